@@ -1,0 +1,28 @@
+// Single-precision helpers shared by the geometry and colour code: sine, cosine and absolute
+// value through the double-precision library functions, and float-to-integer truncation.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace LF50 {
+
+// Cosine, sine and absolute value computed in double precision and narrowed to float, so
+// that every transform built from them gives the same bits on every build.
+inline float FCos(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
+inline float FSin(float radians) { return static_cast<float>(std::sin(static_cast<double>(radians))); }
+inline float FAbs(float value) { return static_cast<float>(std::fabs(static_cast<double>(value))); }
+
+// Truncation toward zero into an int32. A value outside the int32 range (or NaN) gives
+// INT32_MIN, which is what the processor's own truncating conversion answers, instead of
+// the undefined result of a plain cast.
+inline int32_t TruncateToInt(float value)
+{
+    constexpr float kLimit = 2147483648.0f; // 2^31, exactly representable
+    if (!(value >= -kLimit && value < kLimit))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+} // namespace LF50
