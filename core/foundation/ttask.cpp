@@ -1,0 +1,98 @@
+// Scheduling of animation tasks.
+#include "core/foundation/ttask.h"
+
+#include <utility>
+
+#include "core/foundation/tclock.h"
+#include "core/foundation/telapsedtime.h"
+
+namespace LF50 {
+
+namespace {
+
+// a - b on the wrapping 32-bit time base.
+int32_t Diff(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+int32_t Add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// A stalled frame replays no more than this much of a task's schedule.
+constexpr int32_t kMaxCatchUpMs = 1000;
+
+} // namespace
+
+TAnimTask::TAnimTask(std::shared_ptr<TClock> clock) : mClock(std::move(clock))
+{
+    mNextTime = GetNow();
+}
+
+TAnimTask::~TAnimTask() = default;
+
+int32_t TAnimTask::GetNow() const
+{
+    return mClock ? mClock->GetTime() : GetElapsedTime();
+}
+
+int32_t TAnimTask::GetLateness() const
+{
+    if (mNextTime == kUnscheduled)
+        return -1;
+    return Diff(GetNow(), mNextTime);
+}
+
+bool TAnimTask::IsReady(int phase)
+{
+    if (phase == 1)
+        return mDrawPass;
+    if (mNextTime == kUnscheduled)
+        return false;
+    return Diff(GetNow(), mNextTime) >= 0;
+}
+
+bool TAnimTask::DoTask()
+{
+    const int32_t now = GetNow();
+    if (Diff(now, mNextTime) > kMaxCatchUpMs)
+        mNextTime = GetNow();
+    bool keep = true;
+    for (;;) {
+        const int32_t previous = mNextTime;
+        mNextTime = Add(mRescheduleFromNow ? now : mNextTime, mPeriod);
+        keep = Animate();
+        if (!keep || !mCatchUp || static_cast<uint32_t>(mNextTime) >= static_cast<uint32_t>(now))
+            break;
+        // A period that does not move the schedule forward would catch up for ever.
+        if (Diff(mNextTime, previous) <= 0)
+            break;
+    }
+    return keep;
+}
+
+void TAnimTask::SetPeriod(int32_t ms)
+{
+    mPeriod = ms;
+    mRescheduleFromNow = true;
+    mNextTime = Add(GetNow(), ms);
+}
+
+void TAnimTask::Unschedule()
+{
+    mNextTime = kUnscheduled;
+    mDrawPass = false;
+}
+
+void TAnimTask::SetClock(std::shared_ptr<TClock> clock)
+{
+    const bool scheduled = mNextTime != kUnscheduled;
+    const int32_t delay = scheduled ? Diff(mNextTime, GetNow()) : 0;
+    mClock = std::move(clock);
+    if (scheduled)
+        mNextTime = Add(GetNow(), delay);
+}
+
+} // namespace LF50
