@@ -1,5 +1,7 @@
-// TClock: a pausable millisecond clock on the engine's elapsed time. Modal windows and the
-// game hand one to their animation tasks to freeze them. Held through shared pointers.
+// TClock: the pausable millisecond clock on the engine's elapsed time.
+
+// Modal windows and the game hand one to their animation tasks to freeze them. Held through
+// shared pointers; main thread only.
 #pragma once
 
 #include <cstdint>

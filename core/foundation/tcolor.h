@@ -1,5 +1,4 @@
-// TColor, the float colour of drawing (r, g, b, a in 0..1), and TColor32, the packed
-// 0xAARRGGBB word of vertices and pixels, with the conversions between them.
+// TColor (four floats 0..1) and TColor32 (the packed 0xAARRGGBB word), and their conversions.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// TCvLinkList: the TCvList over a doubly linked list. Iterators stay valid while other
-// elements are inserted or erased; stepping past either end wraps through the end position,
-// as in a ring with a sentinel node.
+// TCvLinkList: the TCvList over a doubly linked list.
+
+// Iterators stay valid while other elements are inserted or erased; stepping past either end
+// wraps through the end position, as in a ring with a sentinel node.
 #pragma once
 
 #include <cassert>

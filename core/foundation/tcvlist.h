@@ -1,6 +1,8 @@
-// TCvList: the engine's polymorphic list interface over element type T, walked through
-// heap-allocated iterators (TCvList::TIteratorData) that the caller owns; TCvIterator, the
-// owning handle that clones on copy; CvFind. TCvLinkList and TCvVectorList implement it.
+// TCvList: the engine's polymorphic list interface, its caller-owned iterators and CvFind.
+
+// Lists are walked through heap-allocated iterators (TCvList::TIteratorData) that the caller
+// owns, or through TCvIterator, the owning handle that clones on copy. TCvLinkList and
+// TCvVectorList implement the interface.
 #pragma once
 
 #include <cassert>
@@ -98,20 +100,23 @@ protected:
 template <class T>
 T& TCvList<T>::Front()
 {
-    TIterator it = Begin();
-    T* element = it->Get();
-    assert(element != nullptr && "Front of an empty list");
-    return element ? *element : DefaultElement();
+    if (IsEmpty()) {
+        assert(false && "Front of an empty list");
+        return DefaultElement();
+    }
+    return *Begin()->Get();
 }
 
 template <class T>
 T& TCvList<T>::Back()
 {
+    if (IsEmpty()) {
+        assert(false && "Back of an empty list");
+        return DefaultElement();
+    }
     TIterator it = End();
     it->Prev();
-    T* element = it->Get();
-    assert(element != nullptr && "Back of an empty list");
-    return element ? *element : DefaultElement();
+    return *it->Get();
 }
 
 template <class T>

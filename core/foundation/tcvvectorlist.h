@@ -1,6 +1,8 @@
-// TCvVectorList: the TCvList over a contiguous array. It appends, inserts and erases but
-// does not push or pop at the front and does not sort. Iterators hold an index, so an
-// iterator keeps reading the same place after the array grows or shrinks.
+// TCvVectorList: the TCvList over a contiguous array.
+
+// It appends, inserts and erases but does not push or pop at the front and does not sort.
+// Iterators hold an index, so an iterator keeps reading the same place after the array grows
+// or shrinks.
 #pragma once
 
 #include <cassert>

@@ -1,6 +1,7 @@
-// The engine's elapsed milliseconds: the time base of animation tasks and clocks. By default
-// it is the multimedia timer measured from the first reading; the platform object and tests
-// install their own source.
+// The engine's elapsed milliseconds, the time base of animation tasks and clocks.
+
+// By default it is the multimedia timer measured from the first reading; the platform object
+// and tests install their own source.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Single-precision helpers shared by the geometry and colour code: sine, cosine and absolute
-// value through the double-precision library functions, and float-to-integer truncation.
+// Single-precision sine, cosine and absolute value, and float-to-integer truncation.
 #pragma once
 
 #include <cmath>

@@ -1,4 +1,5 @@
-// TMat3 and TMat4: row-major float matrices for 2D placement and 3D/projection transforms.
+// TMat3 and TMat4: row-major float matrices for 2D placement and 3D and projection transforms.
+
 // Vectors are row vectors multiplied on the left (v' = v x M), the translation sits in the
 // last row, and projections are left-handed with depth 0..1.
 #pragma once

@@ -1,5 +1,7 @@
-// TTask, the cooperative unit of main-thread work run by a TTaskList, and TAnimTask, a task
-// with a schedule (next time, period) on the engine's elapsed time or on a TClock.
+// TTask, the cooperative main-thread task, and TAnimTask, a task with a schedule.
+
+// An animation task's schedule (next time, period) runs on the engine's elapsed time or on a
+// TClock.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-// TTaskList: the owner and runner of cooperative tasks. The window manager runs its lists
-// twice per frame: the update pass (phase 0) and the draw pass (phase 1). Main thread only.
+// TTaskList: the owner and runner of cooperative tasks.
+
+// The window manager runs its lists twice per frame: the update pass (phase 0) and the draw
+// pass (phase 1). Main thread only.
 #pragma once
 
 #include <list>

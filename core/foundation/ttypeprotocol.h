@@ -1,9 +1,11 @@
-// The engine type protocol: run-time class identity without language RTTI. Every taking-part
-// class answers GetClassName and IsKindOf (a ClassId); SharedCast turns a plain pointer into
-// a shared pointer of a derived class through the object's own weak self-reference.
+// The engine type protocol: class names and ids, IsKindOf, SharedCast, DeleteAllAndClear.
+
+// Run-time class identity without language RTTI: every taking-part class answers
+// GetClassName and IsKindOf (a ClassId); SharedCast turns a plain pointer into a shared
+// pointer of a derived class through the object's own weak self-reference.
 //
 // Use: derive the root of a family from TTypedObject; put LF50_CLASS_PROTOCOL in the public
-// part of every class of the family; in its .cpp, inside namespace LF50, define its id with
+// part of every class of the family; in its .cpp, inside the class's namespace, define its id with
 // LF50_DEFINE_CLASS_ID (window classes define ClassId themselves, answering their creator
 // function) and its answers with LF50_DEFINE_ROOT_CLASS or LF50_DEFINE_DERIVED_CLASS.
 #pragma once

@@ -1,5 +1,4 @@
-// TVec2, TVec3, TVec4: the engine's float vectors (positions, directions, homogeneous rows)
-// with their arithmetic, dot and cross products, length and normalisation.
+// TVec2, TVec3, TVec4: float vectors with their arithmetic, products, length and normalisation.
 #pragma once
 
 #include <cmath>

@@ -1,5 +1,7 @@
-// The quad builders: four TVertex2d (a triangle fan) of a textured quad from its corners,
-// its texture rectangle, a tint and an alpha, optionally placed by a 2D matrix.
+// The quad builders: the four TVertex2d of a textured quad.
+
+// From the quad's corners, its texture rectangle, a tint and an alpha, optionally placed by a
+// 2D matrix; the vertices form a triangle fan.
 #pragma once
 
 #include <span>

@@ -1,6 +1,7 @@
-// The vertex layouts of the renderer (TVertex3d, TVertex2d, TVertexTransformed) and
-// TVertexArray, the descriptor {format, vertices, count} handed to the draw calls. The
-// layouts are the device's vertex formats, so their sizes are fixed.
+// Vertex layouts and TVertexArray, the vertex descriptor handed to the draw calls.
+
+// The layouts (TVertex3d, TVertex2d, TVertexTransformed) are the device's vertex formats, so
+// their sizes are fixed.
 #pragma once
 
 #include <cstdint>

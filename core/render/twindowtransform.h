@@ -1,5 +1,6 @@
-// TWindowTransform: the draw-parameter record handed to every texture and sprite draw
-// (placement matrix, pivot, tint, alpha, source rectangle, flip and rotation flags, blend).
+// TWindowTransform: the draw-parameter record of every texture and sprite draw.
+
+// Placement matrix, pivot, tint, alpha, source rectangle, flip and rotation flags, blend mode.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// List containers: one table of cases run against both list kinds, then the iterator
-// behaviour each kind promises on its own.
+// List containers: one table of cases for both list kinds, then each kind's own promises.
 #include <gtest/gtest.h>
 
 #include <functional>
