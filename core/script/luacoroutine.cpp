@@ -1,0 +1,409 @@
+// Lua coroutines on fibers: each fiber coroutine keeps a record (a userdata with a finaliser,
+// found through a weak-keyed registry table) with its fiber and the status Lua cannot keep.
+#include "core/script/luacoroutine.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "platform/win32/win32_fiber.h"
+
+namespace LF50 {
+namespace {
+
+// Registry keys: their addresses as light userdata.
+const char kRecordsKey = 0;     // weak-keyed table: coroutine thread -> record userdata
+const char kRecordMetaKey = 0;  // metatable of the record userdata
+
+enum class TFiberState {
+    kFresh,   // created, body not started
+    kParked,  // suspended in a yield
+    kActive,  // running, or resuming another coroutine
+    kDead,    // body returned or failed
+};
+
+struct TFiberCoroutine {
+    TFiberCoroutine(lua_State* thread, std::size_t stackBytes)
+        : mThread(thread), mStackBytes(stackBytes) {}
+
+    lua_State* mThread;
+    std::size_t mStackBytes;
+    std::unique_ptr<TFiber> mFiber;  // made at the first resume, dropped when the body ends
+    TFiberState mState = TFiberState::kFresh;
+    int mStatus = 0;                 // Lua status of the finished body
+    int mTransfer = 0;               // values passed in by the last resume
+    int mParkedDepth = 0;            // call depth of the thread when it yielded
+    int mNesting = 0;                // fiber coroutines active down to this one
+    TFiberCoroutine* mResumer = nullptr;
+};
+
+// The innermost fiber coroutine whose stack is running on this thread.
+thread_local TFiberCoroutine* tRunning = nullptr;
+
+enum TCoStatus { kCoRunning, kCoSuspended, kCoNormal, kCoDead };
+const char* const kStatusNames[] = {"running", "suspended", "normal", "dead"};
+
+std::size_t FiberStackBytes(int requested)
+{
+    // Script sizes were chosen for 32-bit frames; 64-bit frames take about twice the room.
+    return std::max(2 * static_cast<std::size_t>(requested), TFiber::kMinStackBytes);
+}
+
+// Finds the record of the thread at stack index idx of L; null for any other coroutine.
+TFiberCoroutine* FindRecord(lua_State* L, int idx)
+{
+    if (idx < 0 && idx > LUA_REGISTRYINDEX)
+        idx = lua_gettop(L) + idx + 1;
+    lua_pushlightuserdata(L, const_cast<char*>(&kRecordsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    auto* record = static_cast<TFiberCoroutine*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return record;
+}
+
+// The record of co, looked up on co's own stack.
+TFiberCoroutine* RecordOf(lua_State* co)
+{
+    if (tRunning != nullptr && tRunning->mThread == co)
+        return tRunning;
+    if (!lua_checkstack(co, 3))
+        return nullptr;
+    lua_pushthread(co);
+    TFiberCoroutine* record = FindRecord(co, -1);
+    lua_pop(co, 1);
+    return record;
+}
+
+// Pushes the registry table stored under key; when missing, makes it and lets fill complete
+// it (the new table on top of the stack).
+void PushRegistryTable(lua_State* L, const char* key, void (*fill)(lua_State* L))
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    fill(L);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Finaliser of a record: runs once the coroutine's thread is unreachable (usually already
+// freed), or when the state closes. A fiber still suspended in a yield is unwound on its own
+// stack and its stack freed; nothing touches the thread.
+int CollectRecord(lua_State* L)
+{
+    static_cast<TFiberCoroutine*>(lua_touserdata(L, 1))->~TFiberCoroutine();
+    return 0;
+}
+
+void FillRecordMeta(lua_State* L)
+{
+    lua_pushcfunction(L, CollectRecord);
+    lua_setfield(L, -2, "__gc");
+}
+
+// The records' table holds its coroutines weakly, so a record lives as long as its thread.
+void FillRecordsTable(lua_State* L)
+{
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+}
+
+// The fiber's entry: the body runs protected on the fiber, so its errors end here, on the
+// same stack, and come back to the resumer as the status.
+void RunBody(void* param)
+{
+    auto* record = static_cast<TFiberCoroutine*>(param);
+    record->mStatus = lua_pcall(record->mThread, record->mTransfer, LUA_MULTRET, 0);
+    record->mState = TFiberState::kDead;
+}
+
+int ResumeError(lua_State* co, int nargs, int status, const char* message)
+{
+    lua_pop(co, nargs);
+    lua_pushstring(co, message);
+    return status;
+}
+
+bool IsResumable(TFiberCoroutine* record, int nargs)
+{
+    switch (record->mState) {
+    case TFiberState::kFresh:
+        return lua_gettop(record->mThread) > nargs;
+    case TFiberState::kParked:
+        // Engine code may be running a call on top of the parked stack.
+        return LuaCallDepth(record->mThread) == record->mParkedDepth;
+    default:
+        return false;
+    }
+}
+
+int ResumeFiber(TFiberCoroutine* record, int nargs)
+{
+    lua_State* co = record->mThread;
+    if (!IsResumable(record, nargs))
+        return ResumeError(co, nargs, LUA_ERRRUN, "cannot resume non-suspended coroutine");
+    const int nesting = (tRunning != nullptr ? tRunning->mNesting : 0) + 1;
+    if (nesting > LUAI_MAXCCALLS)
+        return ResumeError(co, nargs, LUA_ERRRUN, "C stack overflow");
+    if (!record->mFiber) {
+        record->mFiber = TFiber::Create(record->mStackBytes, &RunBody, record);
+        if (!record->mFiber) {
+            record->mState = TFiberState::kDead;
+            record->mStatus = LUA_ERRMEM;
+            return ResumeError(co, nargs, LUA_ERRMEM, "not enough memory");
+        }
+    }
+    record->mTransfer = nargs;
+    record->mNesting = nesting;
+    record->mResumer = tRunning;
+    record->mState = TFiberState::kActive;
+    tRunning = record;
+    record->mFiber->Resume();
+    tRunning = record->mResumer;
+    if (record->mState == TFiberState::kParked)
+        return LUA_YIELD;
+    record->mFiber.reset();
+    return record->mStatus;
+}
+
+TCoStatus StatusOf(lua_State* L, lua_State* co, TFiberCoroutine* record)
+{
+    if (L == co)
+        return kCoRunning;
+    if (record != nullptr) {
+        switch (record->mState) {
+        case TFiberState::kFresh:
+            return lua_gettop(co) == 0 ? kCoDead : kCoSuspended;
+        case TFiberState::kParked:
+            return LuaCallDepth(co) == record->mParkedDepth ? kCoSuspended : kCoNormal;
+        case TFiberState::kActive:
+            return kCoNormal;
+        case TFiberState::kDead:
+            return kCoDead;
+        }
+    }
+    switch (lua_status(co)) {
+    case LUA_YIELD:
+        return kCoSuspended;
+    case 0: {
+        lua_Debug ar;
+        if (lua_getstack(co, 0, &ar) > 0)
+            return kCoNormal;
+        return lua_gettop(co) == 0 ? kCoDead : kCoSuspended;
+    }
+    default:
+        return kCoDead;
+    }
+}
+
+// Resumes co (its record or null) with narg values from L; answers the number of results moved
+// to L, or -1 with the error value on top of L.
+int AuxResume(lua_State* L, lua_State* co, TFiberCoroutine* record, int narg)
+{
+    const TCoStatus status = StatusOf(L, co, record);
+    if (!lua_checkstack(co, narg))
+        luaL_error(L, "too many arguments to resume");
+    if (status != kCoSuspended) {
+        lua_pushfstring(L, "cannot resume %s coroutine", kStatusNames[status]);
+        return -1;
+    }
+    lua_xmove(L, co, narg);
+    int result = 0;
+    if (record != nullptr) {
+        result = ResumeFiber(record, narg);
+    } else {
+        lua_setlevel(L, co);
+        result = lua_resume(co, narg);
+    }
+    if (result == 0 || result == LUA_YIELD) {
+        const int nres = lua_gettop(co);
+        if (!lua_checkstack(L, nres + 1))
+            luaL_error(L, "too many results to resume");
+        lua_xmove(co, L, nres);
+        return nres;
+    }
+    lua_xmove(co, L, 1);
+    return -1;
+}
+
+int CoCreate(lua_State* L)
+{
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    int stackBytes = -1;
+    if (!lua_isnoneornil(L, 2)) {
+        const lua_Integer requested = luaL_checkinteger(L, 2);
+        stackBytes = static_cast<int>(std::min<lua_Integer>(requested, INT_MAX));
+    }
+    lua_State* co = LuaNewCoroutine(L, stackBytes);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    return 1;
+}
+
+int CoResume(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    const int r = AuxResume(L, co, FindRecord(L, 1), lua_gettop(L) - 1);
+    if (r < 0) {
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(r + 1));
+    return r + 1;
+}
+
+int AuxWrap(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    const int r = AuxResume(L, co, FindRecord(L, lua_upvalueindex(1)), lua_gettop(L));
+    if (r < 0) {
+        if (lua_isstring(L, -1)) {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        lua_error(L);
+    }
+    return r;
+}
+
+int CoWrap(lua_State* L)
+{
+    CoCreate(L);
+    lua_pushcclosure(L, AuxWrap, 1);
+    return 1;
+}
+
+int CoYield(lua_State* L)
+{
+    return LuaYieldCoroutine(L, lua_gettop(L));
+}
+
+int CoStatus(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    lua_pushstring(L, kStatusNames[StatusOf(L, co, FindRecord(L, 1))]);
+    return 1;
+}
+
+int CoRunning(lua_State* L)
+{
+    if (lua_pushthread(L))
+        lua_pushnil(L);  // the main thread is not a coroutine
+    return 1;
+}
+
+} // namespace
+
+void LuaOpenCoroutines(lua_State* L)
+{
+    static const luaL_Reg kFunctions[] = {
+        {"create", CoCreate},   {"resume", CoResume}, {"running", CoRunning},
+        {"status", CoStatus},   {"wrap", CoWrap},     {"yield", CoYield},
+        {nullptr, nullptr},
+    };
+    luaL_register(L, "coroutine", kFunctions);
+    lua_pop(L, 1);
+}
+
+lua_State* LuaNewCoroutine(lua_State* L, int stackBytes)
+{
+    lua_State* co = lua_newthread(L);
+    if (stackBytes < 0)
+        return co;
+    void* block = lua_newuserdata(L, sizeof(TFiberCoroutine));
+    new (block) TFiberCoroutine(co, FiberStackBytes(stackBytes));
+    PushRegistryTable(L, &kRecordMetaKey, FillRecordMeta);
+    lua_setmetatable(L, -2);
+    PushRegistryTable(L, &kRecordsKey, FillRecordsTable);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    return co;
+}
+
+int LuaResumeCoroutine(lua_State* co, int nargs)
+{
+    TFiberCoroutine* record = RecordOf(co);
+    if (record == nullptr)
+        return lua_resume(co, nargs);
+    return ResumeFiber(record, nargs);
+}
+
+int LuaYieldCoroutine(lua_State* L, int nresults)
+{
+    TFiberCoroutine* record = tRunning;
+    if (record == nullptr || record->mThread != L)
+        return lua_yield(L, nresults);
+    // The resumer takes every value on the stack: keep only the yielded ones.
+    nresults = std::clamp(nresults, 0, lua_gettop(L));
+    for (int extra = lua_gettop(L) - nresults; extra > 0; --extra)
+        lua_remove(L, 1);
+    record->mParkedDepth = LuaCallDepth(L);
+    record->mState = TFiberState::kParked;
+    record->mFiber->Suspend();
+    return record->mTransfer;
+}
+
+int LuaCoroutineStatus(lua_State* L)
+{
+    TFiberCoroutine* record = RecordOf(L);
+    if (record == nullptr)
+        return lua_status(L);
+    switch (record->mState) {
+    case TFiberState::kParked:
+        return LUA_YIELD;
+    case TFiberState::kDead:
+        return record->mStatus;
+    default:
+        return 0;
+    }
+}
+
+int LuaCallDepth(lua_State* L)
+{
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar))
+        return 0;
+    // Levels exist from 0 up to some depth: find the first missing one.
+    int present = 0;
+    int missing = 1;
+    while (lua_getstack(L, missing, &ar)) {
+        present = missing;
+        missing *= 2;
+    }
+    while (missing - present > 1) {
+        const int middle = present + (missing - present) / 2;
+        if (lua_getstack(L, middle, &ar))
+            present = middle;
+        else
+            missing = middle;
+    }
+    return present + 1;
+}
+
+bool LuaIsFiberCoroutine(lua_State* L)
+{
+    return RecordOf(L) != nullptr;
+}
+
+} // namespace LF50
