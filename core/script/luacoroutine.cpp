@@ -151,11 +151,10 @@ bool IsResumable(TFiberCoroutine* record, int nargs)
     }
 }
 
-int ResumeFiber(TFiberCoroutine* record, int nargs)
+// Switches to a resumable fiber coroutine and back; answers as LuaResumeCoroutine.
+int SwitchInto(TFiberCoroutine* record, int nargs)
 {
     lua_State* co = record->mThread;
-    if (!IsResumable(record, nargs))
-        return ResumeError(co, nargs, LUA_ERRRUN, "cannot resume non-suspended coroutine");
     const int nesting = (tRunning != nullptr ? tRunning->mNesting : 0) + 1;
     if (nesting > LUAI_MAXCCALLS)
         return ResumeError(co, nargs, LUA_ERRRUN, "C stack overflow");
@@ -224,7 +223,7 @@ int AuxResume(lua_State* L, lua_State* co, TFiberCoroutine* record, int narg)
     lua_xmove(L, co, narg);
     int result = 0;
     if (record != nullptr) {
-        result = ResumeFiber(record, narg);
+        result = SwitchInto(record, narg);  // resumable: its status says suspended
     } else {
         lua_setlevel(L, co);
         result = lua_resume(co, narg);
@@ -346,7 +345,9 @@ int LuaResumeCoroutine(lua_State* co, int nargs)
     TFiberCoroutine* record = RecordOf(co);
     if (record == nullptr)
         return lua_resume(co, nargs);
-    return ResumeFiber(record, nargs);
+    if (!IsResumable(record, nargs))
+        return ResumeError(co, nargs, LUA_ERRRUN, "cannot resume non-suspended coroutine");
+    return SwitchInto(record, nargs);
 }
 
 int LuaYieldCoroutine(lua_State* L, int nresults)

@@ -26,8 +26,10 @@ public:
     static std::unique_ptr<TFiber> Create(std::size_t stackBytes, TEntry entry, void* param);
 
     // Frees the stack. A fiber suspended inside its entry is first unwound from the point where
-    // it suspended: its C++ objects are destroyed (C frames are passed over), so they must not
-    // reach data that is already gone. Must not be called while the fiber is running.
+    // it suspended, by an exception of this layer: its C++ objects are destroyed (C frames are
+    // passed over), so they must not reach data that is already gone, and no code on the fiber
+    // may catch everything without throwing it on. Must not be called while the fiber is
+    // running or has resumed another fiber that has not yet suspended.
     ~TFiber();
     TFiber(const TFiber&) = delete;
     TFiber& operator=(const TFiber&) = delete;
