@@ -45,10 +45,16 @@ thread_local TFiberCoroutine* tRunning = nullptr;
 enum TCoStatus { kCoRunning, kCoSuspended, kCoNormal, kCoDead };
 const char* const kStatusNames[] = {"running", "suspended", "normal", "dead"};
 
+// Room for Lua's own limit of nested C calls (LUAI_MAXCCALLS) made of the largest frames of
+// the opened libraries (string.gsub callbacks, about 9 KiB each): Lua then reports "C stack
+// overflow" before a script can run off the end of a fiber stack.
+constexpr std::size_t kLuaNestingStackBytes = 2 * 1024 * 1024;
+
 std::size_t FiberStackBytes(int requested)
 {
     // Script sizes were chosen for 32-bit frames; 64-bit frames take about twice the room.
-    return std::max(2 * static_cast<std::size_t>(requested), TFiber::kMinStackBytes);
+    return std::max({2 * static_cast<std::size_t>(requested), kLuaNestingStackBytes,
+                     TFiber::kMinStackBytes});
 }
 
 // Finds the record of the thread at stack index idx of L; null for any other coroutine.

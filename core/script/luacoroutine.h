@@ -27,8 +27,8 @@ void LuaOpenCoroutines(lua_State* L);
 
 // Pushes a new coroutine on L and returns it, as lua_newthread does: a plain coroutine when
 // stackBytes is negative, otherwise one that runs on its own machine stack. Sizes are those
-// chosen for 32-bit frames; the stack is twice as large and never below 256 KiB, allocated at
-// the first resume. The caller moves the body function onto the new coroutine. May raise a
+// chosen for 32-bit frames; the stack is twice as large, and never smaller than the 2 MiB that
+// Lua's own limit of nested C calls can fill; it is allocated at the first resume. The caller moves the body function onto the new coroutine. May raise a
 // memory error on L.
 lua_State* LuaNewCoroutine(lua_State* L, int stackBytes);
 

@@ -170,6 +170,14 @@ const TSameCase kSameCases[] = {
      "false attempt to yield across metamethod/C-call boundary"},
     {"EngineYieldOutsideACoroutine", "return pcall(EngineWait, 1)",
      "false attempt to yield across metamethod/C-call boundary"},
+    {"PcallRecursionEndsInCStackOverflow",
+     "local function r() return select(2, pcall(r)) end return coroutine.resume(coroutine.create(r, $S))",
+     "true C stack overflow"},
+    {"GsubRecursionEndsInCStackOverflow",
+     "local function g(n) if n == 0 then return 'x' end"
+     " return (string.gsub('a', 'a', function() return g(n - 1) end)) end"
+     " return coroutine.resume(coroutine.create(function() return g(250) end, $S))",
+     "false C stack overflow"},
     {"NestedResumesEndInCStackOverflow",
      "local function dive(n) if n == 0 then return 'bottom' end"
      " local ok, v = coroutine.resume(coroutine.create(dive, $S), n - 1)"
