@@ -1,0 +1,299 @@
+// SDL events to Windows messages: keys, text, mouse, and the window's activation, size and close.
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_message.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_windowtable.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Win32Internal;
+
+namespace {
+
+HWND WindowOf(Uint32 sdlId)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindSdlWindowLocked(sdlId);
+    return record ? record->mHandle : nullptr;
+}
+
+// Keyboard events without a known window go to the active window, which has the keyboard.
+HWND KeyboardWindow(Uint32 sdlId)
+{
+    if (HWND window = WindowOf(sdlId))
+        return window;
+    return GetForegroundWindow();
+}
+
+bool IsExtendedKey(SDL_Scancode scancode)
+{
+    switch (scancode) {
+    case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_RALT: case SDL_SCANCODE_INSERT: case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_HOME: case SDL_SCANCODE_END: case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_PRINTSCREEN: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI: case SDL_SCANCODE_APPLICATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The key message names the key, not its side.
+int GenericKey(int virtualKey)
+{
+    switch (virtualKey) {
+    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU: case VK_RMENU: return VK_MENU;
+    default: return virtualKey;
+    }
+}
+
+bool Down(const BYTE* keys, int left, int right)
+{
+    return ((keys[left] | keys[right]) & 0x80) != 0;
+}
+
+// MK_* flags from the pumped button and key state. Lock held.
+WPARAM MouseFlagsLocked()
+{
+    const auto& tables = Tables();
+    WPARAM flags = tables.mMouseButtons;
+    if (Down(tables.mAsyncKeys, VK_LSHIFT, VK_RSHIFT))
+        flags |= MK_SHIFT;
+    if (Down(tables.mAsyncKeys, VK_LCONTROL, VK_RCONTROL))
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void TranslateKey(const SDL_KeyboardEvent& event)
+{
+    const HWND window = KeyboardWindow(event.windowID);
+    const int sideKey = VirtualKeyFromSdl(event.keysym);
+    if (!window || !sideKey)
+        return;
+    const bool down = event.type == SDL_KEYDOWN;
+    bool alt = false;
+    bool control = false;
+    {
+        // A press counts itself as held; a release still counts the key as held (Alt's own
+        // release is a system key, as on Windows).
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        if (down)
+            tables.mAsyncKeys[sideKey] |= 0x80;
+        alt = Down(tables.mAsyncKeys, VK_LMENU, VK_RMENU);
+        control = Down(tables.mAsyncKeys, VK_LCONTROL, VK_RCONTROL);
+        if (!down)
+            tables.mAsyncKeys[sideKey] &= static_cast<BYTE>(~0x80);
+    }
+    const int virtualKey = GenericKey(sideKey);
+    const bool system = (alt && !control) || virtualKey == VK_F10;
+    DWORD bits = 1;
+    if (IsExtendedKey(event.keysym.scancode))
+        bits |= 1u << 24;
+    if (alt)
+        bits |= 1u << 29;
+    if (!down || event.repeat)
+        bits |= 1u << 30;
+    if (!down)
+        bits |= 1u << 31;
+    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    PostInput(window, message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(bits), sideKey, down);
+}
+
+void TranslateText(const SDL_TextInputEvent& event)
+{
+    const HWND window = KeyboardWindow(event.windowID);
+    if (!window)
+        return;
+    const std::u16string units = Utf8ToUtf16(std::string_view(event.text, strnlen(event.text, sizeof(event.text))));
+    for (const char16_t unit : units)
+        PostInput(window, WM_CHAR, unit, 1);
+}
+
+void TranslateMotion(const SDL_MouseMotionEvent& event)
+{
+    HWND window = nullptr;
+    WPARAM flags = 0;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        TWindowRecord* record = FindSdlWindowLocked(event.windowID);
+        if (!record)
+            return;
+        window = record->mHandle;
+        record->mMouse = POINT{event.x, event.y};
+        const RECT client = ClientAreaOnScreen(*record);
+        if (event.x >= 0 && event.y >= 0 && event.x < client.right - client.left && event.y < client.bottom - client.top)
+            record->mMouseInside = true;
+        flags = MouseFlagsLocked();
+    }
+    PostInput(window, WM_MOUSEMOVE, flags, MAKELPARAM(event.x, event.y));
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& event)
+{
+    UINT downMessage = 0, upMessage = 0;
+    WPARAM flag = 0;
+    int virtualKey = 0;
+    switch (event.button) {
+    case SDL_BUTTON_LEFT: downMessage = WM_LBUTTONDOWN; upMessage = WM_LBUTTONUP; flag = MK_LBUTTON; virtualKey = VK_LBUTTON; break;
+    case SDL_BUTTON_RIGHT: downMessage = WM_RBUTTONDOWN; upMessage = WM_RBUTTONUP; flag = MK_RBUTTON; virtualKey = VK_RBUTTON; break;
+    case SDL_BUTTON_MIDDLE: downMessage = WM_MBUTTONDOWN; upMessage = WM_MBUTTONUP; flag = MK_MBUTTON; virtualKey = VK_MBUTTON; break;
+    default: return;
+    }
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    HWND window = nullptr;
+    WPARAM flags = 0;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        TWindowRecord* record = FindSdlWindowLocked(event.windowID);
+        if (!record)
+            return;
+        window = record->mHandle;
+        record->mMouse = POINT{event.x, event.y};
+        if (down) {
+            tables.mMouseButtons |= flag;
+            tables.mAsyncKeys[virtualKey] |= 0x80;
+        } else {
+            tables.mMouseButtons &= ~flag;
+            tables.mAsyncKeys[virtualKey] &= static_cast<BYTE>(~0x80);
+        }
+        flags = MouseFlagsLocked();
+    }
+    // SDL's click count is ignored: a fast second press is a press like any other.
+    PostInput(window, down ? downMessage : upMessage, flags, MAKELPARAM(event.x, event.y), virtualKey, down);
+}
+
+void TranslateWheel(const SDL_MouseWheelEvent& event)
+{
+    int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    if (notches == 0)
+        return;
+    HWND window = nullptr;
+    WPARAM flags = 0;
+    POINT screen{};
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        TWindowRecord* record = FindSdlWindowLocked(event.windowID);
+        if (!record)
+            return;
+        window = record->mHandle;
+        const RECT client = ClientAreaOnScreen(*record);
+        screen = POINT{client.left + record->mMouse.x, client.top + record->mMouse.y};
+        flags = MouseFlagsLocked();
+    }
+    const int delta = std::clamp(notches * WHEEL_DELTA, -32768, 32767);
+    PostInput(window, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(flags), delta), MAKELPARAM(screen.x, screen.y));
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event)
+{
+    const HWND window = WindowOf(event.windowID);
+    if (!window)
+        return;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        SDL_Window* sdl = SDL_GetWindowFromID(event.windowID);
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(sdl, &x, &y);
+        SDL_GetWindowSize(sdl, &width, &height);
+        if (event.event == SDL_WINDOWEVENT_MOVED) {
+            x = event.data1;
+            y = event.data2;
+        } else {
+            width = event.data1;
+            height = event.data2;
+        }
+        NoteClientArea(window, x, y, width, height);
+        break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+        NoteMinimized(window);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        NoteRestored(window);
+        break;
+    case SDL_WINDOWEVENT_ENTER: {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        if (TWindowRecord* record = FindWindowLocked(window))
+            record->mMouseInside = true;
+        break;
+    }
+    case SDL_WINDOWEVENT_LEAVE: {
+        bool notify = false;
+        {
+            auto& tables = Tables();
+            std::lock_guard<std::mutex> lock(tables.mLock);
+            if (TWindowRecord* record = FindWindowLocked(window)) {
+                record->mMouseInside = false;
+                notify = record->mTrackLeave;
+                record->mTrackLeave = false;
+            }
+        }
+        if (notify)
+            PostInput(window, WM_MOUSELEAVE, 0, 0);
+        break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        ActivateWindow(window);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (GetForegroundWindow() == window)
+            DeactivateApplication();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        PostInput(window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+namespace Win32Internal {
+
+bool PumpOneSdlEvent()
+{
+    SDL_Event event;
+    if (!SDL_PollEvent(&event))
+        return false;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        TranslateKey(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        TranslateText(event.text);
+        break;
+    case SDL_MOUSEMOTION:
+        TranslateMotion(event.motion);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        TranslateButton(event.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        TranslateWheel(event.wheel);
+        break;
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event.window);
+        break;
+    default:
+        // SDL_QUIT and the rest: closing goes through each window's own close event and signals.
+        break;
+    }
+    return true;
+}
+
+} // namespace Win32Internal

@@ -1,0 +1,735 @@
+// Window classes and windows over SDL2: each window is an SDL window showing its client area.
+#include "platform/win32/win32_window.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/win32/win32_error.h"
+#include "platform/win32/win32_testing.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_thread.h"
+#include "platform/win32/win32_windowtable.h"
+
+using namespace Win32Internal;
+
+namespace {
+
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+constexpr int kCaptionHeight = 30;
+
+std::mutex gScreenLock;
+std::optional<RECT> gFakeScreen;
+std::optional<RECT> gFakeWorkArea;
+
+struct TInsets {
+    int left, top, right, bottom;
+};
+
+// The frame the desktop draws around a client area of this style (see AdjustWindowRectEx).
+TInsets FrameOf(DWORD style)
+{
+    int border = 0;
+    if (style & WS_THICKFRAME)
+        border = 4;
+    else if (style & WS_DLGFRAME)
+        border = 2;
+    else if (style & WS_BORDER)
+        border = 1;
+    const int caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+    return {border, border + caption, border, border};
+}
+
+bool IsAtom(LPCWSTR name)
+{
+    return reinterpret_cast<std::uintptr_t>(name) < 0x10000;
+}
+
+// Class names and titles compare without regard to ASCII case, as on Windows.
+std::u16string Folded(LPCWSTR text)
+{
+    std::u16string out(text, WideLength(text));
+    for (auto& unit : out) {
+        if (unit >= u'A' && unit <= u'Z')
+            unit = static_cast<char16_t>(unit - u'A' + u'a');
+    }
+    return out;
+}
+
+bool ScreenRect(RECT& rect)
+{
+    {
+        std::lock_guard<std::mutex> lock(gScreenLock);
+        if (gFakeScreen) {
+            rect = *gFakeScreen;
+            return true;
+        }
+    }
+    if (!EnsureDisplay() && !SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return false;
+    rect = RECT{0, 0, mode.w, mode.h};
+    return true;
+}
+
+bool FakeScreenSet()
+{
+    std::lock_guard<std::mutex> lock(gScreenLock);
+    return gFakeScreen.has_value();
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Looks the window up for a call that touches the display: it must exist and belong to the
+// calling thread. Sets the last error and answers null otherwise. Lock held by the caller.
+TWindowRecord* OwnWindowLocked(HWND window)
+{
+    TWindowRecord* record = FindWindowLocked(window);
+    if (!record) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (record->mThread != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return record;
+}
+
+void SyncVisibility(const TWindowRecord& record)
+{
+    const bool shown = (SDL_GetWindowFlags(record.mSdl) & SDL_WINDOW_SHOWN) != 0;
+    const bool wanted = (record.mStyle & WS_VISIBLE) != 0;
+    if (wanted && !shown)
+        SDL_ShowWindow(record.mSdl);
+    else if (!wanted && shown)
+        SDL_HideWindow(record.mSdl);
+}
+
+// Gives the SDL window the frame, full-screen state, size and position of the record, then
+// reports a changed client size with WM_SIZE. Display thread, lock not held.
+void ApplyPlacement(HWND window)
+{
+    RECT screen{};
+    const bool haveScreen = ScreenRect(screen);
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = FindWindowLocked(window);
+    if (!record)
+        return;
+    const bool coversScreen = haveScreen && SameRect(record->mRect, screen) && !(record->mStyle & WS_CAPTION);
+    const bool fullScreen = coversScreen && !FakeScreenSet();
+    const RECT client = ClientAreaOnScreen(*record);
+    const int width = std::max<int>(1, client.right - client.left);
+    const int height = std::max<int>(1, client.bottom - client.top);
+    if (fullScreen) {
+        if (!record->mFullScreen)
+            SDL_SetWindowFullscreen(record->mSdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        if (record->mFullScreen)
+            SDL_SetWindowFullscreen(record->mSdl, 0);
+        SDL_SetWindowBordered(record->mSdl, (record->mStyle & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(record->mSdl, width, height);
+        SDL_SetWindowPosition(record->mSdl, client.left, client.top);
+    }
+    record->mFullScreen = fullScreen;
+    SyncVisibility(*record);
+    const bool report = !record->mMinimized &&
+                        (record->mReportedWidth != client.right - client.left ||
+                         record->mReportedHeight != client.bottom - client.top);
+    const int clientWidth = client.right - client.left;
+    const int clientHeight = client.bottom - client.top;
+    if (report) {
+        record->mReportedWidth = clientWidth;
+        record->mReportedHeight = clientHeight;
+    }
+    lock.unlock();
+    if (report)
+        SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
+}
+
+} // namespace
+
+namespace Win32Internal {
+
+RECT ClientAreaOnScreen(const TWindowRecord& window)
+{
+    const TInsets frame = FrameOf(window.mStyle);
+    RECT client{window.mRect.left + frame.left, window.mRect.top + frame.top,
+                window.mRect.right - frame.right, window.mRect.bottom - frame.bottom};
+    client.right = std::max(client.right, client.left);
+    client.bottom = std::max(client.bottom, client.top);
+    return client;
+}
+
+void ActivateWindow(HWND window)
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = FindWindowLocked(window);
+    if (!record || tables.mForeground == window)
+        return;
+    const HWND previous = tables.mForeground;
+    TWindowRecord* previousRecord = FindWindowLocked(previous);
+    const WORD previousMinimized = previousRecord && previousRecord->mMinimized ? 1 : 0;
+    const WORD minimized = record->mMinimized ? 1 : 0;
+    tables.mForeground = window;
+    lock.unlock();
+    if (previousRecord)
+        SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, previousMinimized), reinterpret_cast<LPARAM>(window));
+    else
+        SendMessageW(window, WM_ACTIVATEAPP, TRUE, 0);
+    SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, minimized), reinterpret_cast<LPARAM>(previous));
+}
+
+void DeactivateApplication()
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    const HWND previous = tables.mForeground;
+    TWindowRecord* record = FindWindowLocked(previous);
+    tables.mForeground = nullptr;
+    if (!record)
+        return;
+    const WORD minimized = record->mMinimized ? 1 : 0;
+    lock.unlock();
+    SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized), 0);
+    SendMessageW(previous, WM_ACTIVATEAPP, FALSE, 0);
+}
+
+void NoteMinimized(HWND window)
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = FindWindowLocked(window);
+    if (!record || record->mMinimized)
+        return;
+    record->mMinimized = true;
+    record->mReportedWidth = record->mReportedHeight = -1;
+    // A minimised window does not stay active.
+    const bool wasActive = tables.mForeground == window;
+    if (wasActive)
+        tables.mForeground = nullptr;
+    lock.unlock();
+    if (wasActive) {
+        SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        SendMessageW(window, WM_ACTIVATEAPP, FALSE, 0);
+    }
+    SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void NoteRestored(HWND window)
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = FindWindowLocked(window);
+    if (!record || !record->mMinimized)
+        return;
+    record->mMinimized = false;
+    const RECT client = ClientAreaOnScreen(*record);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    record->mReportedWidth = width;
+    record->mReportedHeight = height;
+    // Activated while minimised: now that it is restored, it is active in full.
+    const bool active = tables.mForeground == window;
+    lock.unlock();
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    if (active)
+        SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+}
+
+void NoteClientArea(HWND window, int x, int y, int width, int height)
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = FindWindowLocked(window);
+    if (!record || record->mMinimized)
+        return;
+    const TInsets frame = FrameOf(record->mStyle);
+    record->mRect = RECT{x - frame.left, y - frame.top, x + width + frame.right, y + height + frame.bottom};
+    if (record->mReportedWidth == width && record->mReportedHeight == height)
+        return;
+    record->mReportedWidth = width;
+    record->mReportedHeight = height;
+    lock.unlock();
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+}
+
+void BringMainWindowToFront()
+{
+    HWND main = nullptr;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        if (TWindowRecord* record = MainWindowLocked())
+            main = record->mHandle;
+    }
+    if (main)
+        ShowWindow(main, SW_RESTORE);
+}
+
+} // namespace Win32Internal
+
+void OverrideScreenForTesting(const RECT* screen, const RECT* workArea)
+{
+    std::lock_guard<std::mutex> lock(gScreenLock);
+    gFakeScreen = screen ? std::optional<RECT>(*screen) : std::nullopt;
+    gFakeWorkArea = workArea ? std::optional<RECT>(*workArea) : std::nullopt;
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
+{
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpfnWndProc ||
+        !windowClass->lpszClassName || IsAtom(windowClass->lpszClassName) || windowClass->lpszClassName[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const std::u16string name = Folded(windowClass->lpszClassName);
+    if (tables.mClasses.count(name)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    TWindowClass& entry = tables.mClasses[name];
+    entry.mStyle = windowClass->style;
+    entry.mProc = windowClass->lpfnWndProc;
+    entry.mBackground = windowClass->hbrBackground;
+    // Atoms are small non-zero numbers unique per class.
+    return static_cast<ATOM>(0xC000 + tables.mClasses.size());
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND, HMENU, HINSTANCE, LPVOID)
+{
+    if (!className || IsAtom(className)) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return nullptr;
+    }
+    TWindowClass windowClass;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        const auto it = tables.mClasses.find(Folded(className));
+        if (it == tables.mClasses.end()) {
+            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+            return nullptr;
+        }
+        windowClass = it->second;
+    }
+    if (!EnsureDisplay()) {
+        SetLastError(SDL_WasInit(SDL_INIT_VIDEO) ? ERROR_ACCESS_DENIED : ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    auto record = std::make_unique<TWindowRecord>();
+    record->mThread = GetCurrentThreadId();
+    record->mProc = windowClass.mProc;
+    record->mClassName = Folded(className);
+    record->mTitle.assign(windowName ? windowName : u"", WideLength(windowName));
+    record->mStyle = style & ~WS_MINIMIZE;
+    record->mExStyle = exStyle;
+    record->mRect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    const RECT client = ClientAreaOnScreen(*record);
+    record->mSdl = SDL_CreateWindow(Utf16ToUtf8(record->mTitle).c_str(), client.left, client.top,
+                                    std::max<int>(1, client.right - client.left),
+                                    std::max<int>(1, client.bottom - client.top), SDL_WINDOW_HIDDEN);
+    if (!record->mSdl) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if (!(style & WS_CAPTION))
+        SDL_SetWindowBordered(record->mSdl, SDL_FALSE);
+    record->mSdlId = SDL_GetWindowID(record->mSdl);
+    record->mReportedWidth = client.right - client.left;
+    record->mReportedHeight = client.bottom - client.top;
+    CurrentQueue();
+    HWND handle = nullptr;
+    int liveWindows = 0;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        handle = reinterpret_cast<HWND>(tables.mNextHandle);
+        tables.mNextHandle += 0x10;
+        record->mHandle = handle;
+        tables.mWindows[reinterpret_cast<std::uintptr_t>(handle)] = std::move(record);
+        liveWindows = static_cast<int>(tables.mWindows.size());
+    }
+    NoteWindowCount(liveWindows);
+    InstallCloseSignals();
+    ApplyCursorState();
+    if (style & WS_VISIBLE)
+        ApplyPlacement(handle);
+    return handle;
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    auto& tables = Tables();
+    {
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        if (!OwnWindowLocked(window))
+            return FALSE;
+    }
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    std::unique_ptr<TWindowRecord> record;
+    int liveWindows = 0;
+    {
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        auto it = tables.mWindows.find(reinterpret_cast<std::uintptr_t>(window));
+        if (it == tables.mWindows.end())
+            return TRUE; // destroyed again by its own WM_DESTROY
+        record = std::move(it->second);
+        tables.mWindows.erase(it);
+        liveWindows = static_cast<int>(tables.mWindows.size());
+        if (tables.mForeground == window)
+            tables.mForeground = nullptr;
+        // Senders waiting on this window get 0.
+        if (TMessageQueue* queue = QueueOfThreadLocked(record->mThread)) {
+            auto& sent = queue->mSent;
+            for (auto it2 = sent.begin(); it2 != sent.end();) {
+                if ((*it2)->mWindow == window) {
+                    (*it2)->mDone = true;
+                    it2 = sent.erase(it2);
+                } else {
+                    ++it2;
+                }
+            }
+        }
+    }
+    tables.mSentDone.notify_all();
+    NoteWindowCount(liveWindows);
+    ReleasePresentation(*record);
+    SDL_DestroyWindow(record->mSdl);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window)
+{
+    if (IsForeignInstanceWindow(window))
+        return TRUE;
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    return FindWindowLocked(window) ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND window, int command)
+{
+    if (IsForeignInstanceWindow(window))
+        return FALSE; // the other instance restores itself when asked for the front
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = OwnWindowLocked(window);
+    if (!record)
+        return FALSE;
+    const BOOL wasVisible = (record->mStyle & WS_VISIBLE) ? TRUE : FALSE;
+    SDL_Window* sdl = record->mSdl;
+    const bool minimized = record->mMinimized;
+    switch (command) {
+    case SW_HIDE:
+        record->mStyle &= ~WS_VISIBLE;
+        lock.unlock();
+        SDL_HideWindow(sdl);
+        if (GetForegroundWindow() == window)
+            DeactivateApplication();
+        break;
+    case SW_SHOW:
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        record->mStyle |= WS_VISIBLE;
+        lock.unlock();
+        ApplyPlacement(window);
+        if (minimized && command != SW_SHOW) {
+            SDL_RestoreWindow(sdl);
+            NoteRestored(window);
+        }
+        SDL_RaiseWindow(sdl);
+        ActivateWindow(window);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        record->mStyle |= WS_VISIBLE;
+        lock.unlock();
+        SDL_ShowWindow(sdl);
+        SDL_MinimizeWindow(sdl);
+        NoteMinimized(window);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        break;
+    }
+    return wasVisible;
+}
+
+BOOL IsIconic(HWND window)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindWindowLocked(window);
+    return record && record->mMinimized ? TRUE : FALSE;
+}
+
+LONG SetWindowLongW(HWND window, int index, LONG value)
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = OwnWindowLocked(window);
+    if (!record)
+        return 0;
+    LONG previous = 0;
+    if (index == GWL_STYLE) {
+        previous = static_cast<LONG>(record->mStyle | (record->mMinimized ? WS_MINIMIZE : 0));
+        record->mStyle = static_cast<DWORD>(value) & ~WS_MINIMIZE;
+        SyncVisibility(*record);
+    } else if (index == GWL_EXSTYLE) {
+        previous = static_cast<LONG>(record->mExStyle);
+        record->mExStyle = static_cast<DWORD>(value);
+    } else {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return previous;
+}
+
+LONG GetWindowLongW(HWND window, int index)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindWindowLocked(window);
+    if (!record) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (index == GWL_STYLE)
+        return static_cast<LONG>(record->mStyle | (record->mMinimized ? WS_MINIMIZE : 0));
+    if (index == GWL_EXSTYLE)
+        return static_cast<LONG>(record->mExStyle);
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    auto& tables = Tables();
+    std::unique_lock<std::mutex> lock(tables.mLock);
+    TWindowRecord* record = OwnWindowLocked(window);
+    if (!record)
+        return FALSE;
+    RECT rect = record->mRect;
+    if (!(flags & SWP_NOMOVE)) {
+        rect.right += x - rect.left;
+        rect.bottom += y - rect.top;
+        rect.left = x;
+        rect.top = y;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        rect.right = rect.left + std::max(0, width);
+        rect.bottom = rect.top + std::max(0, height);
+    }
+    record->mRect = rect;
+    if (flags & SWP_SHOWWINDOW)
+        record->mStyle |= WS_VISIBLE;
+    if (flags & SWP_HIDEWINDOW)
+        record->mStyle &= ~WS_VISIBLE;
+    SDL_Window* sdl = record->mSdl;
+    lock.unlock();
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_TOPMOST)
+            SDL_SetWindowAlwaysOnTop(sdl, SDL_TRUE);
+        else if (insertAfter == HWND_NOTOPMOST)
+            SDL_SetWindowAlwaysOnTop(sdl, SDL_FALSE);
+    }
+    ApplyPlacement(window);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
+{
+    return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD)
+{
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const TInsets frame = FrameOf(style);
+    rect->left -= frame.left;
+    rect->top -= frame.top;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindWindowLocked(window);
+    if (!record || !rect) {
+        SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const RECT client = ClientAreaOnScreen(*record);
+    *rect = RECT{0, 0, client.right - client.left, client.bottom - client.top};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindWindowLocked(window);
+    if (!record || !rect) {
+        SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = record->mRect;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindWindowLocked(window);
+    if (!record || !point)
+        return FALSE;
+    const RECT client = ClientAreaOnScreen(*record);
+    point->x += client.left;
+    point->y += client.top;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const TWindowRecord* record = FindWindowLocked(window);
+    if (!record || !point)
+        return FALSE;
+    const RECT client = ClientAreaOnScreen(*record);
+    point->x -= client.left;
+    point->y -= client.top;
+    return TRUE;
+}
+
+int GetSystemMetrics(int index)
+{
+    RECT screen{};
+    if ((index != SM_CXSCREEN && index != SM_CYSCREEN) || !ScreenRect(screen))
+        return 0;
+    return index == SM_CXSCREEN ? screen.right - screen.left : screen.bottom - screen.top;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, LPVOID data, UINT)
+{
+    if (action != SPI_GETWORKAREA) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* rect = static_cast<RECT*>(data);
+    {
+        std::lock_guard<std::mutex> lock(gScreenLock);
+        if (gFakeWorkArea) {
+            *rect = *gFakeWorkArea;
+            return TRUE;
+        }
+    }
+    if (!EnsureDisplay() && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    *rect = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND window)
+{
+    if (IsForeignInstanceWindow(window))
+        return RequestForeignFront() ? TRUE : FALSE;
+    SDL_Window* sdl = nullptr;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        TWindowRecord* record = OwnWindowLocked(window);
+        if (!record)
+            return FALSE;
+        sdl = record->mSdl;
+    }
+    SDL_RaiseWindow(sdl);
+    ActivateWindow(window);
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    return tables.mForeground;
+}
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text)
+{
+    SDL_Window* sdl = nullptr;
+    std::u16string title(text ? text : u"", WideLength(text));
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        TWindowRecord* record = OwnWindowLocked(window);
+        if (!record)
+            return FALSE;
+        record->mTitle = title;
+        sdl = record->mSdl;
+    }
+    SDL_SetWindowTitle(sdl, Utf16ToUtf8(title).c_str());
+    return TRUE;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
+{
+    if ((className && IsAtom(className)) || (windowName && IsAtom(windowName)))
+        return nullptr;
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        const std::u16string wantedClass = className ? Folded(className) : std::u16string();
+        const std::u16string wantedTitle = windowName ? Folded(windowName) : std::u16string();
+        for (const auto& [handle, record] : tables.mWindows) {
+            if (className && record->mClassName != wantedClass)
+                continue;
+            if (windowName && Folded(record->mTitle.c_str()) != wantedTitle)
+                continue;
+            return record->mHandle;
+        }
+    }
+    return ForeignInstanceWindow();
+}
+
+HICON LoadIconW(HINSTANCE, LPCWSTR)
+{
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+HGDIOBJ GetStockObject(int object)
+{
+    // Brushes are only handed to window classes here; the black one is a named constant.
+    static int blackBrush = BLACK_BRUSH;
+    return object == BLACK_BRUSH ? static_cast<HGDIOBJ>(&blackBrush) : nullptr;
+}
