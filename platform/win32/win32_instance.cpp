@@ -1,0 +1,225 @@
+// The single-instance lock: named mutexes as flock'ed files, and the front-request pipe.
+#include "platform/win32/win32_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_error.h"
+#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_kernelobject.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_windowtable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The one handle value that stands for another instance's main window.
+const HWND kForeignWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x7FFF0000));
+
+class TNamedMutex;
+
+std::mutex gInstanceLock;
+std::vector<TNamedMutex*> gHeld;    // mutexes this process holds: their request pipes are read
+std::vector<TNamedMutex*> gForeign; // handles of mutexes another instance holds
+
+class TNamedMutex : public Win32Internal::TKernelObject {
+public:
+    int mLockFd = -1;
+    int mRequestFd = -1; // read end of the request pipe, while this process holds the lock
+    bool mHolder = false;
+    bool mOwned = false;
+    std::string mRequestPath;
+
+    ~TNamedMutex() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(gInstanceLock);
+            gHeld.erase(std::remove(gHeld.begin(), gHeld.end(), this), gHeld.end());
+            gForeign.erase(std::remove(gForeign.begin(), gForeign.end(), this), gForeign.end());
+        }
+        if (mRequestFd >= 0) {
+            ::close(mRequestFd);
+            ::unlink(mRequestPath.c_str());
+        }
+        // The lock file itself stays: removing it while another process opens it would let two
+        // processes lock two different files of the same name.
+        if (mLockFd >= 0)
+            ::close(mLockFd);
+    }
+};
+
+fs::path LockFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (runtime && runtime[0] == '/' && fs::is_directory(runtime, error))
+        return fs::path(runtime);
+    fs::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        base = data;
+    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        base = fs::path(home) / ".local" / "share";
+    } else {
+        return {};
+    }
+    return base / WISP_PUBLISHER_NAME;
+}
+
+// The file name of a mutex name: characters other than letters, digits, '.', '-' and '_'
+// become '_', so no name can leave the folder.
+std::string FileStem(LPCWSTR name)
+{
+    std::string stem = Utf16ToUtf8(std::u16string_view(name, WideLength(name)));
+    for (char& c : stem) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
+        if (!plain)
+            c = '_';
+    }
+    if (stem.size() > 200)
+        stem.resize(200);
+    if (stem.empty() || stem[0] == '.')
+        stem.insert(0, "mutex");
+    return stem;
+}
+
+// The lock holder's request pipe: opened for reading and writing so that it never reports end
+// of file while no other instance writes.
+int OpenRequestPipe(const std::string& path)
+{
+    ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        return -1;
+    return ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+} // namespace
+
+HANDLE CreateMutexW(LPVOID, BOOL initialOwner, LPCWSTR name)
+{
+    if (!name || reinterpret_cast<std::uintptr_t>(name) < 0x10000 || name[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const fs::path folder = LockFolder();
+    std::error_code error;
+    if (folder.empty() || (fs::create_directories(folder, error), error)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    const std::string stem = FileStem(name);
+    const std::string lockPath = (folder / (stem + ".lock")).string();
+    auto mutex = std::make_unique<TNamedMutex>();
+    mutex->mRequestPath = (folder / (stem + ".front")).string();
+    mutex->mLockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (mutex->mLockFd < 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    if (::flock(mutex->mLockFd, LOCK_EX | LOCK_NB) == 0) {
+        mutex->mHolder = true;
+        mutex->mOwned = initialOwner != FALSE;
+        mutex->mRequestFd = OpenRequestPipe(mutex->mRequestPath);
+        if (mutex->mRequestFd < 0)
+            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Single-instance lock: no request pipe at %s; other instances cannot bring this one to the front",
+                        mutex->mRequestPath.c_str());
+        TNamedMutex* raw = mutex.get();
+        HANDLE handle = Win32Internal::RegisterKernelObject(std::move(mutex));
+        std::lock_guard<std::mutex> lock(gInstanceLock);
+        gHeld.push_back(raw);
+        SetLastError(ERROR_SUCCESS);
+        return handle;
+    }
+    if (errno != EWOULDBLOCK) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    TNamedMutex* raw = mutex.get();
+    HANDLE handle = Win32Internal::RegisterKernelObject(std::move(mutex));
+    {
+        std::lock_guard<std::mutex> lock(gInstanceLock);
+        gForeign.push_back(raw);
+    }
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return handle;
+}
+
+BOOL ReleaseMutex(HANDLE handle)
+{
+    auto* mutex = dynamic_cast<TNamedMutex*>(Win32Internal::FindKernelObject(handle));
+    if (!mutex) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    if (!mutex->mOwned) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    mutex->mOwned = false;
+    return TRUE;
+}
+
+namespace Win32Internal {
+
+HWND ForeignInstanceWindow()
+{
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    return gForeign.empty() ? nullptr : kForeignWindow;
+}
+
+bool IsForeignInstanceWindow(HWND window)
+{
+    return window == kForeignWindow && ForeignInstanceWindow() != nullptr;
+}
+
+bool RequestForeignFront()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(gInstanceLock);
+        if (gForeign.empty())
+            return false;
+        path = gForeign.back()->mRequestPath;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    bool sent = false;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+        sent = ::write(fd, "F", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    if (!sent)
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Single-instance lock: the running instance could not be asked to come to the front (%s)",
+                    path.c_str());
+    return sent;
+}
+
+bool TakeFrontRequest()
+{
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    bool requested = false;
+    for (TNamedMutex* mutex : gHeld) {
+        if (mutex->mRequestFd < 0)
+            continue;
+        char buffer[64];
+        while (::read(mutex->mRequestFd, buffer, sizeof(buffer)) > 0)
+            requested = true;
+    }
+    return requested;
+}
+
+} // namespace Win32Internal
