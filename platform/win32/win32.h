@@ -3,5 +3,18 @@
 #pragma once
 
 #include "platform/win32/win32_types.h"
+#include "platform/win32/win32_error.h"
 #include "platform/win32/win32_timer.h"
 #include "platform/win32/win32_thread.h"
+#include "platform/win32/win32_handle.h"
+#include "platform/win32/win32_window.h"
+#include "platform/win32/win32_message.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_cursor.h"
+#include "platform/win32/win32_memory.h"
+#include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_version.h"
+#include "platform/win32/win32_instance.h"
+#include "platform/win32/win32_present.h"
