@@ -1,0 +1,139 @@
+// Mouse: moves, buttons with MK flags in client coordinates, the wheel, and leave tracking.
+#include "win32_test_support.h"
+
+namespace {
+
+class MouseTest : public Win32WindowTest {
+protected:
+    void ArmLeave(DWORD flags = TME_LEAVE)
+    {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), flags, mWindow, 0};
+        ASSERT_TRUE(TrackMouseEvent(&track));
+    }
+};
+
+TEST_F(MouseTest, MovesAndButtonsCarryTheClientPointAndFlags)
+{
+    PushMotion(10, 20);
+    PushButton(SDL_BUTTON_LEFT, true, 11, 21);
+    PushButton(SDL_BUTTON_RIGHT, true, 12, 22);
+    PushButton(SDL_BUTTON_RIGHT, false, 12, 22);
+    PushButton(SDL_BUTTON_MIDDLE, true, 13, 23);
+    PushButton(SDL_BUTTON_MIDDLE, false, 13, 23);
+    PushButton(SDL_BUTTON_LEFT, false, -5, 700); // dragged outside the client area
+    PumpMessages();
+    const std::vector<UINT> kinds{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                  WM_MBUTTONDOWN, WM_MBUTTONUP, WM_LBUTTONUP};
+    ASSERT_EQ(RecordedKinds(), kinds);
+    const auto& m = RecordedMessages();
+    EXPECT_EQ(GET_X_LPARAM(m[0].mLParam), 10);
+    EXPECT_EQ(GET_Y_LPARAM(m[0].mLParam), 20);
+    EXPECT_EQ(m[0].mWParam, 0u);
+    EXPECT_EQ(m[1].mWParam, MK_LBUTTON);
+    EXPECT_EQ(GET_X_LPARAM(m[1].mLParam), 11);
+    EXPECT_EQ(m[2].mWParam, MK_LBUTTON | MK_RBUTTON);
+    EXPECT_EQ(m[3].mWParam, MK_LBUTTON);
+    EXPECT_EQ(m[4].mWParam, MK_LBUTTON | MK_MBUTTON);
+    EXPECT_EQ(GET_Y_LPARAM(m[4].mLParam), 23);
+    EXPECT_EQ(m[6].mWParam, 0u);
+    EXPECT_EQ(GET_X_LPARAM(m[6].mLParam), -5);
+    EXPECT_EQ(GET_Y_LPARAM(m[6].mLParam), 700);
+}
+
+TEST_F(MouseTest, ModifierKeysJoinTheFlags)
+{
+    PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+    PushKey(SDL_SCANCODE_RCTRL, SDLK_RCTRL, true);
+    PushMotion(1, 1);
+    PushKey(SDL_SCANCODE_RCTRL, SDLK_RCTRL, false);
+    PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+    PushMotion(2, 2);
+    PumpMessages();
+    const auto moves = RecordedOf(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].mWParam, MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(moves[1].mWParam, 0u);
+}
+
+TEST_F(MouseTest, AFastSecondClickArrivesAsAPress)
+{
+    PushButton(SDL_BUTTON_LEFT, true, 5, 5, 1);
+    PushButton(SDL_BUTTON_LEFT, false, 5, 5, 1);
+    PushButton(SDL_BUTTON_LEFT, true, 5, 5, 2);
+    PushButton(SDL_BUTTON_LEFT, false, 5, 5, 2);
+    PushButton(SDL_BUTTON_RIGHT, true, 5, 5, 2);
+    PushButton(SDL_BUTTON_RIGHT, false, 5, 5, 2);
+    PumpMessages();
+    const std::vector<UINT> kinds{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP,
+                                  WM_RBUTTONDOWN, WM_RBUTTONUP};
+    EXPECT_EQ(RecordedKinds(), kinds);
+}
+
+TEST_F(MouseTest, WheelNotchesBecomeMultiplesOfWheelDelta)
+{
+    PushMotion(30, 40);
+    PushWheel(1);
+    PushWheel(-2);
+    PushWheel(0);
+    PushWheel(1, SDL_MOUSEWHEEL_FLIPPED);
+    PumpMessages();
+    const auto wheels = RecordedOf(WM_MOUSEWHEEL);
+    ASSERT_EQ(wheels.size(), 3u);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].mWParam), WHEEL_DELTA);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[1].mWParam), -2 * WHEEL_DELTA);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[2].mWParam), -WHEEL_DELTA);
+    // The wheel's point is in screen coordinates.
+    POINT point{30, 40};
+    ClientToScreen(mWindow, &point);
+    EXPECT_EQ(GET_X_LPARAM(wheels[0].mLParam), point.x);
+    EXPECT_EQ(GET_Y_LPARAM(wheels[0].mLParam), point.y);
+}
+
+TEST_F(MouseTest, LeaveIsReportedOncePerArming)
+{
+    // Armed while the pointer is elsewhere: reported at once.
+    ArmLeave();
+    PumpMessages();
+    EXPECT_EQ(RecordedOf(WM_MOUSELEAVE).size(), 1u);
+
+    RecordedMessages().clear();
+    PushMotion(5, 5);
+    PumpMessages();
+    ArmLeave();
+    PushWindowEvent(SDL_WINDOWEVENT_LEAVE);
+    PushWindowEvent(SDL_WINDOWEVENT_ENTER);
+    PushWindowEvent(SDL_WINDOWEVENT_LEAVE); // not re-armed
+    PumpMessages();
+    EXPECT_EQ(RecordedOf(WM_MOUSELEAVE).size(), 1u);
+
+    // Re-armed by the next move, as the engine does.
+    RecordedMessages().clear();
+    PushMotion(6, 6);
+    PumpMessages();
+    ArmLeave();
+    PushWindowEvent(SDL_WINDOWEVENT_LEAVE);
+    PumpMessages();
+    EXPECT_EQ(RecordedOf(WM_MOUSELEAVE).size(), 1u);
+
+    // Cancelled: nothing.
+    RecordedMessages().clear();
+    PushMotion(7, 7);
+    PumpMessages();
+    ArmLeave();
+    ArmLeave(TME_LEAVE | TME_CANCEL);
+    PushWindowEvent(SDL_WINDOWEVENT_LEAVE);
+    PumpMessages();
+    EXPECT_TRUE(RecordedOf(WM_MOUSELEAVE).empty());
+}
+
+TEST_F(MouseTest, TrackingNeedsAWindowAndTheRecordSize)
+{
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, nullptr, 0};
+    EXPECT_FALSE(TrackMouseEvent(&track));
+    track.hwndTrack = mWindow;
+    track.cbSize = 4;
+    EXPECT_FALSE(TrackMouseEvent(&track));
+    EXPECT_FALSE(TrackMouseEvent(nullptr));
+}
+
+} // namespace
