@@ -117,8 +117,10 @@ BOOL PeekMessageW(MSG* message, HWND filter, UINT first, UINT last, UINT remove)
     TMessageQueue& queue = CurrentQueue();
     HandleSentMessages(queue);
     const bool displayThread = OnDisplayThread();
-    if (displayThread)
+    if (displayThread) {
         HandleProcessRequests();
+        PumpSdlEvents();
+    }
     const bool take = (remove & PM_REMOVE) != 0;
     auto& tables = Tables();
     for (;;) {
@@ -141,7 +143,7 @@ BOOL PeekMessageW(MSG* message, HWND filter, UINT first, UINT last, UINT remove)
         }
         // Input is translated one SDL event at a time, so that messages sent at once (activation,
         // size) reach the procedure in the order of the events around them.
-        if (!displayThread || !PumpOneSdlEvent())
+        if (!displayThread || !TranslateOneSdlEvent())
             return FALSE;
     }
 }

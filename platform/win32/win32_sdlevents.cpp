@@ -263,10 +263,17 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
 
 namespace Win32Internal {
 
-bool PumpOneSdlEvent()
+void PumpSdlEvents()
 {
+    SDL_PumpEvents();
+}
+
+bool TranslateOneSdlEvent()
+{
+    // SDL_PeepEvents rather than SDL_PollEvent: polling stops at the end of each poll cycle, so
+    // events pushed after a pump would wait for the next call.
     SDL_Event event;
-    if (!SDL_PollEvent(&event))
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1)
         return false;
     switch (event.type) {
     case SDL_KEYDOWN:

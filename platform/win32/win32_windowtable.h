@@ -130,8 +130,10 @@ void NoteClientArea(HWND window, int x, int y, int width, int height);
 // Another instance asked for the front: restore, raise and activate the main window.
 void BringMainWindowToFront();
 
+// Collects the desktop's events into SDL's queue.
+void PumpSdlEvents();
 // Translates one waiting SDL event, if any, into messages. False when SDL had none.
-bool PumpOneSdlEvent();
+bool TranslateOneSdlEvent();
 
 // The virtual key of an SDL key, 0 for keys without one (see win32_input.h for keypad rules).
 int VirtualKeyFromSdl(const SDL_Keysym& key);
