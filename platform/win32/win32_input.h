@@ -6,8 +6,9 @@
 //   previous-state bit 30 (set for auto-repeat and for every release), transition bit 31
 //   (set for releases). The scan-code bits 16-23 are 0. Keypad keys give VK_NUMPAD0..9 and
 //   VK_DECIMAL with Num Lock on, and the navigation keys with it off.
-// - text: WM_CHAR per UTF-16 unit (a surrogate pair as two messages); the control characters
-//   of Escape, Backspace, Enter and Tab come from TranslateMessage.
+// - text: WM_CHAR per UTF-16 unit (a surrogate pair as two messages), except while Alt is held
+//   without Control; the control characters of Escape, Backspace, Enter and Tab come from
+//   TranslateMessage.
 // - mouse: WM_MOUSEMOVE and WM_[LRM]BUTTONDOWN/UP with the client point in lParam (signed
 //   16-bit x low, y high) and the MK_* flags in wParam; every press is a button-down message,
 //   never a double click. WM_MOUSEWHEEL once per notch; WM_MOUSELEAVE when armed (below).

@@ -110,6 +110,14 @@ void TranslateText(const SDL_TextInputEvent& event)
     const HWND window = KeyboardWindow(event.windowID);
     if (!window)
         return;
+    {
+        // Characters typed with Alt (and without Control, which makes AltGr) are system
+        // characters on Windows, never WM_CHAR.
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        if (Down(tables.mAsyncKeys, VK_LMENU, VK_RMENU) && !Down(tables.mAsyncKeys, VK_LCONTROL, VK_RCONTROL))
+            return;
+    }
     const std::u16string units = Utf8ToUtf16(std::string_view(event.text, strnlen(event.text, sizeof(event.text))));
     for (const char16_t unit : units)
         PostInput(window, WM_CHAR, unit, 1);

@@ -126,16 +126,15 @@ void ApplyPlacement(HWND window)
     const RECT client = ClientAreaOnScreen(*record);
     const int width = std::max<int>(1, client.right - client.left);
     const int height = std::max<int>(1, client.bottom - client.top);
-    if (fullScreen) {
-        if (!record->mFullScreen)
-            SDL_SetWindowFullscreen(record->mSdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-        if (record->mFullScreen)
-            SDL_SetWindowFullscreen(record->mSdl, 0);
-        SDL_SetWindowBordered(record->mSdl, (record->mStyle & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowSize(record->mSdl, width, height);
-        SDL_SetWindowPosition(record->mSdl, client.left, client.top);
-    }
+    if (record->mFullScreen && !fullScreen)
+        SDL_SetWindowFullscreen(record->mSdl, 0);
+    // Placed even when going full screen: without a window manager the desktop's full-screen
+    // request has no effect, and the window must still cover the screen.
+    SDL_SetWindowBordered(record->mSdl, (record->mStyle & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(record->mSdl, width, height);
+    SDL_SetWindowPosition(record->mSdl, client.left, client.top);
+    if (fullScreen && !record->mFullScreen)
+        SDL_SetWindowFullscreen(record->mSdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     record->mFullScreen = fullScreen;
     SyncVisibility(*record);
     const bool report = !record->mMinimized &&

@@ -105,12 +105,16 @@ TEST_F(KeyboardTest, AltMakesSystemKeysWithTheContextBit)
     PushKey(SDL_SCANCODE_LALT, SDLK_LALT, true);
     PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
     PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+    PushKey(SDL_SCANCODE_X, SDLK_x, true);
+    PushText("x"); // typed with Alt held: not a character
+    PushKey(SDL_SCANCODE_X, SDLK_x, false);
     PushKey(SDL_SCANCODE_LALT, SDLK_LALT, false);
     PumpMessages();
-    const std::vector<UINT> expected{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYUP};
-    EXPECT_EQ(RecordedKinds(), expected); // no WM_CHAR for Alt+Enter
+    const std::vector<UINT> expected{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP,
+                                     WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYUP};
+    EXPECT_EQ(RecordedKinds(), expected); // no WM_CHAR for Alt+Enter or Alt+X
     const auto& messages = RecordedMessages();
-    ASSERT_EQ(messages.size(), 4u);
+    ASSERT_EQ(messages.size(), 6u);
     EXPECT_EQ(messages[0].mWParam, static_cast<WPARAM>(VK_MENU));
     EXPECT_EQ(messages[1].mWParam, static_cast<WPARAM>(VK_RETURN));
     for (const auto& message : messages)
