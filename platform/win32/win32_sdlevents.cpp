@@ -1,11 +1,11 @@
 // SDL events to Windows messages: keys, text, mouse, and the window's activation, size and close.
+#include <algorithm>
+#include <cstring>
+
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_windowtable.h"
-
-#include <algorithm>
-#include <cstring>
 
 using namespace Win32Internal;
 

@@ -100,55 +100,57 @@ TWindowRecord* OwnWindowLocked(HWND window)
     return record;
 }
 
-void SyncVisibility(const TWindowRecord& record)
+void SyncVisibility(SDL_Window* sdl, bool wanted)
 {
-    const bool shown = (SDL_GetWindowFlags(record.mSdl) & SDL_WINDOW_SHOWN) != 0;
-    const bool wanted = (record.mStyle & WS_VISIBLE) != 0;
+    const bool shown = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0;
     if (wanted && !shown)
-        SDL_ShowWindow(record.mSdl);
+        SDL_ShowWindow(sdl);
     else if (!wanted && shown)
-        SDL_HideWindow(record.mSdl);
+        SDL_HideWindow(sdl);
 }
 
 // Gives the SDL window the frame, full-screen state, size and position of the record, then
-// reports a changed client size with WM_SIZE. Display thread, lock not held.
+// reports a changed client size with WM_SIZE. Display thread, lock not held; SDL is called
+// without the lock, since it may wait for the desktop.
 void ApplyPlacement(HWND window)
 {
     RECT screen{};
     const bool haveScreen = ScreenRect(screen);
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record)
-        return;
-    const bool coversScreen = haveScreen && SameRect(record->mRect, screen) && !(record->mStyle & WS_CAPTION);
-    const bool fullScreen = coversScreen && !FakeScreenSet();
-    const RECT client = ClientAreaOnScreen(*record);
-    const int width = std::max<int>(1, client.right - client.left);
-    const int height = std::max<int>(1, client.bottom - client.top);
-    if (record->mFullScreen && !fullScreen)
-        SDL_SetWindowFullscreen(record->mSdl, 0);
-    // Placed even when going full screen: without a window manager the desktop's full-screen
-    // request has no effect, and the window must still cover the screen.
-    SDL_SetWindowBordered(record->mSdl, (record->mStyle & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(record->mSdl, width, height);
-    SDL_SetWindowPosition(record->mSdl, client.left, client.top);
-    if (fullScreen && !record->mFullScreen)
-        SDL_SetWindowFullscreen(record->mSdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    record->mFullScreen = fullScreen;
-    SyncVisibility(*record);
-    const bool report = !record->mMinimized &&
-                        (record->mReportedWidth != client.right - client.left ||
-                         record->mReportedHeight != client.bottom - client.top);
-    const int clientWidth = client.right - client.left;
-    const int clientHeight = client.bottom - client.top;
-    if (report) {
-        record->mReportedWidth = clientWidth;
-        record->mReportedHeight = clientHeight;
+    SDL_Window* sdl = nullptr;
+    bool fullScreen = false, wasFullScreen = false, caption = false, visible = false, report = false;
+    RECT client{};
+    {
+        auto& tables = Tables();
+        std::lock_guard<std::mutex> lock(tables.mLock);
+        TWindowRecord* record = FindWindowLocked(window);
+        if (!record)
+            return;
+        sdl = record->mSdl;
+        caption = (record->mStyle & WS_CAPTION) != 0;
+        visible = (record->mStyle & WS_VISIBLE) != 0;
+        fullScreen = haveScreen && SameRect(record->mRect, screen) && !caption && !FakeScreenSet();
+        wasFullScreen = record->mFullScreen;
+        record->mFullScreen = fullScreen;
+        client = ClientAreaOnScreen(*record);
+        report = !record->mMinimized && (record->mReportedWidth != client.right - client.left ||
+                                         record->mReportedHeight != client.bottom - client.top);
+        if (report) {
+            record->mReportedWidth = client.right - client.left;
+            record->mReportedHeight = client.bottom - client.top;
+        }
     }
-    lock.unlock();
+    if (wasFullScreen && !fullScreen)
+        SDL_SetWindowFullscreen(sdl, 0);
+    // Sized and placed in every case: the full-screen request is the desktop's to honour, and
+    // the window matches the screen meanwhile.
+    SDL_SetWindowBordered(sdl, caption ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(sdl, std::max<int>(1, client.right - client.left), std::max<int>(1, client.bottom - client.top));
+    SDL_SetWindowPosition(sdl, client.left, client.top);
+    if (fullScreen && !wasFullScreen)
+        SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SyncVisibility(sdl, visible);
     if (report)
-        SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
+        SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
 }
 
 } // namespace
@@ -295,10 +297,9 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    TWindowClass& entry = tables.mClasses[name];
-    entry.mStyle = windowClass->style;
-    entry.mProc = windowClass->lpfnWndProc;
-    entry.mBackground = windowClass->hbrBackground;
+    // Only the procedure matters here: double clicks are never made, whatever the class style
+    // says, and the frame presented by the device covers the whole client area.
+    tables.mClasses[name].mProc = windowClass->lpfnWndProc;
     // Atoms are small non-zero numbers unique per class.
     return static_cast<ATOM>(0xC000 + tables.mClasses.size());
 }
@@ -371,8 +372,12 @@ BOOL DestroyWindow(HWND window)
     auto& tables = Tables();
     {
         std::lock_guard<std::mutex> lock(tables.mLock);
-        if (!OwnWindowLocked(window))
+        TWindowRecord* record = OwnWindowLocked(window);
+        if (!record)
             return FALSE;
+        if (record->mDestroying)
+            return TRUE; // called again from its own WM_DESTROY
+        record->mDestroying = true;
     }
     SendMessageW(window, WM_DESTROY, 0, 0);
     std::unique_ptr<TWindowRecord> record;
@@ -380,8 +385,6 @@ BOOL DestroyWindow(HWND window)
     {
         std::lock_guard<std::mutex> lock(tables.mLock);
         auto it = tables.mWindows.find(reinterpret_cast<std::uintptr_t>(window));
-        if (it == tables.mWindows.end())
-            return TRUE; // destroyed again by its own WM_DESTROY
         record = std::move(it->second);
         tables.mWindows.erase(it);
         liveWindows = static_cast<int>(tables.mWindows.size());
@@ -389,15 +392,12 @@ BOOL DestroyWindow(HWND window)
             tables.mForeground = nullptr;
         // Senders waiting on this window get 0.
         if (TMessageQueue* queue = QueueOfThreadLocked(record->mThread)) {
-            auto& sent = queue->mSent;
-            for (auto it2 = sent.begin(); it2 != sent.end();) {
-                if ((*it2)->mWindow == window) {
-                    (*it2)->mDone = true;
-                    it2 = sent.erase(it2);
-                } else {
-                    ++it2;
-                }
-            }
+            std::erase_if(queue->mSent, [window](TSentMessage* sent) {
+                if (sent->mWindow != window)
+                    return false;
+                sent->mDone = true;
+                return true;
+            });
         }
     }
     tables.mSentDone.notify_all();
@@ -483,7 +483,9 @@ LONG SetWindowLongW(HWND window, int index, LONG value)
     if (index == GWL_STYLE) {
         previous = static_cast<LONG>(record->mStyle | (record->mMinimized ? WS_MINIMIZE : 0));
         record->mStyle = static_cast<DWORD>(value) & ~WS_MINIMIZE;
-        SyncVisibility(*record);
+        SDL_Window* sdl = record->mSdl;
+        lock.unlock();
+        SyncVisibility(sdl, (static_cast<DWORD>(value) & WS_VISIBLE) != 0);
     } else if (index == GWL_EXSTYLE) {
         previous = static_cast<LONG>(record->mExStyle);
         record->mExStyle = static_cast<DWORD>(value);

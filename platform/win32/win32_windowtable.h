@@ -23,9 +23,7 @@
 namespace Win32Internal {
 
 struct TWindowClass {
-    UINT mStyle = 0;
     WNDPROC mProc = nullptr;
-    HBRUSH mBackground = nullptr;
 };
 
 struct TWindowRecord {
@@ -40,6 +38,7 @@ struct TWindowRecord {
     DWORD mExStyle = 0;
     RECT mRect{};            // window rectangle in screen pixels, frame included
     bool mMinimized = false;
+    bool mDestroying = false; // WM_DESTROY is being sent
     bool mFullScreen = false; // shown full screen on the desktop
     bool mMouseInside = false;
     bool mTrackLeave = false;

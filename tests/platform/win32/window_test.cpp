@@ -80,6 +80,35 @@ TEST(WindowClassTest, RegistrationAndCreationCheckTheClass)
     RecordedMessages().clear();
 }
 
+LRESULT SelfDestroyingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordedMessages().push_back({window, message, wParam, lParam, 0});
+    if (message == WM_DESTROY) {
+        EXPECT_TRUE(DestroyWindow(window));
+    }
+    return 0;
+}
+
+TEST(WindowClassTest, DestroyingAgainFromWmDestroyIsHarmless)
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = SelfDestroyingProc;
+        windowClass.lpszClassName = u"SelfDestroyingClass";
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND window = CreateWindowExW(0, u"SelfDestroyingClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    RecordedMessages().clear();
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(RecordedKinds(), (std::vector<UINT>{WM_DESTROY}));
+    EXPECT_FALSE(IsWindow(window));
+    RecordedMessages().clear();
+}
+
 TEST_F(WindowTest, AWindowStaysHiddenUntilItsStyleOrShowWindowShowsIt)
 {
     EXPECT_FALSE(SdlShown(mWindow));
