@@ -2,10 +2,8 @@
 #include "platform/win32/win32_window.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/win32/win32_error.h"
-#include "platform/win32/win32_testing.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_thread.h"
 #include "platform/win32/win32_windowtable.h"
@@ -16,10 +14,6 @@ namespace {
 
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr int kCaptionHeight = 30;
-
-std::mutex gScreenLock;
-std::optional<RECT> gFakeScreen;
-std::optional<RECT> gFakeWorkArea;
 
 struct TInsets {
     int left, top, right, bottom;
@@ -53,30 +47,6 @@ std::u16string Folded(LPCWSTR text)
             unit = static_cast<char16_t>(unit - u'A' + u'a');
     }
     return out;
-}
-
-bool ScreenRect(RECT& rect)
-{
-    {
-        std::lock_guard<std::mutex> lock(gScreenLock);
-        if (gFakeScreen) {
-            rect = *gFakeScreen;
-            return true;
-        }
-    }
-    if (!EnsureDisplay() && !SDL_WasInit(SDL_INIT_VIDEO))
-        return false;
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
-        return false;
-    rect = RECT{0, 0, mode.w, mode.h};
-    return true;
-}
-
-bool FakeScreenSet()
-{
-    std::lock_guard<std::mutex> lock(gScreenLock);
-    return gFakeScreen.has_value();
 }
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -167,121 +137,7 @@ RECT ClientAreaOnScreen(const TWindowRecord& window)
     return client;
 }
 
-void ActivateWindow(HWND window)
-{
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record || tables.mForeground == window)
-        return;
-    const HWND previous = tables.mForeground;
-    TWindowRecord* previousRecord = FindWindowLocked(previous);
-    const WORD previousMinimized = previousRecord && previousRecord->mMinimized ? 1 : 0;
-    const WORD minimized = record->mMinimized ? 1 : 0;
-    tables.mForeground = window;
-    lock.unlock();
-    if (previousRecord)
-        SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, previousMinimized), reinterpret_cast<LPARAM>(window));
-    else
-        SendMessageW(window, WM_ACTIVATEAPP, TRUE, 0);
-    SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, minimized), reinterpret_cast<LPARAM>(previous));
-}
-
-void DeactivateApplication()
-{
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    const HWND previous = tables.mForeground;
-    TWindowRecord* record = FindWindowLocked(previous);
-    tables.mForeground = nullptr;
-    if (!record)
-        return;
-    const WORD minimized = record->mMinimized ? 1 : 0;
-    lock.unlock();
-    SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, minimized), 0);
-    SendMessageW(previous, WM_ACTIVATEAPP, FALSE, 0);
-}
-
-void NoteMinimized(HWND window)
-{
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record || record->mMinimized)
-        return;
-    record->mMinimized = true;
-    record->mReportedWidth = record->mReportedHeight = -1;
-    // A minimised window does not stay active.
-    const bool wasActive = tables.mForeground == window;
-    if (wasActive)
-        tables.mForeground = nullptr;
-    lock.unlock();
-    if (wasActive) {
-        SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-        SendMessageW(window, WM_ACTIVATEAPP, FALSE, 0);
-    }
-    SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
-}
-
-void NoteRestored(HWND window)
-{
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record || !record->mMinimized)
-        return;
-    record->mMinimized = false;
-    const RECT client = ClientAreaOnScreen(*record);
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
-    record->mReportedWidth = width;
-    record->mReportedHeight = height;
-    // Activated while minimised: now that it is restored, it is active in full.
-    const bool active = tables.mForeground == window;
-    lock.unlock();
-    SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-    if (active)
-        SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
-}
-
-void NoteClientArea(HWND window, int x, int y, int width, int height)
-{
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record || record->mMinimized)
-        return;
-    const TInsets frame = FrameOf(record->mStyle);
-    record->mRect = RECT{x - frame.left, y - frame.top, x + width + frame.right, y + height + frame.bottom};
-    if (record->mReportedWidth == width && record->mReportedHeight == height)
-        return;
-    record->mReportedWidth = width;
-    record->mReportedHeight = height;
-    lock.unlock();
-    SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-}
-
-void BringMainWindowToFront()
-{
-    HWND main = nullptr;
-    {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        if (TWindowRecord* record = MainWindowLocked())
-            main = record->mHandle;
-    }
-    if (main)
-        ShowWindow(main, SW_RESTORE);
-}
-
 } // namespace Win32Internal
-
-void OverrideScreenForTesting(const RECT* screen, const RECT* workArea)
-{
-    std::lock_guard<std::mutex> lock(gScreenLock);
-    gFakeScreen = screen ? std::optional<RECT>(*screen) : std::nullopt;
-    gFakeWorkArea = workArea ? std::optional<RECT>(*workArea) : std::nullopt;
-}
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
 {
@@ -618,45 +474,6 @@ BOOL ScreenToClient(HWND window, POINT* point)
     const RECT client = ClientAreaOnScreen(*record);
     point->x -= client.left;
     point->y -= client.top;
-    return TRUE;
-}
-
-int GetSystemMetrics(int index)
-{
-    RECT screen{};
-    if ((index != SM_CXSCREEN && index != SM_CYSCREEN) || !ScreenRect(screen))
-        return 0;
-    return index == SM_CXSCREEN ? screen.right - screen.left : screen.bottom - screen.top;
-}
-
-BOOL SystemParametersInfoW(UINT action, UINT, LPVOID data, UINT)
-{
-    if (action != SPI_GETWORKAREA) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    if (!data) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto* rect = static_cast<RECT*>(data);
-    {
-        std::lock_guard<std::mutex> lock(gScreenLock);
-        if (gFakeWorkArea) {
-            *rect = *gFakeWorkArea;
-            return TRUE;
-        }
-    }
-    if (!EnsureDisplay() && !SDL_WasInit(SDL_INIT_VIDEO)) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    *rect = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
     return TRUE;
 }
 

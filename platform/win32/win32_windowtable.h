@@ -104,6 +104,11 @@ TMessageQueue* QueueOfThreadLocked(DWORD thread);
 // and front requests from other instances.
 TWindowRecord* MainWindowLocked();
 
+// The screen rectangle (the first display, or the test screen); false without display.
+bool ScreenRect(RECT& rect);
+// A test screen is set (see win32_testing.h).
+bool FakeScreenSet();
+
 // The client area of a window in screen pixels (its rectangle less the frame of its style).
 RECT ClientAreaOnScreen(const TWindowRecord& window);
 
