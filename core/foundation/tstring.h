@@ -134,14 +134,14 @@ public:
     // argument is converted by its own type. Argument types: int, unsigned, unsigned long,
     // unsigned char, float, double, bool, TString, NUL-terminated text, char arrays, pointers.
     template <typename First, typename... Rest>
-    static TString Format(const TString& format, const First& first, const Rest&... rest);
+    static TString Format(const TString& format, First&& first, Rest&&... rest);
     template <typename First, typename... Rest>
-    static TString Format(const char* format, const First& first, const Rest&... rest);
+    static TString Format(const char* format, First&& first, Rest&&... rest);
     // The format with every "%%" made "%"; no other spec is looked at.
     static TString Format0(const TString& format);
     // Format with the result assigned to this string.
     template <typename First, typename... Rest>
-    TString& AssignFormat(const TString& format, const First& first, const Rest&... rest);
+    TString& AssignFormat(const TString& format, First&& first, Rest&&... rest);
 
     // printf into a new string, in the "C" locale; a "%n" prints as an integer and writes
     // nothing. The null string when the C library reports an error.

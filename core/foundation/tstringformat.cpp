@@ -177,6 +177,15 @@ void AppendInteger(TFormatOutput& out, const TPrintfSpec& spec, TFormatArg::TInt
 
 // --- TFormatArg: the converters of each argument type ---
 
+std::string_view TFormatArg::TextView() const
+{
+    if (mValue.mText == nullptr)
+        return {};
+    if (mBound != 0)
+        return {mValue.mText, strnlen(mValue.mText, mBound)};
+    return mValue.mText;
+}
+
 uint32_t TFormatArg::CodePoint() const
 {
     switch (mType) {
@@ -195,11 +204,11 @@ uint32_t TFormatArg::CodePoint() const
     case kString:
         return mValue.mString->CharAt(0);
     case kText:
-        return mValue.mText != nullptr ? Utf8Decode(mValue.mText) : 0;
     case kCharArray: {
-        // Decode from a terminated copy: the array need not hold a terminator.
+        // Decode from a terminated copy: an array need not hold a terminator.
+        const std::string_view text = TextView();
         char lead[5] = {};
-        std::memcpy(lead, mValue.mText, std::min<size_t>(mArrayLength, 4));
+        std::memcpy(lead, text.data(), std::min<size_t>(text.size(), 4));
         return Utf8Decode(lead);
     }
     case kPointer:
@@ -252,8 +261,10 @@ double TFormatArg::Double(bool longDouble) const
     case kString:
         return mValue.mString->ToFloat(0);
     case kText:
-        if (longDouble)
-            return TString(mValue.mText).ToFloat(0);
+        if (longDouble) {
+            const std::string_view text = TextView();
+            return TString(text.data(), text.size()).ToFloat(0);
+        }
         return static_cast<double>(reinterpret_cast<uintptr_t>(mValue.mText));
     case kCharArray:
         return static_cast<double>(reinterpret_cast<uintptr_t>(mValue.mText));
@@ -287,11 +298,9 @@ void TFormatArg::AppendText(TFormatOutput& out) const
         out.Append(mValue.mString->CStr(), std::strlen(mValue.mString->CStr()));
         return;
     case kText:
-        // What the C library prints for a null text.
-        out.Append(mValue.mText != nullptr ? std::string_view(mValue.mText) : std::string_view("(null)"));
-        return;
     case kCharArray:
-        out.Append(mValue.mText, strnlen(mValue.mText, mArrayLength));
+        // "(null)" is what the C library prints for a null text.
+        out.Append(mValue.mText != nullptr ? TextView() : std::string_view("(null)"));
         return;
     case kPointer:
         if (mValue.mPointer == nullptr) {

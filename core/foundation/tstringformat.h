@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/foundation/tstring.h"
 
@@ -27,13 +28,11 @@ public:
     explicit TFormatArg(double value) : mType(kDouble) { mValue.mDouble = value; }
     explicit TFormatArg(bool value) : mType(kBool) { mValue.mBool = value; }
     explicit TFormatArg(const TString& value) : mType(kString) { mValue.mString = &value; }
-    // A NUL-terminated text.
-    explicit TFormatArg(const char* text) : mType(kText) { mValue.mText = text; }
-    // A character array of arrayLength bytes; its text ends at the first NUL or at the end.
-    TFormatArg(const char* array, size_t arrayLength) : mType(kCharArray), mArrayLength(arrayLength)
-    {
-        mValue.mText = array;
-    }
+    // A NUL-terminated text; when bound is not 0, the text also ends after bound bytes (a
+    // constant array, such as a literal).
+    explicit TFormatArg(const char* text, size_t bound = 0) : mType(kText), mBound(bound) { mValue.mText = text; }
+    // A character buffer of arrayLength bytes; its text ends at the first NUL or at the end.
+    TFormatArg(char* array, size_t arrayLength) : mType(kCharArray), mBound(arrayLength) { mValue.mText = array; }
     // Any other pointer: only its address is formatted.
     explicit TFormatArg(const void* pointer) : mType(kPointer) { mValue.mPointer = pointer; }
 
@@ -53,6 +52,9 @@ public:
     void AppendText(TFormatOutput& out) const;
 
 private:
+    // The text of a text or character-array argument (empty for a null text).
+    std::string_view TextView() const;
+
     enum EType : uint8_t { kInt, kUnsigned, kULong, kByte, kFloat, kDouble, kBool, kString, kText, kCharArray, kPointer };
 
     EType mType;
@@ -66,23 +68,28 @@ private:
         const char* mText;
         const void* mPointer;
     } mValue;
-    size_t mArrayLength = 0;
+    size_t mBound = 0;
 };
 
 // The converter for a Format argument of type T; a type without one does not compile.
 template <typename T>
-TFormatArg MakeFormatArg(const T& value)
+TFormatArg MakeFormatArg(T&& value)
 {
-    using Type = std::remove_cv_t<T>;
+    // Arrays keep their constness: a constant array (a literal) is a text, a writable one is
+    // a character buffer.
+    using Array = std::remove_reference_t<T>;
+    using Type = std::remove_cv_t<Array>;
     if constexpr (std::is_same_v<Type, bool> || std::is_same_v<Type, int> || std::is_same_v<Type, unsigned int>
                   || std::is_same_v<Type, unsigned long> || std::is_same_v<Type, unsigned char>
                   || std::is_same_v<Type, float> || std::is_same_v<Type, double> || std::is_same_v<Type, TString>) {
         return TFormatArg(value);
-    } else if constexpr (std::is_array_v<Type> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<Type>>, char>) {
-        return TFormatArg(value, std::extent_v<Type>);
+    } else if constexpr (std::is_array_v<Array> && std::is_same_v<std::remove_extent_t<Array>, char>) {
+        return TFormatArg(static_cast<char*>(value), std::extent_v<Array>);
+    } else if constexpr (std::is_array_v<Array> && std::is_same_v<std::remove_extent_t<Array>, const char>) {
+        return TFormatArg(static_cast<const char*>(value), std::extent_v<Array>);
     } else if constexpr (std::is_pointer_v<Type> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<Type>>, char>) {
         return TFormatArg(static_cast<const char*>(value));
-    } else if constexpr ((std::is_pointer_v<Type> && std::is_object_v<std::remove_pointer_t<Type>>)
+    } else if constexpr ((std::is_pointer_v<Type> && !std::is_function_v<std::remove_pointer_t<Type>>)
                          || std::is_null_pointer_v<Type>) {
         return TFormatArg(static_cast<const void*>(value));
     } else {
@@ -168,22 +175,22 @@ private:
 };
 
 template <typename First, typename... Rest>
-TString TString::Format(const TString& format, const First& first, const Rest&... rest)
+TString TString::Format(const TString& format, First&& first, Rest&&... rest)
 {
-    return Format(format.CStr(), first, rest...);
+    return Format(format.CStr(), std::forward<First>(first), std::forward<Rest>(rest)...);
 }
 
 template <typename First, typename... Rest>
-TString TString::Format(const char* format, const First& first, const Rest&... rest)
+TString TString::Format(const char* format, First&& first, Rest&&... rest)
 {
-    const TFormatArg args[] = {MakeFormatArg(first), MakeFormatArg(rest)...};
+    const TFormatArg args[] = {MakeFormatArg(std::forward<First>(first)), MakeFormatArg(std::forward<Rest>(rest))...};
     return TStringFormatter::Run(format, args, static_cast<int32_t>(1 + sizeof...(Rest)));
 }
 
 template <typename First, typename... Rest>
-TString& TString::AssignFormat(const TString& format, const First& first, const Rest&... rest)
+TString& TString::AssignFormat(const TString& format, First&& first, Rest&&... rest)
 {
-    return *this = Format(format, first, rest...);
+    return *this = Format(format, std::forward<First>(first), std::forward<Rest>(rest)...);
 }
 
 } // namespace LF50
