@@ -8,13 +8,6 @@
 
 namespace LF50 {
 
-TString::TString(const TString& other) noexcept
-    : mData(other.mData)
-{
-    if (mData != nullptr)
-        mData->AddRef();
-}
-
 TString::TString(const char* text)
     : mData(TStringData::Init(text))
 {
@@ -36,12 +29,6 @@ TString::TString(uint32_t codePoint)
         mData->SetCharCount(1);
         mData->SetWalkable(1);
     }
-}
-
-TString::~TString()
-{
-    TStringData::Release(mData);
-    mData = nullptr;
 }
 
 void TString::Share(TStringData* data)
@@ -80,26 +67,6 @@ TString& TString::Assign(const char* text, size_t byteCount)
     return *this = TString(text, byteCount);
 }
 
-const char* TString::CStr() const
-{
-    return mData != nullptr ? mData->Text() : "";
-}
-
-int32_t TString::Length() const
-{
-    return mData != nullptr ? mData->CharCount() : 0;
-}
-
-int32_t TString::ByteLength() const
-{
-    return mData != nullptr ? mData->ByteLength() : 0;
-}
-
-bool TString::IsEmpty() const
-{
-    return mData == nullptr || mData->Text()[0] == 0;
-}
-
 bool TString::Reserve(int32_t size)
 {
     TStringData* data = mData != nullptr ? TStringData::CopyOf(*mData, size) : TStringData::Init(size);
@@ -126,10 +93,10 @@ TStringData* TString::PrepareWrite(int64_t capacity)
     const int64_t current = mData->Capacity();
     if (!shared && capacity <= current)
         return mData;
-    // Growing an unshared record takes half as much again, so that building a text piece by
-    // piece costs amortised constant time per piece; a copy for sharing takes what is asked.
+    // Growing an unshared record doubles it, so that building a text piece by piece costs
+    // amortised constant time per piece; a copy for sharing takes what is asked.
     if (!shared)
-        capacity = std::max(capacity, std::min(current + current / 2, TStringData::kMaxCapacity));
+        capacity = std::max(capacity, std::min(current * 2, TStringData::kMaxCapacity));
     TStringData* data = TStringData::CopyOf(*mData, capacity);
     if (data == nullptr)
         return nullptr;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace LF50 {
+#include "core/foundation/tstringdata.h"
 
-class TStringData;
+namespace LF50 {
 
 // A TString is one pointer; copies share the record (one atomic increment) and a string takes
 // a private record before it changes. Values may be copied and released on any thread; one
@@ -30,7 +30,11 @@ public:
     // --- Construction and assignment ---
 
     TString() noexcept = default;
-    TString(const TString& other) noexcept;
+    TString(const TString& other) noexcept : mData(other.mData)
+    {
+        if (mData != nullptr)
+            mData->AddRef();
+    }
     TString(TString&& other) noexcept : mData(other.mData) { other.mData = nullptr; }
     // From NUL-terminated UTF-8; a null pointer gives an empty text.
     TString(const char* text);
@@ -38,7 +42,7 @@ public:
     TString(const char* text, size_t byteCount);
     // One code point; one that UTF-8 text may not hold (see Utf8Encode) gives the null string.
     explicit TString(uint32_t codePoint);
-    ~TString();
+    ~TString() { TStringData::Release(mData); }
 
     TString& operator=(const TString& other);
     TString& operator=(TString&& other) noexcept;
@@ -48,12 +52,12 @@ public:
     // --- Access ---
 
     // The text, NUL-terminated; "" for the null string. Valid until the string changes.
-    const char* CStr() const;
+    const char* CStr() const { return mData != nullptr ? mData->Text() : ""; }
     // Code points (counted once, then kept).
-    int32_t Length() const;
+    int32_t Length() const { return mData != nullptr ? mData->CharCount() : 0; }
     // Bytes before the terminator (measured once, then kept).
-    int32_t ByteLength() const;
-    bool IsEmpty() const;
+    int32_t ByteLength() const { return mData != nullptr ? mData->ByteLength() : 0; }
+    bool IsEmpty() const { return mData == nullptr || mData->Text()[0] == 0; }
     bool IsSet() const { return !IsEmpty(); }
     // Gives the string a private record of exactly size bytes (at least the text plus its
     // terminator, at least 4). False, with the string unchanged, when it cannot be allocated.

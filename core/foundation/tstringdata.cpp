@@ -92,33 +92,23 @@ TStringData* TStringData::CopyOf(const TStringData& source, int64_t capacity)
     return data;
 }
 
-void TStringData::Release(TStringData* data)
+void TStringData::Free(TStringData* data)
 {
-    if (data == nullptr)
-        return;
-    if (data->mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        data->~TStringData();
-        std::free(data);
-    }
+    data->~TStringData();
+    std::free(data);
 }
 
-int32_t TStringData::CharCount() const
+int32_t TStringData::CountChars() const
 {
-    int32_t count = mCharCount.load(std::memory_order_relaxed);
-    if (count < 0) {
-        count = Utf8CountChars(Text());
-        mCharCount.store(count, std::memory_order_relaxed);
-    }
+    const int32_t count = Utf8CountChars(Text());
+    mCharCount.store(count, std::memory_order_relaxed);
     return count;
 }
 
-int32_t TStringData::ByteLength() const
+int32_t TStringData::MeasureBytes() const
 {
-    int32_t length = mByteLength.load(std::memory_order_relaxed);
-    if (length < 0) {
-        length = static_cast<int32_t>(std::strlen(Text()));
-        mByteLength.store(length, std::memory_order_relaxed);
-    }
+    const auto length = static_cast<int32_t>(std::strlen(Text()));
+    mByteLength.store(length, std::memory_order_relaxed);
     return length;
 }
 

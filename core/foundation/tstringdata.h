@@ -29,7 +29,11 @@ public:
 
     // Reference counting; Release frees the record when the last reference goes.
     void AddRef() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
-    static void Release(TStringData* data);
+    static void Release(TStringData* data)
+    {
+        if (data != nullptr && data->mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Free(data);
+    }
     bool IsShared() const { return mRefCount.load(std::memory_order_acquire) > 1; }
 
     char* Text() { return reinterpret_cast<char*>(this + 1); }
@@ -38,8 +42,16 @@ public:
 
     // Code-point count and byte length, filled in on first use. Any thread may fill them:
     // every thread computes the same value from text that is not changed while shared.
-    int32_t CharCount() const;
-    int32_t ByteLength() const;
+    int32_t CharCount() const
+    {
+        const int32_t count = mCharCount.load(std::memory_order_relaxed);
+        return count >= 0 ? count : CountChars();
+    }
+    int32_t ByteLength() const
+    {
+        const int32_t length = mByteLength.load(std::memory_order_relaxed);
+        return length >= 0 ? length : MeasureBytes();
+    }
     // Direct access for edits, which keep the counts exact or set them to -1 (unknown).
     int32_t KnownCharCount() const { return mCharCount.load(std::memory_order_relaxed); }
     int32_t KnownByteLength() const { return mByteLength.load(std::memory_order_relaxed); }
@@ -65,6 +77,9 @@ public:
 
 private:
     explicit TStringData(uint32_t capacity);
+    static void Free(TStringData* data);
+    int32_t CountChars() const;
+    int32_t MeasureBytes() const;
     static TStringData* Allocate(int64_t capacity);
     static uint64_t PackCache(uint32_t index, int32_t offset)
     {

@@ -118,8 +118,10 @@ void TString::AppendChar(uint32_t codePoint)
     TStringData* data = PrepareWrite(static_cast<int64_t>(ownBytes) + 5);
     if (data == nullptr)
         return;
-    std::memcpy(data->Text() + ownBytes, bytes, static_cast<size_t>(written));
-    data->Text()[ownBytes + written] = 0;
+    char* tail = data->Text() + ownBytes;
+    for (int i = 0; i < written; ++i)
+        tail[i] = bytes[i];
+    tail[written] = 0;
     data->SetByteLength(ownBytes + written);
     data->SetCharCount(SumOfCounts(ownCount, 1));
     KeepWalkable(*data, 1);

@@ -2,6 +2,7 @@
 #include "core/foundation/tstringformat.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -17,7 +18,18 @@ namespace LF50 {
 
 namespace {
 
-constexpr std::string_view kConversionLetters = "cdieEfgGosuxXpn";
+// The conversion letters "cdieEfgGosuxXpn", as a lookup table over ASCII.
+constexpr auto kConversionLetters = [] {
+    std::array<bool, 128> table{};
+    for (char letter : std::string_view("cdieEfgGosuxXpn"))
+        table[static_cast<unsigned char>(letter)] = true;
+    return table;
+}();
+
+inline bool IsConversionLetter(unsigned char c)
+{
+    return c < 0x80 && kConversionLetters[c];
+}
 // Room for "%f" of any double: 309 integer digits, sign, point and six decimals.
 constexpr size_t kNumberRoom = 352;
 
@@ -398,13 +410,14 @@ bool TStringFormatter::ParseSpec()
     int32_t offset = mPositionByte;
     // The next "%" that is not half of a "%%" pair.
     for (;;) {
-        int step = Utf8StepLength(mText + offset);
-        while (step != 0 && mText[offset] != '%') {
-            offset += step;
+        for (;;) {
+            const char c = mText[offset];
+            if (c == '%' || c == 0)
+                break;
+            offset += static_cast<unsigned char>(c) < 0x80 ? 1 : Utf8StepLength(mText + offset);
             ++index;
-            step = Utf8StepLength(mText + offset);
         }
-        if (step == 0)
+        if (mText[offset] == 0)
             return false;
         if (mText[offset + 1] != '%')
             break;
@@ -425,16 +438,17 @@ bool TStringFormatter::ParseSpec()
 
     mArgumentNumber = -1;
     char before = 0;
+    // A byte below 0x80 is a whole code point; anything longer is never a letter we want.
     for (int step = Utf8StepLength(mText + offset); step != 0; step = Utf8StepLength(mText + offset)) {
-        const uint32_t codePoint = Utf8Decode(mText + offset);
-        if (codePoint < 0x80 && kConversionLetters.find(static_cast<char>(codePoint)) != std::string_view::npos) {
+        const auto lead = static_cast<unsigned char>(mText[offset]);
+        if (IsConversionLetter(lead)) {
             mSpecEnd = index;
             mSpecEndByte = offset;
             mSpec = std::string_view(mText + mPositionByte, static_cast<size_t>(offset - mPositionByte + 1));
-            mKind = KindOf(static_cast<char>(codePoint), before);
+            mKind = KindOf(static_cast<char>(lead), before);
             return true;
         }
-        before = static_cast<char>(codePoint < 0x80 ? codePoint : 0);
+        before = lead < 0x80 ? static_cast<char>(lead) : 0;
         offset += step;
         ++index;
     }

@@ -21,20 +21,6 @@ inline bool IsContinuation(unsigned char b)
 
 } // namespace
 
-int Utf8SequenceLength(const char* lead)
-{
-    const unsigned char b = Byte(lead);
-    if (b == 0)
-        return 0;
-    if (b < 0xC0)
-        return 1;
-    if (b < 0xE0)
-        return 2;
-    if (b < 0xF0)
-        return 3;
-    return 4;
-}
-
 bool Utf8CheckSequence(const char* text, int n)
 {
     if (n == 1)
@@ -87,16 +73,6 @@ uint32_t Utf8Decode(const char* lead)
     for (int i = 0; i < length; ++i)
         value = (value << 6) + Byte(lead + i);
     return value - kDecodeOffsets[length];
-}
-
-int Utf8StepLength(const char* text)
-{
-    const int length = Utf8SequenceLength(text);
-    for (int i = 1; i < length; ++i) {
-        if (text[i] == 0)
-            return i;
-    }
-    return length;
 }
 
 int32_t Utf8CountChars(const char* text)

@@ -8,7 +8,13 @@ namespace LF50 {
 
 // Bytes of the sequence that starts at lead: 0 for the terminator, 1 below 0xC0 (a stray
 // continuation byte stands for itself), 2 below 0xE0, 3 below 0xF0, 4 from 0xF0 up.
-int Utf8SequenceLength(const char* lead);
+inline int Utf8SequenceLength(const char* lead)
+{
+    const auto b = static_cast<unsigned char>(*lead);
+    if (b < 0xC0)
+        return b == 0 ? 0 : 1;
+    return b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4);
+}
 
 // For n = 1: the byte is below 0x80. Otherwise: each of the n - 1 bytes after the lead has its
 // top bit set. Stops reading at the first byte that fails, so it never reads past a terminator.
@@ -25,7 +31,15 @@ uint32_t Utf8Decode(const char* lead);
 // Bytes from text to the start of the next code point: the lead's sequence length, cut short
 // at a terminator inside the sequence (a truncated sequence counts as one code point and no
 // walk ever steps past the terminator); 0 at the terminator.
-int Utf8StepLength(const char* text);
+inline int Utf8StepLength(const char* text)
+{
+    const int length = Utf8SequenceLength(text);
+    for (int i = 1; i < length; ++i) {
+        if (text[i] == 0)
+            return i;
+    }
+    return length;
+}
 
 // Number of code points in a NUL-terminated text.
 int32_t Utf8CountChars(const char* text);

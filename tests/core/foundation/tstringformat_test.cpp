@@ -15,6 +15,10 @@
 
 #include "core/foundation/tstring.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 using namespace LF50;
@@ -32,6 +36,19 @@ std::string CPrintf(const char* format, const void* pointer)
     std::snprintf(buffer, sizeof buffer, format, pointer);
     return buffer;
 }
+
+// glibc keeps the search path it builds from LOCPATH and never frees it; the leak checker is
+// paused while a locale is loaded from there.
+class TLocaleLoad {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    TLocaleLoad() { __lsan_disable(); }
+    ~TLocaleLoad() { __lsan_enable(); }
+#else
+    TLocaleLoad() {}
+    ~TLocaleLoad() {}
+#endif
+};
 
 struct FormatCase {
     const char* name;
@@ -249,6 +266,7 @@ protected:
 
     static bool Usable(const char* name)
     {
+        const TLocaleLoad load;
         const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
         if (locale == static_cast<locale_t>(0))
             return false;
@@ -278,13 +296,20 @@ protected:
 
 TEST_F(CommaLocale, ProcessLocaleDoesNotReachNumbers)
 {
-    ASSERT_NE(std::setlocale(LC_ALL, mName.c_str()), nullptr);
+    {
+        const TLocaleLoad load;
+        ASSERT_NE(std::setlocale(LC_ALL, mName.c_str()), nullptr);
+    }
     ExpectCNumbers();
 }
 
 TEST_F(CommaLocale, ThreadLocaleDoesNotReachNumbers)
 {
-    const locale_t comma = newlocale(LC_ALL_MASK, mName.c_str(), static_cast<locale_t>(0));
+    locale_t comma = static_cast<locale_t>(0);
+    {
+        const TLocaleLoad load;
+        comma = newlocale(LC_ALL_MASK, mName.c_str(), static_cast<locale_t>(0));
+    }
     ASSERT_NE(comma, static_cast<locale_t>(0));
     const locale_t previous = uselocale(comma);
     ExpectCNumbers();
