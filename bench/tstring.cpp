@@ -1,5 +1,6 @@
-// TString against std::string and snprintf: copying (constant time whatever the length),
-// comparing, appending and formatting.
+// TString against std::string and snprintf: copying, comparing, appending and formatting.
+
+// Copies are constant time whatever the length.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

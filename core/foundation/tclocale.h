@@ -1,5 +1,4 @@
-// The "C" locale for number conversions and formatting, whatever locale the user's
-// environment or a library has set for the process.
+// The "C" locale for number conversions and formatting, whatever the process's locale.
 #pragma once
 
 #include <locale.h>

@@ -1,5 +1,6 @@
-// TString: the engine's text type. UTF-8 in a shared, reference-counted record with copy on
-// write; positions are code points, negative positions count from the end.
+// TString: the engine's UTF-8 text type, shared with copy on write.
+
+// Positions are code points; negative positions count from the end.
 #pragma once
 
 #include <cstdarg>

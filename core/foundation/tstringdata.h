@@ -1,5 +1,7 @@
-// TStringData: the shared, reference-counted record behind a TString (its text follows the
-// header in the same heap block), with the lazily filled counts and the code-point index cache.
+// TStringData: the shared, reference-counted record behind a TString.
+
+// The text follows the header in the same heap block; the record keeps the lazily filled counts
+// and the code-point index cache.
 #pragma once
 
 #include <atomic>

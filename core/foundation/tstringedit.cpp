@@ -1,5 +1,6 @@
-// TString editing: concatenation, append, insert, erase, code-point replacement, lower-casing
-// and pattern replacement. Every edit takes a private record first and keeps the counts exact.
+// TString editing: concatenation, append, insert, erase, replacement and lower-casing.
+
+// Every edit takes a private record first and keeps the counts exact.
 #include <algorithm>
 #include <cstring>
 

@@ -1,5 +1,6 @@
-// TString::Format: printf conversion specifications and positional "%N%" references, each
-// argument converted by its own type; TStringFormatter holds the state of one run.
+// TString::Format: printf specifications and positional "%N%" references over typed arguments.
+
+// Each argument is converted by its own type; TStringFormatter holds the state of one run.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // TString search: a code point, a substring, or the first code point in or out of a set.
+
 // Each search finds its start through the index cache once, then walks the text itself.
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
-// Conversion between the engine's UTF-8 text and the UTF-16 text of the platform's wide
-// calls, in the lenient form of the classic reference converter.
+// Conversion between the engine's UTF-8 text and the UTF-16 text of the platform's wide calls.
+
+// Both directions are the lenient form of the classic reference converter.
 #include <exception>
 #include <string>
 

@@ -1,5 +1,6 @@
-// UTF-8 primitives over raw bytes and the ASCII character tests on code points; every
-// TString operation reads and writes text through these.
+// UTF-8 primitives over raw bytes and the ASCII character tests on code points.
+
+// Every TString operation reads and writes text through these.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// TString as a value: construction, sharing and copy on write, the UTF-8 primitives, the
-// code-point index cache, index resolution and the UTF-16 conversions.
+// TString as a value: sharing, UTF-8 primitives, the index cache, indexes and UTF-16.
 #include <gtest/gtest.h>
 
 #include <cstring>

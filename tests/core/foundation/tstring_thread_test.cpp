@@ -1,6 +1,6 @@
-// TString across threads: copies of one record made, changed and released on several threads
-// at once, and the lazily filled counts and index cache read concurrently. These suites also
-// run under ThreadSanitizer.
+// TString across threads: shared copies changed and released at once, caches read at once.
+
+// Suites named *ThreadTest also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>

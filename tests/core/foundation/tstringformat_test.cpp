@@ -1,5 +1,4 @@
-// TString formatting: positional and printf specifications, every argument type, Printf, and
-// number conversions that stay in the "C" locale whatever locale the process or thread uses.
+// TString formatting: specs, positions, argument types, Printf and "C"-locale numbers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// TString operations: comparison, access, substrings, editing, search, replace and number
-// conversion, with multibyte text, negative positions and combined flags.
+// TString operations: comparison, access, editing, search, replace and number conversion.
 #include <gtest/gtest.h>
 
 #include <climits>
