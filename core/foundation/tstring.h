@@ -13,10 +13,11 @@
 namespace LF50 {
 
 // A TString is one pointer; copies share the record (one atomic increment) and a string takes
-// a private record before it changes. Values may be copied and released on any thread; one
-// TString object is not changed by two threads at once (like any value). Every operation
-// treats the null string and an empty text alike. Allocation failures leave a string null
-// (construction) or unchanged (edits); nothing throws.
+// a private record before it changes. Values may be copied, read and released on any thread,
+// and one object may be read by several threads at once; like any value, one object is not
+// changed by two threads at once. Every operation treats the null string and an empty text
+// alike. Allocation failures leave a string null (construction) or unchanged (edits); nothing
+// throws.
 class TString {
 public:
     // Search and replace flags, one bit set (also taken by Compare).

@@ -30,6 +30,7 @@ inline bool IsConversionLetter(unsigned char c)
 {
     return c < 0x80 && kConversionLetters[c];
 }
+
 // Room for "%f" of any double: 309 integer digits, sign, point and six decimals.
 constexpr size_t kNumberRoom = 352;
 
