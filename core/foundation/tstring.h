@@ -136,7 +136,7 @@ public:
 
     // --- Formatting (tstringformat.h) ---
 
-    // printf conversion specifications plus positional "%N%" (N one digit, from 1); each
+    // printf conversions plus positional "%N%" (N one digit, from 1); each
     // argument is converted by its own type. Argument types: int, unsigned, unsigned long,
     // unsigned char, float, double, bool, TString, NUL-terminated text, char arrays, pointers.
     template <typename First, typename... Rest>

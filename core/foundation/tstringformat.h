@@ -1,4 +1,4 @@
-// TString::Format: printf specifications and positional "%N%" references over typed arguments.
+// TString::Format: printf conversions and positional "%N%" references over typed arguments.
 
 // Each argument is converted by its own type; TStringFormatter holds the state of one run.
 #pragma once
