@@ -1,0 +1,118 @@
+// TSoftDevice: the software Direct3D 9 device. It owns the back buffer and the automatic
+// depth buffer, keeps the fixed-function states, draws through the software rasterizer and
+// hands finished frames to the window layer.
+//
+// Thread safety: every method takes the device's one lock (TSoftCore::mLock), so the loader
+// thread may create, lock and fill textures while the main thread draws.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/d3d9/d3d9_interfaces.h"
+#include "platform/d3d9/d3d9_resource.h"
+#include "platform/d3d9/raster_draw.h"
+
+namespace D3D9Soft {
+
+class TSoftSurface;
+class TSoftTexture;
+
+class TSoftDevice final : public IDirect3DDevice9 {
+public:
+    // Validates the parameters, makes the device with its buffers and fills in the sizes
+    // taken from the window. D3DERR_INVALIDCALL for parameters the device cannot honour.
+    static HRESULT Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
+                          IDirect3DDevice9** device);
+    // The device of a core with one reference added; D3DERR_INVALIDCALL once it is gone.
+    static HRESULT GetDeviceOf(const std::shared_ptr<TSoftCore>& core, IDirect3DDevice9** device);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const RGNDATA* dirtyRegion) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                          const POINT* destPoint) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
+
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
+
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                   UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, UINT stride) override;
+
+    // The test hook's entry (see d3d9_testhooks.h).
+    void ForceLost(unsigned lostAnswers);
+
+private:
+    TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
+    ~TSoftDevice() override = default;
+
+    // The calls below expect the core lock to be held.
+    HRESULT CreateSwapChainLocked(const D3DPRESENT_PARAMETERS& parameters);
+    void ReleaseBindingsLocked();
+    void SetDefaultStatesLocked();
+    void SetRenderTargetLocked(TSoftSurface* surface);
+    RECT TargetRect() const;
+    void BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup);
+    HRESULT DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride, uint32_t first,
+                       uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
+
+    std::shared_ptr<TSoftCore> mCore;
+    ULONG mRefs = 1;
+    HWND mFocusWindow;
+    D3DPRESENT_PARAMETERS mParameters{};
+
+    // Bound resources (device bindings, see TSoftResource).
+    TSoftSurface* mBackBuffer = nullptr;
+    TSoftSurface* mDepthBuffer = nullptr;
+    TSoftSurface* mRenderTarget = nullptr;
+    TSoftTexture* mTexture = nullptr;
+
+    bool mInScene = false;
+    bool mLost = false;
+    unsigned mLostAnswers = 0;
+
+    std::array<DWORD, 256> mRenderStates{};
+    std::array<DWORD, 8> mStageStates{};
+    std::array<DWORD, 8> mSamplerStates{};
+    D3DMATRIX mWorld{}, mView{}, mProjection{};
+    D3DVIEWPORT9 mViewport{};
+    RECT mScissor{};
+    DWORD mFvf = 0;
+
+    TVertexBatch mBatch;
+};
+
+} // namespace D3D9Soft

@@ -1,0 +1,268 @@
+// The software device's drawing calls: state compilation, user-pointer draws and Clear.
+#include <algorithm>
+#include <new>
+
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_limits.h"
+#include "platform/d3d9/d3d9_surface.h"
+#include "platform/d3d9/d3d9_texture.h"
+
+namespace D3D9Soft {
+
+namespace {
+
+TBlendFactor ToFactor(DWORD blend)
+{
+    return static_cast<TBlendFactor>(blend - D3DBLEND_ZERO);
+}
+
+TBlendOp ToBlendOp(DWORD op)
+{
+    return static_cast<TBlendOp>(op - D3DBLENDOP_ADD);
+}
+
+TCompare ToCompare(DWORD func)
+{
+    return static_cast<TCompare>(func - D3DCMP_NEVER);
+}
+
+TAddress ToAddress(DWORD mode)
+{
+    switch (mode) {
+    case D3DTADDRESS_WRAP: return TAddress::kWrap;
+    case D3DTADDRESS_MIRROR: return TAddress::kMirror;
+    default: break;
+    }
+    return TAddress::kClamp;
+}
+
+TFilter ToFilter(DWORD filter)
+{
+    return filter == D3DTEXF_LINEAR ? TFilter::kLinear : TFilter::kPoint;
+}
+
+// What a stage operation yields from its two arguments; at stage 0 CURRENT is the diffuse colour.
+TStageOp ToStageOp(DWORD op, DWORD arg1, DWORD arg2)
+{
+    const bool texture1 = arg1 == D3DTA_TEXTURE, texture2 = arg2 == D3DTA_TEXTURE;
+    switch (op) {
+    case D3DTOP_SELECTARG1: return texture1 ? TStageOp::kTexture : TStageOp::kDiffuse;
+    case D3DTOP_SELECTARG2: return texture2 ? TStageOp::kTexture : TStageOp::kDiffuse;
+    case D3DTOP_MODULATE:
+        if (texture1 != texture2)
+            return TStageOp::kModulate;
+        return texture1 ? TStageOp::kTextureSquared : TStageOp::kDiffuseSquared;
+    default: break;
+    }
+    // A disabled stage 0 passes the diffuse colour on.
+    return TStageOp::kDiffuse;
+}
+
+bool UsesTexture(TStageOp op)
+{
+    return op == TStageOp::kTexture || op == TStageOp::kModulate || op == TStageOp::kTextureSquared;
+}
+
+uint32_t WriteMask(DWORD channels)
+{
+    uint32_t mask = 0;
+    if (channels & D3DCOLORWRITEENABLE_RED) mask |= 0x00FF0000u;
+    if (channels & D3DCOLORWRITEENABLE_GREEN) mask |= 0x0000FF00u;
+    if (channels & D3DCOLORWRITEENABLE_BLUE) mask |= 0x000000FFu;
+    if (channels & D3DCOLORWRITEENABLE_ALPHA) mask |= 0xFF000000u;
+    return mask;
+}
+
+void Multiply(const double a[4][4], const D3DMATRIX& b, double out[4][4])
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[r][c] = a[r][0] * b.m[0][c] + a[r][1] * b.m[1][c] + a[r][2] * b.m[2][c] + a[r][3] * b.m[3][c];
+}
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+} // namespace
+
+void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
+{
+    TPixelState& p = setup.pixel;
+    const auto& rs = mRenderStates;
+    const auto& ts = mStageStates;
+    p.colourOp = ToStageOp(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
+    p.alphaOp = ts[D3DTSS_COLOROP] == D3DTOP_DISABLE
+                    ? TStageOp::kDiffuse
+                    : ToStageOp(ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
+    p.textured = mTexture && (UsesTexture(p.colourOp) || UsesTexture(p.alphaOp));
+    if (p.textured) {
+        TSoftSurface& level = mTexture->Level();
+        p.texture = TTextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
+    }
+    p.addressU = ToAddress(mSamplerStates[D3DSAMP_ADDRESSU]);
+    p.addressV = ToAddress(mSamplerStates[D3DSAMP_ADDRESSV]);
+    p.magFilter = ToFilter(mSamplerStates[D3DSAMP_MAGFILTER]);
+    p.minFilter = ToFilter(mSamplerStates[D3DSAMP_MINFILTER]);
+
+    p.alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
+    p.alphaFunc = ToCompare(rs[D3DRS_ALPHAFUNC]);
+    p.alphaRef = static_cast<uint8_t>(rs[D3DRS_ALPHAREF] & 0xFF);
+
+    p.blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    p.srcColour = ToFactor(rs[D3DRS_SRCBLEND]);
+    p.destColour = ToFactor(rs[D3DRS_DESTBLEND]);
+    p.colourBlendOp = ToBlendOp(rs[D3DRS_BLENDOP]);
+    const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    p.srcAlpha = separate ? ToFactor(rs[D3DRS_SRCBLENDALPHA]) : p.srcColour;
+    p.destAlpha = separate ? ToFactor(rs[D3DRS_DESTBLENDALPHA]) : p.destColour;
+    p.alphaBlendOp = separate ? ToBlendOp(rs[D3DRS_BLENDOPALPHA]) : p.colourBlendOp;
+    p.writeMask = WriteMask(rs[D3DRS_COLORWRITEENABLE]);
+
+    TRasterTarget& t = setup.target;
+    t.pixels = mRenderTarget->Pixels();
+    t.pitch = mRenderTarget->Pitch();
+    t.width = mRenderTarget->Width();
+    t.height = mRenderTarget->Height();
+    RECT clip{static_cast<LONG>(mViewport.X), static_cast<LONG>(mViewport.Y),
+              static_cast<LONG>(mViewport.X + mViewport.Width), static_cast<LONG>(mViewport.Y + mViewport.Height)};
+    clip = Intersect(clip, TargetRect());
+    if (rs[D3DRS_SCISSORTESTENABLE])
+        clip = Intersect(clip, mScissor);
+    t.clipLeft = clip.left;
+    t.clipTop = clip.top;
+    t.clipRight = clip.right;
+    t.clipBottom = clip.bottom;
+    // Depth works only with a depth buffer that covers the whole render target.
+    const bool depth = rs[D3DRS_ZENABLE] == D3DZB_TRUE && mDepthBuffer && mDepthBuffer->Width() >= t.width &&
+                       mDepthBuffer->Height() >= t.height;
+    t.depth = depth ? mDepthBuffer->Depth() : nullptr;
+    t.depthPitch = depth ? mDepthBuffer->Width() : 0;
+    p.depthTest = depth;
+    p.depthWrite = depth && rs[D3DRS_ZWRITEENABLE] != 0;
+    p.depthFunc = ToCompare(rs[D3DRS_ZFUNC]);
+
+    switch (rs[D3DRS_CULLMODE]) {
+    case D3DCULL_CW: setup.cull = TCull::kClockwise; break;
+    case D3DCULL_CCW: setup.cull = TCull::kCounterClockwise; break;
+    default: setup.cull = TCull::kNone; break;
+    }
+    setup.lastPixel = rs[D3DRS_LASTPIXEL] != 0;
+    setup.pretransformed = pretransformed;
+
+    TTransformSetup& x = setup.transform;
+    double worldView[4][4];
+    double world[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            world[r][c] = mWorld.m[r][c];
+    Multiply(world, mView, worldView);
+    Multiply(worldView, mProjection, x.matrix);
+    x.viewX = mViewport.X;
+    x.viewY = mViewport.Y;
+    x.viewWidth = mViewport.Width;
+    x.viewHeight = mViewport.Height;
+    x.minZ = mViewport.MinZ;
+    x.maxZ = mViewport.MaxZ;
+}
+
+HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride,
+                                uint32_t first, uint32_t vertexCount, const uint16_t* indices16,
+                                const uint32_t* indices32)
+{
+    TVertexLayout layout;
+    DecodeFvf(mFvf, layout);
+    try {
+        mBatch.Resize(vertexCount);
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    TDrawSetup setup;
+    BuildDrawSetupLocked(layout.pretransformed, setup);
+    ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
+                    mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
+    DrawPrimitives(setup, type, primitiveCount, mBatch, indices16, indices32, first);
+    return D3D_OK;
+}
+
+HRESULT TSoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    TVertexLayout layout;
+    const uint64_t vertexCount = VerticesForPrimitives(type, primitiveCount);
+    if (!vertices || vertexCount == 0 || !DecodeFvf(mFvf, layout) || stride < static_cast<UINT>(layout.size) ||
+        primitiveCount > kMaxPrimitiveCount || !mInScene)
+        return D3DERR_INVALIDCALL;
+    if (mLost)
+        return D3D_OK;
+    return DrawLocked(type, primitiveCount, vertices, stride, 0, static_cast<uint32_t>(vertexCount), nullptr, nullptr);
+}
+
+HRESULT TSoftDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                            const void* vertices, UINT stride)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    TVertexLayout layout;
+    const uint64_t indexCount = VerticesForPrimitives(type, primitiveCount);
+    if (!vertices || !indices || indexCount == 0 || numVertices == 0 || !DecodeFvf(mFvf, layout) ||
+        stride < static_cast<UINT>(layout.size) || primitiveCount > kMaxPrimitiveCount ||
+        static_cast<uint64_t>(minVertexIndex) + numVertices > kMaxVertexIndex + 1ull ||
+        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || !mInScene)
+        return D3DERR_INVALIDCALL;
+    // The vertex range bounds what may be read: an index outside it fails the draw.
+    const uint16_t* indices16 = indexFormat == D3DFMT_INDEX16 ? static_cast<const uint16_t*>(indices) : nullptr;
+    const uint32_t* indices32 = indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices) : nullptr;
+    for (uint64_t i = 0; i < indexCount; ++i) {
+        const uint32_t index = indices16 ? indices16[i] : indices32[i];
+        if (index < minVertexIndex || index - minVertexIndex >= numVertices)
+            return D3DERR_INVALIDCALL;
+    }
+    if (mLost)
+        return D3D_OK;
+    return DrawLocked(type, primitiveCount, vertices, stride, minVertexIndex, numVertices, indices16, indices32);
+}
+
+HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0)
+        return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !mDepthBuffer)
+        return D3DERR_INVALIDCALL;
+    z = z >= 0.0f ? std::min(z, 1.0f) : 0.0f;
+    if (mLost)
+        return D3D_OK;
+    // Clearing covers the viewport, and the scissor rectangle when the scissor test is on.
+    RECT area{static_cast<LONG>(mViewport.X), static_cast<LONG>(mViewport.Y),
+              static_cast<LONG>(mViewport.X + mViewport.Width), static_cast<LONG>(mViewport.Y + mViewport.Height)};
+    area = Intersect(area, TargetRect());
+    if (mRenderStates[D3DRS_SCISSORTESTENABLE])
+        area = Intersect(area, mScissor);
+    const DWORD pieces = count > 0 ? count : 1;
+    for (DWORD i = 0; i < pieces; ++i) {
+        RECT r = area;
+        if (count > 0)
+            r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            if (flags & D3DCLEAR_TARGET) {
+                uint32_t* row = mRenderTarget->Pixels() + static_cast<size_t>(y) * mRenderTarget->Pitch();
+                std::fill(row + r.left, row + r.right, color);
+            }
+            // The depth buffer may be smaller than a render-target texture; clear what it has.
+            if ((flags & D3DCLEAR_ZBUFFER) && y < mDepthBuffer->Height()) {
+                float* row = mDepthBuffer->Depth() + static_cast<size_t>(y) * mDepthBuffer->Width();
+                const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
+                if (r.left < right)
+                    std::fill(row + r.left, row + right, z);
+            }
+        }
+    }
+    return D3D_OK;
+}
+
+} // namespace D3D9Soft

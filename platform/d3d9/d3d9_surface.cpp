@@ -1,0 +1,91 @@
+// Surface storage, locking and reference counting (levels share their texture's count).
+#include "platform/d3d9/d3d9_surface.h"
+
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_texture.h"
+
+namespace D3D9Soft {
+
+TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
+                           TSoftTexture* container)
+    : TSoftResource(std::move(core), kind == TKind::kBackBuffer || kind == TKind::kDepthBuffer),
+      mKind(kind), mDesc(desc), mLockable(lockable), mContainer(container)
+{
+    const size_t count = static_cast<size_t>(desc.Width) * desc.Height;
+    if (kind == TKind::kDepthBuffer)
+        mDepth.assign(count, 1.0f);
+    else
+        mPixels.assign(count, 0u);
+}
+
+ULONG TSoftSurface::AddRef()
+{
+    return mContainer ? mContainer->AddRef() : PublicAddRef();
+}
+
+ULONG TSoftSurface::Release()
+{
+    return mContainer ? mContainer->Release() : PublicRelease();
+}
+
+HRESULT TSoftSurface::GetDevice(IDirect3DDevice9** device)
+{
+    return mContainer ? mContainer->GetDevice(device) : TSoftDevice::GetDeviceOf(Core(), device);
+}
+
+HRESULT TSoftSurface::GetDesc(D3DSURFACE_DESC* desc)
+{
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    *desc = mDesc;
+    return D3D_OK;
+}
+
+HRESULT TSoftSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    std::lock_guard<std::mutex> hold(Core()->mLock);
+    return LockLocked(locked, rect, flags);
+}
+
+HRESULT TSoftSurface::LockLocked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    if (!locked || !mLockable || mLocked)
+        return D3DERR_INVALIDCALL;
+    RECT area{0, 0, static_cast<LONG>(mDesc.Width), static_cast<LONG>(mDesc.Height)};
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            rect->right > area.right || rect->bottom > area.bottom)
+            return D3DERR_INVALIDCALL;
+        area = *rect;
+    }
+    // Discarding is for dynamic resources, and discards the whole of them.
+    if ((flags & D3DLOCK_DISCARD) && (!(mDesc.Usage & D3DUSAGE_DYNAMIC) || rect))
+        return D3DERR_INVALIDCALL;
+    mLocked = true;
+    locked->Pitch = Pitch() * 4;
+    locked->pBits = mPixels.data() + static_cast<size_t>(area.top) * Pitch() + area.left;
+    return D3D_OK;
+}
+
+HRESULT TSoftSurface::UnlockRect()
+{
+    std::lock_guard<std::mutex> hold(Core()->mLock);
+    if (!mLocked)
+        return D3DERR_INVALIDCALL;
+    mLocked = false;
+    return D3D_OK;
+}
+
+TSoftResource& TSoftSurface::Owner()
+{
+    if (mContainer)
+        return *mContainer;
+    return *this;
+}
+
+TSoftSurface* AsSoftSurface(IDirect3DSurface9* surface)
+{
+    return dynamic_cast<TSoftSurface*>(surface);
+}
+
+} // namespace D3D9Soft

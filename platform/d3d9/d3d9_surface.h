@@ -1,0 +1,61 @@
+// TSoftSurface: the pixels of a texture level, the back buffer, the depth buffer or an
+// off-screen plain surface of the software device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d9/d3d9_interfaces.h"
+#include "platform/d3d9/d3d9_resource.h"
+
+namespace D3D9Soft {
+
+class TSoftTexture;
+
+class TSoftSurface final : public IDirect3DSurface9, public TSoftResource {
+public:
+    enum class TKind { kTextureLevel, kBackBuffer, kDepthBuffer, kOffscreen };
+
+    // Makes the surface with its storage, which starts all 0 (depth surfaces: 1.0). Throws
+    // std::bad_alloc when the storage cannot be had; callers turn that into a result.
+    // Expects the core lock to be held.
+    TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
+                 TSoftTexture* container);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    // For the device, with the core lock held.
+    TKind Kind() const { return mKind; }
+    const D3DSURFACE_DESC& Desc() const { return mDesc; }
+    int Width() const { return static_cast<int>(mDesc.Width); }
+    int Height() const { return static_cast<int>(mDesc.Height); }
+    bool IsRenderTarget() const { return (mDesc.Usage & D3DUSAGE_RENDERTARGET) != 0; }
+    uint32_t* Pixels() { return mPixels.data(); }
+    int Pitch() const { return Width(); } // in pixels
+    float* Depth() { return mDepth.data(); }
+    // What a binding of this surface keeps alive: the texture of a level, else the surface.
+    TSoftResource& Owner();
+    // Answers the lock check of LockRect without taking the core lock.
+    HRESULT LockLocked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+
+private:
+    TKind mKind;
+    D3DSURFACE_DESC mDesc;
+    bool mLockable;
+    bool mLocked = false;
+    TSoftTexture* mContainer;
+    std::vector<uint32_t> mPixels;
+    std::vector<float> mDepth;
+};
+
+// Converts a resource interface made by a software device back to the object; null for null.
+TSoftSurface* AsSoftSurface(IDirect3DSurface9* surface);
+
+} // namespace D3D9Soft

@@ -1,0 +1,46 @@
+// Primitive assembly of the software device: turns processed vertices and an optional index
+// list into points, lines and triangles, clips them and hands them to the rasterizer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/raster_triangle.h"
+#include "platform/d3d9/raster_vertex.h"
+
+namespace D3D9Soft {
+
+struct TDrawSetup {
+    TPixelState pixel;
+    TRasterTarget target;
+    TTransformSetup transform;
+    TCull cull = TCull::kNone;
+    bool pretransformed = false;
+    bool lastPixel = true;
+};
+
+// Processed vertices of one draw call; reused from draw to draw so that drawing allocates
+// only when a call needs more vertices than any before.
+struct TVertexBatch {
+    std::vector<TClipVertex> clip;
+    std::vector<TScreenVertex> screen;
+    std::vector<uint8_t> outCodes;
+
+    void Resize(size_t count);
+};
+
+// Primitive type numbers as the platform defines them.
+enum : uint32_t {
+    kPointList = 1, kLineList = 2, kLineStrip = 3, kTriangleList = 4, kTriangleStrip = 5, kTriangleFan = 6
+};
+
+// Vertices (or indices) that primitiveCount primitives of a type consume; 0 for an unknown type.
+uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount);
+
+// Draws primitiveCount primitives. indices16 / indices32 (at most one non-null) index the
+// batch after subtracting baseIndex; without indices the batch is read in order. Every index
+// must already have been checked to lie inside the batch.
+void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
+                    const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex);
+
+} // namespace D3D9Soft

@@ -1,0 +1,28 @@
+// The pixel stage of the software device: shades horizontal runs of pixels of a primitive.
+#pragma once
+
+#include "platform/d3d9/raster_types.h"
+
+namespace D3D9Soft {
+
+// Shades pixels x .. x + count - 1 of row y (all inside the target's clip rectangle) with
+// the primitive's interpolated attributes. Picks a fused fast path when the state and the
+// run allow one; every path gives the same pixels.
+void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,
+               int count);
+
+// The general path alone (the fast paths fall back to it); exposed for the fast paths' own use.
+void ShadeSpanGeneral(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x,
+                      int y, int count);
+
+// Fixed-point start values and steps of an affine run, shared by every path so that all of
+// them sample and colour the same way.
+struct TAffineRun {
+    int64_t u = 0, du = 0, v = 0, dv = 0; // texels, 16.16, half a texel already subtracted
+    int64_t colour[4] = {}, dcolour[4] = {}; // 0..255 in 16.16
+    double z = 0, dz = 0;
+};
+
+void SetUpAffineRun(const TPixelState& state, const TGradients& gradients, int x, int y, TAffineRun& run);
+
+} // namespace D3D9Soft

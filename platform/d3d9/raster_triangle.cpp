@@ -1,0 +1,212 @@
+// Triangle and rectangle coverage: vertices snapped to 1/256 pixel, exact integer edge
+// functions with the top-left rule, one run per row handed to the pixel stage.
+#include "platform/d3d9/raster_triangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/d3d9/raster_span.h"
+
+namespace D3D9Soft {
+
+namespace {
+
+constexpr int kSubBits = 8;
+constexpr int64_t kSub = 1 << kSubBits;
+
+int64_t Snap(float value)
+{
+    return std::llround(static_cast<double>(value) * kSub);
+}
+
+int64_t FloorDiv(int64_t n, int64_t d) // d > 0
+{
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t n, int64_t d) // d > 0
+{
+    return -FloorDiv(-n, d);
+}
+
+struct TSnapped {
+    int64_t x[3], y[3];
+};
+
+// One edge a -> b of a clockwise triangle: E(px, py) = A px + K(py) >= bias inside.
+struct TEdge {
+    int64_t a;    // coefficient of the pixel column
+    int64_t b;    // K(py) = b * py + c
+    int64_t c;
+    int64_t bias; // 0 on top and left edges, 1 elsewhere
+};
+
+TEdge MakeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb)
+{
+    TEdge e;
+    e.a = -(yb - ya) * kSub;
+    e.b = (xb - xa) * kSub;
+    e.c = -(xb - xa) * ya + (yb - ya) * xa;
+    bool topLeft = (ya == yb && xb > xa) || (yb < ya);
+    e.bias = topLeft ? 0 : 1;
+    return e;
+}
+
+// Narrows [lo, hi] to the columns of row py inside the edge.
+void ApplyEdge(const TEdge& e, int64_t py, int64_t& lo, int64_t& hi)
+{
+    int64_t k = e.b * py + e.c;
+    if (e.a > 0)
+        lo = std::max(lo, CeilDiv(e.bias - k, e.a));
+    else if (e.a < 0)
+        hi = std::min(hi, FloorDiv(k - e.bias, -e.a));
+    else if (k < e.bias)
+        hi = lo - 1;
+}
+
+TFilter ChooseFilter(const TPixelState& state, const TGradients& g, const TScreenVertex& a)
+{
+    if (state.minFilter == state.magFilter || !state.textured)
+        return state.magFilter;
+    // Texels covered by one pixel, measured at the first vertex: more than one minifies.
+    double dudx = g.dx[kAttrU], dudy = g.dy[kAttrU], dvdx = g.dx[kAttrV], dvdy = g.dy[kAttrV];
+    if (g.perspective && a.rhw != 0.0f) {
+        double q = a.rhw;
+        dudx = (dudx - a.u * g.dx[kAttrQ]) / q;
+        dudy = (dudy - a.u * g.dy[kAttrQ]) / q;
+        dvdx = (dvdx - a.v * g.dx[kAttrQ]) / q;
+        dvdy = (dvdy - a.v * g.dy[kAttrQ]) / q;
+    }
+    double footprint = std::fabs(dudx * dvdy - dudy * dvdx) * state.texture.width * state.texture.height;
+    return footprint > 1.0 ? state.minFilter : state.magFilter;
+}
+
+bool SnapAndOrient(const TScreenVertex& a, const TScreenVertex& b, const TScreenVertex& c, TCull cull, TSnapped& s,
+                   int64_t& area)
+{
+    const TScreenVertex* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        s.x[i] = Snap(v[i]->x);
+        s.y[i] = Snap(v[i]->y);
+    }
+    area = (s.x[1] - s.x[0]) * (s.y[2] - s.y[0]) - (s.x[2] - s.x[0]) * (s.y[1] - s.y[0]);
+    if (area == 0)
+        return false;
+    if (cull == TCull::kClockwise && area > 0)
+        return false;
+    if (cull == TCull::kCounterClockwise && area < 0)
+        return false;
+    return true;
+}
+
+} // namespace
+
+double SignedArea(const TScreenVertex& a, const TScreenVertex& b, const TScreenVertex& c)
+{
+    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+           (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
+}
+
+bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScreenVertex& b,
+                    const TScreenVertex& c, TGradients& g)
+{
+    const double ax = static_cast<double>(Snap(a.x)) / kSub, ay = static_cast<double>(Snap(a.y)) / kSub;
+    const double dx1 = static_cast<double>(Snap(b.x)) / kSub - ax, dy1 = static_cast<double>(Snap(b.y)) / kSub - ay;
+    const double dx2 = static_cast<double>(Snap(c.x)) / kSub - ax, dy2 = static_cast<double>(Snap(c.y)) / kSub - ay;
+    const double det = dx1 * dy2 - dx2 * dy1;
+    if (det == 0.0)
+        return false;
+    g.ox = ax;
+    g.oy = ay;
+    g.perspective = !(a.rhw == b.rhw && b.rhw == c.rhw);
+
+    const TScreenVertex* v[3] = {&a, &b, &c};
+    double values[3][kAttrCount];
+    for (int i = 0; i < 3; ++i) {
+        double q = g.perspective ? v[i]->rhw : 1.0;
+        values[i][kAttrZ] = v[i]->z;
+        values[i][kAttrQ] = v[i]->rhw;
+        for (int ch = 0; ch < 4; ++ch)
+            values[i][kAttrB + ch] = v[i]->colour[ch] * q;
+        values[i][kAttrU] = v[i]->u * q;
+        values[i][kAttrV] = v[i]->v * q;
+    }
+    for (int k = 0; k < kAttrCount; ++k) {
+        double d1 = values[1][k] - values[0][k];
+        double d2 = values[2][k] - values[0][k];
+        g.base[k] = values[0][k];
+        g.dx[k] = (d1 * dy2 - d2 * dy1) / det;
+        g.dy[k] = (d2 * dx1 - d1 * dx2) / det;
+    }
+
+    g.constantColour = true;
+    for (int ch = 0; ch < 4; ++ch)
+        g.constantColour = g.constantColour && a.colour[ch] == b.colour[ch] && a.colour[ch] == c.colour[ch];
+    g.colour = 0;
+    if (g.constantColour) {
+        for (int ch = 0; ch < 4; ++ch) {
+            uint32_t value = static_cast<uint32_t>(std::clamp(std::lround(a.colour[ch]), 0L, 255L));
+            g.colour |= value << (ch * 8);
+        }
+    }
+    g.linear = ChooseFilter(state, g, a) == TFilter::kLinear;
+    return true;
+}
+
+void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull cull, const TScreenVertex& a,
+                  const TScreenVertex& b, const TScreenVertex& c)
+{
+    TSnapped s;
+    int64_t area;
+    if (!SnapAndOrient(a, b, c, cull, s, area))
+        return;
+    TGradients g;
+    if (!BuildGradients(state, a, b, c, g))
+        return;
+    if (area < 0) {
+        std::swap(s.x[1], s.x[2]);
+        std::swap(s.y[1], s.y[2]);
+    }
+    const TEdge edges[3] = {MakeEdge(s.x[0], s.y[0], s.x[1], s.y[1]), MakeEdge(s.x[1], s.y[1], s.x[2], s.y[2]),
+                            MakeEdge(s.x[2], s.y[2], s.x[0], s.y[0])};
+
+    const int64_t minX = std::min({s.x[0], s.x[1], s.x[2]}), maxX = std::max({s.x[0], s.x[1], s.x[2]});
+    const int64_t minY = std::min({s.y[0], s.y[1], s.y[2]}), maxY = std::max({s.y[0], s.y[1], s.y[2]});
+    const int64_t colLo = std::max<int64_t>(CeilDiv(minX, kSub), target.clipLeft);
+    const int64_t colHi = std::min<int64_t>(FloorDiv(maxX, kSub), target.clipRight - 1);
+    const int64_t rowLo = std::max<int64_t>(CeilDiv(minY, kSub), target.clipTop);
+    const int64_t rowHi = std::min<int64_t>(FloorDiv(maxY, kSub), target.clipBottom - 1);
+    for (int64_t py = rowLo; py <= rowHi; ++py) {
+        int64_t lo = colLo, hi = colHi;
+        for (const TEdge& e : edges)
+            ApplyEdge(e, py, lo, hi);
+        if (lo <= hi)
+            ShadeSpan(state, target, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
+    }
+}
+
+void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull cull, const TScreenVertex& a,
+                   const TScreenVertex& b, const TScreenVertex& c, const TScreenVertex& d)
+{
+    TSnapped s;
+    int64_t area;
+    if (!SnapAndOrient(a, b, c, cull, s, area))
+        return;
+    TGradients g;
+    if (!BuildGradients(state, a, b, c, g))
+        return;
+    const int64_t xs[4] = {s.x[0], s.x[1], s.x[2], Snap(d.x)};
+    const int64_t ys[4] = {s.y[0], s.y[1], s.y[2], Snap(d.y)};
+    // Left and top edges are inside, right and bottom edges outside.
+    const int64_t colLo = std::max<int64_t>(CeilDiv(*std::min_element(xs, xs + 4), kSub), target.clipLeft);
+    const int64_t colHi = std::min<int64_t>(CeilDiv(*std::max_element(xs, xs + 4), kSub) - 1, target.clipRight - 1);
+    const int64_t rowLo = std::max<int64_t>(CeilDiv(*std::min_element(ys, ys + 4), kSub), target.clipTop);
+    const int64_t rowHi = std::min<int64_t>(CeilDiv(*std::max_element(ys, ys + 4), kSub) - 1, target.clipBottom - 1);
+    if (colLo > colHi)
+        return;
+    for (int64_t py = rowLo; py <= rowHi; ++py)
+        ShadeSpan(state, target, g, static_cast<int>(colLo), static_cast<int>(py), static_cast<int>(colHi - colLo + 1));
+}
+
+} // namespace D3D9Soft

@@ -1,0 +1,35 @@
+// Rasterization of triangles, screen-aligned rectangles, lines and points: coverage by the
+// top-left rule with pixel centres at integer coordinates, runs handed to the pixel stage.
+#pragma once
+
+#include "platform/d3d9/raster_types.h"
+
+namespace D3D9Soft {
+
+enum class TCull : uint8_t { kNone, kClockwise, kCounterClockwise };
+
+// Twice the signed screen area; positive for clockwise order on screen (y grows downwards).
+double SignedArea(const TScreenVertex& a, const TScreenVertex& b, const TScreenVertex& c);
+
+// Builds the attribute planes of a triangle; false for a degenerate one.
+bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScreenVertex& b,
+                    const TScreenVertex& c, TGradients& gradients);
+
+// Draws one triangle unless the cull mode removes it.
+void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull cull, const TScreenVertex& a,
+                  const TScreenVertex& b, const TScreenVertex& c);
+
+// Draws the screen-aligned rectangle spanned by the triangles (a, b, c) and (a, c, d), which
+// the caller has checked to be axis-aligned with one affine attribute plane; the same pixels
+// as the two triangles, one run per row.
+void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull cull, const TScreenVertex& a,
+                   const TScreenVertex& b, const TScreenVertex& c, const TScreenVertex& d);
+
+// A line by the diamond-exit rule: the start pixel is drawn, the end pixel only with lastPixel.
+void DrawLine(const TPixelState& state, const TRasterTarget& target, const TScreenVertex& a,
+              const TScreenVertex& b, bool lastPixel);
+
+// A one-pixel point: the pixel whose centre lies in the unit square around the vertex.
+void DrawPoint(const TPixelState& state, const TRasterTarget& target, const TScreenVertex& a);
+
+} // namespace D3D9Soft
