@@ -1,11 +1,302 @@
-// Fused fast paths of the pixel stage (filled in with the blending slice).
+// Fused fast paths of the pixel stage for 2D drawing: textured runs blended with normal
+// alpha (with or without keeping the destination alpha), opaque texel-exact copies and
+// solid fills. Each gives exactly the pixels of the general path.
 #include "platform/d3d9/raster_fastpath.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/raster_colour.h"
+#include "platform/d3d9/raster_span.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace D3D9Soft {
 
-bool ShadeSpanFast(const TPixelState&, const TRasterTarget&, const TGradients&, int, int, int)
+namespace {
+
+// Texture coordinates beyond this (in 16.16 texels) leave the fast paths' 32-bit range.
+constexpr int64_t kFastCoordLimit = int64_t(1) << 30;
+
+enum class TAlphaRule { kBlend, kKeepDest };
+
+bool IsOver(const TPixelState& s)
 {
-    return false;
+    return s.blend && s.srcColour == TBlendFactor::kSrcAlpha && s.destColour == TBlendFactor::kInvSrcAlpha &&
+           s.colourBlendOp == TBlendOp::kAdd;
+}
+
+// The alpha test only drops pixels of alpha 0, which normal blending leaves unchanged anyway.
+bool AlphaTestIsNoOpForOver(const TPixelState& s)
+{
+    if (!s.alphaTest)
+        return true;
+    return (s.alphaFunc == TCompare::kGreaterEqual && s.alphaRef <= 1) ||
+           (s.alphaFunc == TCompare::kGreater && s.alphaRef == 0) || s.alphaFunc == TCompare::kAlways;
+}
+
+bool IsOpaqueWrite(const TPixelState& s)
+{
+    if (s.alphaTest && s.alphaFunc != TCompare::kAlways)
+        return false;
+    if (!s.blend)
+        return true;
+    return s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kZero &&
+           s.colourBlendOp == TBlendOp::kAdd && s.srcAlpha == TBlendFactor::kOne &&
+           s.destAlpha == TBlendFactor::kZero && s.alphaBlendOp == TBlendOp::kAdd;
+}
+
+// The texture stage applied to a texel with a constant diffuse colour, when it reduces to
+// texel x diffuse (white diffuse: the texel itself).
+bool TextureTimesDiffuse(const TPixelState& s)
+{
+    const bool colourOk = s.colourOp == TStageOp::kModulate || s.colourOp == TStageOp::kTexture;
+    const bool alphaOk = s.alphaOp == TStageOp::kModulate || s.alphaOp == TStageOp::kTexture;
+    return s.textured && colourOk && alphaOk;
+}
+
+// The diffuse colour each channel of the texel is multiplied with (255: kept).
+uint32_t EffectiveDiffuse(const TPixelState& s, uint32_t diffuse)
+{
+    uint32_t rgb = s.colourOp == TStageOp::kModulate ? diffuse & 0x00FFFFFFu : 0x00FFFFFFu;
+    uint32_t a = s.alphaOp == TStageOp::kModulate ? diffuse & 0xFF000000u : 0xFF000000u;
+    return rgb | a;
+}
+
+inline uint32_t OverPixel(uint32_t src, uint32_t dst, TAlphaRule rule)
+{
+    const uint32_t sa = src >> 24;
+    if (sa == 0)
+        return dst;
+    if (sa == 255)
+        return rule == TAlphaRule::kBlend ? src : (src & 0x00FFFFFFu) | (dst & 0xFF000000u);
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c)
+        out |= Div255(Channel(src, c) * sa + Channel(dst, c) * (255 - sa)) << (c * 8);
+    const uint32_t alpha = rule == TAlphaRule::kBlend ? Div255(sa * sa + (dst >> 24) * (255 - sa)) : dst >> 24;
+    return out | (alpha << 24);
+}
+
+#if defined(__SSE2__)
+
+inline __m128i Div255Epu16(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Bilinear sample of one texel quad as four 16-bit channels in the low half.
+inline __m128i Bilinear16(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)),
+                                                             _mm_cvtsi32_si128(static_cast<int>(c10))),
+                                          zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)),
+                                                                _mm_cvtsi32_si128(static_cast<int>(c11))),
+                                             zero);
+    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(kWeightOne - fy))),
+                                       _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy))));
+    // Pair each left-column channel with its right-column one for the horizontal step.
+    const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_shuffle_epi32(rows, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((fx << 16) | (kWeightOne - fx)));
+    __m128i sum = _mm_madd_epi16(pairs, weights);
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (2 * kWeightBits - 1))), 2 * kWeightBits);
+    return _mm_packs_epi32(sum, sum);
+}
+
+// Normal blending of two source pixels (16-bit channels, pixel 0 low) over two destination
+// pixels; answers the two results packed to bytes in the low 64 bits.
+inline __m128i Over2(__m128i src16, uint64_t dst2, TAlphaRule rule)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dst8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&dst2));
+    const __m128i dst16 = _mm_unpacklo_epi8(dst8, zero);
+    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    __m128i out = Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
+    out = _mm_packus_epi16(out, out);
+    if (rule == TAlphaRule::kKeepDest) {
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        out = _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst8));
+    }
+    return out;
+}
+
+inline __m128i ModulateConst16(__m128i texel16, __m128i diffuse16)
+{
+    return Div255Epu16(_mm_mullo_epi16(texel16, diffuse16));
+}
+
+#endif
+
+// Sample of the texture at (u, v) with clamp addressing on both axes.
+template <bool kLinear>
+struct TClampSampler {
+    const uint32_t* texels;
+    int pitch;
+    int maxX, maxY;
+
+    uint32_t Point(int64_t u, int64_t v) const
+    {
+        const int x = std::clamp<int>(static_cast<int>((u + kHalfTexel) >> kTexelShift), 0, maxX);
+        const int y = std::clamp<int>(static_cast<int>((v + kHalfTexel) >> kTexelShift), 0, maxY);
+        return texels[static_cast<int64_t>(y) * pitch + x];
+    }
+
+    // The four texels and weights of a bilinear sample.
+    void Quad(int64_t u, int64_t v, uint32_t quad[4], uint32_t& fx, uint32_t& fy) const
+    {
+        const int ix = static_cast<int>(u >> kTexelShift), iy = static_cast<int>(v >> kTexelShift);
+        fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        fy = static_cast<uint32_t>(v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const int x0 = std::clamp(ix, 0, maxX), x1 = std::clamp(ix + 1, 0, maxX);
+        const uint32_t* row0 = texels + static_cast<int64_t>(std::clamp(iy, 0, maxY)) * pitch;
+        const uint32_t* row1 = texels + static_cast<int64_t>(std::clamp(iy + 1, 0, maxY)) * pitch;
+        quad[0] = row0[x0];
+        quad[1] = row0[x1];
+        quad[2] = row1[x0];
+        quad[3] = row1[x1];
+    }
+};
+
+// Normal blending of a textured run, texels clamped, diffuse constant.
+template <bool kLinear>
+void BlendRun(const TClampSampler<kLinear>& sampler, const TAffineRun& run, uint32_t diffuse, TAlphaRule rule,
+              uint32_t* dst, int count)
+{
+    const bool white = diffuse == 0xFFFFFFFFu;
+    int64_t u = run.u, v = run.v;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diffuse16 =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero); // both pixels' lanes
+    auto sample16 = [&](int64_t su, int64_t sv) {
+        __m128i texel;
+        if constexpr (kLinear) {
+            uint32_t quad[4], fx, fy;
+            sampler.Quad(su, sv, quad, fx, fy);
+            texel = Bilinear16(quad[0], quad[1], quad[2], quad[3], fx, fy);
+        } else {
+            texel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(sampler.Point(su, sv))), zero);
+        }
+        return white ? texel : ModulateConst16(texel, diffuse16);
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128i s0 = sample16(u, v);
+        const __m128i s1 = sample16(u + run.du, v + run.dv);
+        u += 2 * run.du;
+        v += 2 * run.dv;
+        const __m128i src16 = _mm_unpacklo_epi64(s0, s1);
+        const __m128i src8 = _mm_packus_epi16(src16, src16);
+        uint64_t srcPair, dstPair;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&srcPair), src8);
+        const uint32_t a0 = static_cast<uint32_t>(srcPair >> 24) & 0xFF, a1 = static_cast<uint32_t>(srcPair >> 56);
+        if ((a0 | a1) == 0)
+            continue;
+        if ((a0 & a1) == 255 && rule == TAlphaRule::kBlend) {
+            std::memcpy(dst + i, &srcPair, 8);
+            continue;
+        }
+        std::memcpy(&dstPair, dst + i, 8);
+        const __m128i out = Over2(src16, dstPair, rule);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    for (; i < count; ++i, u += run.du, v += run.dv) {
+        const __m128i s = sample16(u, v);
+        const uint32_t src = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+        dst[i] = OverPixel(src, dst[i], rule);
+    }
+#else
+    for (int i = 0; i < count; ++i, u += run.du, v += run.dv) {
+        uint32_t texel;
+        if constexpr (kLinear) {
+            uint32_t quad[4], fx, fy;
+            sampler.Quad(u, v, quad, fx, fy);
+            texel = BilinearMix(quad[0], quad[1], quad[2], quad[3], fx, fy);
+        } else {
+            texel = sampler.Point(u, v);
+        }
+        dst[i] = OverPixel(white ? texel : Modulate(texel, diffuse), dst[i], rule);
+    }
+#endif
+}
+
+bool InFastRange(const TAffineRun& run, int count)
+{
+    const int64_t endU = run.u + run.du * count, endV = run.v + run.dv * count;
+    return std::max({std::abs(run.u), std::abs(run.v), std::abs(endU), std::abs(endV)}) < kFastCoordLimit;
+}
+
+// A texel-exact 1:1 run: every pixel lands on the next texel centre of one texture row.
+bool IsTexelExactRow(const TAffineRun& run, bool linear)
+{
+    if (run.du != (int64_t(1) << kTexelShift) || run.dv != 0)
+        return false;
+    return !linear || ((run.u & 0xFFFF) == 0 && (run.v & 0xFFFF) == 0);
+}
+
+} // namespace
+
+bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                   int count)
+{
+    if (state.depthTest || state.depthWrite || state.writeMask != 0xFFFFFFFFu || !g.constantColour)
+        return false;
+    uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
+
+    if (!state.textured) {
+        if (!IsOpaqueWrite(state) || state.colourOp != TStageOp::kDiffuse || state.alphaOp != TStageOp::kDiffuse)
+            return false;
+        std::fill(dst, dst + count, g.colour);
+        return true;
+    }
+    if (!TextureTimesDiffuse(state) || state.addressU != TAddress::kClamp || state.addressV != TAddress::kClamp)
+        return false;
+
+    TAffineRun run;
+    SetUpAffineRun(state, g, x, y, run);
+    if (!InFastRange(run, count))
+        return false;
+    const TTextureView& tex = state.texture;
+    const uint32_t diffuse = EffectiveDiffuse(state, g.colour);
+    bool linear = g.linear;
+    if (IsTexelExactRow(run, linear))
+        linear = false; // every bilinear weight is 0: the same as point sampling
+
+    if (IsOpaqueWrite(state)) {
+        if (!IsTexelExactRow(run, g.linear) || diffuse != 0xFFFFFFFFu)
+            return false;
+        const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
+        if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
+            return false;
+        std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
+        return true;
+    }
+
+    if (!IsOver(state) || !AlphaTestIsNoOpForOver(state))
+        return false;
+    TAlphaRule rule;
+    if (state.srcAlpha == TBlendFactor::kSrcAlpha && state.destAlpha == TBlendFactor::kInvSrcAlpha &&
+        state.alphaBlendOp == TBlendOp::kAdd)
+        rule = TAlphaRule::kBlend;
+    else if (state.srcAlpha == TBlendFactor::kZero && state.destAlpha == TBlendFactor::kOne &&
+             state.alphaBlendOp == TBlendOp::kAdd)
+        rule = TAlphaRule::kKeepDest;
+    else
+        return false;
+
+    if (linear)
+        BlendRun(TClampSampler<true>{tex.texels, tex.pitch, tex.width - 1, tex.height - 1}, run, diffuse, rule, dst,
+                 count);
+    else
+        BlendRun(TClampSampler<false>{tex.texels, tex.pitch, tex.width - 1, tex.height - 1}, run, diffuse, rule, dst,
+                 count);
+    return true;
 }
 
 } // namespace D3D9Soft
