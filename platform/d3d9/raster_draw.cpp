@@ -91,7 +91,7 @@ bool IsScreenRectangle(const TScreenVertex& a, const TScreenVertex& b, const TSc
 bool TryRectangle(const TDrawSetup& s, const TVertexBatch& b, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0,
                   uint32_t j1, uint32_t j2)
 {
-    if ((b.outCodes[i0] | b.outCodes[i1] | b.outCodes[i2] | b.outCodes[j2]) != 0)
+    if ((b.outCodes[i0] | b.outCodes[i1] | b.outCodes[i2] | b.outCodes[j0] | b.outCodes[j1] | b.outCodes[j2]) != 0)
         return false;
     if (!SameVertex(b, i0, j0) || !SameVertex(b, i2, j1))
         return false;

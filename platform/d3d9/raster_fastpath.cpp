@@ -131,6 +131,48 @@ inline __m128i ModulateConst16(__m128i texel16, __m128i diffuse16)
     return Div255Epu16(_mm_mullo_epi16(texel16, diffuse16));
 }
 
+// Normal blending of two pixels held as 16-bit channels.
+inline __m128i OverHalf(__m128i src16, __m128i dst16)
+{
+    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
+}
+
+inline __m128i KeepDestAlpha(__m128i out, __m128i dst)
+{
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst));
+}
+
+// Normal blending of four pixels.
+inline __m128i Over4(__m128i src, __m128i dst, TAlphaRule rule)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = OverHalf(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    const __m128i high = OverHalf(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    const __m128i out = _mm_packus_epi16(low, high);
+    return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst) : out;
+}
+
+inline __m128i Modulate4(__m128i texels, __m128i diffuse16)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(ModulateConst16(_mm_unpacklo_epi8(texels, zero), diffuse16),
+                            ModulateConst16(_mm_unpackhi_epi8(texels, zero), diffuse16));
+}
+
+// Horizontal step of a bilinear sample: rows holds the left and right column after the
+// vertical step; answers four 32-bit channels.
+inline __m128i Horizontal(__m128i rows, uint32_t fx)
+{
+    const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_shuffle_epi32(rows, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i weights = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>((fx << 16) | (kWeightOne - fx))), 0);
+    const __m128i sum = _mm_madd_epi16(pairs, weights);
+    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (2 * kWeightBits - 1))), 2 * kWeightBits);
+}
+
 #endif
 
 // Sample of the texture at (u, v) with clamp addressing on both axes.
@@ -226,10 +268,135 @@ void BlendRun(const TClampSampler<kLinear>& sampler, const TAffineRun& run, uint
 #endif
 }
 
+// Normal blending of a run of consecutive texels (a texel-exact 1:1 row).
+template <bool kWhite, TAlphaRule kRule>
+void BlendTexelRowOf(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if constexpr (!kWhite)
+            s = Modulate4(s, diffuse16);
+        // Runs of opaque or clear texels are common in game images: copy or skip them.
+        const __m128i alpha = _mm_and_si128(s, alphaMask);
+        if (kRule == TAlphaRule::kBlend && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF)
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Over4(s, d, kRule));
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = OverPixel(kWhite ? src[i] : Modulate(src[i], diffuse), dst[i], kRule);
+}
+
+void BlendTexelRow(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse, TAlphaRule rule)
+{
+    const bool white = diffuse == 0xFFFFFFFFu;
+    if (rule == TAlphaRule::kBlend) {
+        if (white)
+            BlendTexelRowOf<true, TAlphaRule::kBlend>(src, dst, count, diffuse);
+        else
+            BlendTexelRowOf<false, TAlphaRule::kBlend>(src, dst, count, diffuse);
+    } else {
+        if (white)
+            BlendTexelRowOf<true, TAlphaRule::kKeepDest>(src, dst, count, diffuse);
+        else
+            BlendTexelRowOf<false, TAlphaRule::kKeepDest>(src, dst, count, diffuse);
+    }
+}
+
+// Normal blending of a bilinear run along texture rows row0 and row1 (weight fy), where
+// every sample and its right neighbour lie inside the rows; u and du fit 32 bits there.
+template <bool kWhite, TAlphaRule kRule>
+void BlendBilinearRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int32_t u, int32_t du,
+                        uint32_t* dst, int count, uint32_t diffuse)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    const __m128i topWeight = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
+    const __m128i bottomWeight = _mm_set1_epi16(static_cast<short>(fy));
+    auto sample = [&](int32_t su) {
+        const int32_t x = su >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(su >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)), zero);
+        const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, topWeight), _mm_mullo_epi16(bottom, bottomWeight));
+        return Horizontal(rows, fx);
+    };
+    for (; i + 2 <= count; i += 2, u += 2 * du) {
+        __m128i src16 = _mm_packs_epi32(sample(u), sample(u + du));
+        if constexpr (!kWhite)
+            src16 = ModulateConst16(src16, diffuse16);
+        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i out = OverHalf(src16, _mm_unpacklo_epi8(d, zero));
+        out = _mm_packus_epi16(out, out);
+        if constexpr (kRule == TAlphaRule::kKeepDest)
+            out = KeepDestAlpha(out, d);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < count; ++i, u += du) {
+        const int32_t x = u >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const uint32_t texel = BilinearMix(row0[x], row0[x + 1], row1[x], row1[x + 1], fx, fy);
+        dst[i] = OverPixel(kWhite ? texel : Modulate(texel, diffuse), dst[i], kRule);
+    }
+}
+
+void BlendBilinearRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, int64_t du, uint32_t* dst,
+                      int count, uint32_t diffuse, TAlphaRule rule)
+{
+    const int32_t u32 = static_cast<int32_t>(u), du32 = static_cast<int32_t>(du);
+    const bool white = diffuse == 0xFFFFFFFFu;
+    if (rule == TAlphaRule::kBlend) {
+        if (white)
+            BlendBilinearRowOf<true, TAlphaRule::kBlend>(row0, row1, fy, u32, du32, dst, count, diffuse);
+        else
+            BlendBilinearRowOf<false, TAlphaRule::kBlend>(row0, row1, fy, u32, du32, dst, count, diffuse);
+    } else {
+        if (white)
+            BlendBilinearRowOf<true, TAlphaRule::kKeepDest>(row0, row1, fy, u32, du32, dst, count, diffuse);
+        else
+            BlendBilinearRowOf<false, TAlphaRule::kKeepDest>(row0, row1, fy, u32, du32, dst, count, diffuse);
+    }
+}
+
+// The run positions [first, last) whose texel index (u + i du) >> 16 lies in [lo, hi].
+void IndexRange(int64_t u, int64_t du, int64_t lo, int64_t hi, int count, int& first, int& last)
+{
+    const int64_t low = lo << kTexelShift, high = (hi + 1) << kTexelShift; // u in [low, high)
+    int64_t a = 0, b = count;
+    if (du == 0) {
+        if (u < low || u >= high)
+            b = 0;
+    } else if (du > 0) {
+        a = std::max<int64_t>(a, (low - u + du - 1) / du > 0 ? (low - u + du - 1) / du : 0);
+        b = std::min<int64_t>(b, high - u > 0 ? (high - u + du - 1) / du : 0);
+    } else {
+        const int64_t step = -du;
+        a = std::max<int64_t>(a, u - (high - 1) > 0 ? (u - (high - 1) + step - 1) / step : 0);
+        b = std::min<int64_t>(b, u - low >= 0 ? (u - low) / step + 1 : 0);
+    }
+    first = static_cast<int>(std::clamp<int64_t>(a, 0, count));
+    last = static_cast<int>(std::clamp<int64_t>(b, first, count));
+}
+
 bool InFastRange(const TAffineRun& run, int count)
 {
     const int64_t endU = run.u + run.du * count, endV = run.v + run.dv * count;
-    return std::max({std::abs(run.u), std::abs(run.v), std::abs(endU), std::abs(endV)}) < kFastCoordLimit;
+    // One step past either end must still fit 32 bits.
+    return std::max({std::abs(run.u), std::abs(run.v), std::abs(endU), std::abs(endV)}) < kFastCoordLimit &&
+           std::max(std::abs(run.du), std::abs(run.dv)) < kFastCoordLimit / 2;
 }
 
 // A texel-exact 1:1 run: every pixel lands on the next texel centre of one texture row.
@@ -290,12 +457,38 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     else
         return false;
 
+    const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
+    const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
+    if (run.dv == 0 && (linear || run.du == (int64_t(1) << kTexelShift))) {
+        // Along one texture row: the middle of the run needs no clamping; its ends may.
+        int first, last;
+        TAffineRun edge = run;
+        if (linear) {
+            IndexRange(run.u, run.du, 0, tex.width - 2, count, first, last);
+            const int64_t iy = run.v >> kTexelShift;
+            const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+            const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
+            const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
+            BlendBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse, rule);
+            BlendRun(linearSampler, run, diffuse, rule, dst, first);
+            edge.u = run.u + run.du * last;
+            BlendRun(linearSampler, edge, diffuse, rule, dst + last, count - last);
+        } else {
+            const int64_t tx = (run.u + kHalfTexel) >> kTexelShift;
+            const int64_t ty = std::clamp<int64_t>((run.v + kHalfTexel) >> kTexelShift, 0, tex.height - 1);
+            first = static_cast<int>(std::clamp<int64_t>(-tx, 0, count));
+            last = static_cast<int>(std::clamp<int64_t>(tex.width - tx, first, count));
+            BlendTexelRow(tex.texels + ty * tex.pitch + tx + first, dst + first, last - first, diffuse, rule);
+            BlendRun(pointSampler, run, diffuse, rule, dst, first);
+            edge.u = run.u + run.du * last;
+            BlendRun(pointSampler, edge, diffuse, rule, dst + last, count - last);
+        }
+        return true;
+    }
     if (linear)
-        BlendRun(TClampSampler<true>{tex.texels, tex.pitch, tex.width - 1, tex.height - 1}, run, diffuse, rule, dst,
-                 count);
+        BlendRun(linearSampler, run, diffuse, rule, dst, count);
     else
-        BlendRun(TClampSampler<false>{tex.texels, tex.pitch, tex.width - 1, tex.height - 1}, run, diffuse, rule, dst,
-                 count);
+        BlendRun(pointSampler, run, diffuse, rule, dst, count);
     return true;
 }
 

@@ -16,11 +16,14 @@ namespace {
 // long, so value + step * length stays far inside 64 bits.
 constexpr double kFixedLimit = 70368744177664.0; // 2^46
 
+// Rounds half away from zero; a plain conversion keeps this free of library calls, which
+// matters because it runs for every run of pixels.
 int64_t ToFixed(double value)
 {
     if (!(value == value))
         return 0;
-    return std::llround(std::clamp(value * 65536.0, -kFixedLimit, kFixedLimit));
+    const double scaled = std::clamp(value * 65536.0, -kFixedLimit, kFixedLimit);
+    return scaled >= 0.0 ? static_cast<int64_t>(scaled + 0.5) : -static_cast<int64_t>(0.5 - scaled);
 }
 
 uint32_t ClampChannel(int64_t fixed)
