@@ -6,6 +6,7 @@
 #include "platform/d3d9/d3d9_limits.h"
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
+#include "platform/d3d9/raster_fastpath.h"
 
 namespace D3D9Soft {
 
@@ -145,6 +146,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.depthTest = depth;
     p.depthWrite = depth && rs[D3DRS_ZWRITEENABLE] != 0;
     p.depthFunc = ToCompare(rs[D3DRS_ZFUNC]);
+    p.fast = ClassifyFastPath(p);
 
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW: setup.cull = TCull::kClockwise; break;

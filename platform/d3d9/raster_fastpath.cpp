@@ -81,10 +81,10 @@ inline uint32_t OverPixel(uint32_t src, uint32_t dst, TAlphaRule rule)
 
 #if defined(__SSE2__)
 
+// round(x / 255) for 16-bit lanes up to 65025: ((x + 128) * 257) >> 16 equals Div255.
 inline __m128i Div255Epu16(__m128i x)
 {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Bilinear sample of one texel quad as four 16-bit channels in the low half.
@@ -409,21 +409,35 @@ bool IsTexelExactRow(const TAffineRun& run, bool linear)
 
 } // namespace
 
+TFastPath ClassifyFastPath(const TPixelState& state)
+{
+    if (state.depthTest || state.depthWrite || state.writeMask != 0xFFFFFFFFu)
+        return TFastPath::kNone;
+    if (!state.textured) {
+        const bool diffuseOnly = state.colourOp == TStageOp::kDiffuse && state.alphaOp == TStageOp::kDiffuse;
+        return diffuseOnly && IsOpaqueWrite(state) ? TFastPath::kFill : TFastPath::kNone;
+    }
+    if (!TextureTimesDiffuse(state) || state.addressU != TAddress::kClamp || state.addressV != TAddress::kClamp)
+        return TFastPath::kNone;
+    if (IsOpaqueWrite(state))
+        return TFastPath::kCopy;
+    if (!IsOver(state) || !AlphaTestIsNoOpForOver(state) || state.alphaBlendOp != TBlendOp::kAdd)
+        return TFastPath::kNone;
+    if (state.srcAlpha == TBlendFactor::kSrcAlpha && state.destAlpha == TBlendFactor::kInvSrcAlpha)
+        return TFastPath::kOver;
+    if (state.srcAlpha == TBlendFactor::kZero && state.destAlpha == TBlendFactor::kOne)
+        return TFastPath::kOverKeepAlpha;
+    return TFastPath::kNone;
+}
+
 bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
                    int count)
 {
-    if (state.depthTest || state.depthWrite || state.writeMask != 0xFFFFFFFFu || !g.constantColour)
-        return false;
     uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
-
-    if (!state.textured) {
-        if (!IsOpaqueWrite(state) || state.colourOp != TStageOp::kDiffuse || state.alphaOp != TStageOp::kDiffuse)
-            return false;
+    if (state.fast == TFastPath::kFill) {
         std::fill(dst, dst + count, g.colour);
         return true;
     }
-    if (!TextureTimesDiffuse(state) || state.addressU != TAddress::kClamp || state.addressV != TAddress::kClamp)
-        return false;
 
     TAffineRun run;
     SetUpAffineRun(state, g, x, y, run);
@@ -435,7 +449,7 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     if (IsTexelExactRow(run, linear))
         linear = false; // every bilinear weight is 0: the same as point sampling
 
-    if (IsOpaqueWrite(state)) {
+    if (state.fast == TFastPath::kCopy) {
         if (!IsTexelExactRow(run, g.linear) || diffuse != 0xFFFFFFFFu)
             return false;
         const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
@@ -445,18 +459,7 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
         return true;
     }
 
-    if (!IsOver(state) || !AlphaTestIsNoOpForOver(state))
-        return false;
-    TAlphaRule rule;
-    if (state.srcAlpha == TBlendFactor::kSrcAlpha && state.destAlpha == TBlendFactor::kInvSrcAlpha &&
-        state.alphaBlendOp == TBlendOp::kAdd)
-        rule = TAlphaRule::kBlend;
-    else if (state.srcAlpha == TBlendFactor::kZero && state.destAlpha == TBlendFactor::kOne &&
-             state.alphaBlendOp == TBlendOp::kAdd)
-        rule = TAlphaRule::kKeepDest;
-    else
-        return false;
-
+    const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
     const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     if (run.dv == 0 && (linear || run.du == (int64_t(1) << kTexelShift))) {
@@ -470,18 +473,22 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
             const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
             const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
             BlendBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse, rule);
-            BlendRun(linearSampler, run, diffuse, rule, dst, first);
+            if (first > 0)
+                BlendRun(linearSampler, run, diffuse, rule, dst, first);
             edge.u = run.u + run.du * last;
-            BlendRun(linearSampler, edge, diffuse, rule, dst + last, count - last);
+            if (last < count)
+                BlendRun(linearSampler, edge, diffuse, rule, dst + last, count - last);
         } else {
             const int64_t tx = (run.u + kHalfTexel) >> kTexelShift;
             const int64_t ty = std::clamp<int64_t>((run.v + kHalfTexel) >> kTexelShift, 0, tex.height - 1);
             first = static_cast<int>(std::clamp<int64_t>(-tx, 0, count));
             last = static_cast<int>(std::clamp<int64_t>(tex.width - tx, first, count));
             BlendTexelRow(tex.texels + ty * tex.pitch + tx + first, dst + first, last - first, diffuse, rule);
-            BlendRun(pointSampler, run, diffuse, rule, dst, first);
+            if (first > 0)
+                BlendRun(pointSampler, run, diffuse, rule, dst, first);
             edge.u = run.u + run.du * last;
-            BlendRun(pointSampler, edge, diffuse, rule, dst + last, count - last);
+            if (last < count)
+                BlendRun(pointSampler, edge, diffuse, rule, dst + last, count - last);
         }
         return true;
     }

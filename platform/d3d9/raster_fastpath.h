@@ -5,7 +5,11 @@
 
 namespace D3D9Soft {
 
-// Shades an affine run when a fast path covers the state; false leaves it to the general path.
+// The fast path that the state allows runs of constant colour to take, if any.
+TFastPath ClassifyFastPath(const TPixelState& state);
+
+// Shades an affine run of constant colour by the state's fast path (state.fast must not be
+// kNone); false leaves the run to the general path.
 bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,
                    int count);
 

@@ -190,7 +190,8 @@ void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGra
 {
     if (count <= 0)
         return;
-    if (!gradients.perspective && ShadeSpanFast(state, target, gradients, x, y, count))
+    if (state.fast != TFastPath::kNone && gradients.constantColour && !gradients.perspective &&
+        ShadeSpanFast(state, target, gradients, x, y, count))
         return;
     ShadeSpanGeneral(state, target, gradients, x, y, count);
 }

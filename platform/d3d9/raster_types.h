@@ -55,6 +55,9 @@ enum class TBlendFactor : uint8_t {
 };
 enum class TBlendOp : uint8_t { kAdd, kSubtract, kRevSubtract, kMin, kMax };
 
+// The fused fast path a draw's state allows (see raster_fastpath.h).
+enum class TFastPath : uint8_t { kNone, kFill, kCopy, kOver, kOverKeepAlpha };
+
 // The pixel pipeline state of one draw, compiled from the device's render states.
 struct TPixelState {
     bool textured = false; // a texture is bound to stage 0
@@ -81,6 +84,8 @@ struct TPixelState {
     TBlendOp alphaBlendOp = TBlendOp::kAdd;
 
     uint32_t writeMask = 0xFFFFFFFFu; // bits of each pixel word that drawing may change
+
+    TFastPath fast = TFastPath::kNone; // set from the fields above by ClassifyFastPath
 };
 
 // Interpolated attributes of a primitive: value(px, py) = base + dx (px - ox) + dy (py - oy).
