@@ -7,7 +7,7 @@
 #include "platform/d3d9/d3d9_limits.h"
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
-#include "platform/win32/win32_client_rect.h"
+#include "platform/win32/win32_window.h"
 #include "platform/win32/win32_present.h"
 
 namespace D3D9Soft {
