@@ -87,73 +87,9 @@ inline __m128i Div255Epu16(__m128i x)
     return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-// Bilinear sample of one texel quad as four 16-bit channels in the low half.
-inline __m128i Bilinear16(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)),
-                                                             _mm_cvtsi32_si128(static_cast<int>(c10))),
-                                          zero);
-    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)),
-                                                                _mm_cvtsi32_si128(static_cast<int>(c11))),
-                                             zero);
-    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(kWeightOne - fy))),
-                                       _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy))));
-    // Pair each left-column channel with its right-column one for the horizontal step.
-    const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_shuffle_epi32(rows, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m128i weights = _mm_set1_epi32(static_cast<int>((fx << 16) | (kWeightOne - fx)));
-    __m128i sum = _mm_madd_epi16(pairs, weights);
-    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (2 * kWeightBits - 1))), 2 * kWeightBits);
-    return _mm_packs_epi32(sum, sum);
-}
-
-// Normal blending of two source pixels (16-bit channels, pixel 0 low) over two destination
-// pixels; answers the two results packed to bytes in the low 64 bits.
-inline __m128i Over2(__m128i src16, uint64_t dst2, TAlphaRule rule)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i dst8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&dst2));
-    const __m128i dst16 = _mm_unpacklo_epi8(dst8, zero);
-    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
-    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    __m128i out = Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
-    out = _mm_packus_epi16(out, out);
-    if (rule == TAlphaRule::kKeepDest) {
-        const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        out = _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst8));
-    }
-    return out;
-}
-
 inline __m128i ModulateConst16(__m128i texel16, __m128i diffuse16)
 {
     return Div255Epu16(_mm_mullo_epi16(texel16, diffuse16));
-}
-
-// Normal blending of two pixels held as 16-bit channels.
-inline __m128i OverHalf(__m128i src16, __m128i dst16)
-{
-    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
-    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    return Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
-}
-
-inline __m128i KeepDestAlpha(__m128i out, __m128i dst)
-{
-    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst));
-}
-
-// Normal blending of four pixels.
-inline __m128i Over4(__m128i src, __m128i dst, TAlphaRule rule)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = OverHalf(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
-    const __m128i high = OverHalf(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
-    const __m128i out = _mm_packus_epi16(low, high);
-    return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst) : out;
 }
 
 inline __m128i Modulate4(__m128i texels, __m128i diffuse16)
@@ -171,6 +107,54 @@ inline __m128i Horizontal(__m128i rows, uint32_t fx)
     const __m128i weights = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>((fx << 16) | (kWeightOne - fx))), 0);
     const __m128i sum = _mm_madd_epi16(pairs, weights);
     return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (2 * kWeightBits - 1))), 2 * kWeightBits);
+}
+
+// Bilinear sample of one texel quad as four 16-bit channels in the low half.
+inline __m128i Bilinear16(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
+    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(kWeightOne - fy))),
+                                       _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy))));
+    const __m128i sum = Horizontal(rows, fx);
+    return _mm_packs_epi32(sum, sum);
+}
+
+// Normal blending of two pixels held as 16-bit channels.
+inline __m128i OverHalf(__m128i src16, __m128i dst16)
+{
+    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
+}
+
+inline __m128i KeepDestAlpha(__m128i out, __m128i dst)
+{
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst));
+}
+
+// Normal blending of two source pixels (16-bit channels, pixel 0 low) over the two
+// destination pixels in the low half of dst8; the results packed to bytes in the low half.
+inline __m128i Over2(__m128i src16, __m128i dst8, TAlphaRule rule)
+{
+    __m128i out = OverHalf(src16, _mm_unpacklo_epi8(dst8, _mm_setzero_si128()));
+    out = _mm_packus_epi16(out, out);
+    return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst8) : out;
+}
+
+// Normal blending of four pixels.
+inline __m128i Over4(__m128i src, __m128i dst, TAlphaRule rule)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = OverHalf(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    const __m128i high = OverHalf(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    const __m128i out = _mm_packus_epi16(low, high);
+    return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst) : out;
 }
 
 #endif
@@ -228,25 +212,10 @@ void BlendRun(const TClampSampler<kLinear>& sampler, const TAffineRun& run, uint
         return white ? texel : ModulateConst16(texel, diffuse16);
     };
     int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const __m128i s0 = sample16(u, v);
-        const __m128i s1 = sample16(u + run.du, v + run.dv);
-        u += 2 * run.du;
-        v += 2 * run.dv;
-        const __m128i src16 = _mm_unpacklo_epi64(s0, s1);
-        const __m128i src8 = _mm_packus_epi16(src16, src16);
-        uint64_t srcPair, dstPair;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&srcPair), src8);
-        const uint32_t a0 = static_cast<uint32_t>(srcPair >> 24) & 0xFF, a1 = static_cast<uint32_t>(srcPair >> 56);
-        if ((a0 | a1) == 0)
-            continue;
-        if ((a0 & a1) == 255 && rule == TAlphaRule::kBlend) {
-            std::memcpy(dst + i, &srcPair, 8);
-            continue;
-        }
-        std::memcpy(&dstPair, dst + i, 8);
-        const __m128i out = Over2(src16, dstPair, rule);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
+    for (; i + 2 <= count; i += 2, u += 2 * run.du, v += 2 * run.dv) {
+        const __m128i src16 = _mm_unpacklo_epi64(sample16(u, v), sample16(u + run.du, v + run.dv));
+        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), Over2(src16, d, rule));
     }
     for (; i < count; ++i, u += run.du, v += run.dv) {
         const __m128i s = sample16(u, v);
@@ -338,11 +307,7 @@ void BlendBilinearRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
         if constexpr (!kWhite)
             src16 = ModulateConst16(src16, diffuse16);
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i out = OverHalf(src16, _mm_unpacklo_epi8(d, zero));
-        out = _mm_packus_epi16(out, out);
-        if constexpr (kRule == TAlphaRule::kKeepDest)
-            out = KeepDestAlpha(out, d);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), out);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), Over2(src16, d, kRule));
     }
 #endif
     for (; i < count; ++i, u += du) {

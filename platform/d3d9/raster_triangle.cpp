@@ -161,6 +161,14 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
     int64_t area;
     if (!SnapAndOrient(a, b, c, cull, s, area))
         return;
+    const int64_t minX = std::min({s.x[0], s.x[1], s.x[2]}), maxX = std::max({s.x[0], s.x[1], s.x[2]});
+    const int64_t minY = std::min({s.y[0], s.y[1], s.y[2]}), maxY = std::max({s.y[0], s.y[1], s.y[2]});
+    const int64_t colLo = std::max<int64_t>(CeilDiv(minX, kSub), target.clipLeft);
+    const int64_t colHi = std::min<int64_t>(FloorDiv(maxX, kSub), target.clipRight - 1);
+    const int64_t rowLo = std::max<int64_t>(CeilDiv(minY, kSub), target.clipTop);
+    const int64_t rowHi = std::min<int64_t>(FloorDiv(maxY, kSub), target.clipBottom - 1);
+    if (colLo > colHi || rowLo > rowHi)
+        return;
     TGradients g;
     if (!BuildGradients(state, a, b, c, g))
         return;
@@ -170,13 +178,6 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
     }
     const TEdge edges[3] = {MakeEdge(s.x[0], s.y[0], s.x[1], s.y[1]), MakeEdge(s.x[1], s.y[1], s.x[2], s.y[2]),
                             MakeEdge(s.x[2], s.y[2], s.x[0], s.y[0])};
-
-    const int64_t minX = std::min({s.x[0], s.x[1], s.x[2]}), maxX = std::max({s.x[0], s.x[1], s.x[2]});
-    const int64_t minY = std::min({s.y[0], s.y[1], s.y[2]}), maxY = std::max({s.y[0], s.y[1], s.y[2]});
-    const int64_t colLo = std::max<int64_t>(CeilDiv(minX, kSub), target.clipLeft);
-    const int64_t colHi = std::min<int64_t>(FloorDiv(maxX, kSub), target.clipRight - 1);
-    const int64_t rowLo = std::max<int64_t>(CeilDiv(minY, kSub), target.clipTop);
-    const int64_t rowHi = std::min<int64_t>(FloorDiv(maxY, kSub), target.clipBottom - 1);
     for (int64_t py = rowLo; py <= rowHi; ++py) {
         int64_t lo = colLo, hi = colHi;
         for (const TEdge& e : edges)
