@@ -20,6 +20,12 @@ struct TIndexed {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(indices[i]) - base; }
 };
 
+// Vertices made of values that are not numbers (from such input) are not drawn.
+bool IsFinite(const TScreenVertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
 void Triangle(const TDrawSetup& s, const TVertexBatch& b, uint32_t i0, uint32_t i1, uint32_t i2)
 {
     const uint8_t c0 = b.outCodes[i0], c1 = b.outCodes[i1], c2 = b.outCodes[i2];
@@ -35,8 +41,11 @@ void Triangle(const TDrawSetup& s, const TVertexBatch& b, uint32_t i0, uint32_t 
     if (n < 3)
         return;
     TScreenVertex projected[kMaxClipVertices];
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k) {
         projected[k] = Project(out[k], s.transform, s.pretransformed);
+        if (!IsFinite(projected[k]))
+            return;
+    }
     for (int k = 1; k + 1 < n; ++k)
         DrawTriangle(s.pixel, s.target, s.cull, projected[0], projected[k], projected[k + 1]);
 }
@@ -53,8 +62,10 @@ void Line(const TDrawSetup& s, const TVertexBatch& b, uint32_t i0, uint32_t i1)
     TClipVertex a = b.clip[i0], e = b.clip[i1];
     if (!ClipSegment(a, e, static_cast<uint8_t>(c0 | c1)))
         return;
-    DrawLine(s.pixel, s.target, Project(a, s.transform, s.pretransformed), Project(e, s.transform, s.pretransformed),
-             s.lastPixel);
+    const TScreenVertex from = Project(a, s.transform, s.pretransformed);
+    const TScreenVertex to = Project(e, s.transform, s.pretransformed);
+    if (IsFinite(from) && IsFinite(to))
+        DrawLine(s.pixel, s.target, from, to, s.lastPixel);
 }
 
 bool SameVertex(const TVertexBatch& b, uint32_t i, uint32_t j)

@@ -11,9 +11,11 @@ namespace {
 
 constexpr double kSub = 256.0;
 
+// As the triangle snap: values that slipped past clipping are held in a defined range.
 double Snapped(float value)
 {
-    return static_cast<double>(std::llround(static_cast<double>(value) * kSub)) / kSub;
+    const double v = value == value ? std::clamp(static_cast<double>(value), -1048576.0, 1048576.0) : 0.0;
+    return static_cast<double>(std::llround(v * kSub)) / kSub;
 }
 
 // Index of the pixel whose diamond holds a coordinate.

@@ -14,9 +14,14 @@ namespace {
 constexpr int kSubBits = 8;
 constexpr int64_t kSub = 1 << kSubBits;
 
+// Clipping keeps vertices inside the guard band; the clamp only keeps arithmetic on values
+// that slipped through (not a number, rounding at the band's edge) defined.
+constexpr double kSnapLimit = 1 << 20;
+
 int64_t Snap(float value)
 {
-    return std::llround(static_cast<double>(value) * kSub);
+    const double v = value == value ? std::clamp(static_cast<double>(value), -kSnapLimit, kSnapLimit) : 0.0;
+    return std::llround(v * kSub);
 }
 
 int64_t FloorDiv(int64_t n, int64_t d) // d > 0

@@ -34,13 +34,14 @@ void SetColour(uint32_t argb, float colour[4])
         colour[c] = static_cast<float>((argb >> (c * 8)) & 0xFFu);
 }
 
+// Written so that a coordinate that is not a number lies outside every side.
 uint8_t GuardCodes(double hx, double hy, double w)
 {
     uint8_t code = 0;
-    if (hx < -kGuardBand * w) code |= kOutLeft;
-    if (hx > kGuardBand * w) code |= kOutRight;
-    if (hy < -kGuardBand * w) code |= kOutTop;
-    if (hy > kGuardBand * w) code |= kOutBottom;
+    if (!(hx >= -kGuardBand * w)) code |= kOutLeft;
+    if (!(hx <= kGuardBand * w)) code |= kOutRight;
+    if (!(hy >= -kGuardBand * w)) code |= kOutTop;
+    if (!(hy <= kGuardBand * w)) code |= kOutBottom;
     return code;
 }
 
@@ -154,10 +155,10 @@ void ProcessVertices(const TVertexLayout& layout, const uint8_t* data, size_t st
             c.hy = static_cast<float>(hy);
             c.z = static_cast<float>(cz);
             c.w = static_cast<float>(cw);
-            if (!(cw >= kMinW))
+            if (!(cw >= kMinW) || !std::isfinite(cw))
                 code |= kOutW;
-            if (cz < 0.0) code |= kOutNear;
-            if (cz > cw) code |= kOutFar;
+            if (!(cz >= 0.0)) code |= kOutNear;
+            if (!(cz <= cw)) code |= kOutFar;
             code |= GuardCodes(hx, hy, cw);
             if (code == 0) {
                 const double rhw = 1.0 / cw;

@@ -420,3 +420,32 @@ TEST(GouraudTest, ColoursInterpolateAcrossTheTriangle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClipTest, VerticesThatAreNotNumbersDrawNothingOfThemselves)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    TDevice device;
+    device.BeginFrame(0);
+    device.SetTextureModulate(nullptr);
+    device.DrawPre(D3DPT_TRIANGLELIST,
+                   {{nan, 5, 0.5f, 1, kPaint, 0, 0}, {20, 5, 0.5f, 1, kPaint, 0, 0}, {5, 20, 0.5f, 1, kPaint, 0, 0},
+                    {inf, 5, 0.5f, 1, kPaint, 0, 0}, {20, -inf, 0.5f, 1, kPaint, 0, 0}, {5, 20, 0.5f, 1, kPaint, 0, 0},
+                    {5, 5, 0.5f, nan, kPaint, 0, 0}, {20, 5, 0.5f, inf, kPaint, 0, 0}, {5, 20, 0.5f, 0, kPaint, 0, 0}},
+                   3);
+    device.DrawPre(D3DPT_LINELIST, {{nan, 1, 0.5f, 1, kPaint, 0, 0}, {30, 1, 0.5f, 1, kPaint, 0, 0}}, 1);
+    SetMatrices(device, Identity(), Identity(), Perspective(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
+    DrawColour(device, D3DPT_TRIANGLELIST,
+               {{nan, 0, 2, kPaint, 0, 0}, {1, 0, 2, kPaint, 0, 0}, {0, 1, 2, kPaint, 0, 0},
+                {-1, 0, inf, kPaint, 0, 0}, {1, 0, 2, kPaint, 0, 0}, {0, 1, 2, kPaint, 0, 0}},
+               2);
+    device.EndFrame();
+    // The third pre-transformed triangle has finite positions (its rhw is replaced by 1).
+    ExpectFrameOf(device, [](int x, int y) {
+        const int dx = x - 5, dy = y - 5;
+        return dx >= 0 && dy >= 0 && dx + dy < 15 ? kPaint : 0u;
+    });
+}
+
+} // namespace
