@@ -154,6 +154,15 @@ void ShadePerspective(const TPixelState& state, const TRasterTarget& target, con
     }
 }
 
+void ShadeSpanGeneral(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x,
+                      int y, int count)
+{
+    if (gradients.perspective)
+        ShadePerspective(state, target, gradients, x, y, count);
+    else
+        ShadeAffine(state, target, gradients, x, y, count);
+}
+
 } // namespace
 
 void SetUpAffineRun(const TPixelState& state, const TGradients& g, int x, int y, TAffineRun& run)
@@ -174,15 +183,6 @@ void SetUpAffineRun(const TPixelState& state, const TGradients& g, int x, int y,
     }
     run.z = At(g, kAttrZ, fx, fy);
     run.dz = g.dx[kAttrZ];
-}
-
-void ShadeSpanGeneral(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x,
-                      int y, int count)
-{
-    if (gradients.perspective)
-        ShadePerspective(state, target, gradients, x, y, count);
-    else
-        ShadeAffine(state, target, gradients, x, y, count);
 }
 
 void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,

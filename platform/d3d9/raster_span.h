@@ -11,10 +11,6 @@ namespace D3D9Soft {
 void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,
                int count);
 
-// The general path alone (the fast paths fall back to it); exposed for the fast paths' own use.
-void ShadeSpanGeneral(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x,
-                      int y, int count);
-
 // Fixed-point start values and steps of an affine run, shared by every path so that all of
 // them sample and colour the same way.
 struct TAffineRun {
