@@ -18,3 +18,6 @@
 #include "platform/win32/win32_version.h"
 #include "platform/win32/win32_instance.h"
 #include "platform/win32/win32_present.h"
+#include "platform/win32/win32_file.h"
+#include "platform/win32/win32_foldersearch.h"
+#include "platform/win32/win32_knownfolders.h"
