@@ -1,0 +1,175 @@
+// The file index map, the start-up scan and the walk over index names.
+#include "core/foundation/tfileindex.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "core/foundation/texclusionlist.h"
+#include "core/foundation/tfilelocks.h"
+#include "core/foundation/tfolderenumerator.h"
+#include "core/foundation/tmemoryfile.h"
+#include "core/foundation/tpackfile.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
+#include "core/foundation/tsystemcursor.h"
+#include "platform/win32/win32_file.h"
+
+namespace LF50 {
+
+namespace {
+
+// Exclusion lists of this size or more are ignored.
+constexpr long kExclusionListLimit = 100000;
+
+std::map<TString, TString>& Index()
+{
+    static std::map<TString, TString> index;
+    return index;
+}
+
+TString Lowered(const TString& text)
+{
+    TString lowered = text;
+    lowered.ToLower();
+    return lowered;
+}
+
+// Reads the exclusion list with one direct read from the current folder.
+void ReadExclusionList(const char* fileName)
+{
+    FILE* file = OpenFileStream(fileName, "rb");
+    if (file == nullptr)
+        return;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    std::rewind(file);
+    if (size >= 0 && size < kExclusionListLimit) {
+        std::vector<char> text(static_cast<size_t>(size));
+        const size_t read = std::fread(text.data(), 1, text.size(), file);
+        ParseExclusionList(TString(text.data(), read));
+    }
+    std::fclose(file);
+}
+
+bool StartsWithText(const TString& text, const TString& prefix)
+{
+    return std::strncmp(text.CStr(), prefix.CStr(), static_cast<size_t>(prefix.ByteLength())) == 0;
+}
+
+} // namespace
+
+void BuildFileIndex()
+{
+    FileSystemLock();
+    RegisterSystemCursor();
+    ReadExclusionList(GetConfigBool("glimmerlog") ? "glimmerlog.txt" : "final.txt");
+    ScanFolder("assets", "");
+    if (GetConfigValue("activex", "") == TString("1"))
+        return;
+    const TFileFolders folders = GetFileFolders();
+    if (folders.mUser.IsSet())
+        ScanFolder(folders.mUser, "user:");
+    if (folders.mCommon.IsSet())
+        ScanFolder(folders.mCommon, "common:");
+}
+
+void ScanFolder(const TString& folder, const TString& prefix)
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    LoadPackFolder(folder);
+
+    const bool prefixGiven = prefix.IsSet();
+    const TString namePrefix = prefix == TString(".") ? TString() : prefix;
+    TString pathPrefix;
+    if (!prefixGiven) {
+        if (StartsWithText(folder, "assets/"))
+            pathPrefix = TString(folder.CStr() + 7);
+        else if (!(folder == TString("assets")))
+            pathPrefix = folder;
+        if (pathPrefix.IsSet())
+            pathPrefix += "/";
+    }
+
+    auto enumerator = TFolderEnumerator::Open(folder);
+    TString entry;
+    bool isFolder = false;
+    while (enumerator->Next(entry, isFolder)) {
+        const TString diskName = namePrefix + pathPrefix + entry;
+        const TString indexName = Lowered(diskName);
+        // The list is matched in the case found on disk and in the case names are looked up in.
+        if (!FileNotExcluded(diskName) || !FileNotExcluded(indexName))
+            continue;
+        const TString path = folder + "/" + entry;
+        if (isFolder) {
+            if (entry == TString(".svn") || entry == TString(".cvs"))
+                continue;
+            ScanFolder(path, prefixGiven ? namePrefix + entry + "/" : TString());
+        } else {
+            Index()[indexName] = path;
+        }
+    }
+}
+
+void RegisterMemoryFile(const TString& name, const void* address, size_t size)
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    const TString key = NormalizeLogicalName(name);
+    if (size == 0)
+        Index().erase(key);
+    else
+        Index()[key] = TMemoryFile::Location(address, size);
+}
+
+void ClearFileIndex()
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    Index().clear();
+}
+
+bool FileIndexNext(const TString& folder, TString& name, bool includeSubfolders)
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    const auto& index = Index();
+    auto it = index.lower_bound(name.IsSet() ? name : folder);
+    if (it == index.end())
+        return false;
+    if (it->first == name && ++it == index.end())
+        return false;
+    if (!includeSubfolders) {
+        const size_t skip = static_cast<size_t>(folder.ByteLength()) + 1;
+        for (;;) {
+            const TString& candidate = it->first;
+            const bool deeper = static_cast<size_t>(candidate.ByteLength()) > skip &&
+                                std::strchr(candidate.CStr() + skip, '/') != nullptr;
+            if (!deeper)
+                break;
+            if (++it == index.end())
+                return false;
+        }
+    }
+    if (!StartsWithText(it->first, folder))
+        return false;
+    name = it->first;
+    return true;
+}
+
+bool FileIndexLookup(const TString& name, TString& location)
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    const auto it = Index().find(name);
+    if (it == Index().end())
+        return false;
+    location = it->second;
+    return true;
+}
+
+void FileIndexStore(const TString& name, const TString& location)
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    Index()[name] = location;
+}
+
+} // namespace LF50
