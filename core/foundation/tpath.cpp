@@ -71,11 +71,10 @@ TString ResolvePath(const TString& rawName, bool mustExist)
 
     TString location;
     if (FileIndexLookup(name, location) && location.IsSet()) {
-        // A cached root-folder file may have been deleted since (or cached by a write open
-        // before it existed): an existence question looks at the disk again.
+        // Files in the root folders come and go while the program runs, and a write open
+        // caches a name before its file exists: an existence question looks at the disk again.
         const char* prefix = nullptr;
-        if (mustExist && RootOf(name, prefix) != nullptr && IsDiskLocation(location) &&
-            !CanAccessPath(location, 6))
+        if (mustExist && RootOf(name, prefix) != nullptr && IsDiskLocation(location) && !PathReadable(location))
             return TString();
         const TString variant = ResolvePlatformVariant(location);
         return variant.IsSet() ? variant : location;

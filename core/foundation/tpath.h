@@ -18,8 +18,9 @@ namespace LF50 {
 TString NormalizeLogicalName(const TString& name);
 
 // The location of a logical name, empty when it cannot be found. With mustExist the file must
-// exist: "::" paths must be readable, root-folder files readable and writable, and names on
-// the exclusion list are missing unless the index already holds them. Plain names resolve only
+// exist: "::" paths must be readable, root-folder files readable and writable (and, when the
+// answer comes from the index, still readable), and names on the exclusion list are missing
+// unless the index already holds them. Plain names resolve only
 // to files of the asset tree (index, packs, memory files, or readable below "assets/"),
 // whatever mustExist says. Root-folder and plain-name results are cached in the file index.
 TString ResolvePath(const TString& name, bool mustExist);
