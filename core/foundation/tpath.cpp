@@ -82,9 +82,14 @@ TString ResolvePath(const TString& rawName, bool mustExist)
 
     if (StartsWith(name, "::")) {
         const TString path(name.CStr() + 2);
-        if (mustExist && !PathReadable(path))
-            return TString();
-        return path;
+        if (!mustExist || PathReadable(path))
+            return path;
+        // The disk tells letter case apart: an existing file whose path has capitals is read
+        // under the name as written.
+        TString written = rawName;
+        written.Replace("\\", "/", TString::kAll);
+        const TString writtenPath(written.CStr() + 2);
+        return PathReadable(writtenPath) ? writtenPath : TString();
     }
 
     if (mustExist && !FileNotExcluded(name))

@@ -18,7 +18,7 @@ namespace LF50 {
 TString NormalizeLogicalName(const TString& name);
 
 // The location of a logical name, empty when it cannot be found. With mustExist the file must
-// exist: "::" paths must be readable, root-folder files readable and writable (and, when the
+// exist: "::" paths must be readable (in lower case, else as written), root-folder files readable and writable (and, when the
 // answer comes from the index, still readable), and names on the exclusion list are missing
 // unless the index already holds them. Plain names resolve only
 // to files of the asset tree (index, packs, memory files, or readable below "assets/"),

@@ -48,6 +48,7 @@ protected:
         mTree.Write("assets/.svn/hidden.png", "hidden");
         mTree.Write("final.txt", "dropped.png\n-*\texcluded.png  skipdir\r\n");
         mTree.Write("data/log.txt", "log");
+        mTree.Write("Docs/Read Me.TXT", "read me");
         mTree.Write("roots/user/Saves/Old.dat", "old");
         mTree.Write("roots/user/prefs.dat", "prefs");
         mTree.Write("roots/common/strings_extra.xml", "strings");
@@ -142,6 +143,9 @@ TEST_F(FileTreeTest, ResolvesEveryNameForm)
         // "::" names are paths below the program folder, lower-cased.
         {"::data/log.txt", true, "data/log.txt", "log"},
         {"::Data/Log.TXT", true, "data/log.txt", nullptr},
+        {"::Docs/Read Me.TXT", true, "Docs/Read Me.TXT", "read me"},
+        {"::Docs\\Read Me.TXT", true, "Docs/Read Me.TXT", nullptr},
+        {"::Docs/Read Me.TXT", false, "docs/read me.txt", nullptr},
         {"::nothere.txt", true, "", nullptr},
         {"::nothere.txt", false, "nothere.txt", nullptr},
         // Root prefixes.

@@ -98,12 +98,15 @@ TEST_F(PackFileTest, PacksLoadInAscendingNameOrderAndABadOneDoesNotStopTheOthers
     mTree.Write("assets/a.cvp", BuildPack({{"same.txt", "from-a"}, {"a.txt", "a"}}));
     mTree.Write("assets/ab.cvp", "CVPK" + Int32Bytes(1000));
     mTree.Write("assets/notes.txt", "not a pack");
+    mTree.Write("assets/Music.cvp", BuildPack({{"music.ogg", "ogg"}}));
     TLogCapture log;
     LoadPackFolder("assets");
     EXPECT_TRUE(log.Contains("ab.cvp"));
     EXPECT_EQ(ReadLogical("same.txt"), "from-b");
     EXPECT_EQ(ReadLogical("a.txt"), "a");
     EXPECT_EQ(ReadLogical("b.txt"), "b");
+    EXPECT_EQ(ReadLogical("music.ogg"), "ogg") << "a pack file name with capitals";
+    EXPECT_EQ(PackNumberOf("a.txt"), PackNumberOf("music.ogg") + 1) << "\"M\" sorts before \"a\"";
     EXPECT_EQ(PackNumberOf("b.txt"), PackNumberOf("a.txt") + 1);
 }
 
