@@ -1,0 +1,90 @@
+// Asset names: splitting off and joining the flags after "?".
+#include "core/foundation/tassetname.h"
+
+#include <string_view>
+
+namespace LF50 {
+
+namespace {
+
+constexpr std::string_view kFlagSeparators = ",?";
+
+std::string_view View(const TString& text)
+{
+    return std::string_view(text.CStr(), static_cast<size_t>(text.ByteLength()));
+}
+
+TString FromView(std::string_view text)
+{
+    return TString(text.data(), text.size());
+}
+
+// Adds the pieces of text split at the flag separators: every piece that a separator ends,
+// and the last piece when it is not empty.
+void SplitFlags(std::string_view text, std::set<TString>& flags)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t separator = text.find_first_of(kFlagSeparators, start);
+        if (separator == std::string_view::npos) {
+            if (start < text.size())
+                flags.insert(FromView(text.substr(start)));
+            return;
+        }
+        flags.insert(FromView(text.substr(start, separator - start)));
+        start = separator + 1;
+    }
+}
+
+} // namespace
+
+TString AssetNameStripFlags(const TString& name)
+{
+    const std::string_view text = View(name);
+    const size_t question = text.find('?');
+    return question == std::string_view::npos ? name : FromView(text.substr(0, question));
+}
+
+std::set<TString> AssetNameFlags(const TString& name)
+{
+    std::set<TString> flags;
+    const std::string_view text = View(name);
+    const size_t question = text.find('?');
+    if (question != std::string_view::npos)
+        SplitFlags(text.substr(question + 1), flags);
+    return flags;
+}
+
+TString AssetNameJoinFlags(const std::set<TString>& flags)
+{
+    if (flags.empty())
+        return TString();
+    TString joined("?");
+    bool first = true;
+    for (const TString& flag : flags) {
+        if (!first)
+            joined.Append(",", 1);
+        joined.Append(flag);
+        first = false;
+    }
+    return joined;
+}
+
+TString AssetNameAddFlags(const TString& name, const TString& flags)
+{
+    std::set<TString> all = AssetNameFlags(name);
+    SplitFlags(View(flags), all);
+    return AssetNameStripFlags(name) + AssetNameJoinFlags(all);
+}
+
+TString AssetNameRemoveFlags(const TString& name, const TString& flags)
+{
+    std::set<TString> kept = AssetNameFlags(name);
+    std::set<TString> removed;
+    SplitFlags(View(flags), removed);
+    for (const TString& flag : removed)
+        kept.erase(flag);
+    return AssetNameStripFlags(name) + AssetNameJoinFlags(kept);
+}
+
+} // namespace LF50
