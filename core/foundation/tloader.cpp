@@ -1,0 +1,209 @@
+// TLoader: the queue, the urgent slot, the loader thread's loop and the urgent wait.
+#include "core/foundation/tloader.h"
+
+#include <algorithm>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tloaderhooks.h"
+#include "core/foundation/tthreadregistry.h"
+#include "core/script/tlog.h"
+#include "platform/win32/win32_timer.h"
+
+namespace LF50 {
+
+namespace {
+
+std::atomic<TLoader*> gInstance{nullptr};
+
+// The renderer option that says nothing is drawn, so nobody needs to wait for an asset.
+constexpr const char* kGfxNullOption = "gfxnull";
+// The pause before every wait of the loader thread and between looks of an urgent waiter.
+constexpr DWORD kLoaderPauseMs = 5;
+// Below normal: the main thread keeps most of the processor while assets come in.
+constexpr int kLoaderPriority = -1;
+
+} // namespace
+
+TLoader::TLoader()
+{
+    gInstance.store(this, std::memory_order_release);
+    mServing.store(true, std::memory_order_release);
+    Start(kLoaderPriority);
+    if (!IsStarted())
+        mServing.store(false, std::memory_order_release);
+}
+
+TLoader::~TLoader()
+{
+    TLoader* self = this;
+    gInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    // The thread uses this object's members: it must end before they go.
+    RequestStop();
+    Join();
+}
+
+TLoader* TLoader::Instance()
+{
+    return gInstance.load(std::memory_order_acquire);
+}
+
+bool TLoader::IsLoaderThread() const
+{
+    const int32_t index = mThreadIndex.load(std::memory_order_acquire);
+    return index >= 0 && index == TThreadRegistry::Instance().CurrentThreadIndex();
+}
+
+void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
+{
+    if (!asset)
+        return;
+    if (!urgent) {
+        {
+            TMutexLock lock(mQueueLock);
+            mDisplayChanged = false;
+            mQueue.push_back(std::move(asset));
+        }
+        mWakeUp.Post();
+        return;
+    }
+    // The loader thread cannot wait for itself; its caller answers from what it has.
+    if (IsLoaderThread())
+        return;
+    {
+        TMutexLock lock(mQueueLock);
+        mDisplayChanged = false;
+        // Also when the asset is the one being loaded: its state may have been put back to not
+        // loaded after its step ended, and then only another step ends the wait.
+        if (mUrgent && mUrgent != asset)
+            mQueue.push_front(std::move(mUrgent)); // a replaced request keeps the head of the queue
+        mUrgent = asset;
+        const auto queued = std::find(mQueue.begin(), mQueue.end(), asset);
+        if (queued != mQueue.end())
+            mQueue.erase(queued);
+    }
+    mWakeUp.Post();
+    WaitForUrgent(asset);
+}
+
+void TLoader::WaitForUrgent(const std::shared_ptr<TAsset>& asset)
+{
+    // The load step may need the renderer lock, which this thread may hold inside a frame.
+    TMutex* rendererLock = GetRendererLock();
+    const int32_t levels = rendererLock != nullptr ? rendererLock->ReleaseAll() : 0;
+    while (asset->GetLoadState() == kAssetNotLoaded && !(GetRendererOption(kGfxNullOption) == "1")) {
+        if (!IsServing()) {
+            // No thread will take the request: do its work here rather than wait forever.
+            LogLine(TString::Format("[TLoader::Queue] The loader thread is not running; loading %s[%p] on the calling thread",
+                                    asset->GetClassName(), static_cast<const void*>(asset.get())));
+            TMutexLock lock(mLoaderLock);
+            ProcessAsset(*asset);
+            break;
+        }
+        if (TAssetManager* manager = GetAssetManager())
+            manager->GetLoader();
+        Sleep(kLoaderPauseMs);
+    }
+    if (rendererLock != nullptr)
+        rendererLock->Reacquire(levels);
+}
+
+void TLoader::RequestStop()
+{
+    TThread::RequestStop();
+    mWakeUp.Post();
+}
+
+bool TLoader::Suspend()
+{
+    {
+        TMutexLock lock(mQueueLock);
+        if (!mRunning)
+            return false;
+        mRunning = false;
+    }
+    mLoaderLock.Lock();
+    return true;
+}
+
+bool TLoader::Resume()
+{
+    {
+        TMutexLock lock(mQueueLock);
+        if (mRunning)
+            return false;
+        mRunning = true;
+    }
+    mLoaderLock.Unlock();
+    return true;
+}
+
+bool TLoader::IsRunning() const
+{
+    TMutexLock lock(mQueueLock);
+    return mRunning;
+}
+
+void TLoader::SetDisplayChanged()
+{
+    TMutexLock lock(mQueueLock);
+    mDisplayChanged = true;
+}
+
+void TLoader::Run(TThreadState& /*state*/)
+{
+    mThreadIndex.store(TThreadRegistry::Instance().CurrentThreadIndex(), std::memory_order_release);
+    if (!PrepareLoaderThread()) {
+        mServing.store(false, std::memory_order_release);
+        return;
+    }
+    while (!IsStopRequested()) {
+        Sleep(kLoaderPauseMs);
+        mWakeUp.Wait();
+        if (IsStopRequested())
+            break;
+        TMutexLock lock(mLoaderLock);
+        LoadStep();
+    }
+    NotifyLoaderThreadDone();
+    mServing.store(false, std::memory_order_release);
+}
+
+void TLoader::LoadStep()
+{
+    std::shared_ptr<TAsset> current;
+    {
+        TMutexLock lock(mQueueLock);
+        if (mUrgent) {
+            mCurrent = std::move(mUrgent);
+            mUrgent.reset();
+        } else if (!mQueue.empty()) {
+            mCurrent = std::move(mQueue.front());
+            mQueue.pop_front();
+        }
+        current = mCurrent;
+    }
+    if (current)
+        ProcessAsset(*current);
+
+    TMutexLock lock(mQueueLock);
+    if (mCurrent && (mDisplayChanged || !mRunning)) {
+        // The step straddled a display change or a device loss: load it again at a later wake-up.
+        // The count keeps an urgent waiter from waiting forever; the flag is cleared so that the
+        // redo, which starts after the change, is kept.
+        mCurrent->SetLoadState(kAssetNotLoaded);
+        mQueue.push_back(std::move(mCurrent));
+        mDisplayChanged = false;
+        mWakeUp.Post();
+    }
+    mCurrent.reset();
+}
+
+void TLoader::ProcessAsset(TAsset& asset)
+{
+    // A repeated request for a loaded or failed asset costs nothing.
+    if (asset.GetLoadState() != kAssetNotLoaded)
+        return;
+    asset.SetLoadState(asset.Process() ? kAssetLoaded : kAssetFailed);
+}
+
+} // namespace LF50

@@ -1,0 +1,80 @@
+// TLoader: the loader thread. Any thread queues assets; the loader thread runs their load steps
+// one per wake-up at below-normal priority, so the main thread keeps drawing while assets come
+// in. An urgent request jumps the queue and waits, letting go of the renderer lock meanwhile.
+//
+// Locks, in the only order they are ever taken: the loader lock (held for the whole of each
+// load step, and by the view across a device reset), then the queue lock (guards the queue, the
+// urgent slot, the current asset and the running and display-changed flags; never held while a
+// load step runs). An urgent waiter holds neither and has given up the renderer lock, so a load
+// step may take the renderer lock after the loader lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "core/foundation/tasset.h"
+#include "core/foundation/tcvsemaphore.h"
+#include "core/foundation/tmutex.h"
+#include "core/foundation/tthread.h"
+
+namespace LF50 {
+
+class TLoader : public TThread {
+public:
+    // Publishes itself as the process's loader and starts the loader thread (below normal).
+    TLoader();
+    // Stops the thread and waits for it, then lets go of every asset it still holds.
+    ~TLoader() override;
+
+    // The process's loader, null when none exists.
+    static TLoader* Instance();
+
+    // Queues the asset. Not urgent: appended to the queue (it may be there more than once).
+    // Urgent, from the loader thread: nothing. Urgent, from any other thread: the asset takes
+    // the urgent slot and the call returns once it is loaded or failed (or when the renderer
+    // says it draws nothing, option "gfxnull" = "1"). When the loader thread is not running,
+    // the urgent load runs on the calling thread. Clears the display-changed flag.
+    void Queue(std::shared_ptr<TAsset> asset, bool urgent);
+
+    // Wakes the thread and has it end after its current step; queued assets stay unloaded.
+    void RequestStop() override;
+
+    // Device loss: keeps further load steps out (a step in progress finishes first); the
+    // calling thread holds the loader lock until it calls Resume. False when already suspended.
+    bool Suspend();
+    // Lets load steps run again; false when not suspended.
+    bool Resume();
+    // The display mode changed: a load step that ends before the next queue request is redone.
+    void SetDisplayChanged();
+
+    // False between Suspend and Resume (the device is lost).
+    bool IsRunning() const;
+    // True while the loader thread is serving the queue (started, allowed by the view, not ended).
+    bool IsServing() const { return mServing.load(std::memory_order_acquire); }
+    // True when the calling thread is the loader thread.
+    bool IsLoaderThread() const;
+
+protected:
+    void Run(TThreadState& state) override;
+
+private:
+    void LoadStep();
+    void WaitForUrgent(const std::shared_ptr<TAsset>& asset);
+    // The load step of one asset, when it is still not loaded; the caller holds the loader lock.
+    static void ProcessAsset(TAsset& asset);
+
+    TMutex mLoaderLock;
+    mutable TMutex mQueueLock;
+    TCvSemaphore mWakeUp; // one count per request
+    std::atomic<int32_t> mThreadIndex{-1};
+    std::atomic<bool> mServing{false};
+    bool mRunning = true;
+    bool mDisplayChanged = false;
+    std::shared_ptr<TAsset> mCurrent;
+    std::shared_ptr<TAsset> mUrgent;
+    std::deque<std::shared_ptr<TAsset>> mQueue;
+};
+
+} // namespace LF50
