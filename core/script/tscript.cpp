@@ -1,0 +1,279 @@
+// The script host: states, the coroutine of a script, deferred calls, owned objects and the
+// package path.
+#include "core/script/tscript.h"
+
+#include <string>
+#include <utility>
+
+#include "core/foundation/tsettings.h"
+#include "core/foundation/tthreadregistry.h"
+#include "core/script/luacoroutine.h"
+#include "core/script/tlog.h"
+#include "core/script/tluathread.h"
+#include "core/script/tscriptbuiltins.h"
+
+namespace LF50 {
+namespace {
+
+void PushRawGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+// The text as a single-quoted Lua string literal: quotes, backslashes and control bytes are
+// escaped, so no byte of the text can end the literal.
+std::string QuoteForLua(const TString& text)
+{
+    std::string quoted = "'";
+    const char* bytes = text.CStr();
+    for (int32_t i = 0; i < text.ByteLength(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\'' || byte == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7f) {
+            // Three digits always, so a digit that follows is not read into the escape.
+            quoted += '\\';
+            quoted += static_cast<char>('0' + byte / 100);
+            quoted += static_cast<char>('0' + byte / 10 % 10);
+            quoted += static_cast<char>('0' + byte % 10);
+        } else {
+            quoted += static_cast<char>(byte);
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+// Replaces the function and its nargs arguments on top of L by GetClosure(function, args...),
+// called with _ALERT as error handler. Answers the call's status (the closure, or nil after
+// an error, on top).
+int WrapInClosure(lua_State* L, int nargs)
+{
+    const int function = lua_gettop(L) - nargs;
+    PushRawGlobal(L, "_ALERT");
+    lua_insert(L, function);
+    PushRawGlobal(L, "GetClosure");
+    lua_insert(L, function + 1);
+    const int status = lua_pcall(L, nargs + 1, 1, function);
+    lua_remove(L, function);
+    return status;
+}
+
+constexpr const char* kRefusedFromCoroutine =
+    "TScript::RunFunction: a function returned inside the running coroutine cannot replace it";
+
+} // namespace
+
+TScript::TScript(lua_State* state)
+    : TAnimTask(nullptr), mState(state), mAlive(std::make_shared<bool>(true))
+{
+    Unschedule();
+    ClearDrawPassFlag();
+    mCreatorThread = TThreadRegistry::Instance().CurrentThreadIndex();
+    if (mState == nullptr) {
+        mState = luaL_newstate();
+        lua_pushliteral(mState, "_SCRIPT");
+        lua_pushlightuserdata(mState, this);
+        lua_rawset(mState, LUA_GLOBALSINDEX);
+    }
+    InstallScriptBuiltins(mState);
+    IsNoJit();
+    SetPackagePath(kDefaultLuaPackagePath);
+}
+
+TScript::~TScript()
+{
+    *mAlive = false;
+    mChild.reset();
+    ReleaseOwnedObjects();
+    // Objects handed to this very script when _SCRIPT names another one.
+    for (const TOwned& owned : std::exchange(mOwnedObjects, {}))
+        owned.mDestroy(owned.mObject);
+    if (mState != nullptr) {
+        lua_gc(mState, LUA_GCCOLLECT, 0);
+        lua_close(mState);
+    }
+}
+
+std::unique_ptr<TLuaThread> TScript::CreateThread(int stackBytes)
+{
+    return std::make_unique<TLuaThread>(mState, stackBytes);
+}
+
+int TScript::RunFunction(int nargs, int nresults)
+{
+    lua_State* L = GetLuaState();
+    ReleaseOwnedObjects();
+
+    if (nresults <= 1 && LuaCoroutineStatus(L) == LUA_YIELD) {
+        // The waiting coroutine cannot take the call now: offer it as a closure.
+        const int status = WrapInClosure(L, nargs);
+        if (status != 0)
+            return status;
+        lua_pushvalue(L, -1);
+        const int anchor = luaL_ref(L, LUA_REGISTRYINDEX);  // keeps the closure while offered
+        const bool taken = InjectFunction();
+        // The offer may have ended the coroutine: go on with the innermost state of now.
+        L = GetLuaState();
+        if (taken) {
+            luaL_unref(L, LUA_REGISTRYINDEX, anchor);
+            return 0;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, anchor);
+        luaL_unref(L, LUA_REGISTRYINDEX, anchor);
+        nargs = 0;
+    }
+
+    const int function = lua_gettop(L) - nargs;
+    PushRawGlobal(L, "_ALERT");
+    lua_insert(L, function);
+    const int status = lua_pcall(L, nargs, nresults, function);
+    lua_remove(L, function);
+
+    if (status != 0) {
+        // _ALERT has logged the error and left nil in its place.
+        if (nresults > 1)
+            LogLine(TString::Format("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",
+                                    nresults, status));
+        return status;
+    }
+    if (nresults == 1 && lua_type(L, -1) == LUA_TFUNCTION && !IsSuspended())
+        StartCoroutine(L);
+    return 0;
+}
+
+void TScript::StartCoroutine(lua_State* L)
+{
+    if (mChild && mChild->mResuming) {
+        // Reached from inside the coroutine itself, which must not be freed while it runs.
+        LogLine(kRefusedFromCoroutine);
+        return;
+    }
+    if (mNextTime == kUnscheduled)
+        SetPeriod(0);
+    if (L != mState) {
+        // The function lies on the old coroutine's stack, which goes with it.
+        lua_xmove(L, mState, 1);
+        L = mState;
+    }
+    mChild.reset();
+    if (IsThread())
+        return;
+    mChild = CreateThread(IsNoJit() ? -1 : kThreadStackBytes);
+    lua_xmove(L, mChild->mState, 1);
+    Resume(0);
+}
+
+int TScript::Resume(int nargs)
+{
+    ReleaseOwnedObjects();
+    if (mChild) {
+        const int status = mChild->Resume(nargs);
+        if (status != LUA_YIELD)
+            mChild.reset();
+        return status;
+    }
+    // A state's main thread is no coroutine: there is nothing to resume.
+    const bool mainThread = lua_pushthread(mState) != 0;
+    lua_pop(mState, 1);
+    if (mainThread) {
+        lua_pop(mState, nargs);
+        return LUA_ERRRUN;
+    }
+    mResuming = true;
+    const int status = LuaResumeCoroutine(mState, nargs);
+    mResuming = false;
+    if (status != 0 && status != LUA_YIELD)
+        lua_pop(mState, 1);
+    return status;
+}
+
+bool TScript::Animate()
+{
+    // Only a waiting coroutine keeps the task scheduled.
+    if (Resume(0) != LUA_YIELD)
+        GoIdle();
+    if (!IsSuspended())
+        GoIdle();
+    return true;
+}
+
+void TScript::GoIdle()
+{
+    Unschedule();
+    ClearDrawPassFlag();
+    mChild.reset();
+}
+
+bool TScript::InjectFunction()
+{
+    lua_pop(GetLuaState(), 1);
+    return false;
+}
+
+bool TScript::IsSuspended() const
+{
+    return LuaCoroutineStatus(GetLuaState()) == LUA_YIELD;
+}
+
+void TScript::ReleaseOwnedObjects()
+{
+    lua_State* L = GetLuaState();
+    if (L == nullptr)
+        return;
+    TScript* owner = FromState(L);
+    if (owner == nullptr)
+        return;
+    // Objects that destructors hand over meanwhile wait for the next release.
+    for (const TOwned& owned : std::exchange(owner->mOwnedObjects, {}))
+        owned.mDestroy(owned.mObject);
+}
+
+void TScript::AddOwnedObject(void* object, void (*destroy)(void*))
+{
+    mOwnedObjects.push_back({object, destroy});
+}
+
+lua_State* TScript::GetLuaState() const
+{
+    const TScript* script = this;
+    while (script->mChild)
+        script = script->mChild.get();
+    return script->mState;
+}
+
+void TScript::SetPackagePath(const TString& path)
+{
+    if (path == mPackagePath)
+        return;
+    mPackagePath = path;
+    const std::string text = "package.path=" + QuoteForLua(mPackagePath) + " ;";
+    const int top = lua_gettop(mState);
+    if (luaL_loadbuffer(mState, text.data(), text.size(), text.c_str()) == 0)
+        lua_pcall(mState, 0, LUA_MULTRET, 0);
+    lua_settop(mState, top);
+    if (mChild)
+        mChild->SetPackagePath(path);
+    mPathApplied = true;
+}
+
+TScript* TScript::FromState(lua_State* L)
+{
+    if (L == nullptr)
+        return nullptr;
+    PushRawGlobal(L, "_SCRIPT");
+    // Only the light userdata a root script sets names a script; a script cannot make one.
+    void* script = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return static_cast<TScript*>(script);
+}
+
+bool TScript::IsNoJit()
+{
+    static const bool noJit = GetConfigBool(SettingKeys::kNoJit);
+    return noJit;
+}
+
+} // namespace LF50

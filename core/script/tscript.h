@@ -1,0 +1,130 @@
+// TScript: the script host. One Lua state (or, as TLuaThread, one coroutine of it) run as a
+// cooperative main-thread task; a function returned by a script becomes a coroutine resumed in
+// every update pass while it waits, and calls that arrive while it waits are deferred.
+//
+// Depends on: Lua 5.1 with the fiber coroutines (luacoroutine.h), tasks (ttask.h), the log.
+// Main thread only; nothing here is locked. Coroutines run on fibers of the main thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/foundation/tstring.h"
+#include "core/foundation/ttask.h"
+#include "core/foundation/tvector.h"
+
+namespace LF50 {
+
+class TLuaThread;
+
+class TScript : public TAnimTask {
+public:
+    // Machine stack of the host's coroutines, in bytes (sized for 32-bit frames; the fiber
+    // library scales it).
+    static constexpr int kThreadStackBytes = 50000;
+
+    // Null: a new root state with the global _SCRIPT naming this script. A given state is used
+    // as is and closed by the destructor (TLuaThread lends its coroutine instead). Both get
+    // the built-in globals and the default package path. The task starts unscheduled.
+    explicit TScript(lua_State* state = nullptr);
+    ~TScript() override;
+    TScript(const TScript&) = delete;
+    TScript& operator=(const TScript&) = delete;
+
+    // A new coroutine of this script's own state (not the innermost one): a plain Lua
+    // coroutine when stackBytes is negative, else one with its own machine stack.
+    std::unique_ptr<TLuaThread> CreateThread(int stackBytes);
+
+    // Calls the function lying below nargs arguments on top of the innermost stack, with
+    // _ALERT as error handler; results stay as Lua leaves them (nresults -1 keeps all).
+    // While the innermost state waits in a yield, a call wanting at most one result is
+    // wrapped by GetClosure and offered to InjectFunction, else run at once. A single
+    // function result starts the script's coroutine. Answers a Lua status (0 also when the
+    // call was handed over or a coroutine started).
+    int RunFunction(int nargs, int nresults);
+    // Resumes the script's coroutine with nargs values from the innermost stack; a coroutine
+    // that ends or fails is deleted. Answers the Lua status (1: yielded again).
+    virtual int Resume(int nargs);
+    // The task step: resumes a waiting coroutine once; goes idle when none waits. Always true.
+    bool Animate() override;
+    // Offered a function of no arguments on top of the innermost stack while that state waits
+    // in a yield: true when taken, false when the caller is to run it. This one pops it and
+    // declines.
+    virtual bool InjectFunction();
+    virtual bool IsThread() const { return false; }
+    // True while the innermost state waits in a yield.
+    bool IsSuspended() const;
+
+    // Compiles and runs text (length bytes of it; -1 the whole text) with nresults results (0:
+    // none kept). Failures are logged; after a failure one value (the message or nil) is left
+    // on the innermost stack.
+    void DoLuaString(const TString& text, int length = -1, int nresults = 0);
+
+    // Deletes the objects handed to the script (found through _SCRIPT, so always the root's).
+    void ReleaseOwnedObjects();
+    // Hands an object to the script; it is deleted at the next RunFunction, Resume or
+    // destruction of the script.
+    template <class T>
+    void AddOwnedObject(T* object)
+    {
+        AddOwnedObject(object, [](void* owned) { delete static_cast<T*>(owned); });
+    }
+    void AddOwnedObject(void* object, void (*destroy)(void*));
+
+    // The state every push, pop and call made for this script uses: the state of the last
+    // script in the child chain.
+    lua_State* GetLuaState() const;
+    // Executes "package.path='<path>' ;" (the path quoted safely) unless it is the path
+    // applied last; children follow.
+    void SetPackagePath(const TString& path);
+    TString GetPackagePath() const { return mPackagePath; }
+
+    // Globals of the innermost state (lookups with metamethods; the stack is kept).
+    double GetGlobalNumber(const TString& name);        // 0 unless a number or numeric text
+    TString GetGlobalString(const TString& name);       // empty unless text or a number
+    void SetGlobalNumber(const TString& name, double value);
+    void SetGlobalString(const TString& name, const TString& value);
+    // Pop the top of the innermost stack (nothing popped from an empty frame).
+    double PopNumber();
+    TString PopString();
+    // t[1] to t[4] of the table on top (0 for anything not numeric), then pops it.
+    TVec4 PopFourNumbers();
+
+    // The script named by the global _SCRIPT of L (a light userdata set by a root script);
+    // null when there is none.
+    static TScript* FromState(lua_State* L);
+    // The setting "nojit", read once per process: true makes every coroutine a plain one.
+    static bool IsNoJit();
+
+    // True from construction until the destructor begins; for bindings that may outlive it.
+    std::shared_ptr<const bool> GetAliveFlag() const { return mAlive; }
+    int32_t GetCreatorThreadIndex() const { return mCreatorThread; }
+
+protected:
+    lua_State* mState = nullptr;
+    // The coroutine run for this script; a TLuaThread never has one.
+    std::unique_ptr<TScript> mChild;
+
+private:
+    struct TOwned {
+        void* mObject;
+        void (*mDestroy)(void*);
+    };
+
+    // Turns the function on top of L into the script's coroutine and starts it.
+    void StartCoroutine(lua_State* L);
+    // Unschedules the task and drops the coroutine.
+    void GoIdle();
+
+    int32_t mCreatorThread = 0;
+    std::vector<TOwned> mOwnedObjects;
+    TString mPackagePath;
+    bool mPathApplied = false;
+    std::shared_ptr<bool> mAlive;
+    // Set while this script's own state is being resumed.
+    bool mResuming = false;
+};
+
+} // namespace LF50
