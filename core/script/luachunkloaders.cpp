@@ -49,8 +49,10 @@ const char* ReadPiece(lua_State* L, void* data, size_t* size)
     const char* piece = lua_tolstring(L, 3, size);
     if (reader->mFirst && *size > 0) {
         reader->mFirst = false;
-        if (IsPrecompiledChunk(piece, *size))
-            luaL_error(L, "%s", kPrecompiledRefused);
+        if (IsPrecompiledChunk(piece, *size)) {
+            lua_pushstring(L, kPrecompiledRefused);
+            lua_error(L);
+        }
     }
     return piece;
 }

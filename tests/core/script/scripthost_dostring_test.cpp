@@ -1,0 +1,99 @@
+// DoLuaString: running texts, the exact messages of syntax and run-time errors, the script's
+// LuaErrorMessage and precompiled text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/script/scripthostfixture.h"
+
+using namespace LF50;
+using namespace LF50Test;
+
+namespace {
+
+using DoLuaStringTest = TScriptHostTest;
+
+TEST_F(DoLuaStringTest, RunsTheTextAndKeepsOnlyTheResultsAskedFor)
+{
+    mScript->DoLuaString("x = 5 return 'dropped'");
+    EXPECT_EQ(Eval("return x"), "5");
+    EXPECT_EQ(lua_gettop(Root()), 0);
+
+    mScript->DoLuaString("return 1, 2", -1, 2);
+    ASSERT_EQ(lua_gettop(Root()), 2);
+    EXPECT_EQ(lua_tointeger(Root(), 1), 1);
+    EXPECT_EQ(lua_tointeger(Root(), 2), 2);
+    lua_settop(Root(), 0);
+
+    mScript->DoLuaString("y = 7 this is not run", 5);
+    EXPECT_EQ(Eval("return y"), "7");
+    mScript->DoLuaString("z = 8", 1000);
+    EXPECT_EQ(Eval("return z"), "8");
+    EXPECT_EQ(lua_gettop(Root()), 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(DoLuaStringTest, AReturnedFunctionStartsTheCoroutineAndNothingIsLeft)
+{
+    mScript->DoLuaString("return function() coroutine.yield() done = true end");
+    EXPECT_TRUE(mScript->IsSuspended());
+    EXPECT_EQ(lua_gettop(Root()), 0);
+    Pass();
+    EXPECT_EQ(Eval("return done"), "true");
+}
+
+TEST_F(DoLuaStringTest, ASyntaxErrorIsLoggedWithItsPhaseAndToldToTheScript)
+{
+    Eval("function LuaErrorMessage(m) told = m end");
+    const std::string text = "x = = 1";
+    mScript->DoLuaString(text.c_str());
+    const std::string message = "Lua Error: [string \"x = = 1\"]:1: unexpected symbol near '='\n\twhen parsing";
+    EXPECT_EQ(Lines(), std::vector<std::string>{"DoLuaString " + message + " " + text});
+    EXPECT_EQ(Eval("return told"), message);
+    // The message stays on the stack.
+    ASSERT_EQ(lua_gettop(Root()), 1);
+    EXPECT_STREQ(lua_tostring(Root(), 1), "[string \"x = = 1\"]:1: unexpected symbol near '='");
+}
+
+TEST_F(DoLuaStringTest, ARunTimeErrorIsLoggedOnlyByTheErrorHandler)
+{
+    Eval("function LuaErrorMessage(m) told = m end");
+    mScript->DoLuaString("error('boom')");
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Lua error: [string \"error('boom')\"]:1: boom"});
+    EXPECT_EQ(Eval("return told"), "nil");
+    ASSERT_EQ(lua_gettop(Root()), 1);
+    EXPECT_TRUE(lua_isnil(Root(), 1));
+}
+
+TEST_F(DoLuaStringTest, AnErrorInsideLuaErrorMessageIsCaughtAndLogged)
+{
+    Eval("function LuaErrorMessage(m) error('handler failed', 0) end");
+    mScript->DoLuaString("(");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("DoLuaString Lua Error: ", 0), 0u);
+    EXPECT_EQ(lines[1], "Lua error: handler failed");
+    ASSERT_EQ(lua_gettop(Root()), 1);
+    EXPECT_TRUE(lua_isstring(Root(), 1));
+    lua_settop(Root(), 0);
+    mScript->DoLuaString("after = true");
+    EXPECT_EQ(Eval("return after"), "true");
+}
+
+TEST_F(DoLuaStringTest, PrecompiledTextIsRefusedAsAParsingError)
+{
+    ASSERT_EQ(luaL_dostring(Root(), "return string.dump(function() ran = true end)"), 0);
+    size_t size = 0;
+    const char* bytes = lua_tolstring(Root(), -1, &size);
+    const TString text(bytes, size);
+    lua_pop(Root(), 1);
+
+    mScript->DoLuaString(text);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("DoLuaString Lua Error: precompiled chunks are not accepted here\n\twhen parsing ", 0), 0u);
+    EXPECT_EQ(Eval("return ran"), "nil");
+}
+
+} // namespace
