@@ -1,4 +1,5 @@
-// Chunk loaders: loadstring and load without precompiled chunks.
+// Chunk loaders: loadstring and load without precompiled chunks; the file loaders are in
+// luafileloader.cpp.
 #include "core/script/luachunkloaders.h"
 
 namespace LF50 {
@@ -75,6 +76,7 @@ bool IsPrecompiledChunk(const char* bytes, size_t size)
 
 void LuaOpenChunkLoaders(lua_State* L)
 {
+    LuaOpenFileLoaders(L);
     lua_pushliteral(L, "loadstring");
     lua_pushcfunction(L, LuaLoadString);
     lua_rawset(L, LUA_GLOBALSINDEX);

@@ -1,5 +1,7 @@
-// The chunk loaders that scripts see. Text chunks load from anywhere; precompiled chunks only
-// from the game's own script files, since a crafted precompiled chunk can break the Lua VM.
+// The chunk loaders that scripts see: dofile, loadfile and require read script files through
+// the engine's file layer by logical name (so scripts may lie in pack files). Text chunks load
+// from anywhere; precompiled chunks only from the game's own asset files, since a crafted
+// precompiled chunk can break the Lua VM.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +10,21 @@
 
 namespace LF50 {
 
-// Replaces the base library's loadstring and load with versions that refuse precompiled
-// chunks. Opening the base library brings the originals back: call this after each opening.
+// Replaces dofile, loadfile and the Lua-file searcher of require with loaders that read
+// through the file layer, and loadstring and load with versions that refuse precompiled
+// chunks. Opening the base or package library brings the originals back: call this after
+// each opening.
 void LuaOpenChunkLoaders(lua_State* L);
+
+// luaL_loadfile over the file layer: pushes the chunk of the logical file name (chunk name "@"
+// + name) and answers 0, or pushes the message and answers the error status (LUA_ERRFILE:
+// "cannot open <name>"). A first line starting with "#" is skipped (line numbers kept). A
+// precompiled chunk loads only from a plain asset name, one without a ":" prefix such as
+// "user:" or "::". A null name reads standard input, as Lua's own loader does.
+int LuaLoadFile(lua_State* L, const char* name);
+
+// The file half of LuaOpenChunkLoaders: dofile, loadfile and the require searcher.
+void LuaOpenFileLoaders(lua_State* L);
 
 // True when the bytes start like a precompiled Lua chunk (the escape byte of its signature).
 bool IsPrecompiledChunk(const char* bytes, size_t size);
