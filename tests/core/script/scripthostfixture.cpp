@@ -1,7 +1,14 @@
 // The script host fixture and its engine functions.
 #include "tests/core/script/scripthostfixture.h"
 
+#include <atomic>
+#include <fstream>
+#include <unistd.h>
+
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/texclusionlist.h"
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tpath.h"
 #include "core/foundation/tstring.h"
 #include "core/script/luacoroutine.h"
 #include "platform/win32/win32_debugoutput.h"
@@ -134,6 +141,62 @@ std::vector<std::string> TScriptHostTest::Lines()
     }
     mLog.clear();
     return lines;
+}
+
+namespace {
+
+void ResetFileLayer()
+{
+    ClearFileIndex();
+    ParseExclusionList("-*");
+    SetFileFolders("", "", "", "", "");
+    SetPlatformStateExists(false);
+}
+
+} // namespace
+
+void TScriptFilesTest::SetUp()
+{
+    // Lower-case names only: script names are lower-cased before they reach the disk.
+    static std::atomic<int> counter{0};
+    mFolder = std::filesystem::temp_directory_path() /
+              ("wisp_scripts_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(mFolder);
+    mPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(mFolder);
+    ResetFileLayer();
+    TScriptHostTest::SetUp();
+}
+
+void TScriptFilesTest::TearDown()
+{
+    TScriptHostTest::TearDown();
+    ResetFileLayer();
+    std::error_code error;
+    std::filesystem::current_path(mPrevious, error);
+    std::filesystem::remove_all(mFolder, error);
+}
+
+void TScriptFilesTest::Write(const std::string& relative, const std::string& bytes) const
+{
+    const std::filesystem::path path = mFolder / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string TScriptFilesTest::Dump(const std::string& function)
+{
+    const std::string chunk = "return string.dump(" + function + ")";
+    if (luaL_dostring(Root(), chunk.c_str()) != 0) {
+        ADD_FAILURE() << lua_tostring(Root(), -1);
+        lua_pop(Root(), 1);
+        return std::string();
+    }
+    size_t size = 0;
+    const char* bytes = lua_tolstring(Root(), -1, &size);
+    std::string dump(bytes, size);
+    lua_pop(Root(), 1);
+    return dump;
 }
 
 } // namespace LF50Test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,24 @@ private:
     LF50::TTaskList mTasks;
     lua_State* mRoot = nullptr;
     std::vector<std::u16string> mLog;
+};
+
+// The host over a program folder of its own: a fresh temporary folder that is the current
+// folder for the test, with an empty file index; files go below it with Write.
+class TScriptFilesTest : public TScriptHostTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes bytes to the program-folder path relative (folders made as needed).
+    void Write(const std::string& relative, const std::string& bytes) const;
+    // The bytes of string.dump of the Lua function expression.
+    std::string Dump(const std::string& function);
+
+    std::filesystem::path mFolder;
+
+private:
+    std::filesystem::path mPrevious;
 };
 
 } // namespace LF50Test

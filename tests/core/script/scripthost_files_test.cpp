@@ -1,0 +1,89 @@
+// Script files through the file layer: dofile, loadfile and require by logical name, the "#"
+// line, chunk names, precompiled chunks only from asset files, and waits inside dofile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tpath.h"
+#include "tests/core/script/scripthostfixture.h"
+
+using namespace LF50;
+using namespace LF50Test;
+
+namespace {
+
+using ScriptFilesTest = TScriptFilesTest;
+
+TEST_F(ScriptFilesTest, DofileAndLoadfileReadAssetScriptsByLogicalName)
+{
+    Write("assets/scripts/sum.lua", "local a, b = ... return (a or 1) + (b or 2)");
+    Write("assets/scripts/exec.lua", "#!/usr/bin/lua\n\nerror('second line')");
+    Write("assets/scripts/broken.lua", "return +");
+
+    EXPECT_EQ(Eval("return dofile('scripts/sum.lua')"), "3");
+    EXPECT_EQ(Eval("return dofile('Scripts\\\\SUM.lua')"), "3");
+    EXPECT_EQ(Eval("return loadfile('scripts/sum.lua')(10, 20)"), "30");
+    EXPECT_EQ(Eval("return select(2, pcall(dofile, 'scripts/exec.lua'))"), "scripts/exec.lua:3: second line");
+    EXPECT_EQ(Eval("return select(2, loadfile('scripts/broken.lua'))"), "scripts/broken.lua:1: unexpected symbol near '+'");
+    EXPECT_EQ(Eval("return select(2, loadfile('scripts/missing.lua'))"), "cannot open scripts/missing.lua");
+    EXPECT_EQ(Eval("return select(2, pcall(dofile, 'scripts/missing.lua'))"), "cannot open scripts/missing.lua");
+}
+
+TEST_F(ScriptFilesTest, ScriptsInMemoryFilesLoadThroughTheFileLayer)
+{
+    static const char kScript[] = "return 'from memory'";
+    RegisterMemoryFile("scripts/inmemory.lua", kScript, sizeof kScript - 1);
+    EXPECT_EQ(Eval("return dofile('scripts/inmemory.lua')"), "from memory");
+}
+
+TEST_F(ScriptFilesTest, RequireSearchesThePackagePathThroughTheFileLayer)
+{
+    Write("assets/scripts/tools/helper.lua", "loads = (loads or 0) + 1 return {name = ...}");
+    Write("assets/scripts/bad.lua", "return +");
+
+    EXPECT_EQ(Eval("return require('tools.helper').name"), "tools.helper");
+    EXPECT_EQ(Eval("require('tools.helper') return loads"), "1");
+
+    mScript->SetPackagePath("lib/?.lua;scripts/?.lua");
+    const std::string missing = Eval("return select(2, pcall(require, 'nothing'))");
+    EXPECT_NE(missing.find("\n\tno file 'lib/nothing.lua'\n\tno file 'scripts/nothing.lua'"), std::string::npos)
+        << missing;
+    EXPECT_EQ(Eval("return select(2, pcall(require, 'bad'))"),
+              "error loading module 'bad' from file 'scripts/bad.lua':\n\tscripts/bad.lua:1: unexpected symbol near '+'");
+}
+
+TEST_F(ScriptFilesTest, PrecompiledChunksLoadOnlyFromAssetFiles)
+{
+    const std::string dump = Dump("function(x) return 'compiled ' .. tostring(x) end");
+    Write("assets/scripts/compiled.lua", dump);
+    Write("assets/scripts/execcompiled.lua", "#!/usr/bin/lua\n" + dump);
+    Write("user/compiled.lua", dump);
+    Write("program/compiled.lua", dump);
+    SetFileFolders((mFolder / "user").string().c_str(), "", "", "", "");
+
+    EXPECT_EQ(Eval("return dofile('scripts/compiled.lua')"), "compiled nil");
+    EXPECT_EQ(Eval("return loadfile('scripts/execcompiled.lua')(1)"), "compiled 1");
+    EXPECT_EQ(Eval("return select(2, loadfile('user:compiled.lua'))"),
+              "cannot load user:compiled.lua: precompiled chunks are not accepted here");
+    EXPECT_EQ(Eval("return select(2, loadfile('::program/compiled.lua'))"),
+              "cannot load ::program/compiled.lua: precompiled chunks are not accepted here");
+
+    Write("user/text.lua", "return 'text from the user folder'");
+    EXPECT_EQ(Eval("return dofile('user:text.lua')"), "text from the user folder");
+}
+
+TEST_F(ScriptFilesTest, ACoroutineWaitsFromInsideDofile)
+{
+    Write("assets/scripts/waits.lua", "stage = 'before' EngineWait() coroutine.yield() stage = 'after' return 'done'");
+    ASSERT_EQ(Run("return function() result = dofile('scripts/waits.lua') end"), 0);
+    EXPECT_EQ(Eval("return stage"), "before");
+    EXPECT_TRUE(mScript->IsSuspended());
+    Pass();
+    EXPECT_TRUE(mScript->IsSuspended());
+    Pass();
+    EXPECT_EQ(Eval("return stage .. ' ' .. result"), "after done");
+    EXPECT_FALSE(Scheduled());
+}
+
+} // namespace
