@@ -2,12 +2,12 @@
 // package path.
 #include "core/script/tscript.h"
 
-#include <string>
 #include <utility>
 
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tthreadregistry.h"
 #include "core/script/luacoroutine.h"
+#include "core/script/luapackagepath.h"
 #include "core/script/tlog.h"
 #include "core/script/tluathread.h"
 #include "core/script/tscriptbuiltins.h"
@@ -19,31 +19,6 @@ void PushRawGlobal(lua_State* L, const char* name)
 {
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
-}
-
-// The text as a single-quoted Lua string literal: quotes, backslashes and control bytes are
-// escaped, so no byte of the text can end the literal.
-std::string QuoteForLua(const TString& text)
-{
-    std::string quoted = "'";
-    const char* bytes = text.CStr();
-    for (int32_t i = 0; i < text.ByteLength(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\'' || byte == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7f) {
-            // Three digits always, so a digit that follows is not read into the escape.
-            quoted += '\\';
-            quoted += static_cast<char>('0' + byte / 100);
-            quoted += static_cast<char>('0' + byte / 10 % 10);
-            quoted += static_cast<char>('0' + byte % 10);
-        } else {
-            quoted += static_cast<char>(byte);
-        }
-    }
-    quoted += '\'';
-    return quoted;
 }
 
 // Replaces the function and its nargs arguments on top of L by GetClosure(function, args...),
@@ -249,11 +224,7 @@ void TScript::SetPackagePath(const TString& path)
     if (path == mPackagePath)
         return;
     mPackagePath = path;
-    const std::string text = "package.path=" + QuoteForLua(mPackagePath) + " ;";
-    const int top = lua_gettop(mState);
-    if (luaL_loadbuffer(mState, text.data(), text.size(), text.c_str()) == 0)
-        lua_pcall(mState, 0, LUA_MULTRET, 0);
-    lua_settop(mState, top);
+    ApplyPackagePath(mState, mPackagePath);
     if (mChild)
         mChild->SetPackagePath(path);
     mPathApplied = true;
