@@ -61,6 +61,10 @@ public:
     // none kept). Failures are logged; after a failure one value (the message or nil) is left
     // on the innermost stack.
     void DoLuaString(const TString& text, int length = -1, int nresults = 0);
+    // Runs a script file (its name lower-cased) compiled once through the asset cache. False
+    // without a message for an empty name or a missing file; false with a log line when it
+    // does not compile or fails.
+    bool RunScriptFile(TString name);
 
     // Deletes the objects handed to the script (found through _SCRIPT, so always the root's).
     void ReleaseOwnedObjects();

@@ -1,11 +1,13 @@
 // The script host's chunk runners: DoLuaString and RunScriptFile.
 #include "core/script/tscript.h"
 
-#include <algorithm>
+#include <memory>
 
+#include "core/foundation/tpath.h"
 #include "core/script/luachunkloaders.h"
 #include "core/script/tlog.h"
 #include "core/script/tscriptbuiltins.h"
+#include "core/script/tscriptcode.h"
 
 namespace LF50 {
 namespace {
@@ -67,6 +69,42 @@ void TScript::DoLuaString(const TString& text, int length, int nresults)
         ReportToScript(L, message);
     }
     lua_settop(L, top);
+}
+
+bool TScript::RunScriptFile(TString name)
+{
+    lua_State* L = GetLuaState();
+    const int top = lua_gettop(L);
+    name.ToLower();
+    if (name.IsEmpty() || !FileExists(name))
+        return false;
+
+    TString error;
+    const std::shared_ptr<TScriptCode> code = CompileScriptCode(name, mPackagePath, &error);
+    const int loaded =
+        code ? luaL_loadbuffer(L, code->GetCode()->data(), code->GetCode()->size(), name.CStr()) : LUA_ERRFILE;
+    if (loaded != 0) {
+        // The compiler's message, else the loader's, which is on top. A script may have
+        // replaced _ALERT, so the report is protected too.
+        if (!code)
+            lua_pushlstring(L, error.CStr(), static_cast<size_t>(error.ByteLength()));
+        lua_pushliteral(L, "_ALERT");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_insert(L, -2);
+        lua_pcall(L, 1, 0, 0);
+        lua_settop(L, top);
+        return false;
+    }
+
+    const int status = RunFunction(0, 1);
+    if (status == 0) {
+        // When a coroutine was started, the innermost state has changed and holds its own.
+        if (GetLuaState() == L)
+            lua_settop(L, top);
+        return true;
+    }
+    LogLine(TString::Format("Failed to run script %s: %d", name, status));
+    return false;
 }
 
 } // namespace LF50

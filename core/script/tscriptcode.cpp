@@ -1,0 +1,91 @@
+// Compiled script code: the chunk asset, and compiling a file once per name into the cache.
+#include "core/script/tscriptcode.h"
+
+#include <lua.hpp>
+
+#include "core/foundation/tassetmakers.h"
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tsettings.h"
+#include "core/script/luachunkloaders.h"
+#include "core/script/luapackagepath.h"
+
+namespace LF50 {
+
+LF50_DEFINE_CLASS_ID(TScriptCode)
+LF50_DEFINE_DERIVED_CLASS(TScriptCode, TAsset)
+
+namespace {
+
+int AppendChunk(lua_State* /*L*/, const void* bytes, size_t size, void* data)
+{
+    static_cast<std::string*>(data)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
+
+// Compiles the file on a state of its own (package library only, so that the file is loaded
+// under the script's package path). Null, with the message in *error, when it does not load.
+std::shared_ptr<TScriptCode> Compile(const TString& file, const TString& packagePath, TString* error)
+{
+    lua_State* L = luaL_newstate();
+    if (L == nullptr)
+        return nullptr;
+    lua_pushcfunction(L, luaopen_package);
+    lua_pushstring(L, LUA_LOADLIBNAME);
+    lua_call(L, 1, 0);
+    ApplyPackagePath(L, packagePath.IsSet() ? packagePath : TString(kDefaultLuaPackagePath));
+
+    std::shared_ptr<TScriptCode> code;
+    if (LuaLoadFile(L, file.CStr()) != 0) {
+        if (error != nullptr) {
+            size_t size = 0;
+            const char* message = lua_tolstring(L, -1, &size);
+            *error = message != nullptr ? TString(message, size) : TString();
+        }
+    } else {
+        std::string chunk;
+        lua_dump(L, AppendChunk, &chunk);
+        code = std::make_shared<TScriptCode>(chunk.data(), chunk.size());
+    }
+    lua_close(L);
+    return code;
+}
+
+// Script files are the asset kind of the "lua" extension.
+const bool kMakerRegistered = [] {
+    RegisterAssetMaker(TAssetKind::kScriptCode,
+                       [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
+                           return CompileScriptCode(fileAndFlags, TString());
+                       });
+    return true;
+}();
+
+} // namespace
+
+TScriptCode::TScriptCode(const char* bytes, size_t size)
+    : mCode(std::make_shared<const std::string>(bytes, size))
+{
+    SetLoadState(kAssetLoaded);
+}
+
+TScriptCode::~TScriptCode() = default;
+
+std::shared_ptr<TScriptCode> CompileScriptCode(const TString& name, const TString& packagePath, TString* error)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    // Options after "?" do not change the code: look up and cache under the file's name.
+    const int32_t options = name.FindChar('?');
+    const TString file = options < 0 ? name : name.Substr(0, options);
+    TAssetManager* assets = GetAssetManager();
+    if (assets != nullptr) {
+        std::shared_ptr<TAsset> cached = assets->FindAsset(file);
+        if (cached && cached->IsKindOf(TScriptCode::ClassId()))
+            return std::static_pointer_cast<TScriptCode>(cached);
+    }
+    std::shared_ptr<TScriptCode> code = Compile(file, packagePath, error);
+    if (assets != nullptr)
+        assets->AddAsset(file, false, code);
+    return code;
+}
+
+} // namespace LF50
