@@ -1,4 +1,5 @@
-// TColor (four floats 0..1) and TColor32 (the packed 0xAARRGGBB word), and their conversions.
+// TColor (four floats 0..1) and TColor32 (the packed 0xAARRGGBB word), their conversions, and
+// colours from hue, saturation and lightness.
 #pragma once
 
 #include <cstdint>
@@ -67,5 +68,9 @@ private:
 // masked, so components outside 0..1 spill into the neighbouring bytes. Saved data and the
 // vertex colours depend on exactly this word.
 TColor32 PackColor(const TColor& color);
+
+// The colour of a hue, saturation and lightness (each 0..1, single precision); alpha passes
+// through. A channel's hue outside 0..1 is brought back by one turn.
+TColor HslToRgb(float hue, float saturation, float lightness, float alpha);
 
 } // namespace LF50

@@ -1,0 +1,36 @@
+// The game's hooks into the engine: its start entry, its system-event hook and the release of
+// its singletons at shutdown. The game program installs them before it runs the application;
+// the engine never calls the game by name.
+#pragma once
+
+#include "core/foundation/tinputevent.h"
+
+namespace LF50 {
+
+// The game's start entry, called once during application initialisation with the command line
+// (empty text when there is none); false ends the program.
+using TGameMainHook = bool (*)(const char* commandLine);
+// Receives every event the shell makes; false ends the program.
+using TSystemEventHook = bool (*)(TInputEvent& event);
+// Deletes the game's singletons (loading screen, sound controller, player profiles) while the
+// platform still exists.
+using TGameShutdownHook = void (*)();
+
+struct TGameHooks {
+    TGameMainHook mGameMain = nullptr;
+    TSystemEventHook mOnSystemEvent = nullptr;
+    TGameShutdownHook mShutdownGameSingletons = nullptr;
+};
+
+// Installs the hooks (main thread, before TApplication::Init). Empty members uninstall.
+void SetGameHooks(const TGameHooks& hooks);
+const TGameHooks& GetGameHooks();
+
+// Calls the start entry; without one nothing can run, which is logged and answers false.
+bool CallGameMain(const char* commandLine);
+// Calls the event hook; without one the event is dropped and the answer is true.
+bool CallOnSystemEvent(TInputEvent& event);
+// Calls the shutdown hook when there is one.
+void CallShutdownGameSingletons();
+
+} // namespace LF50
