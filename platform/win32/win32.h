@@ -21,3 +21,4 @@
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_foldersearch.h"
 #include "platform/win32/win32_knownfolders.h"
+#include "platform/win32/win32_module.h"

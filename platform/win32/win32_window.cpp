@@ -160,6 +160,30 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
     return static_cast<ATOM>(0xC000 + tables.mClasses.size());
 }
 
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
+{
+    if (!className || IsAtom(className)) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    const std::u16string name = Folded(className);
+    auto found = tables.mClasses.find(name);
+    if (found == tables.mClasses.end()) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    for (const auto& [handle, record] : tables.mWindows) {
+        if (record->mClassName == name) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    }
+    tables.mClasses.erase(found);
+    return TRUE;
+}
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND, HMENU, HINSTANCE, LPVOID)
 {

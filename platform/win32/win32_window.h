@@ -82,6 +82,9 @@ constexpr int BLACK_BRUSH = 4;
 // Registers a window class by name. Fails (0) without a procedure or name, or when the name is
 // already registered (ERROR_CLASS_ALREADY_EXISTS).
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
+// Removes a registered class. Fails (FALSE) for an unknown name (ERROR_CLASS_DOES_NOT_EXIST)
+// and while a window of the class exists (ERROR_CLASS_HAS_WINDOWS). The instance is not used.
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 
 // Creates a top-level window of a registered class; (x, y, width, height) is the window
 // rectangle including the frame of the style. The window stays hidden unless the style has
