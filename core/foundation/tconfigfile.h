@@ -1,14 +1,29 @@
 // The settings file "::assets/settings.xml": one child element of the root per key, the
-// element's text as the value.
+// element's text as the value; and the settings loader, the program's first call.
 #pragma once
 
 #include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/tstring.h"
 
 namespace LF50 {
 
-// Parses a settings document and stores each child element of its root as key = element name,
-// value = the text of its first child node (empty when that is not text). A document that
-// cannot be parsed changes nothing and answers false.
+using TConfigValues = std::vector<std::pair<TString, TString>>;
+
+// Parses a settings document into (key, value) pairs in document order: key = the name of a
+// child element of the root, value = the text of its first child node (empty when that is not
+// text). False when the document cannot be parsed.
+bool ParseConfigText(const char* text, size_t size, TConfigValues& values);
+
+// Parses a settings document and stores its pairs with SetConfigValue. A document that cannot
+// be parsed changes nothing and answers false.
 bool ApplyConfigText(const char* text, size_t size);
+
+// The program's first call: makes the calling thread the main thread, makes the program's
+// folder the current folder, and loads "::assets/settings.xml" into the settings store (a
+// missing or malformed file leaves the store unchanged).
+void LoadConfigFile();
 
 } // namespace LF50

@@ -3,6 +3,10 @@
 
 #include <mutex>
 
+#include "core/foundation/tcheatmode.h"
+#include "core/foundation/tplatform.h"
+#include "core/foundation/tplatformimpl.h"
+
 namespace LF50 {
 
 TSettingsStore& TSettingsStore::Instance()
@@ -45,6 +49,13 @@ TString GetConfigValue(const TString& key, const TString& defaultValue)
 void SetConfigValue(const TString& key, const TString& value)
 {
     TSettingsStore::Instance().Set(key, value);
+    // The cheat-mode switch follows its three inputs.
+    if (key == SettingKeys::kEncryptionKey || key == "cheatcode" || key == SettingKeys::kComputerId)
+        UpdateCheatMode();
+    if (TPlatform* platform = TPlatform::Instance()) {
+        if (TPlatformImpl* state = platform->GetState())
+            state->OnSettingChanged(key, value);
+    }
 }
 
 bool GetConfigBool(const TString& key)

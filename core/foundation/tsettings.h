@@ -34,7 +34,9 @@ private:
 
 // The value of key, or defaultValue when it is not set.
 TString GetConfigValue(const TString& key, const TString& defaultValue);
-// Stores the value, then runs the hooks of the keys that other parts watch.
+// Stores the value, then runs the hooks of the keys that other parts watch: "encryptionkey",
+// "cheatcode" and "computerid" re-run the cheat-mode switch; while the platform exists, its
+// state hears every change ("windowtitle" renames the main window).
 void SetConfigValue(const TString& key, const TString& value);
 // The value read as a decimal integer (leading digits) and compared with 0: "1", "2", "-1" and
 // "12abc" are true; "0", "abc", "yes", "true" and an absent key are false.

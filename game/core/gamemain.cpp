@@ -1,0 +1,31 @@
+// The game's hooks. Placeholders until the game core is built: the start entry only applies
+// the display (windowed 1024 x 768) so that the window opens, a close request ends the program
+// where the quit-verify script will ask first, and there are no game singletons to delete.
+#include "game/core/gamemain.h"
+
+#include "core/foundation/tplatform.h"
+#include "core/foundation/tplatformimpl.h"
+#include "core/script/tlog.h"
+
+using namespace LF50;
+
+bool GameMain(const char*)
+{
+    LogLine("[GameMain] Not built yet: no game services, window types or scripts.");
+    if (TPlatform* platform = TPlatform::Instance())
+        platform->SetDeviceSize(false, true);
+    return true;
+}
+
+bool OnSystemEvent(TInputEvent& event)
+{
+    if (event.mKind == kEventCloseRequest) {
+        if (TPlatformImpl* platform = GetPlatformState())
+            platform->Quit();
+    }
+    return true;
+}
+
+void ShutdownGameSingletons()
+{
+}
