@@ -23,7 +23,12 @@ void TEngineCore::Create()
 void TEngineCore::Destroy()
 {
     delete mPlatform;
-    *this = TEngineCore{};
+    mWindowManager = nullptr;
+    mAssetManager = nullptr;
+    mStringTable = nullptr;
+    mPlatformState = nullptr;
+    mPlatform = nullptr;
+    mSoundManager = nullptr;
 }
 
 } // namespace LF50
