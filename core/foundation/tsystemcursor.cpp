@@ -1,11 +1,21 @@
-// The built-in cursor image. The image and its registration come with the platform start-up;
-// until then no cursor image is registered.
+// Registration of the built-in cursor image.
 #include "core/foundation/tsystemcursor.h"
+
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tpath.h"
 
 namespace LF50 {
 
+namespace {
+
+constexpr const char* kSystemCursorName = "__systemcursor__.png";
+
+} // namespace
+
 void RegisterSystemCursor()
 {
+    if (!FileExistsText(kSystemCursorName))
+        RegisterMemoryFile(kSystemCursorName, kSystemCursorPng, kSystemCursorPngSize);
 }
 
 } // namespace LF50
