@@ -104,6 +104,8 @@ void TApplicationTest::Stop()
     mApp->Shutdown();
     TApplication::Destroy();
     mApp = nullptr;
+    // The quit message that destroying the window posted is not for the next application.
+    Pump();
 }
 
 void TApplicationTest::SetScreen(int width, int height, int workWidth, int workHeight)
