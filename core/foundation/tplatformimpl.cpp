@@ -3,6 +3,8 @@
 
 #include <AL/alc.h>
 
+#include <vector>
+
 #include "core/foundation/tapplication.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/telapsedtime.h"

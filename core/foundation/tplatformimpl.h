@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/foundation/tinputevent.h"
 #include "core/foundation/tmtrandom.h"
