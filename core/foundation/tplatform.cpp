@@ -5,7 +5,6 @@
 #include <random>
 #include <unistd.h>
 
-#include "core/foundation/tapplication.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tcheatmode.h"
 #include "core/foundation/texitstatistics.h"

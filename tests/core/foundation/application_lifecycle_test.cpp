@@ -75,12 +75,16 @@ TEST_F(ApplicationLifecycleTest, StartUpRunsItsStepsInOrderAndWritesItsSettings)
     SetConfigValue("memorymax", "1");
     SetConfigValue(SettingKeys::kVirtualVram, "2");
     SetConfigValue(SettingKeys::kGameName, "from the file");
+    // String-table files of the user folder (publisher folder, game name "from the file").
+    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/strings_more.xml", "<x/>");
+    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/other.xml", "<x/>");
     ASSERT_TRUE(Start(TGameScript(), "-url=http://example.test/a?b=1 second --stringtest"));
 
     const std::vector<std::string> lines = log.Lines();
     const std::string versionLine = std::string(WISP_PRODUCT_NAME) + ", version " + WISP_PRODUCT_VERSION + ".";
     const std::vector<std::string> order = {
-        "[TWindowScript]", "[TStringTable::Reload]", "[TFontRegistry::ScanFontFolder]", versionLine,
+        "[TWindowScript]", "[TStringTable::Reload]", "user:strings_more.xml", "[TFontRegistry::ScanFontFolder]",
+        versionLine,
         "[RegisterOggDataSource]", "[TSoundManager]", "[TRenderer]",
     };
     long previous = -1;
@@ -89,6 +93,8 @@ TEST_F(ApplicationLifecycleTest, StartUpRunsItsStepsInOrderAndWritesItsSettings)
         EXPECT_GT(at, previous) << step << " out of order";
         previous = at;
     }
+
+    EXPECT_EQ(IndexOf(lines, "other.xml"), -1) << "only files named string... are string tables";
 
     EXPECT_EQ(GetConfigValue("memorymax", "").CStr(), std::string("536870912"));
     EXPECT_EQ(GetConfigValue(SettingKeys::kVirtualVram, "").CStr(), std::string("54525952"));
