@@ -1,0 +1,32 @@
+// Small helpers for engine code that works on a Lua stack: a scope that restores the stack
+// size, and protected calls of engine helpers whose errors are logged instead of raised.
+#pragma once
+
+#include <lua.hpp>
+
+namespace LF50 {
+
+// Restores a state's stack size when the scope ends. Use it only in code that raises no Lua
+// error, so that the destructor always runs.
+class TLuaStackGuard {
+public:
+    explicit TLuaStackGuard(lua_State* L) : mState(L), mTop(lua_gettop(L)) {}
+    ~TLuaStackGuard() { lua_settop(mState, mTop); }
+    TLuaStackGuard(const TLuaStackGuard&) = delete;
+    TLuaStackGuard& operator=(const TLuaStackGuard&) = delete;
+
+private:
+    lua_State* mState;
+    int mTop;
+};
+
+// Calls function with the nargs values on top of L as its arguments, protected. On success the
+// nresults results (LUA_MULTRET: all) replace the arguments and the answer is true. On an error
+// the line "Lua error: %s" is logged with the error text (empty unless a string or a number),
+// the arguments are gone and the answer is false.
+bool LuaCallProtected(lua_State* L, lua_CFunction function, int nargs, int nresults);
+
+// Logs the error value on top of L as "Lua error: %s" and pops it.
+void LuaLogError(lua_State* L);
+
+} // namespace LF50
