@@ -14,6 +14,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/script/luaconvert.h"
+#include "core/script/luascriptlink.h"
 #include "core/script/tluatable.h"
 #include "core/script/tmessage.h"
 
@@ -26,8 +27,9 @@
 //
 // Arguments are converted by position, left to right, without type checks: float and int (a
 // number or a string Lua converts, else 0; int truncated toward zero), TString (LuaToString),
-// bool (Lua truth) and TLuaTable* (TLuaTable::FromStack: a handle the script deletes at its next
-// resume or run; the engine function must not delete it). A missing argument reads as nil.
+// bool (Lua truth) and TLuaTable* (a handle on the value, of whatever type, that the script
+// deletes at its next resume or run after the call; the engine function must not delete it nor
+// keep it longer). A missing argument reads as nil.
 // Results are pushed as a number (float, int, unsigned int), a string (TString), a boolean, a
 // message userdata (TMessage*: Lua owns the message) or a point table (TPoint); none pushes
 // nothing. The binding raises no Lua error of its own; the conversions run before the call.
@@ -85,15 +87,23 @@ private:
     TString mValue;
 };
 
+// The handle lives through the whole call, whatever Lua the engine function runs meanwhile,
+// and is then handed to the state's script, which deletes it at its next resume or run
+// (deleted at once on a state without a script host).
 template <>
 class TLuaArgument<TLuaTable*> {
 public:
-    TLuaArgument(lua_State* L, int n) : mTable(TLuaTable::FromStack(L, n, mUnowned)) {}
-    TLuaTable* Get() const { return mTable; }
+    TLuaArgument(lua_State* L, int n) : mTable(TLuaTable::FromStack(L, n)) {}
+    TLuaArgument(TLuaArgument&&) = default;
+    ~TLuaArgument()
+    {
+        if (mTable != nullptr && ScheduleScriptOwnedDelete(mTable.get()))
+            mTable.release();
+    }
+    TLuaTable* Get() const { return mTable.get(); }
 
 private:
-    std::unique_ptr<TLuaTable> mUnowned;  // only on a state without a script host
-    TLuaTable* mTable;
+    std::unique_ptr<TLuaTable> mTable;
 };
 
 // Pushes one result and answers the count.

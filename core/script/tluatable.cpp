@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "core/script/luascriptlink.h"
 #include "core/script/luastack.h"
 #include "core/script/tluafunction.h"
 
@@ -118,14 +117,11 @@ TString StringOnTop(lua_State* L, const TString& defaultValue)
 
 } // namespace
 
-TLuaTable* TLuaTable::FromStack(lua_State* L, int index, std::unique_ptr<TLuaTable>& unowned)
+std::unique_ptr<TLuaTable> TLuaTable::FromStack(lua_State* L, int index)
 {
     lua_checkstack(L, 1);
     lua_pushvalue(L, index);
-    auto* table = new TLuaTable(L);
-    if (!ScheduleScriptOwnedDelete(table))
-        unowned.reset(table);
-    return table;
+    return std::make_unique<TLuaTable>(L);
 }
 
 std::unique_ptr<TLuaTable> TLuaTable::Create(lua_State* L)

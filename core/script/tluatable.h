@@ -21,10 +21,8 @@ public:
     TLuaTable(const TLuaTable& other) = default;
 
     // The argument form of the bindings: a new handle on a copy of the value at index (the stack
-    // is unchanged; the value may be of any type), handed to the state's script to delete at
-    // its next resume or run, so it is valid only until then. On a state without a script host,
-    // `unowned` receives the handle and deletes it when the caller's call is over.
-    static TLuaTable* FromStack(lua_State* L, int index, std::unique_ptr<TLuaTable>& unowned);
+    // is unchanged; the value may be of any type).
+    static std::unique_ptr<TLuaTable> FromStack(lua_State* L, int index);
     // Makes a new empty table (not left on the stack) and a handle for it.
     static std::unique_ptr<TLuaTable> Create(lua_State* L);
 
