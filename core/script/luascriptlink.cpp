@@ -6,7 +6,8 @@ namespace LF50 {
 TScript* LuaFindScript(lua_State* L)
 {
     lua_checkstack(L, 1);
-    lua_getfield(L, LUA_GLOBALSINDEX, "_SCRIPT");
+    lua_pushliteral(L, "_SCRIPT");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     TScript* script = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<TScript*>(lua_touserdata(L, -1)) : nullptr;
     lua_pop(L, 1);
     return script;

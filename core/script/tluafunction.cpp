@@ -33,7 +33,8 @@ int TLuaFunction::Call(int nargs, int nresults) const
     lua_insert(L, -(nargs + 1));
     const int base = lua_gettop(L) - nargs - 1;
 
-    lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+    lua_pushliteral(L, "_ALERT");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     const bool hasHandler = lua_isfunction(L, -1);
     if (hasHandler)
         lua_insert(L, base + 1);
