@@ -80,6 +80,8 @@ public:
     // The state every push, pop and call made for this script uses: the state of the last
     // script in the child chain.
     lua_State* GetLuaState() const;
+    // This script's own state: the root state of a root script, the coroutine of a TLuaThread.
+    lua_State* GetOwnLuaState() const { return mState; }
     // Executes "package.path='<path>' ;" (the path quoted safely) unless it is the path
     // applied last; children follow.
     void SetPackagePath(const TString& path);
