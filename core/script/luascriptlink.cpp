@@ -1,26 +1,29 @@
-// Finding the script host behind a Lua state through its `_SCRIPT` global.
+// The script host behind a Lua state, found through its `_SCRIPT` global.
 #include "core/script/luascriptlink.h"
+
+#include "core/script/tluaobjectwrapper.h"
+#include "core/script/tscript.h"
 
 namespace LF50 {
 
-TScript* LuaFindScript(lua_State* L)
-{
-    lua_checkstack(L, 1);
-    lua_pushliteral(L, "_SCRIPT");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    TScript* script = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<TScript*>(lua_touserdata(L, -1)) : nullptr;
-    lua_pop(L, 1);
-    return script;
-}
-
 lua_State* LuaAnchorState(lua_State* L)
 {
-    return L;
+    lua_checkstack(L, 1);
+    const bool mainThread = lua_pushthread(L) != 0;
+    lua_pop(L, 1);
+    if (mainThread)
+        return L;
+    const TScript* script = TScript::FromState(L);
+    return script != nullptr ? script->GetOwnLuaState() : L;
 }
 
-bool ScheduleScriptOwnedDelete(TLuaObjectWrapper*)
+bool ScheduleScriptOwnedDelete(TLuaObjectWrapper* handle)
 {
-    return false;
+    TScript* script = TScript::FromState(handle->GetState());
+    if (script == nullptr)
+        return false;
+    script->AddOwnedObject(handle);
+    return true;
 }
 
 } // namespace LF50
