@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/foundation/tstring.h"
+#include "core/script/luabinding.h"
 #include "core/script/luachunkloaders.h"
 #include "core/script/luacoroutine.h"
 #include "core/script/tlog.h"
@@ -13,9 +14,8 @@ namespace LF50 {
 namespace {
 
 // Debug output is switched off: the text is accepted and dropped.
-int LuaDebugOut(lua_State* /*L*/)
+void DebugOut(TString /*text*/)
 {
-    return 0;
 }
 
 // toparams(t): t[1] .. t[#t], holes as nil, so exactly #t values come back.
@@ -84,6 +84,15 @@ void SetBuiltin(lua_State* L, const char* name, lua_CFunction function)
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
+// The same for an engine function bound through the binding layer.
+template <class F>
+void SetBoundBuiltin(lua_State* L, const char* name, F function)
+{
+    lua_pushstring(L, name);
+    PushLuaClosure(L, function);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
 // Loads and runs a built-in chunk; a failure is dropped.
 void RunBuiltinChunk(lua_State* L, const char* text, size_t size, const char* name)
 {
@@ -117,8 +126,8 @@ void InstallScriptBuiltins(lua_State* L)
     LuaOpenChunkLoaders(L);
 
     SetBuiltin(L, "_ALERT", LuaAlert);
-    SetBuiltin(L, "DebugOut", LuaDebugOut);
-    SetBuiltin(L, "toparams", LuaToParams);
+    SetBoundBuiltin(L, "DebugOut", &DebugOut);
+    SetBoundBuiltin(L, "toparams", &LuaToParams);
     RunBuiltinChunk(L, kDumpTableChunk, sizeof kDumpTableChunk - 1, "DumpTable");
     RunBuiltinChunk(L, kGetClosureChunk, sizeof kGetClosureChunk - 1, "GetClosure");
 }
