@@ -2,9 +2,9 @@
 // fields live in a hidden backing table, weak-valued tables, typed userdata, vector readers.
 #pragma once
 
-#include <lua.hpp>
-
 #include <memory>
+
+#include <lua.hpp>
 
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
