@@ -18,6 +18,8 @@
 namespace LF50 {
 
 class TLuaThread;
+class TLuaTable;
+class TLuaFunction;
 
 class TScript : public TAnimTask {
 public:
@@ -87,11 +89,15 @@ public:
     void SetPackagePath(const TString& path);
     TString GetPackagePath() const { return mPackagePath; }
 
-    // Globals of the innermost state (lookups with metamethods; the stack is kept).
+    // Globals of the innermost state (lookups with metamethods, run protected: an error is
+    // logged and reads as nil; the stack is kept).
     double GetGlobalNumber(const TString& name);        // 0 unless a number or numeric text
     TString GetGlobalString(const TString& name);       // empty unless text or a number
     void SetGlobalNumber(const TString& name, double value);
     void SetGlobalString(const TString& name, const TString& value);
+    // A new handle on the global when it is a table (a function), else null.
+    std::unique_ptr<TLuaTable> GetGlobalTable(const TString& name);
+    std::unique_ptr<TLuaFunction> GetGlobalFunction(const TString& name);
     // Pop the top of the innermost stack (nothing popped from an empty frame).
     double PopNumber();
     TString PopString();

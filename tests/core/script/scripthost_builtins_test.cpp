@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/foundation/tsettings.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tluatable.h"
 #include "tests/core/script/scripthostfixture.h"
 
 using namespace LF50;
@@ -198,6 +200,43 @@ TEST_F(ScriptBuiltinsTest, GlobalAccessorsConvertAndKeepTheStack)
     EXPECT_EQ(four.w, 0);
     EXPECT_EQ(lua_gettop(Root()), 0);
     EXPECT_EQ(mScript->PopString(), TString());
+}
+
+TEST_F(ScriptBuiltinsTest, GlobalTablesAndFunctionsComeAsHandlesOfTheirKindOnly)
+{
+    Eval("config = {speed = 3} function twice(x) return 2 * x end word = 'abc'");
+    const auto table = mScript->GetGlobalTable("config");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetNumber("speed", 0), 3);
+    EXPECT_FALSE(mScript->GetGlobalTable("twice"));
+    EXPECT_FALSE(mScript->GetGlobalTable("missing"));
+
+    const auto function = mScript->GetGlobalFunction("twice");
+    ASSERT_TRUE(function);
+    lua_pushnumber(function->GetState(), 21);
+    EXPECT_EQ(function->Call(1, 1), 0);
+    EXPECT_EQ(lua_tonumber(function->GetState(), -1), 42);
+    lua_pop(function->GetState(), 1);
+    EXPECT_FALSE(mScript->GetGlobalFunction("config"));
+    EXPECT_FALSE(mScript->GetGlobalFunction("word"));
+    EXPECT_EQ(lua_gettop(Root()), 0);
+}
+
+TEST_F(ScriptBuiltinsTest, AGlobalMetamethodThatRaisesIsLoggedAndReadsAsNothing)
+{
+    Eval("setmetatable(_G, {__index = function(t, k) error('no global ' .. k) end,"
+         "                  __newindex = function(t, k, v) error('read-only ' .. k) end})");
+    Lines();
+    EXPECT_EQ(mScript->GetGlobalNumber("speed"), 0);
+    EXPECT_EQ(mScript->GetGlobalString("name"), TString());
+    EXPECT_FALSE(mScript->GetGlobalTable("config"));
+    mScript->SetGlobalNumber("count", 7);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("no global speed"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[3].find("read-only count"), std::string::npos) << lines[3];
+    EXPECT_EQ(lua_gettop(Root()), 0);
+    Eval("setmetatable(_G, nil)");
 }
 
 } // namespace
