@@ -17,16 +17,20 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 for variant in $variants; do
+  targets=(all)
   case "$variant" in
     release) sanitize=""; filter=() ;;
     address) sanitize="address"; filter=() ;;
-    thread)  sanitize="thread"; filter=(-R 'ThreadTest\.') ;;
+    thread)  sanitize="thread"; filter=(-R 'ThreadTest\.')
+             # Only the test programs that hold *ThreadTest suites are built here.
+             mapfile -t targets < <(grep -rl --include='*.cpp' 'ThreadTest' tests | xargs -n1 dirname \
+                                    | sort -u | sed 's|^tests/|test_|; s|/|_|g') ;;
     *) echo "unknown test variant: $variant" >&2; exit 2 ;;
   esac
   dir="build/$variant"
   echo "=== $variant build ==="
   cmake -S . -B "$dir" -G Ninja -DWISP_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
   echo "=== $variant tests ==="
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "${filter[@]}"
 done
