@@ -3,10 +3,8 @@
 #include "core/script/luachunkloaders.h"
 
 namespace LF50 {
-namespace {
 
-// nil and the message in place of a function, as Lua's loaders answer a failure.
-int LoadResult(lua_State* L, int status)
+int LuaLoadResult(lua_State* L, int status)
 {
     if (status == 0)
         return 1;
@@ -14,6 +12,8 @@ int LoadResult(lua_State* L, int status)
     lua_insert(L, -2);
     return 2;
 }
+
+namespace {
 
 int LuaLoadString(lua_State* L)
 {
@@ -25,7 +25,7 @@ int LuaLoadString(lua_State* L)
         lua_pushstring(L, kPrecompiledRefused);
         return 2;
     }
-    return LoadResult(L, luaL_loadbuffer(L, text, size, chunkName));
+    return LuaLoadResult(L, luaL_loadbuffer(L, text, size, chunkName));
 }
 
 struct TPieceReader {
@@ -64,7 +64,7 @@ int LuaLoad(lua_State* L)
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_settop(L, 3);  // function, name, and the slot that keeps the current piece
     TPieceReader reader;
-    return LoadResult(L, lua_load(L, ReadPiece, &reader, chunkName));
+    return LuaLoadResult(L, lua_load(L, ReadPiece, &reader, chunkName));
 }
 
 } // namespace

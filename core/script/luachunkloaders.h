@@ -29,6 +29,10 @@ void LuaOpenFileLoaders(lua_State* L);
 // True when the bytes start like a precompiled Lua chunk (the escape byte of its signature).
 bool IsPrecompiledChunk(const char* bytes, size_t size);
 
+// The answer of a loader function to Lua after a load with the given status: the chunk (one
+// result), or nil and the message in place of a function, as Lua's loaders answer a failure.
+int LuaLoadResult(lua_State* L, int status);
+
 // The message a refused precompiled chunk fails with.
 constexpr const char* kPrecompiledRefused = "precompiled chunks are not accepted here";
 

@@ -57,15 +57,6 @@ const char* ReadPieces(lua_State* /*L*/, void* data, size_t* size)
     return nullptr;
 }
 
-int LoadResult(lua_State* L, int status)
-{
-    if (status == 0)
-        return 1;
-    lua_pushnil(L);
-    lua_insert(L, -2);
-    return 2;
-}
-
 int LuaDoFile(lua_State* L)
 {
     const char* name = luaL_optstring(L, 1, nullptr);
@@ -79,7 +70,7 @@ int LuaDoFile(lua_State* L)
 int LuaLoadFileFunction(lua_State* L)
 {
     const char* name = luaL_optstring(L, 1, nullptr);
-    return LoadResult(L, LuaLoadFile(L, name));
+    return LuaLoadResult(L, LuaLoadFile(L, name));
 }
 
 // Pushes the next template of a ";"-separated path and answers the rest; null at the end.
