@@ -2,7 +2,7 @@
 #include "core/foundation/tasset.h"
 
 #include "core/foundation/tassetmanager.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

@@ -8,7 +8,7 @@
 
 #include "core/foundation/tcheatmode.h"
 #include "core/foundation/tfile.h"
-#include "core/foundation/tplatformimpl.h"
+#include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tthreadregistry.h"
 
@@ -61,7 +61,7 @@ bool ApplyConfigText(const char* text, size_t size)
 void LoadConfigFile()
 {
     TThreadRegistry::Instance().SetMainThread();
-    TPlatformImpl::SetCurrentFolderToProgram();
+    SetCurrentFolderToProgram();
     std::unique_ptr<TFile> file = OpenFileNew(kSettingsFile, kFileRead);
     if (!file)
         return;

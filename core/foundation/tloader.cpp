@@ -6,7 +6,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloaderhooks.h"
 #include "core/foundation/tthreadregistry.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {

@@ -12,7 +12,7 @@
 #include "core/foundation/tflatfile.h"
 #include "core/foundation/tfolderenumerator.h"
 #include "core/foundation/tpath.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

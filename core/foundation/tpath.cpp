@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "core/foundation/texclusionlist.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tfilelocks.h"
 #include "platform/win32/win32_file.h"
+#include "platform/win32/win32_module.h"
 
 namespace LF50 {
 
@@ -175,6 +177,19 @@ TString GetComputerId()
 float SnapToPixel(float value)
 {
     return value;
+}
+
+void SetCurrentFolderToProgram()
+{
+    WCHAR program[1024] = {};
+    GetModuleFileNameW(nullptr, program, 1024);
+    program[1023] = 0;
+    std::u16string folder(program);
+    const size_t separator = folder.find_last_of(u"/\\");
+    if (separator == std::u16string::npos)
+        return;
+    folder.resize(separator == 0 ? 1 : separator);
+    SetCurrentDirectoryW(folder.c_str());
 }
 
 } // namespace LF50

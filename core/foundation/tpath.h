@@ -55,6 +55,8 @@ bool PathReadable(const TString& path);
 bool CanAccessPath(const TString& path, int32_t mode);
 // The process's current folder; empty when the system cannot tell it.
 TString GetCurrentFolder();
+// Makes the program's folder the current folder, so "::" names and "assets/" resolve.
+void SetCurrentFolderToProgram();
 
 // Platform hooks kept with the file layer: this platform has no computer id (the empty text),
 // and text needs no pixel snapping (the value unchanged).

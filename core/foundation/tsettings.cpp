@@ -4,10 +4,14 @@
 #include <mutex>
 
 #include "core/foundation/tcheatmode.h"
-#include "core/foundation/tplatform.h"
-#include "core/foundation/tplatformimpl.h"
 
 namespace LF50 {
+
+namespace {
+
+TSettingChangedHook gSettingChangedHook = nullptr;
+
+} // namespace
 
 TSettingsStore& TSettingsStore::Instance()
 {
@@ -52,10 +56,13 @@ void SetConfigValue(const TString& key, const TString& value)
     // The cheat-mode switch follows its three inputs.
     if (key == SettingKeys::kEncryptionKey || key == "cheatcode" || key == SettingKeys::kComputerId)
         UpdateCheatMode();
-    if (TPlatform* platform = TPlatform::Instance()) {
-        if (TPlatformImpl* state = platform->GetState())
-            state->OnSettingChanged(key, value);
-    }
+    if (gSettingChangedHook != nullptr)
+        gSettingChangedHook(key, value);
+}
+
+void SetSettingChangedHook(TSettingChangedHook hook)
+{
+    gSettingChangedHook = hook;
 }
 
 bool GetConfigBool(const TString& key)

@@ -35,9 +35,13 @@ private:
 // The value of key, or defaultValue when it is not set.
 TString GetConfigValue(const TString& key, const TString& defaultValue);
 // Stores the value, then runs the hooks of the keys that other parts watch: "encryptionkey",
-// "cheatcode" and "computerid" re-run the cheat-mode switch; while the platform exists, its
-// state hears every change ("windowtitle" renames the main window).
+// "cheatcode" and "computerid" re-run the cheat-mode switch; then the installed change hook
+// hears every change.
 void SetConfigValue(const TString& key, const TString& value);
+// A watcher of every SetConfigValue, installed by the layer above (the platform state renames
+// the main window on "windowtitle"). One at a time; null removes it. Main thread only.
+using TSettingChangedHook = void (*)(const TString& key, const TString& value);
+void SetSettingChangedHook(TSettingChangedHook hook);
 // The value read as a decimal integer (leading digits) and compared with 0: "1", "2", "-1" and
 // "12abc" are true; "0", "abc", "yes", "true" and an absent key are false.
 bool GetConfigBool(const TString& key);

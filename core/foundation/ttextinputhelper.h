@@ -3,15 +3,14 @@
 // does nothing; the one instance exists so that callers need not ask.
 #pragma once
 
+#include "core/foundation/tsingleton.h"
+
 namespace LF50 {
 
-class TTextInputHelper {
+class TTextInputHelper : public TSingleton<TTextInputHelper> {
 public:
     // The instance, made when missing.
-    static TTextInputHelper* Instance();
-    static bool Exists();
-    // Deletes the instance and clears it.
-    static void Destroy();
+    static TTextInputHelper* Instance() { return CreateIfMissing(); }
 };
 
 } // namespace LF50

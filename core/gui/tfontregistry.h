@@ -2,7 +2,7 @@
 // Placeholder until fonts are built: the scan registers nothing and says so in the log.
 #pragma once
 
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

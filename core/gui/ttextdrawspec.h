@@ -2,31 +2,16 @@
 // Placeholder until text drawing is built: an empty object made and deleted at the right times.
 #pragma once
 
+#include "core/foundation/tsingleton.h"
+
 namespace LF50 {
 
-class TTextDrawSpec {
+class TTextDrawSpec : public TSingleton<TTextDrawSpec> {
 public:
     // The singleton, null when none exists.
-    static TTextDrawSpec* Instance() { return Slot(); }
+    static TTextDrawSpec* Instance() { return Existing(); }
     // Makes the singleton when it does not exist.
-    static void CreateIfMissing()
-    {
-        if (!Slot())
-            Slot() = new TTextDrawSpec();
-    }
-    // Deletes the singleton with its buffer.
-    static void Destroy()
-    {
-        delete Slot();
-        Slot() = nullptr;
-    }
-
-private:
-    static TTextDrawSpec*& Slot()
-    {
-        static TTextDrawSpec* instance = nullptr;
-        return instance;
-    }
+    using TSingleton<TTextDrawSpec>::CreateIfMissing;
 };
 
 } // namespace LF50

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

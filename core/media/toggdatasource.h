@@ -2,7 +2,7 @@
 // Placeholder until sound data sources are built: nothing is registered, which the log says.
 #pragma once
 
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

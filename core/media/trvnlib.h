@@ -3,31 +3,14 @@
 // right times; no Lua function is registered.
 #pragma once
 
+#include "core/foundation/tsingleton.h"
+
 namespace LF50 {
 
-class TRVNLib {
+class TRVNLib : public TSingleton<TRVNLib> {
 public:
     // The singleton, made on first call.
-    static TRVNLib* Instance()
-    {
-        if (!Slot())
-            Slot() = new TRVNLib();
-        return Slot();
-    }
-    static bool Exists() { return Slot() != nullptr; }
-    // Deletes the singleton and clears it.
-    static void Destroy()
-    {
-        delete Slot();
-        Slot() = nullptr;
-    }
-
-private:
-    static TRVNLib*& Slot()
-    {
-        static TRVNLib* instance = nullptr;
-        return instance;
-    }
+    static TRVNLib* Instance() { return CreateIfMissing(); }
 };
 
 } // namespace LF50

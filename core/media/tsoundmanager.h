@@ -2,32 +2,25 @@
 // the pause state and the sound thread).
 // Placeholder until sound is built: it opens no device and has no context; updating and pausing
 // change nothing. The two operations the shell drives are virtual so that its tests can watch
-// them. The newest manager is published as the instance while it lives.
+// them. The engine core installs the manager in the singleton slot; the shutdown destroys it.
 #pragma once
 
 #include <AL/alc.h>
 
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
+#include "core/foundation/tsingleton.h"
 
 namespace LF50 {
 
-class TSoundManager {
+class TSoundManager : public TSingleton<TSoundManager> {
 public:
-    TSoundManager()
-    {
-        Slot() = this;
-        LogLine("[TSoundManager] Not built yet: no OpenAL device.");
-    }
-    virtual ~TSoundManager()
-    {
-        if (Slot() == this)
-            Slot() = nullptr;
-    }
+    TSoundManager() { LogLine("[TSoundManager] Not built yet: no OpenAL device."); }
+    virtual ~TSoundManager() = default;
     TSoundManager(const TSoundManager&) = delete;
     TSoundManager& operator=(const TSoundManager&) = delete;
 
-    // The published manager, null when none exists.
-    static TSoundManager* Instance() { return Slot(); }
+    // The installed manager, null when none exists.
+    static TSoundManager* Instance() { return Existing(); }
 
     // The main-thread update (queued completions, finished voices).
     virtual void Update() {}
@@ -35,13 +28,6 @@ public:
     virtual void SetPaused(bool /*paused*/) {}
     // The OpenAL context; null while no device is open.
     ALCcontext* GetContext() const { return nullptr; }
-
-private:
-    static TSoundManager*& Slot()
-    {
-        static TSoundManager* instance = nullptr;
-        return instance;
-    }
 };
 
 } // namespace LF50

@@ -1,14 +1,12 @@
 // The Direct3D 9 view: device creation, frames, presentation, resizing and device reset.
 #include "core/render/tdx9view.h"
 
-#include "core/foundation/tapplication.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloader.h"
 #include "core/foundation/tloaderhooks.h"
-#include "core/foundation/tplatformimpl.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/ttexturedata.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {
@@ -17,12 +15,6 @@ namespace {
 
 // A lost device is polled at this interval until it can be reset.
 constexpr DWORD kResetPollMs = 10;
-
-TDx9View*& Slot()
-{
-    static TDx9View* view = nullptr;
-    return view;
-}
 
 bool LoaderThreadStart()
 {
@@ -36,41 +28,22 @@ void LoaderThreadEnd()
         view->OnLoaderThreadEnd();
 }
 
-HWND MainWindow()
-{
-    TApplication* application = TApplication::Instance();
-    return application != nullptr ? application->GetWindow() : nullptr;
-}
-
 } // namespace
 
 TDx9View* TDx9View::Instance()
 {
-    if (!Slot()) {
-        Slot() = new TDx9View();
+    if (!Exists()) {
+        CreateIfMissing();
         SetLoaderThreadHooks(LoaderThreadStart, LoaderThreadEnd);
     }
-    return Slot();
-}
-
-TDx9View* TDx9View::Existing()
-{
-    return Slot();
-}
-
-void TDx9View::Destroy()
-{
-    if (!Slot())
-        return;
-    SetLoaderThreadHooks(nullptr, nullptr);
-    delete Slot();
-    Slot() = nullptr;
+    return Existing();
 }
 
 TDx9View::TDx9View() = default;
 
 TDx9View::~TDx9View()
 {
+    SetLoaderThreadHooks(nullptr, nullptr);
     Release();
 }
 
@@ -85,7 +58,7 @@ D3DPRESENT_PARAMETERS TDx9View::MakePresentParameters() const
     parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
     parameters.MultiSampleQuality = 0;
     parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.hDeviceWindow = MainWindow();
+    parameters.hDeviceWindow = mWindow;
     // Full screen is a borderless window of desktop size.
     parameters.Windowed = TRUE;
     parameters.EnableAutoDepthStencil = TRUE;
@@ -113,7 +86,7 @@ bool TDx9View::Init()
                                        ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                        : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     D3DPRESENT_PARAMETERS parameters = MakePresentParameters();
-    if (FAILED(mDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, MainWindow(),
+    if (FAILED(mDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow,
                                        vertexProcessing | D3DCREATE_MULTITHREADED, &parameters, &mDevice))) {
         mDevice = nullptr;
         LogLine("[TDx9View::Init] Unable to create Direct3D device!");
@@ -211,9 +184,8 @@ void TDx9View::SuspendForReset()
         mLoaderSuspended = loader->Suspend();
     if (TAssetManager* assets = GetAssetManager())
         assets->ReleaseAllResources();
-    TPlatformImpl* platform = GetPlatformState();
-    if (platform != nullptr && platform->IsActive())
-        platform->OnDeviceLost();
+    if (mResetHooks.mLost != nullptr)
+        mResetHooks.mLost();
 }
 
 void TDx9View::ResumeAfterReset()
@@ -223,9 +195,9 @@ void TDx9View::ResumeAfterReset()
         if (TLoader* loader = TLoader::Instance())
             loader->Resume();
     }
-    if (TPlatformImpl* platform = GetPlatformState())
-        platform->OnDeviceReset();
-    else if (TAssetManager* assets = GetAssetManager())
+    const bool restored = mResetHooks.mReset != nullptr && mResetHooks.mReset();
+    TAssetManager* assets = restored ? nullptr : GetAssetManager();
+    if (assets != nullptr)
         assets->RestoreAllResources();
     if (TDx9DisplayHandler* handler = GetDisplayHandler())
         handler->ResetDeviceState();

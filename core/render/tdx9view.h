@@ -9,19 +9,25 @@
 // device data is back.
 #pragma once
 
+#include "core/foundation/tsingleton.h"
 #include "core/render/trenderview.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
-class TDx9View : public TRenderView {
+// The application's part of a device reset, installed by the application shell. Lost runs after
+// the assets let go of their device data; reset brings them back and answers false when there
+// is nothing to do it, and the view then restores the assets itself.
+struct TDeviceResetHooks {
+    void (*mLost)() = nullptr;
+    bool (*mReset)() = nullptr;
+};
+
+class TDx9View : public TRenderView, public TSingleton<TDx9View> {
 public:
-    // The singleton, made on first call with size 0 x 0 and no device.
+    // The singleton, made on first call with size 0 x 0 and no device; it installs the loader
+    // thread's hooks, which its destructor removes.
     static TDx9View* Instance();
-    // The singleton, null when none exists (never makes one).
-    static TDx9View* Existing();
-    // Deletes the singleton and clears it.
-    static void Destroy();
 
     ~TDx9View() override;
 
@@ -39,8 +45,12 @@ public:
 
     // The device, null before Init.
     IDirect3DDevice9* GetDevice() const { return mDevice; }
+    // The window the device presents into (the application's main window), set before Init.
+    void SetWindow(HWND window) { mWindow = window; }
+    void SetResetHooks(const TDeviceResetHooks& hooks) { mResetHooks = hooks; }
 
 private:
+    friend class TSingleton<TDx9View>;
     TDx9View();
 
     D3DPRESENT_PARAMETERS MakePresentParameters() const;
@@ -50,6 +60,8 @@ private:
     void SuspendForReset();
     void ResumeAfterReset();
 
+    HWND mWindow = nullptr;
+    TDeviceResetHooks mResetHooks;
     IDirect3D9* mDirect3D = nullptr;
     IDirect3DDevice9* mDevice = nullptr;
     bool mLoaderSuspended = false; // this view holds the loader lock

@@ -4,42 +4,26 @@
 #pragma once
 
 #include "core/foundation/trect.h"
+#include "core/foundation/tsingleton.h"
 #include "core/foundation/tstring.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 
-class TRenderer {
+class TRenderer : public TSingleton<TRenderer> {
 public:
     // The singleton, made on first call.
     static TRenderer* Instance()
     {
-        if (!Slot()) {
+        if (!Exists())
             LogLine("[TRenderer] Not built yet: frames are not drawn.");
-            Slot() = new TRenderer();
-        }
-        return Slot();
-    }
-    // The singleton, null when none exists (never makes one).
-    static TRenderer* Existing() { return Slot(); }
-    // Destroys the singleton and clears it.
-    static void Destroy()
-    {
-        delete Slot();
-        Slot() = nullptr;
+        return CreateIfMissing();
     }
 
     void SetOption(const TString& /*key*/, const TString& /*value*/) {}
     // Drops the last of several clip rectangles and makes screen the first one, applied as the
     // scissor rectangle.
     void ResetClipStack(const TRect& /*screen*/) {}
-
-private:
-    static TRenderer*& Slot()
-    {
-        static TRenderer* instance = nullptr;
-        return instance;
-    }
 };
 
 } // namespace LF50

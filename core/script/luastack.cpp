@@ -2,7 +2,7 @@
 #include "core/script/luastack.h"
 
 #include "core/foundation/tstring.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

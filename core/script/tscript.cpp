@@ -8,7 +8,7 @@
 #include "core/foundation/tthreadregistry.h"
 #include "core/script/luacoroutine.h"
 #include "core/script/luapackagepath.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 #include "core/script/tluathread.h"
 #include "core/script/tscriptbuiltins.h"
 

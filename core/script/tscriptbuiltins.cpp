@@ -8,7 +8,7 @@
 #include "core/script/luabinding.h"
 #include "core/script/luachunkloaders.h"
 #include "core/script/luacoroutine.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 namespace {

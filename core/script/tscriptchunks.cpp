@@ -5,7 +5,7 @@
 
 #include "core/foundation/tpath.h"
 #include "core/script/luachunkloaders.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 #include "core/script/tscriptbuiltins.h"
 #include "core/script/tscriptcode.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/foundation/tstring.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/foundation/tstring.h"
-#include "core/script/tlog.h"
+#include "core/foundation/tlog.h"
 
 namespace LF50 {
 

@@ -3,9 +3,9 @@
 // where the quit-verify script will ask first, and there are no game singletons to delete.
 #include "game/core/gamemain.h"
 
-#include "core/foundation/tplatform.h"
-#include "core/foundation/tplatformimpl.h"
-#include "core/script/tlog.h"
+#include "core/app/tplatform.h"
+#include "core/app/tplatformimpl.h"
+#include "core/foundation/tlog.h"
 
 using namespace LF50;
 

@@ -2,9 +2,9 @@
 // runs the application. The exit code is 0, or 1 when the application could not start.
 #include "game/core/rungameapplication.h"
 
-#include "core/foundation/tapplication.h"
+#include "core/app/tapplication.h"
 #include "core/foundation/tconfigfile.h"
-#include "core/foundation/tgamehooks.h"
+#include "core/app/tgamehooks.h"
 #include "core/foundation/tstring.h"
 #include "game/core/gamemain.h"
 

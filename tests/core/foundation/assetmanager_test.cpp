@@ -11,10 +11,10 @@
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
-#include "tests/core/foundation/assettestsupport.h"
+#include "tests/support/assetsupport.h"
 
 using namespace LF50;
-using namespace AssetTest;
+using namespace WispTest;
 
 namespace {
 

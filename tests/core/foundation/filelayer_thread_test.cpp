@@ -11,10 +11,10 @@
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpackfile.h"
 #include "core/foundation/tpath.h"
-#include "tests/core/foundation/filetestsupport.h"
+#include "tests/support/filesupport.h"
 
 using namespace LF50;
-using namespace FileTest;
+using namespace WispTest;
 
 namespace {
 

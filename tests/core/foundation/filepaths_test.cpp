@@ -13,10 +13,10 @@
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
-#include "tests/core/foundation/filetestsupport.h"
+#include "tests/support/filesupport.h"
 
 using namespace LF50;
-using namespace FileTest;
+using namespace WispTest;
 namespace fs = std::filesystem;
 
 namespace {

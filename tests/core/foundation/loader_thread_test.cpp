@@ -17,10 +17,10 @@
 #include "core/foundation/tloader.h"
 #include "core/foundation/tloaderhooks.h"
 #include "core/foundation/tmutex.h"
-#include "tests/core/foundation/assettestsupport.h"
+#include "tests/support/assetsupport.h"
 
 using namespace LF50;
-using namespace AssetTest;
+using namespace WispTest;
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/foundation/trootfolders.h"
 #include "core/foundation/tsettings.h"
 #include "platform/win32/win32_knownfolders.h"
-#include "tests/core/foundation/filetestsupport.h"
+#include "tests/support/filesupport.h"
 
 using namespace LF50;
-using namespace FileTest;
+using namespace WispTest;
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsystemcursor.h"
-#include "filetestsupport.h"
+#include "tests/support/filesupport.h"
 
 using namespace LF50;
 
@@ -17,8 +17,8 @@ namespace {
 
 class SystemCursorTest : public ::testing::Test {
 protected:
-    void TearDown() override { FileTest::ResetFileLayer(); }
-    FileTest::TTempTree mTree;
+    void TearDown() override { WispTest::ResetFileLayer(); }
+    WispTest::TTempTree mTree;
 };
 
 TEST_F(SystemCursorTest, TheImageIsAnInterlacedPaletteArrowWithItsTipAtOneOne)
@@ -47,16 +47,16 @@ TEST_F(SystemCursorTest, TheImageIsAnInterlacedPaletteArrowWithItsTipAtOneOne)
 
 TEST_F(SystemCursorTest, TheIndexRegistersItUnlessTheAssetsHoldARealOne)
 {
-    FileTest::TCurrentFolder folder(mTree.Root());
+    WispTest::TCurrentFolder folder(mTree.Root());
     mTree.MakeFolder("assets");
     BuildFileIndex();
-    EXPECT_EQ(FileTest::ReadLogical("__systemcursor__.png"),
+    EXPECT_EQ(WispTest::ReadLogical("__systemcursor__.png"),
               std::string(reinterpret_cast<const char*>(kSystemCursorPng), kSystemCursorPngSize));
 
-    FileTest::ResetFileLayer();
+    WispTest::ResetFileLayer();
     mTree.Write("assets/__systemcursor__.png", "a real cursor");
     BuildFileIndex();
-    EXPECT_EQ(FileTest::ReadLogical("__systemcursor__.png"), "a real cursor");
+    EXPECT_EQ(WispTest::ReadLogical("__systemcursor__.png"), "a real cursor");
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

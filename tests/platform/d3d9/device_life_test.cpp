@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 #include "platform/d3d9/d3d9_testhooks.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

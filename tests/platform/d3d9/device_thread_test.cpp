@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

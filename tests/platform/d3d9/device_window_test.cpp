@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_sdlwindow.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <random>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <functional>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

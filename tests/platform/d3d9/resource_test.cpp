@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "device_harness.h"
+#include "tests/support/devicesupport.h"
 
-using namespace D3D9Test;
+using namespace WispTest;
 
 namespace {
 

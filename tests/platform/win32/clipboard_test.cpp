@@ -1,8 +1,10 @@
 // The clipboard through the Windows calls, over SDL's clipboard text.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <cstring>
 #include <string>
+
+using namespace WispTest;
 
 namespace {
 

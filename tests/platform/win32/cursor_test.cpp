@@ -1,5 +1,7 @@
 // The cursor: the show counter and the standard cursor shapes.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
+
+using namespace WispTest;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The single-instance lock: a named mutex held by one process, found by the next, which asks the
 // first to bring its main window to the front.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+using namespace WispTest;
 
 namespace {
 

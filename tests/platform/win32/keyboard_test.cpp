@@ -1,5 +1,7 @@
 // Keys and characters: virtual-key codes, lParam bits, system keys, key state and WM_CHAR.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
+
+using namespace WispTest;
 
 namespace {
 

@@ -1,9 +1,11 @@
 // The message queue: retrieval order of sent, posted, quit and input messages, filters, and
 // messages between threads (the *ThreadTest suite also runs under ThreadSanitizer).
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <atomic>
 #include <thread>
+
+using namespace WispTest;
 
 namespace {
 

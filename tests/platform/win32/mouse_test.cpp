@@ -1,5 +1,7 @@
 // Mouse: moves, buttons with MK flags in client coordinates, the wheel, and leave tracking.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
+
+using namespace WispTest;
 
 namespace {
 

@@ -1,9 +1,11 @@
 // Presenting frames: the pixels reach the window's client area, stretched to it.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+using namespace WispTest;
 
 namespace {
 

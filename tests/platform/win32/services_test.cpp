@@ -1,5 +1,5 @@
 // The program's version block, the empty registry and the UTF-16 conversions.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <unistd.h>
 
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/win32/win32_text.h"
+
+using namespace WispTest;
 
 namespace {
 

@@ -1,10 +1,12 @@
 // Opening web addresses: only http and https reach the opener, as one argument, without a shell.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include "platform/win32/win32_text.h"
 
 #include <string>
 #include <vector>
+
+using namespace WispTest;
 
 namespace {
 

@@ -1,7 +1,9 @@
 // SIGINT and SIGTERM become a close request for the main window.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <csignal>
+
+using namespace WispTest;
 
 namespace {
 

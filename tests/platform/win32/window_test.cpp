@@ -1,7 +1,9 @@
 // Windows: classes, creation, placement and frame, visibility, title, activation, minimise and close.
-#include "win32_test_support.h"
+#include "tests/support/win32support.h"
 
 #include <string>
+
+using namespace WispTest;
 
 namespace {
 

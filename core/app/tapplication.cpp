@@ -1,0 +1,249 @@
+// The application's life: creation, initialisation, the message pump and frame tick,
+// activation, and the shutdown.
+#include "core/app/tapplication.h"
+
+#include "core/app/tenginecore.h"
+#include "core/app/tgamehooks.h"
+#include "core/app/tinputhandler.h"
+#include "core/app/tmainloop.h"
+#include "core/app/tplatform.h"
+#include "core/app/tplatformimpl.h"
+#include "core/foundation/tsettings.h"
+#include "core/foundation/ttextinputhelper.h"
+#include "core/media/trvnlib.h"
+#include "core/media/tsoundmanager.h"
+#include "core/render/tdx9view.h"
+#include "platform/win32/win32.h"
+
+namespace LF50 {
+
+namespace {
+
+TApplication* gApplication = nullptr;
+TApplication::TTimeSource gTimeSource = nullptr;
+
+DWORD Now()
+{
+    return gTimeSource != nullptr ? gTimeSource() : timeGetTime();
+}
+
+// The platform state's part of a device reset: sound pauses while the device is lost and the
+// state brings the assets back afterwards.
+void OnDeviceLost()
+{
+    TPlatformImpl* platform = GetPlatformState();
+    if (platform != nullptr && platform->IsActive())
+        platform->OnDeviceLost();
+}
+
+bool OnDeviceReset()
+{
+    TPlatformImpl* platform = GetPlatformState();
+    if (platform == nullptr)
+        return false;
+    platform->OnDeviceReset();
+    return true;
+}
+
+} // namespace
+
+TApplication* TApplication::GetOrCreate(HINSTANCE instance, const char* commandLine)
+{
+    if (gApplication == nullptr)
+        gApplication = new TApplication(instance, commandLine);
+    return gApplication;
+}
+
+TApplication* TApplication::Instance()
+{
+    return gApplication;
+}
+
+void TApplication::Destroy()
+{
+    delete gApplication;
+    gApplication = nullptr;
+}
+
+void TApplication::SetTimeSource(TTimeSource source)
+{
+    gTimeSource = source;
+}
+
+TApplication::TApplication(HINSTANCE instance, const char* commandLine)
+    : mInstance(instance), mCommandLine(commandLine != nullptr ? commandLine : "")
+{
+}
+
+TApplication::~TApplication()
+{
+    mMainLoop.reset();
+    mInputHandler.reset();
+    mEngineCore.reset();
+}
+
+bool TApplication::RegisterWindowClass()
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC;
+    windowClass.lpfnWndProc = &TApplication::WndProc;
+    windowClass.hInstance = mInstance;
+    windowClass.hIcon = LoadIconW(mInstance, MAKEINTRESOURCEW(99));
+    windowClass.hIconSm = windowClass.hIcon;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = kMainWindowClassName;
+    mClassRegistered = RegisterClassExW(&windowClass) != 0;
+    return mClassRegistered;
+}
+
+bool TApplication::CreateMainWindow()
+{
+    const std::u16string title = GetConfigValue(SettingKeys::kWindowTitle, TString()).ToWide();
+    // Hidden until a display mode is applied.
+    mWindow = CreateWindowExW(0, kMainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                              0, 0, 1024, 768, nullptr, nullptr, mInstance, nullptr);
+    return mWindow != nullptr;
+}
+
+bool TApplication::Init()
+{
+    timeBeginPeriod(1);
+    if (!RegisterWindowClass() || !CreateMainWindow())
+        return false;
+    TDx9View* view = TDx9View::Instance();
+    view->SetWindow(mWindow);
+    view->SetResetHooks({&OnDeviceLost, &OnDeviceReset});
+    if (!view->Init())
+        return false;
+    mInputHandler = std::make_unique<TInputHandler>(mWindow);
+    mEngineCore = std::make_unique<TEngineCore>();
+    mEngineCore->Create();
+    TTextInputHelper::Instance();
+    if (mEngineCore->GetPlatformState() != nullptr)
+        mEngineCore->GetPlatformState()->StartGame();
+    mMainLoop = std::make_unique<TFastMainLoop>();
+    mLastFrameTime = Now();
+    mMainLoop->Start();
+    TRVNLib::Instance();
+    return true;
+}
+
+void TApplication::Run()
+{
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                return;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (mMainLoop)
+            mMainLoop->Idle();
+    }
+}
+
+void TApplication::UpdateFrameTime()
+{
+    const DWORD now = Now();
+    // Unsigned difference: a timer wrap still gives the right small interval.
+    float delta = static_cast<float>(now - mLastFrameTime) / 1000.0f;
+    if (delta >= 1.0f)
+        delta = 1.0f;
+    mFrameDelta = delta;
+    mLastFrameTime = now;
+}
+
+void TApplication::Tick()
+{
+    UpdateFrameTime();
+    if (mSoundTick == 1) {
+        if (TSoundManager* sound = TSoundManager::Instance())
+            sound->Update();
+        mSoundTick = 0;
+    } else {
+        ++mSoundTick;
+    }
+    TPlatformImpl* platform = mEngineCore ? mEngineCore->GetPlatformState() : nullptr;
+    if (platform == nullptr)
+        return;
+    if (platform->IsActive())
+        platform->Update(mFrameDelta);
+    // Read again: the update may have deactivated the application.
+    if (platform->IsActive())
+        platform->Draw();
+}
+
+void TApplication::Activate()
+{
+    if (mStateFlags != kStateActive)
+        return;
+    if (mEngineCore && mEngineCore->GetPlatformState())
+        mEngineCore->GetPlatformState()->SetActive(true);
+    if (mMainLoop) {
+        mLastFrameTime = Now();
+        mMainLoop->Start();
+    }
+}
+
+void TApplication::Deactivate()
+{
+    if (mMainLoop)
+        mMainLoop->Stop();
+    if (mEngineCore && mEngineCore->GetPlatformState())
+        mEngineCore->GetPlatformState()->SetActive(false);
+    if (mDisplayMode.mFullScreen)
+        Minimise();
+}
+
+void TApplication::Minimise()
+{
+    if (mWindow != nullptr)
+        ShowWindow(mWindow, SW_MINIMIZE);
+}
+
+void TApplication::OnCloseRequest()
+{
+    SendEvent(kEventCloseRequest, 0);
+}
+
+void TApplication::EndProgram()
+{
+    if (mWindow != nullptr)
+        SendMessageW(mWindow, WM_DESTROY, 0, 0);
+}
+
+void TApplication::SendEvent(int32_t kind, int32_t code)
+{
+    TInputEvent event(kind, code);
+    if (mEngineCore && mEngineCore->GetPlatformState())
+        mEngineCore->GetPlatformState()->SendEvent(event);
+    else if (!CallOnSystemEvent(event))
+        EndProgram();
+}
+
+void TApplication::Shutdown()
+{
+    if (mMainLoop)
+        mMainLoop->Stop();
+    TRVNLib::Destroy();
+    TTextInputHelper::Destroy();
+    if (mEngineCore && mEngineCore->GetPlatform() != nullptr)
+        CallShutdownGameSingletons();
+    if (mEngineCore)
+        mEngineCore->Destroy();
+    TDx9View::Destroy();
+    timeEndPeriod(1);
+    if (mWindow != nullptr) {
+        DestroyWindow(mWindow);
+        mWindow = nullptr;
+    }
+    // The class goes with its window, so a later application of this process can register it.
+    if (mClassRegistered) {
+        UnregisterClassW(kMainWindowClassName, mInstance);
+        mClassRegistered = false;
+    }
+}
+
+} // namespace LF50

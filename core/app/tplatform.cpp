@@ -1,0 +1,201 @@
+// The engine start-up and shutdown.
+#include "core/app/tplatform.h"
+
+#include <array>
+#include <random>
+#include <unistd.h>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tcheatmode.h"
+#include "core/app/texitstatistics.h"
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tloader.h"
+#include "core/foundation/tpath.h"
+#include "core/app/tplatformimpl.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tfontregistry.h"
+#include "core/gui/ttextdrawspec.h"
+#include "core/gui/twindowmanager.h"
+#include "core/media/tgamestate.h"
+#include "core/media/toggdatasource.h"
+#include "core/media/tsoundmanager.h"
+#include "core/render/trenderer.h"
+#include "core/render/tsilhouette.h"
+#include "core/foundation/tlog.h"
+#include "core/script/tstringtable.h"
+#include "core/script/twindowscript.h"
+#include "platform/win32/win32_timer.h"
+
+namespace LF50 {
+
+namespace {
+
+TPlatform* gInstance = nullptr;
+bool gGlimmerlogMode = false;
+bool gNoFlipCenter = false;
+
+constexpr int32_t kMemoryMax = 0x20000000;
+constexpr int32_t kVirtualVram = 0x3400000;
+
+// Twelve words of fresh entropy for the platform generator; nothing needs the sequence to be
+// the same from run to run.
+std::array<uint32_t, 12> FreshSeedKey()
+{
+    std::array<uint32_t, 12> key{};
+    try {
+        std::random_device device;
+        for (auto& word : key)
+            word = device();
+    } catch (...) {
+        // No entropy source: time, process and address still differ from run to run.
+        for (size_t i = 0; i < key.size(); ++i)
+            key[i] = timeGetTime() ^ (static_cast<uint32_t>(::getpid()) << 8) ^ static_cast<uint32_t>(i * 0x9E3779B9u) ^
+                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&key));
+    }
+    return key;
+}
+
+// Loads every string-table file of a root folder ("user:", "common:") through the index.
+void LoadStringFilesOf(TStringTable& table, const TString& folder)
+{
+    TString name;
+    while (FileIndexNext(folder, name, false)) {
+        const TString file = name.Substr(folder.Length());
+        if (file.Find("string", 0) == 0 && file.Find(".xml", 0) >= 0)
+            table.LoadFile(name);
+    }
+}
+
+// The settings store's change hook while the platform exists.
+void OnSettingChanged(const TString& key, const TString& value)
+{
+    if (gInstance != nullptr && gInstance->GetState() != nullptr)
+        gInstance->GetState()->OnSettingChanged(key, value);
+}
+
+} // namespace
+
+TPlatform::TPlatform(std::unique_ptr<TPlatformImpl> state) : mState(std::move(state))
+{
+    Startup();
+}
+
+TPlatform::~TPlatform()
+{
+    Shutdown();
+}
+
+TPlatform* TPlatform::Instance()
+{
+    return gInstance;
+}
+
+bool IsGlimmerlogMode()
+{
+    return gGlimmerlogMode;
+}
+
+bool IsNoFlipCenter()
+{
+    return gNoFlipCenter;
+}
+
+void TPlatform::Startup()
+{
+    UpdateCheatMode();
+    // The JPEG-2000 decoder (OpenJPEG) keeps no format table, so there is nothing to register.
+    gInstance = this;
+    SetSettingChangedHook(&OnSettingChanged);
+
+    SetConfigValue("memorymax", TString::Format("%d", kMemoryMax));
+    SetConfigValue(SettingKeys::kVirtualVram, TString::Format("%d", kVirtualVram));
+    ReadCommandLine();
+
+    const std::array<uint32_t, 12> key = FreshSeedKey();
+    mState->GetRandom().SeedByArray(key.data(), key.size());
+
+    TWindowManager* windowManager = mState->GetWindowManager();
+    windowManager->SetScript(std::make_unique<TWindowScript>());
+
+    SetConfigValue(SettingKeys::kComputerId, GetComputerId());
+    SetFileFolders(mState->GetUserFolder(), mState->GetCommonFolder(), mState->GetDesktopFolder(),
+                   mState->GetTempFolder(), mState->GetDocumentsFolder());
+
+    const bool glimmerlog = GetConfigBool(SettingKeys::kGlimmerLog);
+    if (glimmerlog)
+        gGlimmerlogMode = true;
+    if (glimmerlog || CheckPostMetrics(false))
+        TGameState::Get()->AddHandler(std::make_unique<TMetricsGameStateHandler>());
+
+    BuildFileIndex();
+    LoadStringTables();
+    mState->GetFontRegistry().ScanFontFolder();
+
+    OpenLogFile(mState->GetUserFolder());
+    LogLine(TString::Format("%s, version %s.", mState->GetProductName(), mState->GetProductVersion()));
+    SetConfigValue(SettingKeys::kGameName, mState->GetProductName());
+    SetConfigValue(SettingKeys::kVersion, mState->GetProductVersion());
+
+    RegisterOggDataSource();
+    if (TAssetManager* assets = mState->GetAssetManager(); assets != nullptr && TLoader::Instance() == nullptr)
+        assets->GetLoader();
+    if (GetConfigBool(SettingKeys::kNoFlipCenter))
+        gNoFlipCenter = true;
+}
+
+void TPlatform::ReadCommandLine()
+{
+    const TString& commandLine = mState->GetCommandLine();
+    const int32_t url = commandLine.Find("-url=", 0, TString::kAfterMatch);
+    if (url >= 0) {
+        const int32_t space = commandLine.FindChar(' ', url);
+        SetConfigValue(SettingKeys::kDownloadUrl, commandLine.Substr(url, space >= 0 ? space - url : -1));
+    }
+    // The switch counts wherever it stands, also beside "-url=".
+    if (commandLine.Find("--stringtest", 0) >= 0)
+        SetConfigValue("stringtest", "1");
+}
+
+void TPlatform::LoadStringTables()
+{
+    TStringTable* table = mState->GetStringTable();
+    if (table == nullptr)
+        return;
+    if (table->Reload("strings.xml")) {
+        if (TWindowScript* script = mState->GetWindowManager()->GetScript())
+            script->SetStringTableLoaded(true);
+    }
+    LoadStringFilesOf(*table, "user:");
+    LoadStringFilesOf(*table, "common:");
+}
+
+void TPlatform::Shutdown()
+{
+    TSilhouette::FreeScratchArrays();
+    mState->ReleaseWindowManager();
+    mState->GetTaskList().Clear();
+    TTextDrawSpec::Destroy();
+
+    if (TLoader* loader = TLoader::Instance()) {
+        loader->RequestStop();
+        loader->Join();
+    }
+    TRenderer::Destroy();
+    TSoundManager::Destroy();
+    gInstance = nullptr;
+    SetSettingChangedHook(nullptr);
+
+    mState->ReleaseStringTable();
+    mState->ReleaseAssetManager();
+    mState.reset();
+
+    if (CheckPostMetrics(true))
+        PostExitStatistics();
+    TSettingsStore::Instance().Clear();
+    ClearFileIndex();
+    // The JPEG-2000 decoder keeps no format table to release.
+    gGlimmerlogMode = false;
+    gNoFlipCenter = false;
+}
+
+} // namespace LF50

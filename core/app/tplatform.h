@@ -1,0 +1,91 @@
+// TPlatform: the engine's central object. Its construction is the engine start-up and its
+// destruction the engine shutdown, both in a fixed order on which the rest of the engine
+// relies. Every subsystem reaches the window manager, the asset manager, the string tables,
+// the task lists and the platform services through the one instance. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+#include "core/foundation/tstring.h"
+#include "core/foundation/ttasklist.h"
+
+namespace LF50 {
+
+class TAssetManager;
+class TPlatformImpl;
+class TStringTable;
+class TTask;
+class TWindowManager;
+
+class TPlatform {
+public:
+    // The engine start-up; the platform owns its state until the shutdown deletes it.
+    explicit TPlatform(std::unique_ptr<TPlatformImpl> state);
+    // The engine shutdown: deletes the window manager, the renderer, the sound manager, the
+    // string table, the asset manager and the platform state; empties the settings and the
+    // file index.
+    ~TPlatform();
+    TPlatform(const TPlatform&) = delete;
+    TPlatform& operator=(const TPlatform&) = delete;
+
+    // The published platform, null before the start-up publishes it and after the shutdown
+    // clears it.
+    static TPlatform* Instance();
+
+    TPlatformImpl* GetState() const { return mState.get(); }
+    TWindowManager* GetWindowManager() const;
+    TAssetManager* GetAssetManager() const;
+    TStringTable* GetStringTables() const;
+    // The platform task list (run by the window manager in every update and draw pass).
+    TTaskList& GetTaskList();
+    void AddTask(TTask* task);
+    bool RemoveTask(TTask* task);
+    // The tasks run once after every device reset, never in an ordinary frame.
+    void AddDeviceResetTask(TTask* task);
+    bool RemoveDeviceResetTask(TTask* task);
+    TTaskList& GetDeviceResetTasks() { return mDeviceResetTasks; }
+    // Seconds of the last active frame.
+    float GetFrameDelta() const;
+    int32_t GetInputMode() const;
+    // The language ("en").
+    TString GetLocale() const;
+    static std::time_t GetTime();
+    static std::tm GetLocalTime();
+    // True once the renderer exists.
+    static bool HasRenderer();
+
+    // The display set-up, called once by the game's display settings: renderer, root screen,
+    // display mode, renderer options, clip rectangle, text draw-spec.
+    void SetDeviceSize(bool fullScreen, bool letterbox);
+
+private:
+    void Startup();
+    void Shutdown();
+    // Applies "-url=" and "--stringtest" of the command line.
+    void ReadCommandLine();
+    void LoadStringTables();
+
+    std::unique_ptr<TPlatformImpl> mState;
+    TTaskList mDeviceResetTasks;
+};
+
+// Flags set by the start-up: the play-metrics file mode ("glimmerlog") and the textures'
+// no-flip-centre rule ("noflipcenter").
+bool IsGlimmerlogMode();
+bool IsNoFlipCenter();
+
+// Platform services, through the platform state (neutral answers while there is none).
+// Milliseconds since the platform state was made.
+int32_t GetTimer();
+// From the platform state's generator: [0, 1) and low..high.
+float RandFloat();
+int32_t RandRange(int32_t low, int32_t high);
+TString GetClipboardText();
+bool StringToClipboard(const TString& text);
+void ShellOpen(const TString& target);
+// Resolves the logical name (the file need not exist) and registers it as the screen saver.
+bool InstallScreenSaver(const TString& logicalName);
+
+} // namespace LF50

@@ -1,0 +1,237 @@
+// The platform state: construction, the game and frame hooks, activation and device reset.
+#include "core/app/tplatformimpl.h"
+
+#include <AL/alc.h>
+
+#include <vector>
+
+#include "core/app/tapplication.h"
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/telapsedtime.h"
+#include "core/app/tgamehooks.h"
+#include "core/app/tinputhandler.h"
+#include "core/app/tplatform.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/trootfolders.h"
+#include "core/gui/tfontregistry.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/tstringtable.h"
+#include "core/media/tsoundmanager.h"
+#include "core/render/tdx9view.h"
+#include "core/foundation/tlog.h"
+#include "platform/win32/win32.h"
+
+namespace LF50 {
+
+namespace {
+
+TPlatformImpl* gState = nullptr;
+
+void EndProgram()
+{
+    if (TApplication* application = TApplication::Instance())
+        application->EndProgram();
+}
+
+void PauseSound()
+{
+    if (TSoundManager* sound = TSoundManager::Instance()) {
+        sound->SetPaused(true);
+        if (ALCcontext* context = sound->GetContext())
+            alcSuspendContext(context);
+    }
+}
+
+void ResumeSound()
+{
+    if (TSoundManager* sound = TSoundManager::Instance()) {
+        if (ALCcontext* context = sound->GetContext())
+            alcProcessContext(context);
+        sound->SetPaused(false);
+    }
+}
+
+} // namespace
+
+TPlatformImpl* GetPlatformState()
+{
+    return gState;
+}
+
+TWindowManager* GetWindowManager()
+{
+    return gState != nullptr ? gState->GetWindowManager() : nullptr;
+}
+
+TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std::unique_ptr<TAssetManager> assetManager,
+                             std::unique_ptr<TStringTable> stringTable)
+    : mFontRegistry(std::make_unique<TFontRegistry>()), mWindowManager(std::move(windowManager)),
+      mAssetManager(std::move(assetManager)), mStringTable(std::move(stringTable))
+{
+    mRandom.SeedByArray(kMtRandomEngineKey.data(), kMtRandomEngineKey.size());
+    FindFolders();
+    ReadVersionInfo();
+    mLanguage = "en";
+    if (const TApplication* application = TApplication::Instance())
+        mCommandLine = application->GetCommandLine();
+    mStartTime = timeGetTime();
+    gState = this;
+    SetPlatformStateExists(true);
+    // The engine's time base (tasks, clocks) counts from the platform's start.
+    SetElapsedTimeSource([this] { return GetElapsedTime(); });
+}
+
+TPlatformImpl::~TPlatformImpl()
+{
+    CloseLogFile();
+    SetElapsedTimeSource(nullptr);
+    SetPlatformStateExists(false);
+    if (gState == this)
+        gState = nullptr;
+}
+
+void TPlatformImpl::ReleaseWindowManager()
+{
+    mWindowManager.reset();
+}
+
+void TPlatformImpl::ReleaseStringTable()
+{
+    mStringTable.reset();
+}
+
+void TPlatformImpl::ReleaseAssetManager()
+{
+    mAssetManager.reset();
+}
+
+void TPlatformImpl::FindFolders()
+{
+    const TFileFolders folders = FindRootFolders();
+    mUserFolder = folders.mUser;
+    mCommonFolder = folders.mCommon;
+    mDesktopFolder = folders.mDesktop;
+    mTempFolder = folders.mTemp;
+    mDocumentsFolder = folders.mDocuments;
+}
+
+void TPlatformImpl::ReadVersionInfo()
+{
+    WCHAR program[261] = {};
+    if (GetModuleFileNameW(nullptr, program, 261) == 0)
+        return;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program, &handle);
+    if (size == 0)
+        return;
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(program, handle, size, block.data()))
+        return;
+    auto query = [&block](const char16_t* name) {
+        LPVOID value = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(block.data(), name, &value, &length) || value == nullptr || length == 0)
+            return TString();
+        return WideToString(static_cast<const char16_t*>(value));
+    };
+    mProductVersion = query(u"\\StringFileInfo\\040904b0\\ProductVersion");
+    mProductName = query(u"\\StringFileInfo\\040904b0\\ProductName");
+}
+
+bool TPlatformImpl::StartGame()
+{
+    const bool started = CallGameMain(mCommandLine.CStr());
+    if (!started)
+        EndProgram();
+    return started;
+}
+
+void TPlatformImpl::SendEvent(TInputEvent& event)
+{
+    if (!CallOnSystemEvent(event))
+        EndProgram();
+}
+
+void TPlatformImpl::SetActive(bool active)
+{
+    if (active == mActive)
+        return;
+    mActive = active;
+    TInputEvent event(kEventActiveChanged, active ? 1 : 0);
+    SendEvent(event);
+    if (active)
+        ResumeSound();
+    else
+        PauseSound();
+}
+
+void TPlatformImpl::OnDeviceReset()
+{
+    if (mAssetManager != nullptr)
+        mAssetManager->RestoreAllResources();
+    if (TPlatform* platform = TPlatform::Instance())
+        platform->GetDeviceResetTasks().Run(0);
+    if (mActive)
+        ResumeSound();
+}
+
+void TPlatformImpl::OnDeviceLost()
+{
+    PauseSound();
+}
+
+void TPlatformImpl::Update(float delta)
+{
+    mFrameDelta = delta;
+    if (mWindowManager != nullptr)
+        mWindowManager->Update();
+}
+
+void TPlatformImpl::Draw()
+{
+    if (TDx9View* view = TDx9View::Existing())
+        view->BeginFrame();
+    if (mWindowManager != nullptr)
+        mWindowManager->Draw();
+}
+
+int32_t TPlatformImpl::GetElapsedTime() const
+{
+    return static_cast<int32_t>(timeGetTime() - mStartTime);
+}
+
+void TPlatformImpl::Sleep(uint32_t milliseconds)
+{
+    ::Sleep(milliseconds);
+}
+
+void TPlatformImpl::ShortSleep()
+{
+    ::Sleep(5);
+}
+
+void TPlatformImpl::SetCursorVisible(bool visible)
+{
+    if (const TApplication* application = TApplication::Instance()) {
+        if (TInputHandler* input = application->GetInputHandler())
+            input->SetCursorVisible(visible);
+    }
+}
+
+void TPlatformImpl::Quit()
+{
+    EndProgram();
+}
+
+void TPlatformImpl::BringToFront()
+{
+    if (const TApplication* application = TApplication::Instance(); application && application->GetWindow())
+        SetForegroundWindow(application->GetWindow());
+}
+
+void TPlatformImpl::ResetLanguage()
+{
+    mLanguage = "en";
+}
+
+} // namespace LF50

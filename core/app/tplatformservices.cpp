@@ -1,0 +1,150 @@
+// The platform's accessors, the display set-up and the services reached through it.
+#include "core/app/tplatform.h"
+
+#include "core/foundation/tloader.h"
+#include "core/foundation/tpath.h"
+#include "core/app/tplatformimpl.h"
+#include "core/gui/tscreen.h"
+#include "core/gui/ttextdrawspec.h"
+#include "core/gui/twindowmanager.h"
+#include "core/render/trenderer.h"
+
+namespace LF50 {
+
+TWindowManager* TPlatform::GetWindowManager() const
+{
+    return mState != nullptr ? mState->GetWindowManager() : nullptr;
+}
+
+TAssetManager* TPlatform::GetAssetManager() const
+{
+    return mState != nullptr ? mState->GetAssetManager() : nullptr;
+}
+
+TStringTable* TPlatform::GetStringTables() const
+{
+    return mState != nullptr ? mState->GetStringTable() : nullptr;
+}
+
+TTaskList& TPlatform::GetTaskList()
+{
+    return mState->GetTaskList();
+}
+
+void TPlatform::AddTask(TTask* task)
+{
+    mState->GetTaskList().Add(task);
+}
+
+bool TPlatform::RemoveTask(TTask* task)
+{
+    return mState->GetTaskList().Remove(task);
+}
+
+void TPlatform::AddDeviceResetTask(TTask* task)
+{
+    mDeviceResetTasks.Add(task);
+}
+
+bool TPlatform::RemoveDeviceResetTask(TTask* task)
+{
+    return mDeviceResetTasks.Remove(task);
+}
+
+float TPlatform::GetFrameDelta() const
+{
+    return mState != nullptr ? mState->GetFrameDelta() : 0.0f;
+}
+
+int32_t TPlatform::GetInputMode() const
+{
+    return mState != nullptr ? mState->GetInputMode() : 0;
+}
+
+TString TPlatform::GetLocale() const
+{
+    return mState != nullptr ? mState->GetLocale() : TString();
+}
+
+std::time_t TPlatform::GetTime()
+{
+    return std::time(nullptr);
+}
+
+std::tm TPlatform::GetLocalTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+bool TPlatform::HasRenderer()
+{
+    return TRenderer::Existing() != nullptr;
+}
+
+void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
+{
+    TRenderer* renderer = TRenderer::Instance();
+    if (TLoader* loader = TLoader::Instance())
+        loader->SetDisplayChanged();
+    TWindowManager* windowManager = GetWindowManager();
+    if (windowManager != nullptr && windowManager->GetScreen() == nullptr) {
+        windowManager->SetScreen(std::make_unique<TScreen>());
+        windowManager->GetScreen()->SetSize(1024, 768);
+    }
+    mState->SetDisplayMode(fullScreen, letterbox);
+    renderer->SetOption("initcache", "1");
+    renderer->SetOption("width", "1024");
+    renderer->SetOption("height", "768");
+    renderer->ResetClipStack(TRect(0, 0, 1024, 768));
+    TTextDrawSpec::CreateIfMissing();
+}
+
+int32_t GetTimer()
+{
+    const TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr ? platform->GetElapsedTime() : 0;
+}
+
+float RandFloat()
+{
+    TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr ? MtRandomFloat(platform->GetRandom()) : 0.0f;
+}
+
+int32_t RandRange(int32_t low, int32_t high)
+{
+    TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr ? MtRandomRange(platform->GetRandom(), low, high) : low;
+}
+
+TString GetClipboardText()
+{
+    const TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr ? platform->GetClipboardText() : TString();
+}
+
+bool StringToClipboard(const TString& text)
+{
+    TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr && platform->SetClipboardText(text);
+}
+
+void ShellOpen(const TString& target)
+{
+    if (TPlatformImpl* platform = GetPlatformState())
+        platform->ShellOpen(target);
+}
+
+bool InstallScreenSaver(const TString& logicalName)
+{
+    const TString location = ResolvePath(logicalName, false);
+    if (location.IsEmpty())
+        return false;
+    TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr && platform->InstallScreenSaver(location);
+}
+
+} // namespace LF50

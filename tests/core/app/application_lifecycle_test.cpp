@@ -1,0 +1,192 @@
+// Start-up and shutdown headless: the order of the steps as the log and the objects show it,
+// the settings the start-up writes, the exit statistics, and a failed initialisation.
+#include "tests/support/appsupport.h"
+#include "tests/support/assetsupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/app/tenginecore.h"
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tloader.h"
+#include "core/app/tplatform.h"
+#include "core/app/tplatformimpl.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/twindowmanager.h"
+#include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+// What the shutdown has done when it deletes the sound manager.
+struct TShutdownState {
+    bool mDeleted = false;
+    bool mPlatformPublished = false;
+    bool mWindowManagerGone = false;
+    bool mRendererGone = false;
+    bool mLoaderStopped = false;
+    bool mAssetsAlive = false;
+    bool mPlatformStateAlive = false;
+};
+
+class TProbeSound : public TRecordingSound {
+public:
+    explicit TProbeSound(TShutdownState& state) : mState(state) {}
+    ~TProbeSound() override
+    {
+        mState.mDeleted = true;
+        mState.mPlatformPublished = TPlatform::Instance() != nullptr;
+        mState.mWindowManagerGone = GetWindowManager() == nullptr;
+        mState.mRendererGone = TRenderer::Existing() == nullptr;
+        mState.mLoaderStopped = TLoader::Instance() != nullptr && !TLoader::Instance()->IsServing();
+        mState.mAssetsAlive = GetAssetManager() != nullptr;
+        mState.mPlatformStateAlive = GetPlatformState() != nullptr;
+    }
+
+private:
+    TShutdownState& mState;
+};
+
+// The position of the first line containing text, or -1.
+long IndexOf(const std::vector<std::string>& lines, const std::string& text)
+{
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    return found == lines.end() ? -1 : static_cast<long>(found - lines.begin());
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ApplicationLifecycleTest : public TApplicationTest {};
+
+TEST_F(ApplicationLifecycleTest, StartUpRunsItsStepsInOrderAndWritesItsSettings)
+{
+    WispTest::TLogCapture log;
+    // Values of the settings file that the start-up overwrites.
+    SetConfigValue("memorymax", "1");
+    SetConfigValue(SettingKeys::kVirtualVram, "2");
+    SetConfigValue(SettingKeys::kGameName, "from the file");
+    // String-table files of the user folder (publisher folder, game name "from the file").
+    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/strings_more.xml", "<x/>");
+    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/other.xml", "<x/>");
+    ASSERT_TRUE(Start(TGameScript(), "-url=http://example.test/a?b=1 second --stringtest"));
+
+    const std::vector<std::string> lines = log.Lines();
+    const std::string versionLine = std::string(WISP_PRODUCT_NAME) + ", version " + WISP_PRODUCT_VERSION + ".";
+    const std::vector<std::string> order = {
+        "[TWindowScript]", "[TStringTable::Reload]", "user:strings_more.xml", "[TFontRegistry::ScanFontFolder]",
+        versionLine,
+        "[RegisterOggDataSource]", "[TSoundManager]", "[TRenderer]",
+    };
+    long previous = -1;
+    for (const std::string& step : order) {
+        const long at = IndexOf(lines, step);
+        EXPECT_GT(at, previous) << step << " out of order";
+        previous = at;
+    }
+
+    EXPECT_EQ(IndexOf(lines, "other.xml"), -1) << "only files named string... are string tables";
+
+    EXPECT_EQ(GetConfigValue("memorymax", "").CStr(), std::string("536870912"));
+    EXPECT_EQ(GetConfigValue(SettingKeys::kVirtualVram, "").CStr(), std::string("54525952"));
+    EXPECT_EQ(GetConfigValue(SettingKeys::kGameName, "").CStr(), std::string(WISP_PRODUCT_NAME));
+    EXPECT_EQ(GetConfigValue(SettingKeys::kVersion, "").CStr(), std::string(WISP_PRODUCT_VERSION));
+    EXPECT_EQ(GetConfigValue(SettingKeys::kDownloadUrl, "-").CStr(), std::string("http://example.test/a?b=1"));
+    EXPECT_TRUE(GetConfigBool("stringtest"));
+    EXPECT_TRUE(TSettingsStore::Instance().Contains(SettingKeys::kComputerId));
+    EXPECT_EQ(GetConfigValue(SettingKeys::kCheatMode, "").CStr(), std::string("0"));
+
+    // Lines logged before the log file opened were written when it did.
+    const std::string logFile = FileText((GetPlatformState()->GetUserFolder() + "/logfile.txt").CStr());
+    EXPECT_NE(logFile.find("[TWindowScript]"), std::string::npos);
+    EXPECT_NE(logFile.find(versionLine + "\r\n"), std::string::npos);
+
+    ASSERT_NE(TPlatform::Instance(), nullptr);
+    ASSERT_NE(GetWindowManager(), nullptr);
+    EXPECT_NE(GetWindowManager()->GetScript(), nullptr);
+    EXPECT_NE(GetWindowManager()->GetScreen(), nullptr);
+    ASSERT_NE(TLoader::Instance(), nullptr);
+    EXPECT_TRUE(WispTest::WaitUntil([] { return TLoader::Instance()->IsServing(); }));
+}
+
+TEST_F(ApplicationLifecycleTest, ShutdownDeletesInOrderAndLeavesNothingBehind)
+{
+    ASSERT_TRUE(Start());
+    TShutdownState state;
+    TSoundManager::Install(std::make_unique<TProbeSound>(state));
+    const HWND window = mApp->GetWindow();
+    SetConfigValue("some key", "some value");
+
+    Stop();
+    ASSERT_TRUE(state.mDeleted);
+    EXPECT_TRUE(state.mPlatformPublished) << "the sound manager goes before the platform is unpublished";
+    EXPECT_TRUE(state.mWindowManagerGone);
+    EXPECT_TRUE(state.mRendererGone);
+    EXPECT_TRUE(state.mLoaderStopped) << "the loader thread is joined before the sound manager goes";
+    EXPECT_TRUE(state.mAssetsAlive) << "the asset manager goes after the sound manager";
+    EXPECT_TRUE(state.mPlatformStateAlive);
+
+    EXPECT_EQ(TPlatform::Instance(), nullptr);
+    EXPECT_EQ(GetPlatformState(), nullptr);
+    EXPECT_EQ(GetAssetManager(), nullptr);
+    EXPECT_EQ(TLoader::Instance(), nullptr);
+    EXPECT_EQ(TDx9View::Existing(), nullptr);
+    EXPECT_FALSE(TSettingsStore::Instance().Contains("some key"));
+    TString name;
+    EXPECT_FALSE(FileIndexNext("", name, true)) << "the file index is empty";
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ApplicationLifecycleTest, ExitStatisticsArePostedAfterTheLogFileClosed)
+{
+    ASSERT_TRUE(Start());
+    const std::string userFolder = GetPlatformState()->GetUserFolder().CStr();
+    std::ofstream(userFolder + "/metrics.txt") << "Row,01.01.2024,10:00:00,5\r\n";
+    SetConfigValue(SettingKeys::kPostMetrics, "1");
+    SetConfigValue(SettingKeys::kCvGameHandle, "lanternfield-test");
+    SetConfigValue("portalname", "portal");
+
+    WispTest::TLogCapture log;
+    Stop();
+    const std::string posted = "PostMetrics{ game = 'lanternfield-test', game_version = '" +
+                               std::string(WISP_PRODUCT_VERSION) +
+                               "', game_variant = 'windows', portalname = 'portal', guid = '' }";
+    EXPECT_GE(IndexOf(log.Lines(), posted), 0);
+    EXPECT_EQ(FileText(userFolder + "/logfile.txt").find("PostMetrics"), std::string::npos);
+}
+
+TEST_F(ApplicationLifecycleTest, AFailedInitialisationAnswersFalseAndShutsDownWhatWasMade)
+{
+    // Another class of the same name makes the registration fail.
+    WNDCLASSEXW other{};
+    other.cbSize = sizeof(other);
+    other.lpfnWndProc = DefWindowProcW;
+    other.lpszClassName = kMainWindowClassName;
+    ASSERT_NE(RegisterClassExW(&other), 0);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(mApp->GetWindow(), nullptr);
+    Stop();
+    EXPECT_EQ(TDx9View::Existing(), nullptr);
+    EXPECT_TRUE(UnregisterClassW(kMainWindowClassName, nullptr)) << "the shutdown left the other class alone";
+}
+
+TEST_F(ApplicationLifecycleTest, TheViewRefusesASecondInitialisationAndKeepsItsDevice)
+{
+    ASSERT_TRUE(Start());
+    WispTest::TLogCapture log;
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    EXPECT_FALSE(TDx9View::Instance()->Init());
+    EXPECT_EQ(TDx9View::Instance()->GetDevice(), device);
+    EXPECT_GE(IndexOf(log.Lines(), "[TDx9View::Init] Initializing D3D that already initialized!"), 0);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The log: lines waiting for the file, line ends, reopening, debugger output and threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/foundation/tlog.h"
+#include "platform/win32/win32_debugoutput.h"
+
+using namespace LF50;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mFolder = fs::temp_directory_path() / ("wisp_log_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(mFolder);
+        CloseLogFile();
+        SetDebugOutputSink([this](const char16_t* text) {
+            std::lock_guard<std::mutex> guard(mDebugLock);
+            mDebug.emplace_back(text);
+        });
+    }
+    void TearDown() override
+    {
+        CloseLogFile();
+        SetDebugOutputSink({});
+        fs::remove_all(mFolder);
+    }
+
+    std::string FileText() const
+    {
+        std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    TString Folder() const { return TString(mFolder.string().c_str()); }
+
+    fs::path mFolder;
+    std::mutex mDebugLock;
+    std::vector<std::u16string> mDebug;
+};
+
+} // namespace
+
+TEST_F(LogTest, LinesBeforeTheFileOpensFollowTheNextLine)
+{
+    LogLine("first");
+    LogLine("[TDx9View::Init] Unable to create Direct3D!");
+    OpenLogFile(Folder());
+    EXPECT_EQ(FileText(), ""); // waiting lines go with the next line, not at opening
+    LogLine("");
+    EXPECT_EQ(FileText(), "first\r\n[TDx9View::Init] Unable to create Direct3D!\r\n\r\n");
+    LogLine("after");
+    EXPECT_EQ(FileText(), "first\r\n[TDx9View::Init] Unable to create Direct3D!\r\n\r\nafter\r\n");
+}
+
+TEST_F(LogTest, ReopeningTruncatesAndDropsNothingLoggedLater)
+{
+    OpenLogFile(Folder());
+    LogLine("old run");
+    OpenLogFile(Folder());
+    EXPECT_EQ(FileText(), "");
+    LogLine("new run");
+    EXPECT_EQ(FileText(), "new run\r\n");
+}
+
+TEST_F(LogTest, NonAsciiGoesToTheFileAsUtf8AndToTheDebuggerAsUtf16)
+{
+    OpenLogFile(Folder());
+    LogLine("Caf\xC3\xA9 \xF0\x9F\x8E\xB2");
+    EXPECT_EQ(FileText(), "Caf\xC3\xA9 \xF0\x9F\x8E\xB2\r\n");
+    ASSERT_EQ(mDebug.size(), 1u);
+    EXPECT_EQ(mDebug[0], u"Caf\u00e9 \U0001F3B2\r\n");
+}
+
+TEST_F(LogTest, WithoutAFileTheWaitingTextStaysBounded)
+{
+    const std::string chunk(1000, 'x');
+    for (size_t i = 0; i < 3 * kLogPendingLimit / chunk.size(); ++i)
+        LogLine(TString(chunk.c_str()));
+    LogLine("newest");
+    OpenLogFile(Folder());
+    LogLine("opened");
+    const std::string text = FileText();
+    EXPECT_LE(text.size(), kLogPendingLimit + 64);
+    EXPECT_EQ(text.compare(0, chunk.size() + 2, chunk + "\r\n"), 0) << "cut at a line start";
+    EXPECT_NE(text.find("newest\r\nopened\r\n"), std::string::npos);
+}
+
+TEST_F(LogTest, AFolderThatCannotBeOpenedKeepsLoggingToTheDebugger)
+{
+    OpenLogFile(Folder() + "/missing/deeper");
+    LogLine("still here");
+    ASSERT_FALSE(mDebug.empty());
+    EXPECT_EQ(mDebug.back(), u"still here\r\n");
+}
+
+using LogThreadTest = LogTest;
+
+TEST_F(LogThreadTest, ConcurrentLinesNeverInterleave)
+{
+    OpenLogFile(Folder());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                LogLine(TString::Format("thread %d line %d", t, i));
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    std::istringstream lines(FileText());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r');
+        int t = -1, i = -1;
+        EXPECT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &t, &i), 2) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 800);
+}
