@@ -8,6 +8,7 @@
 #include "core/app/tmainloop.h"
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
+#include "core/app/tstartuptrace.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/ttextinputhelper.h"
 #include "core/media/trvnlib.h"
@@ -108,23 +109,30 @@ bool TApplication::CreateMainWindow()
 
 bool TApplication::Init()
 {
+    TraceStartupStep("timer period");
     timeBeginPeriod(1);
+    TraceStartupStep("main window");
     if (!RegisterWindowClass() || !CreateMainWindow())
         return false;
+    TraceStartupStep("view");
     TDx9View* view = TDx9View::Instance();
     view->SetWindow(mWindow);
     view->SetResetHooks({&OnDeviceLost, &OnDeviceReset});
     if (!view->Init())
         return false;
+    TraceStartupStep("input");
     mInputHandler = std::make_unique<TInputHandler>(mWindow);
     mEngineCore = std::make_unique<TEngineCore>();
     mEngineCore->Create();
     TTextInputHelper::Instance();
+    TraceStartupStep("game start");
     if (mEngineCore->GetPlatformState() != nullptr)
         mEngineCore->GetPlatformState()->StartGame();
+    TraceStartupStep("main loop");
     mMainLoop = std::make_unique<TFastMainLoop>();
     mLastFrameTime = Now();
     mMainLoop->Start();
+    TraceStartupStep("publisher services");
     TRVNLib::Instance();
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
+#include "core/app/tstartuptrace.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tsoundmanager.h"
@@ -19,6 +20,7 @@ TEngineCore::~TEngineCore()
 
 void TEngineCore::Create()
 {
+    TraceStartupStep("engine core");
     auto windowManager = std::make_unique<TWindowManager>();
     auto stringTable = std::make_unique<TStringTable>();
     auto assetManager = std::make_unique<TAssetManager>();
@@ -28,6 +30,7 @@ void TEngineCore::Create()
     auto state = std::make_unique<TPlatformImpl>(std::move(windowManager), std::move(assetManager), std::move(stringTable));
     mPlatformState = state.get();
     mPlatform = std::make_unique<TPlatform>(std::move(state));
+    TraceStartupStep("sound manager");
     TSoundManager::Install(std::make_unique<TSoundManager>());
 }
 

@@ -44,7 +44,7 @@ int32_t Today()
 // The metrics service; this build has none unless the settings name one.
 TString Site()
 {
-    return GetConfigValue("site", TString());
+    return GetConfigValue(SettingKeys::kSite, TString());
 }
 
 } // namespace
@@ -76,7 +76,7 @@ bool CheckPostMetrics(bool atExit)
     if (!atExit)
         return true;
     const TString param = GetConfigValue(
-        "postsettingsparam", TString::Format("?game=%s", GetConfigValue(SettingKeys::kGameName, TString())));
+        SettingKeys::kPostSettingsParam, TString::Format("?game=%s", GetConfigValue(SettingKeys::kGameName, TString())));
     TSimpleHttp request;
     request.SendRequest(TString::Format("http://%s/servlet/postSettings%s", Site(), param), kPostSettingsFile);
     return !PostMetricsDisabled();
@@ -92,16 +92,18 @@ void PostExitStatistics()
     const TString game = GetConfigValue(SettingKeys::kCvGameHandle, TString());
     const TString version = GetConfigValue(SettingKeys::kVersion, TString());
     const TString variant = "windows";
-    const TString portal = GetConfigValue("portalname", TString());
-    const TString guid = GetConfigValue("postmetricsid", GetConfigValue(SettingKeys::kComputerId, TString()));
+    const TString portal = GetConfigValue(SettingKeys::kPortalName, TString());
+    const TString guid = GetConfigValue(SettingKeys::kPostMetricsId, GetConfigValue(SettingKeys::kComputerId, TString()));
     TSimpleHttp request;
-    request.SendRequest(TString::Format("http://%s/servlet/exitStats", Site()), TString());
+    const bool sent = request.SendRequest(TString::Format("http://%s/servlet/exitStats", Site()), TString());
     request.AddFormField("game", game);
     request.AddFormField("game_version", version);
     request.AddFormField("game_variant", variant);
     request.AddFormField("portalname", portal);
     request.AddFormField("guid", guid);
     request.AddFormField("game_data", TString(data.data(), data.size()));
+    if (!sent)
+        return;
     LogLine(TString::Format(
         "PostMetrics{ game = '%s', game_version = '%s', game_variant = '%s', portalname = '%s', guid = '%s' }", game,
         version, variant, portal, guid));

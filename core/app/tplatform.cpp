@@ -12,6 +12,7 @@
 #include "core/foundation/tloader.h"
 #include "core/foundation/tpath.h"
 #include "core/app/tplatformimpl.h"
+#include "core/app/tstartuptrace.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tfontregistry.h"
 #include "core/gui/ttextdrawspec.h"
@@ -102,41 +103,55 @@ bool IsNoFlipCenter()
 
 void TPlatform::Startup()
 {
+    TraceStartupStep("cheat mode");
     UpdateCheatMode();
     // The JPEG-2000 decoder (OpenJPEG) keeps no format table, so there is nothing to register.
     gInstance = this;
     SetSettingChangedHook(&OnSettingChanged);
 
-    SetConfigValue("memorymax", TString::Format("%d", kMemoryMax));
+    TraceStartupStep("memory settings");
+    SetConfigValue(SettingKeys::kMemoryMax, TString::Format("%d", kMemoryMax));
     SetConfigValue(SettingKeys::kVirtualVram, TString::Format("%d", kVirtualVram));
+    TraceStartupStep("command line");
     ReadCommandLine();
 
+    TraceStartupStep("random generator");
     const std::array<uint32_t, 12> key = FreshSeedKey();
     mState->GetRandom().SeedByArray(key.data(), key.size());
 
+    TraceStartupStep("window script");
     TWindowManager* windowManager = mState->GetWindowManager();
     windowManager->SetScript(std::make_unique<TWindowScript>());
 
+    TraceStartupStep("computer id");
     SetConfigValue(SettingKeys::kComputerId, GetComputerId());
+    TraceStartupStep("user folders");
     SetFileFolders(mState->GetUserFolder(), mState->GetCommonFolder(), mState->GetDesktopFolder(),
                    mState->GetTempFolder(), mState->GetDocumentsFolder());
 
+    TraceStartupStep("metrics handler");
     const bool glimmerlog = GetConfigBool(SettingKeys::kGlimmerLog);
     if (glimmerlog)
         gGlimmerlogMode = true;
     if (glimmerlog || CheckPostMetrics(false))
         TGameState::Get()->AddHandler(std::make_unique<TMetricsGameStateHandler>());
 
+    TraceStartupStep("file index");
     BuildFileIndex();
+    TraceStartupStep("string tables");
     LoadStringTables();
+    TraceStartupStep("fonts");
     mState->GetFontRegistry().ScanFontFolder();
 
+    TraceStartupStep("log file");
     OpenLogFile(mState->GetUserFolder());
     LogLine(TString::Format("%s, version %s.", mState->GetProductName(), mState->GetProductVersion()));
     SetConfigValue(SettingKeys::kGameName, mState->GetProductName());
     SetConfigValue(SettingKeys::kVersion, mState->GetProductVersion());
 
+    TraceStartupStep("ogg data source");
     RegisterOggDataSource();
+    TraceStartupStep("loader thread");
     if (TAssetManager* assets = mState->GetAssetManager(); assets != nullptr && TLoader::Instance() == nullptr)
         assets->GetLoader();
     if (GetConfigBool(SettingKeys::kNoFlipCenter))
@@ -153,7 +168,7 @@ void TPlatform::ReadCommandLine()
     }
     // The switch counts wherever it stands, also beside "-url=".
     if (commandLine.Find("--stringtest", 0) >= 0)
-        SetConfigValue("stringtest", "1");
+        SetConfigValue(SettingKeys::kStringTest, "1");
 }
 
 void TPlatform::LoadStringTables()
@@ -172,26 +187,37 @@ void TPlatform::LoadStringTables()
 void TPlatform::Shutdown()
 {
     TSilhouette::FreeScratchArrays();
+    TraceStartupStep("shutdown: window manager");
     mState->ReleaseWindowManager();
+    TraceStartupStep("shutdown: tasks");
     mState->GetTaskList().Clear();
     TTextDrawSpec::Destroy();
 
+    TraceStartupStep("shutdown: loader thread");
     if (TLoader* loader = TLoader::Instance()) {
         loader->RequestStop();
         loader->Join();
     }
+    TraceStartupStep("shutdown: renderer");
     TRenderer::Destroy();
+    TraceStartupStep("shutdown: sound manager");
     TSoundManager::Destroy();
     gInstance = nullptr;
     SetSettingChangedHook(nullptr);
 
+    TraceStartupStep("shutdown: string tables");
     mState->ReleaseStringTable();
+    TraceStartupStep("shutdown: asset manager");
     mState->ReleaseAssetManager();
+    TraceStartupStep("shutdown: platform state");
     mState.reset();
 
+    TraceStartupStep("shutdown: exit statistics");
     if (CheckPostMetrics(true))
         PostExitStatistics();
+    TraceStartupStep("shutdown: settings");
     TSettingsStore::Instance().Clear();
+    TraceStartupStep("shutdown: file index");
     ClearFileIndex();
     // The JPEG-2000 decoder keeps no format table to release.
     gGlimmerlogMode = false;

@@ -8,7 +8,7 @@ namespace LF50 {
 
 void UpdateCheatMode()
 {
-    const TString cheatCode = GetConfigValue("cheatcode", TString());
+    const TString cheatCode = GetConfigValue(SettingKeys::kCheatCode, TString());
     const TString key = GetConfigValue(SettingKeys::kEncryptionKey, TString());
     bool on = false;
     if (cheatCode.IsSet() && key.IsSet())

@@ -65,9 +65,9 @@ void BuildFileIndex()
 {
     FileSystemLock();
     RegisterSystemCursor();
-    ReadExclusionList(GetConfigBool("glimmerlog") ? "glimmerlog.txt" : "final.txt");
+    ReadExclusionList(GetConfigBool(SettingKeys::kGlimmerLog) ? "glimmerlog.txt" : "final.txt");
     ScanFolder("assets", "");
-    if (GetConfigValue("activex", "") == TString("1"))
+    if (GetConfigValue(SettingKeys::kActiveX, "") == TString("1"))
         return;
     const TFileFolders folders = GetFileFolders();
     if (folders.mUser.IsSet())

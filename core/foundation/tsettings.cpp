@@ -54,7 +54,7 @@ void SetConfigValue(const TString& key, const TString& value)
 {
     TSettingsStore::Instance().Set(key, value);
     // The cheat-mode switch follows its three inputs.
-    if (key == SettingKeys::kEncryptionKey || key == "cheatcode" || key == SettingKeys::kComputerId)
+    if (key == SettingKeys::kEncryptionKey || key == SettingKeys::kCheatCode || key == SettingKeys::kComputerId)
         UpdateCheatMode();
     if (gSettingChangedHook != nullptr)
         gSettingChangedHook(key, value);

@@ -90,6 +90,15 @@ constexpr const char* kWarnOnDeadSound = "warnondeadsound";
 constexpr const char* kLpsOneScript = "lpsonescript";
 constexpr const char* kAnimationMappingPadding = "animationmappingpadding";
 constexpr const char* kFullscreenHotkeyDisabled = "fullscreenhotkeydisabled";
+// Keys beyond the fixed set, read by name.
+constexpr const char* kCheatCode = "cheatcode";
+constexpr const char* kMemoryMax = "memorymax";
+constexpr const char* kStringTest = "stringtest";
+constexpr const char* kActiveX = "activex";
+constexpr const char* kSite = "site";
+constexpr const char* kPortalName = "portalname";
+constexpr const char* kPostMetricsId = "postmetricsid";
+constexpr const char* kPostSettingsParam = "postsettingsparam";
 } // namespace SettingKeys
 
 // The default Lua package path of the script host.

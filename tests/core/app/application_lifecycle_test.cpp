@@ -13,6 +13,7 @@
 #include "core/foundation/tloader.h"
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
+#include "core/app/tstartuptrace.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tdx9view.h"
@@ -66,13 +67,53 @@ std::string FileText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class ApplicationLifecycleTest : public TApplicationTest {};
+std::vector<std::string>& TracedSteps()
+{
+    static std::vector<std::string> steps;
+    return steps;
+}
 
-TEST_F(ApplicationLifecycleTest, StartUpRunsItsStepsInOrderAndWritesItsSettings)
+class ApplicationLifecycleTest : public TApplicationTest {
+protected:
+    void SetUp() override
+    {
+        TApplicationTest::SetUp();
+        TracedSteps().clear();
+        SetStartupTraceHook([](const char* step) { TracedSteps().push_back(step); });
+    }
+    void TearDown() override
+    {
+        TApplicationTest::TearDown();
+        SetStartupTraceHook(nullptr);
+    }
+};
+
+TEST_F(ApplicationLifecycleTest, InitialisationStartUpAndShutdownRunTheirStepsInOrder)
+{
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> startup = {
+        "timer period", "main window", "view", "input", "engine core", "cheat mode", "memory settings", "command line",
+        "random generator", "window script", "computer id", "user folders", "metrics handler", "file index",
+        "string tables", "fonts", "log file", "ogg data source", "loader thread", "sound manager", "game start",
+        "main loop", "publisher services",
+    };
+    EXPECT_EQ(TracedSteps(), startup);
+
+    TracedSteps().clear();
+    Stop();
+    const std::vector<std::string> shutdown = {
+        "shutdown: window manager", "shutdown: tasks", "shutdown: loader thread", "shutdown: renderer",
+        "shutdown: sound manager", "shutdown: string tables", "shutdown: asset manager", "shutdown: platform state",
+        "shutdown: exit statistics", "shutdown: settings", "shutdown: file index",
+    };
+    EXPECT_EQ(TracedSteps(), shutdown);
+}
+
+TEST_F(ApplicationLifecycleTest, StartUpWritesItsSettingsAndLoadsTheUserStringTables)
 {
     WispTest::TLogCapture log;
     // Values of the settings file that the start-up overwrites.
-    SetConfigValue("memorymax", "1");
+    SetConfigValue(SettingKeys::kMemoryMax, "1");
     SetConfigValue(SettingKeys::kVirtualVram, "2");
     SetConfigValue(SettingKeys::kGameName, "from the file");
     // String-table files of the user folder (publisher folder, game name "from the file").
@@ -82,26 +123,15 @@ TEST_F(ApplicationLifecycleTest, StartUpRunsItsStepsInOrderAndWritesItsSettings)
 
     const std::vector<std::string> lines = log.Lines();
     const std::string versionLine = std::string(WISP_PRODUCT_NAME) + ", version " + WISP_PRODUCT_VERSION + ".";
-    const std::vector<std::string> order = {
-        "[TWindowScript]", "[TStringTable::Reload]", "user:strings_more.xml", "[TFontRegistry::ScanFontFolder]",
-        versionLine,
-        "[RegisterOggDataSource]", "[TSoundManager]", "[TRenderer]",
-    };
-    long previous = -1;
-    for (const std::string& step : order) {
-        const long at = IndexOf(lines, step);
-        EXPECT_GT(at, previous) << step << " out of order";
-        previous = at;
-    }
-
+    EXPECT_GE(IndexOf(lines, "user:strings_more.xml"), 0) << "files named string... are string tables";
     EXPECT_EQ(IndexOf(lines, "other.xml"), -1) << "only files named string... are string tables";
 
-    EXPECT_EQ(GetConfigValue("memorymax", "").CStr(), std::string("536870912"));
+    EXPECT_EQ(GetConfigValue(SettingKeys::kMemoryMax, "").CStr(), std::string("536870912"));
     EXPECT_EQ(GetConfigValue(SettingKeys::kVirtualVram, "").CStr(), std::string("54525952"));
     EXPECT_EQ(GetConfigValue(SettingKeys::kGameName, "").CStr(), std::string(WISP_PRODUCT_NAME));
     EXPECT_EQ(GetConfigValue(SettingKeys::kVersion, "").CStr(), std::string(WISP_PRODUCT_VERSION));
     EXPECT_EQ(GetConfigValue(SettingKeys::kDownloadUrl, "-").CStr(), std::string("http://example.test/a?b=1"));
-    EXPECT_TRUE(GetConfigBool("stringtest"));
+    EXPECT_TRUE(GetConfigBool(SettingKeys::kStringTest));
     EXPECT_TRUE(TSettingsStore::Instance().Contains(SettingKeys::kComputerId));
     EXPECT_EQ(GetConfigValue(SettingKeys::kCheatMode, "").CStr(), std::string("0"));
 
@@ -146,22 +176,21 @@ TEST_F(ApplicationLifecycleTest, ShutdownDeletesInOrderAndLeavesNothingBehind)
     EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(ApplicationLifecycleTest, ExitStatisticsArePostedAfterTheLogFileClosed)
+TEST_F(ApplicationLifecycleTest, ExitStatisticsSayNothingWasSentWhileThereIsNoRequestObject)
 {
     ASSERT_TRUE(Start());
     const std::string userFolder = GetPlatformState()->GetUserFolder().CStr();
     std::ofstream(userFolder + "/metrics.txt") << "Row,01.01.2024,10:00:00,5\r\n";
     SetConfigValue(SettingKeys::kPostMetrics, "1");
     SetConfigValue(SettingKeys::kCvGameHandle, "lanternfield-test");
-    SetConfigValue("portalname", "portal");
+    SetConfigValue(SettingKeys::kPortalName, "portal");
 
     WispTest::TLogCapture log;
     Stop();
-    const std::string posted = "PostMetrics{ game = 'lanternfield-test', game_version = '" +
-                               std::string(WISP_PRODUCT_VERSION) +
-                               "', game_variant = 'windows', portalname = 'portal', guid = '' }";
-    EXPECT_GE(IndexOf(log.Lines(), posted), 0);
-    EXPECT_EQ(FileText(userFolder + "/logfile.txt").find("PostMetrics"), std::string::npos);
+    EXPECT_GE(IndexOf(log.Lines(), "[TSimpleHttp::SendRequest] Not built yet: nothing sent to http:///servlet/exitStats."), 0);
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("PostMetrics{"), std::string::npos) << "no post is claimed: " << line;
+    EXPECT_EQ(FileText(userFolder + "/logfile.txt").find("servlet"), std::string::npos) << "the log file closed first";
 }
 
 TEST_F(ApplicationLifecycleTest, AFailedInitialisationAnswersFalseAndShutsDownWhatWasMade)
