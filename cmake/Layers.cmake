@@ -1,0 +1,23 @@
+# The layers of the source tree and what each may include: "folder: allowed folders". A folder
+# may always include itself; the most specific folder that contains a file is its layer. A new
+# subsystem adds one line. Checked by the test "Layers" (cmake/CheckLayers.cmake).
+set(WISP_LAYERS
+  "platform/win32:"
+  "platform/d3d9: platform/win32"
+  "core/foundation: platform"
+  "core/script: core/foundation platform"
+  "core/render: core/script core/foundation platform"
+  "core/luaparticlesystem: core/render core/script core/foundation platform"
+  "core/media: core/render core/script core/foundation platform"
+  "core/model: core/render core/script core/foundation platform"
+  "core/protobufstream: core/model core/render core/script core/foundation platform"
+  "core/gui: core/media core/model core/render core/script core/foundation platform"
+  "core/app: core platform"
+  "game: core platform"
+  "ScreenSaver: game core platform"
+  "tests: tests bench ScreenSaver game core platform"
+  "bench: bench tests ScreenSaver game core platform"
+  "fuzz: fuzz ScreenSaver game core platform"
+)
+# The folders that hold the tree's sources.
+set(WISP_LAYER_ROOTS platform core game ScreenSaver tests bench fuzz)
