@@ -9,6 +9,7 @@
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
 #include "core/app/tstartuptrace.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/ttextinputhelper.h"
 #include "core/media/trvnlib.h"
@@ -103,7 +104,7 @@ bool TApplication::CreateMainWindow()
     const std::u16string title = GetConfigValue(SettingKeys::kWindowTitle, TString()).ToWide();
     // Hidden until a display mode is applied.
     mWindow = CreateWindowExW(0, kMainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                              0, 0, 1024, 768, nullptr, nullptr, mInstance, nullptr);
+                              0, 0, kDesignWidth, kDesignHeight, nullptr, nullptr, mInstance, nullptr);
     return mWindow != nullptr;
 }
 

@@ -27,7 +27,6 @@ struct TDisplayMode {
     int32_t mHeight = 1;
     bool mFullScreen = true;
     bool mLetterbox = true;
-    int32_t mReserved = 0;
 };
 
 // Bits of the application's state flags, set and cleared by the window procedure.

@@ -3,6 +3,7 @@
 
 #include "core/app/tapplication.h"
 #include "core/app/tgamehooks.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tkeycodes.h"
 #include "core/app/tplatformimpl.h"
 #include "core/foundation/tsettings.h"
@@ -39,7 +40,7 @@ void TInputHandler::Send(TInputEvent& event)
 
 void TInputHandler::ToDesign(POINT& point)
 {
-    int32_t designWidth = 1024, designHeight = 768, offsetX = 0, offsetY = 0;
+    int32_t designWidth = kDesignWidth, designHeight = kDesignHeight, offsetX = 0, offsetY = 0;
     if (const TPlatformImpl* platform = GetPlatformState()) {
         platform->GetDesignSize(designWidth, designHeight);
         platform->GetLetterboxOffset(offsetX, offsetY);

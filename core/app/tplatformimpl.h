@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tinputevent.h"
 #include "core/foundation/tmtrandom.h"
 #include "core/foundation/tstring.h"
@@ -51,7 +52,7 @@ public:
     void Draw();
 
     // Display.
-    // Applies {1024 x 768, fullScreen, letterbox} to the application and tells the window
+    // Applies {design size, fullScreen, letterbox} to the application and tells the window
     // script the device size.
     void SetDisplayMode(bool fullScreen, bool letterbox);
     // Recomputes the visible design size and the letterbox offset from the display mode and
@@ -59,7 +60,7 @@ public:
     void UpdateLetterbox();
     // The part of design space the view shows.
     void GetDesignSize(int32_t& width, int32_t& height) const;
-    // The design layout: 1024 x 768.
+    // The design layout (kDesignWidth x kDesignHeight).
     void GetDeviceSize(int32_t& width, int32_t& height) const;
     // The device size, and the application's full-screen byte when fullScreen is given.
     void GetDisplaySize(int32_t& width, int32_t& height, bool* fullScreen) const;
@@ -146,10 +147,10 @@ private:
     bool mActive = false;
     int32_t mDeviceType = 0; // Windows
     bool mDeviceVariant = false;
-    int32_t mDeviceWidth = 1024;
-    int32_t mDeviceHeight = 768;
-    int32_t mDesignWidth = 1024;
-    int32_t mDesignHeight = 768;
+    int32_t mDeviceWidth = kDesignWidth;
+    int32_t mDeviceHeight = kDesignHeight;
+    int32_t mDesignWidth = kDesignWidth;
+    int32_t mDesignHeight = kDesignHeight;
     int32_t mOffsetX = 0;
     int32_t mOffsetY = 0;
     TString mLanguage;

@@ -3,6 +3,7 @@
 #include "core/app/tplatformimpl.h"
 
 #include "core/app/tapplication.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/tdx9view.h"
@@ -12,10 +13,10 @@ namespace LF50 {
 
 void TPlatformImpl::SetDisplayMode(bool fullScreen, bool letterbox)
 {
-    mDeviceWidth = 1024;
-    mDeviceHeight = 768;
+    mDeviceWidth = kDesignWidth;
+    mDeviceHeight = kDesignHeight;
     if (TApplication* application = TApplication::Instance())
-        application->SetWindowMode(TDisplayMode{mDeviceWidth, mDeviceHeight, fullScreen, letterbox, 0});
+        application->SetWindowMode(TDisplayMode{mDeviceWidth, mDeviceHeight, fullScreen, letterbox});
     if (mWindowManager != nullptr) {
         if (TWindowScript* script = mWindowManager->GetScript())
             script->DoLuaString(TString::Format("kDeviceWidth = %d; kDeviceHeight = %d", mDeviceWidth, mDeviceHeight));
@@ -26,7 +27,7 @@ void TPlatformImpl::UpdateLetterbox()
 {
     const TApplication* application = TApplication::Instance();
     const TDisplayMode mode = application != nullptr ? application->GetDisplayMode()
-                                                     : TDisplayMode{mDeviceWidth, mDeviceHeight, false, false, 0};
+                                                     : TDisplayMode{mDeviceWidth, mDeviceHeight, false, false};
     mOffsetX = 0;
     mOffsetY = 0;
     if (!mode.mLetterbox) {

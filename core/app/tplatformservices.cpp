@@ -1,6 +1,7 @@
 // The platform's accessors, the display set-up and the services reached through it.
 #include "core/app/tplatform.h"
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tloader.h"
 #include "core/foundation/tpath.h"
 #include "core/app/tplatformimpl.h"
@@ -92,13 +93,13 @@ void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
     TWindowManager* windowManager = GetWindowManager();
     if (windowManager != nullptr && windowManager->GetScreen() == nullptr) {
         windowManager->SetScreen(std::make_unique<TScreen>());
-        windowManager->GetScreen()->SetSize(1024, 768);
+        windowManager->GetScreen()->SetSize(kDesignWidth, kDesignHeight);
     }
     mState->SetDisplayMode(fullScreen, letterbox);
     renderer->SetOption("initcache", "1");
-    renderer->SetOption("width", "1024");
-    renderer->SetOption("height", "768");
-    renderer->ResetClipStack(TRect(0, 0, 1024, 768));
+    renderer->SetOption("width", TString::Format("%d", kDesignWidth));
+    renderer->SetOption("height", TString::Format("%d", kDesignHeight));
+    renderer->ResetClipStack(TRect(0, 0, kDesignWidth, kDesignHeight));
     TTextDrawSpec::CreateIfMissing();
 }
 

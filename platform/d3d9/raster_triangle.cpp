@@ -107,12 +107,6 @@ bool SnapAndOrient(const TScreenVertex& a, const TScreenVertex& b, const TScreen
 
 } // namespace
 
-double SignedArea(const TScreenVertex& a, const TScreenVertex& b, const TScreenVertex& c)
-{
-    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-           (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y);
-}
-
 bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScreenVertex& b,
                     const TScreenVertex& c, TGradients& g)
 {

@@ -8,9 +8,6 @@ namespace D3D9Soft {
 
 enum class TCull : uint8_t { kNone, kClockwise, kCounterClockwise };
 
-// Twice the signed screen area; positive for clockwise order on screen (y grows downwards).
-double SignedArea(const TScreenVertex& a, const TScreenVertex& b, const TScreenVertex& c);
-
 // Builds the attribute planes of a triangle; false for a degenerate one.
 bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScreenVertex& b,
                     const TScreenVertex& c, TGradients& gradients);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -251,6 +253,17 @@ TEST(WorkerThreadTest, RequestStopWakesAThreadBlockedOnItsSemaphore)
     while (thread->loops < 1)
         std::this_thread::yield();
     thread->RequestStop();
-    thread.reset(); // the destructor joins: it must not hang
-    SUCCEED();
+    // The destructor joins. It runs on a helper thread so that a thread that never wakes fails
+    // the test instead of hanging it.
+    std::promise<void> joined;
+    std::future<void> done = joined.get_future();
+    std::thread destroyer([&] {
+        thread.reset();
+        joined.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the stop request did not wake the thread blocked on its semaphore";
+        std::_Exit(1); // the blocked thread cannot be joined
+    }
+    destroyer.join();
 }

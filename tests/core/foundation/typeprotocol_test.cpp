@@ -82,7 +82,6 @@ TEST(TypeProtocolTest, NamesAndKinds)
 
     EXPECT_NE(TShape::ClassId(), TCircle::ClassId());
     EXPECT_NE(TCircle::ClassId(), TSquare::ClassId());
-    EXPECT_EQ(TRing::ClassId(), TRing::ClassId());
 }
 
 TEST(TypeProtocolTest, ClockTakesPart)

@@ -18,6 +18,23 @@ void ExpectMatrix(const TMat3& m, const float (&expected)[9])
         EXPECT_NEAR(m.m[i], expected[i], 1e-5f) << "element " << i;
 }
 
+// Scripts and stored records carry these numbers.
+TEST(WindowTransformTest, FlagAndFormatNumbersAreFixed)
+{
+    EXPECT_EQ(TWindowTransform::kFlipHorizontal, 0x01);
+    EXPECT_EQ(TWindowTransform::kFlipVertical, 0x02);
+    EXPECT_EQ(TWindowTransform::kUseSourceRect, 0x04);
+    EXPECT_EQ(TWindowTransform::kUseOrigin, 0x08);
+    EXPECT_EQ(TWindowTransform::kFlipInPlace, 0x10);
+    EXPECT_EQ(TWindowTransform::kRotated, 0x20);
+    EXPECT_EQ(TWindowTransform::kKeepBlendMode, -1);
+    EXPECT_EQ(TVertexArray::kFormat3d, 0);
+    EXPECT_EQ(TVertexArray::kFormatColor3d, 1);
+    EXPECT_EQ(TVertexArray::kFormatColor2d, 2);
+    EXPECT_EQ(TVertexArray::kFormatTransformed, 3);
+    EXPECT_EQ(TVertexArray::kFormatNone, 4);
+}
+
 TEST(WindowTransformTest, InitialiserPlacesScalesAndSetsDefaults)
 {
     const TWindowTransform t({10, 20}, 0.5f, 2.0f, TWindowTransform::kUseOrigin);
@@ -26,8 +43,8 @@ TEST(WindowTransformTest, InitialiserPlacesScalesAndSetsDefaults)
     EXPECT_EQ(t.mTint, TColor(1, 1, 1, 1));
     EXPECT_EQ(t.mAlpha, 0.5f);
     EXPECT_EQ(t.mSourceRect, TRect(0, 0, 0, 0));
-    EXPECT_EQ(t.mFlags, 8);
-    EXPECT_EQ(t.mBlendMode, -1);
+    EXPECT_EQ(t.mFlags, TWindowTransform::kUseOrigin);
+    EXPECT_EQ(t.mBlendMode, TWindowTransform::kKeepBlendMode);
 
     const TWindowTransform plain;
     ExpectMatrix(plain.mMatrix, {1, 0, 0, 0, 1, 0, 0, 0, 1});
@@ -37,7 +54,7 @@ TEST(WindowTransformTest, InitialiserPlacesScalesAndSetsDefaults)
     TWindowTransform copy;
     copy.CopyFrom(t);
     ExpectMatrix(copy.mMatrix, {2, 0, 0, 0, 2, 0, 10, 20, 1});
-    EXPECT_EQ(copy.mFlags, 8);
+    EXPECT_EQ(copy.mFlags, TWindowTransform::kUseOrigin);
 }
 
 struct TCombineCase {
@@ -47,13 +64,15 @@ struct TCombineCase {
 
 TEST(WindowTransformTest, CombineAccumulatesFlipsAndInheritsTheBlendMode)
 {
+    using T = TWindowTransform;
+    constexpr int32_t keep = T::kKeepBlendMode;
     const TCombineCase cases[] = {
-        {1, 1 | 4, 4, 0, -1, 0},
-        {2, 0, 2, 2, -1, 2},
-        {3, 1, 2, 2, 0, 0},
+        {T::kFlipHorizontal, T::kFlipHorizontal | T::kUseSourceRect, T::kUseSourceRect, 0, keep, 0},
+        {T::kFlipVertical, 0, T::kFlipVertical, 2, keep, 2},
+        {T::kFlipBits, T::kFlipHorizontal, T::kFlipVertical, 2, 0, 0},
         // Only the flip bits come from the parent.
-        {8 | 4 | 32, 16, 16, -1, -1, -1},
-        {0, 1 | 2 | 8, 1 | 2 | 8, 5, 3, 3},
+        {T::kUseOrigin | T::kUseSourceRect | T::kRotated, T::kFlipInPlace, T::kFlipInPlace, keep, keep, keep},
+        {0, T::kFlipBits | T::kUseOrigin, T::kFlipBits | T::kUseOrigin, 5, 3, 3},
     };
     for (const TCombineCase& c : cases) {
         TWindowTransform parent({}, 1, 1, c.parentFlags);
@@ -100,12 +119,12 @@ TEST(VertexArrayTest, DescriptorsAndVertexSizes)
 
     const TVertexArrayPtr b = TVertexArray::Create(quad, 4);
     EXPECT_EQ(b->GetFormat(), TVertexArray::kFormatColor2d);
-    EXPECT_EQ(TVertexArray::Create(quad, 4, TVertexArray::kFormatColor3d)->GetFormat(), 1);
+    EXPECT_EQ(TVertexArray::Create(quad, 4, TVertexArray::kFormatColor3d)->GetFormat(), TVertexArray::kFormatColor3d);
     EXPECT_EQ(TVertexArray::Create(quad, 4, TVertexArray::kFormat3d), nullptr);
 
     TVertex2d other[4] = {};
     const TVertexArrayPtr c = TVertexArray::CreateLike(*b, other);
-    EXPECT_EQ(c->GetFormat(), 2);
+    EXPECT_EQ(c->GetFormat(), TVertexArray::kFormatColor2d);
     EXPECT_EQ(c->GetCount(), 4);
     EXPECT_EQ(c->GetVertices(), other);
     c->SetCount(2);
