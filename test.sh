@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless:
-#   release  - the optimised build, every test
-#   address  - AddressSanitizer + UndefinedBehaviorSanitizer, every test
-#   thread   - ThreadSanitizer, the suites named *ThreadTest
-# WISP_TEST_VARIANTS="release" ./test.sh runs a subset.
+# Installs what is missing, builds, and runs the tests headless, in three builds:
+#   address  - AddressSanitizer + UndefinedBehaviorSanitizer: every test
+#   release  - the optimised build: the programs and the benchmarks are built; the tests that
+#              depend on optimisation run (the software device's fast paths, the game program)
+#   thread   - ThreadSanitizer: the suites named *ThreadTest
+# WISP_TEST_VARIANTS="address" ./test.sh runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
 
-variants=${WISP_TEST_VARIANTS:-"release address thread"}
+variants=${WISP_TEST_VARIANTS:-"address release thread"}
 jobs=$(nproc)
 export SDL_VIDEODRIVER=dummy ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# The compiler cache hits whatever folder the tree was cloned into.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 for variant in $variants; do
-  targets=(all)
   case "$variant" in
-    release) sanitize=""; filter=() ;;
-    address) sanitize="address"; filter=() ;;
+    address) sanitize="address"; targets=(all); filter=() ;;
+    release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_core)
+             filter=(-L '^(platform/d3d9|game/core)$') ;;
     thread)  sanitize="thread"; filter=(-R 'ThreadTest\.')
              # Only the test programs that hold *ThreadTest suites are built here.
              mapfile -t targets < <(grep -rl --include='*.cpp' 'ThreadTest' tests | xargs -n1 dirname \

@@ -23,7 +23,7 @@ void TAsset::QueueLoad(bool urgent)
     std::shared_ptr<TAsset> self = weak_from_this().lock();
     if (!self) {
         // Only a shared asset can wait in the queue; a plain object would be gone before its turn.
-        LogLine(TString::Format("TAsset::QueueLoad: %s[%p] is not held by a shared pointer", GetClassName(),
+        LogLine(TString::Format("[TAsset::QueueLoad] %s[%p] is not held by a shared pointer", GetClassName(),
                                 static_cast<const void*>(this)));
         return;
     }

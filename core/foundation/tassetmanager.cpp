@@ -75,7 +75,7 @@ std::shared_ptr<TAsset> FindContainerObject(const std::shared_ptr<TAsset>& conta
 {
     const TContainerObjectFinder finder = GetContainerObjectFinder();
     if (!finder) {
-        LogLine(TString::Format("TAssetManager::LoadAsset: No container lookup registered for the object %s",
+        LogLine(TString::Format("[TAssetManager::LoadAsset] No container lookup registered for the object %s",
                                 FromView(objectPart)));
         return nullptr;
     }
@@ -199,7 +199,7 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool loadN
         return nullptr;
     const TAssetMaker maker = GetAssetMaker(kind);
     if (!maker) {
-        LogLine(TString::Format("TAssetManager::LoadAsset: No maker registered for %s (%s)", found,
+        LogLine(TString::Format("[TAssetManager::LoadAsset] No maker registered for %s (%s)", found,
                                 AssetMakerName(kind)));
         return nullptr;
     }

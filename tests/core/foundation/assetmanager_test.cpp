@@ -259,7 +259,7 @@ TEST_F(AssetManagerTest, AKindWithoutARegisteredMakerGivesNothingWithALogLine)
     TLogLines log;
     EXPECT_EQ(mManager->LoadAsset("u/door", false, true), nullptr);
     EXPECT_EQ(log.Lines(),
-              std::vector<std::string>{"TAssetManager::LoadAsset: No maker registered for u/door.png (TTexture::Get)"});
+              std::vector<std::string>{"[TAssetManager::LoadAsset] No maker registered for u/door.png (TTexture::Get)"});
     EXPECT_EQ(mManager->FindAsset("u/door"), nullptr);
     // The other kinds still work.
     EXPECT_NE(mManager->LoadAsset("u/hit", false, false), nullptr);
@@ -354,7 +354,7 @@ TEST_F(AssetManagerTest, QueueLoadOfAnAssetThatIsNotSharedIsLoggedAndIgnored)
     loose->SetLoadState(kAssetFailed);
     loose->QueueLoad(false);
     EXPECT_EQ(loose->GetLoadState(), kAssetFailed);
-    EXPECT_EQ(log.Matching("TAsset::QueueLoad: TFakeAsset[").size(), 1u);
+    EXPECT_EQ(log.Matching("[TAsset::QueueLoad] TFakeAsset[").size(), 1u);
 }
 
 } // namespace
