@@ -32,8 +32,8 @@ enum class TFiberState {
 struct TFiberList;
 
 struct TFiberCoroutine {
-    TFiberCoroutine(lua_State* thread, std::size_t stackBytes, TFiberList* list, const void* registry)
-        : mThread(thread), mStackBytes(stackBytes), mList(list), mRegistry(registry) {}
+    TFiberCoroutine(lua_State* thread, std::size_t stackBytes, const void* registry)
+        : mThread(thread), mStackBytes(stackBytes), mRegistry(registry) {}
 
     lua_State* mThread;
     std::size_t mStackBytes;
@@ -44,8 +44,9 @@ struct TFiberCoroutine {
     int mParkedCall = 0;             // call index of the thread when it yielded
     int mNesting = 0;                // fiber coroutines active down to this one
     TFiberCoroutine* mResumer = nullptr;
-    // Links in the state's list, which releases what the closing state leaves behind.
-    TFiberList* mList;
+    // Links in the state's list, which releases what the closing state leaves behind (null
+    // while not linked).
+    TFiberList* mList = nullptr;
     TFiberCoroutine* mPrev = nullptr;
     TFiberCoroutine* mNext = nullptr;
     const void* mRegistry;           // the registry table of the thread's state
@@ -448,15 +449,17 @@ lua_State* LuaNewCoroutine(lua_State* L, int stackBytes)
         return co;
     auto* list = static_cast<TFiberList*>(lua_touserdata(L, PushRecordList(L)));
     void* block = lua_newuserdata(L, sizeof(TFiberCoroutine));
-    auto* record = new (block) TFiberCoroutine(co, FiberStackBytes(stackBytes), list,
-                                               lua_topointer(L, LUA_REGISTRYINDEX));
+    auto* record = new (block) TFiberCoroutine(co, FiberStackBytes(stackBytes), lua_topointer(L, LUA_REGISTRYINDEX));
+    lua_remove(L, -2);
+    PushRegistryTable(L, &kRecordMetaKey, FillRecordMeta);
+    lua_setmetatable(L, -2);
+    // Linked only now that its finaliser will unlink it: a memory error above leaves garbage
+    // that the list never saw.
+    record->mList = list;
     record->mNext = list->mFirst;
     if (list->mFirst != nullptr)
         list->mFirst->mPrev = record;
     list->mFirst = record;
-    lua_remove(L, -2);
-    PushRegistryTable(L, &kRecordMetaKey, FillRecordMeta);
-    lua_setmetatable(L, -2);
     PushRegistryTable(L, &kRecordsKey, FillRecordsTable);
     lua_pushvalue(L, -3);
     lua_pushvalue(L, -3);

@@ -1,5 +1,23 @@
-// The counting global operator new and delete of this test program.
+// Heap use: a counting global operator new, or the sanitizer's own figure.
 #include "tests/core/script/allocationcount.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+
+#include <cstddef>
+
+// The sanitizer runtime's figure (its allocator header is not installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+namespace LF50Test {
+
+long HeapInUse()
+{
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+}
+
+} // namespace LF50Test
+
+#else
 
 #include <atomic>
 #include <cstdlib>
@@ -37,9 +55,11 @@ void operator delete[](void* block, std::size_t) noexcept { Free(block); }
 
 namespace LF50Test {
 
-long LiveAllocations()
+long HeapInUse()
 {
     return gLive.load(std::memory_order_relaxed);
 }
 
 } // namespace LF50Test
+
+#endif

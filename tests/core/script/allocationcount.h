@@ -1,9 +1,11 @@
-// Live blocks of the global operator new in this test program, to see that a scenario frees
-// every engine object it made.
+// Heap use of this test program, to see that a scenario frees every object it made.
 #pragma once
 
 namespace LF50Test {
 
-long LiveAllocations();
+// A figure that is the same again once everything allocated since is freed: live blocks of
+// the global operator new, or bytes in use under AddressSanitizer (whose allocator keeps its
+// own operator new).
+long HeapInUse();
 
 } // namespace LF50Test

@@ -193,7 +193,7 @@ TEST_F(ScriptHostileTest, ATableArgumentOfACallWaitingAtDeletionIsFreed)
     // The first round makes what the program keeps for good (caches, statics).
     long leaked = 0;
     for (int round = 0; round < 2; ++round) {
-        const long before = LiveAllocations();
+        const long before = HeapInUse();
         {
             auto script = std::make_unique<TScript>();
             RegisterHostileFunctions(script->GetLuaState());
@@ -201,7 +201,7 @@ TEST_F(ScriptHostileTest, ATableArgumentOfACallWaitingAtDeletionIsFreed)
             ASSERT_EQ(script->RunFunction(0, 1), 0);
             ASSERT_TRUE(script->IsSuspended());
         }
-        leaked = LiveAllocations() - before;
+        leaked = HeapInUse() - before;
     }
     EXPECT_EQ(leaked, 0);
 }
