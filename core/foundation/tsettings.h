@@ -79,6 +79,7 @@ constexpr const char* kKeepOggUncompressed = "keepogguncompressed";
 constexpr const char* kSoftwareTextureCulling = "softwaretextureculling";
 constexpr const char* kNoWindow = "nowindow";
 constexpr const char* kNoJit = "nojit";
+constexpr const char* kLuaMemoryLimitMiB = "luamemorylimitmb";
 constexpr const char* kNoOsHotKey = "nooshotkey";
 constexpr const char* kNoFlipCenter = "noflipcenter";
 constexpr const char* kPortraitOrientation = "portraitorientation";

@@ -22,15 +22,14 @@ float LuaToFloat(lua_State* L, int n)
 
 int LuaToInt(lua_State* L, int n)
 {
-    const lua_Number value = std::trunc(lua_tonumber(L, n));
-    // A plain cast of NaN or of a value beyond the int range is undefined.
+    const lua_Number value = lua_tonumber(L, n);
+    // Inside the int range the cast truncates toward zero; outside it (and for NaN, which fails
+    // both tests) a plain cast is undefined.
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int>(value);
     if (std::isnan(value))
         return 0;
-    if (value <= static_cast<lua_Number>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (value >= static_cast<lua_Number>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(value);
+    return value < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 
 void LuaPushString(lua_State* L, TString text)

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <new>
+
+#include <sys/resource.h>
 
 #include "platform/win32/win32_fiber.h"
 
@@ -16,17 +19,21 @@ namespace {
 // Registry keys: their addresses as light userdata.
 const char kRecordsKey = 0;     // weak-keyed table: coroutine thread -> record userdata
 const char kRecordMetaKey = 0;  // metatable of the record userdata
+const char kListKey = 0;        // the state's list of records (a userdata with a finaliser)
+const char kListMetaKey = 0;    // its metatable
 
 enum class TFiberState {
     kFresh,   // created, body not started
     kParked,  // suspended in a yield
     kActive,  // running, or resuming another coroutine
-    kDead,    // body returned or failed
+    kDead,    // body returned or failed, or the record was collected
 };
 
+struct TFiberList;
+
 struct TFiberCoroutine {
-    TFiberCoroutine(lua_State* thread, std::size_t stackBytes)
-        : mThread(thread), mStackBytes(stackBytes) {}
+    TFiberCoroutine(lua_State* thread, std::size_t stackBytes, const void* registry)
+        : mThread(thread), mStackBytes(stackBytes), mRegistry(registry) {}
 
     lua_State* mThread;
     std::size_t mStackBytes;
@@ -34,32 +41,74 @@ struct TFiberCoroutine {
     TFiberState mState = TFiberState::kFresh;
     int mStatus = 0;                 // Lua status of the finished body
     int mTransfer = 0;               // values passed in by the last resume
-    int mParkedDepth = 0;            // call depth of the thread when it yielded
+    int mParkedCall = 0;             // call index of the thread when it yielded
     int mNesting = 0;                // fiber coroutines active down to this one
     TFiberCoroutine* mResumer = nullptr;
+    // Links in the state's list, which releases what the closing state leaves behind (null
+    // while not linked).
+    TFiberList* mList = nullptr;
+    TFiberCoroutine* mPrev = nullptr;
+    TFiberCoroutine* mNext = nullptr;
+    const void* mRegistry;           // the registry table of the thread's state
+};
+
+// Every live record of one state. Made before any script value, so that its finaliser is the
+// last one lua_close runs: records made by finalisers during the close are never finalised
+// themselves and are released here.
+struct TFiberList {
+    TFiberCoroutine* mFirst = nullptr;
+    bool mClosed = false;
 };
 
 // The innermost fiber coroutine whose stack is running on this thread.
 thread_local TFiberCoroutine* tRunning = nullptr;
+// The record found last. A thread's address comes back only through lua_newthread, which only
+// LuaNewCoroutine calls on these states and which empties this; a collected record empties it
+// too.
+thread_local TFiberCoroutine* tLastFound = nullptr;
 
 enum TCoStatus { kCoRunning, kCoSuspended, kCoNormal, kCoDead };
 const char* const kStatusNames[] = {"running", "suspended", "normal", "dead"};
 
-// Room for Lua's own limit of nested C calls (LUAI_MAXCCALLS) made of the largest frames of
-// the opened libraries (string.gsub callbacks, about 9 KiB each): Lua then reports "C stack
-// overflow" before a script can run off the end of a fiber stack.
+// Largest machine stack a script may ask for; sizes beyond it are clamped.
+constexpr std::size_t kMaxStackBytes = 64 * 1024 * 1024;
+// Floor of every fiber stack: room for Lua's own limit of nested C calls (LUAI_MAXCCALLS) made
+// of the largest frames of the opened libraries (string.gsub callbacks, about 9 KiB each).
 constexpr std::size_t kLuaNestingStackBytes = 2 * 1024 * 1024;
+
+// The main thread's stack limit: recursion Lua does not count (its pattern matcher) must not
+// fail earlier on a fiber than on the main thread.
+std::size_t MainStackBytes()
+{
+    static const std::size_t bytes = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return std::size_t{8} * 1024 * 1024;
+        return std::clamp(static_cast<std::size_t>(limit.rlim_cur), kLuaNestingStackBytes, kMaxStackBytes);
+    }();
+    return bytes;
+}
 
 std::size_t FiberStackBytes(int requested)
 {
     // Script sizes were chosen for 32-bit frames; 64-bit frames take about twice the room.
-    return std::max({2 * static_cast<std::size_t>(requested), kLuaNestingStackBytes,
-                     TFiber::kMinStackBytes});
+    const std::size_t scaled = std::min(2 * static_cast<std::size_t>(requested), kMaxStackBytes);
+    return std::max({scaled, MainStackBytes(), TFiber::kMinStackBytes});
 }
 
-// Finds the record of the thread at stack index idx of L; null for any other coroutine.
-TFiberCoroutine* FindRecord(lua_State* L, int idx)
+// The index of the call active on L (0 with none): it grows with every call made on top.
+int CallIndex(lua_State* L)
 {
+    lua_Debug ar;
+    return lua_getstack(L, 0, &ar) ? ar.i_ci : 0;
+}
+
+// Finds the record of co, the thread at stack index idx of L; null for any other coroutine.
+TFiberCoroutine* FindRecord(lua_State* L, lua_State* co, int idx)
+{
+    TFiberCoroutine* last = tLastFound;
+    if (last != nullptr && last->mThread == co && last->mRegistry == lua_topointer(L, LUA_REGISTRYINDEX))
+        return last;
     if (idx < 0 && idx > LUA_REGISTRYINDEX)
         idx = lua_gettop(L) + idx + 1;
     lua_pushlightuserdata(L, const_cast<char*>(&kRecordsKey));
@@ -72,6 +121,8 @@ TFiberCoroutine* FindRecord(lua_State* L, int idx)
     lua_rawget(L, -2);
     auto* record = static_cast<TFiberCoroutine*>(lua_touserdata(L, -1));
     lua_pop(L, 2);
+    if (record != nullptr)
+        tLastFound = record;
     return record;
 }
 
@@ -80,12 +131,32 @@ TFiberCoroutine* RecordOf(lua_State* co)
 {
     if (tRunning != nullptr && tRunning->mThread == co)
         return tRunning;
+    TFiberCoroutine* last = tLastFound;
+    if (last != nullptr && last->mThread == co && last->mRegistry == lua_topointer(co, LUA_REGISTRYINDEX))
+        return last;
     if (!lua_checkstack(co, 3))
         return nullptr;
     lua_pushthread(co);
-    TFiberCoroutine* record = FindRecord(co, -1);
+    TFiberCoroutine* record = FindRecord(co, co, -1);
     lua_pop(co, 1);
     return record;
+}
+
+// Marks the record dead for good and frees its fiber; a fiber suspended in a yield is unwound
+// on its own stack. Nothing touches the thread, which may be gone.
+void ReleaseRecord(TFiberCoroutine* record)
+{
+    if (tLastFound == record)
+        tLastFound = nullptr;
+    TFiberList* list = record->mList;
+    if (list != nullptr) {
+        (record->mPrev != nullptr ? record->mPrev->mNext : list->mFirst) = record->mNext;
+        if (record->mNext != nullptr)
+            record->mNext->mPrev = record->mPrev;
+        record->mList = nullptr;
+    }
+    record->mState = TFiberState::kDead;
+    record->mFiber.reset();
 }
 
 // Pushes the registry table stored under key; when missing, makes it and lets fill complete
@@ -105,12 +176,28 @@ void PushRegistryTable(lua_State* L, const char* key, void (*fill)(lua_State* L)
 }
 
 // Finaliser of a record: runs once the coroutine's thread is unreachable (usually already
-// freed), or when the state closes. A fiber still suspended in a yield is unwound on its own
-// stack and its stack freed; nothing touches the thread.
+// freed), or when the state closes. The record stays readable as dead, since a later finaliser
+// of the closing state may still reach it; its memory goes with the userdata.
 int CollectRecord(lua_State* L)
 {
-    static_cast<TFiberCoroutine*>(lua_touserdata(L, 1))->~TFiberCoroutine();
+    ReleaseRecord(static_cast<TFiberCoroutine*>(lua_touserdata(L, 1)));
     return 0;
+}
+
+// Finaliser of the list, the last of a closing state: releases the records made meanwhile.
+int CloseList(lua_State* L)
+{
+    auto* list = static_cast<TFiberList*>(lua_touserdata(L, 1));
+    list->mClosed = true;
+    while (list->mFirst != nullptr)
+        ReleaseRecord(list->mFirst);
+    return 0;
+}
+
+void FillListMeta(lua_State* L)
+{
+    lua_pushcfunction(L, CloseList);
+    lua_setfield(L, -2, "__gc");
 }
 
 void FillRecordMeta(lua_State* L)
@@ -126,6 +213,23 @@ void FillRecordsTable(lua_State* L)
     lua_pushliteral(L, "k");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
+}
+
+// Pushes the state's list of records, made (with its finaliser) when missing; answers its index.
+int PushRecordList(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kListKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isuserdata(L, -1))
+        return lua_gettop(L);
+    lua_pop(L, 1);
+    new (lua_newuserdata(L, sizeof(TFiberList))) TFiberList();
+    PushRegistryTable(L, &kListMetaKey, FillListMeta);
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, const_cast<char*>(&kListKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return lua_gettop(L);
 }
 
 // The fiber's entry: the body runs protected on the fiber, so its errors end here, on the
@@ -151,7 +255,7 @@ bool IsResumable(TFiberCoroutine* record, int nargs)
         return lua_gettop(record->mThread) > nargs;
     case TFiberState::kParked:
         // Engine code may be running a call on top of the parked stack.
-        return LuaCallDepth(record->mThread) == record->mParkedDepth;
+        return CallIndex(record->mThread) == record->mParkedCall;
     default:
         return false;
     }
@@ -165,6 +269,9 @@ int SwitchInto(TFiberCoroutine* record, int nargs)
     if (nesting > LUAI_MAXCCALLS)
         return ResumeError(co, nargs, LUA_ERRRUN, "C stack overflow");
     if (!record->mFiber) {
+        // Once the state's list is closed, nothing would release a new fiber.
+        if (record->mList == nullptr || record->mList->mClosed)
+            return ResumeError(co, nargs, LUA_ERRRUN, "cannot resume a coroutine of a closing state");
         record->mFiber = TFiber::Create(record->mStackBytes, &RunBody, record);
         if (!record->mFiber) {
             record->mState = TFiberState::kDead;
@@ -194,7 +301,7 @@ TCoStatus StatusOf(lua_State* L, lua_State* co, TFiberCoroutine* record)
         case TFiberState::kFresh:
             return lua_gettop(co) == 0 ? kCoDead : kCoSuspended;
         case TFiberState::kParked:
-            return LuaCallDepth(co) == record->mParkedDepth ? kCoSuspended : kCoNormal;
+            return CallIndex(co) == record->mParkedCall ? kCoSuspended : kCoNormal;
         case TFiberState::kActive:
             return kCoNormal;
         case TFiberState::kDead:
@@ -250,8 +357,11 @@ int CoCreate(lua_State* L)
     luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
     int stackBytes = -1;
     if (!lua_isnoneornil(L, 2)) {
-        const lua_Integer requested = luaL_checkinteger(L, 2);
-        stackBytes = static_cast<int>(std::min<lua_Integer>(requested, INT_MAX));
+        const lua_Number requested = luaL_checknumber(L, 2);
+        luaL_argcheck(L, !std::isnan(requested), 2, "stack size expected, got nan");
+        // Negative: a plain coroutine; sizes beyond the largest stack are clamped later.
+        if (requested >= 0)
+            stackBytes = static_cast<int>(std::min<lua_Number>(requested, INT_MAX));
     }
     lua_State* co = LuaNewCoroutine(L, stackBytes);
     lua_pushvalue(L, 1);
@@ -263,7 +373,7 @@ int CoResume(lua_State* L)
 {
     lua_State* co = lua_tothread(L, 1);
     luaL_argcheck(L, co, 1, "coroutine expected");
-    const int r = AuxResume(L, co, FindRecord(L, 1), lua_gettop(L) - 1);
+    const int r = AuxResume(L, co, FindRecord(L, co, 1), lua_gettop(L) - 1);
     if (r < 0) {
         lua_pushboolean(L, 0);
         lua_insert(L, -2);
@@ -277,7 +387,7 @@ int CoResume(lua_State* L)
 int AuxWrap(lua_State* L)
 {
     lua_State* co = lua_tothread(L, lua_upvalueindex(1));
-    const int r = AuxResume(L, co, FindRecord(L, lua_upvalueindex(1)), lua_gettop(L));
+    const int r = AuxResume(L, co, FindRecord(L, co, lua_upvalueindex(1)), lua_gettop(L));
     if (r < 0) {
         if (lua_isstring(L, -1)) {
             luaL_where(L, 1);
@@ -305,7 +415,7 @@ int CoStatus(lua_State* L)
 {
     lua_State* co = lua_tothread(L, 1);
     luaL_argcheck(L, co, 1, "coroutine expected");
-    lua_pushstring(L, kStatusNames[StatusOf(L, co, FindRecord(L, 1))]);
+    lua_pushstring(L, kStatusNames[StatusOf(L, co, FindRecord(L, co, 1))]);
     return 1;
 }
 
@@ -327,17 +437,29 @@ void LuaOpenCoroutines(lua_State* L)
     };
     luaL_register(L, "coroutine", kFunctions);
     lua_pop(L, 1);
+    PushRecordList(L);
+    lua_pop(L, 1);
 }
 
 lua_State* LuaNewCoroutine(lua_State* L, int stackBytes)
 {
+    tLastFound = nullptr;  // the new thread may reuse the address of a collected one
     lua_State* co = lua_newthread(L);
     if (stackBytes < 0)
         return co;
+    auto* list = static_cast<TFiberList*>(lua_touserdata(L, PushRecordList(L)));
     void* block = lua_newuserdata(L, sizeof(TFiberCoroutine));
-    new (block) TFiberCoroutine(co, FiberStackBytes(stackBytes));
+    auto* record = new (block) TFiberCoroutine(co, FiberStackBytes(stackBytes), lua_topointer(L, LUA_REGISTRYINDEX));
+    lua_remove(L, -2);
     PushRegistryTable(L, &kRecordMetaKey, FillRecordMeta);
     lua_setmetatable(L, -2);
+    // Linked only now that its finaliser will unlink it: a memory error above leaves garbage
+    // that the list never saw.
+    record->mList = list;
+    record->mNext = list->mFirst;
+    if (list->mFirst != nullptr)
+        list->mFirst->mPrev = record;
+    list->mFirst = record;
     PushRegistryTable(L, &kRecordsKey, FillRecordsTable);
     lua_pushvalue(L, -3);
     lua_pushvalue(L, -3);
@@ -365,7 +487,7 @@ int LuaYieldCoroutine(lua_State* L, int nresults)
     nresults = std::clamp(nresults, 0, lua_gettop(L));
     for (int extra = lua_gettop(L) - nresults; extra > 0; --extra)
         lua_remove(L, 1);
-    record->mParkedDepth = LuaCallDepth(L);
+    record->mParkedCall = CallIndex(L);
     record->mState = TFiberState::kParked;
     record->mFiber->Suspend();
     return record->mTransfer;

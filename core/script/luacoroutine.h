@@ -27,9 +27,11 @@ void LuaOpenCoroutines(lua_State* L);
 
 // Pushes a new coroutine on L and returns it, as lua_newthread does: a plain coroutine when
 // stackBytes is negative, otherwise one that runs on its own machine stack. Sizes are those
-// chosen for 32-bit frames; the stack is twice as large, and never smaller than the 2 MiB that
-// Lua's own limit of nested C calls can fill; it is allocated at the first resume. The caller moves the body function onto the new coroutine. May raise a
-// memory error on L.
+// chosen for 32-bit frames and are doubled; the stack is never smaller than the main thread's
+// (its stack limit) and never larger than 64 MiB. It is reserved address space, committed only
+// as it is touched, and allocated at the first resume. The caller moves the body function onto
+// the new coroutine. May raise a memory error on L. Every coroutine of a state that has fiber
+// coroutines is made here or by the library (never by lua_newthread directly).
 lua_State* LuaNewCoroutine(lua_State* L, int stackBytes);
 
 // lua_resume for every kind of coroutine: resumes co with the nargs values on top of its

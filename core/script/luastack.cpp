@@ -14,10 +14,59 @@ void LuaLogError(lua_State* L)
     lua_pop(L, 1);
 }
 
+bool LuaRunProtected(lua_State* L, lua_CFunction function, void* data, const char* where)
+{
+    const int status = lua_cpcall(L, function, data);
+    if (status == 0)
+        return true;
+    const int type = lua_type(L, -1);
+    const char* text = (type == LUA_TSTRING || type == LUA_TNUMBER) ? lua_tostring(L, -1) : "";
+    LogLine(TString::Printf("[%s] %s", where, text));
+    lua_pop(L, 1);
+    return false;
+}
+
+namespace {
+
+// The registry key of a kept function: the function's own address.
+void* KeyOf(lua_CFunction function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+int KeepFunction(lua_State* L)
+{
+    void* key = lua_touserdata(L, 1);
+    lua_pushcfunction(L, reinterpret_cast<lua_CFunction>(key));
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+} // namespace
+
+bool LuaPushCFunction(lua_State* L, lua_CFunction function)
+{
+    lua_pushlightuserdata(L, KeyOf(function));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_iscfunction(L, -1))
+        return true;
+    lua_pop(L, 1);
+    if (lua_cpcall(L, KeepFunction, KeyOf(function)) != 0) {
+        LuaLogError(L);
+        return false;
+    }
+    lua_pushlightuserdata(L, KeyOf(function));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    return true;
+}
+
 bool LuaCallProtected(lua_State* L, lua_CFunction function, int nargs, int nresults)
 {
     lua_checkstack(L, 1);
-    lua_pushcfunction(L, function);
+    if (!LuaPushCFunction(L, function)) {
+        lua_pop(L, nargs);
+        return false;
+    }
     lua_insert(L, -(nargs + 1));
     if (lua_pcall(L, nargs, nresults, 0) == 0)
         return true;

@@ -29,4 +29,16 @@ bool LuaCallProtected(lua_State* L, lua_CFunction function, int nargs, int nresu
 // Logs the error value on top of L as "Lua error: %s" and pops it.
 void LuaLogError(lua_State* L);
 
+// Runs function with data as its only argument (a light userdata) in a protected call, for
+// engine sequences of Lua API calls that allocate (and so may fail for memory). True when it
+// returned; else the error is logged as "[where] text", the stack is as on entry and the answer
+// is false. The function's results are dropped.
+bool LuaRunProtected(lua_State* L, lua_CFunction function, void* data, const char* where);
+
+// Pushes function as a Lua value without allocating once it has been pushed before on L's
+// state (each is kept in the registry), so that engine code can call it with lua_pcall when
+// memory has run out. False, with nothing pushed and the error logged as "Lua error: %s",
+// when it cannot be made.
+bool LuaPushCFunction(lua_State* L, lua_CFunction function);
+
 } // namespace LF50

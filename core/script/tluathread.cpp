@@ -2,20 +2,60 @@
 #include "core/script/tluathread.h"
 
 #include "core/script/luacoroutine.h"
+#include "core/script/luastack.h"
 
 namespace LF50 {
+namespace {
 
-TLuaThread::TLuaThread(lua_State* parent, int stackBytes)
-    : TScript(LuaNewCoroutine(parent, stackBytes)),
-      mParent(parent),
-      mAnchor(luaL_ref(parent, LUA_REGISTRYINDEX))  // takes the coroutine pushed on parent
+// (stack size) -> the new coroutine and its registry reference.
+int NewAnchoredCoroutine(lua_State* L)
+{
+    LuaNewCoroutine(L, static_cast<int>(lua_tointeger(L, 1)));
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    return 2;
+}
+
+int ReleaseAnchor(lua_State* L)
+{
+    luaL_unref(L, LUA_REGISTRYINDEX, static_cast<int>(lua_tointeger(L, 1)));
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<TLuaThread> TLuaThread::Create(lua_State* parent, int stackBytes)
+{
+    // Protected: a state out of memory fails here rather than ending the process.
+    if (!LuaPushCFunction(parent, NewAnchoredCoroutine))
+        return nullptr;
+    lua_pushinteger(parent, stackBytes);
+    if (lua_pcall(parent, 1, 2, 0) != 0) {
+        LuaLogError(parent);
+        return nullptr;
+    }
+    lua_State* thread = lua_tothread(parent, -2);
+    const int anchor = static_cast<int>(lua_tointeger(parent, -1));
+    lua_pop(parent, 2);
+    return std::make_unique<TLuaThread>(parent, thread, anchor);
+}
+
+TLuaThread::TLuaThread(lua_State* parent, lua_State* thread, int anchor)
+    : TScript(thread), mParent(parent), mAnchor(anchor)
 {
 }
 
 TLuaThread::~TLuaThread()
 {
     ReleaseOwnedObjects();
-    luaL_unref(mParent, LUA_REGISTRYINDEX, mAnchor);
+    lua_pushinteger(mParent, mAnchor);
+    if (LuaPushCFunction(mParent, ReleaseAnchor)) {
+        lua_insert(mParent, -2);
+        if (lua_pcall(mParent, 1, 0, 0) != 0)
+            LuaLogError(mParent);
+    } else {
+        lua_pop(mParent, 1);
+    }
     // The parent's state owns the coroutine; the collector frees it (and unwinds a parked
     // fiber) once nothing else refers to it.
     mState = nullptr;

@@ -7,8 +7,10 @@
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tthreadregistry.h"
 #include "core/script/luacoroutine.h"
+#include "core/script/luamemory.h"
 #include "core/script/luapackagepath.h"
 #include "core/foundation/tlog.h"
+#include "core/script/luastack.h"
 #include "core/script/tluathread.h"
 #include "core/script/tscriptbuiltins.h"
 
@@ -36,8 +38,24 @@ int WrapInClosure(lua_State* L, int nargs)
     return status;
 }
 
+int SetScriptGlobal(lua_State* L)
+{
+    lua_pushliteral(L, "_SCRIPT");
+    lua_pushvalue(L, 1);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+int CollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
 constexpr const char* kRefusedFromCoroutine =
     "TScript::RunFunction: a function returned inside the running coroutine cannot replace it";
+constexpr const char* kResumeRefused = "[TScript::Resume] The coroutine is running: it cannot be resumed from inside";
+constexpr const char* kAnimateRefused = "[TScript::Animate] The coroutine is running: the step is skipped";
 
 } // namespace
 
@@ -48,10 +66,9 @@ TScript::TScript(lua_State* state)
     ClearDrawPassFlag();
     mCreatorThread = TThreadRegistry::Instance().CurrentThreadIndex();
     if (mState == nullptr) {
-        mState = luaL_newstate();
-        lua_pushliteral(mState, "_SCRIPT");
-        lua_pushlightuserdata(mState, this);
-        lua_rawset(mState, LUA_GLOBALSINDEX);
+        mMemory = std::make_unique<TLuaMemory>(GetLuaMemoryLimitSetting());
+        mState = mMemory->NewState();
+        LuaRunProtected(mState, SetScriptGlobal, this, "TScript::TScript");
     }
     InstallScriptBuiltins(mState);
     IsNoJit();
@@ -67,14 +84,21 @@ TScript::~TScript()
     for (const TOwned& owned : std::exchange(mOwnedObjects, {}))
         owned.mDestroy(owned.mObject);
     if (mState != nullptr) {
-        lua_gc(mState, LUA_GCCOLLECT, 0);
+        // A finaliser may raise.
+        LuaRunProtected(mState, CollectGarbage, nullptr, "TScript::~TScript");
+        // The collection unwinds parked coroutines, whose bound calls hand their arguments over.
+        ReleaseOwnedObjects();
+        for (const TOwned& owned : std::exchange(mOwnedObjects, {}))
+            owned.mDestroy(owned.mObject);
+        // From here on, handed objects go at once, while the state is still there for them.
+        mClosing = true;
         lua_close(mState);
     }
 }
 
 std::unique_ptr<TLuaThread> TScript::CreateThread(int stackBytes)
 {
-    return std::make_unique<TLuaThread>(mState, stackBytes);
+    return TLuaThread::Create(mState, stackBytes);
 }
 
 int TScript::RunFunction(int nargs, int nresults)
@@ -115,16 +139,16 @@ int TScript::RunFunction(int nargs, int nresults)
         return status;
     }
     if (nresults == 1 && lua_type(L, -1) == LUA_TFUNCTION && !IsSuspended())
-        StartCoroutine(L);
+        return StartCoroutine(L);
     return 0;
 }
 
-void TScript::StartCoroutine(lua_State* L)
+int TScript::StartCoroutine(lua_State* L)
 {
-    if (mChild && mChild->mResuming) {
+    if (IsChildRunning()) {
         // Reached from inside the coroutine itself, which must not be freed while it runs.
         LogLine(kRefusedFromCoroutine);
-        return;
+        return 0;
     }
     if (mNextTime == kUnscheduled)
         SetPeriod(0);
@@ -135,14 +159,26 @@ void TScript::StartCoroutine(lua_State* L)
     }
     mChild.reset();
     if (IsThread())
-        return;
+        return 0;
     mChild = CreateThread(IsNoJit() ? -1 : kThreadStackBytes);
+    if (!mChild) {
+        lua_pop(L, 1);
+        GoIdle();
+        return LUA_ERRMEM;
+    }
     lua_xmove(L, mChild->mState, 1);
     Resume(0);
+    return 0;
 }
 
 int TScript::Resume(int nargs)
 {
+    if (IsChildRunning()) {
+        // An engine function called by the coroutine: dropping it would free its running stack.
+        LogLine(kResumeRefused);
+        lua_pop(GetLuaState(), nargs);
+        return LUA_ERRRUN;
+    }
     ReleaseOwnedObjects();
     if (mChild) {
         const int status = mChild->Resume(nargs);
@@ -167,6 +203,10 @@ int TScript::Resume(int nargs)
 
 bool TScript::Animate()
 {
+    if (IsChildRunning()) {
+        LogLine(kAnimateRefused);
+        return true;
+    }
     // Only a waiting coroutine keeps the task scheduled.
     if (Resume(0) != LUA_YIELD)
         GoIdle();
@@ -208,6 +248,10 @@ void TScript::ReleaseOwnedObjects()
 
 void TScript::AddOwnedObject(void* object, void (*destroy)(void*))
 {
+    if (mClosing) {
+        destroy(object);
+        return;
+    }
     mOwnedObjects.push_back({object, destroy});
 }
 

@@ -17,6 +17,7 @@
 
 namespace LF50 {
 
+class TLuaMemory;
 class TLuaThread;
 class TLuaTable;
 class TLuaFunction;
@@ -27,7 +28,8 @@ public:
     // library scales it).
     static constexpr int kThreadStackBytes = 50000;
 
-    // Null: a new root state with the global _SCRIPT naming this script. A given state is used
+    // Null: a new root state with the global _SCRIPT naming this script, its memory limited by
+    // GetLuaMemoryLimitSetting. A given state is used
     // as is and closed by the destructor (TLuaThread lends its coroutine instead). Both get
     // the built-in globals and the default package path. The task starts unscheduled.
     explicit TScript(lua_State* state = nullptr);
@@ -36,7 +38,8 @@ public:
     TScript& operator=(const TScript&) = delete;
 
     // A new coroutine of this script's own state (not the innermost one): a plain Lua
-    // coroutine when stackBytes is negative, else one with its own machine stack.
+    // coroutine when stackBytes is negative, else one with its own machine stack. Null, with a
+    // log line, when memory has run out.
     std::unique_ptr<TLuaThread> CreateThread(int stackBytes);
 
     // Calls the function lying below nargs arguments on top of the innermost stack, with
@@ -47,9 +50,11 @@ public:
     // call was handed over or a coroutine started).
     int RunFunction(int nargs, int nresults);
     // Resumes the script's coroutine with nargs values from the innermost stack; a coroutine
-    // that ends or fails is deleted. Answers the Lua status (1: yielded again).
+    // that ends or fails is deleted. Answers the Lua status (1: yielded again). Called from
+    // inside the running coroutine it is refused with a log line (LUA_ERRRUN, values dropped).
     virtual int Resume(int nargs);
-    // The task step: resumes a waiting coroutine once; goes idle when none waits. Always true.
+    // The task step: resumes a waiting coroutine once; goes idle when none waits; skipped with a
+    // log line when called from inside the running coroutine. Always true.
     bool Animate() override;
     // Offered a function of no arguments on top of the innermost stack while that state waits
     // in a yield: true when taken, false when the caller is to run it. This one pops it and
@@ -71,7 +76,7 @@ public:
     // Deletes the objects handed to the script (found through _SCRIPT, so always the root's).
     void ReleaseOwnedObjects();
     // Hands an object to the script; it is deleted at the next RunFunction, Resume or
-    // destruction of the script.
+    // destruction of the script (at once while the script's state closes).
     template <class T>
     void AddOwnedObject(T* object)
     {
@@ -125,11 +130,16 @@ private:
         void (*mDestroy)(void*);
     };
 
-    // Turns the function on top of L into the script's coroutine and starts it.
-    void StartCoroutine(lua_State* L);
+    // Turns the function on top of L into the script's coroutine and starts it; LUA_ERRMEM
+    // (the function dropped) when no coroutine can be made.
+    int StartCoroutine(lua_State* L);
     // Unschedules the task and drops the coroutine.
     void GoIdle();
+    // True while the coroutine runs (this call comes from inside it): it must not be freed.
+    bool IsChildRunning() const { return mChild && mChild->mResuming; }
 
+    // The allocator of a root script's own state (its memory limit); freed after the state.
+    std::unique_ptr<TLuaMemory> mMemory;
     int32_t mCreatorThread = 0;
     std::vector<TOwned> mOwnedObjects;
     TString mPackagePath;
@@ -137,6 +147,8 @@ private:
     std::shared_ptr<bool> mAlive;
     // Set while this script's own state is being resumed.
     bool mResuming = false;
+    // Set while the state closes: objects handed over then are deleted at once.
+    bool mClosing = false;
 };
 
 } // namespace LF50

@@ -9,6 +9,7 @@
 #include "core/script/luachunkloaders.h"
 #include "core/script/luacoroutine.h"
 #include "core/foundation/tlog.h"
+#include "core/script/luastack.h"
 
 namespace LF50 {
 namespace {
@@ -102,20 +103,7 @@ void RunBuiltinChunk(lua_State* L, const char* text, size_t size, const char* na
     lua_settop(L, top);
 }
 
-} // namespace
-
-int LuaAlert(lua_State* L)
-{
-    const char* text = "";
-    size_t size = 0;
-    const int type = lua_type(L, 1);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
-        text = lua_tolstring(L, 1, &size);
-    LogLine(TString::Format("Lua error: %s", TString(text, size)));
-    return 0;
-}
-
-void InstallScriptBuiltins(lua_State* L)
+int InstallAll(lua_State* L)
 {
     OpenLibrary(L, luaopen_base, "");
     OpenLibrary(L, luaopen_package, LUA_LOADLIBNAME);
@@ -130,6 +118,26 @@ void InstallScriptBuiltins(lua_State* L)
     SetBoundBuiltin(L, "toparams", &LuaToParams);
     RunBuiltinChunk(L, kDumpTableChunk, sizeof kDumpTableChunk - 1, "DumpTable");
     RunBuiltinChunk(L, kGetClosureChunk, sizeof kGetClosureChunk - 1, "GetClosure");
+    return 0;
+}
+
+} // namespace
+
+int LuaAlert(lua_State* L)
+{
+    const char* text = "";
+    size_t size = 0;
+    const int type = lua_type(L, 1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        text = lua_tolstring(L, 1, &size);
+    LogLine(TString::Format("Lua error: %s", TString(text, size)));
+    return 0;
+}
+
+bool InstallScriptBuiltins(lua_State* L)
+{
+    // Protected: a state out of memory fails here rather than ending the process.
+    return LuaRunProtected(L, InstallAll, nullptr, "TScript::InstallBuiltins");
 }
 
 } // namespace LF50

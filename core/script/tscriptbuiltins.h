@@ -8,8 +8,9 @@ namespace LF50 {
 
 // Opens base, package, table and string (again, on a coroutine: functions a script replaced
 // get their standard versions back), the coroutine and chunk-loader replacements, then sets
-// the built-in globals. Errors inside the built-in chunks are ignored.
-void InstallScriptBuiltins(lua_State* L);
+// the built-in globals. Errors inside the built-in chunks are ignored. Runs protected: false,
+// with a log line, when memory ran out on the way.
+bool InstallScriptBuiltins(lua_State* L);
 
 // _ALERT, the error handler of every protected call the host makes: logs "Lua error: %s"
 // with its argument as text (a string as is, a number converted, anything else empty) and

@@ -6,22 +6,69 @@
 #include "core/foundation/tpath.h"
 #include "core/script/luachunkloaders.h"
 #include "core/foundation/tlog.h"
+#include "core/script/luastack.h"
 #include "core/script/tscriptbuiltins.h"
 #include "core/script/tscriptcode.h"
 
 namespace LF50 {
 namespace {
 
-// Calls LuaErrorMessage(message) when the global is set, protected by _ALERT.
+struct TChunkText {
+    const char* mText;
+    size_t mSize;
+};
+
+// (chunk text) -> the loaded chunk; raises the load error (precompiled chunks refused), so
+// that even the message is made under protection.
+int LoadChunk(lua_State* L)
+{
+    const auto* chunk = static_cast<const TChunkText*>(lua_touserdata(L, 1));
+    if (IsPrecompiledChunk(chunk->mText, chunk->mSize))
+        return luaL_error(L, "%s", kPrecompiledRefused);
+    if (luaL_loadbuffer(L, chunk->mText, chunk->mSize, chunk->mText) != 0)
+        return lua_error(L);
+    return 1;
+}
+
+// (message) -> calls LuaErrorMessage(message) when the global is set, with _ALERT as handler.
+int CallErrorMessage(lua_State* L)
+{
+    const auto* message = static_cast<const TString*>(lua_touserdata(L, 1));
+    lua_getfield(L, LUA_GLOBALSINDEX, "LuaErrorMessage");
+    if (lua_isnil(L, -1))
+        return 0;
+    lua_pushcfunction(L, LuaAlert);
+    lua_insert(L, -2);
+    lua_pushlstring(L, message->CStr(), static_cast<size_t>(message->ByteLength()));
+    lua_pcall(L, 1, 0, -3);
+    return 0;
+}
+
+// (message, or a light userdata naming a TString) -> reports the message through _ALERT, which
+// a script may have replaced.
+int AlertMessage(lua_State* L)
+{
+    if (lua_islightuserdata(L, 1)) {
+        const auto* text = static_cast<const TString*>(lua_touserdata(L, 1));
+        lua_pushlstring(L, text->CStr(), static_cast<size_t>(text->ByteLength()));
+        lua_replace(L, 1);
+    }
+    lua_pushliteral(L, "_ALERT");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_insert(L, 1);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+// Calls LuaErrorMessage(message); the lookup may meet a raising metamethod on the globals, and
+// memory may have run out, so all of it runs protected.
 void ReportToScript(lua_State* L, const TString& message)
 {
     const int top = lua_gettop(L);
-    lua_getfield(L, LUA_GLOBALSINDEX, "LuaErrorMessage");
-    if (!lua_isnil(L, -1)) {
-        lua_pushcfunction(L, LuaAlert);
-        lua_insert(L, top + 1);
-        lua_pushlstring(L, message.CStr(), static_cast<size_t>(message.ByteLength()));
-        lua_pcall(L, 1, 0, top + 1);
+    if (LuaPushCFunction(L, CallErrorMessage)) {
+        lua_pushlightuserdata(L, const_cast<TString*>(&message));
+        if (lua_pcall(L, 1, 0, 0) != 0)
+            LuaLogError(L);
     }
     lua_settop(L, top);
 }
@@ -36,12 +83,13 @@ void TScript::DoLuaString(const TString& text, int length, int nresults)
     const int base = lua_gettop(L);
 
     const char* phase = "parsing";
-    int status = 0;
-    if (IsPrecompiledChunk(text.CStr(), size)) {
-        lua_pushstring(L, kPrecompiledRefused);
-        status = LUA_ERRSYNTAX;
+    int status = LUA_ERRMEM;
+    TChunkText chunk{text.CStr(), size};
+    if (LuaPushCFunction(L, LoadChunk)) {
+        lua_pushlightuserdata(L, &chunk);
+        status = lua_pcall(L, 1, 1, 0);
     } else {
-        status = luaL_loadbuffer(L, text.CStr(), size, text.CStr());
+        lua_pushnil(L);  // logged already
     }
     if (status == 0) {
         phase = "running";
@@ -84,14 +132,13 @@ bool TScript::RunScriptFile(TString name)
     const int loaded =
         code ? luaL_loadbuffer(L, code->GetCode()->data(), code->GetCode()->size(), name.CStr()) : LUA_ERRFILE;
     if (loaded != 0) {
-        // The compiler's message, else the loader's, which is on top. A script may have
-        // replaced _ALERT, so the report is protected too.
+        // The compiler's message, else the loader's, which is on top.
         if (!code)
-            lua_pushlstring(L, error.CStr(), static_cast<size_t>(error.ByteLength()));
-        lua_pushliteral(L, "_ALERT");
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        lua_insert(L, -2);
-        lua_pcall(L, 1, 0, 0);
+            lua_pushlightuserdata(L, &error);
+        if (LuaPushCFunction(L, AlertMessage)) {
+            lua_insert(L, -2);
+            lua_pcall(L, 1, 0, 0);
+        }
         lua_settop(L, top);
         return false;
     }

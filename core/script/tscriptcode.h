@@ -12,7 +12,8 @@
 namespace LF50 {
 
 // Complete (loaded) when made; never loaded by the loader thread (Process answers false).
-// The chunk is lua_dump's output, debug information included (this Lua cannot strip it).
+// The chunk is lua_dump's output stripped of its debug information (no source name, line
+// numbers, local or upvalue names), so errors from it carry no line numbers.
 class TScriptCode : public TAsset {
 public:
     LF50_CLASS_PROTOCOL

@@ -1,4 +1,4 @@
-// Fibers over Boost.Context with guard-paged stacks; every switch is announced to the
+// Fibers over Boost.Context with guard-paged stacks of reserved address space; every switch is announced to the
 // sanitizers so that they follow the code from one stack to the other.
 #include "platform/win32/win32_fiber.h"
 
@@ -6,9 +6,10 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <boost/context/protected_fixedsize_stack.hpp>
+#include <boost/context/stack_context.hpp>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WISP_FIBER_ASAN 1
@@ -37,30 +38,45 @@ namespace {
 // Thrown on a suspended fiber that is being destroyed, to unwind its stack up to Run.
 struct TFiberUnwind {};
 
-// The guard-paged stack, reporting where it lies so that the sanitizers can be told.
-class TReportingStack {
-public:
-    TReportingStack(std::size_t bytes, ctx::stack_context* allocated)
-        : mStack(bytes), mAllocated(allocated) {}
-
-    ctx::stack_context allocate()
-    {
-        ctx::stack_context stack = mStack.allocate();
-        *mAllocated = stack;
-        return stack;
-    }
-    void deallocate(ctx::stack_context& stack) noexcept { mStack.deallocate(stack); }
-
-private:
-    ctx::protected_fixedsize_stack mStack;
-    ctx::stack_context* mAllocated;
-};
-
 std::size_t PageBytes()
 {
     const long page = ::sysconf(_SC_PAGESIZE);
     return page > 0 ? static_cast<std::size_t>(page) : 4096;
 }
+
+// A stack of reserved address space with a guard page below it: pages are committed only as
+// the fiber touches them, so a large stack costs what it uses. Reports where it lies so that
+// the sanitizers can be told.
+class TReservedStack {
+public:
+    TReservedStack(std::size_t bytes, ctx::stack_context* allocated) : mBytes(bytes), mAllocated(allocated) {}
+
+    ctx::stack_context allocate()
+    {
+        const std::size_t total = mBytes + PageBytes();
+        void* base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (base == MAP_FAILED)
+            throw std::bad_alloc();
+        if (::mprotect(base, PageBytes(), PROT_NONE) != 0) {
+            ::munmap(base, total);
+            throw std::bad_alloc();
+        }
+        ctx::stack_context stack;
+        stack.size = total;
+        stack.sp = static_cast<char*>(base) + total;
+        *mAllocated = stack;
+        return stack;
+    }
+    void deallocate(ctx::stack_context& stack) noexcept
+    {
+        ::munmap(static_cast<char*>(stack.sp) - stack.size, stack.size);
+    }
+
+private:
+    std::size_t mBytes;
+    ctx::stack_context* mAllocated;
+};
 
 // The announcements of one switch: Begin before leaving a stack, End on arrival.
 inline void BeginSwitch([[maybe_unused]] void** fakeStack, [[maybe_unused]] const void* bottom,
@@ -103,7 +119,7 @@ std::unique_ptr<TFiber> TFiber::Create(std::size_t stackBytes, TEntry entry, voi
     ctx::stack_context stack{};
     try {
         TFiber* self = fiber.get();
-        fiber->mContext = ctx::fiber(std::allocator_arg, TReportingStack(bytes, &stack),
+        fiber->mContext = ctx::fiber(std::allocator_arg, TReservedStack(bytes, &stack),
                                      [self](ctx::fiber&& caller) { return self->Run(std::move(caller)); });
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -22,7 +22,8 @@ public:
 
     // Makes a fiber, not yet started, that will run entry(param) on a stack of at least
     // stackBytes (never below kMinStackBytes, rounded up to whole pages, plus a guard page
-    // below it). The stack is allocated at once; null when it cannot be.
+    // below it). The stack's address space is reserved at once and its pages committed as they
+    // are touched; null when it cannot be reserved. Each stack takes two memory mappings.
     static std::unique_ptr<TFiber> Create(std::size_t stackBytes, TEntry entry, void* param);
 
     // Frees the stack. A fiber suspended inside its entry is first unwound from the point where

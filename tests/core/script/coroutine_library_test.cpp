@@ -247,3 +247,30 @@ return table.concat(log, ', '), coroutine.status(plain), coroutine.status(fiber)
 }
 
 } // namespace
+
+namespace {
+
+// Recursion Lua does not count: its pattern matcher goes one machine frame deeper per item.
+const char kDeepMatch[] = "return string.find(string.rep('a', 60000), string.rep('a?', 60000))";
+
+TEST_F(CoroutineLibraryTest, AFiberStackIsAsDeepAsTheMainThreadsStack)
+{
+    EXPECT_EXIT(std::_Exit(Eval(kDeepMatch) == "1 60000" ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    const std::string inFiber = std::string("local co = coroutine.create(function() ") + kDeepMatch +
+                                " end, 0) return select(2, coroutine.resume(co))";
+    EXPECT_EXIT(std::_Exit(Eval(inFiber) == "1 60000" ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CoroutineLibraryTest, StackSizesAreClampedAndNanIsRefused)
+{
+    for (const char* size : {"0", "2^31", "2^62", "1/0", "-1/0", "-1", "0.5"}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Eval(std::string("return coroutine.resume(coroutine.create(function() return 'ran' end, ") +
+                       size + "))"),
+                  "true ran");
+    }
+    EXPECT_EQ(Eval("return pcall(coroutine.create, function() end, 0/0)"),
+              "false bad argument #2 to '?' (stack size expected, got nan)");
+}
+
+} // namespace

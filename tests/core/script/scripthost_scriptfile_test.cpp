@@ -49,7 +49,8 @@ TEST_F(ScriptFileTest, CompileAndRunFailuresAreLogged)
     EXPECT_EQ(lua_gettop(Root()), 0);
 
     EXPECT_FALSE(mScript->RunScriptFile("scripts/fails.lua"));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Lua error: scripts/fails.lua:2: boom",
+    // Compiled code keeps no line numbers.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Lua error: boom",
                                                  "Failed to run script scripts/fails.lua: 2"}));
     ASSERT_EQ(lua_gettop(Root()), 1);
     EXPECT_TRUE(lua_isnil(Root(), 1));
@@ -92,6 +93,36 @@ TEST_F(ScriptFileTest, CodeIsCompiledOncePerNameWhileItIsHeld)
     EXPECT_STREQ(lua_tostring(Root(), -1), "first");
     lua_pop(Root(), 1);
     EXPECT_EQ(CompileScriptCode("scripts/value.lua", "")->GetCode(), held->GetCode());
+}
+
+// Nested functions with locals, upvalues and constants of every kind.
+const char kNestedScript[] = R"(
+local secretlocal = {n = 1.5, s = "text", t = true, f = false}
+local function outer(secretparam)
+  local secretinner = secretparam * 2
+  return function() return secretinner + secretlocal.n end
+end
+result = outer(3)()
+return function() return nil .. secretlocal end
+)";
+
+TEST_F(ScriptFileTest, CompiledCodeRunsLikeItsSourceWithoutDebugInformation)
+{
+    Write("assets/scripts/nested.lua", kNestedScript);
+    const std::shared_ptr<TScriptCode> code = CompileScriptCode("scripts/nested.lua", "");
+    ASSERT_TRUE(code);
+    const std::string& bytes = *code->GetCode();
+    for (const char* name : {"secretlocal", "secretparam", "secretinner", "nested.lua"})
+        EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+
+    lua_State* L = Root();
+    ASSERT_EQ(luaL_loadbuffer(L, bytes.data(), bytes.size(), "nested"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(Eval("return result"), "7.5");
+    // A run-time error of the code names no line.
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(L, -1), "?:0: attempt to concatenate a nil value");
+    lua_pop(L, 1);
 }
 
 TEST_F(ScriptFileTest, ARecompileFollowsTheFileOnceNothingHoldsTheCode)
