@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "core/script/luascriptlink.h"
 #include "core/script/tluatable.h"
 #include "core/script/tmessage.h"
+#include "platform/win32/win32_fiberunwind.h"
 
 // Forms of a binding:
 // - method: {object, member function}; the binding neither owns nor references the object,
@@ -261,12 +263,30 @@ struct TLuaFunctionRecord {
     }
 };
 
-// The native function of every closure of one record type.
+// Logs a C++ exception that left a bound engine function (what is null for one that is not a
+// std::exception).
+void LogBindingException(const char* what);
+
+// The native function of every closure of one record type. A C++ exception never unwinds
+// through Lua's C frames: it is logged and the call gives no results.
 template <class Record>
 int LuaClosureTrampoline(lua_State* L)
 {
     const auto* record = static_cast<const Record*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return record != nullptr ? record->Invoke(L) : 0;
+    if (record == nullptr)
+        return 0;
+    const int base = lua_gettop(L);
+    try {
+        return record->Invoke(L);
+    } catch (const TFiberUnwind&) {
+        throw; // a parked coroutine's stack is being unwound: let it go on
+    } catch (const std::exception& error) {
+        LogBindingException(error.what());
+    } catch (...) {
+        LogBindingException(nullptr);
+    }
+    lua_settop(L, base);
+    return 0;
 }
 
 // Pushes a closure calling method on object (method and raw method forms).

@@ -53,7 +53,7 @@ int CollectGarbage(lua_State* L)
 }
 
 constexpr const char* kRefusedFromCoroutine =
-    "TScript::RunFunction: a function returned inside the running coroutine cannot replace it";
+    "[TScript::RunFunction] A function returned inside the running coroutine cannot replace it";
 constexpr const char* kResumeRefused = "[TScript::Resume] The coroutine is running: it cannot be resumed from inside";
 constexpr const char* kAnimateRefused = "[TScript::Animate] The coroutine is running: the step is skipped";
 

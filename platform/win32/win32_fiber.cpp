@@ -1,6 +1,7 @@
 // Fibers over Boost.Context with guard-paged stacks of reserved address space; every switch is announced to the
 // sanitizers so that they follow the code from one stack to the other.
 #include "platform/win32/win32_fiber.h"
+#include "platform/win32/win32_fiberunwind.h"
 
 #include <algorithm>
 #include <new>
@@ -34,9 +35,6 @@
 namespace ctx = boost::context;
 
 namespace {
-
-// Thrown on a suspended fiber that is being destroyed, to unwind its stack up to Run.
-struct TFiberUnwind {};
 
 std::size_t PageBytes()
 {

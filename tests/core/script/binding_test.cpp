@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/script/luabinding.h"
@@ -249,6 +251,37 @@ TEST_F(BindingTest, FunctionAndRawForms)
     EXPECT_EQ(Eval("return Doubles(1, '2', 3.5)"), "3 2 4 7");
     EXPECT_EQ(Eval("Nothing() Nothing()"), "");
     EXPECT_EQ(mRecorder.mCalls, 2);
+}
+
+int ThrowStandard(int)
+{
+    throw std::runtime_error("disk on fire");
+}
+
+void ThrowOther()
+{
+    throw 42;
+}
+
+int PushThenThrow(lua_State* L)
+{
+    lua_pushstring(L, "half done");
+    throw std::bad_alloc();
+}
+
+TEST_F(BindingTest, ExceptionsAreLoggedAndTheCallGivesNoResults)
+{
+    BindFunction("ThrowStandard", &ThrowStandard);
+    BindFunction("ThrowOther", &ThrowOther);
+    BindFunction("PushThenThrow", &PushThenThrow);
+    EXPECT_EQ(Eval("local n = select('#', ThrowStandard(1)) ThrowOther() "
+                   "return n, select('#', PushThenThrow()), 'went on'"),
+              "0 0 went on");
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "[LuaClosureTrampoline] A bound engine function ended with an exception: disk on fire",
+                         "[LuaClosureTrampoline] A bound engine function ended with an exception: not a std::exception",
+                         "[LuaClosureTrampoline] A bound engine function ended with an exception: std::bad_alloc",
+                     }));
 }
 
 TEST_F(BindingTest, ClosuresShareTheTrampolineOfTheirSignature)

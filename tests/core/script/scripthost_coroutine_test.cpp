@@ -224,7 +224,7 @@ const TInsideCase kInsideCases[] = {
 TEST_F(ScriptCoroutineTest, AFunctionReturnedInsideTheRunningCoroutineDoesNotReplaceIt)
 {
     const std::vector<std::string> refused = {
-        "TScript::RunFunction: a function returned inside the running coroutine cannot replace it"};
+        "[TScript::RunFunction] A function returned inside the running coroutine cannot replace it"};
     for (const TInsideCase& c : kInsideCases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Run(std::string("return function() ") + c.call + " coroutine.yield() after = true end"), 0);
