@@ -11,6 +11,7 @@
 #include <pixman.h>
 
 #include "platform/d3d9/d3d9.h"
+#include "tests/support/devicesetup.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ class TDeviceScene {
 public:
     TDeviceScene()
     {
-        mD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        mD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                           D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &mDevice);
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF404040, 1.0f, 0);
         mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
@@ -98,21 +86,13 @@ public:
     {
         for (IDirect3DTexture9* texture : mTextures)
             texture->Release();
-        mDevice->Release();
-        mD3D->Release();
     }
 
     IDirect3DTexture9* Texture(int w, int h, const std::vector<uint32_t>& pixels)
     {
-        IDirect3DTexture9* texture = nullptr;
-        mDevice->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
-        D3DLOCKED_RECT locked{};
-        texture->LockRect(0, &locked, nullptr, 0);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                        pixels.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
-        texture->UnlockRect(0);
-        mTextures.push_back(texture);
+        IDirect3DTexture9* texture = WispTest::MakeTexture(mDevice, w, h, pixels);
+        if (texture)
+            mTextures.push_back(texture);
         return texture;
     }
 
@@ -142,8 +122,8 @@ public:
     }
 
 private:
-    IDirect3D9* mD3D = nullptr;
-    IDirect3DDevice9* mDevice = nullptr;
+    WispTest::TDeviceSetup mSetup{kWidth, kHeight};
+    IDirect3DDevice9* mDevice = mSetup.Device();
     std::vector<IDirect3DTexture9*> mTextures;
 };
 

@@ -1,5 +1,7 @@
 // Win32-shaped declarations that the engine calls, implemented over POSIX, std and SDL2.
-// Only what the engine uses is declared; each area lives in its own header below.
+// Only what the engine uses is declared; each area lives in its own header below. Inside
+// platform/win32, each source declares its functions in the header of its own name; a source
+// that serves the engine keeps its internal functions apart, in <name>_internal.h.
 #pragma once
 
 #include "platform/win32/win32_types.h"
@@ -8,6 +10,7 @@
 #include "platform/win32/win32_thread.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_window.h"
+#include "platform/win32/win32_screen.h"
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_cursor.h"

@@ -5,6 +5,9 @@
 // changes: a minimised window is never active (as on Windows), and a window activated while
 // still minimised is told again once it is restored, so that its procedure sees an activation
 // without the minimised word.
+#include "platform/win32/win32_activation.h"
+
+#include "platform/win32/win32_frame.h"
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_windowtable.h"
@@ -14,8 +17,7 @@ namespace Win32Internal {
 void ActivateWindow(HWND window)
 {
     auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Quiet);
     if (!record || tables.mForeground == window)
         return;
     const HWND previous = tables.mForeground;
@@ -23,7 +25,7 @@ void ActivateWindow(HWND window)
     const WORD previousMinimized = previousRecord && previousRecord->mMinimized ? 1 : 0;
     const WORD minimized = record->mMinimized ? 1 : 0;
     tables.mForeground = window;
-    lock.unlock();
+    record.Unlock();
     if (previousRecord)
         SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, previousMinimized), reinterpret_cast<LPARAM>(window));
     else
@@ -49,8 +51,7 @@ void DeactivateApplication()
 void NoteMinimized(HWND window)
 {
     auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Quiet);
     if (!record || record->mMinimized)
         return;
     record->mMinimized = true;
@@ -59,7 +60,7 @@ void NoteMinimized(HWND window)
     const bool wasActive = tables.mForeground == window;
     if (wasActive)
         tables.mForeground = nullptr;
-    lock.unlock();
+    record.Unlock();
     if (wasActive) {
         SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
         SendMessageW(window, WM_ACTIVATEAPP, FALSE, 0);
@@ -70,8 +71,7 @@ void NoteMinimized(HWND window)
 void NoteRestored(HWND window)
 {
     auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Quiet);
     if (!record || !record->mMinimized)
         return;
     record->mMinimized = false;
@@ -82,7 +82,7 @@ void NoteRestored(HWND window)
     record->mReportedHeight = height;
     // Activated while minimised: now that it is restored, it is active in full.
     const bool active = tables.mForeground == window;
-    lock.unlock();
+    record.Unlock();
     SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
     if (active)
         SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
@@ -90,9 +90,7 @@ void NoteRestored(HWND window)
 
 void NoteClientArea(HWND window, int x, int y, int width, int height)
 {
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Quiet);
     if (!record || record->mMinimized)
         return;
     RECT rect{x, y, x + width, y + height};
@@ -102,7 +100,7 @@ void NoteClientArea(HWND window, int x, int y, int width, int height)
         return;
     record->mReportedWidth = width;
     record->mReportedHeight = height;
-    lock.unlock();
+    record.Unlock();
     SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 

@@ -1,16 +1,18 @@
 // The Windows clipboard calls over SDL2's clipboard text.
 #include "platform/win32/win32_clipboard.h"
 
+#include <SDL.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "platform/win32/win32_display.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_memory.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_thread.h"
-#include "platform/win32/win32_windowtable.h"
 
 namespace {
 

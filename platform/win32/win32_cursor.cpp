@@ -1,11 +1,14 @@
 // The cursor show counter and the standard cursor shapes, applied to SDL on the display thread.
 #include "platform/win32/win32_cursor.h"
 
+#include <SDL.h>
+
 #include <iterator>
 #include <mutex>
 
+#include "platform/win32/win32_cursor_internal.h"
+#include "platform/win32/win32_display.h"
 #include "platform/win32/win32_error.h"
-#include "platform/win32/win32_windowtable.h"
 
 struct HCURSOR__ {
     int mId;

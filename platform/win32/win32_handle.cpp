@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/win32/win32_error.h"
-#include "platform/win32/win32_kernelobject.h"
+#include "platform/win32/win32_handle_internal.h"
 
 namespace {
 

@@ -55,13 +55,9 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
     }
     bool leaveNow = false;
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = FindWindowLocked(track->hwndTrack);
-        if (!record) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        const TLockedWindow record(track->hwndTrack, EWindowCheck::Exists);
+        if (!record)
             return FALSE;
-        }
         if (track->dwFlags & TME_LEAVE) {
             if (track->dwFlags & TME_CANCEL) {
                 record->mTrackLeave = false;

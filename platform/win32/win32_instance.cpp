@@ -18,9 +18,9 @@
 
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_kernelobject.h"
+#include "platform/win32/win32_handle_internal.h"
+#include "platform/win32/win32_instance_internal.h"
 #include "platform/win32/win32_text.h"
-#include "platform/win32/win32_windowtable.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // SDL keys to Windows virtual-key codes. Letters follow the keyboard layout, as on Windows;
 // digits and keys whose character the layout does not give in ASCII follow the key position.
+#include "platform/win32/win32_keymap.h"
+
 #include "platform/win32/win32_input.h"
-#include "platform/win32/win32_windowtable.h"
 
 namespace {
 

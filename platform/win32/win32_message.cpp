@@ -1,10 +1,13 @@
 // Per-thread message queues: posting, sending across threads, peeking and dispatching.
 #include "platform/win32/win32_message.h"
 
+#include "platform/win32/win32_activation.h"
+#include "platform/win32/win32_display.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_input.h"
-#include "platform/win32/win32_thread.h"
-#include "platform/win32/win32_timer.h"
+#include "platform/win32/win32_instance_internal.h"
+#include "platform/win32/win32_sdlevents.h"
+#include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;
@@ -130,10 +133,7 @@ BOOL PeekMessageW(MSG* message, HWND filter, UINT first, UINT last, UINT remove)
                 return TRUE;
             if (queue.mQuit && (!filter || filter == reinterpret_cast<HWND>(-1)) &&
                 MatchesRange(first, last, WM_QUIT)) {
-                *message = MSG{};
-                message->message = WM_QUIT;
-                message->wParam = static_cast<WPARAM>(queue.mQuitCode);
-                message->time = timeGetTime();
+                *message = MakeQueuedMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.mQuitCode), 0).mMsg;
                 if (take)
                     queue.mQuit = false;
                 return TRUE;
@@ -181,10 +181,8 @@ LRESULT DispatchMessageW(const MSG* message)
         return 0;
     WNDPROC proc = nullptr;
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = FindWindowLocked(message->hwnd);
-        if (!record || record->mThread != GetCurrentThreadId())
+        const TLockedWindow record(message->hwnd, EWindowCheck::Quiet);
+        if (!record.OwnedByCaller())
             return 0;
         proc = record->mProc;
     }
@@ -200,23 +198,19 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TQueuedMessage queued;
-    queued.mMsg.hwnd = window;
-    queued.mMsg.message = message;
-    queued.mMsg.wParam = wParam;
-    queued.mMsg.lParam = lParam;
-    queued.mMsg.time = timeGetTime();
+    const TQueuedMessage queued = MakeQueuedMessage(window, message, wParam, lParam);
     if (!window) {
         TMessageQueue& queue = CurrentQueue();
         std::lock_guard<std::mutex> lock(Tables().mLock);
         queue.mPosted.push_back(queued);
         return TRUE;
     }
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    TMessageQueue* queue = record ? QueueOfThreadLocked(record->mThread) : nullptr;
+    const TLockedWindow record(window, EWindowCheck::Exists);
+    if (!record)
+        return FALSE;
+    TMessageQueue* queue = QueueOfThreadLocked(record->mThread);
     if (!queue) {
+        // The owner thread has ended: its windows can take no more messages.
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -226,16 +220,12 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    TLockedWindow record(window, EWindowCheck::Exists);
+    if (!record)
         return 0;
-    }
-    if (record->mThread == GetCurrentThreadId()) {
+    if (record.OwnedByCaller()) {
         const WNDPROC proc = record->mProc;
-        lock.unlock();
+        record.Unlock();
         return proc(window, message, wParam, lParam);
     }
     TMessageQueue* queue = QueueOfThreadLocked(record->mThread);
@@ -247,7 +237,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     sent.mWParam = wParam;
     sent.mLParam = lParam;
     queue->mSent.push_back(&sent);
-    tables.mSentDone.wait(lock, [&] { return sent.mDone; });
+    Tables().mSentDone.wait(record.Lock(), [&] { return sent.mDone; });
     return sent.mResult;
 }
 

@@ -2,8 +2,7 @@
 // texture and stretches it over the client area.
 #include "platform/win32/win32_present.h"
 
-#include "platform/win32/win32_sdlwindow.h"
-#include "platform/win32/win32_thread.h"
+#include "platform/win32/win32_present_internal.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;
@@ -23,14 +22,6 @@ void ReleasePresentation(TWindowRecord& window)
 
 } // namespace Win32Internal
 
-SDL_Window* GetSdlWindow(HWND window)
-{
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
-    return record ? record->mSdl : nullptr;
-}
-
 BOOL PresentPixelsToWindow(HWND window, const void* pixels, int width, int height, int pitchBytes)
 {
     if (!pixels || width <= 0 || height <= 0 || pitchBytes < width * 4)
@@ -39,11 +30,10 @@ BOOL PresentPixelsToWindow(HWND window, const void* pixels, int width, int heigh
     {
         // Only the owner thread presents and destroys the window, so the record stays valid
         // after the lock is released.
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        record = FindWindowLocked(window);
-        if (!record || record->mThread != GetCurrentThreadId())
+        const TLockedWindow found(window, EWindowCheck::Quiet);
+        if (!found.OwnedByCaller())
             return FALSE;
+        record = found.Get();
     }
     if (!record->mRenderer) {
         record->mRenderer = SDL_CreateRenderer(record->mSdl, -1, 0);

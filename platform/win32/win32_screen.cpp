@@ -1,11 +1,15 @@
 // The screen and the desktop work area: the first display's, or a fake one set by tests.
+#include "platform/win32/win32_screen.h"
+
+#include <SDL.h>
+
 #include <mutex>
 #include <optional>
 
+#include "platform/win32/win32_display.h"
 #include "platform/win32/win32_error.h"
+#include "platform/win32/win32_screen_internal.h"
 #include "platform/win32/win32_testing.h"
-#include "platform/win32/win32_window.h"
-#include "platform/win32/win32_windowtable.h"
 
 namespace {
 

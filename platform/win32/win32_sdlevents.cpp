@@ -1,10 +1,16 @@
 // SDL events to Windows messages: keys, text, mouse, and the window's activation, size and close.
+#include "platform/win32/win32_sdlevents.h"
+
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/win32_activation.h"
+#include "platform/win32/win32_frame.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_keymap.h"
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;
@@ -13,10 +19,26 @@ namespace {
 
 HWND WindowOf(Uint32 sdlId)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindSdlWindowLocked(sdlId);
+    const TLockedWindow record = TLockedWindow::OfSdl(sdlId);
     return record ? record->mHandle : nullptr;
+}
+
+// Appends an input message, stamped with the pointer's screen position, to the queue of the
+// window's thread; the key-state change it carries applies when the owner takes it.
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int keyVk = 0, bool keyDown = false)
+{
+    const TLockedWindow record(window, EWindowCheck::Quiet);
+    if (!record)
+        return;
+    TMessageQueue* queue = QueueOfThreadLocked(record->mThread);
+    if (!queue)
+        return;
+    const RECT client = ClientAreaOnScreen(*record);
+    TQueuedMessage queued = MakeQueuedMessage(window, message, wParam, lParam,
+                                              POINT{client.left + record->mMouse.x, client.top + record->mMouse.y});
+    queued.mKeyVk = keyVk;
+    queued.mKeyDown = keyDown;
+    queue->mInput.push_back(queued);
 }
 
 // Keyboard events without a known window go to the active window, which has the keyboard.
@@ -128,9 +150,7 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
     HWND window = nullptr;
     WPARAM flags = 0;
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = FindSdlWindowLocked(event.windowID);
+        const TLockedWindow record = TLockedWindow::OfSdl(event.windowID);
         if (!record)
             return;
         window = record->mHandle;
@@ -159,8 +179,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
     WPARAM flags = 0;
     {
         auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = FindSdlWindowLocked(event.windowID);
+        const TLockedWindow record = TLockedWindow::OfSdl(event.windowID);
         if (!record)
             return;
         window = record->mHandle;
@@ -187,9 +206,7 @@ void TranslateWheel(const SDL_MouseWheelEvent& event)
     WPARAM flags = 0;
     POINT screen{};
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = FindSdlWindowLocked(event.windowID);
+        const TLockedWindow record = TLockedWindow::OfSdl(event.windowID);
         if (!record)
             return;
         window = record->mHandle;
@@ -230,23 +247,16 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_MAXIMIZED:
         NoteRestored(window);
         break;
-    case SDL_WINDOWEVENT_ENTER: {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        if (TWindowRecord* record = FindWindowLocked(window))
+    case SDL_WINDOWEVENT_ENTER:
+        if (const TLockedWindow record{window, EWindowCheck::Quiet})
             record->mMouseInside = true;
         break;
-    }
     case SDL_WINDOWEVENT_LEAVE: {
         bool notify = false;
-        {
-            auto& tables = Tables();
-            std::lock_guard<std::mutex> lock(tables.mLock);
-            if (TWindowRecord* record = FindWindowLocked(window)) {
-                record->mMouseInside = false;
-                notify = record->mTrackLeave;
-                record->mTrackLeave = false;
-            }
+        if (const TLockedWindow record{window, EWindowCheck::Quiet}) {
+            record->mMouseInside = false;
+            notify = record->mTrackLeave;
+            record->mTrackLeave = false;
         }
         if (notify)
             PostInput(window, WM_MOUSELEAVE, 0, 0);

@@ -2,11 +2,11 @@
 // close (WM_CLOSE at the next PeekMessageW), so the program ends as when its window is closed.
 // A signal with no window, or a second one while the first is still waiting (the program is not
 // pumping messages), takes the default action and ends the process.
+#include "platform/win32/win32_signals.h"
+
 #include <atomic>
 #include <csignal>
 #include <mutex>
-
-#include "platform/win32/win32_windowtable.h"
 
 namespace {
 

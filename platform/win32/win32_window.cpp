@@ -3,7 +3,16 @@
 
 #include <algorithm>
 
+#include "platform/win32/win32_activation.h"
+#include "platform/win32/win32_cursor_internal.h"
+#include "platform/win32/win32_display.h"
 #include "platform/win32/win32_error.h"
+#include "platform/win32/win32_frame.h"
+#include "platform/win32/win32_instance_internal.h"
+#include "platform/win32/win32_message.h"
+#include "platform/win32/win32_present_internal.h"
+#include "platform/win32/win32_screen_internal.h"
+#include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_thread.h"
 #include "platform/win32/win32_windowtable.h"
@@ -13,25 +22,6 @@ using namespace Win32Internal;
 namespace {
 
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
-constexpr int kCaptionHeight = 30;
-
-struct TInsets {
-    int left, top, right, bottom;
-};
-
-// The frame the desktop draws around a client area of this style (see AdjustWindowRectEx).
-TInsets FrameOf(DWORD style)
-{
-    int border = 0;
-    if (style & WS_THICKFRAME)
-        border = 4;
-    else if (style & WS_DLGFRAME)
-        border = 2;
-    else if (style & WS_BORDER)
-        border = 1;
-    const int caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
-    return {border, border + caption, border, border};
-}
 
 bool IsAtom(LPCWSTR name)
 {
@@ -54,22 +44,6 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Looks the window up for a call that touches the display: it must exist and belong to the
-// calling thread. Sets the last error and answers null otherwise. Lock held by the caller.
-TWindowRecord* OwnWindowLocked(HWND window)
-{
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (record->mThread != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    return record;
-}
-
 void SyncVisibility(SDL_Window* sdl, bool wanted)
 {
     const bool shown = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0;
@@ -90,9 +64,7 @@ void ApplyPlacement(HWND window)
     bool fullScreen = false, wasFullScreen = false, caption = false, visible = false, report = false;
     RECT client{};
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = FindWindowLocked(window);
+        TLockedWindow record(window, EWindowCheck::Quiet);
         if (!record)
             return;
         sdl = record->mSdl;
@@ -124,20 +96,6 @@ void ApplyPlacement(HWND window)
 }
 
 } // namespace
-
-namespace Win32Internal {
-
-RECT ClientAreaOnScreen(const TWindowRecord& window)
-{
-    const TInsets frame = FrameOf(window.mStyle);
-    RECT client{window.mRect.left + frame.left, window.mRect.top + frame.top,
-                window.mRect.right - frame.right, window.mRect.bottom - frame.bottom};
-    client.right = std::max(client.right, client.left);
-    client.bottom = std::max(client.bottom, client.top);
-    return client;
-}
-
-} // namespace Win32Internal
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
 {
@@ -251,8 +209,7 @@ BOOL DestroyWindow(HWND window)
 {
     auto& tables = Tables();
     {
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = OwnWindowLocked(window);
+        TLockedWindow record(window, EWindowCheck::Owned);
         if (!record)
             return FALSE;
         if (record->mDestroying)
@@ -291,18 +248,14 @@ BOOL IsWindow(HWND window)
 {
     if (IsForeignInstanceWindow(window))
         return TRUE;
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    return FindWindowLocked(window) ? TRUE : FALSE;
+    return TLockedWindow(window, EWindowCheck::Quiet) ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND window, int command)
 {
     if (IsForeignInstanceWindow(window))
         return FALSE; // the other instance restores itself when asked for the front
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = OwnWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Owned);
     if (!record)
         return FALSE;
     const BOOL wasVisible = (record->mStyle & WS_VISIBLE) ? TRUE : FALSE;
@@ -311,7 +264,7 @@ BOOL ShowWindow(HWND window, int command)
     switch (command) {
     case SW_HIDE:
         record->mStyle &= ~WS_VISIBLE;
-        lock.unlock();
+        record.Unlock();
         SDL_HideWindow(sdl);
         if (GetForegroundWindow() == window)
             DeactivateApplication();
@@ -320,7 +273,7 @@ BOOL ShowWindow(HWND window, int command)
     case SW_SHOWNORMAL:
     case SW_RESTORE:
         record->mStyle |= WS_VISIBLE;
-        lock.unlock();
+        record.Unlock();
         ApplyPlacement(window);
         if (minimized && command != SW_SHOW) {
             SDL_RestoreWindow(sdl);
@@ -332,7 +285,7 @@ BOOL ShowWindow(HWND window, int command)
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
         record->mStyle |= WS_VISIBLE;
-        lock.unlock();
+        record.Unlock();
         SDL_ShowWindow(sdl);
         SDL_MinimizeWindow(sdl);
         NoteMinimized(window);
@@ -346,17 +299,13 @@ BOOL ShowWindow(HWND window, int command)
 
 BOOL IsIconic(HWND window)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
+    const TLockedWindow record(window, EWindowCheck::Quiet);
     return record && record->mMinimized ? TRUE : FALSE;
 }
 
 LONG SetWindowLongW(HWND window, int index, LONG value)
 {
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = OwnWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Owned);
     if (!record)
         return 0;
     LONG previous = 0;
@@ -364,7 +313,7 @@ LONG SetWindowLongW(HWND window, int index, LONG value)
         previous = static_cast<LONG>(record->mStyle | (record->mMinimized ? WS_MINIMIZE : 0));
         record->mStyle = static_cast<DWORD>(value) & ~WS_MINIMIZE;
         SDL_Window* sdl = record->mSdl;
-        lock.unlock();
+        record.Unlock();
         SyncVisibility(sdl, (static_cast<DWORD>(value) & WS_VISIBLE) != 0);
     } else if (index == GWL_EXSTYLE) {
         previous = static_cast<LONG>(record->mExStyle);
@@ -379,13 +328,9 @@ LONG SetWindowLongW(HWND window, int index, LONG value)
 
 LONG GetWindowLongW(HWND window, int index)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
-    if (!record) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    const TLockedWindow record(window, EWindowCheck::Exists);
+    if (!record)
         return 0;
-    }
     if (index == GWL_STYLE)
         return static_cast<LONG>(record->mStyle | (record->mMinimized ? WS_MINIMIZE : 0));
     if (index == GWL_EXSTYLE)
@@ -396,9 +341,7 @@ LONG GetWindowLongW(HWND window, int index)
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
 {
-    auto& tables = Tables();
-    std::unique_lock<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = OwnWindowLocked(window);
+    TLockedWindow record(window, EWindowCheck::Owned);
     if (!record)
         return FALSE;
     RECT rect = record->mRect;
@@ -418,7 +361,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     if (flags & SWP_HIDEWINDOW)
         record->mStyle &= ~WS_VISIBLE;
     SDL_Window* sdl = record->mSdl;
-    lock.unlock();
+    record.Unlock();
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOPMOST)
             SDL_SetWindowAlwaysOnTop(sdl, SDL_TRUE);
@@ -450,11 +393,11 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD)
 
 BOOL GetClientRect(HWND window, RECT* rect)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
-    if (!record || !rect) {
-        SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    const TLockedWindow record(window, EWindowCheck::Exists);
+    if (!record)
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const RECT client = ClientAreaOnScreen(*record);
@@ -464,11 +407,11 @@ BOOL GetClientRect(HWND window, RECT* rect)
 
 BOOL GetWindowRect(HWND window, RECT* rect)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
-    if (!record || !rect) {
-        SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    const TLockedWindow record(window, EWindowCheck::Exists);
+    if (!record)
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     *rect = record->mRect;
@@ -477,9 +420,7 @@ BOOL GetWindowRect(HWND window, RECT* rect)
 
 BOOL ClientToScreen(HWND window, POINT* point)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
+    const TLockedWindow record(window, EWindowCheck::Quiet);
     if (!record || !point)
         return FALSE;
     const RECT client = ClientAreaOnScreen(*record);
@@ -490,9 +431,7 @@ BOOL ClientToScreen(HWND window, POINT* point)
 
 BOOL ScreenToClient(HWND window, POINT* point)
 {
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    const TWindowRecord* record = FindWindowLocked(window);
+    const TLockedWindow record(window, EWindowCheck::Quiet);
     if (!record || !point)
         return FALSE;
     const RECT client = ClientAreaOnScreen(*record);
@@ -507,9 +446,7 @@ BOOL SetForegroundWindow(HWND window)
         return RequestForeignFront() ? TRUE : FALSE;
     SDL_Window* sdl = nullptr;
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = OwnWindowLocked(window);
+        TLockedWindow record(window, EWindowCheck::Owned);
         if (!record)
             return FALSE;
         sdl = record->mSdl;
@@ -531,9 +468,7 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text)
     SDL_Window* sdl = nullptr;
     std::u16string title(text ? text : u"", WideLength(text));
     {
-        auto& tables = Tables();
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        TWindowRecord* record = OwnWindowLocked(window);
+        TLockedWindow record(window, EWindowCheck::Owned);
         if (!record)
             return FALSE;
         record->mTitle = title;

@@ -3,7 +3,7 @@
 // area; the frame around it is the desktop's own, modelled here by fixed metrics (see
 // AdjustWindowRectEx). Windows belong to the thread that creates them, which must be the thread
 // that first used the display (the engine's main thread); calls that touch the display from
-// another thread fail with ERROR_ACCESS_DENIED.
+// another thread fail with ERROR_ACCESS_DENIED. The screen itself is in win32_screen.h.
 #pragma once
 
 #include "platform/win32/win32_types.h"
@@ -71,12 +71,6 @@ constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
-constexpr int SM_CXSCREEN = 0;
-constexpr int SM_CYSCREEN = 1;
-
-constexpr UINT SPI_SETSCREENSAVEACTIVE = 0x0011;
-constexpr UINT SPI_GETWORKAREA = 0x0030;
-
 constexpr int BLACK_BRUSH = 4;
 
 // Registers a window class by name. Fails (0) without a procedure or name, or when the name is
@@ -120,12 +114,6 @@ BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
-
-// SM_CXSCREEN, SM_CYSCREEN: the size of the first display; 0 for other indices or without display.
-int GetSystemMetrics(int index);
-// SPI_GETWORKAREA fills a RECT with the first display's usable area. SPI_SETSCREENSAVEACTIVE
-// answers FALSE (ERROR_NOT_SUPPORTED): the desktop's screen saver is not ours to switch.
-BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni);
 
 // Raises the window and makes it this program's active window: WM_ACTIVATEAPP and WM_ACTIVATE
 // are sent at once when it was not active. A window of another running instance (from

@@ -1,6 +1,8 @@
-// The process-wide window, class and queue tables, the per-thread queues and the start of SDL video.
+// The process-wide window, class and queue tables, the per-thread queues, the locked window
+// lookup and the making of queued messages.
 #include "platform/win32/win32_windowtable.h"
 
+#include "platform/win32/win32_error.h"
 #include "platform/win32/win32_thread.h"
 #include "platform/win32/win32_timer.h"
 
@@ -69,6 +71,47 @@ TWindowRecord* MainWindowLocked()
     return windows.empty() ? nullptr : windows.begin()->second.get();
 }
 
+TLockedWindow::TLockedWindow() : mLock(Tables().mLock)
+{
+}
+
+TLockedWindow::TLockedWindow(HWND window, EWindowCheck check) : TLockedWindow()
+{
+    mRecord = FindWindowLocked(window);
+    if (check == EWindowCheck::Quiet)
+        return;
+    if (!mRecord) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    } else if (check == EWindowCheck::Owned && !OwnedByCaller()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        mRecord = nullptr;
+    }
+}
+
+TLockedWindow TLockedWindow::OfSdl(Uint32 sdlId)
+{
+    TLockedWindow found;
+    found.mRecord = FindSdlWindowLocked(sdlId);
+    return found;
+}
+
+bool TLockedWindow::OwnedByCaller() const
+{
+    return mRecord && mRecord->mThread == GetCurrentThreadId();
+}
+
+TQueuedMessage MakeQueuedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point)
+{
+    TQueuedMessage queued;
+    queued.mMsg.hwnd = window;
+    queued.mMsg.message = message;
+    queued.mMsg.wParam = wParam;
+    queued.mMsg.lParam = lParam;
+    queued.mMsg.time = timeGetTime();
+    queued.mMsg.pt = point;
+    return queued;
+}
+
 TMessageQueue& CurrentQueue()
 {
     if (!tQueue.mQueue) {
@@ -80,63 +123,6 @@ TMessageQueue& CurrentQueue()
         tQueue.mQueue = queue;
     }
     return *tQueue.mQueue;
-}
-
-bool EnsureDisplay()
-{
-    static std::mutex startLock;
-    std::lock_guard<std::mutex> start(startLock);
-    auto& tables = Tables();
-    const DWORD self = GetCurrentThreadId();
-    {
-        std::lock_guard<std::mutex> lock(tables.mLock);
-        if (tables.mDisplayThread != 0)
-            return tables.mDisplayThread == self;
-    }
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        // Signals are ours (they become close requests); SDL must not turn them into SDL_QUIT.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // The engine minimises its full-screen window itself when it loses the focus.
-        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        // The click that activates the window is delivered, as on Windows.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-    }
-    SDL_StartTextInput();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    tables.mDisplayThread = self;
-    return true;
-}
-
-bool OnDisplayThread()
-{
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    return tables.mDisplayThread != 0 && tables.mDisplayThread == GetCurrentThreadId();
-}
-
-void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int keyVk, bool keyDown)
-{
-    auto& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mLock);
-    TWindowRecord* record = FindWindowLocked(window);
-    if (!record)
-        return;
-    TMessageQueue* queue = QueueOfThreadLocked(record->mThread);
-    if (!queue)
-        return;
-    TQueuedMessage queued;
-    queued.mMsg.hwnd = window;
-    queued.mMsg.message = message;
-    queued.mMsg.wParam = wParam;
-    queued.mMsg.lParam = lParam;
-    queued.mMsg.time = timeGetTime();
-    const RECT client = ClientAreaOnScreen(*record);
-    queued.mMsg.pt = POINT{client.left + record->mMouse.x, client.top + record->mMouse.y};
-    queued.mKeyVk = keyVk;
-    queued.mKeyDown = keyDown;
-    queue->mInput.push_back(queued);
 }
 
 } // namespace Win32Internal

@@ -1,5 +1,5 @@
 // Process-wide tables behind the window, message and input stand-ins: window classes, windows,
-// the per-thread message queues and the display (SDL video) itself. Internal to platform/win32:
+// the per-thread message queues and the thread that owns the display. Internal to platform/win32:
 // the engine sees only the Win32-shaped headers.
 //
 // Locking: one mutex (TWin32Tables::mLock) guards every table below. It is never held while a
@@ -104,62 +104,45 @@ TMessageQueue* QueueOfThreadLocked(DWORD thread);
 // and front requests from other instances.
 TWindowRecord* MainWindowLocked();
 
-// The screen rectangle (the first display, or the test screen); false without display.
-bool ScreenRect(RECT& rect);
-// A test screen is set (see win32_testing.h).
-bool FakeScreenSet();
+// What a failed window lookup tells the caller through the last error.
+enum class EWindowCheck {
+    Quiet,  // nothing: bookkeeping on behalf of another call, which reports for itself
+    Exists, // ERROR_INVALID_WINDOW_HANDLE for an unknown handle
+    Owned,  // as Exists, and ERROR_ACCESS_DENIED for a window of another thread (calls that
+            // touch the display)
+};
 
-// The client area of a window in screen pixels (its rectangle less the frame of its style).
-RECT ClientAreaOnScreen(const TWindowRecord& window);
+// The tables locked with one window looked up; tests false when the check fails. The lock is
+// held until Unlock or the end of the scope; after that only the window's own thread, which
+// alone destroys it, may still use the record.
+class TLockedWindow {
+public:
+    TLockedWindow(HWND window, EWindowCheck check);
+    // The window shown in an SDL window (quiet).
+    static TLockedWindow OfSdl(Uint32 sdlId);
+
+    explicit operator bool() const { return mRecord != nullptr; }
+    TWindowRecord* operator->() const { return mRecord; }
+    TWindowRecord& operator*() const { return *mRecord; }
+    TWindowRecord* Get() const { return mRecord; }
+    bool OwnedByCaller() const;
+
+    // The held lock, for waiting on the tables' condition.
+    std::unique_lock<std::mutex>& Lock() { return mLock; }
+    void Unlock() { mLock.unlock(); }
+
+private:
+    TLockedWindow();
+
+    std::unique_lock<std::mutex> mLock;
+    TWindowRecord* mRecord = nullptr;
+};
+
+// A message for a queue, stamped with the current time; point is the pointer's screen position
+// for input messages.
+TQueuedMessage MakeQueuedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point = {});
 
 // The calling thread's queue, created on first use and removed when the thread ends.
 TMessageQueue& CurrentQueue();
-
-// Starts SDL video on first use and makes the calling thread the display thread. False when
-// there is no display (the reason is in SDL_GetError) or when called from another thread.
-bool EnsureDisplay();
-bool OnDisplayThread();
-
-// Appends an input message to the queue of the window's thread.
-void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int keyVk = 0, bool keyDown = false);
-
-// Activation and size bookkeeping shared by the SDL events and the window calls; each sends
-// WM_ACTIVATEAPP / WM_ACTIVATE / WM_SIZE at once, on the calling (display) thread.
-void ActivateWindow(HWND window);
-void DeactivateApplication();
-void NoteMinimized(HWND window);
-void NoteRestored(HWND window);
-// The desktop moved or resized the client area (screen pixels).
-void NoteClientArea(HWND window, int x, int y, int width, int height);
-// Another instance asked for the front: restore, raise and activate the main window.
-void BringMainWindowToFront();
-
-// Collects the desktop's events into SDL's queue.
-void PumpSdlEvents();
-// Translates one waiting SDL event, if any, into messages. False when SDL had none.
-bool TranslateOneSdlEvent();
-
-// The virtual key of an SDL key, 0 for keys without one (see win32_input.h for keypad rules).
-int VirtualKeyFromSdl(const SDL_Keysym& key);
-
-// Signals: SIGINT and SIGTERM become close requests once a window exists.
-void InstallCloseSignals();
-bool TakeCloseRequest();
-void NoteWindowCount(int liveWindows);
-
-// The other running instance found through the single-instance lock (win32_instance.h).
-// Its main window is represented by one proxy handle while that lock's handle is open.
-HWND ForeignInstanceWindow();
-bool IsForeignInstanceWindow(HWND window);
-// Asks the other instance to come to the front; false (logged) when it cannot be reached.
-bool RequestForeignFront();
-// True when another instance asked this one for the front since the last call.
-bool TakeFrontRequest();
-
-// Shows the cursor counter and shape on the desktop (once the display has started).
-void ApplyCursorState();
-
-// Releases the SDL renderer and texture that presented frames into the window.
-void ReleasePresentation(TWindowRecord& window);
 
 } // namespace Win32Internal

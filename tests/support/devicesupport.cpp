@@ -15,31 +15,9 @@ std::vector<TPreVertex> PreQuad(float x0, float y0, float x1, float y1, D3DCOLOR
             {x0, y1, z, 1.0f, colour, 0.0f, 1.0f}};
 }
 
-TDevice::TDevice(UINT width, UINT height, bool depth) : mWidth(width), mHeight(height)
+TDevice::TDevice(UINT width, UINT height, bool depth)
+    : mSetup(width, height, depth), mDevice(mSetup.Device()), mWidth(width), mHeight(height)
 {
-    mD3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!mD3D)
-        return;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    mD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                       D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &mDevice);
-}
-
-TDevice::~TDevice()
-{
-    if (mDevice)
-        mDevice->Release();
-    if (mD3D)
-        mD3D->Release();
 }
 
 void TDevice::BeginFrame(D3DCOLOR clear)
@@ -89,17 +67,7 @@ uint32_t TDevice::Pixel(int x, int y) const
 IDirect3DTexture9* TDevice::MakeTexture(UINT w, UINT h, const std::vector<uint32_t>& pixels, D3DPOOL pool,
                                         DWORD usage)
 {
-    IDirect3DTexture9* texture = nullptr;
-    if (mDevice->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, pool, &texture, nullptr) != D3D_OK)
-        return nullptr;
-    D3DLOCKED_RECT locked{};
-    if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
-        for (UINT y = 0; y < h; ++y)
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                        pixels.data() + static_cast<size_t>(y) * w, w * 4);
-        texture->UnlockRect(0);
-    }
-    return texture;
+    return WispTest::MakeTexture(mDevice, w, h, pixels, pool, usage);
 }
 
 void TDevice::SetTextureModulate(IDirect3DTexture9* texture)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "tests/support/devicesetup.h"
 
 namespace WispTest {
 
@@ -32,13 +33,10 @@ struct TNormalVertex {
 // A pre-transformed rectangle (x0, y0) .. (x1, y1) as a 4-vertex fan, texture 0..1.
 std::vector<TPreVertex> PreQuad(float x0, float y0, float x1, float y1, D3DCOLOR colour, float z = 0.5f);
 
-// Creates the factory and a device with a w x h back buffer and a depth buffer.
+// A device without a window on a w x h back buffer, with a depth buffer unless told otherwise.
 class TDevice {
 public:
     TDevice(UINT width = 64, UINT height = 48, bool depth = true);
-    ~TDevice();
-    TDevice(const TDevice&) = delete;
-    TDevice& operator=(const TDevice&) = delete;
 
     IDirect3DDevice9* operator->() const { return mDevice; }
     IDirect3DDevice9* Get() const { return mDevice; }
@@ -63,8 +61,8 @@ public:
     void DrawPre(D3DPRIMITIVETYPE type, const std::vector<TPreVertex>& vertices, UINT primitives);
 
 private:
-    IDirect3D9* mD3D = nullptr;
-    IDirect3DDevice9* mDevice = nullptr;
+    TDeviceSetup mSetup;
+    IDirect3DDevice9* mDevice;
     UINT mWidth, mHeight;
 };
 

@@ -11,22 +11,6 @@ using namespace WispTest;
 
 namespace {
 
-D3DPRESENT_PARAMETERS EngineParameters(UINT width, UINT height)
-{
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.MultiSampleType = D3DMULTISAMPLE_NONE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return pp;
-}
-
 TEST(DeviceCreateTest, FactoryAndCapabilities)
 {
     EXPECT_EQ(Direct3DCreate9(31), nullptr);
@@ -144,17 +128,7 @@ class DeviceLossTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp = EngineParameters(32, 24);
-        ASSERT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &mDevice),
-                  D3D_OK);
-    }
-    void TearDown() override
-    {
-        if (mDevice)
-            mDevice->Release();
-        mD3D->Release();
+        ASSERT_EQ(mSetup.Result(), D3D_OK);
     }
 
     HRESULT ResetTo(UINT width, UINT height)
@@ -163,8 +137,8 @@ protected:
         return mDevice->Reset(&pp);
     }
 
-    IDirect3D9* mD3D = nullptr;
-    IDirect3DDevice9* mDevice = nullptr;
+    TDeviceSetup mSetup{32, 24};
+    IDirect3DDevice9* mDevice = mSetup.Device();
 };
 
 TEST_F(DeviceLossTest, ForcedLossAnswersLostThenNotResetUntilReset)

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/support/devicesupport.h"
+#include "tests/support/devicesetup.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_sdlwindow.h"
 
@@ -32,39 +32,26 @@ protected:
         mWindow = CreateWindowExW(0, u"DeviceTestWindow", u"Device", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr,
                                   nullptr, nullptr, nullptr);
         ASSERT_NE(mWindow, nullptr) << SDL_GetError();
-        mD3D = Direct3DCreate9(D3D_SDK_VERSION);
     }
 
     void TearDown() override
     {
-        if (mD3D)
-            mD3D->Release();
         if (mWindow)
             DestroyWindow(mWindow);
     }
 
     HWND mWindow = nullptr;
-    IDirect3D9* mD3D = nullptr;
 };
 
 TEST_F(DeviceWindowTest, ZeroSizeTakesTheClientAreaAndPresentShowsTheFrame)
 {
     RECT client{};
     ASSERT_TRUE(GetClientRect(mWindow, &client));
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = mWindow;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(mD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow,
-                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device),
-              D3D_OK);
-    EXPECT_EQ(pp.BackBufferWidth, static_cast<UINT>(client.right - client.left));
-    EXPECT_EQ(pp.BackBufferHeight, static_cast<UINT>(client.bottom - client.top));
+    const TDeviceSetup setup(0, 0, true, mWindow);
+    ASSERT_EQ(setup.Result(), D3D_OK);
+    EXPECT_EQ(setup.Parameters().BackBufferWidth, static_cast<UINT>(client.right - client.left));
+    EXPECT_EQ(setup.Parameters().BackBufferHeight, static_cast<UINT>(client.bottom - client.top));
+    IDirect3DDevice9* device = setup.Device();
 
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF2040C0, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -76,7 +63,6 @@ TEST_F(DeviceWindowTest, ZeroSizeTakesTheClientAreaAndPresentShowsTheFrame)
     std::vector<Uint32> shown(static_cast<size_t>(width) * height);
     ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4), 0);
     EXPECT_EQ(shown[static_cast<size_t>(height / 2) * width + width / 2] & 0x00FFFFFF, 0x2040C0u);
-    device->Release();
 }
 
 } // namespace

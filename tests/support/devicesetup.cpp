@@ -1,0 +1,60 @@
+// Direct3D and a device made the way the engine makes them.
+#include "tests/support/devicesetup.h"
+
+#include <cstring>
+
+namespace WispTest {
+
+D3DPRESENT_PARAMETERS EngineParameters(UINT width, UINT height, bool depth, HWND window)
+{
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.MultiSampleType = D3DMULTISAMPLE_NONE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return pp;
+}
+
+TDeviceSetup::TDeviceSetup(UINT width, UINT height, bool depth, HWND window)
+    : mParameters(EngineParameters(width, height, depth, window))
+{
+    mD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!mD3D)
+        return;
+    mResult = mD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &mParameters,
+                                 &mDevice);
+}
+
+TDeviceSetup::~TDeviceSetup()
+{
+    if (mDevice)
+        mDevice->Release();
+    if (mD3D)
+        mD3D->Release();
+}
+
+IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, UINT w, UINT h, const std::vector<uint32_t>& pixels,
+                               D3DPOOL pool, DWORD usage)
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (device->CreateTexture(w, h, 1, usage, D3DFMT_A8R8G8B8, pool, &texture, nullptr) != D3D_OK)
+        return nullptr;
+    D3DLOCKED_RECT locked{};
+    if (texture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
+        for (UINT y = 0; y < h; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                        pixels.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+        texture->UnlockRect(0);
+    }
+    return texture;
+}
+
+} // namespace WispTest
