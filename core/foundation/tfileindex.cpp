@@ -1,6 +1,7 @@
 // The file index map, the start-up scan and the walk over index names.
 #include "core/foundation/tfileindex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,6 +28,15 @@ std::map<TString, TString>& Index()
 {
     static std::map<TString, TString> index;
     return index;
+}
+
+// Guarded by the index lock, like the index.
+size_t gLongestName = 0;
+
+void Store(const TString& name, const TString& location)
+{
+    Index()[name] = location;
+    gLongestName = std::max(gLongestName, static_cast<size_t>(name.ByteLength()));
 }
 
 TString Lowered(const TString& text)
@@ -108,7 +118,7 @@ void ScanFolder(const TString& folder, const TString& prefix)
                 continue;
             ScanFolder(path, prefixGiven ? namePrefix + entry + "/" : TString());
         } else {
-            Index()[indexName] = path;
+            Store(indexName, path);
         }
     }
 }
@@ -120,13 +130,14 @@ void RegisterMemoryFile(const TString& name, const void* address, size_t size)
     if (size == 0)
         Index().erase(key);
     else
-        Index()[key] = TMemoryFile::Location(address, size);
+        Store(key, TMemoryFile::Location(address, size));
 }
 
 void ClearFileIndex()
 {
     TMutexLock lock(FileSystemLock().mIndex);
     Index().clear();
+    gLongestName = 0;
 }
 
 bool FileIndexNext(const TString& folder, TString& name, bool includeSubfolders)
@@ -169,7 +180,13 @@ bool FileIndexLookup(const TString& name, TString& location)
 void FileIndexStore(const TString& name, const TString& location)
 {
     TMutexLock lock(FileSystemLock().mIndex);
-    Index()[name] = location;
+    Store(name, location);
+}
+
+size_t FileIndexLongestName()
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    return gLongestName;
 }
 
 } // namespace LF50

@@ -39,5 +39,8 @@ bool FileIndexNext(const TString& folder, TString& name, bool includeSubfolders)
 bool FileIndexLookup(const TString& name, TString& location);
 // Adds or replaces name -> location.
 void FileIndexStore(const TString& name, const TString& location);
+// The byte length of the longest name stored since the index was last emptied (names removed
+// since may have been shorter): a longer name is certainly not in the index.
+size_t FileIndexLongestName();
 
 } // namespace LF50

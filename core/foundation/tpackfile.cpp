@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/foundation/tdiskfiledata.h"
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tfilelocks.h"
@@ -51,6 +53,14 @@ void Refuse(const TString& packPath, const TString& reason)
     LogLine(TString::Format("[LoadPackIndex] Refused pack %s: %s", packPath, reason));
 }
 
+// Entry names are logical names below the assets folder; one that resolution would read as a
+// root-folder file, the scratch buffer or a disk path must not enter the index.
+bool IsAssetEntryName(const TString& name)
+{
+    return !HasRootPrefix(name) && std::strncmp(name.CStr(), "buffer:", 7) != 0 &&
+           std::strstr(name.CStr(), "::") == nullptr;
+}
+
 // Reads the entry table; false, with the reason logged, when it does not fit the file.
 bool ReadEntries(TFile& file, const TString& packPath, std::vector<TPackEntry>& entries)
 {
@@ -87,6 +97,11 @@ bool ReadEntries(TFile& file, const TString& packPath, std::vector<TPackEntry>& 
             return false;
         }
         entry.mName = NormalizeLogicalName(TString(name, strnlen(name, length)));
+        if (!IsAssetEntryName(entry.mName)) {
+            LogLine(TString::Format("[LoadPackIndex] Skipped entry \"%s\" of pack %s: not a name below the assets folder",
+                                    entry.mName, packPath));
+            continue;
+        }
         entries.push_back(std::move(entry));
     }
     return true;
@@ -114,13 +129,25 @@ bool LoadPackIndex(const TString& packPath)
     TMutexLock indexLock(FileSystemLock().mIndex);
     TMutexLock packLock(PackLock());
     const int32_t number = static_cast<int32_t>(PackList().size());
-    TFile file;
-    if (!file.OpenFile(packPath, kFileRead))
+    // Entry streams open the pack by this disk path, never back through the index, which the
+    // pack's own entries could otherwise redirect.
+    const TString location = ResolvePath(packPath, true);
+    if (location.IsEmpty())
         return false;
+    const char kind = location.CStr()[0];
+    if (kind == '@' || kind == '&') {
+        Refuse(packPath, "not a file on disk");
+        return false;
+    }
+    auto disk = std::make_unique<TDiskFileData>();
+    if (!disk->Open(location, kFileRead))
+        return false;
+    TFile file;
+    file.Reset(std::move(disk));
     std::vector<TPackEntry> entries;
     if (!ReadEntries(file, packPath, entries))
         return false;
-    PackList().push_back(packPath);
+    PackList().push_back(location);
     for (const TPackEntry& entry : entries)
         FileIndexStore(entry.mName, TFlatFile::Location(number, entry.mOffset, entry.mSize));
     return true;
