@@ -10,6 +10,7 @@
 #include "core/foundation/texclusionlist.h"
 #include "core/foundation/tfilelocks.h"
 #include "core/foundation/tfolderenumerator.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tmemoryfile.h"
 #include "core/foundation/tpackfile.h"
 #include "core/foundation/tpath.h"
@@ -112,6 +113,10 @@ void ScanFolder(const TString& folder, const TString& prefix)
         // The list is matched in the case found on disk and in the case names are looked up in.
         if (!FileNotExcluded(diskName) || !FileNotExcluded(indexName))
             continue;
+        if (!prefixGiven && !IsAssetName(indexName)) {
+            LogLine(TString::Format("[ScanFolder] Skipped \"%s\": not a name below the assets folder", diskName));
+            continue;
+        }
         const TString path = folder + "/" + entry;
         if (isFolder) {
             if (entry == TString(".svn") || entry == TString(".cvs"))

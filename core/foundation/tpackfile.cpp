@@ -53,14 +53,6 @@ void Refuse(const TString& packPath, const TString& reason)
     LogLine(TString::Format("[LoadPackIndex] Refused pack %s: %s", packPath, reason));
 }
 
-// Entry names are logical names below the assets folder; one that resolution would read as a
-// root-folder file, the scratch buffer or a disk path must not enter the index.
-bool IsAssetEntryName(const TString& name)
-{
-    return !HasRootPrefix(name) && std::strncmp(name.CStr(), "buffer:", 7) != 0 &&
-           std::strstr(name.CStr(), "::") == nullptr;
-}
-
 // Reads the entry table; false, with the reason logged, when it does not fit the file.
 bool ReadEntries(TFile& file, const TString& packPath, std::vector<TPackEntry>& entries)
 {
@@ -97,7 +89,7 @@ bool ReadEntries(TFile& file, const TString& packPath, std::vector<TPackEntry>& 
             return false;
         }
         entry.mName = NormalizeLogicalName(TString(name, strnlen(name, length)));
-        if (!IsAssetEntryName(entry.mName)) {
+        if (!IsAssetName(entry.mName)) {
             LogLine(TString::Format("[LoadPackIndex] Skipped entry \"%s\" of pack %s: not a name below the assets folder",
                                     entry.mName, packPath));
             continue;

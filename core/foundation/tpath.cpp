@@ -101,6 +101,11 @@ bool HasRootPrefix(const TString& name)
     return false;
 }
 
+bool IsAssetName(const TString& name)
+{
+    return !HasRootPrefix(name) && !StartsWith(name, "buffer:") && std::strstr(name.CStr(), "::") == nullptr;
+}
+
 TString NormalizeLogicalName(const TString& name)
 {
     TString normalized = name;

@@ -16,6 +16,10 @@ namespace LF50 {
 // True when name starts with the prefix of a root folder ("user:", "common:", "desktop:",
 // "documents:", "temp:").
 bool HasRootPrefix(const TString& name);
+// True when a lower-cased name that content gives itself (a pack entry, a file below the assets
+// folder) can only be read as an asset name: it has no root prefix, does not start "buffer:" and
+// holds no "::". Anything else would hide the player's files or redirect a "::" path.
+bool IsAssetName(const TString& name);
 
 // The form every logical name is looked up in: ASCII letters lower-cased and "\" turned into
 // "/", so both separators are accepted and files the engine creates get lower-case names.

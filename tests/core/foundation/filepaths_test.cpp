@@ -47,6 +47,8 @@ protected:
         mTree.Write("assets/dropped.png", "dropped");
         mTree.Write("assets/skipdir/in.png", "in");
         mTree.Write("assets/.svn/hidden.png", "hidden");
+        mTree.Write("assets/user:prefs.dat", "content hiding the player's file");
+        mTree.Write("assets/::data/log.txt", "content hiding a program file");
         mTree.Write("final.txt", "dropped.png\n-*\texcluded.png  skipdir\r\n");
         mTree.Write("data/log.txt", "log");
         mTree.Write("Docs/Read Me.TXT", "read me");
@@ -192,6 +194,8 @@ TEST_F(FileTreeTest, TheScanIndexesLowerCasedNamesAndLeavesOutExcludedAndVersion
     EXPECT_FALSE(Indexed("skipdir/in.png")) << "an excluded folder is not scanned";
     EXPECT_FALSE(Indexed(".svn/hidden.png"));
     EXPECT_FALSE(Indexed("final.txt")) << "only the assets folder is scanned";
+    EXPECT_EQ(ReadLogical("user:prefs.dat"), "prefs") << "a loose file named like a root name is left out";
+    EXPECT_EQ(ReadLogical("::data/log.txt"), "log");
 }
 
 TEST_F(FileTreeTest, FileIndexNextWalksOneFolderLevelOrTheWholeTree)
