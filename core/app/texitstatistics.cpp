@@ -1,14 +1,14 @@
-// Exit statistics over the file layer, TinyXML and the HTTP request object.
+// Exit statistics over the file layer, the XML reader and the HTTP request object.
 #include "core/app/texitstatistics.h"
 
 #include <ctime>
 #include <string>
-#include <tinyxml.h>
 #include <vector>
 
 #include "core/foundation/tfile.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
+#include "core/foundation/txmldocument.h"
 #include "core/media/tsimplehttp.h"
 #include "core/foundation/tlog.h"
 
@@ -53,12 +53,10 @@ bool PostMetricsDisabled()
 {
     if (!FileExists(kPostSettingsFile))
         return false;
-    const std::string text = ReadFileText(kPostSettingsFile, INT32_MAX);
-    TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
+    TXmlDocument document;
+    if (!document.Load(kPostSettingsFile))
         return false;
-    const TiXmlElement* root = document.FirstChildElement();
+    const TiXmlElement* root = document.Root();
     const TiXmlElement* disable = root ? root->FirstChildElement("disablepostmetrics") : nullptr;
     const char* until = disable ? disable->Attribute("until") : nullptr;
     if (until == nullptr)

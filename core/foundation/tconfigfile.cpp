@@ -1,16 +1,11 @@
-// Reading the settings document with TinyXML, and the settings loader.
+// Reading the settings document, and the settings loader.
 #include "core/foundation/tconfigfile.h"
 
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <tinyxml.h>
-
 #include "core/foundation/tcheatmode.h"
-#include "core/foundation/tfile.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tthreadregistry.h"
+#include "core/foundation/txmldocument.h"
 
 namespace LF50 {
 
@@ -24,27 +19,30 @@ void Apply(const TConfigValues& values)
         SetConfigValue(key, value);
 }
 
-} // namespace
-
-bool ParseConfigText(const char* text, size_t size, TConfigValues& values)
+// The (key, value) pairs of a parsed settings document, in document order.
+TConfigValues ValuesOf(const TXmlDocument& document)
 {
-    values.clear();
-    if (!text)
-        return false;
-    // TinyXML reads NUL-terminated text; the file's bytes are not.
-    const std::string document(text, size);
-    TiXmlDocument xml;
-    xml.Parse(document.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (xml.Error())
-        return false;
-    const TiXmlElement* root = xml.FirstChildElement();
+    TConfigValues values;
+    const TiXmlElement* root = document.Root();
     if (!root)
-        return true;
+        return values;
     for (const TiXmlElement* item = root->FirstChildElement(); item; item = item->NextSiblingElement()) {
         const TiXmlNode* first = item->FirstChild();
         const TiXmlText* value = first ? first->ToText() : nullptr;
         values.emplace_back(TString(item->Value()), TString(value ? value->Value() : ""));
     }
+    return values;
+}
+
+} // namespace
+
+bool ParseConfigText(const char* text, size_t size, TConfigValues& values)
+{
+    values.clear();
+    TXmlDocument document;
+    if (!document.Parse(text, size, "settings text"))
+        return false;
+    values = ValuesOf(document);
     return true;
 }
 
@@ -58,21 +56,22 @@ bool ApplyConfigText(const char* text, size_t size)
     return true;
 }
 
+bool ApplyConfigFile(const TString& name)
+{
+    TXmlDocument document;
+    if (!document.Load(name))
+        return false;
+    const TConfigValues values = ValuesOf(document);
+    UpdateCheatMode();
+    Apply(values);
+    return true;
+}
+
 void LoadConfigFile()
 {
     TThreadRegistry::Instance().SetMainThread();
     SetCurrentFolderToProgram();
-    std::unique_ptr<TFile> file = OpenFileNew(kSettingsFile, kFileRead);
-    if (!file)
-        return;
-    const int32_t size = FileDataSize(file.get());
-    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    text.resize(static_cast<size_t>(std::max(0, FileDataRead(file.get(), text.data(), size))));
-    TConfigValues values;
-    if (!ParseConfigText(text.data(), text.size(), values))
-        return;
-    UpdateCheatMode();
-    Apply(values);
+    ApplyConfigFile(kSettingsFile);
 }
 
 } // namespace LF50

@@ -1,6 +1,7 @@
 // The file index map, the start-up scan and the walk over index names.
 #include "core/foundation/tfileindex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include "core/foundation/texclusionlist.h"
 #include "core/foundation/tfilelocks.h"
 #include "core/foundation/tfolderenumerator.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tmemoryfile.h"
 #include "core/foundation/tpackfile.h"
 #include "core/foundation/tpath.h"
@@ -27,6 +29,15 @@ std::map<TString, TString>& Index()
 {
     static std::map<TString, TString> index;
     return index;
+}
+
+// Guarded by the index lock, like the index.
+size_t gLongestName = 0;
+
+void Store(const TString& name, const TString& location)
+{
+    Index()[name] = location;
+    gLongestName = std::max(gLongestName, static_cast<size_t>(name.ByteLength()));
 }
 
 TString Lowered(const TString& text)
@@ -102,13 +113,17 @@ void ScanFolder(const TString& folder, const TString& prefix)
         // The list is matched in the case found on disk and in the case names are looked up in.
         if (!FileNotExcluded(diskName) || !FileNotExcluded(indexName))
             continue;
+        if (!prefixGiven && !IsAssetName(indexName)) {
+            LogLine(TString::Format("[ScanFolder] Skipped \"%s\": not a name below the assets folder", diskName));
+            continue;
+        }
         const TString path = folder + "/" + entry;
         if (isFolder) {
             if (entry == TString(".svn") || entry == TString(".cvs"))
                 continue;
             ScanFolder(path, prefixGiven ? namePrefix + entry + "/" : TString());
         } else {
-            Index()[indexName] = path;
+            Store(indexName, path);
         }
     }
 }
@@ -120,13 +135,14 @@ void RegisterMemoryFile(const TString& name, const void* address, size_t size)
     if (size == 0)
         Index().erase(key);
     else
-        Index()[key] = TMemoryFile::Location(address, size);
+        Store(key, TMemoryFile::Location(address, size));
 }
 
 void ClearFileIndex()
 {
     TMutexLock lock(FileSystemLock().mIndex);
     Index().clear();
+    gLongestName = 0;
 }
 
 bool FileIndexNext(const TString& folder, TString& name, bool includeSubfolders)
@@ -169,7 +185,13 @@ bool FileIndexLookup(const TString& name, TString& location)
 void FileIndexStore(const TString& name, const TString& location)
 {
     TMutexLock lock(FileSystemLock().mIndex);
-    Index()[name] = location;
+    Store(name, location);
+}
+
+size_t FileIndexLongestName()
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    return gLongestName;
 }
 
 } // namespace LF50

@@ -19,7 +19,8 @@ void BuildFileIndex();
 // Adds one folder tree to the index (packs of the folder first, so loose files replace pack
 // entries of the same name). With a prefix ("user:"), names are prefix + path below folder
 // ("." counts as no text); without one, the folder's own path below "assets/" leads the names.
-// ".svn" and ".cvs" folders and names on the exclusion list are left out.
+// ".svn" and ".cvs" folders and names on the exclusion list are left out, and without a prefix
+// so are names that are no asset name (IsAssetName), with a log line.
 void ScanFolder(const TString& folder, const TString& prefix);
 
 // Adds name -> the memory block (not copied; it must outlive its use). A size of 0 removes the
@@ -39,5 +40,8 @@ bool FileIndexNext(const TString& folder, TString& name, bool includeSubfolders)
 bool FileIndexLookup(const TString& name, TString& location);
 // Adds or replaces name -> location.
 void FileIndexStore(const TString& name, const TString& location);
+// The byte length of the longest name stored since the index was last emptied (names removed
+// since may have been shorter): a longer name is certainly not in the index.
+size_t FileIndexLongestName();
 
 } // namespace LF50

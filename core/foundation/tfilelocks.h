@@ -1,6 +1,6 @@
 // The file layer's three locks, always taken in this order: the index lock, then the
-// exclusion-list lock or the pack lock. Opening a pack entry reads the pack list under the pack
-// lock and lets it go before it opens the pack (which takes the index lock).
+// exclusion-list lock or the pack lock. Opening a pack entry reads the pack's disk path under
+// the pack lock and opens that file directly, without the index.
 #pragma once
 
 #include "core/foundation/tmutex.h"

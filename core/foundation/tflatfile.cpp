@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "core/foundation/tdiskfiledata.h"
 #include "core/foundation/tfilelocks.h"
 #include "core/foundation/tpackfile.h"
 
@@ -34,12 +36,15 @@ bool TFlatFile::Open(const TString& location, int32_t mode)
     const long size = std::strtol(comma + 1, nullptr, 10);
     if (number < 0 || number > INT32_MAX || offset < 0 || offset > INT32_MAX || size < 0 || size > INT32_MAX)
         return false;
-    // The pack list only grows, so the path stays right after the pack lock is let go; opening
-    // the pack then takes the index lock without holding the pack lock, which keeps the one
-    // lock order index -> pack everywhere.
+    // The pack is opened by its disk path, never through the index: an index entry could name
+    // the pack itself and every open would come back here.
     TString packPath;
-    if (!GetPackPath(static_cast<int32_t>(number), packPath) || !mPack.OpenFile(packPath, kFileRead))
+    if (!GetPackPath(static_cast<int32_t>(number), packPath))
         return false;
+    auto disk = std::make_unique<TDiskFileData>();
+    if (!disk->Open(packPath, kFileRead))
+        return false;
+    mPack.Reset(std::move(disk));
     mOffset = static_cast<int32_t>(offset);
     mMode = mode;
     mSize = static_cast<int32_t>(size);

@@ -10,8 +10,8 @@ public:
     TFlatFile();
 
     // The location is "@" pack number ":" offset "," size in decimal. Opens a private disk
-    // stream of that pack (whatever the mode) and positions it at the entry; a number that
-    // names no loaded pack, or a pack that cannot be opened, fails.
+    // stream of that pack by its disk path (whatever the mode) and positions it at the entry; a
+    // number that names no loaded pack, or a pack that cannot be opened, fails.
     bool Open(const TString& location, int32_t mode) override;
     void Close() override;
     void UngetLast() override;

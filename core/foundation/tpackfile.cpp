@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "core/foundation/tdiskfiledata.h"
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tfilelocks.h"
@@ -87,6 +89,11 @@ bool ReadEntries(TFile& file, const TString& packPath, std::vector<TPackEntry>& 
             return false;
         }
         entry.mName = NormalizeLogicalName(TString(name, strnlen(name, length)));
+        if (!IsAssetName(entry.mName)) {
+            LogLine(TString::Format("[LoadPackIndex] Skipped entry \"%s\" of pack %s: not a name below the assets folder",
+                                    entry.mName, packPath));
+            continue;
+        }
         entries.push_back(std::move(entry));
     }
     return true;
@@ -114,13 +121,25 @@ bool LoadPackIndex(const TString& packPath)
     TMutexLock indexLock(FileSystemLock().mIndex);
     TMutexLock packLock(PackLock());
     const int32_t number = static_cast<int32_t>(PackList().size());
-    TFile file;
-    if (!file.OpenFile(packPath, kFileRead))
+    // Entry streams open the pack by this disk path, never back through the index, which the
+    // pack's own entries could otherwise redirect.
+    const TString location = ResolvePath(packPath, true);
+    if (location.IsEmpty())
         return false;
+    const char kind = location.CStr()[0];
+    if (kind == '@' || kind == '&') {
+        Refuse(packPath, "not a file on disk");
+        return false;
+    }
+    auto disk = std::make_unique<TDiskFileData>();
+    if (!disk->Open(location, kFileRead))
+        return false;
+    TFile file;
+    file.Reset(std::move(disk));
     std::vector<TPackEntry> entries;
     if (!ReadEntries(file, packPath, entries))
         return false;
-    PackList().push_back(packPath);
+    PackList().push_back(location);
     for (const TPackEntry& entry : entries)
         FileIndexStore(entry.mName, TFlatFile::Location(number, entry.mOffset, entry.mSize));
     return true;

@@ -17,12 +17,16 @@ namespace LF50 {
 void LoadPackFolder(const TString& folder);
 
 // Reads one pack's entries into the file index (lower-cased names) and gives the pack the next
-// number. A pack that cannot be opened is skipped; one with a bad magic, a truncated header,
+// number. The pack path is a logical name that must resolve to a file on disk. A pack that
+// cannot be found is skipped; one that is not on disk, or has a bad magic, a truncated header,
 // or a count, entry, offset or size that runs past the end of the file is refused with a log
-// line and adds nothing. True when the pack was accepted.
+// line and adds nothing. An entry named like a root-folder file ("user:..."), like "buffer:..."
+// or holding "::" is skipped with a log line: entries name files below the assets folder, and
+// such a name would hide the player's files or the pack's own file. True when the pack was
+// accepted.
 bool LoadPackIndex(const TString& packPath);
 
-// The path of pack number (as given to LoadPackIndex); false when no such pack was accepted.
+// The disk path of pack number; false when no such pack was accepted.
 bool GetPackPath(int32_t number, TString& path);
 
 } // namespace LF50

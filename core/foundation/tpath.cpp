@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/foundation/texclusionlist.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tfilelocks.h"
+#include "core/foundation/tlog.h"
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_module.h"
 
@@ -24,27 +26,29 @@ TFileFolders& Folders()
 
 std::atomic<bool> gPlatformStateExists{false};
 
+constexpr const char* kRootPrefixes[] = {"user:", "common:", "desktop:", "documents:", "temp:"};
+
+bool StartsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 bool StartsWith(const TString& text, const char* prefix)
 {
-    return std::strncmp(text.CStr(), prefix, std::strlen(prefix)) == 0;
+    return StartsWith(text.CStr(), prefix);
 }
 
 // The root folder named by the prefix at the start of name, in the order the prefixes are
 // tested; null when name starts with none of them.
-const TString* RootOf(const TString& name, const char*& prefix)
+const TString* RootOf(const char* name, const char*& prefix)
 {
     TFileFolders& folders = Folders();
-    const struct {
-        const char* prefix;
-        const TString* folder;
-    } roots[] = {
-        {"user:", &folders.mUser},         {"common:", &folders.mCommon}, {"desktop:", &folders.mDesktop},
-        {"documents:", &folders.mDocuments}, {"temp:", &folders.mTemp},
-    };
-    for (const auto& root : roots) {
-        if (StartsWith(name, root.prefix)) {
-            prefix = root.prefix;
-            return root.folder;
+    const TString* roots[] = {&folders.mUser, &folders.mCommon, &folders.mDesktop, &folders.mDocuments,
+                              &folders.mTemp};
+    for (size_t i = 0; i < std::size(kRootPrefixes); ++i) {
+        if (StartsWith(name, kRootPrefixes[i])) {
+            prefix = kRootPrefixes[i];
+            return roots[i];
         }
     }
     return nullptr;
@@ -56,7 +60,51 @@ bool IsDiskLocation(const TString& location)
     return first != '@' && first != '&';
 }
 
+// True when no ".." of the "/"-separated path climbs above where the path starts.
+bool StaysInside(const char* path)
+{
+    int64_t depth = 0;
+    while (*path != '\0') {
+        const char* end = std::strchr(path, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
+        if (length == 2 && path[0] == '.' && path[1] == '.') {
+            if (--depth < 0)
+                return false;
+        } else if (length > 0 && !(length == 1 && path[0] == '.')) {
+            ++depth;
+        }
+        path += length;
+        if (*path == '/')
+            ++path;
+    }
+    return true;
+}
+
+// The index entry of the name's bytes from offset on. A rest longer than every indexed name
+// cannot be there, so it is not copied for the lookup.
+bool IndexLookup(const TString& name, size_t offset, size_t length, TString& location)
+{
+    if (length > FileIndexLongestName())
+        return false;
+    return FileIndexLookup(offset == 0 ? name : TString(name.CStr() + offset, length), location) &&
+           location.IsSet();
+}
+
 } // namespace
+
+bool HasRootPrefix(const TString& name)
+{
+    for (const char* prefix : kRootPrefixes) {
+        if (StartsWith(name, prefix))
+            return true;
+    }
+    return false;
+}
+
+bool IsAssetName(const TString& name)
+{
+    return !HasRootPrefix(name) && !StartsWith(name, "buffer:") && std::strstr(name.CStr(), "::") == nullptr;
+}
 
 TString NormalizeLogicalName(const TString& name)
 {
@@ -71,51 +119,68 @@ TString ResolvePath(const TString& rawName, bool mustExist)
     TMutexLock lock(FileSystemLock().mIndex);
     const TString name = NormalizeLogicalName(rawName);
 
-    TString location;
-    if (FileIndexLookup(name, location) && location.IsSet()) {
-        // Files in the root folders come and go while the program runs, and a write open
-        // caches a name before its file exists: an existence question looks at the disk again.
+    // Leading "assets/" prefixes are dropped one at a time, each rest resolved again without
+    // mustExist. A loop over an offset, so that a script naming thousands of them costs one pass.
+    size_t skipped = 0;
+    for (;;) {
+        const char* rest = name.CStr() + skipped;
+        const size_t restLength = static_cast<size_t>(name.ByteLength()) - skipped;
+
+        TString location;
+        if (IndexLookup(name, skipped, restLength, location)) {
+            // Files in the root folders come and go while the program runs, and a write open
+            // caches a name before its file exists: an existence question looks at the disk again.
+            const char* prefix = nullptr;
+            if (mustExist && RootOf(rest, prefix) != nullptr && IsDiskLocation(location) && !PathReadable(location))
+                return TString();
+            const TString variant = ResolvePlatformVariant(location);
+            return variant.IsSet() ? variant : location;
+        }
+
+        if (StartsWith(rest, "::")) {
+            const TString path(rest + 2);
+            if (!mustExist || PathReadable(path))
+                return path;
+            // The disk tells letter case apart: an existing file whose path has capitals is read
+            // under the name as written.
+            TString written = rawName;
+            written.Replace("\\", "/", TString::kAll);
+            const TString writtenPath(written.CStr() + 2);
+            return PathReadable(writtenPath) ? writtenPath : TString();
+        }
+
+        if (mustExist && !FileNotExcluded(name))
+            return TString();
+
         const char* prefix = nullptr;
-        if (mustExist && RootOf(name, prefix) != nullptr && IsDiskLocation(location) && !PathReadable(location))
-            return TString();
-        const TString variant = ResolvePlatformVariant(location);
-        return variant.IsSet() ? variant : location;
-    }
+        if (const TString* root = RootOf(rest, prefix)) {
+            // An unset root would put the file at the top of the file system.
+            if (root->IsEmpty())
+                return TString();
+            const char* below = rest + std::strlen(prefix);
+            if (!StaysInside(below)) {
+                LogLine(TString::Format("[ResolvePath] Refused %s: it climbs above its root folder", name));
+                return TString();
+            }
+            location = *root + "/" + TString(below);
+            if (mustExist && !CanAccessPath(location, 6))
+                return TString();
+            FileIndexStore(TString(rest), location);
+            return location;
+        }
 
-    if (StartsWith(name, "::")) {
-        const TString path(name.CStr() + 2);
-        if (!mustExist || PathReadable(path))
-            return path;
-        // The disk tells letter case apart: an existing file whose path has capitals is read
-        // under the name as written.
-        TString written = rawName;
-        written.Replace("\\", "/", TString::kAll);
-        const TString writtenPath(written.CStr() + 2);
-        return PathReadable(writtenPath) ? writtenPath : TString();
-    }
+        if (StartsWith(rest, "assets/")) {
+            skipped += 7;
+            mustExist = false;
+            continue;
+        }
 
-    if (mustExist && !FileNotExcluded(name))
-        return TString();
-
-    const char* prefix = nullptr;
-    if (const TString* root = RootOf(name, prefix)) {
-        // An unset root would put the file at the top of the file system.
-        if (root->IsEmpty())
-            return TString();
-        location = *root + "/" + TString(name.CStr() + std::strlen(prefix));
-        if (mustExist && !CanAccessPath(location, 6))
-            return TString();
-        FileIndexStore(name, location);
+        const TString plain(rest);
+        location = ResolvePlatformVariant("assets/" + plain);
+        if (location.IsSet())
+            FileIndexStore(plain, location);
         return location;
     }
-
-    if (StartsWith(name, "assets/"))
-        return ResolvePath(TString(name.CStr() + 7), false);
-
-    location = ResolvePlatformVariant("assets/" + name);
-    if (location.IsSet())
-        FileIndexStore(name, location);
-    return location;
 }
 
 bool FileExists(const TString& name)

@@ -13,16 +13,27 @@
 
 namespace LF50 {
 
+// True when name starts with the prefix of a root folder ("user:", "common:", "desktop:",
+// "documents:", "temp:").
+bool HasRootPrefix(const TString& name);
+// True when a lower-cased name that content gives itself (a pack entry, a file below the assets
+// folder) can only be read as an asset name: it has no root prefix, does not start "buffer:" and
+// holds no "::". Anything else would hide the player's files or redirect a "::" path.
+bool IsAssetName(const TString& name);
+
 // The form every logical name is looked up in: ASCII letters lower-cased and "\" turned into
 // "/", so both separators are accepted and files the engine creates get lower-case names.
 TString NormalizeLogicalName(const TString& name);
 
 // The location of a logical name, empty when it cannot be found. With mustExist the file must
-// exist: "::" paths must be readable (in lower case, else as written), root-folder files readable and writable (and, when the
-// answer comes from the index, still readable), and names on the exclusion list are missing
-// unless the index already holds them. Plain names resolve only
-// to files of the asset tree (index, packs, memory files, or readable below "assets/"),
-// whatever mustExist says. Root-folder and plain-name results are cached in the file index.
+// exist: "::" paths must be readable (in lower case, else as written), root-folder files
+// readable and writable (and, when the answer comes from the index, still readable), and names
+// on the exclusion list are missing unless the index already holds them. A root-folder name
+// whose ".." would climb above its root is refused with a log line. Plain names resolve
+// through the index (packs, memory files, scanned files) or to "assets/" + name when that is
+// readable on disk, whatever mustExist says; a ".." in a plain name may leave the asset tree
+// (the default script path "../?.lua" relies on it). Leading "assets/" prefixes are dropped.
+// Root-folder and plain-name results are cached in the file index.
 TString ResolvePath(const TString& name, bool mustExist);
 // True when ResolvePath with mustExist finds the name.
 bool FileExists(const TString& name);

@@ -1,8 +1,10 @@
 // Root folders from the machine's base folders (platform/win32_knownfolders) and the settings.
 #include "core/foundation/trootfolders.h"
 
+#include <cstring>
 #include <string>
 
+#include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "platform/win32/win32_file.h"
 #include "platform/win32/win32_knownfolders.h"
@@ -30,6 +32,21 @@ TString UserFolder(const std::string& path)
     return TString(path.c_str());
 }
 
+// A setting that becomes one folder of a path: with a separator or ".." it would move the user
+// folder (and the log in it) elsewhere, so such a value is logged and the fallback used.
+TString FolderNameSetting(const char* key, const TString& fallback)
+{
+    const TString value = GetConfigValue(key, "");
+    if (value.IsEmpty())
+        return fallback;
+    const char* text = value.CStr();
+    if (std::strpbrk(text, "/\\") == nullptr && std::strstr(text, "..") == nullptr && std::strcmp(text, ".") != 0)
+        return value;
+    LogLine(TString::Format("[FindRootFolders] Ignored the %s setting \"%s\": a folder name holds no separator or \"..\"",
+                            key, value));
+    return fallback;
+}
+
 } // namespace
 
 TFileFolders ComputeRootFolders(const TString& publisher, const TString& gameName)
@@ -47,10 +64,8 @@ TFileFolders ComputeRootFolders(const TString& publisher, const TString& gameNam
 
 TFileFolders FindRootFolders()
 {
-    TString publisher = GetConfigValue(SettingKeys::kPublisher, "");
-    if (publisher.IsEmpty())
-        publisher = WISP_PUBLISHER_NAME;
-    return ComputeRootFolders(publisher, GetConfigValue(SettingKeys::kGameName, ""));
+    return ComputeRootFolders(FolderNameSetting(SettingKeys::kPublisher, WISP_PUBLISHER_NAME),
+                              FolderNameSetting(SettingKeys::kGameName, TString()));
 }
 
 } // namespace LF50

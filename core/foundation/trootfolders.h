@@ -19,7 +19,8 @@ namespace LF50 {
 TFileFolders ComputeRootFolders(const TString& publisher, const TString& gameName);
 
 // ComputeRootFolders with the settings "publisher" (an empty value gives the build's default
-// publisher) and "gamename".
+// publisher) and "gamename". A value holding "/", "\" or "..", or the name ".", is not a folder
+// name: it is logged and counts as empty.
 TFileFolders FindRootFolders();
 
 } // namespace LF50

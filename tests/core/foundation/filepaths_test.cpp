@@ -4,6 +4,7 @@
 // that steer the scan.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,8 @@ protected:
         mTree.Write("assets/dropped.png", "dropped");
         mTree.Write("assets/skipdir/in.png", "in");
         mTree.Write("assets/.svn/hidden.png", "hidden");
+        mTree.Write("assets/user:prefs.dat", "content hiding the player's file");
+        mTree.Write("assets/::data/log.txt", "content hiding a program file");
         mTree.Write("final.txt", "dropped.png\n-*\texcluded.png  skipdir\r\n");
         mTree.Write("data/log.txt", "log");
         mTree.Write("Docs/Read Me.TXT", "read me");
@@ -136,6 +139,8 @@ TEST_F(FileTreeTest, ResolvesEveryNameForm)
         {"missing.png", false, "", nullptr},
         {"missing.png", true, "", nullptr},
         {"buffer:more", false, "", nullptr},
+        // A plain name is "assets/" + name, so ".." may leave the asset tree (scripts rely on it).
+        {"../data/log.txt", true, "assets/../data/log.txt", "log"},
         // The exclusion list: only names after "-*" count, and only for must-exist plain names.
         {"excluded.png", true, "", nullptr},
         {"assets/excluded.png", true, "assets/excluded.png", "excluded"},
@@ -189,6 +194,8 @@ TEST_F(FileTreeTest, TheScanIndexesLowerCasedNamesAndLeavesOutExcludedAndVersion
     EXPECT_FALSE(Indexed("skipdir/in.png")) << "an excluded folder is not scanned";
     EXPECT_FALSE(Indexed(".svn/hidden.png"));
     EXPECT_FALSE(Indexed("final.txt")) << "only the assets folder is scanned";
+    EXPECT_EQ(ReadLogical("user:prefs.dat"), "prefs") << "a loose file named like a root name is left out";
+    EXPECT_EQ(ReadLogical("::data/log.txt"), "log");
 }
 
 TEST_F(FileTreeTest, FileIndexNextWalksOneFolderLevelOrTheWholeTree)
@@ -259,6 +266,53 @@ TEST_F(FileTreeTest, ExistenceOfRootFolderFilesFollowsTheDisk)
     ASSERT_TRUE(FileExists("images/a.png"));
     fs::remove(mTree.Path("assets/images/a.png"));
     EXPECT_TRUE(FileExists("images/a.png"));
+}
+
+TEST_F(FileTreeTest, RootNamesThatClimbAboveTheirRootAreRefused)
+{
+    struct Case {
+        const char* mName;
+        const char* mLocation;  // empty when refused
+    };
+    const Case cases[] = {
+        {"user:../outside/x", ""},
+        {"temp:../etc/hostname", ""},
+        {"user:a/../../outside/x", ""},
+        {"common:./../x", ""},
+        {"desktop:..\\x", ""},
+        {"documents:a/b/../../..", ""},
+        {"assets/user:../outside/x", ""},
+        {"user:a/../b.dat", "{user}/a/../b.dat"},
+        {"user:..x/y", "{user}/..x/y"},
+        {"user:a/..", "{user}/a/.."},
+        {"temp:./t.bin", "{temp}/./t.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TLogCapture log;
+        EXPECT_EQ(std::string(ResolvePath(c.mName, false).CStr()), Expand(c.mLocation));
+        EXPECT_EQ(log.Contains("[ResolvePath] Refused "), *c.mLocation == '\0');
+        if (*c.mLocation == '\0') {
+            TFile file;
+            EXPECT_FALSE(file.OpenFile(c.mName, kFileWrite));
+        }
+    }
+    EXPECT_FALSE(fs::exists(mTree.Path("roots/outside"))) << "a refused write creates no folder";
+    TFile inside;
+    ASSERT_TRUE(inside.OpenFile("user:a/../b.dat", kFileWrite));
+    EXPECT_TRUE(fs::is_regular_file(mUser + "/b.dat"));
+}
+
+TEST_F(FileTreeTest, RepeatedAssetPrefixesResolveInOnePass)
+{
+    std::string name;
+    for (int i = 0; i < 20000; ++i)
+        name += i % 2 == 0 ? "assets/" : "Assets\\";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(std::string(ResolvePath((name + "images/a.png").c_str(), true).CStr()), "assets/images/a.png");
+    EXPECT_EQ(std::string(ResolvePath((name + "user:prefs.dat").c_str(), false).CStr()), mUser + "/prefs.dat");
+    EXPECT_TRUE(ResolvePath((name + "missing.png").c_str(), false).IsEmpty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(FileTreeTest, AnUnsetRootResolvesToNothing)

@@ -2,6 +2,7 @@
 // while the other packs still load.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/foundation/tfile.h"
@@ -119,6 +120,63 @@ TEST_F(PackFileTest, EntryNamesAreLowerCasedAndEndAtANul)
     EXPECT_EQ(ReadLogical("cut"), "cut");
     TString location;
     EXPECT_TRUE(FileIndexLookup("", location));
+}
+
+TEST_F(PackFileTest, EntriesNamedLikeOtherLogicalNamesAreSkippedAndTheRestOfThePackKept)
+{
+    // An entry named after its own pack once made every open of the pack come back to the
+    // entry without end: reading runs in a child process so that such a crash fails the test
+    // instead of ending the suite.
+    mTree.Write("assets/evil.cvp", BuildPack({{"::assets/evil.cvp", "loop"},
+                                              {"ok.txt", "fine"},
+                                              {"User:Save.dat", "pack bytes"},
+                                              {"temp:x.bin", "t"},
+                                              {"documents:d.txt", "d"},
+                                              {"buffer:", "b"},
+                                              {"images/::x", "x"}}));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LoadPackFolder("assets");
+            std::exit(ReadLogical("ok.txt") == "fine" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    const std::string user = mTree.Path("user");
+    mTree.Write("user/save.dat", "player");
+    SetFileFolders(user.c_str(), "", "", "", "");
+    TLogCapture log;
+    ASSERT_TRUE(LoadPackIndex("::assets/evil.cvp"));
+    EXPECT_EQ(ReadLogical("ok.txt"), "fine");
+    for (const char* name : {"::assets/evil.cvp", "user:save.dat", "temp:x.bin", "documents:d.txt", "buffer:",
+                             "images/::x"}) {
+        SCOPED_TRACE(name);
+        TString location;
+        EXPECT_FALSE(FileIndexLookup(name, location));
+        EXPECT_TRUE(log.Contains(std::string("[LoadPackIndex] Skipped entry \"") + name + "\" of pack ::assets/evil.cvp"));
+    }
+
+    // The player's file stays readable and writable under its own name.
+    EXPECT_EQ(ReadLogical("user:save.dat"), "player");
+    TFile save;
+    ASSERT_TRUE(save.OpenFile("user:save.dat", kFileWrite));
+    EXPECT_EQ(FileDataWrite(&save, "saved", 5), 5);
+    FileDataClose(&save);
+    EXPECT_EQ(ReadLogical("user:save.dat"), "saved");
+}
+
+TEST_F(PackFileTest, APackIsReadFromDiskOnlyNeverFromAnotherPackOrMemory)
+{
+    mTree.Write("assets/outer.cvp", BuildPack({{"inner.cvp", BuildPack({{"deep.txt", "deep"}})}}));
+    ASSERT_TRUE(LoadPackIndex("::assets/outer.cvp"));
+    static const char kBlock[] = "CVPK\0\0\0\0";
+    RegisterMemoryFile("memory.cvp", kBlock, sizeof kBlock - 1);
+    for (const char* pack : {"inner.cvp", "memory.cvp"}) {
+        TLogCapture log;
+        EXPECT_FALSE(LoadPackIndex(pack));
+        EXPECT_TRUE(log.Contains(std::string("[LoadPackIndex] Refused pack ") + pack + ": not a file on disk"));
+    }
+    EXPECT_FALSE(FileExists("deep.txt"));
 }
 
 TEST_F(PackFileTest, AnEntryReadsOnlyItsOwnBytes)

@@ -126,4 +126,34 @@ TEST_F(RootFoldersTest, ThePublisherSettingWinsOverTheBuildDefault)
     EXPECT_STREQ(FindRootFolders().mUser.CStr(), (mHome + "/.local/share/Other House/Wisp").c_str());
 }
 
+TEST_F(RootFoldersTest, SettingsThatAreNoFolderNameAreIgnoredWithALogLine)
+{
+    struct Case {
+        const char* mPublisher;
+        const char* mGameName;
+        std::string mUser;  // below the data folder
+        bool mLogged;
+    };
+    const std::string publisher = WISP_PUBLISHER_NAME;
+    const Case cases[] = {
+        {"Pub", "../../escape", "Pub/", true},
+        {"Pub", "a/b", "Pub/", true},
+        {"Pub", "a\\b", "Pub/", true},
+        {"Pub", "..", "Pub/", true},
+        {"Pub", ".", "Pub/", true},
+        {"../..", "Wisp", publisher + "/Wisp", true},
+        {"/etc", "Wisp", publisher + "/Wisp", true},
+        {"Pub.Studio", "Wisp 2 .x", "Pub.Studio/Wisp 2 .x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mPublisher) + " / " + c.mGameName);
+        SetConfigValue("publisher", c.mPublisher);
+        SetConfigValue("gamename", c.mGameName);
+        TLogCapture log;
+        EXPECT_STREQ(FindRootFolders().mUser.CStr(), (mHome + "/.local/share/" + c.mUser).c_str());
+        EXPECT_EQ(log.Contains("[FindRootFolders] Ignored the "), c.mLogged);
+    }
+    EXPECT_FALSE(fs::exists(mHome + "/.local/escape"));
+}
+
 } // namespace
