@@ -74,6 +74,16 @@ public:
     // Forwards to the view.
     TTextureData* CreateTextureData();
     void Present();
+    // The view's remaining hooks: the end of a render-target block, and the loader thread's
+    // start query (true without a view: the thread may run) and end.
+    void OnRenderTargetEnded();
+    bool OnLoaderThreadStart();
+    void OnLoaderThreadEnd();
+    // Answers of the platform interface that are fixed on a desktop.
+    bool IsTouchDevice() const { return false; }
+    bool HasKeyboard() const { return true; }
+    bool HasMouse() const { return true; }
+    void KeepScreenAwake(bool) {}
 
     // Services.
     // Milliseconds since this object was made.
