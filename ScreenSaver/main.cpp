@@ -1,7 +1,13 @@
-// WispvaleSaver: the screen saver program.
+// WispvaleSaver: the screen saver program. Until the saver's own start-up exists it runs the
+// application with the settings file alone: no game identity and no single-instance test.
+#include "core/foundation/tconfigfile.h"
 #include "game/core/rungameapplication.h"
+#include "platform/win32/win32_signals.h"
 
 int main(int argc, char** argv)
 {
-    return RunGameApplication(argc, argv);
+    // First of all: from here on a close signal asks for the program's own shutdown.
+    InstallCloseSignalHandler();
+    LF50::LoadConfigFile();
+    return RunApplication(CommandLineOf(argc, argv).c_str(), nullptr);
 }

@@ -166,6 +166,10 @@ private:
     float mFrameDelta = 0.0f;
 };
 
+// A text of the running program's version block ("ProductName", "ProductVersion"), as UTF-8;
+// empty when the block or the value is missing or empty.
+TString ReadProgramVersionValue(const char16_t* name);
+
 // The live platform state, null before the engine core makes it and after the shutdown.
 TPlatformImpl* GetPlatformState();
 
