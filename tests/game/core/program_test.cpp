@@ -5,7 +5,9 @@
 // non-zero code.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -255,7 +257,7 @@ TEST_F(GameProgramTest, ALogThatCannotBeOpenedIsSaidOnceOnStandardError)
     EXPECT_EQ(WaitForExit(game, 30s), std::optional<int>(0));
     const std::string errors = ReadFile(StderrPath(0));
     EXPECT_EQ(CountOf(errors, "[OpenLogFile]"), 1u) << errors;
-    EXPECT_NE(errors.find((blocker / WISP_PUBLISHER_NAME / "Wispvale" / "logfile.txt").string() + ": Not a directory"),
+    EXPECT_NE(errors.find((blocker / WISP_PUBLISHER_NAME / "Wispvale" / "logfile.txt").string() + ": " + std::strerror(ENOTDIR)),
               std::string::npos)
         << errors;
 }
