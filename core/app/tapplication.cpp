@@ -2,6 +2,8 @@
 // activation, and the shutdown.
 #include "core/app/tapplication.h"
 
+#include <cstring>
+
 #include "core/app/tenginecore.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tinputhandler.h"
@@ -10,12 +12,14 @@
 #include "core/app/tplatformimpl.h"
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/ttextinputhelper.h"
 #include "core/media/trvnlib.h"
 #include "core/media/tsoundmanager.h"
 #include "core/render/tdx9view.h"
 #include "platform/win32/win32.h"
+#include "platform/win32/win32_signals.h"
 
 namespace LF50 {
 
@@ -23,6 +27,14 @@ namespace {
 
 TApplication* gApplication = nullptr;
 TApplication::TTimeSource gTimeSource = nullptr;
+
+// "SIGTERM" and the like; the number for a signal without a name.
+TString SignalName(int signalNumber)
+{
+    if (const char* name = sigabbrev_np(signalNumber))
+        return TString::Format("SIG%s", name);
+    return TString::Format("signal %d", signalNumber);
+}
 
 DWORD Now()
 {
@@ -214,6 +226,8 @@ void TApplication::Minimise()
 
 void TApplication::OnCloseRequest()
 {
+    if (const int signalNumber = TakeDeliveredCloseSignal())
+        LogLine(TString::Format("[TApplication::OnCloseRequest] Close requested by %s.", SignalName(signalNumber).CStr()));
     SendEvent(kEventCloseRequest, 0);
 }
 

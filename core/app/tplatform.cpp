@@ -209,6 +209,8 @@ void TPlatform::Shutdown()
     mState->ReleaseStringTable();
     TraceStartupStep("shutdown: asset manager");
     mState->ReleaseAssetManager();
+    // The platform state closes the log: the last line that can reach the file.
+    LogLine("[TPlatform::Shutdown] Engine shut down; closing the log.");
     TraceStartupStep("shutdown: platform state");
     mState.reset();
 

@@ -49,6 +49,16 @@ public:
     // Seconds of the last active frame.
     float GetFrameDelta() const;
     int32_t GetInputMode() const;
+    // The platform state's display answers (neutral ones while there is no state): device type
+    // and variant, the design layout (1024 x 768), the same with the full-screen byte, the
+    // application's display-mode bytes and the view's back-buffer size.
+    int32_t GetDeviceType() const;
+    bool GetDeviceVariant() const;
+    void GetDeviceSize(int32_t& width, int32_t& height) const;
+    void GetDisplaySize(int32_t& width, int32_t& height, bool* fullScreen = nullptr) const;
+    bool IsFullScreen() const;
+    bool IsLetterbox() const;
+    void GetViewSize(int32_t& width, int32_t& height) const;
     // The language ("en").
     TString GetLocale() const;
     static std::time_t GetTime();

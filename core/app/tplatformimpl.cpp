@@ -3,6 +3,7 @@
 
 #include <AL/alc.h>
 
+#include <string>
 #include <vector>
 
 #include "core/app/tapplication.h"
@@ -117,25 +118,28 @@ void TPlatformImpl::FindFolders()
 
 void TPlatformImpl::ReadVersionInfo()
 {
+    mProductVersion = ReadProgramVersionValue(u"ProductVersion");
+    mProductName = ReadProgramVersionValue(u"ProductName");
+}
+
+TString ReadProgramVersionValue(const char16_t* name)
+{
     WCHAR program[261] = {};
     if (GetModuleFileNameW(nullptr, program, 261) == 0)
-        return;
+        return TString();
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(program, &handle);
     if (size == 0)
-        return;
+        return TString();
     std::vector<unsigned char> block(size);
     if (!GetFileVersionInfoW(program, handle, size, block.data()))
-        return;
-    auto query = [&block](const char16_t* name) {
-        LPVOID value = nullptr;
-        UINT length = 0;
-        if (!VerQueryValueW(block.data(), name, &value, &length) || value == nullptr || length == 0)
-            return TString();
-        return WideToString(static_cast<const char16_t*>(value));
-    };
-    mProductVersion = query(u"\\StringFileInfo\\040904b0\\ProductVersion");
-    mProductName = query(u"\\StringFileInfo\\040904b0\\ProductName");
+        return TString();
+    const std::u16string path = std::u16string(u"\\StringFileInfo\\040904b0\\") + name;
+    LPVOID value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), path.c_str(), &value, &length) || value == nullptr || length == 0)
+        return TString();
+    return WideToString(static_cast<const char16_t*>(value));
 }
 
 bool TPlatformImpl::StartGame()

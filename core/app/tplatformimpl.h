@@ -75,6 +75,16 @@ public:
     // Forwards to the view.
     TTextureData* CreateTextureData();
     void Present();
+    // The view's remaining hooks: the end of a render-target block, and the loader thread's
+    // start query (true without a view: the thread may run) and end.
+    void OnRenderTargetEnded();
+    bool OnLoaderThreadStart();
+    void OnLoaderThreadEnd();
+    // Answers of the platform interface that are fixed on a desktop.
+    bool IsTouchDevice() const { return false; }
+    bool HasKeyboard() const { return true; }
+    bool HasMouse() const { return true; }
+    void KeepScreenAwake(bool) {}
 
     // Services.
     // Milliseconds since this object was made.
@@ -156,6 +166,10 @@ private:
     TString mLanguage;
     float mFrameDelta = 0.0f;
 };
+
+// A text of the running program's version block ("ProductName", "ProductVersion"), as UTF-8;
+// empty when the block or the value is missing or empty.
+TString ReadProgramVersionValue(const char16_t* name);
 
 // The live platform state, null before the engine core makes it and after the shutdown.
 TPlatformImpl* GetPlatformState();

@@ -113,4 +113,22 @@ void TPlatformImpl::Present()
     TDx9View::Instance()->Present();
 }
 
+void TPlatformImpl::OnRenderTargetEnded()
+{
+    if (TDx9View* view = TDx9View::Existing())
+        view->OnRenderTargetEnded();
+}
+
+bool TPlatformImpl::OnLoaderThreadStart()
+{
+    TDx9View* view = TDx9View::Existing();
+    return view == nullptr || view->OnLoaderThreadStart();
+}
+
+void TPlatformImpl::OnLoaderThreadEnd()
+{
+    if (TDx9View* view = TDx9View::Existing())
+        view->OnLoaderThreadEnd();
+}
+
 } // namespace LF50

@@ -62,6 +62,52 @@ int32_t TPlatform::GetInputMode() const
     return mState != nullptr ? mState->GetInputMode() : 0;
 }
 
+int32_t TPlatform::GetDeviceType() const
+{
+    return mState != nullptr ? mState->GetDeviceType() : 0;
+}
+
+bool TPlatform::GetDeviceVariant() const
+{
+    return mState != nullptr && mState->GetDeviceVariant();
+}
+
+void TPlatform::GetDeviceSize(int32_t& width, int32_t& height) const
+{
+    width = 0;
+    height = 0;
+    if (mState != nullptr)
+        mState->GetDeviceSize(width, height);
+}
+
+void TPlatform::GetDisplaySize(int32_t& width, int32_t& height, bool* fullScreen) const
+{
+    width = 0;
+    height = 0;
+    if (fullScreen != nullptr)
+        *fullScreen = false;
+    if (mState != nullptr)
+        mState->GetDisplaySize(width, height, fullScreen);
+}
+
+bool TPlatform::IsFullScreen() const
+{
+    return mState != nullptr && mState->IsFullScreen();
+}
+
+bool TPlatform::IsLetterbox() const
+{
+    return mState != nullptr && mState->IsLetterbox();
+}
+
+void TPlatform::GetViewSize(int32_t& width, int32_t& height) const
+{
+    width = 0;
+    height = 0;
+    if (mState != nullptr)
+        mState->GetViewSize(width, height);
+}
+
 TString TPlatform::GetLocale() const
 {
     return mState != nullptr ? mState->GetLocale() : TString();

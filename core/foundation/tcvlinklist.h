@@ -60,8 +60,9 @@ public:
         const TNodeIter* node = Own(position);
         if (node == nullptr)
             return false;
+        // An end position erases nothing: callers erase what a search answered without
+        // testing it first.
         const TPos target = node->ElementPos();
-        assert(target != mList.end() && "Erase at an end position");
         if (target != mList.end())
             mList.erase(target);
         return true;

@@ -32,6 +32,8 @@ public:
     TIterator ReverseBegin() const override { return Mutable().ReverseBegin(); }
     TIterator ReverseEnd() override { return Make<TReverseIter>(0); }
     TIterator ReverseEnd() const override { return Mutable().ReverseEnd(); }
+    // A new forward iterator at the first element, like Begin; vector lists only.
+    virtual TIterator ForwardBegin() { return Begin(); }
 
     bool Insert(const TIteratorData& position, const T& element) override
     {

@@ -1,7 +1,9 @@
 // The log: a recursive lock around the debugger output, the waiting lines and the file.
 #include "core/foundation/tlog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/foundation/tmutex.h"
@@ -66,8 +68,15 @@ void OpenLogFile(const TString& folder)
         state.file = nullptr;
         state.pending.clear();
     }
+    // Said on standard error, once per opening: the log itself cannot carry it.
+    if (folder.IsEmpty()) {
+        std::fprintf(stderr, "[OpenLogFile] No user folder: the log file is not written.\n");
+        return;
+    }
     const std::string path = std::string(folder.CStr()) + "/logfile.txt";
     state.file = std::fopen(path.c_str(), "wb");
+    if (state.file == nullptr)
+        std::fprintf(stderr, "[OpenLogFile] Cannot open the log file %s: %s.\n", path.c_str(), std::strerror(errno));
 }
 
 void CloseLogFile()

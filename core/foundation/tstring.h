@@ -158,9 +158,9 @@ private:
     explicit TString(TStringData* data) noexcept : mData(data) {}
     friend TString operator+(const TString& first, const TString& second);
 
-    // The record to write into: private, with room for at least capacity bytes (growing by
-    // half again when it must grow). Null when there is no room to be had; the string is
-    // then unchanged.
+    // The record to write into: private, with room for at least capacity bytes (an unshared
+    // record at least doubles when it must grow; a shared one is copied at the size asked).
+    // Null when there is no room to be had; the string is then unchanged.
     TStringData* PrepareWrite(int64_t capacity);
     // Shares other's record (or becomes null); safe when other is this.
     void Share(TStringData* data);

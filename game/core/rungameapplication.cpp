@@ -1,36 +1,46 @@
-// The game program's entry: loads the settings, installs the game's hooks into the engine and
-// runs the application. The exit code is 0, or 1 when the application could not start.
+// The game program's entry and the application's life under the single-instance rule.
 #include "game/core/rungameapplication.h"
 
 #include "core/app/tapplication.h"
-#include "core/foundation/tconfigfile.h"
 #include "core/app/tgamehooks.h"
-#include "core/foundation/tstring.h"
+#include "core/app/tplatformimpl.h"
+#include "core/foundation/tconfigfile.h"
+#include "game/core/gameidentity.h"
 #include "game/core/gamemain.h"
+#include "game/core/singleinstance.h"
 
 using namespace LF50;
 
-namespace {
-
-// The arguments after the program's name, separated by spaces, as the engine reads them.
-TString CommandLineOf(int argc, char** argv)
+std::string CommandLineOf(int argc, char** argv)
 {
-    TString commandLine;
+    std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
-            commandLine += " ";
+            commandLine += ' ';
         commandLine += argv[i];
     }
     return commandLine;
 }
 
-} // namespace
-
-int RunGameApplication(int argc, char** argv)
+int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
 {
     LoadConfigFile();
+    SetGameIdentitySettings();
+    return RunGameApplication(commandLine, instance);
+}
+
+int RunGameApplication(const char* commandLine, HINSTANCE instance)
+{
+    TSingleInstance singleInstance;
+    if (!singleInstance.Acquire(SingleInstanceMutexName(ReadProgramVersionValue(u"ProductName"))))
+        return 0;
+    return RunApplication(commandLine, instance);
+}
+
+int RunApplication(const char* commandLine, HINSTANCE instance)
+{
     SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons});
-    TApplication* application = TApplication::GetOrCreate(nullptr, CommandLineOf(argc, argv).CStr());
+    TApplication* application = TApplication::GetOrCreate(instance, commandLine);
     const bool started = application->Init();
     if (started)
         application->Run();

@@ -7,7 +7,7 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_internal.h"
 #include "platform/win32/win32_sdlevents.h"
-#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_signals_internal.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;

@@ -1,36 +1,34 @@
-// SIGINT and SIGTERM as close requests: once a window exists, the signal asks the main window to
-// close (WM_CLOSE at the next PeekMessageW), so the program ends as when its window is closed.
-// A signal with no window, or a second one while the first is still waiting (the program is not
-// pumping messages), takes the default action and ends the process.
+// SIGINT and SIGTERM as close requests: the handler stores the signal number and nothing else
+// (a lock-free atomic store is async-signal-safe); PeekMessageW takes it once a window exists
+// and posts WM_CLOSE to the main window. Signals that arrive before the request is taken merge
+// into it, so neither a burst of signals nor one before the first window ends the process.
 #include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_signals_internal.h"
 
 #include <atomic>
 #include <csignal>
 #include <mutex>
 
+
 namespace {
 
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
 std::atomic<int> gLiveWindows{0};
-std::atomic<int> gPendingClose{0};
+// The first signal not yet taken as a close request; 0 when none waits.
+std::atomic<int> gPendingSignal{0};
+// The signal of the close request posted last, until the application reports it.
+std::atomic<int> gDeliveredSignal{0};
 
 void OnCloseSignal(int signalNumber)
 {
-    if (gLiveWindows.load() == 0 || gPendingClose.load() != 0) {
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signalNumber, &fallback, nullptr);
-        raise(signalNumber);
-        return;
-    }
-    gPendingClose.store(1);
+    int none = 0;
+    gPendingSignal.compare_exchange_strong(none, signalNumber);
 }
 
 } // namespace
 
-namespace Win32Internal {
-
-void InstallCloseSignals()
+void InstallCloseSignalHandler()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
@@ -43,9 +41,28 @@ void InstallCloseSignals()
     });
 }
 
+int TakeDeliveredCloseSignal()
+{
+    return gDeliveredSignal.exchange(0);
+}
+
+namespace Win32Internal {
+
+void InstallCloseSignals()
+{
+    InstallCloseSignalHandler();
+}
+
 bool TakeCloseRequest()
 {
-    return gPendingClose.exchange(0) != 0;
+    // A signal that came before any window waits for one.
+    if (gLiveWindows.load() == 0)
+        return false;
+    const int signalNumber = gPendingSignal.exchange(0);
+    if (signalNumber == 0)
+        return false;
+    gDeliveredSignal.store(signalNumber);
+    return true;
 }
 
 void NoteWindowCount(int liveWindows)

@@ -12,7 +12,7 @@
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_present_internal.h"
 #include "platform/win32/win32_screen_internal.h"
-#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_signals_internal.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_thread.h"
 #include "platform/win32/win32_windowtable.h"

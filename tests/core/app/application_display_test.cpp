@@ -2,6 +2,9 @@
 // events of a switch, the letterbox numbers, and the black frame of a switch.
 #include "tests/support/appsupport.h"
 
+#include <utility>
+
+#include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
 #include "core/render/tdx9view.h"
 
@@ -126,6 +129,34 @@ TEST_F(ApplicationDisplayTest, LetterboxGivesTheVisibleDesignSizeAndOffset)
         EXPECT_EQ(height, c.mDesignHeight) << c.mScreenWidth << "x" << c.mScreenHeight;
         EXPECT_EQ(x, c.mOffsetX) << c.mScreenWidth << "x" << c.mScreenHeight;
         EXPECT_EQ(y, c.mOffsetY) << c.mScreenWidth << "x" << c.mScreenHeight;
+        Stop();
+    }
+}
+
+TEST_F(ApplicationDisplayTest, ThePlatformAnswersTheDisplayOfItsState)
+{
+    const TGameScript modes[] = {Mode(true, false), Mode(false, true)};
+    for (const TGameScript& mode : modes) {
+        SetScreen(1920, 1080, 1920, 1040);
+        ASSERT_TRUE(Start(mode));
+        const TPlatform* platform = TPlatform::Instance();
+        ASSERT_NE(platform, nullptr);
+        EXPECT_EQ(platform->GetDeviceType(), 0);
+        EXPECT_FALSE(platform->GetDeviceVariant());
+        EXPECT_EQ(platform->IsFullScreen(), mode.mFullScreen);
+        EXPECT_EQ(platform->IsLetterbox(), mode.mLetterbox);
+        int32_t width = 0, height = 0;
+        platform->GetDeviceSize(width, height);
+        EXPECT_EQ(std::pair(width, height), std::pair(1024, 768));
+        bool fullScreen = !mode.mFullScreen;
+        platform->GetDisplaySize(width, height, &fullScreen);
+        EXPECT_EQ(std::pair(width, height), std::pair(1024, 768));
+        EXPECT_EQ(fullScreen, mode.mFullScreen);
+        int32_t viewWidth = 0, viewHeight = 0;
+        ViewSize(viewWidth, viewHeight);
+        platform->GetViewSize(width, height);
+        EXPECT_EQ(std::pair(width, height), std::pair(viewWidth, viewHeight));
+        EXPECT_EQ(width, mode.mFullScreen ? 1920 : 1024);
         Stop();
     }
 }

@@ -220,7 +220,6 @@ TYPED_TEST(ListKindTest, EndPositionsAreCallerErrorsThatChangeNothing)
     list.PushBack(1);
     EXPECT_DEBUG_DEATH(EXPECT_EQ(list.End()->Get(), nullptr), "end position");
     EXPECT_DEBUG_DEATH(EXPECT_EQ(list.ReverseEnd()->Get(), nullptr), "end position");
-    EXPECT_DEBUG_DEATH(list.Erase(*list.End()), "end position");
     EXPECT_EQ(Forward(list), (std::vector<int>{1}));
 }
 
@@ -253,6 +252,17 @@ TEST(LinkListTest, ErasingOneElementLeavesOtherIteratorsValid)
     EXPECT_FALSE(list.IsRandomAccess());
 }
 
+TEST(LinkListTest, ErasingAtAnEndPositionDoesNothing)
+{
+    TCvLinkList<int> list = Make<TCvLinkList<int>>({1, 2});
+    EXPECT_TRUE(list.Erase(*list.End()));
+    EXPECT_TRUE(list.Erase(*list.ReverseEnd()));
+    EXPECT_EQ(Forward(list), (std::vector<int>{1, 2}));
+    TCvLinkList<int> empty;
+    EXPECT_TRUE(empty.Erase(*empty.Begin()));
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
 TEST(LinkListTest, SteppingPastAnEndWrapsThroughTheEndPosition)
 {
     TCvLinkList<int> list = Make<TCvLinkList<int>>({1, 2});
@@ -273,6 +283,28 @@ TEST(VectorListTest, AfterEraseTheIteratorReadsTheFollowingElement)
     EXPECT_TRUE(list.Erase(*it));
     EXPECT_EQ(*it->Get(), 3);
     EXPECT_TRUE(list.IsRandomAccess());
+}
+
+TEST(VectorListTest, EraseAtTheEndIsACallerError)
+{
+    TCvVectorList<int> list = Make<TCvVectorList<int>>({1});
+    EXPECT_DEBUG_DEATH(list.Erase(*list.End()), "end position");
+    EXPECT_EQ(Forward(list), (std::vector<int>{1}));
+}
+
+TEST(VectorListTest, ForwardBeginIsANewIteratorAtTheFirstElement)
+{
+    TCvVectorList<int> list = Make<TCvVectorList<int>>({4, 5});
+    auto first = list.ForwardBegin();
+    auto second = list.ForwardBegin();
+    EXPECT_TRUE(first->Equals(*list.Begin()));
+    first->Next();
+    EXPECT_EQ(*first->Get(), 5);
+    EXPECT_EQ(*second->Get(), 4) << "each call answers its own iterator";
+    first->Next();
+    EXPECT_TRUE(first->Equals(*list.End()));
+    TCvVectorList<int> empty;
+    EXPECT_TRUE(empty.ForwardBegin()->Equals(*empty.End()));
 }
 
 TEST(VectorListTest, IteratorsKeepTheirPlaceWhenTheArrayGrows)

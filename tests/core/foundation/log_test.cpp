@@ -1,6 +1,8 @@
 // The log: lines waiting for the file, line ends, reopening, debugger output and threads.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,6 +105,41 @@ TEST_F(LogTest, AFolderThatCannotBeOpenedKeepsLoggingToTheDebugger)
     LogLine("still here");
     ASSERT_FALSE(mDebug.empty());
     EXPECT_EQ(mDebug.back(), u"still here\r\n");
+}
+
+TEST_F(LogTest, ALogThatCannotBeOpenedIsSaidOnceOnStandardErrorWithThePathAndTheReason)
+{
+    fs::create_directories(mFolder / "taken" / "logfile.txt");
+    struct Case {
+        const char* mName;
+        std::string mFolder;
+        std::string mSaid;
+    };
+    const Case cases[] = {
+        {"a missing folder", (mFolder / "missing").string(),
+         (mFolder / "missing" / "logfile.txt").string() + ": " + std::strerror(ENOENT)},
+        {"a folder in the file's place", (mFolder / "taken").string(),
+         (mFolder / "taken" / "logfile.txt").string() + ": " + std::strerror(EISDIR)},
+        {"no user folder", "", "No user folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ::testing::internal::CaptureStderr();
+        OpenLogFile(c.mFolder.c_str());
+        LogLine("still here");
+        LogLine("and here");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("[OpenLogFile]"), std::string::npos) << said;
+        EXPECT_EQ(said.find("[OpenLogFile]"), said.rfind("[OpenLogFile]")) << "once, not per line: " << said;
+        EXPECT_NE(said.find(c.mSaid), std::string::npos) << said;
+        ASSERT_FALSE(mDebug.empty());
+        EXPECT_EQ(mDebug.back(), u"and here\r\n");
+    }
+    ::testing::internal::CaptureStderr();
+    OpenLogFile(Folder());
+    LogLine("opened");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(FileText().find("opened\r\n"), std::string::npos);
 }
 
 using LogThreadTest = LogTest;

@@ -1,15 +1,23 @@
 // The game program started headless as its own process: it starts, keeps running until a close
-// request (SIGTERM) and then shuts down with exit code 0; a program that cannot open its window
-// ends with a non-zero code.
+// request (SIGTERM) and then shuts down with exit code 0, also when the signals come in a burst
+// or before its window exists; a second instance ends at once while the first runs; a log that
+// cannot be opened is said on standard error; a program that cannot open its window ends with a
+// non-zero code.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -24,6 +32,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* kCloseLine = "[TApplication::OnCloseRequest] Close requested by SIGTERM.";
+constexpr const char* kShutdownLine = "[TPlatform::Shutdown] Engine shut down; closing the log.";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class GameProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,53 +59,86 @@ protected:
     }
     void TearDown() override
     {
-        if (mChild > 0) {
-            ::kill(mChild, SIGKILL);
-            ::waitpid(mChild, nullptr, 0);
+        for (pid_t child : mChildren) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
         }
         std::error_code ignored;
         fs::remove_all(mHome, ignored);
     }
 
-    // Starts the program with its user folders in the temporary home.
-    void Launch(const std::string& videoDriver)
+    // Starts the program with its user folders in the temporary home and its standard error in
+    // stderr<n>.txt there; environment entries of overrides replace the defaults.
+    pid_t Launch(const std::string& videoDriver, const std::map<std::string, std::string>& overrides = {})
     {
         const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Wispvale";
-        ASSERT_TRUE(fs::exists(program)) << program;
+        EXPECT_TRUE(fs::exists(program)) << program;
+        std::map<std::string, std::string> settings = {
+            {"SDL_VIDEODRIVER", videoDriver},
+            {"HOME", (mHome / "home").string()},
+            {"XDG_DATA_HOME", (mHome / "data").string()},
+            {"XDG_STATE_HOME", (mHome / "state").string()},
+            {"XDG_CONFIG_HOME", (mHome / "config").string()},
+        };
+        for (const auto& [name, value] : overrides)
+            settings[name] = value;
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("HOME=", 0) != 0 && text.rfind("XDG_", 0) != 0)
                 environment.push_back(text);
         }
-        environment.push_back("SDL_VIDEODRIVER=" + videoDriver);
-        environment.push_back("HOME=" + (mHome / "home").string());
-        environment.push_back("XDG_DATA_HOME=" + (mHome / "data").string());
-        environment.push_back("XDG_STATE_HOME=" + (mHome / "state").string());
-        environment.push_back("XDG_CONFIG_HOME=" + (mHome / "config").string());
+        for (const auto& [name, value] : settings)
+            environment.push_back(name + "=" + value);
         std::vector<char*> envp;
         for (std::string& text : environment)
             envp.push_back(text.data());
         envp.push_back(nullptr);
+
+        const std::string errorFile = StderrPath(mLaunches++).string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::string path = program.string();
         char* argv[] = {path.data(), nullptr};
-        ASSERT_EQ(::posix_spawn(&mChild, path.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        pid_t child = -1;
+        EXPECT_EQ(::posix_spawn(&child, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        if (child > 0)
+            mChildren.push_back(child);
+        return child;
     }
 
-    // The exit code once the program ends within the limit; nothing when it is still running.
-    std::optional<int> WaitForExit(std::chrono::milliseconds limit)
+    fs::path StderrPath(size_t launch) const { return mHome / ("stderr" + std::to_string(launch) + ".txt"); }
+
+    // The exit code once the child ends within the limit; nothing when it is still running.
+    std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         do {
             int status = 0;
-            const pid_t done = ::waitpid(mChild, &status, WNOHANG);
-            if (done == mChild) {
-                mChild = -1;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                std::erase(mChildren, child);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(5ms);
         } while (std::chrono::steady_clock::now() < end);
         return std::nullopt;
+    }
+
+    // The first moment the child catches SIGTERM (its handler is installed): main's first step.
+    static bool WaitUntilCatchingSigterm(pid_t child, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            std::istringstream status(ReadFile("/proc/" + std::to_string(child) + "/status"));
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0)
+                    return true;
+            }
+        }
+        return false;
     }
 
     // The program's log file, empty until it exists.
@@ -89,44 +147,125 @@ protected:
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(mHome / "data", error);
              !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->path().filename() == "logfile.txt") {
-                std::ifstream in(it->path(), std::ios::binary);
-                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
+            if (it->path().filename() == "logfile.txt")
+                return ReadFile(it->path());
         }
         return {};
     }
 
-    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) const
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            if (LogText().find(text) != std::string::npos)
+            if (done())
                 return true;
             std::this_thread::sleep_for(20ms);
         }
         return false;
     }
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds limit) const
+    {
+        return WaitFor([&] { return LogText().find(text) != std::string::npos; }, limit);
+    }
 
     fs::path mHome;
-    pid_t mChild = -1;
+    std::vector<pid_t> mChildren;
+    size_t mLaunches = 0;
 };
 
 TEST_F(GameProgramTest, RunsUntilACloseRequestThenShutsDownWithExitCodeZero)
 {
-    Launch("dummy");
+    const pid_t game = Launch("dummy");
     ASSERT_TRUE(WaitForLog("[GameMain]", 30s)) << "the start-up did not reach the game";
-    EXPECT_FALSE(WaitForExit(300ms).has_value()) << "the main loop keeps the program running";
-    ASSERT_EQ(::kill(mChild, SIGTERM), 0);
-    const std::optional<int> code = WaitForExit(30s);
+    EXPECT_FALSE(WaitForExit(game, 300ms).has_value()) << "the main loop keeps the program running";
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    const std::optional<int> code = WaitForExit(game, 30s);
     ASSERT_TRUE(code.has_value()) << "no exit after the close request";
     EXPECT_EQ(*code, 0);
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, kCloseLine), 1u) << log;
+    EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
+}
+
+TEST_F(GameProgramTest, CloseSignalsInABurstOrBeforeTheWindowShutDownCleanly)
+{
+    struct Case {
+        const char* mName;
+        bool mBeforeTheWindow; // sent as soon as the program catches the signal, else once it runs
+        int mSignals;
+    };
+    const Case cases[] = {
+        {"two quick signals while running", false, 2},
+        {"one signal at the program's first step", true, 1},
+        {"three signals at the program's first step", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::error_code ignored;
+        fs::remove_all(mHome / "data", ignored);
+        const pid_t game = Launch("dummy");
+        if (c.mBeforeTheWindow)
+            ASSERT_TRUE(WaitUntilCatchingSigterm(game, 30s));
+        else
+            ASSERT_TRUE(WaitForLog("[GameMain]", 30s));
+        for (int i = 0; i < c.mSignals; ++i)
+            ASSERT_EQ(::kill(game, SIGTERM), 0);
+        const std::optional<int> code = WaitForExit(game, 30s);
+        ASSERT_TRUE(code.has_value()) << "no exit after the close request";
+        EXPECT_EQ(*code, 0) << "143 is the end by the signal's default action, without shutdown";
+        const std::string log = LogText();
+        EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
+        if (c.mBeforeTheWindow) {
+            // Waiting for the window, the signals can only merge.
+            EXPECT_EQ(CountOf(log, kCloseLine), 1u) << log;
+            EXPECT_EQ(CountOf(log, "[GameMain]"), 1u) << "the start-up completes before the close";
+        } else {
+            // The pump may take the first signal before the second arrives.
+            EXPECT_GE(CountOf(log, kCloseLine), 1u) << log;
+        }
+    }
+}
+
+TEST_F(GameProgramTest, ASecondInstanceEndsAtOnceWhileTheFirstRuns)
+{
+    const pid_t first = Launch("dummy");
+    ASSERT_TRUE(WaitForLog("[GameMain]", 30s));
+    const std::string logBefore = LogText();
+
+    const pid_t second = Launch("dummy");
+    const std::optional<int> code = WaitForExit(second, 20s);
+    ASSERT_TRUE(code.has_value()) << "the second instance keeps running";
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(WaitForExit(first, 300ms).has_value()) << "the first instance goes on";
+    EXPECT_EQ(LogText().rfind(logBefore, 0), 0u) << "the second instance started no engine (it would recreate the log)";
+
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(first, 30s), std::optional<int>(0));
+    // Once the first has ended, the next start runs.
+    const pid_t third = Launch("dummy");
+    EXPECT_FALSE(WaitForExit(third, 3s).has_value()) << "the lock went with the first instance";
+}
+
+TEST_F(GameProgramTest, ALogThatCannotBeOpenedIsSaidOnceOnStandardError)
+{
+    // The data folder is a file: neither the user folder nor its log can be made.
+    const fs::path blocker = mHome / "data";
+    std::ofstream(blocker) << "not a folder";
+    const pid_t game = Launch("dummy");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(StderrPath(0)).find("[OpenLogFile]") != std::string::npos; }, 30s));
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(game, 30s), std::optional<int>(0));
+    const std::string errors = ReadFile(StderrPath(0));
+    EXPECT_EQ(CountOf(errors, "[OpenLogFile]"), 1u) << errors;
+    EXPECT_NE(errors.find((blocker / WISP_PUBLISHER_NAME / "Wispvale" / "logfile.txt").string() + ": " + std::strerror(ENOTDIR)),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(GameProgramTest, AProgramThatCannotOpenItsWindowEndsWithANonZeroCode)
 {
-    Launch("no-such-video-driver");
-    const std::optional<int> code = WaitForExit(30s);
+    const pid_t game = Launch("no-such-video-driver");
+    const std::optional<int> code = WaitForExit(game, 30s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1);
 }

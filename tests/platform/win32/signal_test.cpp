@@ -1,7 +1,10 @@
-// SIGINT and SIGTERM become a close request for the main window.
+// SIGINT and SIGTERM become a close request for the main window; signals that come before any
+// window, or several at once, become one close request and never end the process.
 #include "tests/support/win32support.h"
 
 #include <csignal>
+
+#include "platform/win32/win32_signals.h"
 
 using namespace WispTest;
 
@@ -23,6 +26,31 @@ TEST_F(SignalTest, SignalsBecomeWmCloseForTheMainWindow)
         EXPECT_TRUE(IsWindow(mWindow));
     }
     DestroyWindow(second);
+}
+
+TEST(CloseSignalTest, SignalsBeforeAnyWindowWaitForOneAndMergeIntoOneClose)
+{
+    InstallCloseSignalHandler();
+    TakeDeliveredCloseSignal();
+    for (int signalNumber : {SIGTERM, SIGINT, SIGTERM})
+        ASSERT_EQ(std::raise(signalNumber), 0);
+    EXPECT_EQ(PumpMessages(), -1) << "no window yet: the request waits";
+
+    HWND window = CreateRecordingWindow();
+    ASSERT_NE(window, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        RecordedMessages().clear();
+        PumpMessages();
+        EXPECT_EQ(RecordedOf(WM_CLOSE).size(), 1u) << "round " << round;
+        EXPECT_EQ(TakeDeliveredCloseSignal(), SIGTERM) << "the first signal names the request";
+        EXPECT_EQ(TakeDeliveredCloseSignal(), 0) << "reported once";
+        // A burst while the window lives merges the same way.
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+    }
+    PumpMessages();
+    TakeDeliveredCloseSignal();
+    DestroyWindow(window);
 }
 
 } // namespace

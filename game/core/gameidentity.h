@@ -1,0 +1,8 @@
+// The game's identity settings, written into the engine's settings store before the engine
+// exists: its folder name, display flags, the key of the engine's value cipher and the handles
+// under which the play services know the game, its modes and its medals.
+#pragma once
+
+// Writes "gamename" (from "gamenamece"), "vsync", "softwaretextureculling", "encryptionkey",
+// "cvgamehandle" and the two numbered mode and medal names, in this order.
+void SetGameIdentitySettings();
