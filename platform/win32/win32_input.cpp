@@ -1,8 +1,12 @@
 // Key state queries and mouse-leave tracking.
 #include "platform/win32/win32_input.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_message.h"
+#include "platform/win32/win32_testing.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;
@@ -72,4 +76,13 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
     if (leaveNow)
         PostMessageW(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
     return TRUE;
+}
+
+void ReleaseAllKeysForTesting()
+{
+    TMessageQueue& queue = CurrentQueue();
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    std::fill(std::begin(tables.mAsyncKeys), std::end(tables.mAsyncKeys), BYTE{0});
+    std::fill(std::begin(queue.mKeyState), std::end(queue.mKeyState), BYTE{0});
 }

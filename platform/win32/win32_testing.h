@@ -9,3 +9,6 @@
 // like any other window instead of being switched to the desktop's full-screen mode.
 // Null for either argument returns to the real display.
 void OverrideScreenForTesting(const RECT* screen, const RECT* workArea);
+// Releases every key, in the asynchronous state and in the calling thread's queue state, so that
+// a key a test left down does not reach the next test of the same process.
+void ReleaseAllKeysForTesting();

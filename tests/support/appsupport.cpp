@@ -64,6 +64,7 @@ void TApplicationTest::SetUp()
     ::setenv("XDG_STATE_HOME", mHome.Path("state").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", mHome.Path("config").c_str(), 1);
     TSettingsStore::Instance().Clear();
+    ReleaseAllKeysForTesting();
     Events().clear();
     gEventAnswer = true;
     gNow = 1000;
