@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/foundation/tloader.h"
-#include "platform/win32/win32_debugoutput.h"
 
 using namespace LF50;
 
@@ -88,37 +87,6 @@ void TFakeAsset::RestoreResources()
     ++mRestoreCount;
     if (mDuringRestore)
         mDuringRestore();
-}
-
-TLogLines::TLogLines()
-{
-    SetDebugOutputSink([this](const char16_t* text) {
-        std::string line = WideToString(text).CStr();
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        std::lock_guard<std::mutex> guard(mLock);
-        mLines.push_back(line);
-    });
-}
-
-TLogLines::~TLogLines()
-{
-    SetDebugOutputSink({});
-}
-
-std::vector<std::string> TLogLines::Lines() const
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    return mLines;
-}
-
-std::vector<std::string> TLogLines::Matching(const std::string& text) const
-{
-    std::vector<std::string> found;
-    for (const std::string& line : Lines())
-        if (line.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
 }
 
 bool WaitUntil(const std::function<bool()>& condition)

@@ -84,20 +84,6 @@ private:
     std::atomic<bool> mRanOnLoaderThread{false};
 };
 
-// Collects the log lines (without their line ends) while it lives.
-class TLogLines {
-public:
-    TLogLines();
-    ~TLogLines();
-    std::vector<std::string> Lines() const;
-    // The lines that contain text.
-    std::vector<std::string> Matching(const std::string& text) const;
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mLines;
-};
-
 // Polls the condition until it holds or a generous limit passes; answers the last result.
 bool WaitUntil(const std::function<bool()>& condition);
 

@@ -11,7 +11,6 @@
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
-#include "platform/win32/win32_debugoutput.h"
 
 namespace fs = std::filesystem;
 using namespace LF50;
@@ -86,33 +85,6 @@ TCurrentFolder::~TCurrentFolder()
 {
     std::error_code error;
     fs::current_path(mPrevious, error);
-}
-
-TLogCapture::TLogCapture()
-{
-    SetDebugOutputSink([this](const char16_t* text) {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLines.push_back(WideToString(text).CStr());
-    });
-}
-
-TLogCapture::~TLogCapture()
-{
-    SetDebugOutputSink({});
-}
-
-std::vector<std::string> TLogCapture::Lines() const
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    return mLines;
-}
-
-bool TLogCapture::Contains(const std::string& text) const
-{
-    for (const std::string& line : Lines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 void ResetFileLayer()

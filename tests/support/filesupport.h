@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,20 +46,6 @@ public:
 
 private:
     std::filesystem::path mPrevious;
-};
-
-// Collects the log lines (from the debugger output) while it lives.
-class TLogCapture {
-public:
-    TLogCapture();
-    ~TLogCapture();
-    std::vector<std::string> Lines() const;
-    // True when some line contains text.
-    bool Contains(const std::string& text) const;
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mLines;
 };
 
 // Empties the file index, the exclusion list and the root folders, and forgets the platform

@@ -1,6 +1,7 @@
 // Start-up and shutdown headless: the order of the steps as the log and the objects show it,
 // the settings the start-up writes, the exit statistics, and a failed initialisation.
 #include "tests/support/appsupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/assetsupport.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The platform state's machine services in a running application: clipboard, window title,
 // opening addresses, the screen saver, the program's folder, timer and random numbers.
 #include "tests/support/appsupport.h"
+#include "tests/support/logsupport.h"
 
 #include <filesystem>
 

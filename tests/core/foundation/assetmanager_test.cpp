@@ -12,6 +12,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "tests/support/assetsupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -233,7 +234,7 @@ TEST_F(AssetManagerTest, AMissingFileIsLoggedOncePerCallUnlessQuiet)
 {
     const std::string message = "TAssetManager::LoadAsset: Failed to find assetName t/none?x with any standard "
                                 "extension (jpg/jp2/png/anm/xml/ogg/mod/p3d/dae)";
-    TLogLines log;
+    TLogCapture log;
     EXPECT_EQ(mManager->LoadAsset("T/None?X", false, true), nullptr);
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(mManager->LoadAsset("T/None?X", false, false), nullptr);
@@ -245,7 +246,7 @@ TEST_F(AssetManagerTest, AMissingFileIsLoggedOncePerCallUnlessQuiet)
 TEST_F(AssetManagerTest, AFileOfNoKindGivesNothingSilently)
 {
     AddFiles({"m/shape.mesh"});
-    TLogLines log;
+    TLogCapture log;
     EXPECT_EQ(mManager->LoadAsset("m/shape", false, false), nullptr);
     EXPECT_EQ(mManager->LoadAsset("m/shape.mesh", false, false), nullptr);
     EXPECT_TRUE(log.Lines().empty());
@@ -256,7 +257,7 @@ TEST_F(AssetManagerTest, AKindWithoutARegisteredMakerGivesNothingWithALogLine)
 {
     AddFiles({"u/door.png", "u/hit.ogg"});
     RegisterAssetMaker(TAssetKind::kTexture, {});
-    TLogLines log;
+    TLogCapture log;
     EXPECT_EQ(mManager->LoadAsset("u/door", false, true), nullptr);
     EXPECT_EQ(log.Lines(),
               std::vector<std::string>{"[TAssetManager::LoadAsset] No maker registered for u/door.png (TTexture::Get)"});
@@ -349,7 +350,7 @@ TEST_F(AssetManagerTest, DestroyingTheManagerReleasesLiveAssets)
 
 TEST_F(AssetManagerTest, QueueLoadOfAnAssetThatIsNotSharedIsLoggedAndIgnored)
 {
-    TLogLines log;
+    TLogCapture log;
     std::unique_ptr<TFakeAsset> loose = TFakeAsset::CreateUnshared("loose");
     loose->SetLoadState(kAssetFailed);
     loose->QueueLoad(false);

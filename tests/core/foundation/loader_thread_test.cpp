@@ -18,6 +18,7 @@
 #include "core/foundation/tloaderhooks.h"
 #include "core/foundation/tmutex.h"
 #include "tests/support/assetsupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -304,7 +305,7 @@ TEST_F(LoaderThreadTest, AStopWhileWorkIsQueuedLeavesTheQueuedAssetsUnloaded)
     EXPECT_EQ(second->ProcessCount() + third->ProcessCount(), 0);
 
     // Nobody is left to take an urgent request: it is loaded on the caller instead of waiting forever.
-    TLogLines log;
+    TLogCapture log;
     second->QueueLoad(true);
     EXPECT_EQ(second->GetLoadState(), kAssetLoaded);
     EXPECT_FALSE(second->RanOnLoaderThread());
@@ -334,7 +335,7 @@ TEST_F(LoaderThreadTest, WhenTheViewRefusesTheThreadUrgentLoadsRunOnTheCaller)
 
     auto queued = Fake("queued");
     queued->QueueLoad(false);
-    TLogLines log;
+    TLogCapture log;
     auto urgent = Fake("urgent");
     urgent->QueueLoad(true);
     EXPECT_EQ(urgent->GetLoadState(), kAssetLoaded);

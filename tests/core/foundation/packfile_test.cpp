@@ -10,6 +10,7 @@
 #include "core/foundation/tpackfile.h"
 #include "core/foundation/tpath.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;

@@ -12,6 +12,7 @@
 #include "core/foundation/tsettings.h"
 #include "platform/win32/win32_knownfolders.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;

@@ -12,6 +12,7 @@
 #include "core/foundation/txmldocument.h"
 #include "core/foundation/txmlnesting.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;

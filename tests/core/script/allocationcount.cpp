@@ -8,14 +8,14 @@
 // The sanitizer runtime's figure (its allocator header is not installed with every compiler).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
-namespace LF50Test {
+namespace WispTest {
 
 long HeapInUse()
 {
     return static_cast<long>(__sanitizer_get_current_allocated_bytes());
 }
 
-} // namespace LF50Test
+} // namespace WispTest
 
 #else
 
@@ -53,13 +53,13 @@ void operator delete[](void* block) noexcept { Free(block); }
 void operator delete(void* block, std::size_t) noexcept { Free(block); }
 void operator delete[](void* block, std::size_t) noexcept { Free(block); }
 
-namespace LF50Test {
+namespace WispTest {
 
 long HeapInUse()
 {
     return gLive.load(std::memory_order_relaxed);
 }
 
-} // namespace LF50Test
+} // namespace WispTest
 
 #endif

@@ -1,11 +1,11 @@
 // Heap use of this test program, to see that a scenario frees every object it made.
 #pragma once
 
-namespace LF50Test {
+namespace WispTest {
 
 // A figure that is the same again once everything allocated since is freed: live blocks of
 // the global operator new, or bytes in use under AddressSanitizer (whose allocator keeps its
 // own operator new).
 long HeapInUse();
 
-} // namespace LF50Test
+} // namespace WispTest

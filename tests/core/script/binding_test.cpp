@@ -9,10 +9,10 @@
 
 #include "core/script/luabinding.h"
 #include "core/script/luacoroutine.h"
-#include "tests/core/script/bindingfixture.h"
+#include "tests/support/bindingsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

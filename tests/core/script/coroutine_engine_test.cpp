@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "core/script/luacoroutine.h"
-#include "tests/core/script/luatestfixture.h"
+#include "tests/support/luasupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

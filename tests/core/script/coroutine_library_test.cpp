@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tests/core/script/luatestfixture.h"
+#include "tests/support/luasupport.h"
 
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

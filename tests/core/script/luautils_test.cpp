@@ -4,10 +4,10 @@
 
 #include "core/script/luautils.h"
 #include "core/script/tluatable.h"
-#include "tests/core/script/bindingfixture.h"
+#include "tests/support/bindingsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "core/script/luacoroutine.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
-#include "tests/core/script/bindingfixture.h"
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/bindingsupport.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "tests/core/script/bindingfixture.h"
+#include "tests/support/bindingsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

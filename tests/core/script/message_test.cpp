@@ -6,10 +6,10 @@
 
 #include "core/script/luabinding.h"
 #include "core/script/tluamessagewrapper.h"
-#include "tests/core/script/bindingfixture.h"
+#include "tests/support/bindingsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "core/foundation/tsettings.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

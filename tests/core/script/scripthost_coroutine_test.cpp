@@ -8,10 +8,10 @@
 
 #include "core/script/luacoroutine.h"
 #include "core/script/tluathread.h"
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

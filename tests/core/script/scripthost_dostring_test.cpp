@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

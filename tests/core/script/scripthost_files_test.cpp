@@ -6,10 +6,10 @@
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "core/script/luamemory.h"
 #include "core/script/tluathread.h"
 #include "tests/core/script/allocationcount.h"
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/script/tscriptcode.h"
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
-using namespace LF50Test;
+using namespace WispTest;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Lua test state and its engine-style C functions.
-#include "tests/core/script/luatestfixture.h"
+#include "tests/support/luasupport.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 
 using namespace LF50;
 
-namespace LF50Test {
+namespace WispTest {
 
 int gHeldAlive = 0;
 
@@ -126,4 +126,4 @@ std::string WithStack(std::string text, const std::string& size)
     return text;
 }
 
-} // namespace LF50Test
+} // namespace WispTest

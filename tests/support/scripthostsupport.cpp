@@ -1,5 +1,5 @@
 // The script host fixture and its engine functions.
-#include "tests/core/script/scripthostfixture.h"
+#include "tests/support/scripthostsupport.h"
 
 #include <atomic>
 #include <fstream>
@@ -15,7 +15,7 @@
 
 using namespace LF50;
 
-namespace LF50Test {
+namespace WispTest {
 
 int gHostHeldAlive = 0;
 
@@ -199,4 +199,4 @@ std::string TScriptFilesTest::Dump(const std::string& function)
     return dump;
 }
 
-} // namespace LF50Test
+} // namespace WispTest

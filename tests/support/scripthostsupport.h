@@ -11,7 +11,7 @@
 #include "core/foundation/ttasklist.h"
 #include "core/script/tscript.h"
 
-namespace LF50Test {
+namespace WispTest {
 
 // Instances of the object that HoldWait keeps alive across its wait.
 extern int gHostHeldAlive;
@@ -72,4 +72,4 @@ private:
     std::filesystem::path mPrevious;
 };
 
-} // namespace LF50Test
+} // namespace WispTest

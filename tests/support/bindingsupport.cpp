@@ -1,9 +1,9 @@
 // The captured-log Lua test state.
-#include "tests/core/script/bindingfixture.h"
+#include "tests/support/bindingsupport.h"
 
 #include "platform/win32/win32_debugoutput.h"
 
-namespace LF50Test {
+namespace WispTest {
 
 void TCapturedLogTest::SetUp()
 {
@@ -29,4 +29,4 @@ void TCapturedLogTest::Collect()
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-} // namespace LF50Test
+} // namespace WispTest

@@ -1,12 +1,12 @@
-// A Lua test state (see luatestfixture.h) whose log lines are captured for the test.
+// A Lua test state (see luasupport.h) whose log lines are captured for the test.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tests/core/script/luatestfixture.h"
+#include "tests/support/luasupport.h"
 
-namespace LF50Test {
+namespace WispTest {
 
 class TCapturedLogTest : public TLuaStateTest {
 protected:
@@ -24,4 +24,4 @@ private:
     std::vector<std::string> mLog;
 };
 
-} // namespace LF50Test
+} // namespace WispTest

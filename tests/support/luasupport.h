@@ -8,7 +8,7 @@
 
 #include <lua.hpp>
 
-namespace LF50Test {
+namespace WispTest {
 
 // Instances of THeld alive right now (held by Hold across its yield).
 extern int gHeldAlive;
@@ -38,4 +38,4 @@ protected:
 // Replaces every "$S" in text by size.
 std::string WithStack(std::string text, const std::string& size);
 
-} // namespace LF50Test
+} // namespace WispTest
