@@ -132,6 +132,9 @@ bool TRenderer::BeginRenderTarget(const std::shared_ptr<TTexture>& target)
 
 void TRenderer::EndRenderTarget()
 {
+    // Outside a render-target block this would end a frame's hold of the lock.
+    if (!mData->mRenderTarget)
+        return;
     Flush();
     GetDisplayHandler().EndRenderTarget();
     mData->mRenderTarget = false;

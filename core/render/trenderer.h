@@ -62,6 +62,7 @@ public:
     // Drawing into a render-target texture, outside a frame; false inside a frame or when the
     // target cannot be bound.
     bool BeginRenderTarget(const std::shared_ptr<TTexture>& target);
+    // Nothing outside a render-target block.
     void EndRenderTarget();
     // Modes inside a frame; misuse is logged and changes nothing.
     bool Begin2d();

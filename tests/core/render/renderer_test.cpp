@@ -285,9 +285,12 @@ TEST_F(RendererTest, RenderTargetWithoutDeviceDataFailsAndKeepsTheBackBuffer)
     EXPECT_FALSE(mRenderer.BeginRenderTarget(loading));
     EXPECT_FALSE(mRenderer.IsDrawing());
     EXPECT_EQ(mRenderer.GetData().mLock.HeldByCaller(), 0);
-    EXPECT_TRUE(mRenderer.BeginDraw());
-    mRenderer.EndDraw();
+    ASSERT_TRUE(mRenderer.BeginDraw());
+    // Ending a block that never began leaves the frame and its lock alone.
     mRenderer.EndRenderTarget();
+    EXPECT_TRUE(mRenderer.IsDrawing());
+    EXPECT_EQ(mRenderer.GetData().mLock.HeldByCaller(), 1);
+    mRenderer.EndDraw();
 }
 
 } // namespace

@@ -227,3 +227,32 @@ TEST_F(RendererPixelTest, DeviceLostInTheMiddleOfAFrameRecovers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RendererPixelTest, EveryEffectPassDrawsIn3d)
+{
+    // Pre-transformed vertices ignore the 3D transforms. An opaque pass, then an additive one.
+    auto first = T2dEffect::Create();
+    first->SetBlendMode(5);
+    auto second = T2dEffect::Create();
+    second->SetBlendMode(2);
+    first->SetNextPass(second);
+    const TColor32 red(kRed);
+    TVertexTransformed list[6] = {{3.5f, 3.5f, 0.5f, 1, red, 0, 0},  {11.5f, 3.5f, 0.5f, 1, red, 0, 0},
+                                  {11.5f, 9.5f, 0.5f, 1, red, 0, 0}, {3.5f, 3.5f, 0.5f, 1, red, 0, 0},
+                                  {11.5f, 9.5f, 0.5f, 1, red, 0, 0}, {3.5f, 9.5f, 0.5f, 1, red, 0, 0}};
+    TDx9View::Instance()->BeginFrame();
+    ASSERT_TRUE(mRenderer.BeginDraw());
+    ASSERT_TRUE(mRenderer.Begin3d());
+    mRenderer.SetEffect(first);
+    mHarness.Recorder()->ClearCalls();
+    mRenderer.DrawVertices(D3DPT_TRIANGLELIST, TVertexArray(TVertexArray::kFormatTransformed, list, 6));
+    mRenderer.End3d();
+    mRenderer.EndDraw();
+    EXPECT_EQ(mHarness.Recorder()->Count("DrawPrimitiveUP"), 2);
+    // One draw per pass; red added to red saturates and stays red.
+    ExpectRects({{TRect(4, 4, 12, 10), kRed}});
+}
+
+} // namespace
