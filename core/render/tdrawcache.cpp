@@ -32,7 +32,7 @@ int32_t TexCoordOffset(int32_t format)
 
 } // namespace
 
-TDrawCache::TDrawCache(TRendererData* data, TDx9RendererImpl* impl) : mData(data), mImpl(impl)
+TDrawCache::TDrawCache(TDx9RendererImpl& impl) : mImpl(&impl)
 {
 }
 
@@ -48,6 +48,9 @@ void TDrawCache::InitBuffer()
         mIndexCapacity = kIndexCapacity;
         mIndexCount = 0;
     }
+    // A format chosen before the buffers existed gets its limit now, not at the next change.
+    if (mVertexSize > 0)
+        mBatchLimit = std::min(mVertexCapacity / mVertexSize, 65535);
 }
 
 bool TDrawCache::Ready()

@@ -15,15 +15,14 @@
 
 namespace LF50 {
 
-struct TRendererData;
-
 class TDrawCache {
 public:
     static constexpr int32_t kVertexBufferBytes = 0x70000;
     static constexpr int32_t kIndexCapacity = 65535;
 
     // No buffers until InitBuffer.
-    TDrawCache(TRendererData* data, TDx9RendererImpl* impl);
+    // Draws through the implementation's display handler, which outlives the cache.
+    explicit TDrawCache(TDx9RendererImpl& impl);
     virtual ~TDrawCache() = default;
     TDrawCache(const TDrawCache&) = delete;
     TDrawCache& operator=(const TDrawCache&) = delete;
@@ -55,7 +54,6 @@ private:
     void DrawNow(const TVertexArray& array, int32_t primitiveType, const uint16_t* indices, int32_t indexCount);
     void TouchBoundTexture() const;
 
-    TRendererData* mData;
     TDx9RendererImpl* mImpl;
     std::vector<uint8_t> mVertexBuffer;
     int32_t mVertexCapacity = 0;

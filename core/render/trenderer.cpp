@@ -49,7 +49,7 @@ void TRenderer::Destroy()
 
 TRenderer::TRenderer() : mData(std::make_unique<TRendererData>()), mImpl(std::make_unique<TDx9RendererImpl>())
 {
-    mData->mDrawCache = std::make_unique<TDrawCache>(mData.get(), mImpl.get());
+    mData->mDrawCache = std::make_unique<TDrawCache>(*mImpl);
     mData->mDefault2dEffect = T2dEffect::Create();
     SetRendererLock(&mData->mLock);
     SetRendererOptionQuery(&AnswerOption);

@@ -97,7 +97,7 @@ TEST_F(DrawCacheTest, FlushOfAnEmptyCacheDrawsNothing)
 TEST_F(DrawCacheTest, DrawsBeforeInitCacheAreDroppedWithOneLogLine)
 {
     TRenderer& renderer = mHarness.Renderer();
-    TDrawCache fresh(&renderer.GetData(), &renderer.GetImpl());
+    TDrawCache fresh(renderer.GetImpl());
     std::vector<TVertex2d> one(3);
     TLogCapture log;
     fresh.Add(D3DPT_TRIANGLELIST, List(one));
@@ -106,6 +106,13 @@ TEST_F(DrawCacheTest, DrawsBeforeInitCacheAreDroppedWithOneLogLine)
     EXPECT_EQ(mDevice.Count("DrawPrimitiveUP"), 0);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("initcache"));
+
+    fresh.SetState(TVertexArray::kFormatColor2d);
+    fresh.InitBuffer();
+    EXPECT_EQ(fresh.GetBatchLimit(), 19114);
+    fresh.Add(D3DPT_TRIANGLELIST, List(one));
+    fresh.Flush();
+    EXPECT_EQ(mDevice.Count("DrawPrimitiveUP"), 1);
 }
 
 } // namespace
