@@ -2,6 +2,7 @@
 // clears and the render-target block.
 #include "core/render/tdx9displayhandler.h"
 
+#include "core/render/tdisplaygeometry.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
 
@@ -109,7 +110,14 @@ void TDx9DisplayHandler::FillRect(int32_t left, int32_t top, int32_t right, int3
 
     int32_t referenceWidth = 0, referenceHeight = 0;
     GetReferenceSize(referenceWidth, referenceHeight);
-    const TRect whole(0, 0, referenceWidth, referenceHeight);
+    // The whole target, starting left of and above design (0, 0) by the letterbox offset: a
+    // viewport of the plain reference size would be moved past the target's edge, which the
+    // device refuses. The vertices move by the offset instead.
+    TDisplayGeometry letterbox;
+    if (!mRenderTarget.IsActive())
+        letterbox = GetDisplayGeometry();
+    const int32_t ox = letterbox.mOffsetX, oy = letterbox.mOffsetY;
+    const TRect whole(-ox, -oy, referenceWidth - ox, referenceHeight - oy);
     SetViewport(whole);
     SetScissorRect(whole);
     SetWorldMatrix(TMat4());
@@ -118,8 +126,8 @@ void TDx9DisplayHandler::FillRect(int32_t left, int32_t top, int32_t right, int3
     SetTexture(nullptr);
 
     const TColor32 packed = PackColor(color);
-    const auto l = static_cast<float>(left), t = static_cast<float>(top);
-    const auto r = static_cast<float>(right), b = static_cast<float>(bottom);
+    const auto l = static_cast<float>(left + ox), t = static_cast<float>(top + oy);
+    const auto r = static_cast<float>(right + ox), b = static_cast<float>(bottom + oy);
     TVertex2d vertices[6] = {{l, t, kFillDepth, packed, 0, 0}, {r, t, kFillDepth, packed, 0, 0},
                              {r, b, kFillDepth, packed, 0, 0}, {l, t, kFillDepth, packed, 0, 0},
                              {r, b, kFillDepth, packed, 0, 0}, {l, b, kFillDepth, packed, 0, 0}};

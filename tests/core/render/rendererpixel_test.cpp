@@ -256,3 +256,32 @@ TEST_F(RendererPixelTest, EveryEffectPassDrawsIn3d)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RendererLetterboxTest, FillsAndQuadsLandInTheLetterboxedDesignArea)
+{
+    TRenderHarness harness(1152, 768);
+    TRenderHarness::SetGeometry({1152, 768, 64, 0});
+    TRenderer& renderer = harness.Renderer();
+    renderer.SetViewport(TRect(0, 0, 1024, 768));
+    renderer.SetClipRect(TRect(0, 0, 1024, 768));
+    TDx9View::Instance()->BeginFrame();
+    ASSERT_TRUE(renderer.BeginDraw());
+    ASSERT_TRUE(renderer.Begin2d());
+    renderer.FillRect(TRect(0, 0, 10, 10), TColor(1, 0, 0, 1));
+    std::vector<TVertex2d> quad = Quad2d(1014, 758, 1030, 768, kGreen);
+    renderer.DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, quad.data(), 4));
+    renderer.End2d();
+    renderer.EndDraw();
+    EXPECT_EQ(harness.Pixel(63, 5), kBlack);
+    EXPECT_EQ(harness.Pixel(64, 0), kRed);
+    EXPECT_EQ(harness.Pixel(73, 9), kRed);
+    EXPECT_EQ(harness.Pixel(74, 9), kBlack);
+    // The quad is cut at the design area's right edge.
+    EXPECT_EQ(harness.Pixel(1087, 767), kGreen);
+    EXPECT_EQ(harness.Pixel(1078, 758), kGreen);
+    EXPECT_EQ(harness.Pixel(1088, 767), kBlack);
+}
+
+} // namespace
