@@ -42,7 +42,6 @@ public:
     }
     int32_t GetWidth() override { return mData.GetWidth(); }
     int32_t GetHeight() override { return mData.GetHeight(); }
-    TString GetName() override { return "bench"; }
     bool IsSlowLoad() override { return false; }
     bool IsRenderTarget() override { return false; }
     bool GetSubRect(float[4], bool*) override { return false; }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/foundation/tasset.h"
-#include "core/foundation/tstring.h"
 
 namespace LF50 {
 
@@ -20,7 +19,6 @@ public:
     // The logical size in pixels.
     virtual int32_t GetWidth() = 0;
     virtual int32_t GetHeight() = 0;
-    virtual TString GetName() = 0;
     // A pixel source only: never bound for drawing.
     virtual bool IsSlowLoad() = 0;
     virtual bool IsRenderTarget() = 0;

@@ -11,9 +11,7 @@ namespace LF50 {
 class TTextureData {
 public:
     // Flag bits.
-    static constexpr uint32_t kSubRect = 0x01;
     static constexpr uint32_t kRenderTarget = 0x02;
-    static constexpr uint32_t kHasAlpha = 0x04;
     static constexpr uint32_t kDynamic = 0x40;
 
     virtual ~TTextureData() = default;

@@ -142,7 +142,6 @@ public:
 
     int32_t GetWidth() override { return mData.GetWidth(); }
     int32_t GetHeight() override { return mData.GetHeight(); }
-    LF50::TString GetName() override { return "test"; }
     bool IsSlowLoad() override { return false; }
     bool IsRenderTarget() override { return mData.IsRenderTarget(); }
     bool GetSubRect(float[4], bool*) override { return false; }
@@ -160,7 +159,6 @@ public:
 
     int32_t GetWidth() override { return 1; }
     int32_t GetHeight() override { return 1; }
-    LF50::TString GetName() override { return "entry"; }
     bool IsSlowLoad() override { return false; }
     bool IsRenderTarget() override { return false; }
     bool GetSubRect(float rect[4], bool* rotated) override;
