@@ -6,6 +6,7 @@
 
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tloaderhooks.h"
+#include "core/render/tanimatedtexture.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/teffect.h"
 #include "core/render/trendererdata.h"
@@ -141,11 +142,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "Calling End3d after EndDraw or EndRenderTarget!"}),
     [](const auto& info) { return info.param.name; });
 
+// An animation showing the given frame.
+class TTestAnimation : public TAnimatedTexture {
+public:
+    explicit TTestAnimation(std::shared_ptr<TTexture> frame) : mFrame(std::move(frame)) { SetLoadState(kAssetLoaded); }
+    int32_t GetWidth() override { return 1; }
+    int32_t GetHeight() override { return 1; }
+    bool IsSlowLoad() override { return false; }
+    bool IsRenderTarget() override { return false; }
+    bool GetSubRect(float[4], bool*) override { return false; }
+    TTextureData* GetTextureData() override { return nullptr; }
+    std::shared_ptr<TTexture> GetCurrentFrame() override { return mFrame; }
+
+private:
+    std::shared_ptr<TTexture> mFrame;
+};
+
+// A loaded texture that is a pixel source only.
+class TSlowTexture : public TTestTexture {
+public:
+    TSlowTexture() : TTestTexture(2, 2, std::vector<uint32_t>(4, 0)) { }
+    bool IsSlowLoad() override { return true; }
+};
+
 class RendererTest : public ::testing::Test {
 protected:
     TRenderHarness mHarness;
     TRenderer& mRenderer = mHarness.Renderer();
 };
+
+TEST_F(RendererTest, BindTextureResolvesAnimationsAndSkipsPixelSources)
+{
+    auto page = std::make_shared<TTestTexture>(2, 2, std::vector<uint32_t>(4, 0));
+    auto entry = std::make_shared<TTestAtlasEntry>(page, 0.0f, 0.0f, 0.5f, 0.5f);
+    TRendererData& data = mRenderer.GetData();
+
+    EXPECT_EQ(mRenderer.BindTexture(std::make_shared<TTestAnimation>(entry)), entry);
+    EXPECT_EQ(data.mBoundPage, page);
+    EXPECT_EQ(mRenderer.BindTexture(page), page);
+    EXPECT_EQ(data.mCurrentTexture, page);
+
+    const std::shared_ptr<TTexture> unbindable[] = {std::make_shared<TSlowTexture>(),
+                                                    std::make_shared<TTestAnimation>(page),
+                                                    std::make_shared<TTestAnimation>(nullptr)};
+    for (const auto& texture : unbindable) {
+        mRenderer.BindTexture(page);
+        EXPECT_EQ(mRenderer.BindTexture(texture), nullptr);
+        EXPECT_EQ(data.mCurrentTexture, nullptr);
+        EXPECT_EQ(data.mBoundPage, nullptr);
+    }
+}
 
 TEST_F(RendererTest, RenderTargetInsideFrameIsRefusedWithoutTouchingTheLock)
 {
