@@ -18,6 +18,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/tstringtable.h"
 #include "core/media/tsoundmanager.h"
+#include "core/render/tdisplaygeometry.h"
 #include "core/render/tdx9view.h"
 #include "core/foundation/tlog.h"
 #include "platform/win32/win32.h"
@@ -52,6 +53,16 @@ void ResumeSound()
     }
 }
 
+TDisplayGeometry CurrentDisplayGeometry()
+{
+    TDisplayGeometry geometry;
+    if (gState != nullptr) {
+        gState->GetDesignSize(geometry.mDesignWidth, geometry.mDesignHeight);
+        gState->GetLetterboxOffset(geometry.mOffsetX, geometry.mOffsetY);
+    }
+    return geometry;
+}
+
 } // namespace
 
 TPlatformImpl* GetPlatformState()
@@ -80,12 +91,16 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
     SetPlatformStateExists(true);
     // The engine's time base (tasks, clocks) counts from the platform's start.
     SetElapsedTimeSource([this] { return GetElapsedTime(); });
+    // The renderer places the design area on the back buffer by the visible design size and
+    // the letterbox offset.
+    SetDisplayGeometrySource(&CurrentDisplayGeometry);
 }
 
 TPlatformImpl::~TPlatformImpl()
 {
     CloseLogFile();
     SetElapsedTimeSource(nullptr);
+    SetDisplayGeometrySource(nullptr);
     SetPlatformStateExists(false);
     if (gState == this)
         gState = nullptr;

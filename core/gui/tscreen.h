@@ -1,5 +1,6 @@
 // TScreen: the root modal window "_screen_".
-// Placeholder until the window system is built: it has no rectangle and draws nothing.
+// Placeholder until the window system is built: it has no rectangle and no children; a screen
+// class may draw itself inside the window manager's frame.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,11 @@ namespace LF50 {
 
 class TScreen {
 public:
-    void SetSize(int32_t /*width*/, int32_t /*height*/) {}
+    virtual ~TScreen() = default;
+
+    void SetSize(int32_t /*width*/, int32_t /*height*/) { }
+    // Draws the screen; called inside the renderer's frame. The root screen draws nothing.
+    virtual void Draw() { }
 };
 
 } // namespace LF50

@@ -1,6 +1,7 @@
 // TWindowManager: the window tree, the modal stack, focus, input routing and message dispatch.
 // Placeholder until the window system is built: it keeps the window script and the root screen
-// it is given and deletes them with itself; it updates, draws and routes nothing.
+// it is given and deletes them with itself; it updates and routes nothing, and a frame draws
+// only the root screen.
 #pragma once
 
 #include <memory>
@@ -19,8 +20,9 @@ public:
 
     // One update pass; false: nothing was updated.
     virtual bool Update() { return false; }
-    // One frame; draws nothing yet.
-    virtual void Draw() {}
+    // One frame: the root screen between the renderer's BeginDraw and EndDraw (which presents);
+    // nothing while there is no renderer.
+    virtual void Draw();
 
     // Takes the window script.
     void SetScript(std::unique_ptr<TWindowScript> script) { mScript = std::move(script); }

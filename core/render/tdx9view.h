@@ -34,17 +34,31 @@ public:
     bool Init() override;
     TTextureData* CreateTextureData() override;
     void Present() override;
-    void OnRenderTargetEnded() override {}
+    void OnRenderTargetEnded() override { }
     void BeginFrame() override;
     // Resets the device when the size changed; the same size does nothing.
     void SetSize(int32_t width, int32_t height) override;
     bool OnLoaderThreadStart() override { return true; }
-    void OnLoaderThreadEnd() override {}
+    void OnLoaderThreadEnd() override { }
     void Release() override;
     TString LogVertexProcessing() override;
 
     // The device, null before Init.
     IDirect3DDevice9* GetDevice() const { return mDevice; }
+    // The view's device, null while there is no view or no device.
+    static IDirect3DDevice9* CurrentDevice()
+    {
+        const TDx9View* view = Existing();
+        return view != nullptr ? view->GetDevice() : nullptr;
+    }
+    // Puts a device made elsewhere in place of the view's own and takes over its reference;
+    // tests wrap the device to record the calls the renderer sends.
+    void AdoptDevice(IDirect3DDevice9* device)
+    {
+        if (mDevice != nullptr)
+            mDevice->Release();
+        mDevice = device;
+    }
     // The window the device presents into (the application's main window), set before Init.
     void SetWindow(HWND window) { mWindow = window; }
     void SetResetHooks(const TDeviceResetHooks& hooks) { mResetHooks = hooks; }

@@ -1,0 +1,162 @@
+// A 2D frame through the renderer against the same triangles sent straight to the device: a
+// full-screen background and 400 blended 64 x 64 quads from one texture page. The renderer's
+// cost over the device is its state checks, the quad-to-list rewrite and the batch copy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/render/tdx9view.h"
+#include "core/render/teffect.h"
+#include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
+#include "core/render/ttexturedata.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kQuads = 400, kQuadSize = 64;
+
+// A loaded texture holding the given pixels.
+class TBenchTexture : public TTexture {
+public:
+    TBenchTexture(int32_t w, int32_t h, uint32_t seed)
+    {
+        SetLoadState(kAssetLoaded);
+        if (!mData.Create(w, h))
+            return;
+        std::mt19937 random(seed);
+        D3DLOCKED_RECT locked{};
+        if (mData.GetTexture()->LockRect(0, &locked, nullptr, 0) != D3D_OK)
+            return;
+        for (int32_t y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (int32_t x = 0; x < w; ++x)
+                row[x] = (random() % 4 == 0 ? 0xFF000000u : (random() & 0xFF) << 24) | (random() & 0xFFFFFF);
+        }
+        mData.GetTexture()->UnlockRect(0);
+    }
+    int32_t GetWidth() override { return mData.GetWidth(); }
+    int32_t GetHeight() override { return mData.GetHeight(); }
+    bool IsSlowLoad() override { return false; }
+    bool IsRenderTarget() override { return false; }
+    bool GetSubRect(float[4], bool*) override { return false; }
+    TTextureData* GetTextureData() override { return &mData; }
+    IDirect3DTexture9* Get() const { return mData.GetTexture(); }
+
+private:
+    TDx9TextureData mData;
+};
+
+void Quad(std::vector<TVertex2d>& out, float x0, float y0, float x1, float y1)
+{
+    const TColor32 white(0xFFFFFFFFu);
+    out.push_back({x0, y0, 0.1f, white, 0, 0});
+    out.push_back({x1, y0, 0.1f, white, 1, 0});
+    out.push_back({x1, y1, 0.1f, white, 1, 1});
+    out.push_back({x0, y1, 0.1f, white, 0, 1});
+}
+
+// The view and renderer on a headless 1024 x 768 device, the two textures and the quads.
+class TScene {
+public:
+    TScene()
+    {
+        TDx9View* view = TDx9View::Instance();
+        view->SetSize(kWidth, kHeight);
+        view->Init();
+        TRenderer* renderer = TRenderer::Instance();
+        renderer->SetOption("initcache", "1");
+        renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
+        renderer->SetClipRect(TRect(0, 0, kWidth, kHeight));
+        mBackground = std::make_shared<TBenchTexture>(kWidth, kHeight, 1);
+        mPage = std::make_shared<TBenchTexture>(kQuadSize, kQuadSize, 2);
+        Quad(mBackgroundQuad, 0, 0, kWidth, kHeight);
+        std::mt19937 random(5);
+        for (int i = 0; i < kQuads; ++i) {
+            const auto x = static_cast<float>(random() % (kWidth - kQuadSize));
+            const auto y = static_cast<float>(random() % (kHeight - kQuadSize));
+            Quad(mQuads, x, y, x + kQuadSize, y + kQuadSize);
+        }
+        // The same triangles as lists, for the direct path.
+        for (size_t q = 0; q < mQuads.size(); q += 4)
+            for (int corner : {0, 1, 2, 0, 2, 3})
+                mQuadList.push_back(mQuads[q + corner]);
+        for (int corner : {0, 1, 2, 0, 2, 3})
+            mBackgroundList.push_back(mBackgroundQuad[corner]);
+    }
+    ~TScene()
+    {
+        mBackground.reset();
+        mPage.reset();
+        TRenderer::Destroy();
+        TDx9View::Destroy();
+    }
+
+    void RendererFrame()
+    {
+        TRenderer* renderer = TRenderer::Existing();
+        if (!renderer->BeginDraw())
+            return;
+        renderer->Begin2d();
+        auto* effect = static_cast<T2dEffect*>(renderer->GetDefault2dEffect().get());
+        effect->SetTexture(mBackground);
+        renderer->DrawVertices(D3DPT_TRIANGLEFAN,
+                               TVertexArray(TVertexArray::kFormatColor2d, mBackgroundQuad.data(), 4));
+        effect->SetTexture(mPage);
+        for (size_t q = 0; q < mQuads.size(); q += 4)
+            renderer->DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, &mQuads[q], 4));
+        renderer->End2d();
+        renderer->EndDraw();
+    }
+
+    // The states the renderer leaves on the device are already there; the frame sends the two
+    // textures and the two draws.
+    void DirectFrame()
+    {
+        IDirect3DDevice9* device = TDx9View::CurrentDevice();
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        device->SetTexture(0, mBackground->Get());
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, mBackgroundList.data(), sizeof(TVertex2d));
+        device->SetTexture(0, mPage->Get());
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, mQuadList.data(), sizeof(TVertex2d));
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+
+private:
+    std::shared_ptr<TBenchTexture> mBackground;
+    std::shared_ptr<TBenchTexture> mPage;
+    std::vector<TVertex2d> mBackgroundQuad, mQuads, mBackgroundList, mQuadList;
+};
+
+TScene& Scene()
+{
+    static TScene scene;
+    return scene;
+}
+
+void BM_RendererFrame(benchmark::State& state)
+{
+    TScene& scene = Scene();
+    for (auto _ : state)
+        scene.RendererFrame();
+}
+BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond);
+
+void BM_DeviceFrame(benchmark::State& state)
+{
+    TScene& scene = Scene();
+    // One renderer frame first, so that the device holds the renderer's 2D states.
+    scene.RendererFrame();
+    for (auto _ : state)
+        scene.DirectFrame();
+}
+BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace

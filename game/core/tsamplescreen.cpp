@@ -1,0 +1,36 @@
+// The sample start screen's drawing.
+#include "game/core/tsamplescreen.h"
+
+#include "core/foundation/tdesignsize.h"
+#include "core/foundation/telapsedtime.h"
+#include "core/render/trenderer.h"
+
+using namespace LF50;
+
+namespace {
+
+// A slow deep blue, a pale sky panel, a moss strip and an amber lantern that slides along it.
+constexpr TColor kBackground(0.08f, 0.10f, 0.22f, 1.0f);
+constexpr TColor kSky(0.55f, 0.70f, 0.85f, 1.0f);
+constexpr TColor kMoss(0.20f, 0.42f, 0.22f, 1.0f);
+constexpr TColor kLantern(0.95f, 0.70f, 0.20f, 1.0f);
+constexpr int32_t kLanternSize = 64;
+constexpr int32_t kLanternPeriodMs = 6000;
+
+} // namespace
+
+void TSampleScreen::Draw()
+{
+    TRenderer* renderer = TRenderer::Existing();
+    if (renderer == nullptr)
+        return;
+    renderer->SetViewport(TRect(0, 0, kDesignWidth, kDesignHeight));
+    renderer->FillRect(TRect(0, 0, kDesignWidth, kDesignHeight), kBackground);
+    renderer->FillRect(TRect(64, 64, kDesignWidth - 64, 448), kSky);
+    renderer->FillRect(TRect(64, 480, kDesignWidth - 64, 560), kMoss);
+    const int32_t travel = kDesignWidth - 128 - kLanternSize;
+    const int32_t phase = GetElapsedTime() % (2 * kLanternPeriodMs);
+    const int32_t step = phase < kLanternPeriodMs ? phase : 2 * kLanternPeriodMs - phase;
+    const int32_t x = 64 + static_cast<int32_t>(static_cast<int64_t>(travel) * step / kLanternPeriodMs);
+    renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
+}

@@ -1,0 +1,23 @@
+// The sample start screen draws its panels through the renderer.
+#include <gtest/gtest.h>
+
+#include "core/render/trenderer.h"
+#include "game/core/tsamplescreen.h"
+#include "tests/support/rendersupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+TEST(SampleScreenTest, FillsTheBackgroundAndThePanels)
+{
+    TRenderHarness harness(1024, 768);
+    TRenderer& renderer = harness.Renderer();
+    ASSERT_TRUE(renderer.BeginDraw());
+    TSampleScreen().Draw();
+    renderer.EndDraw();
+    const auto packed = [](float r, float g, float b) { return PackColor(TColor(r, g, b, 1.0f)).GetValue(); };
+    EXPECT_EQ(harness.Pixel(10, 10), packed(0.08f, 0.10f, 0.22f));
+    EXPECT_EQ(harness.Pixel(500, 200), packed(0.55f, 0.70f, 0.85f));
+    EXPECT_EQ(harness.Pixel(1000, 500), packed(0.08f, 0.10f, 0.22f));
+    EXPECT_EQ(harness.Pixel(70, 555), packed(0.20f, 0.42f, 0.22f));
+}
