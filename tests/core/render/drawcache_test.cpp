@@ -4,6 +4,7 @@
 #include "core/render/tdrawcache.h"
 #include "core/render/trendererdata.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;

@@ -11,6 +11,7 @@
 #include "core/render/teffect.h"
 #include "core/render/trendererdata.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
