@@ -8,6 +8,10 @@ elseif(NOT WISP_SANITIZE STREQUAL "")
 endif()
 
 if(_wisp_san_flags)
+  # Sanitizer builds check, they are not measured: -O1 keeps reports exact and compiles faster,
+  # and line tables are all a report's stack needs.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   add_compile_options(${_wisp_san_flags})
   add_link_options(${_wisp_san_flags})
   add_compile_definitions(WISP_SANITIZE_${WISP_SANITIZE})
