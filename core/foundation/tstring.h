@@ -28,6 +28,9 @@ public:
     static constexpr int32_t kAnchored = 0x10;  // test the start position only
     // As a start index: index 0 forwards, the last code point backwards.
     static constexpr int32_t kDefaultStart = -100000000;
+    // Largest width or precision a format text (Format, Printf) may ask for; larger ones are
+    // lowered to it, so that a format read from data cannot demand an unbounded block.
+    static constexpr int32_t kMaxFormatWidth = 4096;
 
     // --- Construction and assignment ---
 
@@ -137,7 +140,8 @@ public:
     // --- Formatting (tstringformat.h) ---
 
     // printf conversions plus positional "%N%" (N one digit, from 1); each
-    // argument is converted by its own type. Argument types: int, unsigned, unsigned long,
+    // argument is converted by its own type. Widths and precisions are clamped to
+    // kMaxFormatWidth; "%c" of a null or empty text, or of code point 0, gives nothing. Argument types: int, unsigned, unsigned long,
     // unsigned char, float, double, bool, TString, NUL-terminated text, char arrays, pointers.
     template <typename First, typename... Rest>
     static TString Format(const TString& format, First&& first, Rest&&... rest);
@@ -150,7 +154,8 @@ public:
     TString& AssignFormat(const TString& format, First&& first, Rest&&... rest);
 
     // printf into a new string, in the "C" locale; a "%n" prints as an integer and writes
-    // nothing. The null string when the C library reports an error.
+    // nothing, and widths and precisions written in the format are clamped to kMaxFormatWidth.
+    // The null string when the C library reports an error.
     static TString Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static TString VPrintf(const char* format, va_list args);
 
