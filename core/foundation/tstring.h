@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/tstringdata.h"
 
@@ -62,6 +63,8 @@ public:
     int32_t Length() const { return mData != nullptr ? mData->CharCount() : 0; }
     // Bytes before the terminator (measured once, then kept).
     int32_t ByteLength() const { return mData != nullptr ? mData->ByteLength() : 0; }
+    // The text's ByteLength bytes; valid until the string changes.
+    std::string_view View() const { return {CStr(), static_cast<size_t>(ByteLength())}; }
     bool IsEmpty() const { return mData == nullptr || mData->Text()[0] == 0; }
     bool IsSet() const { return !IsEmpty(); }
     // Gives the string a private record of exactly size bytes (at least the text plus its
@@ -124,6 +127,8 @@ public:
     void SetCharAt(int32_t index, uint32_t codePoint);
     // ASCII letters to lower case, in place.
     void ToLower();
+    // A copy with ASCII letters in lower case (shares the record when there are none).
+    TString Lowered() const;
 
     // --- Search (-1 when nothing is found) ---
 
@@ -169,6 +174,12 @@ private:
     TStringData* PrepareWrite(int64_t capacity);
     // Shares other's record (or becomes null); safe when other is this.
     void Share(TStringData* data);
+    // Where a search starts: ResolveStart, and a backward search that would start at or past
+    // the end starts at the last index. -1 when there is nothing to search.
+    int32_t SearchStart(int32_t flags, int32_t start) const;
+    // The text from the code point at start (normalized) for the number conversions; null for
+    // an empty string or a start at or past the end.
+    const char* NumberText(int32_t start) const;
 
     TStringData* mData = nullptr;
 };

@@ -274,6 +274,13 @@ void TString::ToLower()
     }
 }
 
+TString TString::Lowered() const
+{
+    TString lowered(*this);
+    lowered.ToLower();
+    return lowered;
+}
+
 TString& TString::Replace(TString pattern, TString replacement, int32_t flags, int32_t start)
 {
     // An empty pattern matches everywhere and would never let the loop end.

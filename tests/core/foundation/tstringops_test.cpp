@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/tstring.h"
 #include "core/foundation/tutf8.h"
@@ -393,6 +394,22 @@ TEST(TStringEditTest, ToLowerFoldsOnlyAscii)
     TString null;
     null.ToLower();
     EXPECT_TRUE(null.IsEmpty());
+}
+
+TEST(TStringEditTest, LoweredCopyAndView)
+{
+    const TString mixed("HeLLo " CAPITAL_E_ACUTE "X");
+    const TString lowered = mixed.Lowered();
+    EXPECT_EQ(Bytes(lowered), "hello " CAPITAL_E_ACUTE "x");
+    EXPECT_EQ(Bytes(mixed), "HeLLo " CAPITAL_E_ACUTE "X");
+    ExpectCountsExact(lowered);
+    const TString plain("already " E_ACUTE);
+    EXPECT_EQ(plain.Lowered().CStr(), plain.CStr()); // nothing to fold: still shared
+    EXPECT_TRUE(TString().Lowered().IsEmpty());
+
+    EXPECT_EQ(mixed.View(), "HeLLo " CAPITAL_E_ACUTE "X");
+    EXPECT_EQ(TString().View().size(), 0u);
+    EXPECT_EQ(TString("a\0b", 3).View(), std::string_view("a\0b", 3)); // byte length, not strlen
 }
 
 // --- Search ---
