@@ -168,9 +168,9 @@ private:
     explicit TString(TStringData* data) noexcept : mData(data) {}
     friend TString operator+(const TString& first, const TString& second);
 
-    // The record to write into: private, with room for at least capacity bytes (growing by
-    // half again when it must grow). Null when there is no room to be had; the string is
-    // then unchanged.
+    // The record to write into: private, with room for at least capacity bytes (an unshared
+    // record that must grow at least doubles). Null when there is no room to be had; the
+    // string is then unchanged.
     TStringData* PrepareWrite(int64_t capacity);
     // Shares other's record (or becomes null); safe when other is this.
     void Share(TStringData* data);
