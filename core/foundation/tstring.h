@@ -46,7 +46,8 @@ public:
     TString(const char* text);
     // From byteCount bytes of text (byte length byteCount, code points counted on demand).
     TString(const char* text, size_t byteCount);
-    // One code point; one that UTF-8 text may not hold (see Utf8Encode) gives the null string.
+    // One code point; 0 and the ones UTF-8 text may not hold (see Utf8Encode) give the null
+    // string.
     explicit TString(uint32_t codePoint);
     ~TString() { TStringData::Release(mData); }
 
@@ -116,7 +117,7 @@ public:
         return *this;
     }
     void Append(const char* text, size_t byteCount);
-    // Appends one code point; one that Utf8Encode refuses changes nothing.
+    // Appends one code point; 0 and the ones Utf8Encode refuses change nothing.
     void AppendChar(uint32_t codePoint);
     // Inserts text before code point index (at or past the end appends).
     void Insert(int32_t index, const TString& text);

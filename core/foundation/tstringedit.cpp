@@ -133,8 +133,9 @@ void TString::Append(const char* text, size_t byteCount)
 
 void TString::AppendChar(uint32_t codePoint)
 {
+    // Code point 0 would be the terminator: a byte length past the text's end.
     char bytes[5] = {};
-    const int written = Utf8Encode(codePoint, bytes);
+    const int written = codePoint != 0 ? Utf8Encode(codePoint, bytes) : 0;
     if (written == 0)
         return;
     const int32_t ownBytes = ByteLength();

@@ -217,7 +217,7 @@ TEST(TStringEditTest, AppendChar)
     EXPECT_EQ(Bytes(s), "h" E_ACUTE EURO GRIN);
     EXPECT_EQ(s.Length(), 4);
     EXPECT_EQ(s.ByteLength(), 10);
-    for (uint32_t refused : {0xFFFEu, 0xFEFFu, 0x110000u}) {
+    for (uint32_t refused : {0xFFFEu, 0xFEFFu, 0x110000u, 0u}) {
         s.AppendChar(refused);
         EXPECT_EQ(s.Length(), 4);
         EXPECT_EQ(s.ByteLength(), 10);
