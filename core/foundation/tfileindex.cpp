@@ -29,13 +29,6 @@ std::map<TString, TString>& Index()
     return index;
 }
 
-TString Lowered(const TString& text)
-{
-    TString lowered = text;
-    lowered.ToLower();
-    return lowered;
-}
-
 // Reads the exclusion list with one direct read from the current folder.
 void ReadExclusionList(const char* fileName)
 {
@@ -98,7 +91,7 @@ void ScanFolder(const TString& folder, const TString& prefix)
     bool isFolder = false;
     while (enumerator->Next(entry, isFolder)) {
         const TString diskName = namePrefix + pathPrefix + entry;
-        const TString indexName = Lowered(diskName);
+        const TString indexName = diskName.Lowered();
         // The list is matched in the case found on disk and in the case names are looked up in.
         if (!FileNotExcluded(diskName) || !FileNotExcluded(indexName))
             continue;

@@ -60,8 +60,7 @@ bool IsDiskLocation(const TString& location)
 
 TString NormalizeLogicalName(const TString& name)
 {
-    TString normalized = name;
-    normalized.ToLower();
+    TString normalized = name.Lowered();
     normalized.Replace("\\", "/", TString::kAll);
     return normalized;
 }
