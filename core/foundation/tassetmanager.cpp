@@ -33,21 +33,9 @@ constexpr std::array<std::string_view, 12> kAssetExtensions = {
     ".xml", ".anm", ".jpg", ".jp2", ".png", ".spx", ".ogg", ".mesh", ".lua", ".p3d", ".dae", ".pvr",
 };
 
-std::string_view View(const TString& text)
-{
-    return std::string_view(text.CStr(), static_cast<size_t>(text.ByteLength()));
-}
-
 TString FromView(std::string_view text)
 {
     return TString(text.data(), text.size());
-}
-
-TString Lowered(const TString& name)
-{
-    TString lower = name;
-    lower.ToLower();
-    return lower;
 }
 
 // The text after the last "." of a file name; empty when it has none.
@@ -115,7 +103,7 @@ TAssetManager::~TAssetManager()
 
 std::shared_ptr<TAsset> TAssetManager::FindAsset(const TString& name)
 {
-    const TString key = Lowered(name);
+    const TString key = name.Lowered();
     TMutexLock lock(CacheLock());
     const auto entry = mCache.find(key);
     return entry != mCache.end() ? entry->second.lock() : nullptr;
@@ -123,13 +111,13 @@ std::shared_ptr<TAsset> TAssetManager::FindAsset(const TString& name)
 
 void TAssetManager::AddAsset(const TString& name, bool aliases, const std::shared_ptr<TAsset>& asset)
 {
-    const TString key = Lowered(name);
+    const TString key = name.Lowered();
     const std::weak_ptr<TAsset> weak = asset;
     TMutexLock lock(CacheLock());
     mCache[key] = weak;
     if (!aliases)
         return;
-    std::string_view text = View(key);
+    std::string_view text = key.View();
     const size_t question = text.find('?');
     if (question != std::string_view::npos) {
         text = text.substr(0, question);
@@ -147,21 +135,21 @@ void TAssetManager::AddAsset(const TString& name, bool aliases, const std::share
 
 void TAssetManager::RemoveAsset(const TString& name)
 {
-    const TString key = Lowered(name);
+    const TString key = name.Lowered();
     TMutexLock lock(CacheLock());
     mCache.erase(key);
 }
 
 std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool loadNow, bool quiet)
 {
-    const TString wholeName = Lowered(name);
+    const TString wholeName = name.Lowered();
     if (std::shared_ptr<TAsset> cached = FindAsset(wholeName)) {
         LoadNowIfNotLoaded(*cached, loadNow);
         return cached;
     }
 
     // name = file, then optionally "<object>", then optionally "?flags".
-    std::string_view file = View(wholeName);
+    std::string_view file = wholeName.View();
     std::string_view flags;
     const size_t question = file.find('?');
     if (question != std::string_view::npos) {
@@ -195,7 +183,7 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool loadN
     }
 
     TAssetKind kind;
-    if (!AssetKindOfExtension(ExtensionOf(View(found)), kind))
+    if (!AssetKindOfExtension(ExtensionOf(found.View()), kind))
         return nullptr;
     const TAssetMaker maker = GetAssetMaker(kind);
     if (!maker) {
@@ -271,10 +259,10 @@ void TAssetManager::ReleaseAsset(std::shared_ptr<TAsset> asset)
 
 TString FindAssetFile(const TString& name)
 {
-    const TString lower = Lowered(name);
+    const TString lower = name.Lowered();
     if (FileExists(lower))
         return lower;
-    std::string_view base = View(lower);
+    std::string_view base = lower.View();
     for (const std::string_view extension : kAssetExtensions) {
         if (base.ends_with(extension)) {
             base = base.substr(0, base.size() - extension.size());

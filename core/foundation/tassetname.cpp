@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::string_view kFlagSeparators = ",?";
 
-std::string_view View(const TString& text)
-{
-    return std::string_view(text.CStr(), static_cast<size_t>(text.ByteLength()));
-}
-
 TString FromView(std::string_view text)
 {
     return TString(text.data(), text.size());
@@ -40,7 +35,7 @@ void SplitFlags(std::string_view text, std::set<TString>& flags)
 
 TString AssetNameStripFlags(const TString& name)
 {
-    const std::string_view text = View(name);
+    const std::string_view text = name.View();
     const size_t question = text.find('?');
     return question == std::string_view::npos ? name : FromView(text.substr(0, question));
 }
@@ -48,7 +43,7 @@ TString AssetNameStripFlags(const TString& name)
 std::set<TString> AssetNameFlags(const TString& name)
 {
     std::set<TString> flags;
-    const std::string_view text = View(name);
+    const std::string_view text = name.View();
     const size_t question = text.find('?');
     if (question != std::string_view::npos)
         SplitFlags(text.substr(question + 1), flags);
@@ -73,7 +68,7 @@ TString AssetNameJoinFlags(const std::set<TString>& flags)
 TString AssetNameAddFlags(const TString& name, const TString& flags)
 {
     std::set<TString> all = AssetNameFlags(name);
-    SplitFlags(View(flags), all);
+    SplitFlags(flags.View(), all);
     return AssetNameStripFlags(name) + AssetNameJoinFlags(all);
 }
 
@@ -81,7 +76,7 @@ TString AssetNameRemoveFlags(const TString& name, const TString& flags)
 {
     std::set<TString> kept = AssetNameFlags(name);
     std::set<TString> removed;
-    SplitFlags(View(flags), removed);
+    SplitFlags(flags.View(), removed);
     for (const TString& flag : removed)
         kept.erase(flag);
     return AssetNameStripFlags(name) + AssetNameJoinFlags(kept);

@@ -40,13 +40,6 @@ void Store(const TString& name, const TString& location)
     gLongestName = std::max(gLongestName, static_cast<size_t>(name.ByteLength()));
 }
 
-TString Lowered(const TString& text)
-{
-    TString lowered = text;
-    lowered.ToLower();
-    return lowered;
-}
-
 // Reads the exclusion list with one direct read from the current folder.
 void ReadExclusionList(const char* fileName)
 {
@@ -109,7 +102,7 @@ void ScanFolder(const TString& folder, const TString& prefix)
     bool isFolder = false;
     while (enumerator->Next(entry, isFolder)) {
         const TString diskName = namePrefix + pathPrefix + entry;
-        const TString indexName = Lowered(diskName);
+        const TString indexName = diskName.Lowered();
         // The list is matched in the case found on disk and in the case names are looked up in.
         if (!FileNotExcluded(diskName) || !FileNotExcluded(indexName))
             continue;

@@ -108,8 +108,7 @@ bool IsAssetName(const TString& name)
 
 TString NormalizeLogicalName(const TString& name)
 {
-    TString normalized = name;
-    normalized.ToLower();
+    TString normalized = name.Lowered();
     normalized.Replace("\\", "/", TString::kAll);
     return normalized;
 }

@@ -20,8 +20,9 @@ TString::TString(const char* text, size_t byteCount)
 
 TString::TString(uint32_t codePoint)
 {
+    // Code point 0 would be the terminator: it makes no text.
     char bytes[4];
-    const int written = Utf8Encode(codePoint, bytes);
+    const int written = codePoint != 0 ? Utf8Encode(codePoint, bytes) : 0;
     if (written == 0)
         return;
     mData = TStringData::InitBytes(bytes, static_cast<size_t>(written));

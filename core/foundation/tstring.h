@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/tstringdata.h"
 
@@ -28,6 +29,9 @@ public:
     static constexpr int32_t kAnchored = 0x10;  // test the start position only
     // As a start index: index 0 forwards, the last code point backwards.
     static constexpr int32_t kDefaultStart = -100000000;
+    // Largest width or precision a format text (Format, Printf) may ask for; larger ones are
+    // lowered to it, so that a format read from data cannot demand an unbounded block.
+    static constexpr int32_t kMaxFormatWidth = 4096;
 
     // --- Construction and assignment ---
 
@@ -42,7 +46,8 @@ public:
     TString(const char* text);
     // From byteCount bytes of text (byte length byteCount, code points counted on demand).
     TString(const char* text, size_t byteCount);
-    // One code point; one that UTF-8 text may not hold (see Utf8Encode) gives the null string.
+    // One code point; 0 and the ones UTF-8 text may not hold (see Utf8Encode) give the null
+    // string.
     explicit TString(uint32_t codePoint);
     ~TString() { TStringData::Release(mData); }
 
@@ -59,6 +64,8 @@ public:
     int32_t Length() const { return mData != nullptr ? mData->CharCount() : 0; }
     // Bytes before the terminator (measured once, then kept).
     int32_t ByteLength() const { return mData != nullptr ? mData->ByteLength() : 0; }
+    // The text's ByteLength bytes; valid until the string changes.
+    std::string_view View() const { return {CStr(), static_cast<size_t>(ByteLength())}; }
     bool IsEmpty() const { return mData == nullptr || mData->Text()[0] == 0; }
     bool IsSet() const { return !IsEmpty(); }
     // Gives the string a private record of exactly size bytes (at least the text plus its
@@ -110,7 +117,7 @@ public:
         return *this;
     }
     void Append(const char* text, size_t byteCount);
-    // Appends one code point; one that Utf8Encode refuses changes nothing.
+    // Appends one code point; 0 and the ones Utf8Encode refuses change nothing.
     void AppendChar(uint32_t codePoint);
     // Inserts text before code point index (at or past the end appends).
     void Insert(int32_t index, const TString& text);
@@ -121,6 +128,8 @@ public:
     void SetCharAt(int32_t index, uint32_t codePoint);
     // ASCII letters to lower case, in place.
     void ToLower();
+    // A copy with ASCII letters in lower case (shares the record when there are none).
+    TString Lowered() const;
 
     // --- Search (-1 when nothing is found) ---
 
@@ -137,7 +146,8 @@ public:
     // --- Formatting (tstringformat.h) ---
 
     // printf conversions plus positional "%N%" (N one digit, from 1); each
-    // argument is converted by its own type. Argument types: int, unsigned, unsigned long,
+    // argument is converted by its own type. Widths and precisions are clamped to
+    // kMaxFormatWidth; "%c" of a null or empty text, or of code point 0, gives nothing. Argument types: int, unsigned, unsigned long,
     // unsigned char, float, double, bool, TString, NUL-terminated text, char arrays, pointers.
     template <typename First, typename... Rest>
     static TString Format(const TString& format, First&& first, Rest&&... rest);
@@ -150,7 +160,8 @@ public:
     TString& AssignFormat(const TString& format, First&& first, Rest&&... rest);
 
     // printf into a new string, in the "C" locale; a "%n" prints as an integer and writes
-    // nothing. The null string when the C library reports an error.
+    // nothing, and widths and precisions written in the format are clamped to kMaxFormatWidth.
+    // The null string when the C library reports an error.
     static TString Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static TString VPrintf(const char* format, va_list args);
 
@@ -164,6 +175,12 @@ private:
     TStringData* PrepareWrite(int64_t capacity);
     // Shares other's record (or becomes null); safe when other is this.
     void Share(TStringData* data);
+    // Where a search starts: ResolveStart, and a backward search that would start at or past
+    // the end starts at the last index. -1 when there is nothing to search.
+    int32_t SearchStart(int32_t flags, int32_t start) const;
+    // The text from the code point at start (normalized) for the number conversions; null for
+    // an empty string or a start at or past the end.
+    const char* NumberText(int32_t start) const;
 
     TStringData* mData = nullptr;
 };

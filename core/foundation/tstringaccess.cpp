@@ -100,14 +100,21 @@ TString TString::Substr(int32_t start, int32_t count) const
     return TString(data);
 }
 
-int TString::ToInt(int32_t start) const
+const char* TString::NumberText(int32_t start) const
 {
     if (IsEmpty())
-        return 0;
+        return nullptr;
     start = NormalizeIndex(start);
     if (start >= Length())
+        return nullptr;
+    return mData->Text() + mData->ByteOffsetOf(static_cast<uint32_t>(start));
+}
+
+int TString::ToInt(int32_t start) const
+{
+    const char* text = NumberText(start);
+    if (text == nullptr)
         return 0;
-    const char* text = mData->Text() + mData->ByteOffsetOf(static_cast<uint32_t>(start));
     // A 32-bit long saturates at the int range; keep that result where long is wider.
     const long value = strtol_l(text, nullptr, 10, CNumericLocale());
     if (value > INT_MAX)
@@ -119,23 +126,17 @@ int TString::ToInt(int32_t start) const
 
 unsigned long TString::ToULong(int32_t start, int base) const
 {
-    if (IsEmpty())
+    const char* text = NumberText(start);
+    if (text == nullptr)
         return 0;
-    start = NormalizeIndex(start);
-    if (start >= Length())
-        return 0;
-    const char* text = mData->Text() + mData->ByteOffsetOf(static_cast<uint32_t>(start));
     return strtoul_l(text, nullptr, base, CNumericLocale());
 }
 
 float TString::ToFloat(int32_t start) const
 {
-    if (IsEmpty())
+    const char* text = NumberText(start);
+    if (text == nullptr)
         return 0.0f;
-    start = NormalizeIndex(start);
-    if (start >= Length())
-        return 0.0f;
-    const char* text = mData->Text() + mData->ByteOffsetOf(static_cast<uint32_t>(start));
     return NarrowToFloat(strtod_l(text, nullptr, CNumericLocale()));
 }
 

@@ -18,9 +18,32 @@ int32_t KnownCount(const TStringData* data)
     return data != nullptr ? data->KnownCharCount() : 0;
 }
 
-int32_t SumOfCounts(int32_t first, int32_t second)
+// Code points of left's text followed by right (NUL-terminated, rightCount code points); -1
+// when either count is unknown. The sum, unless left ends in a sequence cut short: that
+// sequence then takes its missing bytes from right, and the seam is counted again.
+int32_t JoinedCount(const TStringData* left, const char* right, int32_t rightCount)
 {
-    return (first < 0 || second < 0) ? -1 : first + second;
+    const int32_t leftCount = KnownCount(left);
+    if (leftCount < 0 || rightCount < 0)
+        return -1;
+    if (leftCount == 0)
+        return rightCount;
+    const char* text = left->Text();
+    const int32_t leftBytes = left->ByteLength();
+    if (!Utf8MayEndCutShort(text, leftBytes))
+        return leftCount + rightCount;
+    const int32_t last = left->ByteOffsetOf(static_cast<uint32_t>(leftCount - 1));
+    const int32_t overhang = Utf8SequenceLength(text + last) - (leftBytes - last);
+    if (overhang <= 0)
+        return leftCount + rightCount;
+    return leftCount + Utf8CountAfterOverhang(right, rightCount, overhang);
+}
+
+// The count of a text whose first prefixCount code points stay as they were, followed by a
+// joined count (-1 when that is unknown).
+int32_t AfterPrefix(int32_t prefixCount, int32_t joinedCount)
+{
+    return joinedCount < 0 ? -1 : prefixCount + joinedCount;
 }
 
 // After whole code points of walkable text were put into walkable text, it stays walkable;
@@ -47,7 +70,7 @@ TString operator+(const TString& first, const TString& second)
     std::memcpy(data->Text(), first.CStr(), static_cast<size_t>(firstBytes));
     std::memcpy(data->Text() + firstBytes, second.CStr(), static_cast<size_t>(secondBytes) + 1);
     data->SetByteLength(firstBytes + secondBytes);
-    data->SetCharCount(SumOfCounts(KnownCount(first.mData), KnownCount(second.mData)));
+    data->SetCharCount(JoinedCount(first.mData, second.CStr(), KnownCount(second.mData)));
     if (first.mData->KnownWalkable() == 1 && second.mData->KnownWalkable() == 1)
         data->SetWalkable(1);
     return TString(data);
@@ -76,13 +99,13 @@ void TString::Append(const TString& other)
     }
     const int32_t ownBytes = ByteLength();
     const int32_t otherBytes = other.ByteLength();
-    const int32_t ownCount = mData->KnownCharCount();
+    const int32_t count = JoinedCount(mData, other.CStr(), other.mData->KnownCharCount());
     TStringData* data = PrepareWrite(static_cast<int64_t>(ownBytes) + otherBytes + 1);
     if (data == nullptr)
         return;
     std::memcpy(data->Text() + ownBytes, other.CStr(), static_cast<size_t>(otherBytes) + 1);
     data->SetByteLength(ownBytes + otherBytes);
-    data->SetCharCount(SumOfCounts(ownCount, other.mData->KnownCharCount()));
+    data->SetCharCount(count);
     KeepWalkable(*data, other.mData->KnownWalkable());
 }
 
@@ -110,12 +133,13 @@ void TString::Append(const char* text, size_t byteCount)
 
 void TString::AppendChar(uint32_t codePoint)
 {
-    char bytes[4];
-    const int written = Utf8Encode(codePoint, bytes);
+    // Code point 0 would be the terminator: a byte length past the text's end.
+    char bytes[5] = {};
+    const int written = codePoint != 0 ? Utf8Encode(codePoint, bytes) : 0;
     if (written == 0)
         return;
     const int32_t ownBytes = ByteLength();
-    const int32_t ownCount = mData != nullptr ? mData->KnownCharCount() : 0;
+    const int32_t count = JoinedCount(mData, bytes, 1);
     TStringData* data = PrepareWrite(static_cast<int64_t>(ownBytes) + 5);
     if (data == nullptr)
         return;
@@ -124,7 +148,7 @@ void TString::AppendChar(uint32_t codePoint)
         tail[i] = bytes[i];
     tail[written] = 0;
     data->SetByteLength(ownBytes + written);
-    data->SetCharCount(SumOfCounts(ownCount, 1));
+    data->SetCharCount(count);
     KeepWalkable(*data, 1);
 }
 
@@ -150,6 +174,9 @@ void TString::Insert(int32_t index, const TString& text)
     const int32_t textBytes = text.ByteLength();
     const int32_t offset = mData->ByteOffsetOf(static_cast<uint32_t>(index));
     const int32_t ownCount = mData->KnownCharCount();
+    // The text before index ends on a whole code point; the inserted text may not.
+    const int32_t count =
+        AfterPrefix(index, JoinedCount(text.mData, mData->Text() + offset, ownCount < 0 ? -1 : ownCount - index));
     TStringData* data = PrepareWrite(static_cast<int64_t>(ownBytes) + textBytes + 1);
     if (data == nullptr)
         return;
@@ -157,7 +184,7 @@ void TString::Insert(int32_t index, const TString& text)
     std::memmove(bytes + offset + textBytes, bytes + offset, static_cast<size_t>(ownBytes - offset) + 1);
     std::memcpy(bytes + offset, text.CStr(), static_cast<size_t>(textBytes));
     data->SetByteLength(ownBytes + textBytes);
-    data->SetCharCount(SumOfCounts(ownCount, text.mData->KnownCharCount()));
+    data->SetCharCount(count);
     data->InvalidateCacheFrom(index);
     KeepWalkable(*data, text.mData->KnownWalkable());
 }
@@ -248,6 +275,13 @@ void TString::ToLower()
     }
 }
 
+TString TString::Lowered() const
+{
+    TString lowered(*this);
+    lowered.ToLower();
+    return lowered;
+}
+
 TString& TString::Replace(TString pattern, TString replacement, int32_t flags, int32_t start)
 {
     // An empty pattern matches everywhere and would never let the loop end.
@@ -271,6 +305,9 @@ TString& TString::Replace(TString pattern, TString replacement, int32_t flags, i
         // differ in size from the pattern's bytes).
         const int32_t matched = Utf8ByteCount(patternCount, mData->Text() + offset);
         const int32_t growth = replacementBytes - matched;
+        const int32_t tailCount = ownCount - match - patternCount;
+        const int32_t count =
+            AfterPrefix(match, JoinedCount(replacement.mData, mData->Text() + offset + matched, tailCount));
         TStringData* data = PrepareWrite(static_cast<int64_t>(ownBytes) + std::max(growth, 0) + 1);
         if (data == nullptr)
             break;
@@ -280,7 +317,7 @@ TString& TString::Replace(TString pattern, TString replacement, int32_t flags, i
                          static_cast<size_t>(ownBytes - offset - matched) + 1);
         std::memcpy(bytes + offset, replacement.CStr(), static_cast<size_t>(replacementBytes));
         data->InvalidateCacheFrom(match);
-        data->SetCharCount(ownCount + replacementCount - patternCount);
+        data->SetCharCount(count);
         data->SetByteLength(ownBytes + growth);
         KeepWalkable(*data, replacementWalkable);
 

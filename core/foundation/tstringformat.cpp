@@ -12,6 +12,7 @@
 
 #include "core/foundation/tclocale.h"
 #include "core/foundation/tstringdata.h"
+#include "core/foundation/tstringprintfspec.h"
 #include "core/foundation/tutf8.h"
 
 namespace LF50 {
@@ -96,7 +97,8 @@ TPrintfSpec SplitSpec(std::string_view spec)
     return result;
 }
 
-// "%" + layout + length letters + letter, as a printf format.
+// "%" + layout + length letters + letter, as a printf format, its width and precision
+// clamped to TString::kMaxFormatWidth.
 std::string PrintfFormat(std::string_view layout, std::string_view length, char letter)
 {
     std::string format;
@@ -105,7 +107,8 @@ std::string PrintfFormat(std::string_view layout, std::string_view length, char 
     format.append(layout);
     format.append(length);
     format.push_back(letter);
-    return format;
+    std::string clamped;
+    return MakeSafePrintfFormat(format.c_str(), clamped) ? clamped : format;
 }
 
 template <typename T>
@@ -220,6 +223,8 @@ uint32_t TFormatArg::CodePoint() const
     case kCharArray: {
         // Decode from a terminated copy: an array need not hold a terminator.
         const std::string_view text = TextView();
+        if (text.empty())
+            return 0;
         char lead[5] = {};
         std::memcpy(lead, text.data(), std::min<size_t>(text.size(), 4));
         return Utf8Decode(lead);
@@ -496,9 +501,12 @@ void TStringFormatter::FormatArg(const TFormatArg& value)
 {
     switch (mKind) {
     case kKindChar: {
-        // Flags and width do not apply to a code point.
+        // Flags and width do not apply to a code point; code point 0 (a null or empty text)
+        // would end the text and gives nothing.
+        const uint32_t codePoint = value.CodePoint();
         char bytes[4];
-        mOutput.Append(bytes, static_cast<size_t>(Utf8Encode(value.CodePoint(), bytes)));
+        if (codePoint != 0)
+            mOutput.Append(bytes, static_cast<size_t>(Utf8Encode(codePoint, bytes)));
         return;
     }
     case kKindInteger:

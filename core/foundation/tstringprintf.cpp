@@ -1,14 +1,12 @@
 // TString::Printf and TString::VPrintf: printf into a new string, in the "C" locale.
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "core/foundation/tclocale.h"
 #include "core/foundation/tstring.h"
 #include "core/foundation/tstringdata.h"
+#include "core/foundation/tstringprintfspec.h"
 
 namespace LF50 {
 
@@ -16,36 +14,6 @@ namespace {
 
 // Formats that fit this buffer cost one pass and one allocation of the result's size.
 constexpr int kStackBufferSize = 1096;
-
-// Everything the C library may find between a "%" and its conversion letter, as a lookup table.
-constexpr auto kSpecInterior = [] {
-    std::array<bool, 256> table{};
-    for (char c : std::string_view("0123456789.-+ #'*$hlLqjzZtI"))
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
-// A copy of format in which every "%n" conversion reads "%d": the count is printed as an
-// integer and nothing is written through the argument. False when there is none to change.
-bool WithoutCountConversions(const char* format, std::string& safe)
-{
-    bool changed = false;
-    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
-        ++p;
-        while (kSpecInterior[static_cast<unsigned char>(*p)])
-            ++p;
-        if (*p == 0)
-            break;
-        if (*p == 'n') {
-            if (!changed)
-                safe.assign(format);
-            safe[static_cast<size_t>(p - format)] = 'd';
-            changed = true;
-        }
-        ++p;
-    }
-    return changed;
-}
 
 } // namespace
 
@@ -64,7 +32,7 @@ TString TString::VPrintf(const char* format, va_list args)
         return TString();
     std::string safeFormat;
     try {
-        if (WithoutCountConversions(format, safeFormat))
+        if (MakeSafePrintfFormat(format, safeFormat))
             format = safeFormat.c_str();
     } catch (const std::exception&) {
         return TString();

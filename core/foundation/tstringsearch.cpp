@@ -84,19 +84,25 @@ bool MatchesNoCase(const char* text, const char* pattern, int32_t patternCount)
 
 } // namespace
 
-int32_t TString::FindChar(uint32_t codePoint, int32_t start, int32_t flags) const
+int32_t TString::SearchStart(int32_t flags, int32_t start) const
 {
     if (IsEmpty())
         return -1;
     const int32_t length = Length();
+    start = ResolveStart(flags, start);
+    if (start < length)
+        return start;
+    return (flags & kReverse) != 0 ? length - 1 : -1;
+}
+
+int32_t TString::FindChar(uint32_t codePoint, int32_t start, int32_t flags) const
+{
+    start = SearchStart(flags, start);
+    if (start < 0)
+        return -1;
+    const int32_t length = Length();
     const bool reverse = (flags & kReverse) != 0;
     const bool noCase = (flags & kNoCase) != 0;
-    start = ResolveStart(flags, start);
-    if (start >= length) {
-        if (!reverse)
-            return -1;
-        start = length - 1;
-    }
     const uint32_t wanted = noCase ? FoldIfAscii(codePoint) : codePoint;
     const char* text = mData->Text();
     int32_t offset = mData->ByteOffsetOf(static_cast<uint32_t>(start));
@@ -121,17 +127,12 @@ int32_t TString::FindChar(uint32_t codePoint, int32_t start, int32_t flags) cons
 
 int32_t TString::Find(TString pattern, int32_t start, int32_t flags) const
 {
-    if (IsEmpty())
+    start = SearchStart(flags, start);
+    if (start < 0)
         return -1;
     const int32_t length = Length();
     const bool reverse = (flags & kReverse) != 0;
     const bool noCase = (flags & kNoCase) != 0;
-    start = ResolveStart(flags, start);
-    if (start >= length) {
-        if (!reverse)
-            return -1;
-        start = length - 1;
-    }
     if (noCase)
         pattern.ToLower();
     const int32_t patternCount = pattern.Length();
@@ -165,26 +166,20 @@ int32_t TString::Find(TString pattern, int32_t start, int32_t flags) const
 
 int32_t TString::FindFirstOf(const TString& set, int32_t start) const
 {
-    if (IsEmpty() || set.IsEmpty())
+    if (set.IsEmpty())
         return -1;
-    const int32_t length = Length();
-    start = ResolveStart(0, start);
-    if (start >= length)
+    start = SearchStart(0, start);
+    if (start < 0)
         return -1;
-    return FindBySet(*mData, length, start, set, true);
+    return FindBySet(*mData, Length(), start, set, true);
 }
 
 int32_t TString::FindFirstNotOf(const TString& set, int32_t start) const
 {
-    if (IsEmpty())
-        return -1;
-    const int32_t length = Length();
-    start = ResolveStart(0, start);
-    if (start >= length)
-        return -1;
-    if (set.IsEmpty())
+    start = SearchStart(0, start);
+    if (start < 0 || set.IsEmpty())
         return start;
-    return FindBySet(*mData, length, start, set, false);
+    return FindBySet(*mData, Length(), start, set, false);
 }
 
 } // namespace LF50

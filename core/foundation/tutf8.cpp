@@ -97,6 +97,37 @@ int32_t Utf8ByteCount(int32_t n, const char* text)
     return bytes;
 }
 
+bool Utf8MayEndCutShort(const char* text, int32_t byteCount)
+{
+    for (int32_t back = 1; back <= 3 && back <= byteCount; ++back) {
+        if (Utf8SequenceLength(text + byteCount - back) > back)
+            return true;
+    }
+    return false;
+}
+
+int32_t Utf8CountAfterOverhang(const char* text, int32_t count, int32_t overhang)
+{
+    // The joined walk resumes after the overhang (or at the terminator); text's own walk starts
+    // at 0. Both step forwards until they stand on the same byte, after which they agree.
+    int32_t joined = 0;
+    while (joined < overhang && text[joined] != 0)
+        ++joined;
+    int32_t own = 0;
+    int32_t ownSteps = 0;
+    int32_t joinedSteps = 0;
+    while (own != joined) {
+        if (own < joined) {
+            own += Utf8StepLength(text + own);
+            ++ownSteps;
+        } else {
+            joined += Utf8StepLength(text + joined);
+            ++joinedSteps;
+        }
+    }
+    return count - ownSteps + joinedSteps;
+}
+
 bool Utf8IsWalkableBackward(const char* text)
 {
     for (;;) {

@@ -48,6 +48,14 @@ int32_t Utf8CountChars(const char* text);
 // Bytes taken by the first n code points of text, stopping early at the terminator.
 int32_t Utf8ByteCount(int32_t n, const char* text);
 
+// Whether a lead among the last 3 bytes of text (byteCount bytes) claims bytes beyond its end:
+// only then can the text end in a sequence cut short. Cheap enough for every join.
+bool Utf8MayEndCutShort(const char* text, int32_t byteCount);
+
+// Code points of text (count of its own) once its first overhang bytes belong to a cut-short
+// sequence before it: walks until the joined text's boundaries meet text's own again.
+int32_t Utf8CountAfterOverhang(const char* text, int32_t count, int32_t overhang);
+
 // True when stepping backwards over continuation bytes finds the same code-point boundaries
 // as stepping forwards: every lead is followed by exactly its continuation bytes, and no
 // continuation byte stands alone. Well-formed UTF-8 always passes.

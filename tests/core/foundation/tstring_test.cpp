@@ -53,12 +53,15 @@ TEST(TStringValueTest, FromOneCodePoint)
         {0xFFFE, nullptr},
         {0xFFFF, nullptr},
         {0x110000, nullptr},
+        {0, nullptr},             // the terminator is no text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePoint);
         const TString s(c.codePoint);
         if (c.bytes == nullptr) {
             EXPECT_TRUE(s.IsEmpty());
+            EXPECT_EQ(s.Length(), 0);
+            EXPECT_EQ(s.ByteLength(), 0);
             continue;
         }
         EXPECT_EQ(Bytes(s), c.bytes);

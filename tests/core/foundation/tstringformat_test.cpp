@@ -164,11 +164,33 @@ TEST(TStringFormatTest, LongResults)
 {
     const std::string fiveThousand(5000, 'x');
     EXPECT_EQ(Bytes(TString::Format("%s", TString(fiveThousand.c_str()))), fiveThousand);
-    EXPECT_EQ(TString::Format("%5000d", 1).ByteLength(), 5000);
+    EXPECT_EQ(TString::Format("%4000d", 1).ByteLength(), 4000);
     EXPECT_EQ(Bytes(TString::Format("<%s>%d", fiveThousand.c_str(), 7)), "<" + fiveThousand + ">7");
     EXPECT_EQ(Bytes(TString::Printf("%s", fiveThousand.c_str())), fiveThousand);
     EXPECT_EQ(TString::Printf("%1095d", 1).ByteLength(), 1095);
     EXPECT_EQ(TString::Printf("%1096d", 1).ByteLength(), 1096);
+}
+
+// Format texts may come from data: no spec may crash or ask for an unbounded block.
+TEST(TStringFormatTest, HostileSpecsAreBounded)
+{
+    const char* nullText = nullptr;
+    const std::string pad(TString::kMaxFormatWidth - 1, ' ');
+    const std::string zeros(TString::kMaxFormatWidth - 1, '0');
+    ExpectAll({
+        {"char of a null text", TString::Format("[%c]", nullText), "[]"},
+        {"char of an empty text", TString::Format("[%c]", ""), "[]"},
+        {"char of code point 0", TString::Format("[%c]", 0), "[]"},
+        {"char of a null string", TString::Format("[%c]", TString()), "[]"},
+        {"huge width", TString::Format("%900000000d", 7), pad + "7"},
+        {"huge width, zero flag kept", TString::Format("%0009999d", 7), zeros + "7"},
+        {"huge width on text", TString::Format("%-900000000s|", "a"), "a" + pad + "|"},
+        {"huge precision", TString::Format("%.900000000d", 7), zeros + "7"},
+        {"printf width", TString::Printf("%900000000d", 7), pad + "7"},
+        {"printf precision", TString::Printf("%.5000u", 7u), zeros + "7"},
+        {"printf argument numbers stay", TString::Printf("%2$s%1$s", "a", "b"), "ba"},
+    });
+    EXPECT_EQ(TString::Format("%.900000000f", 1.0).ByteLength(), TString::kMaxFormatWidth + 2);
 }
 
 TEST(TStringFormatTest, Format0AndAssignForms)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/tstring.h"
 #include "core/foundation/tutf8.h"
@@ -216,7 +217,7 @@ TEST(TStringEditTest, AppendChar)
     EXPECT_EQ(Bytes(s), "h" E_ACUTE EURO GRIN);
     EXPECT_EQ(s.Length(), 4);
     EXPECT_EQ(s.ByteLength(), 10);
-    for (uint32_t refused : {0xFFFEu, 0xFEFFu, 0x110000u}) {
+    for (uint32_t refused : {0xFFFEu, 0xFEFFu, 0x110000u, 0u}) {
         s.AppendChar(refused);
         EXPECT_EQ(s.Length(), 4);
         EXPECT_EQ(s.ByteLength(), 10);
@@ -327,6 +328,62 @@ TEST(TStringEditTest, SetCharAt)
     EXPECT_EQ(s.ByteLength(), 4);
 }
 
+// A text that ends in a sequence cut short takes its missing bytes from whatever follows it,
+// so joined counts are not the sum of the parts; every edit must still keep the count exact.
+TEST(TStringEditTest, CountsStayExactAtMalformedSeams)
+{
+    struct Seam {
+        const char* left;
+        const char* right;
+    };
+    const Seam seams[] = {
+        {"\xE3", "abcd"},                      // 3 code points, not 5
+        {"x\xE3\x81", "\x82yz"},
+        {"\xF0", "a"},                         // the tail ends inside the joined sequence
+        {"\xF0\x9F", "\x98\x80!"},
+        {"a\xC3", "\xC3\xC3\xC3"},             // the walks meet again only at the end
+        {"\xE3", "\xE3\xE3\xE3"},
+        {"ok", "\x80\x80"},                    // stray continuation bytes after whole text
+        {"h" E_ACUTE, "llo"},                  // well-formed: the plain sum
+        {"\xE3", ""},
+    };
+    // Operands whose counts are known, so that an edit has to keep them, not recount lazily.
+    auto counted = [](const std::string& text) {
+        TString s(text.c_str());
+        s.Length();
+        return s;
+    };
+    for (const Seam& seam : seams) {
+        SCOPED_TRACE(testing::PrintToString(std::string(seam.left) + "|" + seam.right));
+        const std::string joined = std::string(seam.left) + seam.right;
+        const TString left = counted(seam.left);
+        const TString right = counted(seam.right);
+
+        TString appended = left;
+        appended.Append(right);
+        TString inserted = counted(std::string("[") + seam.right);
+        inserted.Insert(1, left);
+        TString replaced = counted(std::string("[#") + seam.right);
+        replaced.Replace(counted("#"), left);
+        TString appendedChar = left;
+        appendedChar.AppendChar('z');
+
+        const std::pair<const char*, TString> results[] = {
+            {"operator+", left + right}, {"Append", appended}, {"Insert", inserted},
+            {"Replace", replaced},       {"AppendChar", appendedChar},
+        };
+        const std::string expected[] = {joined, joined, "[" + joined, "[" + joined, seam.left + std::string("z")};
+        for (size_t i = 0; i < std::size(results); ++i) {
+            SCOPED_TRACE(results[i].first);
+            const TString& s = results[i].second;
+            EXPECT_EQ(Bytes(s), expected[i]);
+            ExpectCountsExact(s);
+            // The last code point is found from the kept count.
+            EXPECT_TRUE(s.Substr(-1).IsSet());
+        }
+    }
+}
+
 TEST(TStringEditTest, ToLowerFoldsOnlyAscii)
 {
     TString s("HeLLo " CAPITAL_E_ACUTE "X");
@@ -337,6 +394,22 @@ TEST(TStringEditTest, ToLowerFoldsOnlyAscii)
     TString null;
     null.ToLower();
     EXPECT_TRUE(null.IsEmpty());
+}
+
+TEST(TStringEditTest, LoweredCopyAndView)
+{
+    const TString mixed("HeLLo " CAPITAL_E_ACUTE "X");
+    const TString lowered = mixed.Lowered();
+    EXPECT_EQ(Bytes(lowered), "hello " CAPITAL_E_ACUTE "x");
+    EXPECT_EQ(Bytes(mixed), "HeLLo " CAPITAL_E_ACUTE "X");
+    ExpectCountsExact(lowered);
+    const TString plain("already " E_ACUTE);
+    EXPECT_EQ(plain.Lowered().CStr(), plain.CStr()); // nothing to fold: still shared
+    EXPECT_TRUE(TString().Lowered().IsEmpty());
+
+    EXPECT_EQ(mixed.View(), "HeLLo " CAPITAL_E_ACUTE "X");
+    EXPECT_EQ(TString().View().size(), 0u);
+    EXPECT_EQ(TString("a\0b", 3).View(), std::string_view("a\0b", 3)); // byte length, not strlen
 }
 
 // --- Search ---
