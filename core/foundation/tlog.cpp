@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "core/foundation/tmutex.h"
@@ -16,7 +17,9 @@ namespace {
 struct TLogState {
     TMutex lock;
     std::FILE* file = nullptr;
-    std::string pending;
+    // The waiting lines, each with its line end, and their bytes in all.
+    std::deque<std::string> pending;
+    size_t pendingBytes = 0;
 };
 
 // Built on first use and never destroyed, so threads may log during static destruction.
@@ -26,15 +29,21 @@ TLogState& State()
     return *state;
 }
 
-// Keeps the newest lines within the limit, cutting at a line start.
-void TrimPending(std::string& pending)
+// Keeps the newest whole lines within the limit; dropping the oldest line costs the same
+// whatever the lines behind it.
+void TrimPending(TLogState& state)
 {
-    if (pending.size() <= kLogPendingLimit)
-        return;
-    size_t cut = pending.size() - kLogPendingLimit;
-    const size_t lineStart = pending.find('\n', cut);
-    cut = lineStart == std::string::npos ? pending.size() : lineStart + 1;
-    pending.erase(0, cut);
+    while (state.pendingBytes > kLogPendingLimit) {
+        state.pendingBytes -= state.pending.front().size();
+        state.pending.pop_front();
+    }
+}
+
+void ClearPending(TLogState& state)
+{
+    state.pending.clear();
+    state.pending.shrink_to_fit();
+    state.pendingBytes = 0;
 }
 
 } // namespace
@@ -49,13 +58,17 @@ void LogLine(const TString& line)
     const std::u16string wide = text.ToWide();
     OutputDebugStringW(wide.c_str());
 
-    state.pending.append(text.CStr(), static_cast<size_t>(text.ByteLength()));
     if (state.file) {
-        std::fwrite(state.pending.data(), 1, state.pending.size(), state.file);
+        for (const std::string& waiting : state.pending)
+            std::fwrite(waiting.data(), 1, waiting.size(), state.file);
+        if (!state.pending.empty())
+            ClearPending(state);
+        std::fwrite(text.CStr(), 1, static_cast<size_t>(text.ByteLength()), state.file);
         std::fflush(state.file);
-        state.pending.clear();
     } else {
-        TrimPending(state.pending);
+        state.pending.emplace_back(text.CStr(), static_cast<size_t>(text.ByteLength()));
+        state.pendingBytes += state.pending.back().size();
+        TrimPending(state);
     }
 }
 
@@ -66,7 +79,7 @@ void OpenLogFile(const TString& folder)
     if (state.file) {
         std::fclose(state.file);
         state.file = nullptr;
-        state.pending.clear();
+        ClearPending(state);
     }
     // Said on standard error, once per opening: the log itself cannot carry it.
     if (folder.IsEmpty()) {
@@ -87,8 +100,7 @@ void CloseLogFile()
         std::fclose(state.file);
         state.file = nullptr;
     }
-    state.pending.clear();
-    state.pending.shrink_to_fit();
+    ClearPending(state);
 }
 
 } // namespace LF50

@@ -22,6 +22,19 @@ TString AnswerOption(const TString& key)
     return renderer != nullptr ? renderer->GetOption(key) : TString();
 }
 
+// The 2D blocks draw with identity view and world transforms unless someone set their own.
+void SetIdentityWhereUnset(TRendererData& d, TDx9DisplayHandler& handler)
+{
+    if (!d.mViewSet) {
+        handler.SetViewMatrix(TMat4());
+        d.mViewSet = true;
+    }
+    if (!d.mWorldSet) {
+        handler.SetWorldMatrix(TMat4());
+        d.mWorldSet = true;
+    }
+}
+
 } // namespace
 
 TRenderer::Begin2dScope::Begin2dScope() : mBegan(TRenderer::Instance()->Begin2d())
@@ -182,15 +195,7 @@ bool TRenderer::Begin2d()
     effect->SetDepthTest(false);
     effect->SetDepthWrite(false);
     effect->SetCullMode(1);
-    TDx9DisplayHandler& handler = GetDisplayHandler();
-    if (!d.mViewSet) {
-        handler.SetViewMatrix(TMat4());
-        d.mViewSet = true;
-    }
-    if (!d.mWorldSet) {
-        handler.SetWorldMatrix(TMat4());
-        d.mWorldSet = true;
-    }
+    SetIdentityWhereUnset(d, GetDisplayHandler());
     d.mIn2d = true;
     if (!d.mProjection2dSet) {
         Set2dProjection(0.0f, 1.0f);
@@ -208,15 +213,7 @@ void TRenderer::End2d()
     }
     if (!IsDrawing())
         LogLine("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
-    TDx9DisplayHandler& handler = GetDisplayHandler();
-    if (!d.mViewSet) {
-        handler.SetViewMatrix(TMat4());
-        d.mViewSet = true;
-    }
-    if (!d.mWorldSet) {
-        handler.SetWorldMatrix(TMat4());
-        d.mWorldSet = true;
-    }
+    SetIdentityWhereUnset(d, GetDisplayHandler());
     d.mIn2d = false;
 }
 
