@@ -69,9 +69,10 @@ protected:
 
     // Starts the program with its user folders in the temporary home and its standard error in
     // stderr<n>.txt there; environment entries of overrides replace the defaults.
-    pid_t Launch(const std::string& videoDriver, const std::map<std::string, std::string>& overrides = {})
+    pid_t Launch(const std::string& videoDriver, const std::map<std::string, std::string>& overrides = {},
+                 const std::string& programName = "Wispvale")
     {
-        const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "Wispvale";
+        const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / programName;
         EXPECT_TRUE(fs::exists(program)) << program;
         std::map<std::string, std::string> settings = {
             {"SDL_VIDEODRIVER", videoDriver},
@@ -185,6 +186,17 @@ TEST_F(GameProgramTest, RunsUntilACloseRequestThenShutsDownWithExitCodeZero)
     const std::string log = LogText();
     EXPECT_EQ(CountOf(log, kCloseLine), 1u) << log;
     EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
+}
+
+TEST_F(GameProgramTest, TheScreenSaverSaysItsOwnBehaviourIsNotBuiltAndRunsTheGame)
+{
+    const pid_t saver = Launch("dummy", {}, "WispvaleSaver");
+    ASSERT_TRUE(WaitForLog("[GameMain]", 30s)) << "the saver did not reach the game";
+    EXPECT_NE(LogText().find("[WispvaleSaver] Not built yet:"), std::string::npos);
+    ASSERT_EQ(::kill(saver, SIGTERM), 0);
+    const std::optional<int> code = WaitForExit(saver, 30s);
+    ASSERT_TRUE(code.has_value()) << "no exit after the close request";
+    EXPECT_EQ(*code, 0);
 }
 
 TEST_F(GameProgramTest, CloseSignalsInABurstOrBeforeTheWindowShutDownCleanly)
