@@ -26,7 +26,7 @@ for variant in $variants; do
              filter=(-L '^(platform/d3d9|game/core)$') ;;
     thread)  sanitize="thread"; filter=(-R 'ThreadTest\.')
              # Only the test programs that hold *ThreadTest suites are built here.
-             mapfile -t targets < <(grep -rl --include='*.cpp' 'ThreadTest' tests | xargs -n1 dirname \
+             mapfile -t targets < <(grep -rl --include='*.cpp' --exclude-dir=support --exclude-dir=fixtures 'ThreadTest' tests | xargs -n1 dirname \
                                     | sort -u | sed 's|^tests/|test_|; s|/|_|g') ;;
     *) echo "unknown test variant: $variant" >&2; exit 2 ;;
   esac
