@@ -113,7 +113,18 @@ bool TDx9TextureData::LockRenderTarget(D3DLOCKED_RECT& locked, int32_t mode)
 
 bool TDx9TextureData::Lock(uint32_t** pixels, int32_t* pitch, int32_t mode)
 {
-    if (!mCreated || mLocked)
+    if (mLocked)
+        return false;
+    if (!mCreated && HasFlag(kSlow) &&
+        mKeptPixels.size() == static_cast<size_t>(mSurfaceWidth) * static_cast<size_t>(mSurfaceHeight) &&
+        !mKeptPixels.empty()) {
+        mLockMode = mode;
+        mLocked = true;
+        *pixels = mKeptPixels.data();
+        *pitch = mSurfaceWidth;
+        return true;
+    }
+    if (!mCreated)
         return false;
     D3DLOCKED_RECT locked{};
     if (IsRenderTarget()) {
@@ -140,6 +151,8 @@ void TDx9TextureData::Unlock()
     if (!mLocked)
         return;
     mLocked = false;
+    if (!mCreated)
+        return;
     if (!IsRenderTarget()) {
         if (mTexture != nullptr)
             mTexture->UnlockRect(0);

@@ -55,7 +55,8 @@ public:
     virtual void CopyTo(int32_t x, int32_t y, const TRect* source, const std::shared_ptr<TTexture>& destination) = 0;
     // Sets every pixel of the surface to 0.
     virtual void Clear() = 0;
-    // The whole surface's pixels and its pitch in pixels, in a kLock... mode, until Unlock.
+    // The whole surface's pixels and its pitch in pixels, in a kLock... mode, until Unlock. A slow
+    // texture without a device texture answers its kept pixels.
     virtual bool Lock(uint32_t** pixels, int32_t* pitch, int32_t mode) = 0;
     virtual void Unlock() = 0;
     // Compressed handheld textures: never on this device.
