@@ -158,8 +158,9 @@ bool TSurfaceTexture::Save(const TString& path, float quality)
         LogLine("TSurfaceTexture::Save only supports .jpg and .png files");
         return false;
     }
-    TMutexLock guard(GetRendererLock());
+    // Loaded before the renderer lock is taken, so the wait never holds off the loader.
     LoadIfNotLoaded();
+    TMutexLock guard(GetRendererLock());
     uint32_t* pixels = nullptr;
     int32_t pitch = 0;
     if (!Lock(&pixels, &pitch, TTextureData::kLockReadOnly)) {

@@ -252,6 +252,14 @@ TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
     ASSERT_NE(target, nullptr);
     EXPECT_FALSE(target->Lock(&pixels, &pitch, TTextureData::kLockWriteOnly));
     EXPECT_EQ(Pixels(*target), std::vector<uint32_t>(4, 0));
+    // Clearing works for both kinds: a fill for the render target, a lock for the other.
+    for (const std::shared_ptr<TTexture>& texture : {target, dynamic}) {
+        const std::vector<uint32_t> colour(static_cast<size_t>(texture->GetWidth() * texture->GetHeight()), kGreen);
+        ASSERT_TRUE(texture->GetTextureData()->SetPixels(texture->GetWidth(), texture->GetHeight(), colour.data()));
+        EXPECT_EQ(Pixels(*texture), colour);
+        texture->Clear();
+        EXPECT_EQ(Pixels(*texture), std::vector<uint32_t>(colour.size(), 0));
+    }
 
     // Unnamed textures are cached under their address, at the full pointer width.
     auto* surface = dynamic_cast<TSurfaceTexture*>(target.get());
