@@ -1,5 +1,6 @@
 // Surface textures from names: resolution, options, masks, scaled files, loading on the loader
 // thread, drawing, locking, saving, blank kinds and the device reset.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,9 +266,10 @@ TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
     auto* surface = dynamic_cast<TSurfaceTexture*>(target.get());
     ASSERT_NE(surface, nullptr);
     const std::string name = surface->MakeName().CStr();
-    EXPECT_EQ(
-        name,
-        TString::Printf("%llx:tex:r", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(surface))).CStr());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%llx:tex:r",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(surface)));
+    EXPECT_EQ(name, expected);
     EXPECT_EQ(TTexture::Find(name.c_str()), target);
 }
 
