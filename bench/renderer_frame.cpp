@@ -27,7 +27,7 @@ public:
     TBenchTexture(int32_t w, int32_t h, uint32_t seed)
     {
         SetLoadState(kAssetLoaded);
-        if (!mData.Create(w, h))
+        if (!mData.Create(w, h, false))
             return;
         std::mt19937 random(seed);
         D3DLOCKED_RECT locked{};

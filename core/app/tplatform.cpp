@@ -21,6 +21,7 @@
 #include "core/media/toggdatasource.h"
 #include "core/media/tsoundmanager.h"
 #include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
 #include "core/render/tsilhouette.h"
 #include "core/foundation/tlog.h"
 #include "core/script/tstringtable.h"
@@ -156,6 +157,7 @@ void TPlatform::Startup()
         assets->GetLoader();
     if (GetConfigBool(SettingKeys::kNoFlipCenter))
         gNoFlipCenter = true;
+    TTexture::SetNoFlipCenter(gNoFlipCenter);
 }
 
 void TPlatform::ReadCommandLine()
@@ -224,6 +226,7 @@ void TPlatform::Shutdown()
     // The JPEG-2000 decoder keeps no format table to release.
     gGlimmerlogMode = false;
     gNoFlipCenter = false;
+    TTexture::SetNoFlipCenter(false);
 }
 
 } // namespace LF50

@@ -94,6 +94,7 @@ constexpr const char* kLpsOneScript = "lpsonescript";
 constexpr const char* kAnimationMappingPadding = "animationmappingpadding";
 constexpr const char* kFullscreenHotkeyDisabled = "fullscreenhotkeydisabled";
 // Keys beyond the fixed set, read by name.
+constexpr const char* kAutoSlow = "autoslow";
 constexpr const char* kCheatCode = "cheatcode";
 constexpr const char* kMemoryMax = "memorymax";
 constexpr const char* kStringTest = "stringtest";

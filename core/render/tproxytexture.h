@@ -1,7 +1,10 @@
 // TProxyTexture: an entry of a texture atlas, drawing from a rectangle of a page texture. The
-// renderer binds the page, so entries of one page share a batch.
+// renderer binds the page, so entries of one page share a batch. An entry may be stored turned
+// by 90 degrees counter-clockwise in its page; it hides this from its users. Entries are born
+// loaded and never touch the device themselves.
 #pragma once
 
+#include "core/foundation/trect.h"
 #include "core/render/ttexture.h"
 
 namespace LF50 {
@@ -10,11 +13,38 @@ class TProxyTexture : public TTexture {
 public:
     LF50_CLASS_PROTOCOL
 
+    // The entry for the rectangle (pixels, as stored in the page) named name, registered in the
+    // asset cache with the aliases of the name. Empty without a page, or when no surface holds
+    // the page's pixels.
+    static std::shared_ptr<TTexture> Create(const TRect& rectangle, const TString& name, bool rotated,
+                                            const std::shared_ptr<TTexture>& page);
+
     // The page texture the entry draws from.
-    virtual std::shared_ptr<TTexture> GetPage() = 0;
+    virtual std::shared_ptr<TTexture> GetPage();
+
+    void Draw(const TWindowTransform& transform) override;
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    TString GetName() override;
+    bool IsSlowLoad() override;
+    bool IsRenderTarget() override;
+    bool HasAlpha() override;
+    void GetQuad(const TWindowTransform& transform, TVec2 corners[4], TVec2 uv[2]) override;
+    bool IsRotated() override;
+    bool NoRotate() override;
+    bool GetSubRect(float rect[4], bool* rotated) override;
+    TTextureData* GetTextureData() override;
 
 protected:
     TProxyTexture() = default;
+
+private:
+    std::shared_ptr<TTexture> mPage;
+    float mSubRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    TRect mRect;
+    bool mRotated = false;
+    bool mNoRotate = false;
+    TString mName;
 };
 
 } // namespace LF50

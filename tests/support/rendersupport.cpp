@@ -77,7 +77,7 @@ TTestTexture::TTestTexture(int32_t w, int32_t h, const std::vector<uint32_t>& pi
 {
     mData.SetFlags(renderTarget ? TTextureData::kRenderTarget : 0);
     SetLoadState(kAssetLoaded);
-    if (!mData.Create(w, h) || renderTarget || pixels.empty())
+    if (!mData.Create(w, h, false) || renderTarget || pixels.empty())
         return;
     D3DLOCKED_RECT locked{};
     if (mData.GetTexture()->LockRect(0, &locked, nullptr, 0) != D3D_OK)

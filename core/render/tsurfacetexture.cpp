@@ -1,0 +1,352 @@
+// Surface textures: creation by name, by mask and blank, the resolution of image names, and the
+// load step that decodes, merges, makes the device texture and uploads.
+#include "core/render/tsurfacetexture.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/foundation/tassetmakers.h"
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tlog.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
+#include "core/render/tdx9view.h"
+#include "core/render/timagecodecs.h"
+#include "core/render/ttexturedata.h"
+
+namespace LF50 {
+
+LF50_DEFINE_CLASS_ID(TSurfaceTexture)
+LF50_DEFINE_DERIVED_CLASS(TSurfaceTexture, TTexture)
+
+namespace {
+
+TString ToText(std::string_view text)
+{
+    return TString(text.data(), text.size());
+}
+
+// The name before its first "?" and the options from the "?" on.
+std::pair<std::string_view, std::string_view> SplitOptions(std::string_view name)
+{
+    const size_t question = name.find('?');
+    if (question == std::string_view::npos)
+        return {name, {}};
+    return {name.substr(0, question), name.substr(question)};
+}
+
+bool Contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// Image names are the texture kind of the asset manager.
+const bool kMakerRegistered = [] {
+    RegisterAssetMaker(TAssetKind::kTexture, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
+        return TSurfaceTexture::Create(fileAndFlags, false);
+    });
+    return true;
+}();
+
+} // namespace
+
+TSurfaceTexture::TSurfaceTexture()
+{
+    TTextureData* data = TDx9View::Instance()->CreateTextureData();
+    mData.reset(data != nullptr ? data : new TDx9TextureData());
+}
+
+TString TSurfaceTexture::MakeName() const
+{
+    return TString::Printf("%llx:tex:r", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
+}
+
+TString TSurfaceTexture::Resolve(const TString& name)
+{
+    const auto [base, options] = SplitOptions(name.View());
+    std::string_view stem = base;
+    bool hasExtension = false;
+    for (const char* extension : {".pvr", ".jpg", ".png", ".jp2"}) {
+        if (base.ends_with(extension)) {
+            stem = base.substr(0, base.size() - 4);
+            hasExtension = true;
+            break;
+        }
+    }
+    const std::string stemText(stem);
+    if (FileExistsText((stemText + ".pvr").c_str()))
+        return ToText(stemText + ".pvr" + std::string(options));
+    if (hasExtension && FileExistsText(std::string(base).c_str()))
+        return name;
+    for (const char* extension : {".jpg", ".png", ".jp2"}) {
+        if (FileExistsText((stemText + extension).c_str()))
+            return ToText(stemText + extension + std::string(options));
+    }
+    return TString();
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateNamed(const TString& name, bool doNotRegister)
+{
+    std::shared_ptr<TSurfaceTexture> texture(new TSurfaceTexture());
+    if (!doNotRegister) {
+        if (TAssetManager* assets = GetAssetManager())
+            assets->AddAsset(name.IsEmpty() ? texture->MakeName() : name, false, texture);
+    }
+    return texture;
+}
+
+std::shared_ptr<TTexture> TSurfaceTexture::Create(const TString& name, bool urgent)
+{
+    const TString lowered = name.Lowered();
+    if (Resolve(lowered).IsEmpty()) {
+        LogLine(TString::Printf("[TSurfaceTexture::Create] No image file for %s", lowered.CStr()));
+        return nullptr;
+    }
+    std::shared_ptr<TSurfaceTexture> texture;
+    if (std::shared_ptr<TTexture> found = Find(lowered)) {
+        texture = SharedCast<TSurfaceTexture>(found.get());
+        if (texture == nullptr)
+            return nullptr;
+        // A failed load is tried again, as the file may have been fixed or the device freed.
+        if (texture->GetLoadState() == kAssetFailed)
+            texture->QueueLoad(urgent);
+    } else {
+        const bool noQueue = Contains(SplitOptions(lowered.View()).second, "noqueue");
+        texture = CreateNamed(lowered, noQueue);
+        texture->mData->SetName(lowered);
+        texture->mData->SetFlag(TTextureData::kAlphaFromImage, true);
+        if (!noQueue)
+            texture->QueueLoad(urgent);
+    }
+    if (urgent && texture->GetLoadState() == kAssetFailed)
+        return nullptr;
+    return texture;
+}
+
+std::shared_ptr<TTexture> TSurfaceTexture::CreateMasked(const TString& name, const TString& maskName, bool urgent)
+{
+    if (Resolve(name).IsEmpty() || Resolve(maskName).IsEmpty()) {
+        LogLine(TString::Printf("[TSurfaceTexture::CreateMasked] No image file for %s or %s", name.CStr(),
+                                maskName.CStr()));
+        return nullptr;
+    }
+    const TString key = name + "?mask=" + maskName;
+    std::shared_ptr<TSurfaceTexture> texture;
+    if (std::shared_ptr<TTexture> found = Find(key)) {
+        texture = SharedCast<TSurfaceTexture>(found.get());
+        if (texture == nullptr)
+            return nullptr;
+    } else {
+        texture = CreateNamed(key.Lowered(), false);
+        texture->mData->SetFlag(TTextureData::kHasAlpha, true);
+        texture->mData->SetName(name);
+        texture->mData->SetMaskName(maskName);
+    }
+    if (urgent && texture->GetLoadState() != kAssetLoaded) {
+        texture->QueueLoad(true);
+        if (texture->GetLoadState() == kAssetFailed)
+            return nullptr;
+    }
+    return texture;
+}
+
+std::shared_ptr<TTexture> TSurfaceTexture::CreateBlank(bool withAlpha, int32_t width, int32_t height, int32_t kind,
+                                                       bool doNotRegister)
+{
+    std::shared_ptr<TSurfaceTexture> texture = CreateNamed(TString(), doNotRegister);
+    TTextureData& data = *texture->mData;
+    data.SetFlag(TTextureData::kHasAlpha, withAlpha);
+    switch (kind) {
+    case kBlankRenderTarget:
+        data.SetFlag(TTextureData::kRenderTarget, true);
+        break;
+    case kBlankDynamic:
+        data.SetFlag(TTextureData::kDynamic, true);
+        break;
+    case kBlankSlow:
+        data.SetFlag(TTextureData::kSlow, true);
+        break;
+    case kBlankKeep:
+        data.SetFlag(TTextureData::kKeepSurface, true);
+        break;
+    case kBlankKeepDynamic:
+        data.SetFlag(TTextureData::kKeepSurface | TTextureData::kDynamic, true);
+        break;
+    default:
+        break;
+    }
+    if (!data.Create(width, height, true)) {
+        LogLine(TString::Printf("[TSurfaceTexture::CreateBlank] The device refused a %dx%d texture", width, height));
+        return nullptr;
+    }
+    texture->ComputeSubRect();
+    texture->OnLoaded();
+    texture->SetLoadState(kAssetLoaded);
+    return texture;
+}
+
+bool TSurfaceTexture::Decode(const TString& resolved, bool& alphaReported, TImage& image)
+{
+    const std::string_view path = resolved.View();
+    if (Contains(path, ".png")) {
+        if (!LoadPngImage(resolved, image))
+            return false;
+    } else if (Contains(path, ".jpg")) {
+        if (!LoadJpegImage(resolved, image))
+            return false;
+    } else if (Contains(path, ".jp2")) {
+        if (!DecodeJpeg2000(resolved, image))
+            return false;
+        mData->SetFlag(TTextureData::kKeepSurface, true);
+    } else {
+        LogLine(
+            TString::Printf("[TSurfaceTexture::LoadData] %s is not an image kind this device loads", resolved.CStr()));
+        return false;
+    }
+    alphaReported = image.mHasAlpha;
+    return true;
+}
+
+bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
+{
+    TTextureData& data = *mData;
+    auto [baseView, optionsView] = SplitOptions(name.View());
+    const TString base = ToText(baseView);
+    std::string options(optionsView);
+    TString mask = maskName;
+
+    if (Contains(options, "slow") || Contains(options, "simple"))
+        data.SetFlag(TTextureData::kSlow, true);
+    if (Contains(options, "norotate"))
+        data.SetNoRotate(true);
+    const bool noAlpha = Contains(options, "noalpha");
+    if (noAlpha) {
+        data.SetFlag(TTextureData::kHasAlpha | TTextureData::kAlphaFromImage, false);
+    } else if (Contains(options, "alpha")) {
+        data.SetFlag(TTextureData::kHasAlpha, true);
+        data.SetFlag(TTextureData::kAlphaFromImage, false);
+    }
+    if (Contains(options, "mipmap"))
+        data.SetFlag(TTextureData::kMipmap, true);
+    const size_t maskOption = options.find("mask=");
+    if (maskOption != std::string::npos) {
+        data.SetFlag(TTextureData::kHasAlpha, true);
+        data.SetFlag(TTextureData::kAlphaFromImage, false);
+        const size_t start = maskOption + 5;
+        const size_t end = options.find_first_of(",?", start);
+        mask =
+            ToText(std::string_view(options).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        options.erase(maskOption, end == std::string::npos ? std::string::npos : end + 1 - maskOption);
+    }
+
+    const TString resolved = Resolve(base);
+    if (resolved.IsEmpty()) {
+        LogLine(TString::Printf("[TSurfaceTexture::LoadData] No image file for %s", base.CStr()));
+        return false;
+    }
+    TString resolvedMask;
+    if (mask.IsSet()) {
+        resolvedMask = Resolve(mask);
+        if (resolvedMask.IsEmpty()) {
+            LogLine(TString::Printf("[TSurfaceTexture::LoadData] No mask image %s for %s", mask.CStr(), base.CStr()));
+            return false;
+        }
+    }
+    const TString location = ResolvePath(resolved, true);
+    data.SetScale(Contains(location.View(), "~x05") ? 0.5f : Contains(location.View(), "~x2") ? 2.0f : 1.0f);
+
+    if (Contains(resolved.View(), ".pvr")) {
+        data.SetName(name);
+        data.SetMaskName(maskName);
+        return data.LoadPvr(resolved, resolvedMask);
+    }
+    if (resolvedMask.IsEmpty() && Contains(resolved.View(), ".jpg")) {
+        const std::string_view path = resolved.View();
+        const TString companion = ToText(path.substr(0, path.rfind(".jpg"))) + ".mask.png";
+        if (FileExists(companion)) {
+            resolvedMask = companion;
+            if (!noAlpha)
+                data.SetFlag(TTextureData::kHasAlpha, true);
+        }
+    }
+
+    TImage image;
+    bool alphaReported = false;
+    if (!Decode(resolved, alphaReported, image))
+        return false;
+    // A JPEG has no alpha of its own: only options and masks give it one.
+    if (data.HasFlag(TTextureData::kAlphaFromImage) && !Contains(resolved.View(), ".jpg"))
+        data.SetFlag(TTextureData::kHasAlpha, alphaReported);
+    if (resolvedMask.IsSet()) {
+        TImage maskImage;
+        const bool maskDecoded = Contains(resolvedMask.View(), ".png") ? LoadPngImage(resolvedMask, maskImage)
+                                                                       : LoadJpegImage(resolvedMask, maskImage);
+        if (!maskDecoded)
+            return false;
+        if (!MergeAlphaMask(image, maskImage))
+            LogLine(TString::Printf("ERROR: Attempting to merge two textures that don't have identical dimensions! "
+                                    "[%s][%s]",
+                                    name.CStr(), maskName.CStr()));
+    }
+
+    if ((image.mWidth > GetMaxSize() || image.mHeight > GetMaxSize()) && !data.HasFlag(TTextureData::kSlow)) {
+        if (!GetConfigBool(SettingKeys::kAutoSlow)) {
+            LogLine(TString::Printf("[TSurfaceTexture::LoadData] %s is %dx%d, above the largest texture %d",
+                                    resolved.CStr(), image.mWidth, image.mHeight, GetMaxSize()));
+            return false;
+        }
+        data.SetFlag(TTextureData::kSlow, true);
+    }
+
+    data.SetName(name);
+    data.SetMaskName(maskName);
+    const bool created = data.Create(image.mWidth, image.mHeight, false);
+    if (!created && data.HasFlag(TTextureData::kSlow)) {
+        // A pixel source too large for the device keeps its pixels in memory instead.
+        data.SetSize(image.mWidth, image.mHeight);
+        data.SetKeptPixels(std::move(image.mPixels));
+        return true;
+    }
+    if (!created) {
+        LogLine(TString::Printf("[TSurfaceTexture::LoadData] The device refused the %dx%d texture of %s", image.mWidth,
+                                image.mHeight, resolved.CStr()));
+        return false;
+    }
+    data.SetSize(static_cast<int32_t>(static_cast<float>(image.mWidth) / data.GetScale()),
+                 static_cast<int32_t>(static_cast<float>(image.mHeight) / data.GetScale()));
+    if (!data.SetPixels(image.mWidth, image.mHeight, image.mPixels.data()))
+        return false;
+    if (data.HasFlag(TTextureData::kKeepSurface))
+        data.SetKeptPixels(std::move(image.mPixels));
+    return true;
+}
+
+bool TSurfaceTexture::Process()
+{
+    if (!LoadData(mData->GetName(), mData->GetMaskName()))
+        return false;
+    ComputeSubRect();
+    OnLoaded();
+    return true;
+}
+
+void TSurfaceTexture::ComputeSubRect()
+{
+    TTextureData& data = *mData;
+    const int32_t surfaceWidth = data.GetSurfaceWidth();
+    const int32_t surfaceHeight = data.GetSurfaceHeight();
+    if (surfaceWidth <= 0 || surfaceHeight <= 0)
+        return;
+    // A scaled image draws its whole surface at the logical size.
+    const float width = static_cast<float>(data.GetWidth()) * data.GetScale() / static_cast<float>(surfaceWidth);
+    const float height = static_cast<float>(data.GetHeight()) * data.GetScale() / static_cast<float>(surfaceHeight);
+    const bool whole = width == 1.0f && height == 1.0f;
+    data.SetFlag(TTextureData::kSubRect, !whole);
+    data.SetSubRect(0.0f, 0.0f, whole ? 1.0f : width, whole ? 1.0f : height);
+}
+
+void TSurfaceTexture::OnLoaded()
+{
+}
+
+} // namespace LF50

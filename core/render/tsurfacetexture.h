@@ -1,0 +1,87 @@
+// TSurfaceTexture: the texture that owns pixels: every image file the game shows and every
+// blank texture made at run time (render targets, dynamic textures, atlas pages). It owns the
+// device data the view makes for it. Image textures are decoded on the loader thread.
+//
+// Image names may carry options after "?": "slow"/"simple" (a pixel source, never drawn),
+// "norotate", "noalpha", "alpha", "mipmap", "mask=<image>" (alpha from that image's red), and
+// "noqueue" (load on first use). A resolved file whose path holds "~x2" or "~x05" is drawn at
+// its size divided by 2 or 0.5.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/foundation/tstring.h"
+#include "core/render/ttexture.h"
+
+namespace LF50 {
+
+struct TImage;
+
+class TSurfaceTexture : public TTexture {
+public:
+    LF50_CLASS_PROTOCOL
+
+    // Unlocks a texture still locked and takes an unnamed one out of the asset cache.
+    ~TSurfaceTexture() override;
+
+    // The texture of an image name, cached and queued for loading (urgent: loaded before the
+    // answer, empty when that failed). Empty when no file answers the name.
+    static std::shared_ptr<TTexture> Create(const TString& name, bool urgent);
+    // An image whose alpha is the red of a mask image; a non-urgent one loads on first use.
+    static std::shared_ptr<TTexture> CreateMasked(const TString& name, const TString& maskName, bool urgent);
+    // An empty texture of a TTexture::kBlank... kind, born loaded; empty when the device refuses.
+    static std::shared_ptr<TTexture> CreateBlank(bool withAlpha, int32_t width, int32_t height, int32_t kind,
+                                                 bool doNotRegister);
+    // A new texture in kAssetNotLoaded; registered in the asset cache under the name (an empty
+    // name under MakeName's) unless told not to.
+    static std::shared_ptr<TSurfaceTexture> CreateNamed(const TString& name, bool doNotRegister);
+    // The image file behind a name (".pvr", then the name's own extension, then ".jpg", ".png",
+    // ".jp2"), options kept; empty when none exists.
+    static TString Resolve(const TString& name);
+
+    // The cache name of an unnamed texture, from its address.
+    TString MakeName() const;
+
+    bool Process() override;
+    void ReleaseResources() override;
+    void RestoreResources() override;
+
+    void Draw(const TWindowTransform& transform) override;
+    void CopyTo(int32_t x, int32_t y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
+    // Takes the renderer lock until Unlock; render targets lock only read-only.
+    bool Lock(uint32_t** pixels, int32_t* pitch, int32_t mode) override;
+    void Unlock() override;
+    bool IsLocked() override;
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    TString GetName() override;
+    bool IsSlowLoad() override;
+    bool IsRenderTarget() override;
+    bool HasAlpha() override;
+    void Clear() override;
+    bool Save(const TString& path, float quality) override;
+    bool NoRotate() override;
+    bool GetSubRect(float rect[4], bool* rotated) override;
+    TTextureData* GetTextureData() override;
+    // The device surface's size; 0 x 0 without data.
+    void GetSurfaceSize(int32_t& width, int32_t& height);
+    // Called when loading has finished.
+    virtual void OnLoaded();
+
+protected:
+    TSurfaceTexture();
+
+private:
+    // Parses the options, decodes and merges, makes the device texture and uploads.
+    bool LoadData(const TString& name, const TString& maskName);
+    // Decodes the resolved file by its extension.
+    bool Decode(const TString& resolved, bool& alphaReported, TImage& image);
+    void ComputeSubRect();
+    void LoadIfNotLoaded();
+
+    std::unique_ptr<TTextureData> mData;
+    bool mHeldRendererLock = false;
+};
+
+} // namespace LF50

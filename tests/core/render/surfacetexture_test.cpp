@@ -1,0 +1,345 @@
+// Surface textures from names: resolution, options, masks, scaled files, loading on the loader
+// thread, drawing, locking, saving, blank kinds and the device reset.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tsettings.h"
+#include "core/render/tdx9view.h"
+#include "core/render/timagecodecs.h"
+#include "core/render/tsurfacetexture.h"
+#include "core/render/ttexturedata.h"
+#include "core/render/twindowtransform.h"
+#include "platform/d3d9/d3d9_testhooks.h"
+#include "tests/support/assetsupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/imagesupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/rendersupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+// An RGBA PNG of one colour (R, G, B, A bytes).
+std::string FlatPng(int width, int height, std::vector<uint8_t> rgba)
+{
+    TPngSource source{width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+    for (int y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < width; ++x)
+            row.insert(row.end(), rgba.begin(), rgba.end());
+        source.mRows.push_back(row);
+    }
+    return EncodePng(source);
+}
+
+class SurfaceTextureThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFileLayer();
+        mManager.GetLoader();
+    }
+    void TearDown() override
+    {
+        SetConfigValue(SettingKeys::kAutoSlow, "");
+        ResetFileLayer();
+    }
+
+    void Write(const std::string& name, const std::string& bytes) { mTree.Write("assets/" + name, bytes); }
+
+    // Loads the texture urgently and answers it as a surface texture.
+    static std::shared_ptr<TSurfaceTexture> Loaded(const std::string& name)
+    {
+        auto texture = std::dynamic_pointer_cast<TSurfaceTexture>(TSurfaceTexture::Create(name.c_str(), true));
+        return texture != nullptr && texture->GetLoadState() == kAssetLoaded ? texture : nullptr;
+    }
+
+    static std::vector<uint32_t> Pixels(TTexture& texture)
+    {
+        uint32_t* pixels = nullptr;
+        int32_t pitch = 0;
+        std::vector<uint32_t> result;
+        if (!texture.Lock(&pixels, &pitch, TTextureData::kLockReadOnly))
+            return result;
+        for (int32_t y = 0; y < texture.GetHeight(); ++y)
+            result.insert(result.end(), pixels + y * pitch, pixels + y * pitch + texture.GetWidth());
+        texture.Unlock();
+        return result;
+    }
+
+    void DrawFrame(const std::shared_ptr<TTexture>& texture)
+    {
+        TDx9View::Instance()->BeginFrame();
+        ASSERT_TRUE(mHarness.Renderer().BeginDraw());
+        ASSERT_TRUE(mHarness.Renderer().Begin2d());
+        texture->DrawAt(8, 8, 1.0f, 1.0f, 0.0f, 0);
+        mHarness.Renderer().End2d();
+        mHarness.Renderer().EndDraw();
+    }
+
+    TRenderHarness mHarness{16, 16, true};
+    TTempTree mTree;
+    TCurrentFolder mHere{mTree.Root()};
+    TAssetManager mManager;
+};
+
+TEST_F(SurfaceTextureThreadTest, LoadedOnLoaderThreadDrawnAndBackAfterDeviceLoss)
+{
+    Write("ui/button.png", FlatPng(4, 4, {255, 0, 0, 255}));
+    std::shared_ptr<TTexture> texture = TTexture::Get("UI/Button");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(TTexture::Get("ui/button"), texture);
+    ASSERT_TRUE(WaitUntil([&] { return texture->GetLoadState() != kAssetNotLoaded; }));
+    ASSERT_EQ(texture->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(texture->GetWidth(), 4);
+
+    // A render target lives in the default pool and must make way for the reset.
+    std::shared_ptr<TTexture> target = TTexture::CreateBlank(4, 4, true, TTexture::kBlankRenderTarget);
+    ASSERT_NE(target, nullptr);
+
+    DrawFrame(texture);
+    EXPECT_EQ(mHarness.Pixel(7, 7), kRed);
+    EXPECT_EQ(mHarness.Pixel(3, 3), 0xFF000000u);
+
+    WispD3D9ForceDeviceLost(mHarness.Recorder()->Inner(), 1);
+    DrawFrame(texture);
+    DrawFrame(texture);
+    EXPECT_EQ(mHarness.Recorder()->Inner()->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(mHarness.Pixel(7, 7), kRed);
+    EXPECT_NE(target->GetTextureData(), nullptr);
+}
+
+TEST_F(SurfaceTextureThreadTest, NamesResolveByExtensionOrder)
+{
+    Write("a.png", FlatPng(1, 1, {1, 2, 3, 255}));
+    Write("b.jpg", EncodeJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 128), false));
+    Write("b.png", FlatPng(1, 1, {1, 2, 3, 255}));
+    Write("c.png", FlatPng(1, 1, {1, 2, 3, 255}));
+    Write("c.pvr", "compressed");
+    EXPECT_EQ(std::string(TSurfaceTexture::Resolve("a").CStr()), "a.png");
+    EXPECT_EQ(std::string(TSurfaceTexture::Resolve("a.png?alpha").CStr()), "a.png?alpha");
+    EXPECT_EQ(std::string(TSurfaceTexture::Resolve("b?slow").CStr()), "b.jpg?slow");
+    EXPECT_EQ(std::string(TSurfaceTexture::Resolve("c.png").CStr()), "c.pvr");
+    EXPECT_EQ(std::string(TSurfaceTexture::Resolve("missing").CStr()), "");
+
+    TLogCapture log;
+    EXPECT_EQ(TTexture::Get("missing"), nullptr);
+    EXPECT_EQ(Loaded("c.png"), nullptr);
+    EXPECT_TRUE(log.Contains("[TSurfaceTexture::Create] No image file for missing"));
+}
+
+TEST_F(SurfaceTextureThreadTest, JpegTakesAlphaFromMaskBesideIt)
+{
+    Write("photo.jpg", EncodeJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 200), false));
+    Write("photo.mask.png", FlatPng(8, 8, {0x40, 0, 0, 255}));
+    Write("narrow.jpg", EncodeJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 200), false));
+    Write("narrow.mask.png", FlatPng(6, 8, {0x40, 0, 0, 255}));
+
+    std::shared_ptr<TSurfaceTexture> photo = Loaded("photo.jpg");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->HasAlpha());
+    EXPECT_EQ(Pixels(*photo)[9] >> 24, 0x40u);
+
+    std::shared_ptr<TSurfaceTexture> noAlpha = Loaded("photo.jpg?noalpha");
+    ASSERT_NE(noAlpha, nullptr);
+    EXPECT_FALSE(noAlpha->HasAlpha());
+
+    TLogCapture log;
+    std::shared_ptr<TSurfaceTexture> narrow = Loaded("narrow.jpg");
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(log.Matching("don't have identical dimensions").size(), 1u);
+    const std::vector<uint32_t> pixels = Pixels(*narrow);
+    EXPECT_EQ(pixels[5] >> 24, 0x40u);
+    EXPECT_EQ(pixels[7] >> 24, 0xFFu);
+}
+
+TEST_F(SurfaceTextureThreadTest, MaskOptionAndMaskedTextures)
+{
+    Write("a.png", FlatPng(2, 2, {10, 20, 30, 255}));
+    Write("b.png", FlatPng(2, 2, {0x80, 0, 0, 255}));
+    std::shared_ptr<TSurfaceTexture> option = Loaded("a.png?mask=b.png,slow");
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->IsSlowLoad());
+    EXPECT_EQ(Pixels(*option)[0], 0x800A141Eu);
+
+    std::shared_ptr<TTexture> masked = TTexture::GetMasked("a.png", "b.png");
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(masked->GetLoadState(), kAssetNotLoaded);
+    EXPECT_EQ(Pixels(*masked)[3], 0x800A141Eu);
+    EXPECT_EQ(TTexture::GetMasked("a.png", "missing.png"), nullptr);
+}
+
+TEST_F(SurfaceTextureThreadTest, ScaledFilesDrawTheirWholeSurfaceAtLogicalSize)
+{
+    Write("big~x2.png", FlatPng(8, 4, {1, 1, 1, 255}));
+    Write("small~x05.png", FlatPng(8, 4, {1, 1, 1, 255}));
+    struct TCase {
+        const char* mName;
+        int32_t mWidth;
+        int32_t mHeight;
+    };
+    for (const TCase& test : {TCase{"big~x2.png", 4, 2}, TCase{"small~x05.png", 16, 8}}) {
+        SCOPED_TRACE(test.mName);
+        std::shared_ptr<TSurfaceTexture> texture = Loaded(test.mName);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), test.mWidth);
+        EXPECT_EQ(texture->GetHeight(), test.mHeight);
+        int32_t surfaceWidth = 0;
+        int32_t surfaceHeight = 0;
+        texture->GetSurfaceSize(surfaceWidth, surfaceHeight);
+        EXPECT_EQ(surfaceWidth, 8);
+        float rect[4] = {};
+        EXPECT_FALSE(texture->GetSubRect(rect, nullptr));
+    }
+}
+
+TEST_F(SurfaceTextureThreadTest, OversizedImagesNeedSlowOrAutoSlow)
+{
+    Write("wide.png", FlatPng(TTexture::GetMaxSize() + 1, 1, {1, 2, 3, 255}));
+    TLogCapture log;
+    EXPECT_EQ(Loaded("wide.png"), nullptr);
+    EXPECT_TRUE(log.Contains("[TSurfaceTexture::LoadData] wide.png"));
+    // A failed name is tried again on the next request.
+    SetConfigValue(SettingKeys::kAutoSlow, "1");
+    std::shared_ptr<TSurfaceTexture> slow = Loaded("wide.png");
+    ASSERT_NE(slow, nullptr);
+    EXPECT_TRUE(slow->IsSlowLoad());
+    // Wider than any device texture: its pixels stay in memory for those who read them.
+    const std::vector<uint32_t> pixels = Pixels(*slow);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(TTexture::GetMaxSize() + 1));
+    EXPECT_EQ(pixels.back(), 0xFF010203u);
+}
+
+TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
+{
+    std::shared_ptr<TTexture> dynamic = TTexture::CreateBlank(3, 2, true, TTexture::kBlankKeepDynamic);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(Pixels(*dynamic), std::vector<uint32_t>(6, 0));
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(dynamic->Lock(&pixels, &pitch, TTextureData::kLockWriteOnly));
+    EXPECT_FALSE(dynamic->Lock(&pixels, &pitch, TTextureData::kLockWriteOnly));
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            pixels[y * pitch + x] = kGreen;
+    dynamic->Unlock();
+
+    const std::string png = "::" + mTree.Path("shot.png");
+    ASSERT_TRUE(dynamic->Save(png.c_str(), 1.0f));
+    TImage image;
+    ASSERT_TRUE(LoadPngImage(png.c_str(), image));
+    EXPECT_EQ(image.mPixels, std::vector<uint32_t>(6, kGreen));
+    const std::string jpg = "::" + mTree.Path("shot.jpg");
+    ASSERT_TRUE(dynamic->Save(jpg.c_str(), 0.5f));
+    ASSERT_TRUE(LoadJpegImage(jpg.c_str(), image));
+    EXPECT_EQ(image.mWidth, 3);
+
+    TLogCapture log;
+    EXPECT_FALSE(dynamic->Save("shot.bmp", 1.0f));
+    EXPECT_TRUE(log.Contains("TSurfaceTexture::Save only supports .jpg and .png files"));
+
+    std::shared_ptr<TTexture> target = TTexture::CreateBlank(2, 2, true, TTexture::kBlankRenderTarget);
+    ASSERT_NE(target, nullptr);
+    EXPECT_FALSE(target->Lock(&pixels, &pitch, TTextureData::kLockWriteOnly));
+    EXPECT_EQ(Pixels(*target), std::vector<uint32_t>(4, 0));
+    // Clearing works for both kinds: a fill for the render target, a lock for the other.
+    for (const std::shared_ptr<TTexture>& texture : {target, dynamic}) {
+        const std::vector<uint32_t> colour(static_cast<size_t>(texture->GetWidth() * texture->GetHeight()), kGreen);
+        ASSERT_TRUE(texture->GetTextureData()->SetPixels(texture->GetWidth(), texture->GetHeight(), colour.data()));
+        EXPECT_EQ(Pixels(*texture), colour);
+        texture->Clear();
+        EXPECT_EQ(Pixels(*texture), std::vector<uint32_t>(colour.size(), 0));
+    }
+
+    // Unnamed textures are cached under their address, at the full pointer width.
+    auto* surface = dynamic_cast<TSurfaceTexture*>(target.get());
+    ASSERT_NE(surface, nullptr);
+    const std::string name = surface->MakeName().CStr();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%llx:tex:r",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(surface)));
+    EXPECT_EQ(name, expected);
+    EXPECT_EQ(TTexture::Find(name.c_str()), target);
+}
+
+TEST_F(SurfaceTextureThreadTest, CopyToClipsToBothTextures)
+{
+    Write("src.png", FlatPng(4, 4, {255, 0, 0, 255}));
+    std::shared_ptr<TSurfaceTexture> source = Loaded("src.png");
+    ASSERT_NE(source, nullptr);
+    std::shared_ptr<TTexture> destination = TTexture::CreateBlank(3, 3, true, TTexture::kBlankPlain);
+    ASSERT_NE(destination, nullptr);
+    source->CopyTo(-2, 1, nullptr, destination);
+    const std::vector<uint32_t> expected = {0, 0, 0, kRed, kRed, 0, kRed, kRed, 0};
+    EXPECT_EQ(Pixels(*destination), expected);
+}
+
+struct TQuadCase {
+    const char* mName;
+    int32_t mFlags;
+    TRect mSource;
+    std::vector<TVec2> mCorners;
+    TVec2 mUv0;
+    TVec2 mUv1;
+};
+
+TEST(TextureQuadTest, CornersAndTextureCoordinates)
+{
+    TRenderHarness harness{8, 8};
+    auto texture100 = std::make_shared<TTestTexture>(100, 50, std::vector<uint32_t>());
+    auto texture64 = std::make_shared<TTestTexture>(64, 64, std::vector<uint32_t>());
+    const std::vector<std::pair<std::shared_ptr<TTestTexture>, TQuadCase>> cases = {
+        {texture100, {"plain", 0, {}, {{-50, -25}, {50, -25}, {50, 25}, {-50, 25}}, {0, 0}, {1, 1}}},
+        {texture64,
+         {"rotated source",
+          TWindowTransform::kUseSourceRect | TWindowTransform::kRotated,
+          {10, 20, 30, 60},
+          {{20, -10}, {20, 10}, {-20, 10}, {-20, -10}},
+          {10.0f / 64, 20.0f / 64},
+          {30.0f / 64, 60.0f / 64}}},
+        {texture100,
+         {"flip about pivot",
+          TWindowTransform::kFlipHorizontal | TWindowTransform::kUseOrigin,
+          {},
+          {{0, 0}, {-100, 0}, {-100, 50}, {0, 50}},
+          {0, 0},
+          {1, 1}}},
+        {texture100,
+         {"flip in place",
+          TWindowTransform::kFlipHorizontal | TWindowTransform::kUseOrigin | TWindowTransform::kFlipInPlace,
+          {},
+          {{100, 0}, {0, 0}, {0, 50}, {100, 50}},
+          {0, 0},
+          {1, 1}}},
+    };
+    for (const auto& [texture, test] : cases) {
+        SCOPED_TRACE(test.mName);
+        TWindowTransform transform;
+        transform.mFlags = test.mFlags;
+        transform.mSourceRect = test.mSource;
+        TVec2 corners[4];
+        TVec2 uv[2];
+        texture->GetQuad(transform, corners, uv);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(corners[i].x, test.mCorners[static_cast<size_t>(i)].x) << i;
+            EXPECT_FLOAT_EQ(corners[i].y, test.mCorners[static_cast<size_t>(i)].y) << i;
+        }
+        EXPECT_FLOAT_EQ(uv[0].x, test.mUv0.x);
+        EXPECT_FLOAT_EQ(uv[0].y, test.mUv0.y);
+        EXPECT_FLOAT_EQ(uv[1].x, test.mUv1.x);
+        EXPECT_FLOAT_EQ(uv[1].y, test.mUv1.y);
+    }
+}
+
+} // namespace
