@@ -4,6 +4,7 @@
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
 
 using namespace LF50;
 
@@ -32,5 +33,16 @@ void TSampleScreen::Draw()
     const int32_t phase = GetElapsedTime() % (2 * kLanternPeriodMs);
     const int32_t step = phase < kLanternPeriodMs ? phase : 2 * kLanternPeriodMs - phase;
     const int32_t x = 64 + static_cast<int32_t>(static_cast<int64_t>(travel) * step / kLanternPeriodMs);
-    renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
+    if (!mLanternAsked) {
+        mLantern = TTexture::Get("images/lantern");
+        mLanternAsked = true;
+    }
+    if (!mLantern) {
+        renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
+        return;
+    }
+    if (renderer->Begin2d()) {
+        mLantern->DrawAt(static_cast<float>(x + kLanternSize / 2), 520.0f, 1.0f, 1.0f, 0.0f, 0);
+        renderer->End2d();
+    }
 }
