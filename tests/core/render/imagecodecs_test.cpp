@@ -17,6 +17,11 @@ using namespace WispTest;
 
 namespace {
 
+struct TBadFile {
+    const char* mName;
+    std::string mBytes;
+};
+
 class ImageCodecTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetFileLayer(); }
@@ -27,6 +32,19 @@ protected:
     {
         mTree.Write("assets/" + name, bytes);
         return name;
+    }
+    // Each file fails to decode, leaves no pixels and is named in a log line of the decoder.
+    template <class Decoder>
+    void ExpectRefused(Decoder decoder, const std::string& decoderName, const std::vector<TBadFile>& cases)
+    {
+        for (const TBadFile& test : cases) {
+            SCOPED_TRACE(test.mName);
+            TLogCapture log;
+            TImage image;
+            EXPECT_FALSE(decoder(Asset(test.mName, test.mBytes).c_str(), image));
+            EXPECT_TRUE(image.mPixels.empty());
+            EXPECT_TRUE(log.Contains("[" + decoderName + "] " + test.mName));
+        }
     }
     // The logical name of a file in the temporary folder, for saves.
     std::string Disk(const std::string& name) const { return "::" + mTree.Path(name); }
@@ -134,10 +152,6 @@ TEST_F(ImageCodecTest, PngSaveRoundTripsAndHonoursPitch)
     EXPECT_EQ(image.mPixels, (std::vector<uint32_t>{0x11223344, 0x55667788, 0x99AABBCC, 0x00FF00FF}));
 }
 
-struct TBadFile {
-    const char* mName;
-    std::string mBytes;
-};
 
 TEST_F(ImageCodecTest, MalformedPngFailsWithLineNamingFile)
 {
@@ -152,14 +166,7 @@ TEST_F(ImageCodecTest, MalformedPngFailsWithLineNamingFile)
         {"zerowidth.png", PatchPngWidth(good, 0)},
         {"huge.png", PatchPngWidth(good, kMaxImageSide + 1)},
     };
-    for (const TBadFile& test : cases) {
-        SCOPED_TRACE(test.mName);
-        TLogCapture log;
-        TImage image;
-        EXPECT_FALSE(LoadPngImage(Asset(test.mName, test.mBytes).c_str(), image));
-        EXPECT_TRUE(image.mPixels.empty());
-        EXPECT_TRUE(log.Contains("[LoadPngImage] " + std::string(test.mName)));
-    }
+    ExpectRefused(&LoadPngImage, "LoadPngImage", cases);
     TLogCapture log;
     TImage image;
     EXPECT_FALSE(LoadPngImage("missing.png", image));
@@ -225,14 +232,7 @@ TEST_F(ImageCodecTest, MalformedJpegFailsWithLineNamingFile)
         {"garbage.jpg", "this is not a jpeg"},
         {"headeronly.jpg", EncodeJpeg(16, 16, Quadrants(), false).substr(0, 20)},
     };
-    for (const TBadFile& test : cases) {
-        SCOPED_TRACE(test.mName);
-        TLogCapture log;
-        TImage image;
-        EXPECT_FALSE(LoadJpegImage(Asset(test.mName, test.mBytes).c_str(), image));
-        EXPECT_TRUE(image.mPixels.empty());
-        EXPECT_TRUE(log.Contains("[LoadJpegImage] " + std::string(test.mName)));
-    }
+    ExpectRefused(&LoadJpegImage, "LoadJpegImage", cases);
 }
 
 TEST_F(ImageCodecTest, JpegQualityFractionBecomesPercentage)
@@ -322,14 +322,7 @@ TEST_F(ImageCodecTest, MalformedJpeg2000FailsWithLineNamingFile)
         {"garbage.jp2", "definitely not jpeg 2000"},
         {"truncated.jp2", good.substr(0, good.size() / 2)},
     };
-    for (const TBadFile& test : cases) {
-        SCOPED_TRACE(test.mName);
-        TLogCapture log;
-        TImage image;
-        EXPECT_FALSE(DecodeJpeg2000(Asset(test.mName, test.mBytes).c_str(), image));
-        EXPECT_TRUE(image.mPixels.empty());
-        EXPECT_TRUE(log.Contains("[DecodeJpeg2000] " + std::string(test.mName)));
-    }
+    ExpectRefused(&DecodeJpeg2000, "DecodeJpeg2000", cases);
 }
 
 TEST_F(ImageCodecTest, MaskGivesAlphaFromItsRedByte)
