@@ -1,0 +1,370 @@
+// The preferences database: values across lifetimes, install keys, players, the byte reads,
+// the current player and its cache, commits, and files that cannot be used as they are.
+#include "tests/support/logsupport.h"
+#include "tests/support/prefssupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/foundation/tsettings.h"
+#include "core/media/tprefsdb.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+constexpr int32_t kGlobals = TPrefsDB::kGlobals;
+constexpr int32_t kCurrent = TPrefsDB::kCurrentUser;
+
+std::string Text(const TString& text)
+{
+    return text.CStr();
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PrefsDBTest : public TPrefsTest { };
+
+TEST_F(PrefsDBTest, ValuesPlayersBytesAndTheCurrentPlayerSurviveARestart)
+{
+    const std::string blob("a\0b\0\0c", 6);
+    {
+        TPrefsDB prefs;
+        prefs.SetString("title", "Wisp", kGlobals, false);
+        prefs.SetInt("volume", -7, kGlobals, false);
+        prefs.SetString("name", "Ada", 0, false);
+        prefs.SetString("name", "Brin", 1, false);
+        prefs.SetBytes("save", blob.data(), static_cast<int32_t>(blob.size()), 1, false);
+        prefs.SetCurrentUser(1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(DatabasePath() + "-journal")) << "one file at rest";
+    Restart();
+    TPrefsDB prefs;
+    EXPECT_EQ(Text(prefs.GetString("TITLE", "-", kGlobals)), "Wisp") << "keys fold letter case";
+    EXPECT_EQ(prefs.GetInt("volume", 0, kGlobals), -7);
+    EXPECT_EQ(prefs.GetUserCount(), 2);
+    EXPECT_EQ(prefs.GetCurrentUser(), 1);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "Brin");
+    EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Ada");
+    std::string read(blob.size(), 'x');
+    EXPECT_EQ(prefs.GetBytes("save", read.data(), static_cast<int32_t>(read.size()), kCurrent), 0);
+    EXPECT_EQ(read, blob);
+    EXPECT_EQ(Text(prefs.GetString("save", "-", 1)), "a") << "text ends at the first zero byte";
+}
+
+TEST_F(PrefsDBTest, TheLastKeyIsTheInstallKeyWithOneZeroByteAndValuesAreStoredAsWritten)
+{
+    SetInstallFile("Lantern-Field\r\n");
+    {
+        TPrefsDB prefs;
+        prefs.SetInt("score", 42, kGlobals, true);
+    }
+    EXPECT_EQ(Query("SELECT value FROM metaglobals WHERE key = 'lastkey'"), std::string("lantern-field\r\n\0", 16));
+    EXPECT_EQ(Query("SELECT key FROM install"), "lantern-field\r\n");
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'score'"), "42");
+    EXPECT_EQ(Query("SELECT typeof(value) FROM globals WHERE key = 'score'"), "blob");
+}
+
+struct TInstallCase {
+    const char* mName;
+    std::optional<std::string> mFirstFile;
+    const char* mFirstSetting;
+    std::optional<std::string> mSecondFile;
+    const char* mSecondSetting;
+    bool mSameInstall;
+};
+
+class PrefsInstallKeyTest : public TPrefsTest, public ::testing::WithParamInterface<TInstallCase> { };
+
+TEST_P(PrefsInstallKeyTest, TheSecondStartSeesTheFirstStartsValuesOnlyForTheSameKey)
+{
+    const TInstallCase& test = GetParam();
+    SetInstallFile(test.mFirstFile);
+    SetConfigValue(SettingKeys::kInstallKey, test.mFirstSetting);
+    {
+        TPrefsDB prefs;
+        prefs.SetString("probe", "here", kGlobals, false);
+        prefs.SetString("who", "first", 0, false);
+    }
+    Restart();
+    SetInstallFile(test.mSecondFile);
+    SetConfigValue(SettingKeys::kInstallKey, test.mSecondSetting);
+    TPrefsDB prefs;
+    EXPECT_EQ(Text(prefs.GetString("probe", "absent", kGlobals)), test.mSameInstall ? "here" : "absent");
+    EXPECT_EQ(prefs.GetUserCount(), test.mSameInstall ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PrefsInstallKeyTest,
+    ::testing::Values(TInstallCase{"LetterCase", "Key-A\n", "", "kEY-a\n", "", true},
+                      TInstallCase{"LineBreakIsPartOfTheKey", "key", "", "key\n", "", false},
+                      TInstallCase{"Changed", "one", "", "two", "", false},
+                      TInstallCase{"EmptyFileReusesTheLastKey", "one", "", "", "", true},
+                      TInstallCase{"EmptyFileWithoutLastKeyIsUnknown", "", "", std::nullopt, "", true},
+                      TInstallCase{"SettingWhenThereIsNoFile", std::nullopt, "Setting", std::nullopt, "setting", true},
+                      TInstallCase{"FileBeforeSetting", "one", "two", std::nullopt, "two", false},
+                      TInstallCase{"NoneIsUnknown", std::nullopt, "", "unknown", "", true}),
+    [](const ::testing::TestParamInfo<TInstallCase>& info) { return info.param.mName; });
+
+TEST_F(PrefsDBTest, AnEarlierInstallKeepsItsRowsWhenAnotherKeyIsUsed)
+{
+    SetInstallFile("one");
+    {
+        TPrefsDB prefs;
+        prefs.SetString("probe", "of one", kGlobals, false);
+    }
+    Restart();
+    SetInstallFile("two");
+    {
+        TPrefsDB prefs;
+        prefs.SetString("probe", "of two", kGlobals, false);
+    }
+    Restart();
+    SetInstallFile("one");
+    TPrefsDB prefs;
+    EXPECT_EQ(Text(prefs.GetString("probe", "-", kGlobals)), "of one");
+}
+
+TEST_F(PrefsDBTest, WritesCreateMissingPlayersAndReadsNever)
+{
+    TPrefsDB prefs;
+    prefs.SetString("name", "zero", 0, false);
+    prefs.SetString("name", "three", 3, false);
+    EXPECT_EQ(prefs.GetUserCount(), 4);
+    EXPECT_EQ(Text(prefs.GetString("name", "empty", 1)), "empty");
+    EXPECT_EQ(Text(prefs.GetString("name", "empty", 2)), "empty");
+    EXPECT_EQ(Text(prefs.GetString("name", "default", 7)), "default");
+    EXPECT_EQ(prefs.GetInt("name", 5, 7), 5);
+    char byte = 0;
+    EXPECT_EQ(prefs.GetBytes("name", &byte, 1, 7), -1);
+    EXPECT_EQ(prefs.GetUserCount(), 4) << "reads created a player";
+}
+
+TEST_F(PrefsDBTest, RemovingAMiddlePlayerMovesTheLaterOnesDownAndCommits)
+{
+    TPrefsDB prefs;
+    for (int32_t user = 0; user < 4; ++user)
+        prefs.SetInt("id", 100 + user, user, false);
+    prefs.RemoveUser(1);
+    EXPECT_EQ(prefs.GetUserCount(), 3);
+    EXPECT_EQ(prefs.GetInt("id", -1, 0), 100);
+    EXPECT_EQ(prefs.GetInt("id", -1, 1), 102);
+    EXPECT_EQ(prefs.GetInt("id", -1, 2), 103);
+    EXPECT_EQ(Query("SELECT count(*) FROM users"), "3") << "committed: another connection sees it";
+    EXPECT_EQ(Query("SELECT count(*) FROM user_values"), "3") << "the player's values went with it";
+    for (int32_t outside : {-3, -1, 3})
+        prefs.RemoveUser(outside);
+    EXPECT_EQ(prefs.GetUserCount(), 3);
+    prefs.SetInt("id", 104, 3, false);
+    EXPECT_EQ(prefs.GetUserCount(), 4) << "a new player after a removal gets the next number";
+    EXPECT_EQ(prefs.GetInt("id", -1, 3), 104);
+    EXPECT_EQ(prefs.GetInt("id", -1, 2), 103);
+}
+
+struct TBytesCase {
+    const char* mName;
+    const char* mKey;
+    bool mNullBuffer;
+    int32_t mCapacity;
+    int32_t mUser;
+    int32_t mResult;
+    std::string mBuffer; // after the call
+};
+
+class PrefsBytesTest : public TPrefsTest, public ::testing::WithParamInterface<TBytesCase> { };
+
+TEST_P(PrefsBytesTest, GetBytesAnswersZeroTheLengthOrMinusOne)
+{
+    const TBytesCase& test = GetParam();
+    TPrefsDB prefs;
+    prefs.SetBytes("blob", "xy\0z", 4, 0, false);
+    prefs.SetBytes("empty", "", 0, 0, false);
+    std::string buffer(6, '.');
+    EXPECT_EQ(prefs.GetBytes(test.mKey, test.mNullBuffer ? nullptr : buffer.data(), test.mCapacity, test.mUser),
+              test.mResult);
+    EXPECT_EQ(buffer, test.mBuffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, PrefsBytesTest,
+                         ::testing::Values(TBytesCase{"Copied", "blob", false, 4, 0, 0, std::string("xy\0z..", 6)},
+                                           TBytesCase{"NullBuffer", "blob", true, 100, 0, 4, "......"},
+                                           TBytesCase{"OneByteShort", "blob", false, 3, 0, 4, "......"},
+                                           TBytesCase{"EmptyValue", "empty", false, 0, 0, 0, "......"},
+                                           TBytesCase{"AbsentKey", "other", false, 6, 0, -1, "......"},
+                                           TBytesCase{"AbsentPlayer", "blob", false, 6, 1, -1, "......"},
+                                           TBytesCase{"BelowTheModel", "blob", false, 6, -3, -1, "......"}),
+                         [](const ::testing::TestParamInfo<TBytesCase>& info) { return info.param.mName; });
+
+TEST_F(PrefsDBTest, TheCurrentPlayerIsReadFromCuruserAndMinusTwoMeansNone)
+{
+    TPrefsDB prefs;
+    EXPECT_EQ(prefs.GetCurrentUser(), -1);
+    prefs.SetString("curuser", "-2", kGlobals, false);
+    EXPECT_EQ(prefs.GetCurrentUser(), -1);
+    prefs.SetCurrentUser(-2);
+    EXPECT_EQ(Text(prefs.GetString("curuser", "-", kGlobals)), "-1");
+    prefs.SetCurrentUser(2);
+    EXPECT_EQ(Text(prefs.GetString("curuser", "-", kGlobals)), "2");
+    EXPECT_EQ(prefs.GetUserCount(), 0) << "selecting a player creates nothing";
+
+    // Without a current player, its values are the globals.
+    prefs.SetCurrentUser(-1);
+    prefs.SetString("music", "on", kCurrent, false);
+    const char bytes[] = {'b', 0};
+    prefs.SetBytes("raw", bytes, 2, kCurrent, false);
+    EXPECT_EQ(Text(prefs.GetString("music", "-", kGlobals)), "on");
+    char read[2] = {};
+    EXPECT_EQ(prefs.GetBytes("raw", read, 2, kCurrent), 0);
+    EXPECT_EQ(prefs.GetBytes("raw", read, 2, kGlobals), 0);
+    EXPECT_EQ(prefs.GetUserCount(), 0);
+}
+
+TEST_F(PrefsDBTest, WritesForAPlayerBelowTheModelAreIgnored)
+{
+    TPrefsDB prefs;
+    prefs.SetString("k", "v", -3, true);
+    prefs.SetInt("k", 1, -100, true);
+    prefs.SetBytes("k", "v", 1, -3, true);
+    EXPECT_EQ(Text(prefs.GetString("k", "none", kGlobals)), "none");
+    EXPECT_EQ(Text(prefs.GetString("k", "none", -3)), "none");
+    EXPECT_EQ(prefs.GetUserCount(), 0);
+}
+
+TEST_F(PrefsDBTest, TheCacheNeverHoldsADefaultOrAStaleValue)
+{
+    TPrefsDB prefs;
+    prefs.SetString("name", "zero", 0, false);
+    prefs.SetString("name", "one", 1, false);
+    prefs.SetCurrentUser(0);
+
+    // Absent key: every caller gets its own default.
+    EXPECT_EQ(Text(prefs.GetString("hint", "first", kCurrent)), "first");
+    EXPECT_EQ(Text(prefs.GetString("hint", "second", kCurrent)), "second");
+    EXPECT_EQ(prefs.GetInt("hint", 9, kCurrent), 9);
+
+    // Bytes written over a cached text are what the next read gives, whatever the key's case.
+    EXPECT_EQ(Text(prefs.GetString("Name", "-", kCurrent)), "zero");
+    prefs.SetBytes("name", "bytes", 5, kCurrent, false);
+    EXPECT_EQ(Text(prefs.GetString("Name", "-", kCurrent)), "bytes");
+    prefs.SetString("NAME", "text", 0, false);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "text");
+
+    // Changing the current player, also by a global write of "curuser", leaves nothing behind.
+    prefs.SetCurrentUser(1);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "one");
+    prefs.SetInt("curuser", 0, kGlobals, false);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "text");
+    prefs.SetInt("CURUSER", 1, kGlobals, false);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "one");
+
+    // Removing a player moves the later ones; the caller then selects the one it means.
+    prefs.RemoveUser(0);
+    prefs.SetCurrentUser(0);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "one");
+}
+
+TEST_F(PrefsDBTest, PendingWritesAreReadBackAtOnceAndReachTheFileWithACommit)
+{
+    TPrefsDB prefs;
+    prefs.SetString("a", "pending", kGlobals, false);
+    EXPECT_EQ(Text(prefs.GetString("a", "-", kGlobals)), "pending");
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'a'"), "<none>");
+    prefs.Commit();
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'a'"), "pending");
+    prefs.SetString("b", "now", 0, true);
+    EXPECT_EQ(Query("SELECT value FROM user_values WHERE key = 'b'"), "now");
+    prefs.SetString("a", "replaced", kGlobals, false);
+    prefs.SetString("A", "respelled", kGlobals, true);
+    EXPECT_EQ(Query("SELECT key || '=' || value FROM globals WHERE key = 'a'"), "A=respelled");
+    EXPECT_EQ(Query("SELECT count(*) FROM globals"), "1");
+}
+
+TEST_F(PrefsDBTest, TheEncryptionKeyIsRequiredButNeverLogged)
+{
+    {
+        TLogCapture log;
+        TPrefsDB prefs;
+        prefs.SetString("k", "v", kGlobals, true);
+        EXPECT_FALSE(log.Contains(kKey));
+        EXPECT_FALSE(log.Contains("No encryption key"));
+    }
+    SetConfigValue(SettingKeys::kEncryptionKey, "");
+    TLogCapture log;
+    TPrefsDB prefs;
+    EXPECT_TRUE(log.Contains("ERROR: No encryption key set before TPrefsDB construction!"));
+    EXPECT_EQ(Text(prefs.GetString("k", "-", kGlobals)), "v") << "the database works all the same";
+}
+
+struct TNotADatabaseCase {
+    const char* mName;
+    std::string mBytes;
+};
+
+class PrefsNotADatabaseTest : public TPrefsTest, public ::testing::WithParamInterface<TNotADatabaseCase> { };
+
+TEST_P(PrefsNotADatabaseTest, TheFileIsMovedAsideUnchangedAndAFreshDatabaseWorks)
+{
+    const std::string bytes = GetParam().mBytes;
+    mTree.Write("user/prefsdb2.dat", bytes);
+    mTree.Write("user/prefsdb2.dat.notadb", "an earlier one");
+    {
+        TLogCapture log;
+        TPrefsDB prefs;
+        EXPECT_EQ(log.Matching("moved aside").size(), 1u);
+        prefs.SetString("k", "fresh", kGlobals, false);
+    }
+    EXPECT_EQ(FileBytes(DatabasePath() + ".notadb"), "an earlier one") << "never overwritten";
+    EXPECT_EQ(FileBytes(DatabasePath() + ".notadb.1"), bytes);
+    Restart();
+    TPrefsDB prefs;
+    EXPECT_EQ(Text(prefs.GetString("k", "-", kGlobals)), "fresh");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrefsNotADatabaseTest,
+                         ::testing::Values(TNotADatabaseCase{"Text", std::string(3000, 'z')},
+                                           TNotADatabaseCase{"DatabaseHeaderThenJunk",
+                                                             std::string("SQLite format 3\0", 16) +
+                                                                 std::string(4080, '\x7f')}),
+                         [](const ::testing::TestParamInfo<TNotADatabaseCase>& info) { return info.param.mName; });
+
+struct TUnopenableCase {
+    const char* mName;
+    bool mFolderMissing;
+    bool mFolderAtPath;
+};
+
+class PrefsUnopenableTest : public TPrefsTest, public ::testing::WithParamInterface<TUnopenableCase> { };
+
+TEST_P(PrefsUnopenableTest, TheDatabaseWorksInMemoryWithoutAWord)
+{
+    if (GetParam().mFolderMissing)
+        std::filesystem::remove_all(mTree.Path("user"));
+    if (GetParam().mFolderAtPath)
+        mTree.MakeFolder("user/prefsdb2.dat");
+    TLogCapture log;
+    {
+        TPrefsDB prefs;
+        prefs.SetString("k", "kept", kGlobals, true);
+        prefs.SetString("name", "Ada", 2, true);
+        prefs.Commit();
+        EXPECT_EQ(Text(prefs.GetString("k", "-", kGlobals)), "kept");
+        EXPECT_EQ(prefs.GetUserCount(), 3);
+    }
+    EXPECT_TRUE(log.Matching("Prefs").empty());
+    Restart();
+    TPrefsDB prefs;
+    EXPECT_EQ(Text(prefs.GetString("k", "-", kGlobals)), "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PrefsUnopenableTest,
+                         ::testing::Values(TUnopenableCase{"FolderMissing", true, false},
+                                           TUnopenableCase{"FolderInTheWay", false, true}),
+                         [](const ::testing::TestParamInfo<TUnopenableCase>& info) { return info.param.mName; });
+
+} // namespace
