@@ -28,6 +28,12 @@ public:
     virtual void SetPaused(bool /*paused*/) {}
     // The OpenAL context; null while no device is open.
     ALCcontext* GetContext() const { return nullptr; }
+    // The master volume (1 at creation); setting it applies it to every playing instance.
+    void SetMasterVolume(float volume) { mMasterVolume = volume; }
+    float GetMasterVolume() const { return mMasterVolume; }
+
+private:
+    float mMasterVolume = 1.0f;
 };
 
 } // namespace LF50
