@@ -18,6 +18,7 @@
 #include "core/gui/ttextdrawspec.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tgamestate.h"
+#include "core/media/tmetricsgamestatehandler.h"
 #include "core/media/toggdatasource.h"
 #include "core/media/tsoundmanager.h"
 #include "core/render/trenderer.h"
@@ -108,6 +109,7 @@ void TPlatform::Startup()
     UpdateCheatMode();
     // The JPEG-2000 decoder (OpenJPEG) keeps no format table, so there is nothing to register.
     gInstance = this;
+    TGameState::SetPlatformExists(true);
     SetSettingChangedHook(&OnSettingChanged);
 
     TraceStartupStep("memory settings");
@@ -191,6 +193,10 @@ void TPlatform::Shutdown()
     TSilhouette::FreeScratchArrays();
     TraceStartupStep("shutdown: window manager");
     mState->ReleaseWindowManager();
+    // After the window script, whose Lua calls reach it; before the sound manager, which its
+    // mute restores, and the exit statistics, which read what the handlers write.
+    TraceStartupStep("shutdown: game state");
+    TGameState::Teardown();
     TraceStartupStep("shutdown: tasks");
     mState->GetTaskList().Clear();
     TTextDrawSpec::Destroy();

@@ -23,7 +23,7 @@ class TPlatform {
 public:
     // The engine start-up; the platform owns its state until the shutdown deletes it.
     explicit TPlatform(std::unique_ptr<TPlatformImpl> state);
-    // The engine shutdown: deletes the window manager, the renderer, the sound manager, the
+    // The engine shutdown: deletes the window manager, the game state, the renderer, the sound manager, the
     // string table, the asset manager and the platform state; empties the settings and the
     // file index.
     ~TPlatform();

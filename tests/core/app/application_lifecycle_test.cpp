@@ -17,6 +17,7 @@
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
+#include "core/media/tgamestate.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
 
@@ -52,6 +53,32 @@ public:
 
 private:
     TShutdownState& mState;
+};
+
+// What the shutdown has done when it shuts the game state's handlers down.
+struct TGameStateShutdown {
+    bool mShutDown = false;
+    bool mDeletedAfterShutdown = false;
+    bool mWindowManagerGone = false;
+    bool mSoundAlive = false;
+    bool mPlatformStateAlive = false;
+};
+
+class TProbeHandler : public TGameStateHandler {
+public:
+    explicit TProbeHandler(TGameStateShutdown& state) : mState(state) {}
+    ~TProbeHandler() override { mState.mDeletedAfterShutdown = mState.mShutDown; }
+    bool OnSetState(const TString&, const TString&) override { return false; }
+    void Shutdown() override
+    {
+        mState.mShutDown = true;
+        mState.mWindowManagerGone = GetWindowManager() == nullptr;
+        mState.mSoundAlive = TSoundManager::Instance() != nullptr;
+        mState.mPlatformStateAlive = GetPlatformState() != nullptr;
+    }
+
+private:
+    TGameStateShutdown& mState;
 };
 
 // The position of the first line containing text, or -1.
@@ -103,7 +130,7 @@ TEST_F(ApplicationLifecycleTest, InitialisationStartUpAndShutdownRunTheirStepsIn
     TracedSteps().clear();
     Stop();
     const std::vector<std::string> shutdown = {
-        "shutdown: window manager", "shutdown: tasks", "shutdown: loader thread", "shutdown: renderer",
+        "shutdown: window manager", "shutdown: game state", "shutdown: tasks", "shutdown: loader thread", "shutdown: renderer",
         "shutdown: sound manager", "shutdown: string tables", "shutdown: asset manager", "shutdown: platform state",
         "shutdown: exit statistics", "shutdown: settings", "shutdown: file index",
     };
@@ -154,10 +181,19 @@ TEST_F(ApplicationLifecycleTest, ShutdownDeletesInOrderAndLeavesNothingBehind)
     ASSERT_TRUE(Start());
     TShutdownState state;
     TSoundManager::Install(std::make_unique<TProbeSound>(state));
+    TGameStateShutdown gameState;
+    ASSERT_NE(TGameState::Get(), nullptr);
+    TGameState::Get()->AddHandler(std::make_unique<TProbeHandler>(gameState));
     const HWND window = mApp->GetWindow();
     SetConfigValue("some key", "some value");
 
     Stop();
+    EXPECT_TRUE(gameState.mShutDown);
+    EXPECT_TRUE(gameState.mDeletedAfterShutdown);
+    EXPECT_TRUE(gameState.mWindowManagerGone) << "the window script goes before the game state";
+    EXPECT_TRUE(gameState.mSoundAlive) << "the game state goes before the sound manager";
+    EXPECT_TRUE(gameState.mPlatformStateAlive);
+    EXPECT_EQ(TGameState::Get(), nullptr);
     ASSERT_TRUE(state.mDeleted);
     EXPECT_TRUE(state.mPlatformPublished) << "the sound manager goes before the platform is unpublished";
     EXPECT_TRUE(state.mWindowManagerGone);
