@@ -213,9 +213,19 @@ void TPrefsStorage::Commit()
 {
     if (!mFileValid)
         return;
-    if (sqlite3_get_autocommit(mDb) == 0)
-        Execute("COMMIT", "TPrefsStorage::Commit");
+    if (sqlite3_get_autocommit(mDb) == 0 && !Execute("COMMIT", "TPrefsStorage::Commit"))
+        Recover();
     EnsureTransaction();
+}
+
+void TPrefsStorage::Recover()
+{
+    // Some failures (a full disk, an I/O error) roll the whole transaction back, players added
+    // since the last commit included.
+    if (sqlite3_get_autocommit(mDb) != 0) {
+        LoadUsers();
+        EnsureTransaction();
+    }
 }
 
 void TPrefsStorage::SelectInstallKey()
@@ -275,6 +285,7 @@ std::optional<int64_t> TPrefsStorage::GetUserView(int32_t user)
         TStatement insert(mDb, "INSERT INTO users (install, number) VALUES (?1, ?2)");
         if (insert.Bind(1, mInstall).Bind(2, static_cast<int64_t>(mUsers.size())).Step() != SQLITE_DONE) {
             LogLine(TString::Format("[TPrefsStorage::GetUserView] %s", sqlite3_errmsg(mDb)));
+            Recover();
             return std::nullopt;
         }
         mUsers.push_back(sqlite3_last_insert_rowid(mDb));
@@ -317,7 +328,7 @@ void TPrefsStorage::RemoveUser(int32_t user)
     if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE ||
         later.Bind(1, mInstall).Bind(2, static_cast<int64_t>(user)).Step() != SQLITE_DONE) {
         LogLine(TString::Format("[TPrefsStorage::RemoveUser] %s", sqlite3_errmsg(mDb)));
-        LoadUsers();
+        Recover();
         return;
     }
     mUsers.erase(mUsers.begin() + user);
@@ -360,8 +371,10 @@ void TPrefsStorage::WriteValue(TView view, int64_t scope, const TString& key, st
     TStatement write(mDb, sql);
     if (view != TView::kMeta)
         write.Bind(1, scope);
-    if (write.Bind(2, key.View()).BindBlob(3, *stored).Step() != SQLITE_DONE)
+    if (write.Bind(2, key.View()).BindBlob(3, *stored).Step() != SQLITE_DONE) {
         LogLine(TString::Format("[TPrefsStorage::WriteValue] \"%s\" not written: %s", key, sqlite3_errmsg(mDb)));
+        Recover();
+    }
 }
 
 TPrefsBytes TPrefsStorage::DecodeValue(const TPrefsBytes& stored)

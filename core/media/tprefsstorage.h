@@ -70,6 +70,9 @@ private:
     // The id of player user's row, appending rows until it exists; nothing on a failed write.
     std::optional<int64_t> GetUserView(int32_t user);
     void EnsureTransaction();
+    // After a failed statement: when SQLite rolled the transaction back, the players are read
+    // again and the next transaction opened.
+    void Recover();
     bool Execute(const char* sql, const char* origin);
 
     std::optional<TPrefsBytes> FindValue(TView view, int64_t scope, const TString& key);
