@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 
+#include "core/foundation/tassetmanager.h"
 #include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
 #include "core/render/teffectmessagecodec.h"
+#include "core/render/tproxytexture.h"
 #include "tests/support/devicesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
@@ -151,6 +153,30 @@ TEST(EffectTest, ModelMessagesWaitForTheirCodecAndNumbersMapBothWays)
             const bool known = i + 1 < test.mValues.size();
             EXPECT_EQ(test.mFrom(test.mNumbers[i]), known ? test.mValues[i] : -1);
         }
+    }
+}
+
+TEST(EffectTest, ModelTexturesAreFoundBesideTheirContainerFirst)
+{
+    TRenderHarness harness(8, 8);
+    TAssetManager assets;
+    std::shared_ptr<TTexture> page = TTexture::CreateBlank(16, 16, true, TTexture::kBlankPlain);
+    ASSERT_NE(page, nullptr);
+    const auto entry = [&](const char* name) { return TProxyTexture::Create(TRect(0, 0, 4, 4), name, false, page); };
+    auto beside = entry("models/bark.png");
+    auto alone = entry("bark.png");
+    auto elsewhere = entry("leaf.png");
+    struct TCase {
+        const char* mContainer;
+        const char* mText;
+        std::shared_ptr<TTexture> mFound;
+    };
+    for (const TCase& test :
+         {TCase{"models/tree.p3d", "bark.png", beside}, TCase{"tree.p3d", "bark.png", alone},
+          TCase{"models/tree.p3d", "leaf.png", elsewhere}, TCase{"models/tree.p3d", "missing.png", nullptr},
+          TCase{"models/tree.p3d", "", nullptr}}) {
+        SCOPED_TRACE(testing::Message() << test.mContainer << " " << test.mText);
+        EXPECT_EQ(TBasicEffect::FindMessageTexture(test.mContainer, test.mText), test.mFound);
     }
 }
 
