@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the sample content's images: assets/images/lantern.png, a 64 x 64 amber lantern glow
-with a soft alpha edge (8-bit RGBA PNG).
+"""Writes the sample content's images (8-bit RGBA PNGs):
+- assets/images/lantern.png: a 64 x 64 amber lantern glow with a soft alpha edge;
+- assets/images/signpost.png: a 48 x 96 wooden signpost with a pointing board;
+- assets/images/moth.png: a 24 x 16 pale moth, its wings open.
 
 Run from the repository root: python3 scripts/make_sample_images.py
 """
@@ -39,6 +41,44 @@ def lantern(size=64):
     return png(size, size, rows)
 
 
+def signpost(width=48, height=96):
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            pole = 20 <= x < 28 and y >= 10
+            board = 4 <= x < 44 and 14 <= y < 30 and not (x >= 38 and abs(y - 22) > 44 - x)
+            if board:
+                grain = 18 if (y - 14) % 5 == 0 else 0
+                row.append((150 - grain, 98 - grain, 52 - grain // 2, 255))
+            elif pole:
+                shade = 20 if x in (20, 27) else 0
+                row.append((112 - shade, 74 - shade, 40 - shade // 2, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return png(width, height, rows)
+
+
+def moth(width=24, height=16):
+    rows = []
+    cx, cy = (width - 1) / 2.0, (height - 1) / 2.0
+    for y in range(height):
+        row = []
+        for x in range(width):
+            body = abs(x - cx) < 1.5 and abs(y - cy) < 6
+            wing = ((abs(x - cx) - 6) / 5.5) ** 2 + ((y - cy + 1) / 6.5) ** 2 < 1.0
+            if body:
+                row.append((90, 80, 70, 255))
+            elif wing:
+                row.append((235, 228, 205, 230))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return png(width, height, rows)
+
+
 if __name__ == "__main__":
-    with open("assets/images/lantern.png", "wb") as out:
-        out.write(lantern())
+    for name, data in (("lantern", lantern()), ("signpost", signpost()), ("moth", moth())):
+        with open("assets/images/%s.png" % name, "wb") as out:
+            out.write(data)

@@ -1,7 +1,10 @@
-// Effect passes: their fields, dirty marks and the states they send.
+// Effect passes: their fields, dirty marks, clones and the states they send.
 #include "core/render/teffect.h"
 
+#include "core/foundation/tlog.h"
 #include "core/render/tdx9displayhandler.h"
+#include "core/render/teffectmessagecodec.h"
+#include "core/render/ttexture.h"
 
 namespace LF50 {
 
@@ -11,6 +14,34 @@ LF50_DEFINE_CLASS_ID(TBasicEffect)
 LF50_DEFINE_DERIVED_CLASS(TBasicEffect, TEffect)
 LF50_DEFINE_CLASS_ID(T2dEffect)
 LF50_DEFINE_DERIVED_CLASS(T2dEffect, TBasicEffect)
+LF50_DEFINE_CLASS_ID(T3dEffect)
+LF50_DEFINE_DERIVED_CLASS(T3dEffect, TBasicEffect)
+
+namespace {
+
+TEffectMessageCodec* gCodec = nullptr;
+
+} // namespace
+
+void SetEffectMessageCodec(TEffectMessageCodec* codec)
+{
+    gCodec = codec;
+}
+
+TEffectMessageCodec* GetEffectMessageCodec()
+{
+    return gCodec;
+}
+
+std::shared_ptr<TEffect> TEffect::Create()
+{
+    return std::shared_ptr<TEffect>(new TEffect());
+}
+
+std::shared_ptr<TEffect> TEffect::Clone() const
+{
+    return std::shared_ptr<TEffect>(new TEffect(*this));
+}
 
 bool TEffect::Apply(TDx9RendererImpl& impl, TRendererData& /*data*/)
 {
@@ -46,6 +77,24 @@ void TEffect::SetDefaults()
     Change(mDepthWrite, true);
 }
 
+bool TEffect::WriteToMessage(P3d::Effect& message) const
+{
+    if (gCodec == nullptr) {
+        LogLine("[TEffect::WriteToMessage] Not built yet: no model-file effect codec.");
+        return false;
+    }
+    return gCodec->Write(*this, message);
+}
+
+bool TEffect::ReadFromMessage(const TString& containerName, const P3d::Effect& message)
+{
+    if (gCodec == nullptr) {
+        LogLine("[TEffect::ReadFromMessage] Not built yet: no model-file effect codec.");
+        return false;
+    }
+    return gCodec->Read(*this, containerName, message);
+}
+
 void TEffect::SetNextPass(const std::shared_ptr<TEffect>& pass)
 {
     if (pass.get() != mNextPass.get()) {
@@ -58,6 +107,11 @@ void TEffect::SetBlendMode(int32_t mode)
 {
     Change(mBlendMode, mode);
     Change(mAlphaTest, mode != 1 && mode != 5);
+}
+
+std::shared_ptr<TEffect> TBasicEffect::Clone() const
+{
+    return std::shared_ptr<TEffect>(new TBasicEffect(*this));
 }
 
 bool TBasicEffect::Apply(TDx9RendererImpl& impl, TRendererData& data)
@@ -74,9 +128,81 @@ void TBasicEffect::SetDefaults()
     SetAddress(1, 1);
 }
 
+std::shared_ptr<TTexture> TBasicEffect::FindMessageTexture(const TString& containerName, const TString& text)
+{
+    if (text.IsEmpty())
+        return nullptr;
+    const int32_t slash = containerName.Find("/", TString::kDefaultStart, TString::kReverse);
+    const TString folder = slash >= 0 ? containerName.Substr(0, slash) : TString();
+    if (std::shared_ptr<TTexture> beside = TTexture::Get(folder + "/" + text))
+        return beside;
+    return TTexture::Get(text);
+}
+
 std::shared_ptr<T2dEffect> T2dEffect::Create()
 {
     return std::shared_ptr<T2dEffect>(new T2dEffect());
 }
+
+std::shared_ptr<TEffect> T2dEffect::Clone() const
+{
+    return std::shared_ptr<TEffect>(new T2dEffect(*this));
+}
+
+T3dEffect::T3dEffect()
+{
+    T3dEffect::SetDefaults();
+    // A new effect is not a change the renderer has to flush for.
+    ConsumeDirty();
+}
+
+std::shared_ptr<T3dEffect> T3dEffect::Create()
+{
+    return std::shared_ptr<T3dEffect>(new T3dEffect());
+}
+
+std::shared_ptr<TEffect> T3dEffect::Clone() const
+{
+    return std::shared_ptr<TEffect>(new T3dEffect(*this));
+}
+
+TLightSlot* T3dEffect::GetLight(int32_t slot)
+{
+    return slot >= 0 && slot < kLightSlots ? &mLights[slot] : nullptr;
+}
+
+namespace EffectMessageNumbers {
+
+int32_t FilterToMessage(int32_t filter)
+{
+    return filter == 0 ? 2 : filter == 1 ? 3 : 1;
+}
+
+int32_t FilterFromMessage(int32_t number)
+{
+    return number == 2 ? 0 : number == 3 ? 1 : -1;
+}
+
+int32_t AddressToMessage(int32_t address)
+{
+    return address >= 0 && address <= 2 ? address + 2 : 1;
+}
+
+int32_t AddressFromMessage(int32_t number)
+{
+    return number >= 2 && number <= 4 ? number - 2 : -1;
+}
+
+int32_t LightingModelToMessage(int32_t model)
+{
+    return model == 1 ? 2 : model == 2 ? 3 : 1;
+}
+
+int32_t LightingModelFromMessage(int32_t number)
+{
+    return number == 2 ? 1 : number == 3 ? 2 : -1;
+}
+
+} // namespace EffectMessageNumbers
 
 } // namespace LF50

@@ -3,13 +3,21 @@
 // texture with its filter and addressing; T2dEffect is the class of the renderer's default 2D
 // effect, whose fields 2D code changes instead of switching effects. Passes chain through a
 // next-pass link. A changed field marks the effect dirty, so the renderer flushes its batch
-// before the next draw. Main thread only.
+// before the next draw. T3dEffect holds the states of the 3D models (material, lights, colour,
+// lighting), which stay on the effect: the device draws unlit. Effects live in shared pointers
+// and know their own (SharedCast). Main thread only.
+//
+// Model files carry effects as messages; the model code reads and writes them through the one
+// entry point TEffectMessageCodec (teffectmessagecodec.h), which it installs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "core/foundation/tcolor.h"
+#include "core/foundation/tstring.h"
 #include "core/foundation/ttypeprotocol.h"
+#include "core/foundation/tvector.h"
 #include "core/render/trendererimpl.h"
 #include "core/render/tvertexarray.h"
 
@@ -18,10 +26,22 @@ namespace LF50 {
 class TTexture;
 struct TRendererData;
 
+namespace P3d {
+// The model file's effect message, defined by the model code.
+class Effect;
+} // namespace P3d
+
 class TEffect : public TTypedObject, public std::enable_shared_from_this<TEffect> {
 public:
     LF50_CLASS_PROTOCOL
     ~TEffect() override = default;
+
+    // A plain pass with the 2D states (no culling, no depth, alpha test on).
+    static std::shared_ptr<TEffect> Create();
+
+    // A new effect of the same class with every field copied, the dirty flag too; the texture
+    // and the next pass are shared, not copied.
+    virtual std::shared_ptr<TEffect> Clone() const;
 
     // Sends the pass's states through the display handler; true when the pass may be batched
     // in the draw cache.
@@ -36,6 +56,10 @@ public:
     virtual void SetDefaults();
     // The pass's texture; none for TEffect.
     virtual std::shared_ptr<TTexture> GetTexture() const { return {}; }
+    // The pass (and the passes after it) into a model-file effect message, and back; false
+    // with a log line while no codec is installed.
+    virtual bool WriteToMessage(P3d::Effect& message) const;
+    virtual bool ReadFromMessage(const TString& containerName, const P3d::Effect& message);
 
     const std::shared_ptr<TEffect>& GetNextPass() const { return mNextPass; }
     // Marks the effect dirty when the pass is another object than the current one.
@@ -58,8 +82,12 @@ public:
     bool GetDepthWrite() const { return mDepthWrite; }
     bool GetAlphaTest() const { return mAlphaTest; }
 
+    bool IsDirty() const { return mDirty; }
+
 protected:
     TEffect() = default;
+    TEffect(const TEffect&) = default;
+    TEffect& operator=(const TEffect&) = delete;
 
     template <class T>
     void Change(T& field, T value)
@@ -86,6 +114,7 @@ class TBasicEffect : public TEffect {
 public:
     LF50_CLASS_PROTOCOL
 
+    std::shared_ptr<TEffect> Clone() const override;
     // Filter and addressing of texture stage 0 first, then the TEffect states.
     bool Apply(TDx9RendererImpl& impl, TRendererData& data) override;
     // Also wraps the texture addressing.
@@ -106,8 +135,13 @@ public:
     int32_t GetAddressU() const { return mAddressU; }
     int32_t GetAddressV() const { return mAddressV; }
 
+    // The texture a model-file effect names: text beside the container's folder first, then
+    // text alone; empty when neither answers.
+    static std::shared_ptr<TTexture> FindMessageTexture(const TString& containerName, const TString& text);
+
 protected:
     TBasicEffect() = default;
+    TBasicEffect(const TBasicEffect&) = default;
 
 private:
     std::shared_ptr<TTexture> mTexture;
@@ -121,9 +155,76 @@ public:
     LF50_CLASS_PROTOCOL
 
     static std::shared_ptr<T2dEffect> Create();
+    std::shared_ptr<TEffect> Clone() const override;
 
 private:
     T2dEffect() = default;
+    T2dEffect(const T2dEffect&) = default;
+};
+
+// The surface's answer to light.
+struct TMaterial {
+    TColor mDiffuse;
+    TColor mAmbient;
+    TColor mSpecular;
+    TColor mEmissive;
+    float mPower = 0.0f;
+};
+
+// One of the four light slots of a 3D effect.
+struct TLightSlot {
+    int32_t mType = 0;
+    TColor mDiffuse{1.0f, 1.0f, 1.0f, 0.0f};
+    TColor mSpecular;
+    TColor mAmbient;
+    TVec3 mPosition;
+    TVec3 mDirection{0.0f, 0.0f, 1.0f};
+    // The square root of the largest float: no range limit.
+    float mRange = 1.84467441e19f;
+    float mFalloff = 0.0f;
+    float mAttenuation0 = 0.0f;
+    float mAttenuation1 = 0.0f;
+    float mAttenuation2 = 0.0f;
+    float mTheta = 0.0f;
+    int32_t mEnabled = 0;
+};
+
+class T3dEffect : public TBasicEffect {
+public:
+    LF50_CLASS_PROTOCOL
+
+    static constexpr int32_t kLightSlots = 4;
+    // Lighting models.
+    static constexpr int32_t kLightingConstant = 1;
+    static constexpr int32_t kLightingLit = 2;
+
+    // A new effect in its 3D defaults: wrap addressing, counter-clockwise culling, depth test
+    // and write on.
+    static std::shared_ptr<T3dEffect> Create();
+    // Material and lights are copied, the texture shared.
+    std::shared_ptr<TEffect> Clone() const override;
+
+    const TMaterial& GetMaterial() const { return mMaterial; }
+    void SetMaterial(const TMaterial& material) { mMaterial = material; }
+    // Slot 0..3; null outside.
+    TLightSlot* GetLight(int32_t slot);
+    const TColor& GetColor() const { return mColor; }
+    void SetColor(const TColor& color) { mColor = color; }
+    bool GetLighting() const { return mLighting; }
+    void SetLighting(bool on) { mLighting = on; }
+    int32_t GetLightingModel() const { return mLightingModel; }
+    void SetLightingModel(int32_t model) { mLightingModel = model; }
+
+protected:
+    T3dEffect();
+    T3dEffect(const T3dEffect&) = default;
+
+private:
+    TMaterial mMaterial;
+    TLightSlot mLights[kLightSlots];
+    TColor mColor;
+    bool mLighting = false;
+    int32_t mLightingModel = kLightingLit;
 };
 
 } // namespace LF50

@@ -1,9 +1,12 @@
 // The sample start screen's drawing.
 #include "game/core/tsamplescreen.h"
 
+#include <cmath>
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
+
 #include "core/render/trenderer.h"
+#include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
 
 using namespace LF50;
@@ -17,6 +20,11 @@ constexpr TColor kMoss(0.20f, 0.42f, 0.22f, 1.0f);
 constexpr TColor kLantern(0.95f, 0.70f, 0.20f, 1.0f);
 constexpr int32_t kLanternSize = 64;
 constexpr int32_t kLanternPeriodMs = 6000;
+// The signpost stands on the right end of the moss strip; the moth circles its board.
+constexpr TVec2 kSignpostAt{900.0f, 472.0f};
+constexpr TVec2 kBoardAt{0.0f, -26.0f};
+constexpr float kMothRadius = 40.0f;
+constexpr int32_t kMothPeriodMs = 4000;
 
 } // namespace
 
@@ -37,12 +45,41 @@ void TSampleScreen::Draw()
         mLantern = TTexture::Get("images/lantern");
         mLanternAsked = true;
     }
-    if (!mLantern) {
+    if (!mSpritesAsked) {
+        BuildSprites();
+        mSpritesAsked = true;
+    }
+    if (!mLantern)
         renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
+    if ((!mLantern && !mSignpost) || !renderer->Begin2d())
         return;
-    }
-    if (renderer->Begin2d()) {
+    if (mLantern)
         mLantern->DrawAt(static_cast<float>(x + kLanternSize / 2), 520.0f, 1.0f, 1.0f, 0.0f, 0);
-        renderer->End2d();
+    if (mSignpost) {
+        const float turn = static_cast<float>(GetElapsedTime() % kMothPeriodMs) / kMothPeriodMs * 6.2831853f;
+        mMoth->SetPosition(
+            {kBoardAt.x + kMothRadius * std::cos(turn), kBoardAt.y + kMothRadius * 0.5f * std::sin(turn)});
+        mSignpost->Draw(TWindowTransform());
     }
+    renderer->End2d();
+}
+
+void TSampleScreen::BuildSprites()
+{
+    std::shared_ptr<TTexture> post = TTexture::Get("images/signpost");
+    std::shared_ptr<TTexture> moth = TTexture::Get("images/moth");
+    if (!post || !moth)
+        return;
+    mSignpost = TSprite::Create(post);
+    mSignpost->SetPosition(kSignpostAt);
+    // The lantern's glow, faint and behind the board.
+    if (mLantern) {
+        std::shared_ptr<TSprite> glow = TSprite::Create(mLantern);
+        glow->SetLayer(-1);
+        glow->GetTransform() = TWindowTransform(kBoardAt, 0.6f, 1.5f);
+        mSignpost->AddChild(glow);
+    }
+    mMoth = TSprite::Create(moth);
+    mMoth->SetLayer(1);
+    mSignpost->AddChild(mMoth);
 }
