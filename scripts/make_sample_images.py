@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the sample content's images: assets/images/lantern.png, a 64 x 64 amber lantern glow
-with a soft alpha edge (8-bit RGBA PNG).
+"""Writes the sample content's images (8-bit RGBA PNGs): assets/images/lantern.png, a 64 x 64
+amber lantern glow with a soft alpha edge, and assets/images/fireflies/firefly1..4.png, small
+tinted glows that the start screen's spec packs into one atlas with the lantern.
 
 Run from the repository root: python3 scripts/make_sample_images.py
 """
 import math
+import os
 import struct
 import zlib
 
@@ -39,6 +41,27 @@ def lantern(size=64):
     return png(size, size, rows)
 
 
+# Side and (r, g, b) tint of each firefly.
+FIREFLIES = [(12, (255, 236, 140)), (16, (190, 255, 150)), (20, (255, 200, 120)), (24, (170, 230, 255))]
+
+
+def firefly(size, tint):
+    rows = []
+    centre = (size - 1) / 2.0
+    for y in range(size):
+        row = []
+        for x in range(size):
+            d = math.hypot(x - centre, y - centre) / (size / 2.0)
+            glow = max(0.0, 1.0 - d) ** 1.5
+            row.append(tint + (min(255, int(255 * glow)),))
+        rows.append(row)
+    return png(size, size, rows)
+
+
 if __name__ == "__main__":
+    os.makedirs("assets/images/fireflies", exist_ok=True)
     with open("assets/images/lantern.png", "wb") as out:
         out.write(lantern())
+    for number, (size, tint) in enumerate(FIREFLIES, 1):
+        with open("assets/images/fireflies/firefly%d.png" % number, "wb") as out:
+            out.write(firefly(size, tint))

@@ -1,11 +1,15 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
-// coloured background with a few filled panels and a lantern image sliding along one of them,
-// drawn through the renderer every frame.
+// coloured background with a few filled panels, fireflies over the sky and a lantern image
+// sliding along the moss, drawn through the renderer every frame. Its images are preloaded by
+// the spec "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows
+// the progress.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/gui/tscreen.h"
+#include "core/render/tassetloaderlist.h"
 
 namespace LF50 {
 class TTexture;
@@ -16,8 +20,14 @@ public:
     void Draw() override;
 
 private:
-    // "images/lantern", asked for on the first frame; while it is missing an amber square
-    // stands in for it.
+    // Starts the preload on the first frame and logs its progress; true once it is complete.
+    bool Preloaded();
+
+    LF50::TAssetLoaderList mLoaders;
+    bool mPreloadStarted = false;
+    bool mPreloaded = false;
+    int mShownPercent = -1;
+    // Asked for once the preload is complete; while one is missing a filled square stands in.
     std::shared_ptr<LF50::TTexture> mLantern;
-    bool mLanternAsked = false;
+    std::vector<std::shared_ptr<LF50::TTexture>> mFireflies;
 };
