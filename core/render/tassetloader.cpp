@@ -11,10 +11,10 @@
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
+#include "core/render/ttextureatlas.h"
 #include "core/script/luabinding.h"
 #include "core/script/luaembedded.h"
 #include "core/script/tscript.h"
-#include "core/render/ttextureatlas.h"
 
 namespace LF50 {
 
@@ -63,7 +63,9 @@ int32_t FileSizeByName(const TString& name)
     return FileDataSize(&file);
 }
 
-TAssetLoader::TAssetLoader() : mData(std::make_unique<TAssetLoaderData>()) {}
+TAssetLoader::TAssetLoader() : mData(std::make_unique<TAssetLoaderData>())
+{
+}
 
 TAssetLoader::~TAssetLoader() = default;
 

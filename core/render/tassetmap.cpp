@@ -46,8 +46,8 @@ std::shared_ptr<TTexture> TAssetMap::GetTexture(const TString& name)
     }
     if (*entry != nullptr)
         return TTexture::Cast(*entry);
-    LogLine(TString::Printf("Texture asset not found: %s (auto load set to %s)", key.CStr(),
-                            mAutoLoad ? "true" : "false"));
+    LogLine(
+        TString::Printf("Texture asset not found: %s (auto load set to %s)", key.CStr(), mAutoLoad ? "true" : "false"));
     return nullptr;
 }
 

@@ -42,7 +42,7 @@ using TImageList = std::vector<std::unique_ptr<TTextureImageInfo>>;
 // A node of the packing tree: an area of the page, split in two or holding one image.
 class TRectPackerNode {
 public:
-    explicit TRectPackerNode(const TRect& area) : mArea(area) {}
+    explicit TRectPackerNode(const TRect& area) : mArea(area) { }
 
     // Places the image in this subtree; the node that took it, or null.
     TRectPackerNode* Insert(TTextureImageInfo& image);

@@ -124,8 +124,8 @@ public:
     virtual float GetProgress();
 
     bool Process() override;
-    void ReleaseResources() override {}
-    void RestoreResources() override {}
+    void ReleaseResources() override { }
+    void RestoreResources() override { }
 
     const TString& GetName() const { return mName; }
     // The pages and entries made so far. Read them after the build has ended.
@@ -133,7 +133,7 @@ public:
     const std::vector<std::shared_ptr<TTexture>>& GetEntries() const { return mData->mEntries; }
 
 private:
-    TTextureAtlas() : mData(std::make_unique<TTextureAtlasData>()) {}
+    TTextureAtlas() : mData(std::make_unique<TTextureAtlasData>()) { }
 
     std::unique_ptr<TTextureAtlasData> mData;
     TString mName;

@@ -234,7 +234,8 @@ bool TTextureAtlasData::BuildPage()
         image.Check();
         const int32_t uprightWidth = image.mRotated ? image.GetHeight() : image.GetWidth();
         const int32_t uprightHeight = image.mRotated ? image.GetWidth() : image.GetHeight();
-        const TRect source = image.mSourceRect.right != 0 ? image.mSourceRect : TRect(0, 0, uprightWidth, uprightHeight);
+        const TRect source =
+            image.mSourceRect.right != 0 ? image.mSourceRect : TRect(0, 0, uprightWidth, uprightHeight);
         if (image.mRotated) {
             TMutexLock rendererLock(GetRendererLock());
             CopyPixelsRotated(image.mRect, source, page, image.mTexture);

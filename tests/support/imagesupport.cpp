@@ -59,8 +59,9 @@ std::string EncodeArgbPng(int width, int height, const std::vector<uint32_t>& ar
         std::vector<uint8_t> row;
         for (int x = 0; x < width; ++x) {
             const uint32_t pixel = argb.at(static_cast<size_t>(y) * width + x);
-            row.insert(row.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
-                                   static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 24)});
+            row.insert(row.end(),
+                       {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                        static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 24)});
         }
         source.mRows.push_back(std::move(row));
     }

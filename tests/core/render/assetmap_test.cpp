@@ -66,7 +66,9 @@ TEST_F(AssetMapTest, MissingTexturesAreLoggedWithTheAutoLoadSetting)
     const std::vector<TCase> cases = {
         {false, "img/b.png", false, {"Texture asset not found: img/b.png (auto load set to false)"}},
         {true, "IMG/B.PNG", true, {}},
-        {true, "img/none.png", false,
+        {true,
+         "img/none.png",
+         false,
          {"TAssetMap::AddAsset: Error loading img/none.png",
           "Texture asset not found: img/none.png (auto load set to true)"}},
     };

@@ -18,7 +18,7 @@ namespace {
 // A texture that only has a size.
 class TSizedTexture : public TTexture {
 public:
-    TSizedTexture(int32_t w, int32_t h) : mWidth(w), mHeight(h) {}
+    TSizedTexture(int32_t w, int32_t h) : mWidth(w), mHeight(h) { }
     int32_t GetWidth() override { return mWidth; }
     int32_t GetHeight() override { return mHeight; }
     bool IsSlowLoad() override { return true; }
@@ -85,11 +85,7 @@ TEST(RectPackerTest, PlacesImagesInTreeOrderWithGapsAndTurns)
           {"image2", TRect(0, 65, 64, 129), false},
           {"image1", TRect(65, 0, 129, 64), false},
           {"image0", TRect(65, 65, 129, 129), false}}},
-        {"a wide image lies as it is",
-         TRect(0, 0, 128, 32),
-         {{100, 30}},
-         1,
-         {{"image0", TRect(0, 0, 100, 30), false}}},
+        {"a wide image lies as it is", TRect(0, 0, 128, 32), {{100, 30}}, 1, {{"image0", TRect(0, 0, 100, 30), false}}},
         {"a tall image is turned onto a wide page",
          TRect(0, 0, 128, 32),
          {{30, 100}},
@@ -171,7 +167,8 @@ TEST(RectPackerTest, CheckClampsSourceRectanglesToTheTexture)
 
 TEST(RectPackerTest, PowersOfTwo)
 {
-    const std::vector<std::pair<int32_t, int32_t>> next = {{0, 2}, {1, 2}, {2, 2}, {3, 4}, {100, 128}, {2048, 2048}, {2049, 4096}};
+    const std::vector<std::pair<int32_t, int32_t>> next = {{0, 2},     {1, 2},       {2, 2},      {3, 4},
+                                                           {100, 128}, {2048, 2048}, {2049, 4096}};
     for (const auto& [n, expected] : next)
         EXPECT_EQ(NextPowerOfTwo(n), expected) << n;
     for (int32_t n : {1, 2, 64, 2048})
