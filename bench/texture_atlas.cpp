@@ -1,6 +1,8 @@
 // 500 small images (16 to 128 pixels on a side) packed and uploaded as one texture atlas on the
 // loader thread, against the same images loaded as standalone textures; each also draws the
-// scene of all 500 and reports its device draws per frame (counter "draws").
+// scene of all 500 and reports its device draws per frame (counter "draws"). The loader pauses
+// 5 ms between load steps, so loading many files is mostly that pause; the build of decoded
+// images is timed on its own as well.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tassetname.h"
 #include "core/render/tdx9view.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttextureatlas.h"
@@ -103,6 +106,35 @@ void BM_AtlasPackAndUpload(benchmark::State& state)
     state.counters["draws"] = draws;
 }
 BENCHMARK(BM_AtlasPackAndUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The build step alone: the members are decoded beforehand (outside the timing), so the time is
+// the packing, the page upload and the entries.
+void BM_AtlasBuildOfDecodedImages(benchmark::State& state)
+{
+    TBenchWorld& world = World();
+    size_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TAssetManager manager;
+        manager.GetLoader();
+        std::vector<std::shared_ptr<TTexture>> members;
+        for (const std::string& name : world.Names())
+            members.push_back(TTexture::Get(AssetNameAddFlags(name.c_str(), TTextureAtlas::kMemberFlags)));
+        for (const auto& member : members)
+            WaitUntil([&] { return member->GetLoadState() != kAssetNotLoaded; });
+        state.ResumeTiming();
+        std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("bench");
+        for (const std::string& name : world.Names())
+            TTextureAtlas::AddImage(*atlas, name.c_str());
+        atlas->Start();
+        if (!WaitUntil([&] { return atlas->GetLoadState() != kAssetNotLoaded; }) ||
+            atlas->GetLoadState() != kAssetLoaded)
+            state.SkipWithError("the atlas did not build");
+        pages = atlas->GetPages().size();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_AtlasBuildOfDecodedImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_StandaloneTextures(benchmark::State& state)
 {

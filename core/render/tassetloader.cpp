@@ -161,8 +161,8 @@ void TAssetLoader::PruneAnimationFrames(std::set<TString>& names)
             descriptions.push_back(name);
     }
     for (const TString& description : descriptions) {
-        const std::string_view base = CutFlags(description).View();
-        const TString stem(base.data(), base.size() - 4);
+        const TString base = CutFlags(description);
+        const TString stem(base.CStr(), static_cast<size_t>(base.ByteLength()) - 4);
         for (auto it = names.lower_bound(stem); it != names.end() && StartsWith(*it, stem);) {
             if (*it == description)
                 ++it;
