@@ -2,7 +2,9 @@
 // creation of the listed assets and the weighted progress.
 #include "core/render/tassetloader.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -44,6 +46,14 @@ void RemoveName(std::set<TString>& names, const TString& name)
         else
             ++it;
     }
+}
+
+// Index names are lower case with "/" separators; masks and prefixes of a spec are matched so.
+TString IndexForm(const TString& name)
+{
+    std::string text(name.View());
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return TString(text.c_str(), text.size()).Lowered();
 }
 
 template <class M>
@@ -114,8 +124,8 @@ bool TAssetLoader::RegisterLua(const TString& scriptFile, const TString& specNam
 
 TString TAssetLoader::GetNextFile(const TString& folder, const TString& current, bool recurse)
 {
-    TString name = current;
-    if (!FileIndexNext(folder, name, recurse))
+    TString name = IndexForm(current);
+    if (!FileIndexNext(IndexForm(folder), name, recurse))
         return TString();
     return name;
 }
@@ -135,7 +145,7 @@ int TAssetLoader::AddFiles(const TString& mask, bool exclude, bool recurse)
 
 void TAssetLoader::SetFlags(const TString& prefix, const TString& flags)
 {
-    mData->mFlagPrefixes[prefix] = flags;
+    mData->mFlagPrefixes[IndexForm(prefix)] = flags;
 }
 
 TString TAssetLoader::FlaggedName(const TString& name) const
