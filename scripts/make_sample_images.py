@@ -2,11 +2,14 @@
 """Writes the sample content's images (8-bit RGBA PNGs):
 - assets/images/lantern.png: a 64 x 64 amber lantern glow with a soft alpha edge;
 - assets/images/signpost.png: a 48 x 96 wooden signpost with a pointing board;
-- assets/images/moth.png: a 24 x 16 pale moth, its wings open.
+- assets/images/moth.png: a 24 x 16 pale moth, its wings open;
+- assets/images/fireflies/firefly1..4.png: small tinted glows.
+The start screen's spec packs them all into one atlas.
 
 Run from the repository root: python3 scripts/make_sample_images.py
 """
 import math
+import os
 import struct
 import zlib
 
@@ -78,7 +81,28 @@ def moth(width=24, height=16):
     return png(width, height, rows)
 
 
+# Side and (r, g, b) tint of each firefly.
+FIREFLIES = [(12, (255, 236, 140)), (16, (190, 255, 150)), (20, (255, 200, 120)), (24, (170, 230, 255))]
+
+
+def firefly(size, tint):
+    rows = []
+    centre = (size - 1) / 2.0
+    for y in range(size):
+        row = []
+        for x in range(size):
+            d = math.hypot(x - centre, y - centre) / (size / 2.0)
+            glow = max(0.0, 1.0 - d) ** 1.5
+            row.append(tint + (min(255, int(255 * glow)),))
+        rows.append(row)
+    return png(size, size, rows)
+
+
 if __name__ == "__main__":
+    os.makedirs("assets/images/fireflies", exist_ok=True)
     for name, data in (("lantern", lantern()), ("signpost", signpost()), ("moth", moth())):
         with open("assets/images/%s.png" % name, "wb") as out:
             out.write(data)
+    for number, (size, tint) in enumerate(FIREFLIES, 1):
+        with open("assets/images/fireflies/firefly%d.png" % number, "wb") as out:
+            out.write(firefly(size, tint))

@@ -67,6 +67,7 @@ constexpr const char* kHiscoreLocal = "hiscorelocal";
 constexpr const char* kHiscoreAnon = "hiscoreanon";
 constexpr const char* k3dDebug = "3ddebug";
 constexpr const char* kAtlasDebug = "atlasdebug";
+constexpr const char* kAssetLoaderDelay = "assetloaderdelay";
 constexpr const char* kAssetDebug = "assetdebug";
 constexpr const char* kFlashMajorVersion = "flashmajorversion";
 constexpr const char* kMonitorFrequency = "monitorfrequency";

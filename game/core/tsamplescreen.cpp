@@ -1,10 +1,11 @@
-// The sample start screen's drawing.
+// The sample start screen's preload and drawing.
 #include "game/core/tsamplescreen.h"
 
 #include <cmath>
+
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
-
+#include "core/foundation/tlog.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
@@ -25,8 +26,34 @@ constexpr TVec2 kSignpostAt{900.0f, 472.0f};
 constexpr TVec2 kBoardAt{0.0f, -26.0f};
 constexpr float kMothRadius = 40.0f;
 constexpr int32_t kMothPeriodMs = 4000;
+constexpr const char* kSpec = "scripts/loaders/startscreen.lua";
+constexpr int kFireflies = 4;
 
 } // namespace
+
+bool TSampleScreen::Preloaded()
+{
+    if (mPreloaded)
+        return true;
+    if (!mPreloadStarted) {
+        mPreloadStarted = true;
+        mLoaders.Load(kSpec, "StartScreen");
+    }
+    const float progress = mLoaders.GetProgress();
+    const int percent = static_cast<int>(progress * 100.0f);
+    if (percent != mShownPercent) {
+        mShownPercent = percent;
+        LogLine(TString::Printf("[TSampleScreen] Start screen assets: %d%%", percent));
+    }
+    if (progress < 1.0f)
+        return false;
+    mPreloaded = true;
+    mLantern = TTexture::Get("images/lantern");
+    for (int i = 1; i <= kFireflies; ++i)
+        mFireflies.push_back(TTexture::Get(TString::Printf("images/fireflies/firefly%d", i)));
+    BuildSprites();
+    return true;
+}
 
 void TSampleScreen::Draw()
 {
@@ -38,25 +65,28 @@ void TSampleScreen::Draw()
     renderer->FillRect(TRect(64, 64, kDesignWidth - 64, 448), kSky);
     renderer->FillRect(TRect(64, 480, kDesignWidth - 64, 560), kMoss);
     const int32_t travel = kDesignWidth - 128 - kLanternSize;
-    const int32_t phase = GetElapsedTime() % (2 * kLanternPeriodMs);
+    const int32_t now = GetElapsedTime();
+    const int32_t phase = now % (2 * kLanternPeriodMs);
     const int32_t step = phase < kLanternPeriodMs ? phase : 2 * kLanternPeriodMs - phase;
     const int32_t x = 64 + static_cast<int32_t>(static_cast<int64_t>(travel) * step / kLanternPeriodMs);
-    if (!mLanternAsked) {
-        mLantern = TTexture::Get("images/lantern");
-        mLanternAsked = true;
-    }
-    if (!mSpritesAsked) {
-        BuildSprites();
-        mSpritesAsked = true;
-    }
-    if (!mLantern)
+    if (!Preloaded() || !mLantern) {
         renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
-    if ((!mLantern && !mSignpost) || !renderer->Begin2d())
         return;
-    if (mLantern)
-        mLantern->DrawAt(static_cast<float>(x + kLanternSize / 2), 520.0f, 1.0f, 1.0f, 0.0f, 0);
+    }
+    if (!renderer->Begin2d())
+        return;
+    // The fireflies, the lantern and the sprites come from one atlas page: one batch.
+    for (size_t i = 0; i < mFireflies.size(); ++i) {
+        if (!mFireflies[i])
+            continue;
+        const float drift = static_cast<float>(now % 8000) / 8000.0f * 6.2831853f + static_cast<float>(i);
+        const float fx = 200.0f + 180.0f * static_cast<float>(i) + 30.0f * std::sin(drift);
+        const float fy = 180.0f + 60.0f * std::cos(drift * 1.3f + static_cast<float>(i));
+        mFireflies[i]->DrawAt(fx, fy, 1.0f, 1.0f, 0.0f, 0);
+    }
+    mLantern->DrawAt(static_cast<float>(x + kLanternSize / 2), 520.0f, 1.0f, 1.0f, 0.0f, 0);
     if (mSignpost) {
-        const float turn = static_cast<float>(GetElapsedTime() % kMothPeriodMs) / kMothPeriodMs * 6.2831853f;
+        const float turn = static_cast<float>(now % kMothPeriodMs) / kMothPeriodMs * 6.2831853f;
         mMoth->SetPosition(
             {kBoardAt.x + kMothRadius * std::cos(turn), kBoardAt.y + kMothRadius * 0.5f * std::sin(turn)});
         mSignpost->Draw(TWindowTransform());

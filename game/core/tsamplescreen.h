@@ -1,12 +1,15 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
-// coloured background with a few filled panels, a lantern image sliding along one of them and a
-// small sprite group (a signpost with a glow behind it and a moth circling in front), drawn
-// through the renderer every frame.
+// coloured background with a few filled panels, fireflies over the sky, a lantern image sliding
+// along the moss and a small sprite group (a signpost with a glow behind it and a moth circling in
+// front), drawn through the renderer every frame. Its images are preloaded by the spec
+// "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/gui/tscreen.h"
+#include "core/render/tassetloaderlist.h"
 
 namespace LF50 {
 class TSprite;
@@ -18,14 +21,19 @@ public:
     void Draw() override;
 
 private:
-    // "images/lantern", asked for on the first frame; while it is missing an amber square
-    // stands in for it.
+    // Starts the preload on the first frame and logs its progress; true once it is complete.
+    bool Preloaded();
+
+    LF50::TAssetLoaderList mLoaders;
+    bool mPreloadStarted = false;
+    bool mPreloaded = false;
+    int mShownPercent = -1;
+    // Asked for once the preload is complete; while one is missing a filled square stands in.
     std::shared_ptr<LF50::TTexture> mLantern;
-    bool mLanternAsked = false;
+    std::vector<std::shared_ptr<LF50::TTexture>> mFireflies;
     // "images/signpost" with its children; none while the image is missing.
     std::shared_ptr<LF50::TSprite> mSignpost;
     std::shared_ptr<LF50::TSprite> mMoth;
-    bool mSpritesAsked = false;
 
     void BuildSprites();
 };

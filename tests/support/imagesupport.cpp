@@ -52,6 +52,22 @@ OPJ_BOOL SeekJ2k(OPJ_OFF_T offset, void* user)
 
 } // namespace
 
+std::string EncodeArgbPng(int width, int height, const std::vector<uint32_t>& argb)
+{
+    TPngSource source{width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+    for (int y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = argb.at(static_cast<size_t>(y) * width + x);
+            row.insert(row.end(),
+                       {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                        static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 24)});
+        }
+        source.mRows.push_back(std::move(row));
+    }
+    return EncodePng(source);
+}
+
 std::string EncodePng(const TPngSource& source)
 {
     // Everything with a destructor exists before the jump target is set.

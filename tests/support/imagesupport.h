@@ -22,6 +22,8 @@ struct TPngSource {
     std::vector<uint16_t> mTransparency;
 };
 std::string EncodePng(const TPngSource& source);
+// An 8-bit RGBA PNG of 0xAARRGGBB pixels, rows top to bottom.
+std::string EncodeArgbPng(int width, int height, const std::vector<uint32_t>& argb);
 // The bytes with the IHDR width replaced (and its CRC made right again).
 std::string PatchPngWidth(std::string png, uint32_t width);
 

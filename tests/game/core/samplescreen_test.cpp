@@ -1,8 +1,18 @@
-// The sample start screen draws its panels through the renderer.
+// The sample start screen draws its panels through the renderer and preloads its images.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tsettings.h"
+#include "core/render/tproxytexture.h"
 #include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
 #include "game/core/tsamplescreen.h"
+#include "tests/support/assetsupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -20,4 +30,38 @@ TEST(SampleScreenTest, FillsTheBackgroundAndThePanels)
     EXPECT_EQ(harness.Pixel(500, 200), packed(0.55f, 0.70f, 0.85f));
     EXPECT_EQ(harness.Pixel(1000, 500), packed(0.08f, 0.10f, 0.22f));
     EXPECT_EQ(harness.Pixel(70, 555), packed(0.20f, 0.42f, 0.22f));
+}
+
+// The sample content's preload spec packs every start-screen image into one atlas page, and the
+// screen logs the progress up to 100%.
+TEST(SampleScreenTest, PreloadsItsImagesIntoOneAtlas)
+{
+    ResetFileLayer();
+    TCurrentFolder here(WISP_SOURCE_DIR);
+    ScanFolder("assets", "");
+    {
+        TRenderHarness harness(1024, 768);
+        TAssetManager manager;
+        manager.GetLoader();
+        SetConfigValue(SettingKeys::kAssetLoaderDelay, "0");
+        TLogCapture log;
+        TSampleScreen screen;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!harness.Renderer().BeginDraw())
+                return false;
+            screen.Draw();
+            harness.Renderer().EndDraw();
+            return log.Contains("[TSampleScreen] Start screen assets: 100%");
+        }));
+        std::shared_ptr<TTexture> lantern = TTexture::Get("images/lantern");
+        auto entry = std::dynamic_pointer_cast<TProxyTexture>(lantern);
+        ASSERT_NE(entry, nullptr);
+        for (const char* name : {"images/fireflies/firefly1", "images/fireflies/firefly4"}) {
+            auto firefly = std::dynamic_pointer_cast<TProxyTexture>(TTexture::Get(name));
+            ASSERT_NE(firefly, nullptr) << name;
+            EXPECT_EQ(firefly->GetPage(), entry->GetPage()) << name;
+        }
+        SetConfigValue(SettingKeys::kAssetLoaderDelay, "");
+    }
+    ResetFileLayer();
 }
