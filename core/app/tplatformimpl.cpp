@@ -8,6 +8,7 @@
 
 #include "core/app/tapplication.h"
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tinputhandler.h"
@@ -94,6 +95,13 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
     // The renderer places the design area on the back buffer by the visible design size and
     // the letterbox offset.
     SetDisplayGeometrySource(&CurrentDisplayGeometry);
+    if (mWindowManager != nullptr)
+        mWindowManager->SetLinks(TWindowManagerLinks{
+            &mTaskList, [this] { Quit(); }, [](const TString& target) { LF50::ShellOpen(target); },
+            [this] {
+                if (mAssetManager != nullptr && TLoader::Instance() == nullptr)
+                    mAssetManager->GetLoader();
+            }});
 }
 
 TPlatformImpl::~TPlatformImpl()
