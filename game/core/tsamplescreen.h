@@ -1,6 +1,7 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
-// coloured background with a few filled panels and a lantern image sliding along one of them,
-// drawn through the renderer every frame.
+// coloured background with a few filled panels, the first menu's pictures as image windows (a
+// background scaled to the screen, a masked panel, a mirrored ornament) when they exist, and a
+// lantern image sliding along the bottom over everything, drawn every frame.
 #pragma once
 
 #include <memory>
@@ -14,10 +15,12 @@ class TTexture;
 class TSampleScreen : public LF50::TScreen {
 public:
     void Draw() override;
+    void DrawAfterChildren() override;
 
 private:
     // "images/lantern", asked for on the first frame; while it is missing an amber square
     // stands in for it.
     std::shared_ptr<LF50::TTexture> mLantern;
     bool mLanternAsked = false;
+    bool mMenuMade = false;
 };
