@@ -4,6 +4,7 @@
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/script/tluamessagewrapper.h"
 #include "core/script/tmessage.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/logsupport.h"
@@ -256,4 +257,22 @@ TEST_F(WindowManagerTest, AnimationsRunInTheModalTaskListOnItsClock)
     EXPECT_EQ(detached.GetAnimation(), nullptr);
     EXPECT_TRUE(log.Contains("[TWindow::GetAnimation]"));
     SetElapsedTimeSource(nullptr);
+}
+
+TEST_F(WindowManagerTest, AModalsFocusWindowIsOfferedTheMessageALuaObjectCarries)
+{
+    TDescriptionState lua;
+    PushMessage(lua.State(), new TMessage(TMessage::kGeneric, "carried", nullptr));
+    auto* wrapper = new TLuaMessageWrapper(lua.State());
+    TModalWindow* dialog = Push("dialog", {0, 0, 100, 100});
+    TProbeWindow* focus = Make("focus", {0, 0, 10, 10}, dialog);
+    focus->mTakeMessages = true;
+    dialog->SetFocusWindow(focus);
+    TProbeWindow* sender = Make("sender", {0, 0, 10, 10}, dialog);
+    wrapper->SetName("wrapper");
+    wrapper->SetTarget(sender);
+    mJournal.clear();
+    mManager->PostMessage(wrapper);
+    mManager->ProcessMessages();
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"sender:msg 0 wrapper", "focus:msg 0 carried"}));
 }
