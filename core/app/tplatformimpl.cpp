@@ -95,13 +95,17 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
     // The renderer places the design area on the back buffer by the visible design size and
     // the letterbox offset.
     SetDisplayGeometrySource(&CurrentDisplayGeometry);
-    if (mWindowManager != nullptr)
-        mWindowManager->SetLinks(TWindowManagerLinks{
-            &mTaskList, [this] { Quit(); }, [](const TString& target) { LF50::ShellOpen(target); },
-            [this] {
-                if (mAssetManager != nullptr && TLoader::Instance() == nullptr)
-                    mAssetManager->GetLoader();
-            }});
+    if (mWindowManager != nullptr) {
+        TWindowManagerLinks links;
+        links.mTaskList = &mTaskList;
+        links.mQuit = [this] { Quit(); };
+        links.mShellOpen = [](const TString& target) { LF50::ShellOpen(target); };
+        links.mEnsureLoader = [this] {
+            if (mAssetManager != nullptr && TLoader::Instance() == nullptr)
+                mAssetManager->GetLoader();
+        };
+        mWindowManager->SetLinks(std::move(links));
+    }
 }
 
 TPlatformImpl::~TPlatformImpl()

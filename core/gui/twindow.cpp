@@ -169,8 +169,8 @@ void TWindow::SetDepth(int32_t mode, TWindow* sibling)
     default: {
         list.erase(self);
         const auto other = sibling != nullptr && sibling != this && sibling->mParent == mParent
-                               ? std::find(list.begin(), list.end(), sibling)
-                               : list.end();
+            ? std::find(list.begin(), list.end(), sibling)
+            : list.end();
         list.insert(other, this);
         break;
     }
@@ -348,8 +348,8 @@ void TWindow::Init(TWindowStyle& style)
 void TWindow::PostChildrenInit(TWindowStyle& style)
 {
     if ((mFlags & kFlagNeedsPostInit) == 0)
-        LogLine(TString::Format("TWindow[%p:%s:%s]::PostChildrenInit()", static_cast<void*>(this), mName,
-                                GetClassName()));
+        LogLine(
+            TString::Format("TWindow[%p:%s:%s]::PostChildrenInit()", static_cast<void*>(this), mName, GetClassName()));
     SetFlags(mFlags & ~kFlagNeedsPostInit);
     if (style.GetBool("fit", false)) {
         GetLargest largest(GetWidth(), GetHeight());
@@ -362,8 +362,8 @@ void TWindow::PostChildrenInit(TWindowStyle& style)
     if (!style.Has("zoomable"))
         return;
     const bool zoomable = style.GetBool("zoomable", false);
-    const bool settled = (mZoomMode == kZoomOn && zoomable) || (mZoomMode == kZoomOff && !zoomable) ||
-                         mZoomMode == kZoomFixed;
+    const bool settled =
+        (mZoomMode == kZoomOn && zoomable) || (mZoomMode == kZoomOff && !zoomable) || mZoomMode == kZoomFixed;
     if (!settled) {
         mZoomMode = zoomable ? kZoomOn : kZoomOff;
         if (mZoomableChilds) {

@@ -47,7 +47,13 @@ public:
     enum TZoomMode : int32_t { kZoomUnset = 0, kZoomOff = 1, kZoomFixed = 2, kZoomOn = 3 };
 
     // SetDepth modes; any other value places the window above a sibling.
-    enum TDepthMode : int32_t { kDepthBack = 0, kDepthFront = 1, kDepthForward = 2, kDepthBackward = 3, kDepthAbove = 4 };
+    enum TDepthMode : int32_t {
+        kDepthBack = 0,
+        kDepthFront = 1,
+        kDepthForward = 2,
+        kDepthBackward = 3,
+        kDepthAbove = 4
+    };
 
     using TChildList = std::list<TWindow*>;
 

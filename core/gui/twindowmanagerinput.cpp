@@ -111,8 +111,8 @@ void TWindowManager::RoutePointerEvent(TModalWindow* top, const TInputEvent& eve
     bool handled = false;
     WalkTracked(top, [&](TWindow* window) {
         const TRect r = window->GetScreenRect();
-        const bool inside = r.left <= screenPoint.x && screenPoint.x < r.right && r.top <= screenPoint.y &&
-                            screenPoint.y < r.bottom;
+        const bool inside =
+            r.left <= screenPoint.x && screenPoint.x < r.right && r.top <= screenPoint.y && screenPoint.y < r.bottom;
         if (!inside) {
             window->OnMouseLeave();
             if (!top->IsTracked(window))

@@ -34,9 +34,9 @@ TImage* AddPicture(TWindow& parent, const std::shared_ptr<TTexture>& texture, fl
 void MakeMenu(TWindow& screen)
 {
     if (std::shared_ptr<TTexture> background = TTexture::Get("images/menu/background"))
-        AddPicture(screen, background, TImage::AutoScale(background->GetWidth(), background->GetHeight(),
-                                                         kDesignWidth, kDesignHeight),
-                   0, 0);
+        AddPicture(screen, background,
+                   TImage::AutoScale(background->GetWidth(), background->GetHeight(), kDesignWidth, kDesignHeight), 0,
+                   0);
     constexpr int32_t kPanelX = (kDesignWidth - 320) / 2;
     AddPicture(screen, TTexture::GetMasked("images/menu/panel", "images/menu/panel_mask"), 1.0f, kPanelX, 140);
     const std::shared_ptr<TTexture> ornament = TTexture::Get("images/menu/ornament");

@@ -19,7 +19,7 @@ TEST_F(InputRoutingTest, SmallWindowsAreHitTested42PixelsWideAndHigh)
         int32_t x, y;
         bool hit;
     };
-    const TCase cases[] = {{90, 105, true},  {89, 105, true},  {88, 105, false}, {130, 105, true},
+    const TCase cases[] = {{90, 105, true},   {89, 105, true}, {88, 105, false}, {130, 105, true},
                            {131, 105, false}, {110, 89, true}, {110, 88, false}, {110, 130, true}};
     for (const TCase& c : cases)
         EXPECT_EQ(mScreen->ChildAtPoint(TPoint(c.x, c.y)) == button, c.hit) << c.x << "," << c.y;
@@ -45,8 +45,8 @@ TEST_F(InputRoutingTest, ADeclinedPressGoesToTheWindowBeneathBeforeTheParent)
     Make("deep", {10, 10, 60, 60}, below);
     Make("top", {0, 0, 100, 100}, parent);
     Event(kEventButtonDown, 120, 130);
-    EXPECT_EQ(mJournal, (std::vector<std::string>{"top:down@20,30", "deep:down@10,20", "below:down@20,30",
-                                                  "parent:down@20,30"}));
+    EXPECT_EQ(mJournal,
+              (std::vector<std::string>{"top:down@20,30", "deep:down@10,20", "below:down@20,30", "parent:down@20,30"}));
     EXPECT_EQ(mManager->GetHover(), parent->FindByName("top"));
 }
 
@@ -73,8 +73,8 @@ TEST_F(InputRoutingTest, KeysGoToTheFocusAndDeclinedPressesBecomePressAnyKey)
         int32_t code;
         const char* name;
     };
-    const TCase cases[] = {{kKeyEscape, "raw:\x1b"}, {kKeyF1, "key:F1"}, {kKeyUp, "key:Up"}, {'A', "raw:A"},
-                           {kKeyDelete, "key:Delete"}};
+    const TCase cases[] = {
+        {kKeyEscape, "raw:\x1b"}, {kKeyF1, "key:F1"}, {kKeyUp, "key:Up"}, {'A', "raw:A"}, {kKeyDelete, "key:Delete"}};
     mManager->SetFocus(field);
     for (const TCase& c : cases) {
         TLogCapture log;
@@ -167,8 +167,12 @@ TEST_F(InputRoutingTest, HotKeysAreCanonicalAndSwallowTheirCharacter)
         const char* written;
         const char* canonical;
     };
-    const TCase cases[] = {{"Ctrl-Shift-s", "shift-ctrl-S"}, {"control-x", "ctrl-X"}, {"ALT-F4", "alt-f4"},
-                           {"@", "@"},                       {"@1", "@1"},          {"Escape", "escape"},
+    const TCase cases[] = {{"Ctrl-Shift-s", "shift-ctrl-S"},
+                           {"control-x", "ctrl-X"},
+                           {"ALT-F4", "alt-f4"},
+                           {"@", "@"},
+                           {"@1", "@1"},
+                           {"Escape", "escape"},
                            {"shift-alt-ctrl-q", "shift-ctrl-alt-Q"}};
     for (const TCase& c : cases)
         EXPECT_EQ(std::string(TModalWindow::ParseHotKey(c.written).CStr()), c.canonical) << c.written;

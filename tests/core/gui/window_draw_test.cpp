@@ -6,9 +6,9 @@
 #include "core/gui/timage.h"
 #include "core/gui/tlayeredwindow.h"
 #include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
 #include "core/render/tsurfacetexture.h"
 #include "core/render/ttexturedata.h"
-#include "core/render/trenderer.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/rendersupport.h"
 
@@ -229,8 +229,8 @@ TEST(ImageSizingTest, ScaleRoundsHalfUpAndAutoscalePrefersHeightAboveOne)
         int32_t tw, th;
         float expected;
     };
-    for (const TCase& c : {TCase{800, 600, 1.28f}, TCase{2048, 768, 0.5f}, TCase{1024, 384, 2.0f},
-                           TCase{0, 0, 1.0f}, TCase{2048, 0, 0.5f}})
+    for (const TCase& c : {TCase{800, 600, 1.28f}, TCase{2048, 768, 0.5f}, TCase{1024, 384, 2.0f}, TCase{0, 0, 1.0f},
+                           TCase{2048, 0, 0.5f}})
         EXPECT_FLOAT_EQ(TImage::AutoScale(c.tw, c.th, 1024, 768), c.expected) << c.tw << "x" << c.th;
 
     struct TName {

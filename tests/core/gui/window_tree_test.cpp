@@ -157,7 +157,7 @@ TEST_F(WindowTreeTest, WalksAdvanceBeforeVisitingAndAFalseVisitStopsOnlyItsLevel
     parent->WalkChildren(stopped);
     EXPECT_EQ(forward.mNames, "cbayx");
     EXPECT_EQ(reverse.mNames, "ayxbc"); // the visitor itself descends front first
-    EXPECT_EQ(stopped.mNames, "cbay"); // y stops a's level; the top level had ended anyway
+    EXPECT_EQ(stopped.mNames, "cbay");  // y stops a's level; the top level had ended anyway
 
     TRemoveEach removeAll(parent);
     parent->WalkChildren(removeAll);
