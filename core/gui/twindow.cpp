@@ -46,6 +46,10 @@ TWindow::TWindow() : mAlive(std::make_shared<bool>(true))
 TWindow::~TWindow()
 {
     *mAlive = false;
+    // A window deleted while still listed by its parent would leave the parent a dangling
+    // child: it leaves the list first.
+    if (mParent != nullptr)
+        mParent->RemoveChild(this);
     TWindowNameIndex::Get().Remove(mName, this);
     if (mAnimation != nullptr)
         mAnimation->mWindow = nullptr;
@@ -113,6 +117,9 @@ bool TWindow::IsDescendantOf(const TWindow* ancestor) const
 bool TWindow::AddChild(TWindow* child, bool attach)
 {
     if (!HasChild(child)) {
+        // A window lives in one child list only.
+        if (child->mParent != nullptr)
+            child->mParent->RemoveChild(child);
         mChildren.push_front(child);
         child->mParent = this;
     }

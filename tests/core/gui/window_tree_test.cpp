@@ -249,3 +249,17 @@ TEST_F(WindowTreeTest, ActivityNeedsEveryWindowUpToTheModalEnabledAndVisible)
     TWindow detached;
     EXPECT_FALSE(detached.IsActive()); // no modal at the end of the chain
 }
+
+TEST_F(WindowTreeTest, AWindowDestroyedWhileStillAChildLeavesItsParentsListAndAMovedOneLeavesTheOld)
+{
+    TProbeWindow* parent = Make("parent", {0, 0, 100, 100});
+    TProbeWindow* other = Make("other", {0, 0, 100, 100});
+    TProbeWindow* child = Make("child", {0, 0, 10, 10}, parent);
+    other->AddChild(child, true);
+    EXPECT_TRUE(parent->GetChildren().empty());
+    EXPECT_EQ(child->GetParent(), other);
+    mManager->SafeDestroyWindow(child); // without taking it out first
+    mManager->DestroyPendingWindows();
+    EXPECT_TRUE(other->GetChildren().empty());
+    EXPECT_EQ(mScreen->ChildAtPoint(TPoint(5, 5)), other);
+}
