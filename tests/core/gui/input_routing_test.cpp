@@ -230,3 +230,19 @@ TEST_F(InputRoutingTest, ActivationEventsChangeNothing)
     Event(kEventActiveChanged, 5, 5, 1);
     EXPECT_TRUE(mJournal.empty());
 }
+
+TEST_F(InputRoutingTest, OverlaysTakePointerEventsBeforeTheTopModal)
+{
+    Make("under", {0, 0, 200, 200});
+    auto* console = new TProbeWindow(&mJournal, "console");
+    console->SetSize(1024, 100);
+    mManager->AddOverlayWindow(console);
+    console->mTakeDown = true;
+    Event(kEventButtonDown, 50, 50);
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"console:down@50,50"}));
+    EXPECT_EQ(mManager->GetHover(), console);
+    mJournal.clear();
+    console->ModifyFlags(TWindow::kFlagVisible, false); // hidden overlays are passed over
+    Event(kEventButtonDown, 50, 50);
+    EXPECT_EQ(mJournal, (std::vector<std::string>{"under:down@50,50"}));
+}
