@@ -33,6 +33,8 @@ void TWindow::SetPosition(int32_t x, int32_t y)
 {
     mRect = {x, y, x + GetWidth(), y + GetHeight()};
     MarkRedraw();
+    // A move can make a window cover its modal or stop covering it, as a resize can.
+    UpdateOpaqueState();
 }
 
 TRect TWindow::GetGlobalRect() const

@@ -212,6 +212,10 @@ TEST_F(WindowTreeTest, AnOpaqueChildCoveringItsModalMarksTheModalUntilItShrinks)
     EXPECT_FALSE(dialog->HasFlags(TWindow::kFlagOpaque));
     cover->SetSize(200, 200);
     EXPECT_TRUE(dialog->HasFlags(TWindow::kFlagOpaque));
+    cover->SetPosition(10, 0);
+    EXPECT_FALSE(dialog->HasFlags(TWindow::kFlagOpaque));
+    cover->SetPosition(0, 0);
+    EXPECT_TRUE(dialog->HasFlags(TWindow::kFlagOpaque));
     cover->ModifyFlags(TWindow::kFlagVisible, false); // hidden windows still count by rectangle
     dialog->RemoveChild(cover);
     EXPECT_FALSE(dialog->HasFlags(TWindow::kFlagOpaque));
