@@ -49,18 +49,14 @@ public:
     void ClearTrackingChanged() { mTrackingChanged = false; }
 
     void SetOpaqueChild(TWindow* window, bool covers);
-    bool HasOpaqueChild(TWindow* window) const { return mOpaque.count(window) != 0; }
 
     void RunTasks(int phase) { mTasks->Run(phase); }
     // Takes the task.
     void AddTask(TTask* task) { mTasks->Add(task); }
-    // Hands the task back; false when it is not in the list.
-    bool RemoveTask(TTask* task) { return mTasks->Remove(task); }
     const std::shared_ptr<TClock>& GetClock() const { return mClock; }
 
     // The canonical form of a hot-key text.
     static TString ParseHotKey(const TString& text);
-    bool HasHotKey(const TString& canonical) const { return mHotKeys.count(canonical) != 0; }
     void FindHotKeyButton(const TString& buttonName);
 
 private:

@@ -81,11 +81,6 @@ bool TWindow::IsKindOf(ClassId id) const
     return id == GetClassId();
 }
 
-int32_t TWindow::PeekNextSerial()
-{
-    return gNextSerial;
-}
-
 void TWindow::SetName(const TString& name)
 {
     TWindowNameIndex::Get().Remove(mName, this);

@@ -173,9 +173,6 @@ public:
     // Keeps the modal's opaque-window set current for this window.
     void UpdateOpaqueState();
 
-    // The number the next window gets (tests).
-    static int32_t PeekNextSerial();
-
 protected:
     // For constructors of derived classes: bits the changeable mask does not cover.
     void SetFlagsDirect(uint32_t flags) { mFlags = flags; }

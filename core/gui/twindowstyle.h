@@ -31,8 +31,6 @@ public:
     std::unique_ptr<TLuaTable> GetTable(const char* tag) const;
     std::unique_ptr<TLuaFunction> GetFunction(const char* tag) const;
 
-    TLuaTable* GetDescription() const { return mDescription; }
-
 private:
     lua_State* State() const;
 
