@@ -26,7 +26,7 @@
 #include "core/render/tsilhouette.h"
 #include "core/foundation/tlog.h"
 #include "core/script/tstringtable.h"
-#include "core/script/twindowscript.h"
+#include "core/gui/twindowscript.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {
@@ -124,7 +124,8 @@ void TPlatform::Startup()
 
     TraceStartupStep("window script");
     TWindowManager* windowManager = mState->GetWindowManager();
-    windowManager->SetScript(std::make_unique<TWindowScript>());
+    // The application's task list owns the script; the manager only uses it.
+    windowManager->SetScript(new TWindowScript());
 
     TraceStartupStep("computer id");
     SetConfigValue(SettingKeys::kComputerId, GetComputerId());

@@ -8,6 +8,7 @@
 
 #include "core/app/tapplication.h"
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tinputhandler.h"
@@ -94,6 +95,17 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
     // The renderer places the design area on the back buffer by the visible design size and
     // the letterbox offset.
     SetDisplayGeometrySource(&CurrentDisplayGeometry);
+    if (mWindowManager != nullptr) {
+        TWindowManagerLinks links;
+        links.mTaskList = &mTaskList;
+        links.mQuit = [this] { Quit(); };
+        links.mShellOpen = [](const TString& target) { LF50::ShellOpen(target); };
+        links.mEnsureLoader = [this] {
+            if (mAssetManager != nullptr && TLoader::Instance() == nullptr)
+                mAssetManager->GetLoader();
+        };
+        mWindowManager->SetLinks(std::move(links));
+    }
 }
 
 TPlatformImpl::~TPlatformImpl()

@@ -5,6 +5,7 @@
 #include "core/app/tapplication.h"
 #include "core/foundation/tdesignsize.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"

@@ -138,7 +138,7 @@ void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
         loader->SetDisplayChanged();
     TWindowManager* windowManager = GetWindowManager();
     if (windowManager != nullptr && windowManager->GetScreen() == nullptr) {
-        windowManager->SetScreen(std::make_unique<TScreen>());
+        windowManager->SetScreen(new TScreen());
         windowManager->GetScreen()->SetSize(kDesignWidth, kDesignHeight);
     }
     mState->SetDisplayMode(fullScreen, letterbox);

@@ -1,19 +1,19 @@
-// TScreen: the root modal window "_screen_".
-// Placeholder until the window system is built: it has no rectangle and no children; a screen
-// class may draw itself inside the window manager's frame.
+// TScreen: the root modal window "_screen_", the bottom of the modal stack. It counts as opaque
+// and draws the window manager's background when there is one.
 #pragma once
 
-#include <cstdint>
+#include "core/gui/tmodalwindow.h"
 
 namespace LF50 {
 
-class TScreen {
+class TScreen : public TModalWindow {
 public:
-    virtual ~TScreen() = default;
+    TScreen();
 
-    void SetSize(int32_t /*width*/, int32_t /*height*/) { }
-    // Draws the screen; called inside the renderer's frame. The root screen draws nothing.
-    virtual void Draw() { }
+    static ClassId GetClassId();
+    const char* GetClassName() const override { return "TScreen"; }
+    bool IsKindOf(ClassId id) const override;
+    void Draw() override;
 };
 
 } // namespace LF50

@@ -1,18 +1,343 @@
-// The window manager's frame.
+// The window manager: the modal stack, focus, deferred destruction and the frame.
 #include "core/gui/twindowmanager.h"
 
+#include <algorithm>
+
+#include "core/foundation/tclock.h"
+#include "core/foundation/telapsedtime.h"
+#include "core/foundation/tlog.h"
+#include "core/foundation/ttasklist.h"
+#include "core/gui/timage.h"
+#include "core/gui/tmodalwindow.h"
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowspider.h"
+#include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
+#include "core/script/tmessage.h"
 
 namespace LF50 {
 
+namespace {
+
+TWindowManager* gManager = nullptr;
+
+void SetScriptParent(TWindowScript* script, TWindow* parent)
+{
+    if (script == nullptr)
+        return;
+    script->GetParentStack().clear();
+    script->GetParentStack().push_back(parent);
+}
+
+} // namespace
+
+TWindowManager::TWindowManager()
+{
+    gManager = this;
+}
+
+TWindowManager::~TWindowManager()
+{
+    ClearModals();
+    if (gManager == this)
+        gManager = nullptr;
+}
+
+TWindowManager* TWindowManager::Instance()
+{
+    return gManager;
+}
+
+void TWindowManager::SetScreen(TScreen* screen)
+{
+    mScreen = screen;
+    PushModal(screen);
+    if (const TRenderer* renderer = TRenderer::Existing()) {
+        const TRect viewport = renderer->GetDisplayHandler().GetViewport();
+        screen->SetSize(viewport.GetWidth(), viewport.GetHeight());
+    }
+    screen->OnAttached();
+}
+
+void TWindowManager::SetScript(TWindowScript* script)
+{
+    mScript = script;
+    RegisterWindowType("Window", &TWindow::Create);
+    RegisterWindowType("Bitmap", &TImage::Create);
+    if (TModalWindow* top = GetTopModal())
+        script->GetParentStack().push_back(top);
+    script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });
+    if (mLinks.mTaskList != nullptr)
+        mLinks.mTaskList->Add(script);
+}
+
+void TWindowManager::RegisterWindowType(const TString& name, TWindow* (*creator)())
+{
+    if (mScript != nullptr)
+        mScript->RegisterWindowType(name, creator);
+}
+
+void TWindowManager::PushModal(TModalWindow* modal)
+{
+    mHover = nullptr;
+    TModalWindow* old = GetTopModal();
+    if (old != nullptr) {
+        const std::list<TWindow*> tracked = old->GetTrackedWindows();
+        for (TWindow* window : tracked)
+            window->OnMouseLeave();
+    }
+    mModals.push_front(modal);
+    if (old != nullptr) {
+        old->GetClock()->Pause();
+        old->SetAnimationSuspended(true);
+        TWindowAnimationSuspendedSpider spider(true);
+        old->WalkChildren(spider);
+        old->AddChild(modal, false);
+    }
+    if (mFocus != modal)
+        SetFocus(modal);
+    SetScriptParent(mScript, modal);
+    modal->OnAttached();
+    if (modal->GetWidth() == 0 && modal->GetParent() != nullptr)
+        modal->SetSize(modal->GetParent()->GetWidth(), modal->GetParent()->GetHeight());
+    mRedraw = true;
+}
+
+void TWindowManager::PopModal()
+{
+    TModalWindow* modal = GetTopModal();
+    if (modal == nullptr)
+        return;
+    if (TWindow* parent = modal->GetParent())
+        parent->RemoveChild(modal);
+    SafeDestroyWindow(modal);
+    mModals.pop_front();
+    if (TModalWindow* top = GetTopModal()) {
+        SetScriptParent(mScript, top);
+        if (mFocus != top)
+            SetFocus(top);
+    } else {
+        SetScriptParent(mScript, nullptr);
+    }
+    TModalPoppedSpider spider;
+    modal->WalkChildren(spider);
+    mRedraw = true;
+    mDrawAborted = true;
+}
+
+void TWindowManager::PopModalsUntil(const TString& nameOrId)
+{
+    mHover = nullptr;
+    bool found = false;
+    for (TWindow* w = GetTopModal(); w != nullptr && !found; w = w->GetParent())
+        found = w->GetName() == nameOrId || w->GetID() == nameOrId;
+    while (found && GetTopModal() != nullptr) {
+        TModalWindow* popped = GetTopModal();
+        const bool match = popped->GetName() == nameOrId || popped->GetID() == nameOrId;
+        PopModal();
+        if (match)
+            break;
+    }
+    if (TModalWindow* top = GetTopModal()) {
+        top->GetClock()->Resume();
+        top->SetAnimationSuspended(false);
+        TWindowAnimationSuspendedSpider spider(false);
+        top->WalkChildren(spider);
+    }
+}
+
+bool TWindowManager::SetFocus(TWindow* window)
+{
+    TWindow* previous = mFocus;
+    mFocus = window;
+    if (previous != nullptr)
+        previous->OnFocusLost(window);
+    if (window != nullptr)
+        window->OnFocusGained(previous);
+    return mFocus != previous;
+}
+
+void TWindowManager::SafeDestroyWindow(TWindow* window)
+{
+    mHover = nullptr;
+    if (IsPendingDestroy(window)) {
+        LogLine(TString::Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
+                                static_cast<void*>(window), window->GetName()));
+    } else {
+        mPendingDestroy.push_back(window);
+    }
+    for (TMessage* message : mMessages) {
+        if (message->GetTarget() != nullptr && message->GetTarget()->IsDescendantOf(window))
+            message->SetTarget(nullptr);
+    }
+    ForgetWindow(window);
+}
+
+bool TWindowManager::IsPendingDestroy(const TWindow* window) const
+{
+    return std::find(mPendingDestroy.begin(), mPendingDestroy.end(), window) != mPendingDestroy.end();
+}
+
+bool TWindowManager::IsGoingAway(const TWindow* window) const
+{
+    for (const TWindow* pending : mPendingDestroy) {
+        if (pending != nullptr && window->IsDescendantOf(pending))
+            return true;
+    }
+    return false;
+}
+
+void TWindowManager::DestroyPendingWindows()
+{
+    if (mPendingDestroy.empty())
+        return;
+    mHover = nullptr;
+    // A destructor may queue further windows: those are deleted in the same call.
+    for (size_t i = 0; i < mPendingDestroy.size(); ++i) {
+        TWindow* window = mPendingDestroy[i];
+        mPendingDestroy[i] = nullptr;
+        delete window;
+    }
+    mPendingDestroy.clear();
+    mRedraw = true;
+}
+
+void TWindowManager::ForgetWindow(TWindow* window)
+{
+    for (TModalWindow* modal : mModals)
+        modal->RemoveTrackedWindow(window);
+}
+
+void TWindowManager::OnWindowDestroyed(TWindow* window)
+{
+    mHover = nullptr;
+    if (mFocus == window) {
+        mFocus = nullptr;
+        window->OnFocusLost(nullptr);
+    }
+    ForgetWindow(window);
+    for (TModalWindow* modal : mModals) {
+        modal->ForgetFocusWindow(window);
+        modal->SetOpaqueChild(window, false);
+    }
+    if (mScreen == window)
+        mScreen = nullptr;
+    const auto overlay = std::find(mOverlays.begin(), mOverlays.end(), window);
+    if (overlay != mOverlays.end())
+        mOverlays.erase(overlay);
+    if (mScript != nullptr)
+        std::replace(mScript->GetParentStack().begin(), mScript->GetParentStack().end(), window,
+                     static_cast<TWindow*>(nullptr));
+}
+
+void TWindowManager::AddOverlayWindow(TWindow* window)
+{
+    mOverlays.push_front(window);
+    window->OnAttached();
+}
+
+bool TWindowManager::SetStringTableLoaded(bool loaded)
+{
+    if (mScript == nullptr)
+        return false;
+    const bool previous = mScript->IsStringTableLoaded();
+    mScript->SetStringTableLoaded(loaded);
+    return previous;
+}
+
+bool TWindowManager::Update()
+{
+    if (mLinks.mTaskList == nullptr)
+        return false;
+    mLinks.mTaskList->Run(0);
+    ProcessMessages();
+    if (TModalWindow* top = GetTopModal())
+        top->RunTasks(0);
+    DestroyPendingWindows();
+    return true;
+}
+
 void TWindowManager::Draw()
 {
-    TRenderer* renderer = TRenderer::Existing();
-    if (renderer == nullptr || !renderer->BeginDraw())
+    mDrawAborted = false;
+    mFrameTime = GetElapsedTime();
+    if (GetTopModal() == nullptr)
         return;
-    if (mScreen != nullptr)
-        mScreen->Draw();
+    TRenderer* renderer = TRenderer::Existing();
+    if (renderer == nullptr)
+        return;
+    if (mLinks.mTaskList != nullptr)
+        mLinks.mTaskList->Run(1);
+    if (TModalWindow* top = GetTopModal())
+        top->RunTasks(1);
+    mDrawAborted = false;
+    if (!renderer->BeginDraw())
+        return;
+    renderer->Flush();
+    renderer->ClearDepth(1.0f);
+    mRedraw = false;
+    DrawModals();
+    for (TWindow* overlay : std::list<TWindow*>(mOverlays))
+        overlay->DrawTree();
     renderer->EndDraw();
+}
+
+void TWindowManager::DrawModals()
+{
+    if (mDrawAborted || mModals.empty())
+        return;
+    if (mTopModalOnly) {
+        GetTopModal()->DrawTree();
+        return;
+    }
+    auto start = std::prev(mModals.end());
+    if (mScreen != nullptr) {
+        const TRect screen = mScreen->GetGlobalRect();
+        for (auto it = mModals.begin(); it != mModals.end(); ++it) {
+            const TRect r = (*it)->GetGlobalRect();
+            if ((*it)->HasFlags(TWindow::kFlagOpaque) && r.left <= screen.left && r.top <= screen.top &&
+                r.right >= screen.right && r.bottom >= screen.bottom) {
+                start = it;
+                break;
+            }
+        }
+    }
+    // A copy: a pop while drawing changes the stack, and the draw then stops.
+    const std::list<TModalWindow*> modals(mModals.begin(), std::next(start));
+    for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
+        (*it)->DrawTree();
+        if (mDrawAborted)
+            return;
+    }
+}
+
+void TWindowManager::RunScriptWithParent(TWindow* window, const TString& luaText)
+{
+    if (mScript == nullptr)
+        return;
+    std::vector<TWindow*>& parents = mScript->GetParentStack();
+    parents.push_back(window);
+    mScript->DoLuaString(luaText);
+    if (parents.size() != 1 && !parents.empty())
+        parents.pop_back();
+}
+
+void TWindowManager::ClearModals()
+{
+    while (!mModals.empty())
+        PopModal();
+    DestroyPendingWindows();
+    while (!mOverlays.empty()) {
+        TWindow* overlay = mOverlays.front();
+        mOverlays.pop_front();
+        delete overlay;
+    }
+    // Destructors of the windows above post kModalClosed: nothing is delivered any more.
+    for (TMessage* message : mMessages)
+        delete message;
+    mMessages.clear();
+    mScreen = nullptr;
 }
 
 } // namespace LF50

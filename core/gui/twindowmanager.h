@@ -1,39 +1,140 @@
-// TWindowManager: the window tree, the modal stack, focus, input routing and message dispatch.
-// Placeholder until the window system is built: it keeps the window script and the root screen
-// it is given and deletes them with itself; it updates and routes nothing, and a frame draws
-// only the root screen.
+// TWindowManager: the run-time state of the window system: the root screen, the modal stack,
+// the keyboard focus, the window under the mouse, the overlay windows, the windows waiting for
+// deferred destruction and the message queue. It owns neither the window script nor the screen
+// (which, as the bottom modal, is destroyed like every modal). Main thread only.
 #pragma once
 
+#include <deque>
+#include <functional>
+#include <list>
 #include <memory>
+#include <vector>
 
-#include "core/gui/tscreen.h"
-#include "core/script/twindowscript.h"
+#include "core/foundation/tinputevent.h"
+#include "core/foundation/tstring.h"
 
 namespace LF50 {
 
+class TLuaFunction;
+class TMessage;
+class TModalWindow;
+class TScreen;
+class TTaskList;
+class TTexture;
+class TWindow;
+class TWindowScript;
+
+// What the manager needs from the application above it, installed by the platform state.
+struct TWindowManagerLinks {
+    // The application's task list; the manager does no update while it is missing.
+    TTaskList* mTaskList = nullptr;
+    // Ends the program once the current frame completes.
+    std::function<void()> mQuit;
+    // Opens a document or address with the system shell.
+    std::function<void(const TString&)> mShellOpen;
+    // Makes the loader thread when there is none yet.
+    std::function<void()> mEnsureLoader;
+};
+
 class TWindowManager {
 public:
-    TWindowManager() = default;
-    virtual ~TWindowManager() = default;
+    TWindowManager();
+    virtual ~TWindowManager();
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
 
-    // One update pass; false: nothing was updated.
-    virtual bool Update() { return false; }
-    // One frame: the root screen between the renderer's BeginDraw and EndDraw (which presents);
-    // nothing while there is no renderer.
-    virtual void Draw();
+    // The manager that exists, or null; published by its constructor.
+    static TWindowManager* Instance();
 
-    // Takes the window script.
-    void SetScript(std::unique_ptr<TWindowScript> script) { mScript = std::move(script); }
-    TWindowScript* GetScript() const { return mScript.get(); }
-    // Takes the root screen.
-    void SetScreen(std::unique_ptr<TScreen> screen) { mScreen = std::move(screen); }
-    TScreen* GetScreen() const { return mScreen.get(); }
+    void SetLinks(TWindowManagerLinks links) { mLinks = std::move(links); }
+    const TWindowManagerLinks& GetLinks() const { return mLinks; }
+
+    void SetScreen(TScreen* screen);
+    TScreen* GetScreen() const { return mScreen; }
+    void SetScript(TWindowScript* script);
+    TWindowScript* GetScript() const { return mScript; }
+    void RegisterWindowType(const TString& name, TWindow* (*creator)());
+
+    // The background drawn by the screen over its whole area.
+    void SetBackground(std::shared_ptr<TTexture> background) { mBackground = std::move(background); }
+    const std::shared_ptr<TTexture>& GetBackground() const { return mBackground; }
+
+    // The modal stack, front = top.
+    void PushModal(TModalWindow* modal);
+    void PopModal();
+    void PopModalsUntil(const TString& nameOrId);
+    TModalWindow* GetTopModal() const { return mModals.empty() ? nullptr : mModals.front(); }
+    const std::list<TModalWindow*>& GetModals() const { return mModals; }
+
+    TWindow* GetFocus() const { return mFocus; }
+    bool SetFocus(TWindow* window);
+    TWindow* GetHover() const { return mHover; }
+
+    // Deferred destruction.
+    void SafeDestroyWindow(TWindow* window);
+    bool IsPendingDestroy(const TWindow* window) const;
+    // True when the window or one of its ancestors waits for destruction.
+    bool IsGoingAway(const TWindow* window) const;
+    void DestroyPendingWindows();
+    void ForgetWindow(TWindow* window);
+    void OnWindowDestroyed(TWindow* window);
+
+    // Takes the overlay window.
+    void AddOverlayWindow(TWindow* window);
+
+    void SetTopModalOnly(bool on) { mTopModalOnly = on; }
+    bool IsTopModalOnly() const { return mTopModalOnly; }
+    void MarkRedraw() { mRedraw = true; }
+    bool NeedsRedraw() const { return mRedraw; }
+    bool SetStringTableLoaded(bool loaded);
+
+    // One frame: Update, then Draw.
+    virtual bool Update();
+    virtual void Draw();
+    void DrawModals();
+    int32_t GetFrameTime() const { return mFrameTime; }
+
+    void RunScriptWithParent(TWindow* window, const TString& luaText);
+    // Pops every modal, destroys the pending windows and the overlays, drops the messages.
+    void ClearModals();
+
+    // Input.
+    void HandleEvent(const TInputEvent& event);
+
+    // Messages; the queue owns what is posted.
+    void PostMessage(TMessage* message);
+    void ProcessMessages();
+    void DispatchMessage(TMessage* message);
+    void OnScriptMessage(TMessage* message, TLuaFunction* command);
+    size_t GetQueuedMessageCount() const { return mMessages.size(); }
+
+    // Set by a hot key that pressed a button: the next character event is swallowed.
+    static void SetSwallowCharacter(bool on);
+    static bool TakeSwallowCharacter();
 
 private:
-    std::unique_ptr<TWindowScript> mScript;
-    std::unique_ptr<TScreen> mScreen;
+    void RoutePointerEvent(TModalWindow* top, const TInputEvent& event);
+    // Calls each window of a copy of the top modal's tracking list; stops when the top
+    // modal changes or call answers true.
+    void WalkTracked(TModalWindow* top, const std::function<bool(TWindow*)>& call);
+    void PostPressAnyKey(const TString& name);
+
+    TWindowManagerLinks mLinks;
+    std::shared_ptr<TTexture> mBackground;
+    TScreen* mScreen = nullptr;
+    bool mDrawAborted = false;
+    int32_t mFrameTime = 0;
+    std::list<TModalWindow*> mModals;
+    std::vector<TWindow*> mPendingDestroy;
+    std::list<TWindow*> mOverlays;
+    bool mTopModalOnly = false;
+    bool mRedraw = true;
+    TWindow* mHover = nullptr;
+    TWindow* mFocus = nullptr;
+    TWindowScript* mScript = nullptr;
+    std::deque<TMessage*> mMessages;
+    // Set by kQuitNow: the current delivery pass ends.
+    bool mQuitting = false;
 };
 
 } // namespace LF50

@@ -6,6 +6,7 @@
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/timage.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
@@ -28,6 +29,32 @@ constexpr float kMothRadius = 40.0f;
 constexpr int32_t kMothPeriodMs = 4000;
 constexpr const char* kSpec = "scripts/loaders/startscreen.lua";
 constexpr int kFireflies = 4;
+
+// The pictures of scripts/make_menu_images.py; a missing one is left out.
+TImage* AddPicture(TWindow& parent, const std::shared_ptr<TTexture>& texture, float scale, int32_t x, int32_t y)
+{
+    if (texture == nullptr || texture->GetWidth() == 0)
+        return nullptr;
+    auto* image = new TImage();
+    image->SetPosition(x, y);
+    parent.AddChild(image, true);
+    image->SetImage(scale, texture);
+    return image;
+}
+
+void MakeMenu(TWindow& screen)
+{
+    if (std::shared_ptr<TTexture> background = TTexture::Get("images/menu/background"))
+        AddPicture(screen, background,
+                   TImage::AutoScale(background->GetWidth(), background->GetHeight(), kDesignWidth, kDesignHeight), 0,
+                   0);
+    constexpr int32_t kPanelX = (kDesignWidth - 320) / 2;
+    AddPicture(screen, TTexture::GetMasked("images/menu/panel", "images/menu/panel_mask"), 1.0f, kPanelX, 140);
+    const std::shared_ptr<TTexture> ornament = TTexture::Get("images/menu/ornament");
+    AddPicture(screen, ornament, 1.0f, kPanelX + 320, 150);
+    if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
+        mirrored->SetDrawFlags(TImage::kFlipHorizontally);
+}
 
 } // namespace
 
@@ -64,6 +91,19 @@ void TSampleScreen::Draw()
     renderer->FillRect(TRect(0, 0, kDesignWidth, kDesignHeight), kBackground);
     renderer->FillRect(TRect(64, 64, kDesignWidth - 64, 448), kSky);
     renderer->FillRect(TRect(64, 480, kDesignWidth - 64, 560), kMoss);
+    // Made on the first frame, when the renderer can load pictures; drawn after this.
+    if (!mMenuMade) {
+        mMenuMade = true;
+        MakeMenu(*this);
+    }
+}
+
+// The lantern, the fireflies and the sprite group show over the menu's pictures.
+void TSampleScreen::DrawAfterChildren()
+{
+    TRenderer* renderer = TRenderer::Existing();
+    if (renderer == nullptr)
+        return;
     const int32_t travel = kDesignWidth - 128 - kLanternSize;
     const int32_t now = GetElapsedTime();
     const int32_t phase = now % (2 * kLanternPeriodMs);

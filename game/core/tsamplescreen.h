@@ -1,7 +1,8 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
-// coloured background with a few filled panels, fireflies over the sky, a lantern image sliding
-// along the moss and a small sprite group (a signpost with a glow behind it and a moth circling in
-// front), drawn through the renderer every frame. Its images are preloaded by the spec
+// coloured background with a few filled panels, the first menu's pictures as image windows (a
+// background scaled to the screen, a masked panel, a mirrored ornament), and over them fireflies,
+// a lantern image sliding along the bottom and a small sprite group (a signpost with a glow behind
+// it and a moth circling in front), drawn every frame. Its small images are preloaded by the spec
 // "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
 #pragma once
 
@@ -19,6 +20,7 @@ class TTexture;
 class TSampleScreen : public LF50::TScreen {
 public:
     void Draw() override;
+    void DrawAfterChildren() override;
 
 private:
     // Starts the preload on the first frame and logs its progress; true once it is complete.
@@ -36,4 +38,5 @@ private:
     std::shared_ptr<LF50::TSprite> mMoth;
 
     void BuildSprites();
+    bool mMenuMade = false;
 };
