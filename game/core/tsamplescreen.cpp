@@ -91,6 +91,8 @@ void TSampleScreen::Draw()
     renderer->FillRect(TRect(0, 0, kDesignWidth, kDesignHeight), kBackground);
     renderer->FillRect(TRect(64, 64, kDesignWidth - 64, 448), kSky);
     renderer->FillRect(TRect(64, 480, kDesignWidth - 64, 560), kMoss);
+    // The preload goes on while the menu's pictures draw; what needs it draws after them.
+    Preloaded();
     // Made on the first frame, when the renderer can load pictures; drawn after this.
     if (!mMenuMade) {
         mMenuMade = true;
