@@ -2,8 +2,13 @@
 #include "tests/support/soundsupport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "core/foundation/telapsedtime.h"
+#include "core/media/toggdatasource.h"
+#include "tests/support/oggencode.h"
 
 namespace WispTest {
 
@@ -58,6 +63,44 @@ TManualClock::TManualClock()
 TManualClock::~TManualClock()
 {
     LF50::SetElapsedTimeSource({});
+}
+
+const std::string& OggFile(const std::string& which)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::string> files;
+    std::lock_guard<std::mutex> hold(lock);
+    std::string& bytes = files[which];
+    if (bytes.empty()) {
+        if (which == "short")
+            bytes = EncodeOggTone(2, 22050, 2205);
+        else if (which == "second")
+            bytes = EncodeOggTone(2, 22050, 22050);
+        else if (which == "long")
+            bytes = EncodeOggTone(2, 44100, 300000);
+    }
+    return bytes;
+}
+
+TSoundWorld::TSoundWorld(bool manualClock) : mClock(manualClock ? std::make_unique<TManualClock>() : nullptr)
+{
+    ResetFileLayer();
+    for (const char* name : {"short", "second", "long"})
+        Write(std::string("sounds/") + name + ".ogg", OggFile(name));
+    LF50::RegisterOggDataSource();
+    mAssets.GetLoader();
+    LF50::TSoundManager::Install(std::make_unique<LF50::TSoundManager>());
+}
+
+TSoundWorld::~TSoundWorld()
+{
+    LF50::TSoundManager::Destroy();
+    ResetFileLayer();
+}
+
+void TSoundWorld::WaitPasses()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * 30));
 }
 
 } // namespace WispTest

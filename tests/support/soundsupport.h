@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "core/foundation/tassetmanager.h"
 #include "core/media/tsounddatasource.h"
+#include "core/media/tsoundmanager.h"
+#include "tests/support/filesupport.h"
 
 namespace WispTest {
 
@@ -54,6 +59,35 @@ public:
 
 private:
     std::atomic<int32_t> mNow{1000};
+};
+
+// The Ogg files of the sound tests, encoded once per process: "short" (0.1 s), "second" (1 s),
+// both stereo at 22,050 Hz and static, and "long" (300,000 stereo frames at 44.1 kHz, 6.8 s),
+// which streams.
+const std::string& OggFile(const std::string& which);
+
+// The place sounds live in for a test: the file layer on a temporary tree (sounds/short.ogg,
+// sounds/second.ogg and sounds/long.ogg written), an asset manager with its loader, the Ogg
+// builder and an installed sound manager; optionally the engine clock moved by hand (installed
+// before the sound thread starts).
+class TSoundWorld {
+public:
+    explicit TSoundWorld(bool manualClock);
+    ~TSoundWorld();
+    TSoundWorld(const TSoundWorld&) = delete;
+    TSoundWorld& operator=(const TSoundWorld&) = delete;
+
+    void Write(const std::string& name, const std::string& bytes) { mTree.Write("assets/" + name, bytes); }
+    LF50::TSoundManager& Manager() { return *LF50::TSoundManager::Instance(); }
+    void Advance(int32_t milliseconds) { mClock->Advance(milliseconds); }
+    // Waits for two passes of the sound thread.
+    static void WaitPasses();
+
+private:
+    std::unique_ptr<TManualClock> mClock;
+    TTempTree mTree;
+    TCurrentFolder mHere{mTree.Root()};
+    LF50::TAssetManager mAssets;
 };
 
 } // namespace WispTest
