@@ -1,8 +1,9 @@
-// The sample start screen's drawing.
+// The sample start screen's jingle and drawing.
 #include "game/core/tsamplescreen.h"
 
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/media/tsound.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 
@@ -19,6 +20,13 @@ constexpr int32_t kLanternSize = 64;
 constexpr int32_t kLanternPeriodMs = 6000;
 
 } // namespace
+
+TSampleScreen::TSampleScreen()
+{
+    // Played through the sound asset: the GUI has no call yet that plays a sound by name.
+    if (std::shared_ptr<TSound> jingle = TSound::Get("sounds/jingle", true))
+        jingle->Play(false, 0.0f);
+}
 
 void TSampleScreen::Draw()
 {

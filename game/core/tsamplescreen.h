@@ -1,6 +1,6 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
 // coloured background with a few filled panels and a lantern image sliding along one of them,
-// drawn through the renderer every frame.
+// drawn through the renderer every frame; a jingle plays when it opens.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,8 @@ class TTexture;
 
 class TSampleScreen : public LF50::TScreen {
 public:
+    // Plays "sounds/jingle" (nothing when the file is missing).
+    TSampleScreen();
     void Draw() override;
 
 private:
