@@ -174,6 +174,12 @@ void TSoundManager::Update()
     mLock.Unlock();
 }
 
+void TSoundManager::GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) const
+{
+    passes = mThread ? mThread->GetPasses() : 0;
+    nanoseconds = mThread ? mThread->GetPassNanoseconds() : 0;
+}
+
 void TSoundManager::RunPass()
 {
     TMutexLock hold(mLock);

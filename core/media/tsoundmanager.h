@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -70,6 +71,8 @@ public:
 
     // The sound thread's pass: drops finished instances, refreshes gains and refills streams.
     void RunPass();
+    // The passes the sound thread has run and its processor time in them (for measurements).
+    void GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) const;
 
 private:
     mutable TMutex mLock;

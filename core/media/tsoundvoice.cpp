@@ -65,6 +65,7 @@ TSoundVoice::TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_p
         if (!AlOk())
             return;
         mBuffersMade = kStreamBuffers;
+        mScratch.resize(kChunkBytes);
         FillQueue();
         return;
     }
@@ -105,7 +106,7 @@ TSoundVoice::~TSoundVoice()
 
 void TSoundVoice::FillQueue()
 {
-    std::vector<uint8_t> scratch(kChunkBytes);
+    std::vector<uint8_t>& scratch = mScratch;
     int counted = 0;
     for (; counted < kStreamBuffers; ++counted) {
         const int32_t got = mDataSource->Read(scratch.data(), static_cast<uint32_t>(mReadPosition), kChunkBytes);
@@ -302,9 +303,9 @@ void TSoundVoice::Refill()
 {
     ALint processed = 0;
     alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
-    if (!AlOk() || processed <= 0 || !mDataSource)
+    if (!AlOk() || processed <= 0 || !mDataSource || mScratch.empty())
         return;
-    std::vector<uint8_t> scratch(kChunkBytes);
+    std::vector<uint8_t>& scratch = mScratch;
     for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(mSource, 1, &buffer);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/tmutex.h"
@@ -98,6 +99,7 @@ private:
     int mBuffersMade = 0;
     ALuint mSource = 0;
     std::array<ALuint, kStreamBuffers> mBuffers{};
+    std::vector<uint8_t> mScratch; // one chunk, kept by streaming voices for their refills
     ALenum mFormat = AL_FORMAT_MONO16;
     ALsizei mRate = 0;
     ALint mState = AL_INITIAL;
