@@ -69,12 +69,17 @@ bool TSoundInstance::IsDonePlaying()
 
 void TSoundInstance::Play(float fadeIn)
 {
-    if (TSoundManager* manager = TSoundManager::Instance())
+    TSoundManager* manager = TSoundManager::Instance();
+    if (manager != nullptr)
         SetSystemPaused(manager->IsPaused());
     if (!mSystemPaused.load())
         mVoice->Play(fadeIn);
     mUserPaused = false;
     mVoice->RestartClock();
+    // An instance the manager already let go of would otherwise play on with nobody refilling,
+    // fading or ending it.
+    if (manager != nullptr)
+        manager->AddInstance(shared_from_this());
 }
 
 void TSoundInstance::Stop(float fade)

@@ -32,7 +32,7 @@ public:
 
     // The sound thread's test, under the manager's lock.
     bool IsDonePlaying();
-    // Restarts from the start of the sound.
+    // Restarts from the start of the sound, back in the manager's playing set.
     void Play(float fadeIn);
     // A fading stop is not restarted by a second one; fade 0 always stops at once.
     void Stop(float fade);

@@ -282,6 +282,17 @@ TEST_F(SoundManagerTest, StopSoundByFade)
     mWorld.Manager().StopSound(nullptr, 0.0f);
 }
 
+TEST_F(SoundManagerTest, ReplayingAStoppedInstanceHandsItBackToTheManager)
+{
+    std::shared_ptr<TSoundInstance> instance = PlayLooping("sounds/long.ogg");
+    ASSERT_NE(instance, nullptr);
+    mSound->Stop(0.0f);
+    EXPECT_FALSE(mWorld.Manager().IsPlaying(instance));
+    instance->Play(0.0f);
+    EXPECT_TRUE(mWorld.Manager().IsPlaying(instance)) << "else nothing would refill its stream";
+    EXPECT_EQ(AlState(instance), AL_PLAYING);
+}
+
 TEST_F(SoundManagerTest, ALoopingSoundDroppedWhilePlayingIsKilledWhenAsked)
 {
     struct TCase {
