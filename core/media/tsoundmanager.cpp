@@ -23,11 +23,12 @@ TSoundManager::~TSoundManager()
 {
     mThread.reset();
     StopAll();
+    std::deque<std::unique_ptr<TSoundCompletion>> queued;
     {
-        TMutexLock hold(mLock);
-        mQueue.clear();
-        mPlaying.clear();
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        queued.swap(mQueue);
     }
+    queued.clear();
     mData.reset();
 }
 
@@ -138,25 +139,25 @@ void TSoundManager::SetPaused(bool paused)
 
 void TSoundManager::QueueCallback(const TSoundCompletion& completion)
 {
-    TMutexLock hold(mLock);
+    std::lock_guard<std::mutex> hold(mQueueLock);
     mQueue.push_back(std::make_unique<TSoundCompletion>(completion));
 }
 
 size_t TSoundManager::QueuedCallbacks() const
 {
-    TMutexLock hold(mLock);
+    std::lock_guard<std::mutex> hold(mQueueLock);
     return mQueue.size();
 }
 
 void TSoundManager::Update()
 {
     // The lock is let go while a listener runs: it may play or stop sounds.
-    mLock.Lock();
+    std::unique_lock<std::mutex> hold(mQueueLock);
     size_t count = mQueue.size();
     while (count-- > 0 && !mQueue.empty()) {
         std::unique_ptr<TSoundCompletion> record = std::move(mQueue.front());
         mQueue.pop_front();
-        mLock.Unlock();
+        hold.unlock();
         bool requeue = false;
         const std::shared_ptr<TSoundInstance>& instance = record->instance;
         if (instance && instance->GetSound() && record->listener != nullptr) {
@@ -167,11 +168,12 @@ void TSoundManager::Update()
             else
                 record->listener->OnDone(instance);
         }
-        mLock.Lock();
+        if (!requeue)
+            record.reset();
+        hold.lock();
         if (requeue)
             mQueue.push_back(std::move(record));
     }
-    mLock.Unlock();
 }
 
 void TSoundManager::GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) const

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "core/foundation/tmutex.h"
@@ -24,8 +25,9 @@ class TSoundInstance;
 class TSoundManagerData;
 class TSoundThread;
 
-// The manager's lock guards the playing set, the volumes and the queue; the sound thread holds
-// it for each pass. Lock order: the manager's lock, a voice's lock, a data source's lock.
+// The manager's lock guards the playing set and the volumes; the sound thread holds it for each
+// pass. Lock order: the manager's lock, a voice's lock, a data source's lock. The completion queue
+// has a lock of its own, taken last, since a voice raises completions while holding its lock.
 class TSoundManager : public TSingleton<TSoundManager> {
 public:
     // Opens the default device (a missing one is logged and leaves the manager silent) and
@@ -76,7 +78,8 @@ public:
 
 private:
     mutable TMutex mLock;
-    std::deque<std::unique_ptr<TSoundCompletion>> mQueue;
+    mutable std::mutex mQueueLock;
+    std::deque<std::unique_ptr<TSoundCompletion>> mQueue; // under mQueueLock
     std::unique_ptr<TSoundManagerData> mData;
     std::atomic<bool> mPaused{false};
     std::unique_ptr<TSoundThread> mThread;
