@@ -2,6 +2,7 @@
 // voices against the same OpenAL calls made bare; 16 streaming and 16 static voices against the
 // bytes they streamed decoded by vorbisfile directly), and Ogg decoding through the data source
 // (file layer and in memory) against vorbisfile on the same file. Run with ALSOFT_DRIVERS=null.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -261,5 +262,11 @@ void OggDataSourceDecode(benchmark::State& state)
 BENCHMARK(BareStaticCalls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SoundThreadStaticVoices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SoundThreadStreamingAndStaticVoices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(RawVorbisfileDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(OggDataSourceDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// The machine is shared: the decodes are repeated and the least processor time counts.
+double Least(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+BENCHMARK(RawVorbisfileDecode)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
+BENCHMARK(OggDataSourceDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
