@@ -103,7 +103,8 @@ void BareStaticCalls(benchmark::State& state)
     long decoded = 0;
     if (ov_fopen(kDecodePath, &decoder) == 0) {
         int stream = 0;
-        for (long got; (got = ov_read(&decoder, pcm.data() + decoded, static_cast<int>(pcm.size()) - static_cast<int>(decoded), 0, 2, 1, &stream)) > 0;)
+        for (long got; (got = ov_read(&decoder, pcm.data() + decoded,
+                                      static_cast<int>(pcm.size()) - static_cast<int>(decoded), 0, 2, 1, &stream)) > 0;)
             decoded += got;
         ov_clear(&decoder);
     }
@@ -268,5 +269,15 @@ double Least(const std::vector<double>& values)
     return *std::min_element(values.begin(), values.end());
 }
 
-BENCHMARK(RawVorbisfileDecode)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
-BENCHMARK(OggDataSourceDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Least)->ReportAggregatesOnly(true);
+BENCHMARK(RawVorbisfileDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OggDataSourceDecode)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);

@@ -113,7 +113,8 @@ int32_t TOggDataSource::Read(void* destination, uint32_t offset, uint32_t count)
     uint32_t delivered = 0;
     while (delivered < wanted) {
         int stream = 0;
-        const long got = ov_read(mDecoder.get(), out + delivered, static_cast<int>(wanted - delivered), 0, 2, 1, &stream);
+        const long got =
+            ov_read(mDecoder.get(), out + delivered, static_cast<int>(wanted - delivered), 0, 2, 1, &stream);
         // 0 is the end; a negative answer (a hole or damage) ends the read just the same.
         if (got <= 0)
             break;

@@ -7,7 +7,9 @@
 
 namespace LF50 {
 
-TSoundFade::TSoundFade(TSoundVoice& voice) : mClock(TClock::Create()), mVoice(voice) {}
+TSoundFade::TSoundFade(TSoundVoice& voice) : mClock(TClock::Create()), mVoice(voice)
+{
+}
 
 void TSoundFade::Start(TMode mode, TEndAction endAction, float seconds)
 {

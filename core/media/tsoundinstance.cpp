@@ -9,7 +9,8 @@
 namespace LF50 {
 
 TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool loop)
-    : mLooping(loop), mGroup(sound ? sound->GetGroup() : 0),
+    : mLooping(loop),
+      mGroup(sound ? sound->GetGroup() : 0),
       mWarnOnDeadSound(GetConfigBool(SettingKeys::kWarnOnDeadSound))
 {
     std::shared_ptr<TSoundDataSource> source = sound ? sound->GetDataSource() : nullptr;

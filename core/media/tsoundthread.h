@@ -16,7 +16,7 @@ class TSoundThread : public TThread {
 public:
     static constexpr int kPeriodMs = 30;
 
-    explicit TSoundThread(TSoundManager& manager) : mManager(manager) {}
+    explicit TSoundThread(TSoundManager& manager) : mManager(manager) { }
     ~TSoundThread() override;
 
     // Also cuts the current sleep short.

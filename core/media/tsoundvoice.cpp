@@ -34,8 +34,11 @@ float Clamp01(float value)
 
 TSoundVoice::TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
                          std::shared_ptr<TSound> sound)
-    : mClock(std::move(clock)), mDataSource(std::move(source)), mSound(std::move(sound)),
-      mFade(std::make_unique<TSoundFade>(*this)), mLooping(loop)
+    : mClock(std::move(clock)),
+      mDataSource(std::move(source)),
+      mSound(std::move(sound)),
+      mFade(std::make_unique<TSoundFade>(*this)),
+      mLooping(loop)
 {
     TMutexLock hold(*this);
     if (!mClock)
@@ -47,6 +50,7 @@ TSoundVoice::TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_p
         return;
     mSource = name;
     mHasSource = true;
+    mContext = alcGetCurrentContext();
     alSourcef(mSource, AL_PITCH, mPitch);
     AlOk();
     alSourcef(mSource, AL_GAIN, mVolume);
@@ -91,15 +95,19 @@ TSoundVoice::~TSoundVoice()
     TMutexLock hold(*this);
     mListener = nullptr;
     Stop(0.0f);
-    alSourcei(mSource, AL_BUFFER, 0);
-    AlOk();
-    if (mBuffersMade > 0) {
-        alDeleteBuffers(mBuffersMade, mBuffers.data());
+    // A voice that outlived its context has nothing left to delete, and must not delete what a
+    // later context made under the same names.
+    if (Source() != 0) {
+        alSourcei(mSource, AL_BUFFER, 0);
         AlOk();
-    }
-    if (mHasSource && alIsSource(mSource)) {
-        alDeleteSources(1, &mSource);
-        AlOk();
+        if (mBuffersMade > 0) {
+            alDeleteBuffers(mBuffersMade, mBuffers.data());
+            AlOk();
+        }
+        if (alIsSource(mSource)) {
+            alDeleteSources(1, &mSource);
+            AlOk();
+        }
     }
     mFade.reset();
 }
@@ -118,7 +126,7 @@ void TSoundVoice::FillQueue()
         mReadPosition += static_cast<uint64_t>(got);
     }
     if (counted > 0) {
-        alSourceQueueBuffers(mSource, counted, mBuffers.data());
+        alSourceQueueBuffers(Source(), counted, mBuffers.data());
         AlOk();
     }
     mQueueAtStart = true;
@@ -127,10 +135,10 @@ void TSoundVoice::FillQueue()
 void TSoundVoice::RestartStream()
 {
     // On a stopped source this lets go of the whole queue.
-    alSourcei(mSource, AL_BUFFER, 0);
+    alSourcei(Source(), AL_BUFFER, 0);
     AlOk();
     mReadPosition = 0;
-    if (mBuffersMade == kStreamBuffers && mDataSource)
+    if (mBuffersMade == kStreamBuffers && mDataSource && Source() != 0)
         FillQueue();
 }
 
@@ -143,12 +151,12 @@ void TSoundVoice::SetOwner(const std::shared_ptr<TSoundInstance>& owner)
 void TSoundVoice::Play(float fadeIn)
 {
     TMutexLock hold(*this);
-    alSourceStop(mSource);
+    alSourceStop(Source());
     AlOk();
     // Replaying a queue that was refilled from the middle would first play stale sound.
     if (mStreaming && !mQueueAtStart)
         RestartStream();
-    alSourcePlay(mSource);
+    alSourcePlay(Source());
     AlOk();
     mState = AL_PLAYING;
     if (fadeIn > 0.0f)
@@ -159,7 +167,7 @@ void TSoundVoice::SetPaused(bool pause, float fade)
 {
     TMutexLock hold(*this);
     if (!pause) {
-        alSourcePlay(mSource);
+        alSourcePlay(Source());
         AlOk();
         mState = AL_PLAYING;
         if (fade > 0.0f)
@@ -167,7 +175,7 @@ void TSoundVoice::SetPaused(bool pause, float fade)
     } else if (fade != 0.0f) {
         mFade->Start(TSoundFade::kFadeOut, TSoundFade::kEndPause, fade);
     } else {
-        alSourcePause(mSource);
+        alSourcePause(Source());
         AlOk();
         mState = AL_PAUSED;
     }
@@ -180,7 +188,7 @@ void TSoundVoice::Stop(float fade)
         mFade->Start(TSoundFade::kFadeOut, TSoundFade::kEndStop, fade);
         return;
     }
-    alSourceStop(mSource);
+    alSourceStop(Source());
     AlOk();
     mState = AL_STOPPED;
     if (mReadPosition > kStaticLimit)
@@ -191,7 +199,7 @@ void TSoundVoice::Stop(float fade)
 
 void TSoundVoice::ApplyGain()
 {
-    alSourcef(mSource, AL_GAIN, mFade->GetFactor() * mVolume * mGroupGain);
+    alSourcef(Source(), AL_GAIN, mFade->GetFactor() * mVolume * mGroupGain);
     AlOk();
 }
 
@@ -216,7 +224,7 @@ void TSoundVoice::SetLooping(bool loop)
         return;
     mLooping = loop;
     if (!mStreaming) {
-        alSourcei(mSource, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        alSourcei(Source(), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
         AlOk();
     }
 }
@@ -259,10 +267,15 @@ uint64_t TSoundVoice::GetReadPosition() const
     return mReadPosition;
 }
 
+ALuint TSoundVoice::Source() const
+{
+    return mHasSource && alcGetCurrentContext() == mContext ? mSource : 0;
+}
+
 ALint TSoundVoice::SourceState(bool& ok) const
 {
     ALint state = AL_INITIAL;
-    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    alGetSourcei(Source(), AL_SOURCE_STATE, &state);
     ok = AlOk();
     return state;
 }
@@ -291,10 +304,10 @@ void TSoundVoice::Update()
     Refill();
     const ALint now = SourceState(ok);
     ALint queued = 0;
-    alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(Source(), AL_BUFFERS_QUEUED, &queued);
     AlOk();
     if (ok && mState == AL_PLAYING && (now == AL_STOPPED || now == AL_PAUSED) && queued > 0) {
-        alSourcePlay(mSource);
+        alSourcePlay(Source());
         AlOk();
     }
 }
@@ -302,13 +315,13 @@ void TSoundVoice::Update()
 void TSoundVoice::Refill()
 {
     ALint processed = 0;
-    alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(Source(), AL_BUFFERS_PROCESSED, &processed);
     if (!AlOk() || processed <= 0 || !mDataSource || mScratch.empty())
         return;
     std::vector<uint8_t>& scratch = mScratch;
     for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(mSource, 1, &buffer);
+        alSourceUnqueueBuffers(Source(), 1, &buffer);
         if (!AlOk())
             return;
         int32_t got = mDataSource->Read(scratch.data(), static_cast<uint32_t>(mReadPosition), kChunkBytes);
@@ -325,7 +338,7 @@ void TSoundVoice::Refill()
         alBufferData(buffer, mFormat, scratch.data(), got, mRate);
         if (!AlOk())
             return;
-        alSourceQueueBuffers(mSource, 1, &buffer);
+        alSourceQueueBuffers(Source(), 1, &buffer);
         if (!AlOk())
             return;
     }

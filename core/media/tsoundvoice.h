@@ -4,6 +4,7 @@
 #pragma once
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <array>
 #include <cstdint>
@@ -25,8 +26,8 @@ class TSoundInstance;
 // voice's, then a data source's.
 class TSoundVoice : public TMutex {
 public:
-    static constexpr uint64_t kStaticLimit = 1048576;  // larger sounds stream
-    static constexpr uint32_t kChunkBytes = 131072;    // one streaming buffer
+    static constexpr uint64_t kStaticLimit = 1048576; // larger sounds stream
+    static constexpr uint32_t kChunkBytes = 131072;   // one streaming buffer
     static constexpr int kStreamBuffers = 8;
 
     // Makes the source and fills its first buffers on the calling thread. Without an OpenAL
@@ -79,6 +80,8 @@ private:
     void Refill();
     void RestartStream();
     ALint SourceState(bool& ok) const;
+    // The source's name while its context is current, else 0 (which OpenAL refuses).
+    ALuint Source() const;
 
     std::shared_ptr<TClock> mClock;
     std::shared_ptr<TSoundDataSource> mDataSource;
@@ -98,6 +101,7 @@ private:
     bool mHasSource = false;
     int mBuffersMade = 0;
     ALuint mSource = 0;
+    ALCcontext* mContext = nullptr; // the context the source belongs to
     std::array<ALuint, kStreamBuffers> mBuffers{};
     std::vector<uint8_t> mScratch; // one chunk, kept by streaming voices for their refills
     ALenum mFormat = AL_FORMAT_MONO16;

@@ -22,7 +22,7 @@ namespace WispTest {
 // every read.
 class TPatternSource : public LF50::TSoundDataSource {
 public:
-    TPatternSource(uint64_t size, int32_t channels, int32_t rate) : mSize(size), mChannels(channels), mRate(rate) {}
+    TPatternSource(uint64_t size, int32_t channels, int32_t rate) : mSize(size), mChannels(channels), mRate(rate) { }
 
     static uint8_t PatternByte(uint64_t offset) { return static_cast<uint8_t>((offset * 7 + offset / 251) & 0xFF); }
 

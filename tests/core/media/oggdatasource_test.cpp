@@ -86,8 +86,7 @@ TEST_F(OggDataSourceTest, NamesResolveThroughTheRegisteredExtensions)
         {"tone", true},      // "tone.ogg" exists: the builder gets "tone" and appends ".ogg"
         {"clip.wav", false}, // no builder for "wav" and no "clip.wav.ogg"
         {"only.wav", true},  // "only.wav.ogg" exists
-        {"missing", false},
-        {"missing.ogg", false},
+        {"missing", false},  {"missing.ogg", false},
     };
     for (const TCase& c : cases) {
         TLogCapture log;
@@ -209,10 +208,9 @@ TEST_F(OggDataSourceTest, SeekCallbacksRefuseTargetsOutsideTheData)
         long position;
     };
     const TCase cases[] = {
-        {4, SEEK_SET, 0, 4},   {10, SEEK_SET, 0, 10}, {11, SEEK_SET, -1, 3}, {-1, SEEK_SET, -1, 3},
-        {2, SEEK_CUR, 0, 5},   {-3, SEEK_CUR, 0, 0},  {-4, SEEK_CUR, -1, 3}, {8, SEEK_CUR, -1, 3},
-        {-2, SEEK_END, 0, 8},  {1, SEEK_END, -1, 3},  {0, 7, -1, 3},
-        {ogg_int64_t{1} << 33, SEEK_SET, -1, 3},
+        {4, SEEK_SET, 0, 4},  {10, SEEK_SET, 0, 10}, {11, SEEK_SET, -1, 3}, {-1, SEEK_SET, -1, 3},
+        {2, SEEK_CUR, 0, 5},  {-3, SEEK_CUR, 0, 0},  {-4, SEEK_CUR, -1, 3}, {8, SEEK_CUR, -1, 3},
+        {-2, SEEK_END, 0, 8}, {1, SEEK_END, -1, 3},  {0, 7, -1, 3},         {ogg_int64_t{1} << 33, SEEK_SET, -1, 3},
     };
     for (bool file : {true, false}) {
         const ov_callbacks callbacks = file ? OggFileCallbacks() : OggMemoryCallbacks();

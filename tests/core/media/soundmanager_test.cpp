@@ -31,7 +31,10 @@ protected:
         mSound = TSound::Get(name, true);
         return mSound ? mSound->Play(true, 0.0f) : nullptr;
     }
-    static ALuint SourceOf(const std::shared_ptr<TSoundInstance>& instance) { return instance->GetVoice()->GetSource(); }
+    static ALuint SourceOf(const std::shared_ptr<TSoundInstance>& instance)
+    {
+        return instance->GetVoice()->GetSource();
+    }
     static ALint AlState(const std::shared_ptr<TSoundInstance>& instance)
     {
         return SourceInt(SourceOf(instance), AL_SOURCE_STATE);
@@ -125,12 +128,10 @@ TEST_F(SoundManagerTest, GainIsInstanceVolumeTimesClampedGroupVolume)
         float gain;
     };
     const TCase cases[] = {
-        {0.5f, 4, -1.0f, 1.0f, 0.5f},  // a group never set plays at the master volume
-        {1.0f, 4, 2.0f, 1.0f, 1.0f},   // clamped in the voice
-        {0.0f, 4, 2.0f, 1.0f, 0.0f},   // master 0 silences every group
-        {0.5f, 4, 0.5f, 1.0f, 0.25f},
-        {2.0f, 4, 0.25f, 0.5f, 0.25f},
-        {1.0f, 0, 0.3f, 1.0f, 0.3f},
+        {0.5f, 4, -1.0f, 1.0f, 0.5f}, // a group never set plays at the master volume
+        {1.0f, 4, 2.0f, 1.0f, 1.0f},  // clamped in the voice
+        {0.0f, 4, 2.0f, 1.0f, 0.0f},  // master 0 silences every group
+        {0.5f, 4, 0.5f, 1.0f, 0.25f}, {2.0f, 4, 0.25f, 0.5f, 0.25f}, {1.0f, 0, 0.3f, 1.0f, 0.3f},
     };
     for (const TCase& c : cases) {
         TSoundWorld::WaitPasses();
@@ -186,8 +187,8 @@ TEST_F(SoundManagerTest, PauseOrders)
         ALint state;
     };
     const TCase cases[] = {
-        {"USs", AL_PAUSED}, {"USsu", AL_PLAYING}, {"SUu", AL_PAUSED}, {"SUus", AL_PLAYING},
-        {"SSs", AL_PLAYING}, {"Uu", AL_PLAYING}, {"UU", AL_PAUSED},  {"SsU", AL_PAUSED},
+        {"USs", AL_PAUSED},  {"USsu", AL_PLAYING}, {"SUu", AL_PAUSED}, {"SUus", AL_PLAYING},
+        {"SSs", AL_PLAYING}, {"Uu", AL_PLAYING},   {"UU", AL_PAUSED},  {"SsU", AL_PAUSED},
     };
     for (const TCase& c : cases) {
         std::shared_ptr<TSoundInstance> instance = PlayLooping();
@@ -271,8 +272,9 @@ TEST_F(SoundManagerTest, StopSoundByFade)
             TSoundWorld::WaitPasses();
             EXPECT_TRUE(mWorld.Manager().IsPlaying(first)) << c.name << ": fading";
             mWorld.Advance(c.second >= 0.0f ? 1000 : 2000);
-            EXPECT_TRUE(WaitUntil([&] { return !mWorld.Manager().IsPlaying(first) && !mWorld.Manager().IsPlaying(second); }))
-                << c.name;
+            EXPECT_TRUE(WaitUntil([&] {
+                return !mWorld.Manager().IsPlaying(first) && !mWorld.Manager().IsPlaying(second);
+            })) << c.name;
         }
         EXPECT_TRUE(mWorld.Manager().IsPlaying(bystander)) << c.name;
     }

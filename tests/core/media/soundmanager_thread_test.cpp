@@ -46,7 +46,8 @@ TEST(SoundManagerThreadTest, MainThreadDrivesInstancesWhileStreamsRun)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < end) {
         const auto& sound = sounds[dice.Roll(static_cast<uint32_t>(sounds.size()))];
-        std::shared_ptr<TSoundInstance> some = playing.empty() ? nullptr : playing[dice.Roll(static_cast<uint32_t>(playing.size()))];
+        std::shared_ptr<TSoundInstance> some =
+            playing.empty() ? nullptr : playing[dice.Roll(static_cast<uint32_t>(playing.size()))];
         const float fade = dice.Roll(2) == 0 ? 0.0f : 0.2f;
         switch (dice.Roll(11)) {
         case 0:
