@@ -1,39 +1,91 @@
-// TSoundManager: the one sound object (OpenAL device and context, playing instances, volumes,
-// the pause state and the sound thread).
-// Placeholder until sound is built: it opens no device and has no context; updating and pausing
-// change nothing. The two operations the shell drives are virtual so that its tests can watch
-// them. The engine core installs the manager in the singleton slot; the shutdown destroys it.
+// TSoundManager: the one sound object: the OpenAL device and context, the playing instances, the
+// master and group volumes, the engine-wide pause, the sound thread and the queue of completions
+// raised on it. The engine core installs it in the singleton slot; the shutdown destroys it.
 #pragma once
 
 #include <AL/alc.h>
 
-#include "core/foundation/tlog.h"
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "core/foundation/tmutex.h"
 #include "core/foundation/tsingleton.h"
+#include "core/media/tsoundcompletion.h"
 
 namespace LF50 {
 
+class TSound;
+class TSoundInstance;
+class TSoundManagerData;
+class TSoundThread;
+
+// The manager's lock guards the playing set and the volumes; the sound thread holds it for each
+// pass. Lock order: the manager's lock, a voice's lock, a data source's lock. The completion queue
+// has a lock of its own, taken last, since a voice raises completions while holding its lock.
 class TSoundManager : public TSingleton<TSoundManager> {
 public:
-    TSoundManager() { LogLine("[TSoundManager] Not built yet: no OpenAL device."); }
-    virtual ~TSoundManager() = default;
+    // Opens the default device (a missing one is logged and leaves the manager silent) and
+    // starts the sound thread.
+    TSoundManager();
+    virtual ~TSoundManager();
     TSoundManager(const TSoundManager&) = delete;
     TSoundManager& operator=(const TSoundManager&) = delete;
 
     // The installed manager, null when none exists.
     static TSoundManager* Instance() { return Existing(); }
 
-    // The main-thread update (queued completions, finished voices).
-    virtual void Update() {}
-    // Pauses (true) or resumes (false) every playing instance.
-    virtual void SetPaused(bool /*paused*/) {}
+    // Main thread, every second tick: delivers the queued completions.
+    virtual void Update();
+    // The engine-wide pause of every playing instance (application deactivation, device loss).
+    virtual void SetPaused(bool paused);
+    bool IsPaused() const { return mPaused.load(); }
+
+    bool IsDeviceAvailable() const;
+    TSoundManagerData* GetData() const { return mData.get(); }
     // The OpenAL context; null while no device is open.
-    ALCcontext* GetContext() const { return nullptr; }
-    // The master volume (1 at creation); setting it applies it to every playing instance.
-    void SetMasterVolume(float volume) { mMasterVolume = volume; }
-    float GetMasterVolume() const { return mMasterVolume; }
+    ALCcontext* GetContext() const;
+
+    // Master x the group's volume (a group never set counts 1); not clamped here.
+    float GetGroupVolume(int group) const;
+    void SetGroupVolume(int group, float volume);
+    float GetMasterVolume() const;
+    void SetMasterVolume(float volume);
+    // Passes every playing instance its group volume.
+    void ApplyVolumes();
+
+    void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
+    bool IsPlaying(const std::shared_ptr<TSoundInstance>& instance) const;
+    size_t PlayingCount() const;
+    // Stops the instances of the sound; with fade 0 they leave the playing set at once.
+    void StopSound(const std::shared_ptr<TSound>& sound, float fade);
+    // Stops every instance at once and empties the playing set.
+    void StopAll();
+
+    // Queues a completion raised off the main thread, for Update.
+    void QueueCallback(const TSoundCompletion& completion);
+    size_t QueuedCallbacks() const;
+
+    // The sound thread's pass: drops finished instances, refreshes gains and refills streams.
+    void RunPass();
+    // The passes the sound thread has run and its processor time in them (for measurements).
+    void GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) const;
 
 private:
-    float mMasterVolume = 1.0f;
+    mutable TMutex mLock;
+    mutable std::mutex mQueueLock;
+    std::deque<std::unique_ptr<TSoundCompletion>> mQueue; // under mQueueLock
+    std::unique_ptr<TSoundManagerData> mData;
+    std::atomic<bool> mPaused{false};
+    std::unique_ptr<TSoundThread> mThread;
+    float mMaster = 1.0f;
+    std::map<int, float> mGroups;
+    std::set<std::shared_ptr<TSoundInstance>> mPlaying; // ordered by address
 };
 
 } // namespace LF50

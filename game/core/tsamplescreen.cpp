@@ -1,4 +1,4 @@
-// The sample start screen's preload and drawing.
+// The sample start screen: its jingle, preload and drawing.
 #include "game/core/tsamplescreen.h"
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/timage.h"
+#include "core/media/tsound.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
@@ -57,6 +58,13 @@ void MakeMenu(TWindow& screen)
 }
 
 } // namespace
+
+TSampleScreen::TSampleScreen()
+{
+    // Played through the sound asset: the GUI has no call yet that plays a sound by name.
+    if (std::shared_ptr<TSound> jingle = TSound::Get("sounds/jingle", true))
+        jingle->Play(false, 0.0f);
+}
 
 bool TSampleScreen::Preloaded()
 {

@@ -4,6 +4,7 @@
 // a lantern image sliding along the bottom and a small sprite group (a signpost with a glow behind
 // it and a moth circling in front), drawn every frame. Its small images are preloaded by the spec
 // "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
+// A jingle plays when it opens.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,8 @@ class TTexture;
 
 class TSampleScreen : public LF50::TScreen {
 public:
+    // Plays "sounds/jingle" (nothing when the file is missing).
+    TSampleScreen();
     void Draw() override;
     void DrawAfterChildren() override;
 

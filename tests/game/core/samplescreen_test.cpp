@@ -1,11 +1,16 @@
-// The sample start screen draws its panels through the renderer and preloads its images.
-#include <gtest/gtest.h>
-
+// The sample start screen draws its panels through the renderer, preloads its images and plays
+// its jingle.
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tsettings.h"
+#include "core/media/tsound.h"
 #include "core/render/tproxytexture.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
@@ -14,6 +19,7 @@
 #include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/soundsupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -64,4 +70,17 @@ TEST(SampleScreenTest, PreloadsItsImagesIntoOneAtlas)
         SetConfigValue(SettingKeys::kAssetLoaderDelay, "");
     }
     ResetFileLayer();
+}
+
+TEST(SampleScreenTest, OpeningPlaysTheSampleJingle)
+{
+    TSoundWorld world(false);
+    std::ifstream file(std::string(WISP_SOURCE_DIR) + "/assets/sounds/jingle.ogg", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    world.Write("sounds/jingle.ogg", std::string(std::istreambuf_iterator<char>(file), {}));
+    TSampleScreen screen;
+    EXPECT_EQ(world.Manager().PlayingCount(), 1u);
+    std::shared_ptr<TSound> jingle = TSound::Get("sounds/jingle", false);
+    ASSERT_NE(jingle, nullptr);
+    EXPECT_NEAR(jingle->GetDuration(), 1.8f, 0.01f);
 }

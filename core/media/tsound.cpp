@@ -1,0 +1,142 @@
+// Sound assets: names and options, the load step, playing and stopping.
+#include "core/media/tsound.h"
+
+#include "core/foundation/tassetmakers.h"
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tlog.h"
+#include "core/foundation/tpath.h"
+#include "core/media/tsoundinstance.h"
+#include "core/media/tsoundmanager.h"
+
+namespace LF50 {
+
+LF50_DEFINE_CLASS_ID(TSound)
+LF50_DEFINE_DERIVED_CLASS(TSound, TAsset)
+
+namespace {
+
+// Sound files are the sound kind of the asset manager.
+const bool kMakerRegistered = [] {
+    RegisterAssetMaker(TAssetKind::kSound, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
+        return TSound::Get(fileAndFlags, false);
+    });
+    return true;
+}();
+
+} // namespace
+
+TString NormaliseSoundName(const TString& name)
+{
+    if (FileExists(name))
+        return name;
+    for (const TString& extension : SoundDataSourceExtensions()) {
+        TString withExtension = name + "." + extension;
+        if (FileExists(withExtension))
+            return withExtension;
+    }
+    return TString();
+}
+
+TSound::TSound(const TString& fileName, int32_t group, bool inMemory)
+    : mGroup(group), mFileName(fileName), mInMemory(inMemory)
+{
+}
+
+std::shared_ptr<TSound> TSound::Get(const TString& name, bool loadNow)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    const TString lowered = name.Lowered();
+    TString file = lowered;
+    int32_t group = 0;
+    bool inMemory = false;
+    const int32_t question = lowered.FindChar('?', 0);
+    if (question >= 0) {
+        const int32_t groupAt = lowered.Find("group=", question);
+        if (groupAt >= 0)
+            group = lowered.ToInt(groupAt + 6);
+        inMemory = lowered.Find("inmemory", question) >= 0;
+        file = lowered.Substr(0, question);
+    }
+    TAssetManager* assets = GetAssetManager();
+    if (assets != nullptr) {
+        std::shared_ptr<TAsset> cached = assets->FindAsset(lowered);
+        if (std::shared_ptr<TSound> sound = SharedCast<TSound>(cached.get()))
+            return sound;
+    }
+    file = NormaliseSoundName(file);
+    if (file.IsEmpty())
+        return nullptr;
+    std::shared_ptr<TSound> sound(new TSound(file, group, inMemory));
+    if (assets != nullptr)
+        assets->AddAsset(lowered, false, sound);
+    if (loadNow)
+        sound->LoadUrgently();
+    else
+        sound->QueueLoad(false);
+    return sound;
+}
+
+void TSound::LoadUrgently()
+{
+    QueueLoad(true);
+    if (GetLoadState() == kAssetNotLoaded)
+        Process();
+}
+
+std::shared_ptr<TSoundDataSource> TSound::GetDataSource() const
+{
+    std::lock_guard<std::mutex> hold(mSourceLock);
+    return mDataSource;
+}
+
+bool TSound::Process()
+{
+    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory);
+    if (source) {
+        {
+            std::lock_guard<std::mutex> hold(mSourceLock);
+            mDataSource = std::move(source);
+        }
+        SetLoadState(kAssetLoaded);
+        return true;
+    }
+    LogLine(TString::Format("TSound Loader: No valid sound file found: %s", mFileName));
+    SetLoadState(kAssetFailed);
+    return false;
+}
+
+std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeIn)
+{
+    if (GetLoadState() == kAssetNotLoaded)
+        LoadUrgently();
+    if (GetLoadState() != kAssetLoaded)
+        return nullptr;
+    auto self = std::static_pointer_cast<TSound>(shared_from_this());
+    auto instance = std::make_shared<TSoundInstance>(self, loop);
+    instance->BindVoice();
+    TSoundManager* manager = TSoundManager::Instance();
+    instance->GetVoice()->SetGroupVolume(manager != nullptr ? manager->GetGroupVolume(mGroup) : 1.0f);
+    instance->Play(fadeIn);
+    if (manager != nullptr)
+        manager->AddInstance(instance);
+    return instance;
+}
+
+void TSound::Stop(float fade)
+{
+    if (TSoundManager* manager = TSoundManager::Instance())
+        manager->StopSound(std::static_pointer_cast<TSound>(shared_from_this()), fade);
+}
+
+float TSound::GetDuration()
+{
+    if (GetLoadState() == kAssetNotLoaded && !GetDataSource())
+        LoadUrgently();
+    if (GetLoadState() != kAssetLoaded)
+        return 0.0f;
+    std::shared_ptr<TSoundDataSource> source = GetDataSource();
+    return source ? static_cast<float>(source->GetDuration()) : 0.0f;
+}
+
+} // namespace LF50

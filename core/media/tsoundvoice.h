@@ -1,0 +1,112 @@
+// TSoundVoice: one OpenAL source fed from a sound data source: sounds up to 1 MiB decoded into one
+// buffer, longer ones streamed through a ring of eight 128 KiB buffers that the sound thread
+// refills; the instance volume, the group gain and the fades.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/foundation/tclock.h"
+#include "core/foundation/tmutex.h"
+#include "core/media/tsoundcompletion.h"
+#include "core/media/tsoundfade.h"
+
+namespace LF50 {
+
+class TSound;
+class TSoundDataSource;
+class TSoundInstance;
+
+// Every operation holds the voice's own lock. Lock order: the sound manager's lock, then a
+// voice's, then a data source's.
+class TSoundVoice : public TMutex {
+public:
+    static constexpr uint64_t kStaticLimit = 1048576; // larger sounds stream
+    static constexpr uint32_t kChunkBytes = 131072;   // one streaming buffer
+    static constexpr int kStreamBuffers = 8;
+
+    // Makes the source and fills its first buffers on the calling thread. Without an OpenAL
+    // context the voice has no source and every operation is silent.
+    TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
+                std::shared_ptr<TSound> sound);
+    ~TSoundVoice() override;
+    TSoundVoice(const TSoundVoice&) = delete;
+    TSoundVoice& operator=(const TSoundVoice&) = delete;
+
+    void SetOwner(const std::shared_ptr<TSoundInstance>& owner);
+
+    // Plays from the start of the sound.
+    void Play(float fadeIn);
+    void SetPaused(bool pause, float fade);
+    void Stop(float fade);
+    // Both clamp to 0..1 and set the gain: fade factor x volume x group gain.
+    void SetVolume(float volume);
+    void SetGroupVolume(float volume);
+    void SetLooping(bool loop);
+
+    bool IsStopped() const;
+    bool IsAtEnd() const;
+    bool IsStreaming() const { return mStreaming; }
+    bool HasSource() const { return mHasSource; }
+    ALuint GetSource() const { return mSource; }
+    float GetVolume() const;
+    float GetGroupGain() const;
+    // The state the voice last saw or set: AL_INITIAL, AL_PLAYING, AL_PAUSED or AL_STOPPED.
+    ALint GetState() const;
+    uint64_t GetReadPosition() const;
+
+    // The sound thread's step: fade end, state, buffer refill and underrun recovery.
+    void Update();
+
+    // The completion listener (not owned); notified once, when the voice stops.
+    void SetListener(TSoundCompletionListener* listener);
+    void ClearListener();
+    void NotifyDone();
+
+    // The owning instance's clock, which only this lock guards: a stop on the sound thread
+    // resets it while the main thread pauses and reads it.
+    void RestartClock();
+    void PauseClock(bool pause);
+    uint32_t GetClockTime() const;
+
+private:
+    void ApplyGain();
+    void FillQueue();
+    void Refill();
+    void RestartStream();
+    ALint SourceState(bool& ok) const;
+    // The source's name while its context is current, else 0 (which OpenAL refuses).
+    ALuint Source() const;
+
+    std::shared_ptr<TClock> mClock;
+    std::shared_ptr<TSoundDataSource> mDataSource;
+    std::shared_ptr<TSound> mSound;
+    TSoundCompletionListener* mListener = nullptr;
+    std::weak_ptr<TSoundInstance> mOwner;
+    std::unique_ptr<TSoundFade> mFade;
+    float mVolume = 1.0f;
+    float mGroupGain = 1.0f;
+    float mPan = 0.0f;
+    float mPitch = 1.0f;
+    bool mLooping = false;
+    uint64_t mReadPosition = 0;
+    bool mStreaming = false;
+    // The queue holds the sound's first buffers in order, as filled at creation.
+    bool mQueueAtStart = true;
+    bool mHasSource = false;
+    int mBuffersMade = 0;
+    ALuint mSource = 0;
+    ALCcontext* mContext = nullptr; // the context the source belongs to
+    std::array<ALuint, kStreamBuffers> mBuffers{};
+    std::vector<uint8_t> mScratch; // one chunk, kept by streaming voices for their refills
+    ALenum mFormat = AL_FORMAT_MONO16;
+    ALsizei mRate = 0;
+    ALint mState = AL_INITIAL;
+};
+
+} // namespace LF50
