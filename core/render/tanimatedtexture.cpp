@@ -156,9 +156,10 @@ bool TAnimatedTexture::LoadSheet()
     }
     if (sheet == nullptr)
         return false;
-    // On the loader thread an urgent load runs at once.
+    // The sheet's load step runs within this one ("noqueue"): the loader thread does not
+    // serve its own urgent requests.
     if (sheet->GetLoadState() == kAssetNotLoaded)
-        sheet->QueueLoad(true);
+        sheet->SetLoadState(sheet->Process() ? kAssetLoaded : kAssetFailed);
     if (sheet->GetLoadState() != kAssetLoaded)
         return false;
     mData->mHasAlpha = sheet->HasAlpha();
