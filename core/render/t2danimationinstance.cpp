@@ -150,6 +150,8 @@ void T2dAnimationInstance::Advance()
     if (t == mLastUpdate && mKeyFrameIndex != -1)
         return;
     mCommandBudget = kCommandsPerUpdate;
+    // The time to spend; after a switch the new timeline goes on with what is left of it.
+    int32_t d = std::min(t - mLastUpdate, kMaxStepMs);
     while (mRunning && !IsPaused()) {
         mJumped = false;
         if (mKeyFrameIndex == -1 || mFrame == -1) {
@@ -160,7 +162,6 @@ void T2dAnimationInstance::Advance()
             if (mJumped)
                 continue;
         }
-        int32_t d = std::min(t - mLastUpdate, kMaxStepMs);
         for (;;) {
             if (!mRunning || d + mRemaining < 0) {
                 mRemaining += d;
@@ -181,7 +182,9 @@ void T2dAnimationInstance::Advance()
             const int32_t left = mRemaining;
             StartKeyFrame();
             if (IsPaused()) {
+                // The time up to now is spent: a resume goes on from here.
                 mJumped = false;
+                mLastUpdate = t;
                 return;
             }
             d += left;
@@ -189,6 +192,7 @@ void T2dAnimationInstance::Advance()
                 break;
         }
     }
+    mLastUpdate = t;
 }
 
 bool T2dAnimationInstance::SpendCommand()
