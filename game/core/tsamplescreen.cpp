@@ -3,6 +3,8 @@
 
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/render/tanimatedtexture.h"
+#include "core/render/tkeyframedanimation.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 
@@ -17,6 +19,9 @@ constexpr TColor kMoss(0.20f, 0.42f, 0.22f, 1.0f);
 constexpr TColor kLantern(0.95f, 0.70f, 0.20f, 1.0f);
 constexpr int32_t kLanternSize = 64;
 constexpr int32_t kLanternPeriodMs = 6000;
+// Where the firefly's registration point (its centre) sits, over the sky panel.
+constexpr float kFireflyX = 800.0f;
+constexpr float kFireflyY = 160.0f;
 
 } // namespace
 
@@ -33,6 +38,7 @@ void TSampleScreen::Draw()
     const int32_t phase = GetElapsedTime() % (2 * kLanternPeriodMs);
     const int32_t step = phase < kLanternPeriodMs ? phase : 2 * kLanternPeriodMs - phase;
     const int32_t x = 64 + static_cast<int32_t>(static_cast<int64_t>(travel) * step / kLanternPeriodMs);
+    DrawFirefly();
     if (!mLanternAsked) {
         mLantern = TTexture::Get("images/lantern");
         mLanternAsked = true;
@@ -44,5 +50,29 @@ void TSampleScreen::Draw()
     if (renderer->Begin2d()) {
         mLantern->DrawAt(static_cast<float>(x + kLanternSize / 2), 520.0f, 1.0f, 1.0f, 0.0f, 0);
         renderer->End2d();
+    }
+}
+
+void TSampleScreen::ShowAnimationFrame(int32_t frame)
+{
+    mFirefly->SetFrame(frame);
+}
+
+void TSampleScreen::DrawFirefly()
+{
+    if (!mFireflyAsked) {
+        mFireflyAsked = true;
+        mFirefly = TAnimatedTexture::Get("images/firefly", false);
+        if (mFirefly != nullptr) {
+            mFireflyPlay = T2dAnimationInstance::Create(mFirefly->FindTimeline("main"), nullptr);
+            mFireflyPlay->SetFrameTarget(this);
+        }
+    }
+    if (mFireflyPlay == nullptr)
+        return;
+    mFireflyPlay->Update();
+    if (TRenderer::Existing()->Begin2d()) {
+        mFirefly->DrawAt(kFireflyX, kFireflyY, 1.0f, 1.0f, 0.0f, 0);
+        TRenderer::Existing()->End2d();
     }
 }
