@@ -3,6 +3,7 @@
 #include "core/render/t2danimationinstance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/foundation/tlog.h"
@@ -36,6 +37,14 @@ std::shared_ptr<T2dAnimation> Resolve(const std::shared_ptr<TAnimation>& animati
         current = current->GetTarget();
     }
     return nullptr;
+}
+
+// A number from a script as milliseconds or a frame: saturated to 32 bits, not-a-number as 0.
+int32_t ToInt32(double value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 // Runs Lua text in the script, leaving its stack as it was.
@@ -336,7 +345,7 @@ int32_t T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame)
             const double defaultTime = thisAnim->GetNumber("defaulttime", kAbsent);
             if (defaultTime != kAbsent) {
                 ClearField(*thisAnim, "defaulttime");
-                mDefaultTimeOverride = static_cast<int32_t>(defaultTime);
+                mDefaultTimeOverride = ToInt32(defaultTime);
             }
             if (switchTo.IsSet()) {
                 ClearField(*thisAnim, "switchtotimeline");
@@ -367,7 +376,7 @@ int32_t T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame)
                 mSavedKeyFrameIndex = next;
                 next = mKeyFrameIndex;
                 mResumePending = true;
-                const auto ms = static_cast<int32_t>(delay);
+                const int32_t ms = ToInt32(delay);
                 if (ms == T2dKeyFrame::kTimePause) {
                     Pause(true);
                     answer = 1;
@@ -382,7 +391,7 @@ int32_t T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame)
                     next = mKeyFrameIndex;
                     mResumePending = true;
                 }
-                mFrame = static_cast<int32_t>(textureFrame);
+                mFrame = ToInt32(textureFrame);
                 if (delay == kAbsent)
                     answer = ResolveTime(T2dKeyFrame::kTimeDefault);
             }

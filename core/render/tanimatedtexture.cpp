@@ -3,6 +3,7 @@
 #include "core/render/tanimatedtexture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 

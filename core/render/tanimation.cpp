@@ -132,7 +132,8 @@ float TAnimationInstance::GetTime()
 
 void TAnimationInstance::SetTime(float seconds)
 {
-    const auto ms = static_cast<int32_t>(std::clamp(seconds, 0.0f, 2.0e6f) * 1000.0f);
+    // Not-a-number and negative times count as 0; the milliseconds stay within 32 bits.
+    const auto ms = static_cast<int32_t>((seconds > 0.0f ? std::min(seconds, 2.0e6f) : 0.0f) * 1000.0f);
     const int32_t now = ClockTime();
     mStartTime = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(ms));
     if (mPaused)

@@ -3,6 +3,7 @@
 #include "core/render/tanimatedtexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -44,6 +45,19 @@ int32_t CountChildren(const TiXmlElement& parent, const char* name)
          child = child->NextSiblingElement(name))
         ++count;
     return count;
+}
+
+// A frame's alpha as drawing can use it: within 0..1, and 1 for what is not a number.
+float UsableAlpha(float alpha)
+{
+    return std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+}
+
+// A matrix with an element that is not a finite number places nothing: the frame has none.
+void CheckMatrix(float matrix[6])
+{
+    if (!std::all_of(matrix, matrix + 6, [](float element) { return std::isfinite(element); }))
+        std::fill_n(matrix, 6, TAnimationFrame::kNoMatrix);
 }
 
 // Up to six numbers separated by spaces; those missing at the end stay 0.
@@ -260,7 +274,7 @@ bool TAnimatedTexture::ReadXml(const TString& fileName)
         frame.mHeight = Saturate(IntAttribute(*element, "h") - 2 * padding);
         frame.mName = Attribute(*element, "name");
         const TString alpha = Attribute(*element, "alpha");
-        frame.mAlpha = alpha.IsSet() ? alpha.ToFloat() : 1.0f;
+        frame.mAlpha = alpha.IsSet() ? UsableAlpha(alpha.ToFloat()) : 1.0f;
         if (Attribute(*element, "regx").IsSet()) {
             frame.mRegX = Saturate(IntAttribute(*element, "regx") - padding);
             frame.mRegY = Saturate(IntAttribute(*element, "regy") - padding);
@@ -268,8 +282,10 @@ bool TAnimatedTexture::ReadXml(const TString& fileName)
             frame.mRegX = previous->mRegX;
             frame.mRegY = previous->mRegY;
         }
-        if (element->Attribute("xform") != nullptr)
+        if (element->Attribute("xform") != nullptr) {
             ReadMatrix(Attribute(*element, "xform"), frame.mMatrix);
+            CheckMatrix(frame.mMatrix);
+        }
         else if (previous != nullptr)
             std::copy_n(previous->mMatrix, 6, frame.mMatrix);
         for (const TiXmlElement* anchor = element->FirstChildElement("anchor"); anchor != nullptr;
@@ -376,9 +392,10 @@ bool TAnimatedTexture::ReadAnm(const TString& fileName)
         frame.mY = in.Int();
         frame.mWidth = in.Int();
         frame.mHeight = in.Int();
-        frame.mAlpha = version >= 2 ? in.Float() : 1.0f;
+        frame.mAlpha = version >= 2 ? UsableAlpha(in.Float()) : 1.0f;
         for (float& element : frame.mMatrix)
             element = in.Float();
+        CheckMatrix(frame.mMatrix);
         frame.mName = in.String();
         const int32_t anchorCount = in.Count(kMinAnchorBytes, "an anchor count is larger than the file");
         for (int32_t a = 0; a < anchorCount && !in.Failed(); ++a) {

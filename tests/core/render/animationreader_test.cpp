@@ -196,7 +196,8 @@ TEST_F(AnimationReaderTest, MalformedDescriptionsFailWithTheirLogLineOrLoadWhatT
          "Animation anims/bad?proxyload does not contain a framelist node"},
         {"no frames", "<s><img name='sheet.png'/><framelist><other/></framelist></s>", false,
          "Animation anims/bad?proxyload does not contain any frames!"},
-        {"bad numbers", "<s><img name='sheet.png'/><framelist><frame x='abc' w='4x' h='' alpha=''/></framelist></s>",
+        {"bad numbers",
+         "<s><img name='sheet.png'/><framelist><frame x='abc' w='4x' h='' alpha='7' xform='1 inf'/></framelist></s>",
          true, nullptr},
         {"unknown elements", "<s><img name='sheet.png'/><extra/><framelist><frame w='4'/><junk/></framelist></s>",
          true, nullptr},
@@ -215,6 +216,7 @@ TEST_F(AnimationReaderTest, MalformedDescriptionsFailWithTheirLogLineOrLoadWhatT
             EXPECT_EQ(texture->GetData().mFrames[0].mX, 0);
             EXPECT_EQ(texture->GetData().mFrames[0].mWidth, 4);
             EXPECT_FLOAT_EQ(texture->GetData().mFrames[0].mAlpha, 1.0f);
+            EXPECT_FALSE(texture->GetData().mFrames[0].HasMatrix());
         }
     }
 }
