@@ -67,8 +67,7 @@ void ClearField(TLuaTable& table, const char* name)
 
 } // namespace
 
-T2dAnimationInstance::T2dAnimationInstance(const std::shared_ptr<TAnimation>& animation,
-                                           std::shared_ptr<TClock> clock)
+T2dAnimationInstance::T2dAnimationInstance(const std::shared_ptr<TAnimation>& animation, std::shared_ptr<TClock> clock)
     : TAnimationInstance(animation, std::move(clock)), mTimeline(Resolve(animation))
 {
     mLastUpdate = ElapsedMs();
@@ -179,7 +178,7 @@ void T2dAnimationInstance::Advance()
             }
             const T2dKeyFrame current = KeyFrameAt(mKeyFrameIndex);
             const bool timed = current.mKind == T2dKeyFrame::kFrame || current.mKind == T2dKeyFrame::kTime ||
-                               current.mKind == T2dKeyFrame::kComment;
+                current.mKind == T2dKeyFrame::kComment;
             if (timed && current.mTime != T2dKeyFrame::kTimePause && ResolveTime(current.mTime) != 0) {
                 ++mKeyFrameIndex;
                 if (mKeyFrameIndex >= KeyFrameCount()) {
@@ -325,15 +324,16 @@ int32_t T2dAnimationInstance::RunLuaKeyFrame(const T2dKeyFrame& keyFrame)
     } else {
         const std::string key = QuoteForLua(GetLuaKey());
         if (!mLuaDataMade) {
-            RunLua(*script, TString::Printf("gAnimData[ %s ] = { defaultframetime = %d; stack={}; }", key.c_str(),
-                                            mDefaultTimeOverride));
+            RunLua(*script,
+                   TString::Printf("gAnimData[ %s ] = { defaultframetime = %d; stack={}; }", key.c_str(),
+                                   mDefaultTimeOverride));
             mLuaDataMade = true;
         }
         TString name = mTimeline->GetName();
         if (std::shared_ptr<TAnimatedTexture> owner = mTimeline->GetOwnerTexture())
             name = TString::Format("%s<%s>", owner->GetName(), name);
         const std::string head = "thisAnim = gAnimData[ " + key + " ] ; thisAnim.current={ a=" + QuoteForLua(name) +
-                                 ", kf=" + std::to_string(mKeyFrameIndex) + " }; ";
+            ", kf=" + std::to_string(mKeyFrameIndex) + " }; ";
         RunLua(*script, TString(head.c_str()) + keyFrame.mArgument);
 
         std::unique_ptr<TLuaTable> thisAnim = script->GetGlobalTable("thisAnim");

@@ -192,8 +192,7 @@ void TAnimatedTexture::BuildFramesFromAtlas()
 
 void TAnimatedTexture::MakeDefaultTimeline()
 {
-    std::shared_ptr<TKeyFramedAnimation> timeline =
-        TKeyFramedAnimation::Create(kDefaultTimeline, kDefaultFrameTime);
+    std::shared_ptr<TKeyFramedAnimation> timeline = TKeyFramedAnimation::Create(kDefaultTimeline, kDefaultFrameTime);
     for (size_t i = 0; i < mData->mFrames.size(); ++i) {
         T2dKeyFrame keyFrame;
         keyFrame.mKind = T2dKeyFrame::kFrame;

@@ -30,7 +30,7 @@ public:
     virtual float GetLength() = 0;
 
 protected:
-    explicit TAnimation(const TString& name) : mName(name) {}
+    explicit TAnimation(const TString& name) : mName(name) { }
 
 private:
     TString mName;

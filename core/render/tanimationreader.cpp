@@ -77,7 +77,7 @@ void ReadMatrix(const TString& text, float matrix[6])
 // checks what is left first, and once a read has failed all later ones fail too.
 class TAnmBytes {
 public:
-    explicit TAnmBytes(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
+    explicit TAnmBytes(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) { }
 
     bool Failed() const { return mFailed; }
     const char* Why() const { return mWhy; }
@@ -285,12 +285,12 @@ bool TAnimatedTexture::ReadXml(const TString& fileName)
         if (element->Attribute("xform") != nullptr) {
             ReadMatrix(Attribute(*element, "xform"), frame.mMatrix);
             CheckMatrix(frame.mMatrix);
-        }
-        else if (previous != nullptr)
+        } else if (previous != nullptr)
             std::copy_n(previous->mMatrix, 6, frame.mMatrix);
         for (const TiXmlElement* anchor = element->FirstChildElement("anchor"); anchor != nullptr;
              anchor = anchor->NextSiblingElement("anchor"))
-            frame.mAnchors.push_back({Attribute(*anchor, "name"), IntAttribute(*anchor, "x"), IntAttribute(*anchor, "y")});
+            frame.mAnchors.push_back(
+                {Attribute(*anchor, "name"), IntAttribute(*anchor, "x"), IntAttribute(*anchor, "y")});
         data.mLargestWidth = std::max(data.mLargestWidth, frame.mWidth);
         data.mLargestHeight = std::max(data.mLargestHeight, frame.mHeight);
         previous = &frame;
@@ -334,9 +334,9 @@ std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadTimeline(const TiXmlE
             const char* mAttribute;
             int32_t mKind;
         };
-        for (const TCommand command : {TCommand{"jumpto", T2dKeyFrame::kJump},
-                                       TCommand{"switchtotimeline", T2dKeyFrame::kSwitch},
-                                       TCommand{"lua", T2dKeyFrame::kLua}, TCommand{"comment", T2dKeyFrame::kComment}}) {
+        for (const TCommand command :
+             {TCommand{"jumpto", T2dKeyFrame::kJump}, TCommand{"switchtotimeline", T2dKeyFrame::kSwitch},
+              TCommand{"lua", T2dKeyFrame::kLua}, TCommand{"comment", T2dKeyFrame::kComment}}) {
             const TString argument = Attribute(*key, command.mAttribute);
             if (argument.IsEmpty())
                 continue;

@@ -18,21 +18,21 @@ class TAnimatedTexture;
 // One key frame of a timeline.
 struct T2dKeyFrame {
     // Kinds.
-    static constexpr int32_t kFrame = 0;    // show the frame for the time
-    static constexpr int32_t kJump = 1;     // go to the key frame the argument names
-    static constexpr int32_t kSwitch = 2;   // play the timeline the argument names
-    static constexpr int32_t kLua = 3;      // run the argument in the window script
-    static constexpr int32_t kTime = 4;     // wait for the time, frame unchanged
-    static constexpr int32_t kComment = 5;  // nothing, takes no time
+    static constexpr int32_t kFrame = 0;   // show the frame for the time
+    static constexpr int32_t kJump = 1;    // go to the key frame the argument names
+    static constexpr int32_t kSwitch = 2;  // play the timeline the argument names
+    static constexpr int32_t kLua = 3;     // run the argument in the window script
+    static constexpr int32_t kTime = 4;    // wait for the time, frame unchanged
+    static constexpr int32_t kComment = 5; // nothing, takes no time
     // Special times.
-    static constexpr int32_t kTimePause = -1;    // wait until the instance is resumed
-    static constexpr int32_t kTimeDefault = -2;  // the default frame time
+    static constexpr int32_t kTimePause = -1;   // wait until the instance is resumed
+    static constexpr int32_t kTimeDefault = -2; // the default frame time
 
     int32_t mTime = 0;  // ms
     int32_t mFrame = 0; // 0-based frame of the texture (kFrame)
     int32_t mKind = kFrame;
-    TString mName;      // target of named jumps
-    TString mArgument;  // jump target, timeline name, Lua text or comment
+    TString mName;     // target of named jumps
+    TString mArgument; // jump target, timeline name, Lua text or comment
 };
 
 class T2dAnimation : public TAnimation {

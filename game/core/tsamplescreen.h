@@ -12,7 +12,7 @@
 namespace LF50 {
 class TAnimatedTexture;
 class TTexture;
-}
+} // namespace LF50
 
 class TSampleScreen : public LF50::TScreen, private LF50::TAnimationFrameTarget {
 public:

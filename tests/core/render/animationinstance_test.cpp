@@ -117,8 +117,8 @@ TEST_F(AnimationInstanceTest, KeyFramesShowTheirFramesForTheirTimes)
         Play(Timeline("t", 30, test.mKeys), test.mSteps);
         EXPECT_EQ(mInstance->IsRunning(), test.mRunningAtEnd);
         if (std::string(test.mName).find("out of the list") != std::string::npos) {
-            EXPECT_TRUE(
-                log.Contains("Animation failure: Timeline t has a jumpto command that references an illegal keyframe 7"));
+            EXPECT_TRUE(log.Contains(
+                "Animation failure: Timeline t has a jumpto command that references an illegal keyframe 7"));
         }
     }
 }
@@ -173,14 +173,15 @@ TEST_F(AnimationInstanceTest, SetTimeRewindsAndSaysSoForOtherTimes)
     mInstance->Update();
     EXPECT_EQ(mInstance->GetCurrentFrame(), 1);
     mInstance->SetTime(1.5f);
-    EXPECT_TRUE(log.Contains(
-        "Lanternfield doesn't support arbitrary time offsets within a keyframed animation; rewinding."));
+    EXPECT_TRUE(
+        log.Contains("Lanternfield doesn't support arbitrary time offsets within a keyframed animation; rewinding."));
 }
 
 TEST_F(AnimationInstanceTest, ATimelineThatLoopsWithoutTimeIsStopped)
 {
     TLogCapture log;
-    Play(Timeline("spin", 30, {Key(kJump, kDefault, 0, "a", "b"), Key(kJump, kDefault, 0, "b", "a")}), {{0, 0}, {10, 0}});
+    Play(Timeline("spin", 30, {Key(kJump, kDefault, 0, "a", "b"), Key(kJump, kDefault, 0, "b", "a")}),
+         {{0, 0}, {10, 0}});
     EXPECT_FALSE(mInstance->IsRunning());
     EXPECT_TRUE(log.Contains("[T2dAnimationInstance::Update] Timeline spin loops without taking time; stopped."));
 }
@@ -192,7 +193,8 @@ TEST_F(AnimationInstanceTest, TheFrameTargetHearsEveryUpdate)
         std::vector<int32_t> mFrames;
     } target;
     mClock.Set(0);
-    mInstance = T2dAnimationInstance::Create(Timeline("t", 30, {Key(kFrame, 100, 4), Key(kFrame, 100, 5)}), mClock.Clock());
+    mInstance =
+        T2dAnimationInstance::Create(Timeline("t", 30, {Key(kFrame, 100, 4), Key(kFrame, 100, 5)}), mClock.Clock());
     EXPECT_EQ(mInstance->GetCurrentFrame(), -1);
     mInstance->SetFrameTarget(&target);
     for (const int32_t time : {0, 50, 100}) {
@@ -263,7 +265,8 @@ TEST_F(AnimationLuaTest, EachInstanceHasItsTableWhileItLives)
     // Names are quoted literals: a quote in a name cannot end the string.
     const char* name = "it's \"odd\" ]] \\";
     Play(Timeline(name, 30,
-                  {Key(kFrame, 100, 0), Key(kLua, kDefault, 0, "", "seen = thisAnim.current.a .. '|' .. thisAnim.current.kf"),
+                  {Key(kFrame, 100, 0),
+                   Key(kLua, kDefault, 0, "", "seen = thisAnim.current.a .. '|' .. thisAnim.current.kf"),
                    Key(kFrame, 100, 1)}),
          {{0, 0}, {100, 1}});
     EXPECT_EQ(Global("seen"), std::string(name) + "|1");
@@ -280,7 +283,8 @@ TEST_F(AnimationLuaTest, DelayPauseAndFailedSwitch)
 {
     TLogCapture log;
     Play(Timeline("t", 30,
-                  {Key(kFrame, 100, 0), Key(kLua, kDefault, 0, "", "thisAnim.delay = kTimePause; thisAnim.switchtotimeline = 'nope'"),
+                  {Key(kFrame, 100, 0),
+                   Key(kLua, kDefault, 0, "", "thisAnim.delay = kTimePause; thisAnim.switchtotimeline = 'nope'"),
                    Key(kFrame, 100, 1)}),
          {{0, 0}, {100, 0}, {900, 0}});
     EXPECT_TRUE(mInstance->IsPaused());
@@ -325,7 +329,8 @@ protected:
   <timeline name="ping"><keyframe switchtotimeline="pong"/></timeline>
   <timeline name="pong"><keyframe switchtotimeline="ping"/></timeline>
 </s>)");
-        Write("anims/other.xml", "<s>" + frames + R"(<timeline name="spin"><keyframe frame="2" time="100"/></timeline></s>)");
+        Write("anims/other.xml",
+              "<s>" + frames + R"(<timeline name="spin"><keyframe frame="2" time="100"/></timeline></s>)");
         mHero = Loaded("anims/hero");
         ASSERT_NE(mHero, nullptr);
     }
@@ -434,8 +439,8 @@ TEST_F(AnimationSwitchTest, APlayingAnimationShowsItsFramePixels)
         const char* mName;
         int32_t mFrame;
         TWindowTransform mRecord;
-        std::vector<std::pair<int, int>> mInside;   // pixels of the frame's colour
-        std::vector<std::pair<int, int>> mOutside;  // black pixels
+        std::vector<std::pair<int, int>> mInside;  // pixels of the frame's colour
+        std::vector<std::pair<int, int>> mOutside; // black pixels
         uint32_t mColour;
     };
     // The scaled frame is filtered at its edges: only its inner pixels are exact.

@@ -191,7 +191,8 @@ TEST_F(AnimationReaderTest, MalformedDescriptionsFailWithTheirLogLineOrLoadWhatT
     const std::vector<TCase> cases = {
         {"not xml", "<sequence><img", false, "[TXmlDocument::Load] anims/bad.xml"},
         {"no element", "<!-- nothing -->", false, "Animation anims/bad?proxyload does not contain a sequence node"},
-        {"no img", "<s><framelist><frame/></framelist></s>", false, "Animation anims/bad?proxyload does not contain an img node"},
+        {"no img", "<s><framelist><frame/></framelist></s>", false,
+         "Animation anims/bad?proxyload does not contain an img node"},
         {"no framelist", "<s><img name='sheet.png'/></s>", false,
          "Animation anims/bad?proxyload does not contain a framelist node"},
         {"no frames", "<s><img name='sheet.png'/><framelist><other/></framelist></s>", false,
@@ -199,8 +200,8 @@ TEST_F(AnimationReaderTest, MalformedDescriptionsFailWithTheirLogLineOrLoadWhatT
         {"bad numbers",
          "<s><img name='sheet.png'/><framelist><frame x='abc' w='4x' h='' alpha='7' xform='1 inf'/></framelist></s>",
          true, nullptr},
-        {"unknown elements", "<s><img name='sheet.png'/><extra/><framelist><frame w='4'/><junk/></framelist></s>",
-         true, nullptr},
+        {"unknown elements", "<s><img name='sheet.png'/><extra/><framelist><frame w='4'/><junk/></framelist></s>", true,
+         nullptr},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.mName);
@@ -261,7 +262,8 @@ TEST_F(AnimationReaderTest, FramesAreCutFromTheSheetAndAnsweredByTheCurrentFrame
 TEST_F(AnimationReaderTest, OptionsChooseTheSheetAndLeaveFramesToAnAtlas)
 {
     Write("anims/other.png", FrameSheetPng(2, 2, {kBlue}));
-    Write("anims/opt.xml", "<s><img name='missing.png'/><framelist><frame w='2' h='2'/><frame w='1' h='1'/></framelist></s>");
+    Write("anims/opt.xml",
+          "<s><img name='missing.png'/><framelist><frame w='2' h='2'/><frame w='1' h='1'/></framelist></s>");
     std::shared_ptr<TAnimatedTexture> chosen = Loaded("anims/opt?image=other.png,norotate,keepsurface");
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(Text(chosen->GetData().mImageName), "other.png?image=other.png,norotate,keepsurface");
@@ -280,13 +282,15 @@ TEST_F(AnimationReaderTest, OptionsChooseTheSheetAndLeaveFramesToAnAtlas)
     ASSERT_NE(member->GetSheet(), nullptr);
 
     // The atlas registers entries under the frame names and re-points the texture at them.
-    std::shared_ptr<TTexture> entry0 = TProxyTexture::Create(TRect(0, 0, 2, 2), "anims/opt[0]", false, member->GetSheet());
+    std::shared_ptr<TTexture> entry0 =
+        TProxyTexture::Create(TRect(0, 0, 2, 2), "anims/opt[0]", false, member->GetSheet());
     member->BuildFramesFromAtlas();
     ASSERT_EQ(member->GetData().mFrameTextures.size(), 2u);
     EXPECT_EQ(member->GetCurrentFrameTexture(), entry0);
     EXPECT_EQ(member->GetData().mFrameTextures[1], nullptr);
     // A texture of the same description loaded later takes the atlas's frames.
-    std::shared_ptr<TTexture> entry1 = TProxyTexture::Create(TRect(0, 0, 1, 1), "anims/opt[1]", false, member->GetSheet());
+    std::shared_ptr<TTexture> entry1 =
+        TProxyTexture::Create(TRect(0, 0, 1, 1), "anims/opt[1]", false, member->GetSheet());
     std::shared_ptr<TAnimatedTexture> later = Loaded("anims/opt");
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->GetSheet(), nullptr);
