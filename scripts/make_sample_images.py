@@ -3,8 +3,10 @@
 - assets/images/lantern.png: a 64 x 64 amber lantern glow with a soft alpha edge;
 - assets/images/signpost.png: a 48 x 96 wooden signpost with a pointing board;
 - assets/images/moth.png: a 24 x 16 pale moth, its wings open;
-- assets/images/fireflies/firefly1..4.png: small tinted glows.
-The start screen's spec packs them all into one atlas.
+- assets/images/fireflies/firefly1..4.png: small tinted glows;
+- assets/images/firefly_sheet.png: the six 32 x 32 frames of a pulsing firefly side by side (its
+  frames and timeline are described by assets/images/firefly.xml).
+The start screen's spec packs the single images into one atlas.
 
 Run from the repository root: python3 scripts/make_sample_images.py
 """
@@ -98,6 +100,30 @@ def firefly(size, tint):
     return png(size, size, rows)
 
 
+FIREFLY_FRAMES = 6
+FIREFLY_SIZE = 32
+
+
+def firefly_sheet(frames=FIREFLY_FRAMES, size=FIREFLY_SIZE):
+    """A greenish-yellow glow whose halo swells and shrinks over the frames."""
+    rows = [[] for _ in range(size)]
+    centre = (size - 1) / 2.0
+    for frame in range(frames):
+        swell = 0.5 + 0.5 * math.sin(2 * math.pi * frame / frames)
+        reach = 0.45 + 0.5 * swell                   # halo radius, fraction of the half size
+        for y in range(size):
+            for x in range(size):
+                d = math.hypot(x - centre, y - centre) / (size / 2.0)
+                core = max(0.0, 1.0 - d / 0.25)
+                glow = max(0.0, 1.0 - d / reach) ** 1.5
+                r = min(255, int(200 * glow + 55 * core))
+                g = min(255, int(255 * glow + 40 * core))
+                b = min(255, int(60 * glow + 190 * core))
+                a = min(255, int(255 * max(glow, core)))
+                rows[y].append((r, g, b, a))
+    return png(size * frames, size, rows)
+
+
 if __name__ == "__main__":
     os.makedirs("assets/images/fireflies", exist_ok=True)
     for name, data in (("lantern", lantern()), ("signpost", signpost()), ("moth", moth())):
@@ -106,3 +132,5 @@ if __name__ == "__main__":
     for number, (size, tint) in enumerate(FIREFLIES, 1):
         with open("assets/images/fireflies/firefly%d.png" % number, "wb") as out:
             out.write(firefly(size, tint))
+    with open("assets/images/firefly_sheet.png", "wb") as out:
+        out.write(firefly_sheet())

@@ -93,6 +93,7 @@ constexpr const char* kUseMacStorePaths = "usemacstorepaths";
 constexpr const char* kWarnOnDeadSound = "warnondeadsound";
 constexpr const char* kLpsOneScript = "lpsonescript";
 constexpr const char* kAnimationMappingPadding = "animationmappingpadding";
+constexpr const char* kAnimReadOldScript = "animreadoldscript";
 constexpr const char* kFullscreenHotkeyDisabled = "fullscreenhotkeydisabled";
 // Keys beyond the fixed set, read by name.
 constexpr const char* kAutoSlow = "autoslow";

@@ -328,7 +328,7 @@ std::shared_ptr<TTexture> TRenderer::BindTexture(const std::shared_ptr<TTexture>
     if (wanted == d.mCurrentTexture)
         return d.mCurrentTexture;
     if (auto animated = SharedCast<TAnimatedTexture>(wanted.get())) {
-        std::shared_ptr<TTexture> frame = animated->GetCurrentFrame();
+        std::shared_ptr<TTexture> frame = animated->GetCurrentFrameTexture();
         wanted = SharedCast<TProxyTexture>(frame.get()) != nullptr ? frame : nullptr;
     }
     std::shared_ptr<TTexture> page = wanted;

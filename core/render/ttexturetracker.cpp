@@ -18,7 +18,7 @@ std::shared_ptr<TTexture> UploadedTexture(const std::shared_ptr<TTexture>& textu
         return texture;
     std::shared_ptr<TTexture> shown = texture;
     if (auto animated = SharedCast<TAnimatedTexture>(texture.get()))
-        shown = animated->GetCurrentFrame();
+        shown = animated->GetCurrentFrameTexture();
     if (auto proxy = SharedCast<TProxyTexture>(shown.get()))
         return proxy->GetPage();
     return nullptr;

@@ -3,35 +3,9 @@
 
 #include <string>
 
+#include "core/script/luaquote.h"
+
 namespace LF50 {
-namespace {
-
-// The text as a single-quoted Lua string literal: quotes, backslashes and control bytes are
-// escaped, so no byte of the text can end the literal.
-std::string QuoteForLua(const TString& text)
-{
-    std::string quoted = "'";
-    const char* bytes = text.CStr();
-    for (int32_t i = 0; i < text.ByteLength(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\'' || byte == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7f) {
-            // Three digits always, so a digit that follows is not read into the escape.
-            quoted += '\\';
-            quoted += static_cast<char>('0' + byte / 100);
-            quoted += static_cast<char>('0' + byte / 10 % 10);
-            quoted += static_cast<char>('0' + byte % 10);
-        } else {
-            quoted += static_cast<char>(byte);
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
-} // namespace
 
 void ApplyPackagePath(lua_State* L, const TString& path)
 {

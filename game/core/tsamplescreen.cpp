@@ -8,6 +8,8 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/timage.h"
 #include "core/media/tsound.h"
+#include "core/render/tanimatedtexture.h"
+#include "core/render/tkeyframedanimation.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
@@ -56,6 +58,9 @@ void MakeMenu(TWindow& screen)
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
 }
+// Where the firefly's registration point (its centre) sits, over the sky panel.
+constexpr float kFireflyX = 800.0f;
+constexpr float kFireflyY = 160.0f;
 
 } // namespace
 
@@ -108,7 +113,7 @@ void TSampleScreen::Draw()
     }
 }
 
-// The lantern, the fireflies and the sprite group show over the menu's pictures.
+// The animated firefly, the lantern, the fireflies and the sprite group show over the menu's pictures.
 void TSampleScreen::DrawAfterChildren()
 {
     TRenderer* renderer = TRenderer::Existing();
@@ -119,6 +124,7 @@ void TSampleScreen::DrawAfterChildren()
     const int32_t phase = now % (2 * kLanternPeriodMs);
     const int32_t step = phase < kLanternPeriodMs ? phase : 2 * kLanternPeriodMs - phase;
     const int32_t x = 64 + static_cast<int32_t>(static_cast<int64_t>(travel) * step / kLanternPeriodMs);
+    DrawFirefly();
     if (!Preloaded() || !mLantern) {
         renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
         return;
@@ -162,4 +168,28 @@ void TSampleScreen::BuildSprites()
     mMoth = TSprite::Create(moth);
     mMoth->SetLayer(1);
     mSignpost->AddChild(mMoth);
+}
+
+void TSampleScreen::ShowAnimationFrame(int32_t frame)
+{
+    mFirefly->SetFrame(frame);
+}
+
+void TSampleScreen::DrawFirefly()
+{
+    if (!mFireflyAsked) {
+        mFireflyAsked = true;
+        mFirefly = TAnimatedTexture::Get("images/firefly", false);
+        if (mFirefly != nullptr) {
+            mFireflyPlay = T2dAnimationInstance::Create(mFirefly->FindTimeline("main"), nullptr);
+            mFireflyPlay->SetFrameTarget(this);
+        }
+    }
+    if (mFireflyPlay == nullptr)
+        return;
+    mFireflyPlay->Update();
+    if (TRenderer::Existing()->Begin2d()) {
+        mFirefly->DrawAt(kFireflyX, kFireflyY, 1.0f, 1.0f, 0.0f, 0);
+        TRenderer::Existing()->End2d();
+    }
 }

@@ -4,21 +4,23 @@
 // a lantern image sliding along the bottom and a small sprite group (a signpost with a glow behind
 // it and a moth circling in front), drawn every frame. Its small images are preloaded by the spec
 // "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
-// A jingle plays when it opens.
+// A firefly pulses on its animation's timeline over the sky. A jingle plays when it opens.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "core/gui/tscreen.h"
+#include "core/render/t2danimationinstance.h"
 #include "core/render/tassetloaderlist.h"
 
 namespace LF50 {
+class TAnimatedTexture;
 class TSprite;
 class TTexture;
 } // namespace LF50
 
-class TSampleScreen : public LF50::TScreen {
+class TSampleScreen : public LF50::TScreen, private LF50::TAnimationFrameTarget {
 public:
     // Plays "sounds/jingle" (nothing when the file is missing).
     TSampleScreen();
@@ -34,6 +36,15 @@ private:
     bool mPreloaded = false;
     int mShownPercent = -1;
     // Asked for once the preload is complete; while one is missing a filled square stands in.
+    // Until sprites exist the screen shows the instance's frames itself.
+    void ShowAnimationFrame(int32_t frame) override;
+    void DrawFirefly();
+
+    // "images/firefly", asked for on the first frame and played on the engine's time; nothing
+    // is drawn while it is missing.
+    std::shared_ptr<LF50::TAnimatedTexture> mFirefly;
+    std::shared_ptr<LF50::T2dAnimationInstance> mFireflyPlay;
+    bool mFireflyAsked = false;
     std::shared_ptr<LF50::TTexture> mLantern;
     std::vector<std::shared_ptr<LF50::TTexture>> mFireflies;
     // "images/signpost" with its children; none while the image is missing.

@@ -55,16 +55,6 @@ float SourceGain(ALuint source)
     return value;
 }
 
-TManualClock::TManualClock()
-{
-    LF50::SetElapsedTimeSource([this] { return mNow.load(); });
-}
-
-TManualClock::~TManualClock()
-{
-    LF50::SetElapsedTimeSource({});
-}
-
 const std::string& OggFile(const std::string& which)
 {
     static std::mutex lock;
@@ -82,7 +72,7 @@ const std::string& OggFile(const std::string& which)
     return bytes;
 }
 
-TSoundWorld::TSoundWorld(bool manualClock) : mClock(manualClock ? std::make_unique<TManualClock>() : nullptr)
+TSoundWorld::TSoundWorld(bool manualClock) : mClock(manualClock ? std::make_unique<TManualClock>(1000) : nullptr)
 {
     ResetFileLayer();
     for (const char* name : {"short", "second", "long"})

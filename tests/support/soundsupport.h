@@ -14,6 +14,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/media/tsounddatasource.h"
 #include "core/media/tsoundmanager.h"
+#include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
 
 namespace WispTest {
@@ -45,21 +46,6 @@ private:
 // One integer or float parameter of an OpenAL source.
 ALint SourceInt(ALuint source, ALenum parameter);
 float SourceGain(ALuint source);
-
-// Replaces the engine's elapsed time with one the test moves, for its scope. Install it before
-// any thread that reads the time starts.
-class TManualClock {
-public:
-    TManualClock();
-    ~TManualClock();
-    TManualClock(const TManualClock&) = delete;
-    TManualClock& operator=(const TManualClock&) = delete;
-
-    void Advance(int32_t milliseconds) { mNow.fetch_add(milliseconds); }
-
-private:
-    std::atomic<int32_t> mNow{1000};
-};
 
 // The Ogg files of the sound tests, encoded once per process: "short" (0.1 s), "second" (1 s),
 // both stereo at 22,050 Hz and static, and "long" (300,000 stereo frames at 44.1 kHz, 6.8 s),

@@ -49,7 +49,7 @@ protected:
         });
     }
 
-    TManualClock mClock;
+    TManualClock mClock{1000};
     std::shared_ptr<TPatternSource> mSource;
 };
 

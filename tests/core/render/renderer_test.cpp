@@ -146,14 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
 // An animation showing the given frame.
 class TTestAnimation : public TAnimatedTexture {
 public:
-    explicit TTestAnimation(std::shared_ptr<TTexture> frame) : mFrame(std::move(frame)) { SetLoadState(kAssetLoaded); }
-    int32_t GetWidth() override { return 1; }
-    int32_t GetHeight() override { return 1; }
-    bool IsSlowLoad() override { return false; }
-    bool IsRenderTarget() override { return false; }
-    bool GetSubRect(float[4], bool*) override { return false; }
-    TTextureData* GetTextureData() override { return nullptr; }
-    std::shared_ptr<TTexture> GetCurrentFrame() override { return mFrame; }
+    explicit TTestAnimation(std::shared_ptr<TTexture> frame) : TAnimatedTexture("test"), mFrame(std::move(frame))
+    {
+        SetLoadState(kAssetLoaded);
+    }
+    std::shared_ptr<TTexture> GetCurrentFrameTexture() override { return mFrame; }
 
 private:
     std::shared_ptr<TTexture> mFrame;

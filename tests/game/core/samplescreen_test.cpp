@@ -84,3 +84,26 @@ TEST(SampleScreenTest, OpeningPlaysTheSampleJingle)
     ASSERT_NE(jingle, nullptr);
     EXPECT_NEAR(jingle->GetDuration(), 1.8f, 0.01f);
 }
+
+TEST(SampleScreenTest, ShowsTheFireflyOfTheSampleContent)
+{
+    ResetFileLayer();
+    TRenderHarness harness(1024, 768);
+    TAssetManager manager;
+    manager.GetLoader();
+    {
+        TCurrentFolder here(WISP_SOURCE_DIR);
+        TSampleScreen screen;
+        TRenderer& renderer = harness.Renderer();
+        ASSERT_TRUE(renderer.BeginDraw());
+        screen.Draw();
+        screen.DrawAfterChildren();
+        renderer.EndDraw();
+        // The pale centre of the glow, over the sky panel.
+        const uint32_t centre = harness.Pixel(800, 160);
+        EXPECT_GT(centre >> 8 & 0xFF, 0xE0u) << std::hex << centre;
+        EXPECT_GT(centre >> 16 & 0xFF, 0xC0u) << std::hex << centre;
+        EXPECT_EQ(harness.Pixel(760, 160), PackColor(TColor(0.55f, 0.70f, 0.85f, 1.0f)).GetValue());
+    }
+    ResetFileLayer();
+}
