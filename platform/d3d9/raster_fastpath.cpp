@@ -280,6 +280,42 @@ void BlendBilinearRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
     }
 }
 
+// Filtered samples of a run along texture rows row0 and row1 (weight fy), times the diffuse
+// colour, written over the target; every sample and its right neighbour lie inside the rows.
+void CopyBilinearRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u64, int64_t du64,
+                     uint32_t* dst, int count, uint32_t diffuse)
+{
+    int32_t u = static_cast<int32_t>(u64);
+    const int32_t du = static_cast<int32_t>(du64);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    const __m128i topWeight = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
+    const __m128i bottomWeight = _mm_set1_epi16(static_cast<short>(fy));
+    const bool white = diffuse == 0xFFFFFFFFu;
+    auto sample = [&](int32_t su) {
+        const int32_t x = su >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(su >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)), zero);
+        const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, topWeight), _mm_mullo_epi16(bottom, bottomWeight));
+        return Horizontal(rows, fx);
+    };
+    for (; i + 2 <= count; i += 2, u += 2 * du) {
+        __m128i src16 = _mm_packs_epi32(sample(u), sample(u + du));
+        if (!white)
+            src16 = ModulateConst16(src16, diffuse16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(src16, src16));
+    }
+#endif
+    for (; i < count; ++i, u += du) {
+        const int32_t x = u >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        dst[i] = Modulate(BilinearMix(row0[x], row0[x + 1], row1[x], row1[x + 1], fx, fy), diffuse);
+    }
+}
+
 // The run positions [first, last) whose texel index (u + i du) >> 16 lies in [lo, hi].
 void IndexRange(int64_t u, int64_t du, int64_t lo, int64_t hi, int count, int& first, int& last)
 {
@@ -358,19 +394,39 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     if (IsTexelExactRow(run, linear))
         linear = false; // every bilinear weight is 0: the same as point sampling
 
+    const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
+    const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     if (state.fast == TFastPath::kCopy) {
-        if (!IsTexelExactRow(run, g.linear) || diffuse != 0xFFFFFFFFu)
+        if (IsTexelExactRow(run, g.linear) && diffuse == 0xFFFFFFFFu) {
+            const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
+            if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
+                return false;
+            std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
+            return true;
+        }
+        if (!linear || run.dv != 0)
             return false;
-        const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
-        if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
-            return false;
-        std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
+        // A scaled row: the filtered samples replace the target; only the ends need clamping.
+        int first, last;
+        IndexRange(run.u, run.du, 0, tex.width - 2, count, first, last);
+        const int64_t iy = run.v >> kTexelShift;
+        const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
+        const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
+        CopyBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
+        auto copyClamped = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                uint32_t quad[4], fx, fyClamped;
+                linearSampler.Quad(run.u + run.du * i, run.v, quad, fx, fyClamped);
+                dst[i] = Modulate(BilinearMix(quad[0], quad[1], quad[2], quad[3], fx, fyClamped), diffuse);
+            }
+        };
+        copyClamped(0, first);
+        copyClamped(last, count);
         return true;
     }
 
     const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
-    const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
-    const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     if (run.dv == 0 && (linear || run.du == (int64_t(1) << kTexelShift))) {
         // Along one texture row: the middle of the run needs no clamping; its ends may.
         int first, last;

@@ -133,6 +133,10 @@ TBlendKind ClassifyBlend(const TPixelState& s)
     if (s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kOne && s.srcAlpha == TBlendFactor::kOne &&
         s.destAlpha == TBlendFactor::kOne)
         return TBlendKind::kAdd;
+    // source x 1 + target x 0 is the source itself
+    if (s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kZero && s.srcAlpha == TBlendFactor::kOne &&
+        s.destAlpha == TBlendFactor::kZero)
+        return TBlendKind::kNone;
     return TBlendKind::kOther;
 }
 
@@ -162,26 +166,98 @@ void AffineBlock(const TPixelState& state, const TGradients& g, const TAffineRun
     }
 }
 
-void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n, TBlock& b)
+// One pixel of a perspective block: the reference path's expressions, one division.
+inline void PerspectivePixel(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, int k, TBlock& b)
 {
     const double* start = r.start;
-    for (int k = 0; k < n; ++k) {
-        const int i = first + k;
-        const double q = start[kAttrQ] + g.dx[kAttrQ] * i;
-        const double w = q != 0.0 ? 1.0 / q : 0.0;
-        if (!g.constantColour) {
-            uint32_t channels[4];
-            for (int c = 0; c < 4; ++c)
-                channels[c] = ClampChannel(ToFixed((start[kAttrB + c] + g.dx[kAttrB + c] * i) * w));
-            b.diffuse[k] = Pack(channels[kBlue], channels[kGreen], channels[kRed], channels[kAlpha]);
+    const double q = start[kAttrQ] + g.dx[kAttrQ] * i;
+    const double w = q != 0.0 ? 1.0 / q : 0.0;
+    if (!g.constantColour) {
+        uint32_t channels[4];
+        for (int c = 0; c < 4; ++c)
+            channels[c] = ClampChannel(ToFixed((start[kAttrB + c] + g.dx[kAttrB + c] * i) * w));
+        b.diffuse[k] = Pack(channels[kBlue], channels[kGreen], channels[kRed], channels[kAlpha]);
+    }
+    if (state.textured) {
+        const double u = (start[kAttrU] + g.dx[kAttrU] * i) * w;
+        const double v = (start[kAttrV] + g.dx[kAttrV] * i) * w;
+        b.u[k] = ToFixed(u * r.texW - 0.5);
+        b.v[k] = ToFixed(v * r.texH - 0.5);
+    }
+}
+
+#if defined(__SSE2__)
+
+// ToFixed of two values as 32-bit lanes (in the low half), rounding half away from zero as the
+// scalar does; false when a value lies beyond 2^14 (in units), which the scalar then takes.
+inline bool ToFixed2(__m128d value, __m128i& fixed)
+{
+    const __m128d scaled = _mm_and_pd(_mm_mul_pd(value, _mm_set1_pd(65536.0)), _mm_cmpord_pd(value, value));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), scaled);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1073741824.0))) != 3)
+        return false;
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i up = _mm_cvttpd_epi32(_mm_add_pd(scaled, half));
+    const __m128i down = _mm_sub_epi32(_mm_setzero_si128(), _mm_cvttpd_epi32(_mm_sub_pd(half, scaled)));
+    const __m128i nonNegative =
+        _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(scaled, _mm_setzero_pd())), _MM_SHUFFLE(3, 3, 2, 0));
+    fixed = _mm_or_si128(_mm_and_si128(nonNegative, up), _mm_andnot_si128(nonNegative, down));
+    return true;
+}
+
+// Pixels i and i + 1 of a perspective block at k and k + 1; false leaves both to the scalar.
+inline bool PerspectivePair(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, int k, TBlock& b)
+{
+    const double* start = r.start;
+    const __m128d index = _mm_set_pd(i + 1, i);
+    auto plane = [&](int attr) {
+        return _mm_add_pd(_mm_set1_pd(start[attr]), _mm_mul_pd(_mm_set1_pd(g.dx[attr]), index));
+    };
+    const __m128d q = plane(kAttrQ);
+    const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+    __m128i u, v;
+    if (state.textured) {
+        const __m128d half = _mm_set1_pd(0.5);
+        if (!ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrU), w), _mm_set1_pd(r.texW)), half), u) ||
+            !ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrV), w), _mm_set1_pd(r.texH)), half), v))
+            return false;
+    }
+    if (!g.constantColour) {
+        __m128i channels[4];
+        for (int c = 0; c < 4; ++c) {
+            if (!ToFixed2(_mm_mul_pd(plane(kAttrB + c), w), channels[c]))
+                return false;
+            channels[c] = _mm_srai_epi32(_mm_add_epi32(channels[c], _mm_set1_epi32(0x8000)), 16);
         }
-        if (state.textured) {
-            const double u = (start[kAttrU] + g.dx[kAttrU] * i) * w;
-            const double v = (start[kAttrV] + g.dx[kAttrV] * i) * w;
-            b.u[k] = ToFixed(u * r.texW - 0.5);
-            b.v[k] = ToFixed(v * r.texH - 0.5);
+        const __m128i bg = _mm_unpacklo_epi32(channels[kBlue], channels[kGreen]);
+        const __m128i ra = _mm_unpacklo_epi32(channels[kRed], channels[kAlpha]);
+        const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(bg, ra), _mm_unpackhi_epi64(bg, ra));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b.diffuse + k), _mm_packus_epi16(words, words));
+    }
+    if (state.textured) {
+        b.u[k] = _mm_cvtsi128_si32(u);
+        b.u[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(u, _MM_SHUFFLE(1, 1, 1, 1)));
+        b.v[k] = _mm_cvtsi128_si32(v);
+        b.v[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    return true;
+}
+
+#endif
+
+void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n, TBlock& b)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) {
+        if (!PerspectivePair(state, g, r, first + k, k, b)) {
+            PerspectivePixel(state, g, r, first + k, k, b);
+            PerspectivePixel(state, g, r, first + k + 1, k + 1, b);
         }
     }
+#endif
+    for (; k < n; ++k)
+        PerspectivePixel(state, g, r, first + k, k, b);
 }
 
 // Channel-wise texel x diffuse of a block, four pixels at a time.

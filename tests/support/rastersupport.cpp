@@ -179,6 +179,22 @@ void DrawEdgesTinyHuge(TDevice& d)
     d.DrawPre(D3DPT_TRIANGLELIST, huge, 1);
 }
 
+// Screen-aligned rectangles, enlarged and reduced, white and tinted, some cut by the target's
+// edges and some reaching past the texture's (the fast paths' clamped ends).
+void DrawScaledRectangles(TDevice& d)
+{
+    const TScale s = ScaleOf(d);
+    auto rectangle = [&](float x0, float y0, float x1, float y1, D3DCOLOR colour, float u0, float u1) {
+        const std::vector<TPreVertex> quad{
+            Pre(s, x0, y0, 0.5f, 1, colour, u0, -0.1f), Pre(s, x1, y0, 0.5f, 1, colour, u1, -0.1f),
+            Pre(s, x1, y1, 0.5f, 1, colour, u1, 1.2f), Pre(s, x0, y1, 0.5f, 1, colour, u0, 1.2f)};
+        d.DrawPre(D3DPT_TRIANGLEFAN, quad, 2);
+    };
+    rectangle(-3.3f, 1.7f, 57.1f, 43.9f, 0xFFFFFFFF, 0.0f, 1.0f);
+    rectangle(5.25f, 20.5f, 61.7f, 50.2f, 0xC0FF8040, -0.3f, 1.4f);
+    rectangle(40.2f, 3.1f, 47.9f, 13.3f, 0xFFFFFFFF, 0.05f, 0.95f);
+}
+
 } // namespace
 
 std::vector<TRasterState> RasterStates()
@@ -240,6 +256,12 @@ std::vector<TRasterState> RasterStates()
              SetBlend(d, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX);
              SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR);
          }},
+        {"OpaqueLinearClamp", [](TDevice& d) { SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP); }},
+        {"BlendOneZeroPointClamp",
+         [](TDevice& d) {
+             SetBlend(d, D3DBLEND_ONE, D3DBLEND_ZERO);
+             SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+         }},
         {"OpaqueAlphaTestGreater",
          [](TDevice& d) {
              SetAlphaTest(d, D3DCMP_GREATER, 0x80);
@@ -300,7 +322,8 @@ std::vector<TRasterGeometry> RasterGeometries()
             {"GouraudFan", DrawGouraudFan},
             {"ScreenPerspective", DrawScreenPerspective},
             {"PerspectiveFloor", DrawPerspectiveFloor},
-            {"EdgesTinyHuge", DrawEdgesTinyHuge}};
+            {"EdgesTinyHuge", DrawEdgesTinyHuge},
+            {"ScaledRectangles", DrawScaledRectangles}};
 }
 
 std::vector<uint32_t> NoisePixels(size_t count, uint32_t seed, bool opaque)
