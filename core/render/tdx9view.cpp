@@ -28,6 +28,18 @@ void LoaderThreadEnd()
         view->OnLoaderThreadEnd();
 }
 
+bool BackBufferIs(IDirect3DDevice9* device, int32_t width, int32_t height)
+{
+    IDirect3DSurface9* backBuffer = nullptr;
+    if (device == nullptr || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
+        return false;
+    D3DSURFACE_DESC desc{};
+    const bool same = SUCCEEDED(backBuffer->GetDesc(&desc)) && desc.Width == static_cast<UINT>(width) &&
+                      desc.Height == static_cast<UINT>(height);
+    backBuffer->Release();
+    return same;
+}
+
 } // namespace
 
 TDx9View* TDx9View::Instance()
@@ -141,7 +153,10 @@ void TDx9View::SetSize(int32_t width, int32_t height)
     if (width == mWidth && height == mHeight)
         return;
     TRenderView::SetSize(width, height);
-    ResetDevice();
+    // The device made before the first size took the window's; where that is already the size,
+    // a reset would only make the same surfaces a second time.
+    if (!BackBufferIs(mDevice, width, height))
+        ResetDevice();
 }
 
 void TDx9View::Release()
