@@ -7,6 +7,8 @@
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/ttexturedata.h"
 #include "core/foundation/tlog.h"
+#include "core/foundation/tsettings.h"
+#include "platform/d3d9/d3d9_options.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {
@@ -97,6 +99,8 @@ bool TDx9View::Init()
     const DWORD vertexProcessing = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0
                                        ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                        : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    const int threads = GetConfigValue(SettingKeys::kRenderThreads, TString()).ToInt();
+    WispD3D9SetDrawThreads(threads > 0 ? static_cast<unsigned>(threads) : 0u);
     D3DPRESENT_PARAMETERS parameters = MakePresentParameters();
     if (FAILED(mDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow,
                                        vertexProcessing | D3DCREATE_MULTITHREADED, &parameters, &mDevice))) {

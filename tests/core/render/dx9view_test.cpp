@@ -1,8 +1,10 @@
-// The view's device: made once at start-up at the window's size, and reset only when a new size
-// differs from what its back buffer already has.
+// The view's device: made once at start-up at the window's size, reset only when a new size
+// differs from what its back buffer already has, drawing with the threads the settings give.
 #include <gtest/gtest.h>
 
+#include "core/foundation/tsettings.h"
 #include "core/render/tdx9view.h"
+#include "platform/d3d9/d3d9_options.h"
 #include "tests/support/win32support.h"
 
 using namespace LF50;
@@ -48,6 +50,21 @@ TEST_F(Dx9ViewTest, TheFirstSizeKeepsTheSurfacesMadeAtTheWindowsSize)
     backBuffer->GetDesc(&desc);
     backBuffer->Release();
     EXPECT_EQ(desc.Width, static_cast<UINT>(client.right - client.left + 16));
+}
+
+TEST_F(Dx9ViewTest, TheRenderThreadsSettingReachesTheDevice)
+{
+    const struct {
+        const char* value;
+        unsigned threads;
+    } cases[] = {{"1", 1}, {"3", 3}, {"", 0}, {"-2", 0}, {"many", 0}};
+    for (const auto& c : cases) {
+        SetConfigValue(SettingKeys::kRenderThreads, c.value);
+        ASSERT_TRUE(mView->Init()) << c.value;
+        EXPECT_EQ(WispD3D9DrawThreads(), c.threads) << c.value;
+        mView->Release();
+    }
+    SetConfigValue(SettingKeys::kRenderThreads, "");
 }
 
 } // namespace
