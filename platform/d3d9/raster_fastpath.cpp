@@ -231,22 +231,40 @@ void BlendBilinearRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
         return Horizontal(rows, fx);
     };
     auto load = [](const uint32_t* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    // Checks that fail back off (up to 16 pairs), so that content without such runs pays little.
+    int unchecked = 0, backoff = 1;
     for (; i + 2 <= count; i += 2, u += 2 * du) {
         const int32_t x0 = u >> kTexelShift, x1 = (u + du) >> kTexelShift;
         const __m128i top0 = load(row0 + x0), bottom0 = load(row1 + x0);
         const __m128i top1 = load(row0 + x1), bottom1 = load(row1 + x1);
         // Game images are mostly clear or opaque: skip a pair whose eight texels are all
         // clear (blending leaves the target as it is), copy one whose texels are all opaque.
-        const __m128i any =
-            _mm_and_si128(_mm_or_si128(_mm_or_si128(top0, bottom0), _mm_or_si128(top1, bottom1)), alphaMask);
-        if ((_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) & 0xFF) == 0xFF)
-            continue;
+        bool opaque = false;
+        if (unchecked > 0) {
+            --unchecked;
+        } else {
+            const __m128i any = _mm_and_si128(
+                _mm_or_si128(_mm_or_si128(top0, bottom0), _mm_or_si128(top1, bottom1)), alphaMask);
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) & 0xFF) == 0xFF) {
+                backoff = 1;
+                continue;
+            }
+            if (opaqueCopies) {
+                const __m128i all = _mm_and_si128(
+                    _mm_and_si128(_mm_and_si128(top0, bottom0), _mm_and_si128(top1, bottom1)), alphaMask);
+                opaque = (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alphaMask)) & 0xFF) == 0xFF;
+            }
+            if (opaque) {
+                backoff = 1;
+            } else {
+                unchecked = backoff;
+                backoff = std::min(backoff * 2, 16);
+            }
+        }
         __m128i src16 = _mm_packs_epi32(sample(top0, bottom0, u), sample(top1, bottom1, u + du));
         if constexpr (!kWhite)
             src16 = ModulateConst16(src16, diffuse16);
-        const __m128i all =
-            _mm_and_si128(_mm_and_si128(_mm_and_si128(top0, bottom0), _mm_and_si128(top1, bottom1)), alphaMask);
-        if (opaqueCopies && (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alphaMask)) & 0xFF) == 0xFF) {
+        if (opaque) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(src16, src16));
             continue;
         }

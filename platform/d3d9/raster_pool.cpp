@@ -3,7 +3,7 @@
 #include "platform/d3d9/raster_pool.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 
 namespace D3D9Soft {
 
@@ -20,8 +20,8 @@ TRasterPool::TRasterPool(int workers)
     for (int i = 0; i < workers; ++i) {
         try {
             mWorkers.emplace_back([this] { WorkerLoop(); });
-        } catch (const std::system_error&) {
-            break; // fewer workers: the caller does their share
+        } catch (const std::exception&) {
+            break; // fewer workers (no thread or no memory for one): the caller does their share
         }
     }
 }
@@ -43,16 +43,17 @@ int TRasterPool::HardwareWorkers()
     return cores > 1 ? std::min(static_cast<int>(cores) - 1, kMaxWorkers) : 0;
 }
 
-void TRasterPool::Run(int bands, const std::function<void(int)>& job)
+void TRasterPool::RunBands(int bands, TBandJob job, const void* context)
 {
     if (bands <= 1 || mWorkers.empty()) {
         for (int band = 0; band < bands; ++band)
-            job(band);
+            job(context, band);
         return;
     }
     {
         std::lock_guard<std::mutex> hold(mLock);
-        mJob = &job;
+        mJob = job;
+        mContext = context;
         mBands = bands;
         mNext = 0;
         mFinished = 0;
@@ -63,22 +64,25 @@ void TRasterPool::Run(int bands, const std::function<void(int)>& job)
     std::unique_lock<std::mutex> hold(mLock);
     mDone.wait(hold, [this] { return mFinished == mBands; });
     mJob = nullptr;
+    mContext = nullptr;
     mBands = 0;
 }
 
 void TRasterPool::Work()
 {
     for (;;) {
-        const std::function<void(int)>* job;
+        TBandJob job;
+        const void* context;
         int band;
         {
             std::lock_guard<std::mutex> hold(mLock);
             if (!mJob || mNext >= mBands)
                 return;
             job = mJob;
+            context = mContext;
             band = mNext++;
         }
-        (*job)(band);
+        job(context, band);
         std::lock_guard<std::mutex> hold(mLock);
         if (++mFinished == mBands)
             mDone.notify_all();

@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,12 +22,19 @@ public:
     int Threads() const { return static_cast<int>(mWorkers.size()) + 1; }
 
     // Runs job(band) for every band in 0 .. bands - 1 and waits for all of them.
-    void Run(int bands, const std::function<void(int)>& job);
+    template <typename TJob>
+    void Run(int bands, const TJob& job)
+    {
+        RunBands(bands, [](const void* context, int band) { (*static_cast<const TJob*>(context))(band); }, &job);
+    }
 
     // Workers for this machine: the cores less one (the caller is the other).
     static int HardwareWorkers();
 
 private:
+    using TBandJob = void (*)(const void* context, int band);
+
+    void RunBands(int bands, TBandJob job, const void* context);
     void WorkerLoop();
     // Takes and runs bands of the current job until none is left.
     void Work();
@@ -36,7 +42,8 @@ private:
     std::mutex mLock;
     std::condition_variable mWake;
     std::condition_variable mDone;
-    const std::function<void(int)>* mJob = nullptr;
+    TBandJob mJob = nullptr;
+    const void* mContext = nullptr;
     int mBands = 0;
     int mNext = 0;
     int mFinished = 0;
