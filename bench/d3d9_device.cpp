@@ -42,7 +42,8 @@ std::vector<uint32_t> MakeImage(int w, int h, uint32_t seed)
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (uint32_t& p : pixels) {
         const uint32_t a = random() % 4 == 0 ? 255 : random() & 0xFF;
-        const uint32_t r = (random() & 0xFF) * a / 255, g = (random() & 0xFF) * a / 255, b = (random() & 0xFF) * a / 255;
+        const uint32_t r = (random() & 0xFF) * a / 255, g = (random() & 0xFF) * a / 255;
+        const uint32_t b = (random() & 0xFF) * a / 255;
         p = (a << 24) | (r << 16) | (g << 8) | b;
     }
     return pixels;

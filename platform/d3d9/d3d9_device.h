@@ -117,7 +117,7 @@ private:
     DWORD mFvf = 0;
 
     TVertexBatch mBatch;
-    // Workers for large draws and clears; drawing holds the core lock while they run.
+    // Workers for large draws; drawing holds the core lock while they run.
     std::unique_ptr<TRasterPool> mPool;
     bool mReferencePath = false;
 };

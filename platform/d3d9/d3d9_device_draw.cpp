@@ -13,9 +13,6 @@ namespace D3D9Soft {
 
 namespace {
 
-// Clears smaller than this many pixels stay on the calling thread.
-constexpr int64_t kMinParallelClear = 262144;
-
 TBlendFactor ToFactor(DWORD blend)
 {
     return static_cast<TBlendFactor>(blend - D3DBLEND_ZERO);
@@ -257,25 +254,16 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         RECT r = area;
         if (count > 0)
             r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-        const LONG depthRight = mDepthBuffer ? std::min<LONG>(r.right, mDepthBuffer->Width()) : 0;
-        const LONG depthBottom = mDepthBuffer ? std::min<LONG>(r.bottom, mDepthBuffer->Height()) : 0;
-        auto fill = [&](LONG top, LONG bottom) {
-            if (flags & D3DCLEAR_TARGET)
-                FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, top, r.right,
-                         bottom, color);
-            // The depth buffer may be smaller than a render-target texture; clear what it has.
-            if (flags & D3DCLEAR_ZBUFFER)
-                FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), r.left, top,
-                              depthRight, std::min(bottom, depthBottom), z);
-        };
-        const int64_t pixels = static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top);
-        if (!mPool || pixels < kMinParallelClear) {
-            fill(r.top, r.bottom);
-            continue;
+        if (flags & D3DCLEAR_TARGET)
+            FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right,
+                     r.bottom, color);
+        // The depth buffer may be smaller than a render-target texture; clear what it has.
+        if (flags & D3DCLEAR_ZBUFFER) {
+            const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
+            const LONG bottom = std::min<LONG>(r.bottom, mDepthBuffer->Height());
+            FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top, right,
+                          bottom, z);
         }
-        const int bands = mPool->Threads();
-        const LONG rows = r.bottom - r.top;
-        mPool->Run(bands, [&](int band) { fill(r.top + rows * band / bands, r.top + rows * (band + 1) / bands); });
     }
     return D3D_OK;
 }

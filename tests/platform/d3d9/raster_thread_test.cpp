@@ -1,5 +1,5 @@
-// Large draws and clears shared among the device's worker threads give exactly the pixels of
-// one thread; the worker pool runs every band once (also run under ThreadSanitizer).
+// Large draws shared among the device's worker threads give exactly the pixels of one thread;
+// the worker pool runs every band once (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,17 +51,6 @@ TEST(RasterThreadTest, SharedDrawsGiveTheSinglePixels)
             ExpectSamePixels(RenderRaster(state, geometry, run), single, run.width);
         }
     }
-}
-
-TEST(RasterThreadTest, SharedClearsFillEveryRowOfTheirRectangles)
-{
-    TDevice device(700, 500);
-    WispD3D9SetDeviceDrawThreads(device.Get(), 4);
-    const D3DRECT rects[] = {{0, 0, 700, 500}, {13, 7, 611, 499}};
-    ASSERT_EQ(device->Clear(1, &rects[0], D3DCLEAR_TARGET, 0xFF112233, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(device->Clear(1, &rects[1], D3DCLEAR_TARGET, 0x80445566, 1.0f, 0), D3D_OK);
-    ExpectFrameOf(device,
-                  [](int x, int y) { return x >= 13 && x < 611 && y >= 7 && y < 499 ? 0x80445566u : 0xFF112233u; });
 }
 
 } // namespace
