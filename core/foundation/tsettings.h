@@ -87,6 +87,9 @@ constexpr const char* kNoFlipCenter = "noflipcenter";
 constexpr const char* kPortraitOrientation = "portraitorientation";
 constexpr const char* kVsync = "vsync";
 constexpr const char* kVsyncWinMode = "vsyncwinmode";
+// Threads the software device draws large draws with: absent or 0 from the machine's cores, 1
+// on the main thread alone.
+constexpr const char* kRenderThreads = "renderthreads";
 constexpr const char* kFixDrawSprite = "fixdrawsprite";
 constexpr const char* kAlwaysAllowWindowed = "alwaysallowwindowed";
 constexpr const char* kUseMacStorePaths = "usemacstorepaths";

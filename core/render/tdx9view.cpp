@@ -7,6 +7,8 @@
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/ttexturedata.h"
 #include "core/foundation/tlog.h"
+#include "core/foundation/tsettings.h"
+#include "platform/d3d9/d3d9_options.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {
@@ -26,6 +28,18 @@ void LoaderThreadEnd()
 {
     if (TDx9View* view = TDx9View::Existing())
         view->OnLoaderThreadEnd();
+}
+
+bool BackBufferIs(IDirect3DDevice9* device, int32_t width, int32_t height)
+{
+    IDirect3DSurface9* backBuffer = nullptr;
+    if (device == nullptr || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
+        return false;
+    D3DSURFACE_DESC desc{};
+    const bool same = SUCCEEDED(backBuffer->GetDesc(&desc)) && desc.Width == static_cast<UINT>(width) &&
+                      desc.Height == static_cast<UINT>(height);
+    backBuffer->Release();
+    return same;
 }
 
 } // namespace
@@ -85,6 +99,8 @@ bool TDx9View::Init()
     const DWORD vertexProcessing = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0
                                        ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                        : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    const int threads = GetConfigValue(SettingKeys::kRenderThreads, TString()).ToInt();
+    WispD3D9SetDrawThreads(threads > 0 ? static_cast<unsigned>(threads) : 0u);
     D3DPRESENT_PARAMETERS parameters = MakePresentParameters();
     if (FAILED(mDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow,
                                        vertexProcessing | D3DCREATE_MULTITHREADED, &parameters, &mDevice))) {
@@ -141,7 +157,10 @@ void TDx9View::SetSize(int32_t width, int32_t height)
     if (width == mWidth && height == mHeight)
         return;
     TRenderView::SetSize(width, height);
-    ResetDevice();
+    // The device made before the first size took the window's; where that is already the size,
+    // a reset would only make the same surfaces a second time.
+    if (!BackBufferIs(mDevice, width, height))
+        ResetDevice();
 }
 
 void TDx9View::Release()

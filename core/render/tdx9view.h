@@ -36,7 +36,8 @@ public:
     void Present() override;
     void OnRenderTargetEnded() override { }
     void BeginFrame() override;
-    // Resets the device when the size changed; the same size does nothing.
+    // Resets the device when the size changed and its back buffer has another size; the same
+    // size does nothing.
     void SetSize(int32_t width, int32_t height) override;
     bool OnLoaderThreadStart() override { return true; }
     void OnLoaderThreadEnd() override { }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/d3d9/d3d9_limits.h"
+#include "platform/d3d9/d3d9_options.h"
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
 #include "platform/win32/win32_window.h"
@@ -82,6 +83,7 @@ HRESULT TSoftDevice::Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PA
     TSoftDevice* created = new (std::nothrow) TSoftDevice(core, focusWindow);
     if (!created)
         return D3DERR_OUTOFVIDEOMEMORY;
+    created->MakePoolLocked(WispD3D9DrawThreads());
     hr = created->CreateSwapChainLocked(resolved);
     if (FAILED(hr)) {
         created->ReleaseBindingsLocked();
@@ -172,6 +174,26 @@ void TSoftDevice::ReleaseBindingsLocked()
     if (mDepthBuffer)
         mDepthBuffer->UnbindLocked();
     mDepthBuffer = nullptr;
+}
+
+void TSoftDevice::SetDrawThreads(unsigned threads)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    MakePoolLocked(threads);
+}
+
+void TSoftDevice::MakePoolLocked(unsigned threads)
+{
+    const int workers = threads == 0 ? TRasterPool::HardwareWorkers() : static_cast<int>(threads) - 1;
+    mPool.reset();
+    if (workers > 0)
+        mPool.reset(new (std::nothrow) TRasterPool(workers));
+}
+
+void TSoftDevice::UseReferencePath(bool on)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    mReferencePath = on;
 }
 
 void TSoftDevice::ForceLost(unsigned lostAnswers)

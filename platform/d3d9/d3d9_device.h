@@ -72,8 +72,10 @@ public:
                                    UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                    const void* vertices, UINT stride) override;
 
-    // The test hook's entry (see d3d9_testhooks.h).
+    // The test hooks' entries (see d3d9_testhooks.h).
     void ForceLost(unsigned lostAnswers);
+    void SetDrawThreads(unsigned threads);
+    void UseReferencePath(bool on);
 
 private:
     TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
@@ -82,6 +84,8 @@ private:
     // The calls below expect the core lock to be held.
     HRESULT CreateSwapChainLocked(const D3DPRESENT_PARAMETERS& parameters);
     void ReleaseBindingsLocked();
+    // threads: 0 from the hardware, 1 the calling thread alone, n the caller and n - 1 workers.
+    void MakePoolLocked(unsigned threads);
     void SetDefaultStatesLocked();
     void SetRenderTargetLocked(TSoftSurface* surface);
     RECT TargetRect() const;
@@ -113,6 +117,9 @@ private:
     DWORD mFvf = 0;
 
     TVertexBatch mBatch;
+    // Workers for large draws; drawing holds the core lock while they run.
+    std::unique_ptr<TRasterPool> mPool;
+    bool mReferencePath = false;
 };
 
 } // namespace D3D9Soft

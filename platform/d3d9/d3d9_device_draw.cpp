@@ -7,6 +7,7 @@
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_texture.h"
 #include "platform/d3d9/raster_fastpath.h"
+#include "platform/d3d9/raster_fill.h"
 
 namespace D3D9Soft {
 
@@ -147,6 +148,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.depthWrite = depth && rs[D3DRS_ZWRITEENABLE] != 0;
     p.depthFunc = ToCompare(rs[D3DRS_ZFUNC]);
     p.fast = ClassifyFastPath(p);
+    p.reference = mReferencePath;
 
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW: setup.cull = TCull::kClockwise; break;
@@ -187,6 +189,8 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
     BuildDrawSetupLocked(layout.pretransformed, setup);
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
+    if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
+        setup.pool = mPool.get();
     DrawPrimitives(setup, type, primitiveCount, mBatch, indices16, indices32, first);
     return D3D_OK;
 }
@@ -250,18 +254,15 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         RECT r = area;
         if (count > 0)
             r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            if (flags & D3DCLEAR_TARGET) {
-                uint32_t* row = mRenderTarget->Pixels() + static_cast<size_t>(y) * mRenderTarget->Pitch();
-                std::fill(row + r.left, row + r.right, color);
-            }
-            // The depth buffer may be smaller than a render-target texture; clear what it has.
-            if ((flags & D3DCLEAR_ZBUFFER) && y < mDepthBuffer->Height()) {
-                float* row = mDepthBuffer->Depth() + static_cast<size_t>(y) * mDepthBuffer->Width();
-                const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
-                if (r.left < right)
-                    std::fill(row + r.left, row + right, z);
-            }
+        if (flags & D3DCLEAR_TARGET)
+            FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right,
+                     r.bottom, color);
+        // The depth buffer may be smaller than a render-target texture; clear what it has.
+        if (flags & D3DCLEAR_ZBUFFER) {
+            const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
+            const LONG bottom = std::min<LONG>(r.bottom, mDepthBuffer->Height());
+            FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top, right,
+                          bottom, z);
         }
     }
     return D3D_OK;

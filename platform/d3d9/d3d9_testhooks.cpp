@@ -8,3 +8,15 @@ void WispD3D9ForceDeviceLost(IDirect3DDevice9* device, unsigned lostAnswers)
     if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
         soft->ForceLost(lostAnswers);
 }
+
+void WispD3D9SetDeviceDrawThreads(IDirect3DDevice9* device, unsigned threads)
+{
+    if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
+        soft->SetDrawThreads(threads);
+}
+
+void WispD3D9UseReferencePath(IDirect3DDevice9* device, bool on)
+{
+    if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
+        soft->UseReferencePath(on);
+}

@@ -7,3 +7,10 @@
 // lostAnswers calls of TestCooperativeLevel answer D3DERR_DEVICELOST, later ones
 // D3DERR_DEVICENOTRESET, until a Reset succeeds; Present answers D3DERR_DEVICELOST meanwhile.
 void WispD3D9ForceDeviceLost(IDirect3DDevice9* device, unsigned lostAnswers = 1);
+
+// Gives the device a new worker pool: threads as WispD3D9SetDrawThreads takes them.
+void WispD3D9SetDeviceDrawThreads(IDirect3DDevice9* device, unsigned threads);
+
+// Sends every pixel of later draws through the device's one-pixel-at-a-time reference path,
+// which the faster paths must match exactly.
+void WispD3D9UseReferencePath(IDirect3DDevice9* device, bool on);

@@ -2,12 +2,22 @@
 // guard band, and the rectangle path for screen-aligned quads of 2D drawing.
 #include "platform/d3d9/raster_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace D3D9Soft {
 
 namespace {
+
+// Draws smaller than this stay on the calling thread: waking the workers would cost more
+// than they save.
+constexpr double kMinParallelRows = 64;
+constexpr double kMinParallelPixels = 65536;
+// Two bands a thread even out primitives that cover rows unevenly; a band is never thinner
+// than this many rows, since every band sets each primitive up again.
+constexpr int kBandsPerThread = 2;
+constexpr int kMinBandRows = 16;
 
 struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
@@ -187,15 +197,48 @@ uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount)
     return 0;
 }
 
+bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount)
+{
+    const TRasterTarget& t = setup.target;
+    double left = t.clipRight, right = t.clipLeft, top = t.clipBottom, bottom = t.clipTop;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        if (batch.outCodes[i] != 0) {
+            // Clipped geometry: the whole clip rectangle bounds it.
+            left = t.clipLeft, right = t.clipRight, top = t.clipTop, bottom = t.clipBottom;
+            break;
+        }
+        const TScreenVertex& v = batch.screen[i];
+        left = std::min<double>(left, v.x), right = std::max<double>(right, v.x);
+        top = std::min<double>(top, v.y), bottom = std::max<double>(bottom, v.y);
+    }
+    const double rows = std::min<double>(bottom, t.clipBottom) - std::max<double>(top, t.clipTop);
+    const double columns = std::min<double>(right, t.clipRight) - std::max<double>(left, t.clipLeft);
+    return rows >= kMinParallelRows && rows * columns >= kMinParallelPixels;
+}
+
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex)
 {
-    if (indices16)
-        Assemble(setup, type, primitiveCount, batch, TIndexed<uint16_t>{indices16, baseIndex});
-    else if (indices32)
-        Assemble(setup, type, primitiveCount, batch, TIndexed<uint32_t>{indices32, baseIndex});
-    else
-        Assemble(setup, type, primitiveCount, batch, TSequential{});
+    auto draw = [&](const TDrawSetup& s) {
+        if (indices16)
+            Assemble(s, type, primitiveCount, batch, TIndexed<uint16_t>{indices16, baseIndex});
+        else if (indices32)
+            Assemble(s, type, primitiveCount, batch, TIndexed<uint32_t>{indices32, baseIndex});
+        else
+            Assemble(s, type, primitiveCount, batch, TSequential{});
+    };
+    const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;
+    const int bands = setup.pool ? std::min(setup.pool->Threads() * kBandsPerThread, rows / kMinBandRows) : 1;
+    if (bands <= 1) {
+        draw(setup);
+        return;
+    }
+    setup.pool->Run(bands, [&](int band) {
+        TDrawSetup local = setup;
+        local.target.clipTop = top + static_cast<int>(static_cast<int64_t>(rows) * band / bands);
+        local.target.clipBottom = top + static_cast<int>(static_cast<int64_t>(rows) * (band + 1) / bands);
+        draw(local);
+    });
 }
 
 } // namespace D3D9Soft

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/d3d9/raster_pool.h"
 #include "platform/d3d9/raster_triangle.h"
 #include "platform/d3d9/raster_vertex.h"
 
@@ -17,6 +18,8 @@ struct TDrawSetup {
     TCull cull = TCull::kNone;
     bool pretransformed = false;
     bool lastPixel = true;
+    // Workers that share the draw's rows, or null to draw on the calling thread.
+    TRasterPool* pool = nullptr;
 };
 
 // Processed vertices of one draw call; reused from draw to draw so that drawing allocates
@@ -37,9 +40,14 @@ enum : uint32_t {
 // Vertices (or indices) that primitiveCount primitives of a type consume; 0 for an unknown type.
 uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount);
 
-// Draws primitiveCount primitives. indices16 / indices32 (at most one non-null) index the
-// batch after subtracting baseIndex; without indices the batch is read in order. Every index
-// must already have been checked to lie inside the batch.
+// Whether the first vertexCount vertices of a processed batch may cover enough of the target
+// for its rows to be worth sharing among threads.
+bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount);
+
+// Draws primitiveCount primitives, in bands of rows on setup.pool when there is one; every
+// band draws the primitives in order, so the pixels are those of one thread. indices16 /
+// indices32 (at most one non-null) index the batch after subtracting baseIndex; without indices
+// the batch is read in order. Every index must already have been checked to lie inside the batch.
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex);
 

@@ -7,11 +7,9 @@
 #include <cstring>
 
 #include "platform/d3d9/raster_colour.h"
+#include "platform/d3d9/raster_fill.h"
+#include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace D3D9Soft {
 
@@ -19,8 +17,6 @@ namespace {
 
 // Texture coordinates beyond this (in 16.16 texels) leave the fast paths' 32-bit range.
 constexpr int64_t kFastCoordLimit = int64_t(1) << 30;
-
-enum class TAlphaRule { kBlend, kKeepDest };
 
 bool IsOver(const TPixelState& s)
 {
@@ -64,100 +60,6 @@ uint32_t EffectiveDiffuse(const TPixelState& s, uint32_t diffuse)
     uint32_t a = s.alphaOp == TStageOp::kModulate ? diffuse & 0xFF000000u : 0xFF000000u;
     return rgb | a;
 }
-
-inline uint32_t OverPixel(uint32_t src, uint32_t dst, TAlphaRule rule)
-{
-    const uint32_t sa = src >> 24;
-    if (sa == 0)
-        return dst;
-    if (sa == 255)
-        return rule == TAlphaRule::kBlend ? src : (src & 0x00FFFFFFu) | (dst & 0xFF000000u);
-    uint32_t out = 0;
-    for (int c = 0; c < 3; ++c)
-        out |= Div255(Channel(src, c) * sa + Channel(dst, c) * (255 - sa)) << (c * 8);
-    const uint32_t alpha = rule == TAlphaRule::kBlend ? Div255(sa * sa + (dst >> 24) * (255 - sa)) : dst >> 24;
-    return out | (alpha << 24);
-}
-
-#if defined(__SSE2__)
-
-// round(x / 255) for 16-bit lanes up to 65025: ((x + 128) * 257) >> 16 equals Div255.
-inline __m128i Div255Epu16(__m128i x)
-{
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-inline __m128i ModulateConst16(__m128i texel16, __m128i diffuse16)
-{
-    return Div255Epu16(_mm_mullo_epi16(texel16, diffuse16));
-}
-
-inline __m128i Modulate4(__m128i texels, __m128i diffuse16)
-{
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_packus_epi16(ModulateConst16(_mm_unpacklo_epi8(texels, zero), diffuse16),
-                            ModulateConst16(_mm_unpackhi_epi8(texels, zero), diffuse16));
-}
-
-// Horizontal step of a bilinear sample: rows holds the left and right column after the
-// vertical step; answers four 32-bit channels.
-inline __m128i Horizontal(__m128i rows, uint32_t fx)
-{
-    const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_shuffle_epi32(rows, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m128i weights = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>((fx << 16) | (kWeightOne - fx))), 0);
-    const __m128i sum = _mm_madd_epi16(pairs, weights);
-    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (2 * kWeightBits - 1))), 2 * kWeightBits);
-}
-
-// Bilinear sample of one texel quad as four 16-bit channels in the low half.
-inline __m128i Bilinear16(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
-    const __m128i bottom = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
-    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(kWeightOne - fy))),
-                                       _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy))));
-    const __m128i sum = Horizontal(rows, fx);
-    return _mm_packs_epi32(sum, sum);
-}
-
-// Normal blending of two pixels held as 16-bit channels.
-inline __m128i OverHalf(__m128i src16, __m128i dst16)
-{
-    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
-    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    return Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
-}
-
-inline __m128i KeepDestAlpha(__m128i out, __m128i dst)
-{
-    const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst));
-}
-
-// Normal blending of two source pixels (16-bit channels, pixel 0 low) over the two
-// destination pixels in the low half of dst8; the results packed to bytes in the low half.
-inline __m128i Over2(__m128i src16, __m128i dst8, TAlphaRule rule)
-{
-    __m128i out = OverHalf(src16, _mm_unpacklo_epi8(dst8, _mm_setzero_si128()));
-    out = _mm_packus_epi16(out, out);
-    return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst8) : out;
-}
-
-// Normal blending of four pixels.
-inline __m128i Over4(__m128i src, __m128i dst, TAlphaRule rule)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = OverHalf(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
-    const __m128i high = OverHalf(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
-    const __m128i out = _mm_packus_epi16(low, high);
-    return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst) : out;
-}
-
-#endif
 
 // Sample of the texture at (u, v) with clamp addressing on both axes.
 template <bool kLinear>
@@ -212,6 +114,30 @@ void BlendRun(const TClampSampler<kLinear>& sampler, const TAffineRun& run, uint
         return white ? texel : ModulateConst16(texel, diffuse16);
     };
     int i = 0;
+    if constexpr (kLinear) {
+        // Pairs whose texels are all clear leave the target as it is; all opaque ones (under
+        // a diffuse alpha that keeps them opaque) replace it.
+        const bool opaqueCopies = rule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
+        for (; i + 2 <= count; i += 2, u += 2 * run.du, v += 2 * run.dv) {
+            uint32_t quad0[4], quad1[4], fx0, fy0, fx1, fy1;
+            sampler.Quad(u, v, quad0, fx0, fy0);
+            sampler.Quad(u + run.du, v + run.dv, quad1, fx1, fy1);
+            const uint32_t any = quad0[0] | quad0[1] | quad0[2] | quad0[3] | quad1[0] | quad1[1] | quad1[2] | quad1[3];
+            if ((any >> 24) == 0)
+                continue;
+            __m128i src16 = _mm_unpacklo_epi64(Bilinear16(quad0[0], quad0[1], quad0[2], quad0[3], fx0, fy0),
+                                               Bilinear16(quad1[0], quad1[1], quad1[2], quad1[3], fx1, fy1));
+            if (!white)
+                src16 = ModulateConst16(src16, diffuse16);
+            const uint32_t all = quad0[0] & quad0[1] & quad0[2] & quad0[3] & quad1[0] & quad1[1] & quad1[2] & quad1[3];
+            if (opaqueCopies && (all >> 24) == 0xFFu) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(src16, src16));
+                continue;
+            }
+            const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), Over2(src16, d, rule));
+        }
+    }
     for (; i + 2 <= count; i += 2, u += 2 * run.du, v += 2 * run.dv) {
         const __m128i src16 = _mm_unpacklo_epi64(sample16(u, v), sample16(u + run.du, v + run.dv));
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
@@ -294,18 +220,54 @@ void BlendBilinearRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
     const __m128i topWeight = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
     const __m128i bottomWeight = _mm_set1_epi16(static_cast<short>(fy));
-    auto sample = [&](int32_t su) {
-        const int32_t x = su >> kTexelShift;
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // Copying opaque samples is exact only when the diffuse colour keeps them opaque.
+    const bool opaqueCopies = kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
+    auto sample = [&](__m128i topTexels, __m128i bottomTexels, int32_t su) {
         const uint32_t fx = static_cast<uint32_t>(su >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
-        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)), zero);
-        const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)), zero);
+        const __m128i top = _mm_unpacklo_epi8(topTexels, zero);
+        const __m128i bottom = _mm_unpacklo_epi8(bottomTexels, zero);
         const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, topWeight), _mm_mullo_epi16(bottom, bottomWeight));
         return Horizontal(rows, fx);
     };
+    auto load = [](const uint32_t* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    // Checks that fail back off (up to 16 pairs), so that content without such runs pays little.
+    int unchecked = 0, backoff = 1;
     for (; i + 2 <= count; i += 2, u += 2 * du) {
-        __m128i src16 = _mm_packs_epi32(sample(u), sample(u + du));
+        const int32_t x0 = u >> kTexelShift, x1 = (u + du) >> kTexelShift;
+        const __m128i top0 = load(row0 + x0), bottom0 = load(row1 + x0);
+        const __m128i top1 = load(row0 + x1), bottom1 = load(row1 + x1);
+        // Game images are mostly clear or opaque: skip a pair whose eight texels are all
+        // clear (blending leaves the target as it is), copy one whose texels are all opaque.
+        bool opaque = false;
+        if (unchecked > 0) {
+            --unchecked;
+        } else {
+            const __m128i any = _mm_and_si128(
+                _mm_or_si128(_mm_or_si128(top0, bottom0), _mm_or_si128(top1, bottom1)), alphaMask);
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) & 0xFF) == 0xFF) {
+                backoff = 1;
+                continue;
+            }
+            if (opaqueCopies) {
+                const __m128i all = _mm_and_si128(
+                    _mm_and_si128(_mm_and_si128(top0, bottom0), _mm_and_si128(top1, bottom1)), alphaMask);
+                opaque = (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alphaMask)) & 0xFF) == 0xFF;
+            }
+            if (opaque) {
+                backoff = 1;
+            } else {
+                unchecked = backoff;
+                backoff = std::min(backoff * 2, 16);
+            }
+        }
+        __m128i src16 = _mm_packs_epi32(sample(top0, bottom0, u), sample(top1, bottom1, u + du));
         if constexpr (!kWhite)
             src16 = ModulateConst16(src16, diffuse16);
+        if (opaque) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(src16, src16));
+            continue;
+        }
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), Over2(src16, d, kRule));
     }
@@ -333,6 +295,42 @@ void BlendBilinearRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
             BlendBilinearRowOf<true, TAlphaRule::kKeepDest>(row0, row1, fy, u32, du32, dst, count, diffuse);
         else
             BlendBilinearRowOf<false, TAlphaRule::kKeepDest>(row0, row1, fy, u32, du32, dst, count, diffuse);
+    }
+}
+
+// Filtered samples of a run along texture rows row0 and row1 (weight fy), times the diffuse
+// colour, written over the target; every sample and its right neighbour lie inside the rows.
+void CopyBilinearRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u64, int64_t du64,
+                     uint32_t* dst, int count, uint32_t diffuse)
+{
+    int32_t u = static_cast<int32_t>(u64);
+    const int32_t du = static_cast<int32_t>(du64);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    const __m128i topWeight = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
+    const __m128i bottomWeight = _mm_set1_epi16(static_cast<short>(fy));
+    const bool white = diffuse == 0xFFFFFFFFu;
+    auto sample = [&](int32_t su) {
+        const int32_t x = su >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(su >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)), zero);
+        const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, topWeight), _mm_mullo_epi16(bottom, bottomWeight));
+        return Horizontal(rows, fx);
+    };
+    for (; i + 2 <= count; i += 2, u += 2 * du) {
+        __m128i src16 = _mm_packs_epi32(sample(u), sample(u + du));
+        if (!white)
+            src16 = ModulateConst16(src16, diffuse16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(src16, src16));
+    }
+#endif
+    for (; i < count; ++i, u += du) {
+        const int32_t x = u >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        dst[i] = Modulate(BilinearMix(row0[x], row0[x + 1], row1[x], row1[x + 1], fx, fy), diffuse);
     }
 }
 
@@ -400,7 +398,7 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
 {
     uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     if (state.fast == TFastPath::kFill) {
-        std::fill(dst, dst + count, g.colour);
+        FillWords(dst, static_cast<size_t>(count), g.colour);
         return true;
     }
 
@@ -414,19 +412,39 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     if (IsTexelExactRow(run, linear))
         linear = false; // every bilinear weight is 0: the same as point sampling
 
+    const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
+    const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     if (state.fast == TFastPath::kCopy) {
-        if (!IsTexelExactRow(run, g.linear) || diffuse != 0xFFFFFFFFu)
+        if (IsTexelExactRow(run, g.linear) && diffuse == 0xFFFFFFFFu) {
+            const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
+            if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
+                return false;
+            std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
+            return true;
+        }
+        if (!linear || run.dv != 0)
             return false;
-        const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
-        if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
-            return false;
-        std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
+        // A scaled row: the filtered samples replace the target; only the ends need clamping.
+        int first, last;
+        IndexRange(run.u, run.du, 0, tex.width - 2, count, first, last);
+        const int64_t iy = run.v >> kTexelShift;
+        const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
+        const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
+        CopyBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
+        auto copyClamped = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                uint32_t quad[4], fx, fyClamped;
+                linearSampler.Quad(run.u + run.du * i, run.v, quad, fx, fyClamped);
+                dst[i] = Modulate(BilinearMix(quad[0], quad[1], quad[2], quad[3], fx, fyClamped), diffuse);
+            }
+        };
+        copyClamped(0, first);
+        copyClamped(last, count);
         return true;
     }
 
     const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
-    const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
-    const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     if (run.dv == 0 && (linear || run.du == (int64_t(1) << kTexelShift))) {
         // Along one texture row: the middle of the run needs no clamping; its ends may.
         int first, last;

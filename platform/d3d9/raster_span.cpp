@@ -1,5 +1,6 @@
-// The pixel stage's general path: texture stage, alpha test, depth test, blending and write
-// mask for any state, one pixel at a time.
+// The pixel stage's entry and its reference path: texture stage, alpha test, depth test,
+// blending and write mask for any state, one pixel at a time. The faster paths must give
+// exactly its pixels; the device keeps it selectable so that tests can compare with it.
 #include "platform/d3d9/raster_span.h"
 
 #include <algorithm>
@@ -7,65 +8,12 @@
 
 #include "platform/d3d9/raster_colour.h"
 #include "platform/d3d9/raster_fastpath.h"
+#include "platform/d3d9/raster_general.h"
+#include "platform/d3d9/raster_stage.h"
 
 namespace D3D9Soft {
 
 namespace {
-
-// Largest magnitude a fixed-point start value or step may take; a run is at most 2^15 pixels
-// long, so value + step * length stays far inside 64 bits.
-constexpr double kFixedLimit = 70368744177664.0; // 2^46
-
-// Rounds half away from zero; a plain conversion keeps this free of library calls, which
-// matters because it runs for every run of pixels.
-int64_t ToFixed(double value)
-{
-    if (!(value == value))
-        return 0;
-    const double scaled = std::clamp(value * 65536.0, -kFixedLimit, kFixedLimit);
-    return scaled >= 0.0 ? static_cast<int64_t>(scaled + 0.5) : -static_cast<int64_t>(0.5 - scaled);
-}
-
-uint32_t ClampChannel(int64_t fixed)
-{
-    return static_cast<uint32_t>(std::clamp<int64_t>((fixed + 0x8000) >> 16, 0, 255));
-}
-
-uint32_t Combine(const TPixelState& state, uint32_t texel, uint32_t diffuse)
-{
-    uint32_t colour = 0;
-    switch (state.colourOp) {
-    case TStageOp::kDiffuse: colour = diffuse; break;
-    case TStageOp::kTexture: colour = texel; break;
-    case TStageOp::kModulate: colour = Modulate(texel, diffuse); break;
-    case TStageOp::kDiffuseSquared: colour = Modulate(diffuse, diffuse); break;
-    case TStageOp::kTextureSquared: colour = Modulate(texel, texel); break;
-    }
-    uint32_t alpha = 0;
-    switch (state.alphaOp) {
-    case TStageOp::kDiffuse: alpha = Channel(diffuse, kAlpha); break;
-    case TStageOp::kTexture: alpha = Channel(texel, kAlpha); break;
-    case TStageOp::kModulate: alpha = Div255(Channel(texel, kAlpha) * Channel(diffuse, kAlpha)); break;
-    case TStageOp::kDiffuseSquared: alpha = Div255(Channel(diffuse, kAlpha) * Channel(diffuse, kAlpha)); break;
-    case TStageOp::kTextureSquared: alpha = Div255(Channel(texel, kAlpha) * Channel(texel, kAlpha)); break;
-    }
-    return (colour & 0x00FFFFFFu) | (alpha << 24);
-}
-
-bool CompareAlpha(TCompare func, uint32_t alpha, uint32_t reference)
-{
-    switch (func) {
-    case TCompare::kNever: return false;
-    case TCompare::kLess: return alpha < reference;
-    case TCompare::kEqual: return alpha == reference;
-    case TCompare::kLessEqual: return alpha <= reference;
-    case TCompare::kGreater: return alpha > reference;
-    case TCompare::kNotEqual: return alpha != reference;
-    case TCompare::kGreaterEqual: return alpha >= reference;
-    case TCompare::kAlways: break;
-    }
-    return true;
-}
 
 // Writes one shaded pixel through the alpha test, depth test, blend and write mask.
 inline void Output(const TPixelState& state, uint32_t colour, float z, uint32_t* pixel, float* depth)
@@ -81,16 +29,6 @@ inline void Output(const TPixelState& state, uint32_t colour, float z, uint32_t*
     uint32_t dst = *pixel;
     uint32_t out = state.blend ? Blend(state, colour, dst) : colour;
     *pixel = (out & state.writeMask) | (dst & ~state.writeMask);
-}
-
-double At(const TGradients& g, int attr, double fx, double fy)
-{
-    return g.base[attr] + g.dx[attr] * fx + g.dy[attr] * fy;
-}
-
-float ClampDepth(double z)
-{
-    return static_cast<float>(std::clamp(z, 0.0, 1.0));
 }
 
 void ShadeAffine(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y, int count)
@@ -190,10 +128,14 @@ void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGra
 {
     if (count <= 0)
         return;
+    if (state.reference) {
+        ShadeSpanGeneral(state, target, gradients, x, y, count);
+        return;
+    }
     if (state.fast != TFastPath::kNone && gradients.constantColour && !gradients.perspective &&
         ShadeSpanFast(state, target, gradients, x, y, count))
         return;
-    ShadeSpanGeneral(state, target, gradients, x, y, count);
+    ShadeSpanPipeline(state, target, gradients, x, y, count);
 }
 
 } // namespace D3D9Soft

@@ -7,7 +7,8 @@ namespace D3D9Soft {
 
 // Shades pixels x .. x + count - 1 of row y (all inside the target's clip rectangle) with
 // the primitive's interpolated attributes. Picks a fused fast path when the state and the
-// run allow one; every path gives the same pixels.
+// run allow one, else the block pipeline (the reference path when the state asks for it);
+// every path gives the same pixels.
 void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,
                int count);
 

@@ -86,6 +86,7 @@ struct TPixelState {
     uint32_t writeMask = 0xFFFFFFFFu; // bits of each pixel word that drawing may change
 
     TFastPath fast = TFastPath::kNone; // set from the fields above by ClassifyFastPath
+    bool reference = false;            // every pixel through the one-pixel-at-a-time path
 };
 
 // Interpolated attributes of a primitive: value(px, py) = base + dx (px - ox) + dy (py - oy).

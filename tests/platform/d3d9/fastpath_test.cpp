@@ -5,29 +5,12 @@
 
 #include <cmath>
 #include <functional>
-#include <random>
 
-#include "tests/support/devicesupport.h"
+#include "tests/support/rastersupport.h"
 
 using namespace WispTest;
 
 namespace {
-
-std::vector<uint32_t> Noise(size_t count, uint32_t seed, bool opaque)
-{
-    std::mt19937 random(seed);
-    std::vector<uint32_t> pixels(count);
-    for (uint32_t& p : pixels) {
-        p = random();
-        if (opaque)
-            p |= 0xFF000000u;
-        else if (random() % 4 == 0)
-            p &= 0x00FFFFFFu; // some fully transparent texels
-        else if (random() % 4 == 0)
-            p |= 0xFF000000u;
-    }
-    return pixels;
-}
 
 // A quad rotated by `angle` and scaled by `scale` about (cx, cy), texture 0..1.
 std::vector<TPreVertex> TurnedQuad(float cx, float cy, float w, float h, float angle, D3DCOLOR colour)
@@ -118,8 +101,8 @@ std::vector<TScene> Scenes()
 std::vector<uint32_t> Render(const TScene& scene, bool general)
 {
     TDevice device;
-    IDirect3DTexture9* background = device.MakeTexture(64, 48, Noise(64 * 48, 1, false));
-    IDirect3DTexture9* texture = device.MakeTexture(16, 12, Noise(16 * 12, 2, false));
+    IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, false));
+    IDirect3DTexture9* texture = device.MakeTexture(16, 12, NoisePixels(16 * 12, 2, false));
     device.BeginFrame(0);
     device.SetTextureModulate(background);
     device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(-0.5f, -0.5f, 63.5f, 47.5f, 0xFFFFFFFF), 2);
@@ -144,13 +127,7 @@ TEST(FastPathTest, FastPathsDrawTheSamePixelsAsTheGeneralPath)
         SCOPED_TRACE(scene.name);
         const std::vector<uint32_t> fast = Render(scene, false);
         const std::vector<uint32_t> general = Render(scene, true);
-        ASSERT_EQ(fast.size(), general.size());
-        int differing = 0;
-        for (size_t i = 0; i < fast.size(); ++i)
-            if (fast[i] != general[i] && differing++ < 5)
-                ADD_FAILURE() << "pixel " << i % 64 << ", " << i / 64 << ": fast 0x" << std::hex << fast[i]
-                              << " general 0x" << general[i];
-        EXPECT_EQ(differing, 0);
+        ExpectSamePixels(fast, general, 64);
     }
 }
 

@@ -1,0 +1,448 @@
+// The block pipeline of the pixel stage. Every step repeats the reference path's arithmetic
+// (the same fixed-point steps, the same double expressions for perspective, the same rounding)
+// so that the pixels are identical; the speed comes from choosing addressing, filter, texture
+// stage and blend once per run and from doing four pixels at a time where SSE2 allows.
+#include "platform/d3d9/raster_general.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/raster_simd.h"
+#include "platform/d3d9/raster_span.h"
+#include "platform/d3d9/raster_stage.h"
+
+namespace D3D9Soft {
+
+namespace {
+
+constexpr int kBlock = 64;
+
+struct TBlock {
+    int64_t u[kBlock], v[kBlock];
+    uint32_t texel[kBlock];
+    uint32_t diffuse[kBlock];
+    uint32_t colour[kBlock];
+    float z[kBlock];
+    uint8_t keep[kBlock];
+};
+
+bool IsPowerOfTwo(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// One texture axis: the texel index of any integer coordinate; powers of two take a mask
+// instead of a division.
+template <TAddress kMode>
+struct TAxis {
+    int n;
+    bool powerOfTwo;
+
+    int operator()(int64_t i) const
+    {
+        if constexpr (kMode == TAddress::kClamp) {
+            return AddressClamp(i, n);
+        } else if constexpr (kMode == TAddress::kWrap) {
+            return powerOfTwo ? static_cast<int>(i & (n - 1)) : AddressWrap(i, n);
+        } else {
+            if (!powerOfTwo)
+                return AddressMirror(i, n);
+            const int64_t m = i & (2 * static_cast<int64_t>(n) - 1);
+            return static_cast<int>(m < n ? m : 2 * static_cast<int64_t>(n) - 1 - m);
+        }
+    }
+};
+
+using TSampler = void (*)(const TTextureView& tex, const int64_t* u, const int64_t* v, int n, uint32_t* out);
+
+template <TAddress kU, TAddress kV, bool kLinear>
+void SampleBlock(const TTextureView& tex, const int64_t* u, const int64_t* v, int n, uint32_t* out)
+{
+    const TAxis<kU> axisU{tex.width, IsPowerOfTwo(tex.width)};
+    const TAxis<kV> axisV{tex.height, IsPowerOfTwo(tex.height)};
+    for (int k = 0; k < n; ++k) {
+        if constexpr (kLinear) {
+            const int64_t ix = u[k] >> kTexelShift, iy = v[k] >> kTexelShift;
+            const uint32_t fx = static_cast<uint32_t>(u[k] >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+            const uint32_t fy = static_cast<uint32_t>(v[k] >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+            const int x0 = axisU(ix), x1 = axisU(ix + 1);
+            const uint32_t* row0 = tex.texels + static_cast<int64_t>(axisV(iy)) * tex.pitch;
+            const uint32_t* row1 = tex.texels + static_cast<int64_t>(axisV(iy + 1)) * tex.pitch;
+#if defined(__SSE2__)
+            const __m128i s = Bilinear16(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
+            out[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+#else
+            out[k] = BilinearMix(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
+#endif
+        } else {
+            const int x = axisU((u[k] + kHalfTexel) >> kTexelShift);
+            const int y = axisV((v[k] + kHalfTexel) >> kTexelShift);
+            out[k] = tex.texels[static_cast<int64_t>(y) * tex.pitch + x];
+        }
+    }
+}
+
+template <TAddress kU, TAddress kV>
+TSampler SamplerOf(bool linear)
+{
+    return linear ? SampleBlock<kU, kV, true> : SampleBlock<kU, kV, false>;
+}
+
+template <TAddress kU>
+TSampler SamplerOfV(TAddress v, bool linear)
+{
+    switch (v) {
+    case TAddress::kWrap:
+        return SamplerOf<kU, TAddress::kWrap>(linear);
+    case TAddress::kMirror:
+        return SamplerOf<kU, TAddress::kMirror>(linear);
+    case TAddress::kClamp:
+        break;
+    }
+    return SamplerOf<kU, TAddress::kClamp>(linear);
+}
+
+TSampler ChooseSampler(TAddress u, TAddress v, bool linear)
+{
+    switch (u) {
+    case TAddress::kWrap:
+        return SamplerOfV<TAddress::kWrap>(v, linear);
+    case TAddress::kMirror:
+        return SamplerOfV<TAddress::kMirror>(v, linear);
+    case TAddress::kClamp:
+        break;
+    }
+    return SamplerOfV<TAddress::kClamp>(v, linear);
+}
+
+// How the blend stage treats a run: the common forms have a four-pixel path.
+enum class TBlendKind { kNone, kOver, kOverKeepAlpha, kAdd, kOther };
+
+TBlendKind ClassifyBlend(const TPixelState& s)
+{
+    if (!s.blend)
+        return TBlendKind::kNone;
+    if (s.colourBlendOp != TBlendOp::kAdd || s.alphaBlendOp != TBlendOp::kAdd)
+        return TBlendKind::kOther;
+    if (s.srcColour == TBlendFactor::kSrcAlpha && s.destColour == TBlendFactor::kInvSrcAlpha) {
+        if (s.srcAlpha == TBlendFactor::kSrcAlpha && s.destAlpha == TBlendFactor::kInvSrcAlpha)
+            return TBlendKind::kOver;
+        if (s.srcAlpha == TBlendFactor::kZero && s.destAlpha == TBlendFactor::kOne)
+            return TBlendKind::kOverKeepAlpha;
+    }
+    if (s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kOne && s.srcAlpha == TBlendFactor::kOne &&
+        s.destAlpha == TBlendFactor::kOne)
+        return TBlendKind::kAdd;
+    // source x 1 + target x 0 is the source itself
+    if (s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kZero && s.srcAlpha == TBlendFactor::kOne &&
+        s.destAlpha == TBlendFactor::kZero)
+        return TBlendKind::kNone;
+    return TBlendKind::kOther;
+}
+
+// Where a run starts: the affine fixed-point run, or the perspective planes at its first pixel.
+struct TRunStart {
+    TAffineRun affine;
+    double start[kAttrCount] = {};
+    double texW = 0, texH = 0;
+};
+
+void AffineBlock(const TPixelState& state, const TGradients& g, const TAffineRun& run, int first, int n, TBlock& b)
+{
+    if (state.textured) {
+        for (int k = 0; k < n; ++k) {
+            b.u[k] = run.u + run.du * (first + k);
+            b.v[k] = run.v + run.dv * (first + k);
+        }
+    }
+    if (!g.constantColour) {
+        for (int k = 0; k < n; ++k) {
+            const int i = first + k;
+            b.diffuse[k] = Pack(ClampChannel(run.colour[kBlue] + run.dcolour[kBlue] * i),
+                                ClampChannel(run.colour[kGreen] + run.dcolour[kGreen] * i),
+                                ClampChannel(run.colour[kRed] + run.dcolour[kRed] * i),
+                                ClampChannel(run.colour[kAlpha] + run.dcolour[kAlpha] * i));
+        }
+    }
+}
+
+// One pixel of a perspective block: the reference path's expressions, one division.
+inline void PerspectivePixel(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, int k, TBlock& b)
+{
+    const double* start = r.start;
+    const double q = start[kAttrQ] + g.dx[kAttrQ] * i;
+    const double w = q != 0.0 ? 1.0 / q : 0.0;
+    if (!g.constantColour) {
+        uint32_t channels[4];
+        for (int c = 0; c < 4; ++c)
+            channels[c] = ClampChannel(ToFixed((start[kAttrB + c] + g.dx[kAttrB + c] * i) * w));
+        b.diffuse[k] = Pack(channels[kBlue], channels[kGreen], channels[kRed], channels[kAlpha]);
+    }
+    if (state.textured) {
+        const double u = (start[kAttrU] + g.dx[kAttrU] * i) * w;
+        const double v = (start[kAttrV] + g.dx[kAttrV] * i) * w;
+        b.u[k] = ToFixed(u * r.texW - 0.5);
+        b.v[k] = ToFixed(v * r.texH - 0.5);
+    }
+}
+
+#if defined(__SSE2__)
+
+// ToFixed of two values as 32-bit lanes (in the low half), rounding half away from zero as the
+// scalar does; false when a value lies beyond 2^14 (in units), which the scalar then takes.
+inline bool ToFixed2(__m128d value, __m128i& fixed)
+{
+    const __m128d scaled = _mm_and_pd(_mm_mul_pd(value, _mm_set1_pd(65536.0)), _mm_cmpord_pd(value, value));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), scaled);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1073741824.0))) != 3)
+        return false;
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i up = _mm_cvttpd_epi32(_mm_add_pd(scaled, half));
+    const __m128i down = _mm_sub_epi32(_mm_setzero_si128(), _mm_cvttpd_epi32(_mm_sub_pd(half, scaled)));
+    const __m128i nonNegative =
+        _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(scaled, _mm_setzero_pd())), _MM_SHUFFLE(3, 3, 2, 0));
+    fixed = _mm_or_si128(_mm_and_si128(nonNegative, up), _mm_andnot_si128(nonNegative, down));
+    return true;
+}
+
+// Pixels i and i + 1 of a perspective block at k and k + 1; false leaves both to the scalar.
+inline bool PerspectivePair(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, int k, TBlock& b)
+{
+    const double* start = r.start;
+    const __m128d index = _mm_set_pd(i + 1, i);
+    auto plane = [&](int attr) {
+        return _mm_add_pd(_mm_set1_pd(start[attr]), _mm_mul_pd(_mm_set1_pd(g.dx[attr]), index));
+    };
+    const __m128d q = plane(kAttrQ);
+    const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+    __m128i u, v;
+    if (state.textured) {
+        const __m128d half = _mm_set1_pd(0.5);
+        if (!ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrU), w), _mm_set1_pd(r.texW)), half), u) ||
+            !ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrV), w), _mm_set1_pd(r.texH)), half), v))
+            return false;
+    }
+    if (!g.constantColour) {
+        __m128i channels[4];
+        for (int c = 0; c < 4; ++c) {
+            if (!ToFixed2(_mm_mul_pd(plane(kAttrB + c), w), channels[c]))
+                return false;
+            channels[c] = _mm_srai_epi32(_mm_add_epi32(channels[c], _mm_set1_epi32(0x8000)), 16);
+        }
+        const __m128i bg = _mm_unpacklo_epi32(channels[kBlue], channels[kGreen]);
+        const __m128i ra = _mm_unpacklo_epi32(channels[kRed], channels[kAlpha]);
+        const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(bg, ra), _mm_unpackhi_epi64(bg, ra));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b.diffuse + k), _mm_packus_epi16(words, words));
+    }
+    if (state.textured) {
+        b.u[k] = _mm_cvtsi128_si32(u);
+        b.u[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(u, _MM_SHUFFLE(1, 1, 1, 1)));
+        b.v[k] = _mm_cvtsi128_si32(v);
+        b.v[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    return true;
+}
+
+#endif
+
+void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n, TBlock& b)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) {
+        if (!PerspectivePair(state, g, r, first + k, k, b)) {
+            PerspectivePixel(state, g, r, first + k, k, b);
+            PerspectivePixel(state, g, r, first + k + 1, k + 1, b);
+        }
+    }
+#endif
+    for (; k < n; ++k)
+        PerspectivePixel(state, g, r, first + k, k, b);
+}
+
+// Channel-wise texel x diffuse of a block, four pixels at a time.
+void ModulateBlock(const uint32_t* x, const uint32_t* y, int n, uint32_t* out)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k));
+        const __m128i low = ModulateConst16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = ModulateConst16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = Modulate(x[k], y[k]);
+}
+
+void CombineBlock(const TPixelState& state, TBlock& b, int n)
+{
+    if (state.colourOp == TStageOp::kModulate && state.alphaOp == TStageOp::kModulate) {
+        ModulateBlock(b.texel, b.diffuse, n, b.colour);
+        return;
+    }
+    if (state.colourOp == TStageOp::kTexture && state.alphaOp == TStageOp::kTexture) {
+        std::memcpy(b.colour, b.texel, static_cast<size_t>(n) * sizeof(uint32_t));
+        return;
+    }
+    if (state.colourOp == TStageOp::kDiffuse && state.alphaOp == TStageOp::kDiffuse) {
+        std::memcpy(b.colour, b.diffuse, static_cast<size_t>(n) * sizeof(uint32_t));
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        b.colour[k] = Combine(state, b.texel[k], b.diffuse[k]);
+}
+
+// Marks the pixels that pass the alpha and depth tests, writing depth for those that pass.
+void TestBlock(const TPixelState& state, float* depth, TBlock& b, int n)
+{
+    std::memset(b.keep, 1, static_cast<size_t>(n));
+    if (state.alphaTest)
+        for (int k = 0; k < n; ++k)
+            b.keep[k] = CompareAlpha(state.alphaFunc, Channel(b.colour[k], kAlpha), state.alphaRef) ? 1 : 0;
+    if (!depth)
+        return;
+    for (int k = 0; k < n; ++k) {
+        if (!b.keep[k])
+            continue;
+        if (state.depthTest && !Compare(state.depthFunc, b.z[k], depth[k])) {
+            b.keep[k] = 0;
+            continue;
+        }
+        if (state.depthWrite)
+            depth[k] = b.z[k];
+    }
+}
+
+#if defined(__SSE2__)
+__m128i Blend4(TBlendKind kind, __m128i src, __m128i dst)
+{
+    switch (kind) {
+    case TBlendKind::kOver:
+        return Over4(src, dst, TAlphaRule::kBlend);
+    case TBlendKind::kOverKeepAlpha:
+        return Over4(src, dst, TAlphaRule::kKeepDest);
+    case TBlendKind::kAdd:
+        return _mm_adds_epu8(src, dst);
+    default:
+        break;
+    }
+    return src;
+}
+#endif
+
+template <TBlendKind kKind>
+inline void WritePixel(const TPixelState& state, uint32_t colour, uint32_t* pixel)
+{
+    const uint32_t dst = *pixel;
+    uint32_t out = colour;
+    if constexpr (kKind == TBlendKind::kOver)
+        out = OverPixel(out, dst, TAlphaRule::kBlend);
+    else if constexpr (kKind == TBlendKind::kOverKeepAlpha)
+        out = OverPixel(out, dst, TAlphaRule::kKeepDest);
+    else if constexpr (kKind != TBlendKind::kNone)
+        out = Blend(state, out, dst);
+    *pixel = (out & state.writeMask) | (dst & ~state.writeMask);
+}
+
+template <TBlendKind kKind>
+void WriteBlockOf(const TPixelState& state, const TBlock& b, int n, uint32_t* pixels)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    if constexpr (kKind != TBlendKind::kOther) {
+        const __m128i writeMask = _mm_set1_epi32(static_cast<int>(state.writeMask));
+        for (; k + 4 <= n; k += 4) {
+            uint32_t keep;
+            std::memcpy(&keep, b.keep + k, sizeof keep);
+            if (keep == 0)
+                continue;
+            if (keep != 0x01010101u) {
+                for (int j = k; j < k + 4; ++j)
+                    if (b.keep[j])
+                        WritePixel<kKind>(state, b.colour[j], pixels + j);
+                continue;
+            }
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.colour + k));
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
+            const __m128i out = Blend4(kKind, src, dst);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k),
+                             _mm_or_si128(_mm_and_si128(out, writeMask), _mm_andnot_si128(writeMask, dst)));
+        }
+    }
+#endif
+    for (; k < n; ++k)
+        if (b.keep[k])
+            WritePixel<kKind>(state, b.colour[k], pixels + k);
+}
+
+void WriteBlock(TBlendKind kind, const TPixelState& state, const TBlock& b, int n, uint32_t* pixels)
+{
+    switch (kind) {
+    case TBlendKind::kNone:
+        WriteBlockOf<TBlendKind::kNone>(state, b, n, pixels);
+        break;
+    case TBlendKind::kOver:
+        WriteBlockOf<TBlendKind::kOver>(state, b, n, pixels);
+        break;
+    case TBlendKind::kOverKeepAlpha:
+        WriteBlockOf<TBlendKind::kOverKeepAlpha>(state, b, n, pixels);
+        break;
+    case TBlendKind::kAdd:
+        WriteBlockOf<TBlendKind::kAdd>(state, b, n, pixels);
+        break;
+    case TBlendKind::kOther:
+        WriteBlockOf<TBlendKind::kOther>(state, b, n, pixels);
+        break;
+    }
+}
+
+} // namespace
+
+void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                       int count)
+{
+    TRunStart r;
+    const double fx = x - g.ox, fy = y - g.oy;
+    if (g.perspective) {
+        for (int a = 0; a < kAttrCount; ++a)
+            r.start[a] = At(g, a, fx, fy);
+        r.texW = state.texture.width;
+        r.texH = state.texture.height;
+    } else {
+        SetUpAffineRun(state, g, x, y, r.affine);
+    }
+    const double z0 = g.perspective ? r.start[kAttrZ] : r.affine.z;
+    const double dz = g.perspective ? g.dx[kAttrZ] : r.affine.dz;
+    const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
+    const TBlendKind blend = ClassifyBlend(state);
+    uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
+    float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
+
+    TBlock b;
+    const int filled = std::min(count, kBlock);
+    if (g.constantColour)
+        std::fill(b.diffuse, b.diffuse + filled, g.colour);
+    if (!state.textured)
+        std::fill(b.texel, b.texel + filled, 0xFFFFFFFFu);
+    for (int first = 0; first < count; first += kBlock) {
+        const int n = std::min(kBlock, count - first);
+        if (g.perspective)
+            PerspectiveBlock(state, g, r, first, n, b);
+        else
+            AffineBlock(state, g, r.affine, first, n, b);
+        if (sample)
+            sample(state.texture, b.u, b.v, n, b.texel);
+        CombineBlock(state, b, n);
+        if (depth)
+            for (int k = 0; k < n; ++k)
+                b.z[k] = ClampDepth(z0 + dz * (first + k));
+        TestBlock(state, depth ? depth + first : nullptr, b, n);
+        WriteBlock(blend, state, b, n, pixels + first);
+    }
+}
+
+} // namespace D3D9Soft
