@@ -67,7 +67,12 @@ std::string PageText()
     const char* const paragraph =
         "The lantern <b>flickered</b> as the wind rose over the <i>marsh</i>; somewhere beyond the reeds a "
         "<font color='ffcc33'>golden</font> light answered. <a id='clue' color='3366ff'>Follow the light</a> "
-        "or stay by the ex\xC2\xAD" "tra\xC2\xAD" "or\xC2\xAD" "di\xC2\xAD" "na\xC2\xAD" "ry fire and wait for morning. ";
+        "or stay by the ex\xC2\xAD"
+        "tra\xC2\xAD"
+        "or\xC2\xAD"
+        "di\xC2\xAD"
+        "na\xC2\xAD"
+        "ry fire and wait for morning. ";
     std::string text = "<center><outline size='2' color='000000'>The Marsh Lights</outline></center>";
     while (Visible(text).size() < kPageCharacters)
         text += paragraph;
@@ -229,7 +234,8 @@ void Pages_PlaceEveryGlyph(benchmark::State& state)
     const TClock::time_point renderStart = TClock::now();
     for (int size : {12, 18, 24, 30, 36, 48}) {
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-        for (const auto& [first, last] : {std::pair{0x20u, 0x24Fu}, std::pair{0x370u, 0x3FFu}, std::pair{0x400u, 0x4FFu}})
+        for (const auto& [first, last] :
+             {std::pair{0x20u, 0x24Fu}, std::pair{0x370u, 0x3FFu}, std::pair{0x400u, 0x4FFu}})
             for (uint32_t c = first; c <= last; ++c) {
                 if (FT_Get_Char_Index(face, c) == 0 || FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0 ||
                     FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)

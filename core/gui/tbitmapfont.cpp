@@ -56,8 +56,8 @@ bool TBitmapFont::ReadCommon(std::string_view line)
     int scaleW = 0;
     int scaleH = 0;
     int pages = 0;
-    if (std::sscanf(std::string(line).c_str(), "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%d",
-                    &lineHeight, &base, &scaleW, &scaleH, &pages) != 5)
+    if (std::sscanf(std::string(line).c_str(), "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%d", &lineHeight,
+                    &base, &scaleW, &scaleH, &pages) != 5)
         return false;
     mLineHeight = static_cast<float>(lineHeight);
     mBase = static_cast<float>(base);

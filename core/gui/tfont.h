@@ -17,7 +17,7 @@ class TTexture;
 class TFont {
 public:
     TFont() = default;
-    TFont(const TString& name, int32_t size, const TColor& color) : mName(name), mSize(size), mColor(color) {}
+    TFont(const TString& name, int32_t size, const TColor& color) : mName(name), mSize(size), mColor(color) { }
     virtual ~TFont() = default;
     TFont(const TFont&) = default;
     TFont& operator=(const TFont&) = default;

@@ -149,7 +149,7 @@ std::shared_ptr<TMvecFont> TFontRegistry::LoadBitmapFont(const TString& requestK
 }
 
 std::shared_ptr<TMvecFont> TFontRegistry::CreateFreeTypeFont(const TString& requestKey, const TString& baseName,
-                                                              int32_t size)
+                                                             int32_t size)
 {
     for (const TString& extension : mManager->GetExtensions()) {
         const TString fileName = baseName + extension;

@@ -42,7 +42,9 @@ std::optional<TPlacedGlyph> PlaceBitmap(const FT_Bitmap& bitmap)
 
 } // namespace
 
-TFreeTypeFont::TFreeTypeFont(std::shared_ptr<TFreeTypeFontManager> manager) : mManager(std::move(manager)) {}
+TFreeTypeFont::TFreeTypeFont(std::shared_ptr<TFreeTypeFontManager> manager) : mManager(std::move(manager))
+{
+}
 
 TFreeTypeFont::~TFreeTypeFont()
 {

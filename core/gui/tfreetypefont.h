@@ -18,7 +18,7 @@ namespace LF50 {
 class TFreeTypeFontManager;
 
 // A glyph rendered by FreeType; laid out and drawn like any other.
-class TFreeTypeGlyphData : public TGlyphData {};
+class TFreeTypeGlyphData : public TGlyphData { };
 
 class TFreeTypeFont : public TMvecFont {
 public:

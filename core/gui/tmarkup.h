@@ -41,12 +41,12 @@ struct TMarkupState {
 
 // What a consumed tag tells the layout.
 struct TMarkupTag {
-    int32_t mLength = 0;       // code points from "<" to ">" inclusive
-    bool mLineBreak = false;   // "br" or "/p"
-    int32_t mPad = 0;          // "pad" of "br"
-    bool mCursor = false;      // "cursor"
+    int32_t mLength = 0;     // code points from "<" to ">" inclusive
+    bool mLineBreak = false; // "br" or "/p"
+    int32_t mPad = 0;        // "pad" of "br"
+    bool mCursor = false;    // "cursor"
     bool mAlignChanged = false;
-    int32_t mTabPosition = 0;  // "pos" of "tab"
+    int32_t mTabPosition = 0; // "pos" of "tab"
 };
 
 // Reads the tag at position of the code points and applies it to the state; false (nothing

@@ -32,8 +32,7 @@ TColor WithAlpha(TColor color, float multiplier)
 }
 
 // Draws the run in pass 0 (outline) or 1 (body) from the pen, moving it.
-void DrawRun(const TDrawContext& context, const TTextLine& line, const TTextRun& run, float y, int32_t pass,
-             TPen& pen)
+void DrawRun(const TDrawContext& context, const TTextLine& line, const TTextRun& run, float y, int32_t pass, TPen& pen)
 {
     TTextDrawSpec& spec = TTextDrawSpec::Get();
     const TTextGraphic& block = *context.mBlock;
@@ -103,9 +102,9 @@ void DrawRun(const TDrawContext& context, const TTextLine& line, const TTextRun&
                 pen.mX += trackStep * spec.mCosine;
                 pen.mY += trackStep * spec.mSine;
             }
-            const TGlyphData* outlined =
-                spec.mOutlineWidth != 0.0f ? font.GetOutlinedGlyph(static_cast<uint32_t>(c), spec.mOutlineWidth)
-                                           : nullptr;
+            const TGlyphData* outlined = spec.mOutlineWidth != 0.0f
+                ? font.GetOutlinedGlyph(static_cast<uint32_t>(c), spec.mOutlineWidth)
+                : nullptr;
             spec.DrawGlyph(outlined != nullptr ? *outlined : *plain, pen.mX, pen.mY, outlined == nullptr);
             const float step = plain->mAdvance * runScale + trackStep;
             pen.mX += step * spec.mCosine;

@@ -25,7 +25,9 @@ std::shared_ptr<TBasicEffect> DefaultEffect()
 
 } // namespace
 
-TTextDrawSpec::TTextDrawSpec() : mArray(TVertexArray::kFormatColor2d, mVertices.data(), 6) {}
+TTextDrawSpec::TTextDrawSpec() : mArray(TVertexArray::kFormatColor2d, mVertices.data(), 6)
+{
+}
 
 void TTextDrawSpec::SetPage(const std::shared_ptr<TTexture>& page)
 {
@@ -87,8 +89,8 @@ void TTextDrawSpec::DrawGlyph(const TGlyphData& glyph, float penX, float penY, b
     SetPage(glyph.mPage);
     if (offsetOutline && mOutlineWidth != 0.0f) {
         for (const auto& shift : kOutlineShifts) {
-            FillQuad(px + shift[0], py + shift[1], left + shift[0], top + shift[1], right + shift[0],
-                     bottom + shift[1], shear, uv, color);
+            FillQuad(px + shift[0], py + shift[1], left + shift[0], top + shift[1], right + shift[0], bottom + shift[1],
+                     shear, uv, color);
             renderer->DrawVertices(kTriangleList, mArray);
         }
         return;

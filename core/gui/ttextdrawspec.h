@@ -52,8 +52,8 @@ private:
     TTextDrawSpec();
 
     // Fills the six vertices of the quad with corners turned about (px, py).
-    void FillQuad(float px, float py, float left, float top, float right, float bottom, float shear,
-                  const float uv[4], uint32_t color);
+    void FillQuad(float px, float py, float left, float top, float right, float bottom, float shear, const float uv[4],
+                  uint32_t color);
     // Binds the page on the default 2D effect when it changed; the first use saves the blend mode.
     void SetPage(const std::shared_ptr<TTexture>& page);
 

@@ -159,7 +159,7 @@ TRect TTextGraphic::GetBounds(float scale) const
         if (line.mRuns.empty())
             continue;
         const float lineLeft = static_cast<float>(line.mOriginX) +
-                               scale * (line.mOffsetX + static_cast<float>(line.mRuns.front().mStartX));
+            scale * (line.mOffsetX + static_cast<float>(line.mRuns.front().mStartX));
         const float lineRight =
             static_cast<float>(line.mOriginX) + scale * (line.mOffsetX + static_cast<float>(line.mRuns.back().mEndX));
         left = any ? std::min(left, lineLeft) : lineLeft;

@@ -44,7 +44,7 @@ void RestoreMarkup(TMarkupState& state, const TTextRun& run)
 // The walk over the text of one layout.
 class TTextGraphic::TLayoutPass {
 public:
-    explicit TLayoutPass(TTextGraphic& block) : mBlock(block), mText(block.mCodePoints) {}
+    explicit TLayoutPass(TTextGraphic& block) : mBlock(block), mText(block.mCodePoints) { }
 
     void Run();
 
@@ -144,8 +144,8 @@ TTextRun TTextGraphic::TLayoutPass::StartRun(bool useFallback, std::shared_ptr<T
     }
     if (run.mFont != nullptr) {
         const TMvecFont& font = *run.mFont;
-        run.mScale = font.GetScaleFactor() * static_cast<float>(top.mSize) /
-                     (font.GetLineHeight() + font.GetExtraHeight());
+        run.mScale =
+            font.GetScaleFactor() * static_cast<float>(top.mSize) / (font.GetLineHeight() + font.GetExtraHeight());
         if (!std::isfinite(run.mScale))
             run.mScale = 0.0f;
         run.mSize = static_cast<int32_t>(font.GetScaleFactor() * static_cast<float>(top.mSize));

@@ -38,8 +38,8 @@ void TSampleScreen::DrawTitle()
     if (mTitle == nullptr) {
         if (TFontRegistry::Instance() == nullptr)
             return;
-        mTitle = TTextGraphic::Create(kTitleText, kDesignWidth - 128, 200, TTextGraphic::kHAlignCenter,
-                                      "fonts/body", 20, kTitleColor);
+        mTitle = TTextGraphic::Create(kTitleText, kDesignWidth - 128, 200, TTextGraphic::kHAlignCenter, "fonts/body",
+                                      20, kTitleColor);
     }
     mTitle->Draw(TVec2(64.0f, static_cast<float>(kTitleTop)), kDesignHeight, 1.0f, 1.0f);
 }

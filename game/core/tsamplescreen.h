@@ -10,7 +10,7 @@
 namespace LF50 {
 class TTextGraphic;
 class TTexture;
-}
+} // namespace LF50
 
 class TSampleScreen : public LF50::TScreen {
 public:

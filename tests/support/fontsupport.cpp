@@ -18,9 +18,8 @@ std::string FixedFontText(int lineHeight, int advance, const std::vector<uint32_
     text << "page id=0 file=\"page.png\"\n";
     text << "chars count=" << codePoints.size() << "\n";
     for (size_t i = 0; i < codePoints.size(); ++i)
-        text << "char id=" << codePoints[i] << " x=" << (i % 8) * 8 << " y=" << (i / 8) * 8
-             << " width=" << advance - 1 << " height=" << lineHeight - 2 << " xoffset=0 yoffset=1 xadvance=" << advance
-             << " page=0 chnl=15\n";
+        text << "char id=" << codePoints[i] << " x=" << (i % 8) * 8 << " y=" << (i / 8) * 8 << " width=" << advance - 1
+             << " height=" << lineHeight - 2 << " xoffset=0 yoffset=1 xadvance=" << advance << " page=0 chnl=15\n";
     return text.str();
 }
 

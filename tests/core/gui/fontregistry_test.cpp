@@ -54,12 +54,12 @@ TEST_F(FontRegistryTest, RequestsResolveToTheNearestRegisteredSize)
         float mLineHeight; // 0: no font
     };
     const TCase cases[] = {
-        {"fonts/title.fnt", 16, 18}, // the nearest size above, at most twice the request
-        {"fonts/title.fnt", 8, 12},  // 12 is at most 16
-        {"fonts/title.fnt", 40, 36}, // nothing above: the nearest below
-        {"fonts/title.fnt", 20, 20}, // the exact file
-        {"fonts/title~24", 99, 24},  // a sized name keeps its own key
-        {"fonts/big.fnt", 10, 0},    // 36 is too big and nothing lies below; no "fonts/big.fnt"
+        {"fonts/title.fnt", 16, 18},  // the nearest size above, at most twice the request
+        {"fonts/title.fnt", 8, 12},   // 12 is at most 16
+        {"fonts/title.fnt", 40, 36},  // nothing above: the nearest below
+        {"fonts/title.fnt", 20, 20},  // the exact file
+        {"fonts/title~24", 99, 24},   // a sized name keeps its own key
+        {"fonts/big.fnt", 10, 0},     // 36 is too big and nothing lies below; no "fonts/big.fnt"
         {"fonts/unknown.fnt", 16, 7}, // unknown names end at "fonts/arial"
     };
     for (const TCase& test : cases) {
@@ -128,7 +128,7 @@ struct TBitmapCase {
     const char* mLog;  // a log line expected, or null
 };
 
-class BitmapFontTest : public ::testing::TestWithParam<TBitmapCase> {};
+class BitmapFontTest : public ::testing::TestWithParam<TBitmapCase> { };
 
 TEST_P(BitmapFontTest, ReadsWhatMatchesAndStopsAtTheFirstBadLine)
 {
@@ -162,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
         TBitmapCase{"plain", "info\n" + kCommon + kPage + "chars count=2\n" + kCharA + kCharB, 2, 6, nullptr},
         TBitmapCase{"spacing", "info face=x charSpacing=2\n" + kCommon + kPage + "chars count=1\n" + kCharA, 1, 8,
                     nullptr},
-        TBitmapCase{"spacing with spaces", "info charSpacing = 2\n" + kCommon + kPage + "chars count=1\n" + kCharA,
-                    0, -1, nullptr},
+        TBitmapCase{"spacing with spaces", "info charSpacing = 2\n" + kCommon + kPage + "chars count=1\n" + kCharA, 0,
+                    -1, nullptr},
         TBitmapCase{"bad common line", "info\ncommon lineHeight=10\n" + kPage + "chars count=1\n" + kCharA, 0, -1,
                     nullptr},
         TBitmapCase{"bad glyph line keeps the ones before",
                     "info\n" + kCommon + kPage + "chars count=3\n" + kCharA + "char id=99 x=1\n" + kCharB, 1, 6,
                     nullptr},
-        TBitmapCase{"count larger than the glyphs", "info\n" + kCommon + kPage + "chars count=2000000000\n" + kCharA,
-                    1, 6, nullptr},
+        TBitmapCase{"count larger than the glyphs", "info\n" + kCommon + kPage + "chars count=2000000000\n" + kCharA, 1,
+                    6, nullptr},
         TBitmapCase{"page id outside the pages",
                     "info\n" + kCommon + "page id=3 file=\"p.png\"\nchars count=1\n" + kCharA, 1, 6,
                     "[TBitmapFont::ReadPage] Page id 3 outside 0..0: line skipped"},

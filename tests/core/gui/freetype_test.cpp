@@ -37,8 +37,7 @@ TEST(GlyphPackerTest, PlacesBottomLeftWithABorderAndGaps)
         {"first at (1, 1), the next after a gap", 64, 64, {{10, 12, 1, 1}, {10, 12, 12, 1}}},
         {"a row that is full starts on the lowest top", 32, 64, {{20, 10, 1, 1}, {20, 5, 1, 12}}},
         {"the lower of two tops wins", 64, 64, {{10, 20, 1, 1}, {10, 5, 12, 1}, {10, 5, 23, 1}, {30, 5, 12, 7}}},
-        {"ties go to the narrower segment", 44, 64, {{10, 5, 1, 1}, {20, 20, 12, 1}, {8, 5, 33, 1},
-                                                      {5, 5, 33, 7}}},
+        {"ties go to the narrower segment", 44, 64, {{10, 5, 1, 1}, {20, 20, 12, 1}, {8, 5, 33, 1}, {5, 5, 33, 7}}},
         {"the 1-pixel border is never used", 12, 12, {{10, 10, -1, -1}, {9, 9, 1, 1}, {1, 1, -1, -1}}},
         {"exactly the inner area", 12, 12, {{9, 9, 1, 1}}},
     };
@@ -197,8 +196,7 @@ TEST_F(FreeTypeFontTest, FacesShareTheirFileThroughTheFileLayer)
     EXPECT_EQ(mManager->GetOpenFileCount(), 1u);
     EXPECT_GE(small->GetGlyphIndex('g'), 0);
     EXPECT_GE(large->GetGlyphIndex('g'), 0);
-    EXPECT_LT(small->GetGlyph(small->GetGlyphIndex('g'))->mHeight,
-              large->GetGlyph(large->GetGlyphIndex('g'))->mHeight);
+    EXPECT_LT(small->GetGlyph(small->GetGlyphIndex('g'))->mHeight, large->GetGlyph(large->GetGlyphIndex('g'))->mHeight);
     small.reset();
     EXPECT_EQ(mManager->GetOpenFileCount(), 1u);
     large.reset();
@@ -256,8 +254,8 @@ TEST_F(FreeTypeFontTest, GlyphsAreWhiteCoverageOnSharedPages)
     bool colourless = true;
     for (int32_t y = 0; y < static_cast<int32_t>(glyph->mHeight); ++y)
         for (int32_t x = 0; x < static_cast<int32_t>(glyph->mWidth); ++x) {
-            const uint32_t value = pixels[(static_cast<int32_t>(glyph->mSourceY) + y) * pitch +
-                                          static_cast<int32_t>(glyph->mSourceX) + x];
+            const uint32_t value =
+                pixels[(static_cast<int32_t>(glyph->mSourceY) + y) * pitch + static_cast<int32_t>(glyph->mSourceX) + x];
             opaque = opaque || (value >> 24) == 0xFF;
             colourless = colourless && (value & 0xFFFFFF) == 0xFFFFFF;
         }

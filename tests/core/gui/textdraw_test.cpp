@@ -101,7 +101,8 @@ TEST_F(TextDrawTest, FreeTypeLineShowsItsGlyphCoverage)
                 const uint32_t coverage =
                     page[(static_cast<int>(glyph->mSourceY) + y) * pitch + static_cast<int>(glyph->mSourceX) + x] >> 24;
                 const uint32_t shown = Red(screen[static_cast<size_t>(top + y) * 64 + left + x]);
-                EXPECT_NEAR(static_cast<int>(shown), static_cast<int>(coverage), 2) << "at " << left + x << ", " << top + y;
+                EXPECT_NEAR(static_cast<int>(shown), static_cast<int>(coverage), 2)
+                    << "at " << left + x << ", " << top + y;
                 ++compared;
             }
         glyph->mPage->Unlock();
@@ -144,7 +145,7 @@ TEST_F(TextDrawTest, ScrollStartsAtTheLineAndShiftsByTheFraction)
     if (!HasFace())
         GTEST_SKIP() << "no sample TrueType faces in this build";
     const std::string text = std::string("<font color='ff0000'>") + kBlock + "</font>\n<font color='00ff00'>" + kBlock +
-                             "</font>\n<font color='0000ff'>" + kBlock + "</font>";
+        "</font>\n<font color='0000ff'>" + kBlock + "</font>";
     std::unique_ptr<TTextGraphic> block = TTextGraphic::Create(text.c_str(), 64, 64, 0, "fonts/sans", 16, kWhite);
     auto red = [](uint32_t p) { return Red(p) > 200 && Green(p) < 50; };
     auto green = [](uint32_t p) { return Green(p) > 200 && Red(p) < 50; };
@@ -194,7 +195,8 @@ TEST_F(TextDrawTest, SteadyStateRendersNoGlyph)
     if (!HasFace())
         GTEST_SKIP() << "no sample TrueType faces in this build";
     const char* text = "<center><outline size='2'>Title</outline></center>Body with <b>bold</b>, <i>italic</i> and "
-                       "<a id='x' color='3366ff'>a link</a>, hy\xC2\xADphen\xC2\xAD" "ated words.";
+                       "<a id='x' color='3366ff'>a link</a>, hy\xC2\xADphen\xC2\xAD"
+                       "ated words.";
     std::unique_ptr<TTextGraphic> block = TTextGraphic::Create(text, 60, 64, 0, "fonts/sans", 12, kWhite);
     Frame(*block, TVec2(0, 0));
     const uint64_t renders = TFreeTypeFont::GetRenderCount();

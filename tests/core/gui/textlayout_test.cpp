@@ -53,8 +53,7 @@ protected:
         mTree.Index();
     }
 
-    std::unique_ptr<TTextGraphic> Block(const char* text, int32_t width = 1000, int32_t flags = 0,
-                                        int32_t height = 100)
+    std::unique_ptr<TTextGraphic> Block(const char* text, int32_t width = 1000, int32_t flags = 0, int32_t height = 100)
     {
         return TTextGraphic::Create(text, width, height, flags, "fonts/fixed", 10, kWhite);
     }
@@ -89,7 +88,10 @@ TEST_F(TextLayoutTest, TagsEndRunsAndChangeTheirStyle)
         {"x < y", 0, {"x < y"}},
         {"x < y > z", 0, {"x | z"}},
         {"\\<b>x", 0, {"\\<b>x"}},
-        {"<\xC3\xA9" "br>x", 0, {"", "x"}},
+        {"<\xC3\xA9"
+         "br>x",
+         0,
+         {"", "x"}},
         {longTag.c_str(), TTextGraphic::kNoWrap, {"|" + std::string(73, 'z') + ">"}},
         {"a<zzz tag>b", 0, {"a|b"}},
     };
@@ -260,7 +262,8 @@ TEST_F(TextLayoutTest, BlocksArePlacedVertically)
 
 TEST_F(TextLayoutTest, MissingCharactersComeFromTheFallbackFont)
 {
-    std::unique_ptr<TTextGraphic> block = Block("a\xC3\xA9" "b");
+    std::unique_ptr<TTextGraphic> block = Block("a\xC3\xA9"
+                                                "b");
     ASSERT_EQ(Lines(*block), std::vector<std::string>{"a#|#|b"});
     const auto& runs = block->GetLines()[0]->mRuns;
     std::shared_ptr<TMvecFont> fixed = mTree.Registry().GetFont("fonts/fixed", 10);
@@ -275,7 +278,8 @@ TEST_F(TextLayoutTest, MissingCharactersComeFromTheFallbackFont)
     EXPECT_FALSE(block->CanDisplay(0x416));
 
     // Characters that no font has are skipped.
-    block = Block("a\xD0\x96" "b");
+    block = Block("a\xD0\x96"
+                  "b");
     EXPECT_EQ(block->GetLayoutBounds().mRight, 1 + 6 + 6);
 }
 
