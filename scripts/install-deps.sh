@@ -12,6 +12,8 @@ packages=(
   libprotobuf-dev protobuf-compiler libogg-dev libvorbis-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libopenal-dev libboost-dev libboost-context-dev libsdl2-dev
+  # the DejaVu faces the build copies into the sample fonts
+  fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   # a virtual display for running the game where there is none

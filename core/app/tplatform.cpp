@@ -15,6 +15,7 @@
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tfontregistry.h"
+#include "core/gui/tglyphpages.h"
 #include "core/gui/ttextdrawspec.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tgamestate.h"
@@ -201,6 +202,7 @@ void TPlatform::Shutdown()
     TraceStartupStep("shutdown: tasks");
     mState->GetTaskList().Clear();
     TTextDrawSpec::Destroy();
+    ReleaseGlyphPages();
 
     TraceStartupStep("shutdown: loader thread");
     if (TLoader* loader = TLoader::Instance()) {

@@ -6,7 +6,9 @@
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/tfontregistry.h"
 #include "core/gui/timage.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/media/tsound.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/render/tkeyframedanimation.h"
@@ -58,9 +60,19 @@ void MakeMenu(TWindow& screen)
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
 }
+
 // Where the firefly's registration point (its centre) sits, over the sky panel.
 constexpr float kFireflyX = 800.0f;
 constexpr float kFireflyY = 160.0f;
+
+constexpr TColor kTitleColor(1.0f, 0.93f, 0.75f, 1.0f);
+constexpr int32_t kTitleTop = 96;
+
+const char* const kTitleText =
+    "<font face='fonts/title' size='40'><outline size='3' color='1a2040'>Wispvale</outline></font>\n"
+    "<font face='fonts/body' size='20' color='203050'>Lanterns over the marsh. "
+    "<a id='credits' color='7a3010'>Credits</a></font>\n"
+    "<font face='fonts/pixel' size='10' color='304060'>PRESS ANY KEY</font>";
 
 } // namespace
 
@@ -70,6 +82,8 @@ TSampleScreen::TSampleScreen()
     if (std::shared_ptr<TSound> jingle = TSound::Get("sounds/jingle", true))
         jingle->Play(false, 0.0f);
 }
+
+TSampleScreen::~TSampleScreen() = default;
 
 bool TSampleScreen::Preloaded()
 {
@@ -95,6 +109,17 @@ bool TSampleScreen::Preloaded()
     return true;
 }
 
+void TSampleScreen::DrawTitle()
+{
+    if (mTitle == nullptr) {
+        if (TFontRegistry::Instance() == nullptr)
+            return;
+        mTitle = TTextGraphic::Create(kTitleText, kDesignWidth - 128, 200, TTextGraphic::kHAlignCenter, "fonts/body",
+                                      20, kTitleColor);
+    }
+    mTitle->Draw(TVec2(64.0f, static_cast<float>(kTitleTop)), kDesignHeight, 1.0f, 1.0f);
+}
+
 void TSampleScreen::Draw()
 {
     TRenderer* renderer = TRenderer::Existing();
@@ -113,7 +138,8 @@ void TSampleScreen::Draw()
     }
 }
 
-// The animated firefly, the lantern, the fireflies and the sprite group show over the menu's pictures.
+// The title, the animated firefly, the lantern, the fireflies and the sprite group show over the
+// menu's pictures.
 void TSampleScreen::DrawAfterChildren()
 {
     TRenderer* renderer = TRenderer::Existing();
@@ -124,6 +150,10 @@ void TSampleScreen::DrawAfterChildren()
     const int32_t phase = now % (2 * kLanternPeriodMs);
     const int32_t step = phase < kLanternPeriodMs ? phase : 2 * kLanternPeriodMs - phase;
     const int32_t x = 64 + static_cast<int32_t>(static_cast<int64_t>(travel) * step / kLanternPeriodMs);
+    if (renderer->Begin2d()) {
+        DrawTitle();
+        renderer->End2d();
+    }
     DrawFirefly();
     if (!Preloaded() || !mLantern) {
         renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);

@@ -1,10 +1,11 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
 // coloured background with a few filled panels, the first menu's pictures as image windows (a
-// background scaled to the screen, a masked panel, a mirrored ornament), and over them fireflies,
-// a lantern image sliding along the bottom and a small sprite group (a signpost with a glow behind
-// it and a moth circling in front), drawn every frame. Its small images are preloaded by the spec
-// "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
-// A firefly pulses on its animation's timeline over the sky. A jingle plays when it opens.
+// background scaled to the screen, a masked panel, a mirrored ornament), and over them an
+// outlined title with a line of text, fireflies, a lantern image sliding along the bottom and a
+// small sprite group (a signpost with a glow behind it and a moth circling in front), drawn every
+// frame. Its small images are preloaded by the spec "scripts/loaders/startscreen.lua", which
+// packs them into one atlas; the log shows the progress. A firefly pulses on its animation's
+// timeline over the sky. A jingle plays when it opens.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 namespace LF50 {
 class TAnimatedTexture;
 class TSprite;
+class TTextGraphic;
 class TTexture;
 } // namespace LF50
 
@@ -24,33 +26,36 @@ class TSampleScreen : public LF50::TScreen, private LF50::TAnimationFrameTarget 
 public:
     // Plays "sounds/jingle" (nothing when the file is missing).
     TSampleScreen();
+    ~TSampleScreen() override;
     void Draw() override;
     void DrawAfterChildren() override;
 
 private:
     // Starts the preload on the first frame and logs its progress; true once it is complete.
     bool Preloaded();
+    // Until sprites exist the screen shows the instance's frames itself.
+    void ShowAnimationFrame(int32_t frame) override;
+    void DrawFirefly();
+    // Lays the title and its text out once fonts can be found.
+    void DrawTitle();
+    void BuildSprites();
 
     LF50::TAssetLoaderList mLoaders;
     bool mPreloadStarted = false;
     bool mPreloaded = false;
     int mShownPercent = -1;
-    // Asked for once the preload is complete; while one is missing a filled square stands in.
-    // Until sprites exist the screen shows the instance's frames itself.
-    void ShowAnimationFrame(int32_t frame) override;
-    void DrawFirefly();
-
+    bool mMenuMade = false;
     // "images/firefly", asked for on the first frame and played on the engine's time; nothing
     // is drawn while it is missing.
     std::shared_ptr<LF50::TAnimatedTexture> mFirefly;
     std::shared_ptr<LF50::T2dAnimationInstance> mFireflyPlay;
     bool mFireflyAsked = false;
+    std::unique_ptr<LF50::TTextGraphic> mTitle;
+    // Asked for once the preload is complete; while the lantern is missing a filled square stands
+    // in for it.
     std::shared_ptr<LF50::TTexture> mLantern;
     std::vector<std::shared_ptr<LF50::TTexture>> mFireflies;
     // "images/signpost" with its children; none while the image is missing.
     std::shared_ptr<LF50::TSprite> mSignpost;
     std::shared_ptr<LF50::TSprite> mMoth;
-
-    void BuildSprites();
-    bool mMenuMade = false;
 };

@@ -1,5 +1,5 @@
 // The sample start screen draws its panels through the renderer, preloads its images and plays
-// its jingle.
+// its jingle, and shows its title once fonts exist.
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -10,6 +10,8 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tsettings.h"
+#include "core/gui/tfontregistry.h"
+#include "core/gui/tglyphpages.h"
 #include "core/media/tsound.h"
 #include "core/render/tproxytexture.h"
 #include "core/render/trenderer.h"
@@ -17,6 +19,7 @@
 #include "game/core/tsamplescreen.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/fontsupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 #include "tests/support/soundsupport.h"
@@ -105,5 +108,38 @@ TEST(SampleScreenTest, ShowsTheFireflyOfTheSampleContent)
         EXPECT_GT(centre >> 16 & 0xFF, 0xC0u) << std::hex << centre;
         EXPECT_EQ(harness.Pixel(760, 160), PackColor(TColor(0.55f, 0.70f, 0.85f, 1.0f)).GetValue());
     }
+    ResetFileLayer();
+}
+
+TEST(SampleScreenTest, ShowsItsTitleOnceFontsExist)
+{
+    const std::string face = SampleFontBytes("title.ttf");
+    if (face.empty())
+        GTEST_SKIP() << "no sample TrueType faces in this build";
+    TRenderHarness harness(1024, 768);
+    ResetFileLayer();
+    TCurrentFolder here(WISP_SOURCE_DIR);
+    BuildFileIndex();
+    TFontRegistry registry;
+    registry.ScanFontFolder();
+    TRenderer& renderer = harness.Renderer();
+    {
+        TSampleScreen screen;
+        ASSERT_TRUE(renderer.BeginDraw());
+        screen.Draw();
+        screen.DrawAfterChildren();
+        renderer.EndDraw();
+    }
+    // The title band differs from the sky panel somewhere (left of the animated firefly); the
+    // panel below it does not.
+    const uint32_t sky = PackColor(TColor(0.55f, 0.70f, 0.85f, 1.0f)).GetValue();
+    const std::vector<uint32_t> pixels = harness.ReadTarget();
+    int titlePixels = 0;
+    for (int y = 96; y < 200; ++y)
+        for (int x = 64; x < 700; ++x)
+            titlePixels += pixels[static_cast<size_t>(y) * 1024 + x] != sky ? 1 : 0;
+    EXPECT_GT(titlePixels, 500);
+    EXPECT_EQ(harness.Pixel(500, 400), sky);
+    ReleaseGlyphPages();
     ResetFileLayer();
 }

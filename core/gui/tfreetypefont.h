@@ -1,0 +1,60 @@
+// TFreeTypeFont: one TrueType or OpenType face at one pixel size. Glyphs are rendered on first
+// use, white with their coverage as alpha, onto the shared glyph pages; outlined glyphs are
+// stroked versions of the same glyphs, cached by outline width. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/gui/tfont.h"
+
+struct FT_FaceRec_;
+
+namespace LF50 {
+
+class TFreeTypeFontManager;
+
+// A glyph rendered by FreeType; laid out and drawn like any other.
+class TFreeTypeGlyphData : public TGlyphData { };
+
+class TFreeTypeFont : public TMvecFont {
+public:
+    explicit TFreeTypeFont(std::shared_ptr<TFreeTypeFontManager> manager);
+    // Closes the face, which releases its use of the font file.
+    ~TFreeTypeFont() override;
+    TFreeTypeFont(const TFreeTypeFont&) = delete;
+    TFreeTypeFont& operator=(const TFreeTypeFont&) = delete;
+
+    // Opens the file's face at size pixels, scaled by "scale" of the description file named
+    // like the font file with ".xml" appended. False when the face does not open.
+    bool Load(const TString& fileName, int32_t size);
+
+    float GetLineHeight() const override { return mLineHeight; }
+    float GetScaleFactor() const override { return mScaleFactor; }
+    int32_t GetGlyphIndex(uint32_t codePoint) override;
+    const TGlyphData* GetGlyph(int32_t index) const override;
+    const TGlyphData* GetOutlinedGlyph(uint32_t codePoint, float width) override;
+
+    // Glyph renderings so far, outlined ones included (for the steady-state checks).
+    static uint64_t GetRenderCount();
+
+private:
+    // The glyph of a code point rendered, stroked with radius when it is above 0; null when the
+    // face has no such glyph or it cannot be placed.
+    std::unique_ptr<TFreeTypeGlyphData> Render(uint32_t codePoint, double radius);
+    // The description file's scale; 1 when there is none or it is not usable.
+    static float ReadScale(const TString& fileName);
+
+    std::map<uint32_t, int32_t> mIndexes;
+    std::vector<std::unique_ptr<TFreeTypeGlyphData>> mGlyphs;
+    std::map<std::pair<uint32_t, double>, std::unique_ptr<TFreeTypeGlyphData>> mOutlined;
+    float mLineHeight = 0.0f;
+    float mScaleFactor = 1.0f;
+    FT_FaceRec_* mFace = nullptr;
+    std::shared_ptr<TFreeTypeFontManager> mManager;
+};
+
+} // namespace LF50

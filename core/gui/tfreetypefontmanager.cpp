@@ -1,0 +1,120 @@
+// FreeType's stream over an engine file. Faces of one file share the file and its position;
+// the stream seeks whenever its caller's offset differs from where the file is.
+#include "core/gui/tfreetypefontmanager.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "core/foundation/tfile.h"
+#include "core/foundation/tlog.h"
+
+namespace LF50 {
+
+namespace {
+
+// The stream record FreeType keeps for one face, with the file it reads.
+struct TFontStream {
+    FT_StreamRec mRecord{};
+    std::shared_ptr<TFreeTypeFontManager::TFontFile> mFile;
+};
+
+unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+{
+    auto* own = static_cast<TFontStream*>(stream->descriptor.pointer);
+    TFreeTypeFontManager::TFontFile* file = own != nullptr ? own->mFile.get() : nullptr;
+    TFile* handle = file != nullptr ? file->mFile.get() : nullptr;
+    const int32_t size = FileDataSize(handle);
+    // FreeType reads a 0-byte answer to a seek as success, anything else as failure.
+    if (handle == nullptr || offset > static_cast<unsigned long>(size))
+        return count == 0 ? 1 : 0;
+    if (static_cast<int64_t>(offset) != file->mPosition) {
+        FileDataSeek(handle, static_cast<int32_t>(offset), kSeekStart);
+        file->mPosition = static_cast<int32_t>(offset);
+    }
+    if (count == 0)
+        return 0;
+    const unsigned long left = static_cast<unsigned long>(size) - offset;
+    const int32_t wanted = static_cast<int32_t>(std::min<unsigned long>(count, left));
+    const int32_t read = wanted > 0 ? FileDataRead(handle, buffer, wanted) : 0;
+    file->mPosition += read;
+    return static_cast<unsigned long>(read);
+}
+
+void CloseStream(FT_Stream stream)
+{
+    auto* own = static_cast<TFontStream*>(stream->descriptor.pointer);
+    if (own == nullptr)
+        return;
+    if (own->mFile != nullptr && own->mFile->mManager != nullptr)
+        own->mFile->mManager->CloseFontFile(own->mFile);
+    delete own;
+}
+
+} // namespace
+
+TFreeTypeFontManager::TFreeTypeFontManager() : mExtensions{".ttf", ".otf"}
+{
+    if (FT_Init_FreeType(&mLibrary) != 0) {
+        mLibrary = nullptr;
+        LogLine("[TFreeTypeFontManager::TFreeTypeFontManager] FreeType did not start");
+    }
+}
+
+TFreeTypeFontManager::~TFreeTypeFontManager()
+{
+    if (mLibrary != nullptr)
+        FT_Done_FreeType(mLibrary);
+}
+
+std::shared_ptr<TFreeTypeFontManager::TFontFile> TFreeTypeFontManager::OpenFontFile(const TString& fileName)
+{
+    if (const auto found = mFiles.find(fileName); found != mFiles.end()) {
+        ++found->second->mUseCount;
+        return found->second;
+    }
+    std::unique_ptr<TFile> handle = OpenFileNew(fileName, kFileRead);
+    if (handle == nullptr)
+        return nullptr;
+    auto file = std::make_shared<TFontFile>();
+    file->mFile = std::move(handle);
+    file->mManager = this;
+    file->mName = fileName;
+    file->mUseCount = 1;
+    mFiles[fileName] = file;
+    return file;
+}
+
+void TFreeTypeFontManager::CloseFontFile(const std::shared_ptr<TFontFile>& file)
+{
+    if (file == nullptr || --file->mUseCount > 0)
+        return;
+    mFiles.erase(file->mName);
+    FileDataClose(file->mFile.get());
+}
+
+FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
+{
+    if (mLibrary == nullptr)
+        return nullptr;
+    std::shared_ptr<TFontFile> file = OpenFontFile(fileName);
+    if (file == nullptr)
+        return nullptr;
+    auto* stream = new TFontStream();
+    stream->mFile = file;
+    stream->mRecord.size = static_cast<unsigned long>(FileDataSize(file->mFile.get()));
+    stream->mRecord.descriptor.pointer = stream;
+    stream->mRecord.read = &ReadStream;
+    stream->mRecord.close = &CloseStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream->mRecord;
+    FT_Face face = nullptr;
+    // FreeType closes the stream itself when the face does not open.
+    if (FT_Open_Face(mLibrary, &args, 0, &face) != 0) {
+        LogLine(TString::Format("[TFreeTypeFontManager::GetFace] No font face in %s", fileName));
+        return nullptr;
+    }
+    return face;
+}
+
+} // namespace LF50

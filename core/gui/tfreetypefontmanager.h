@@ -1,0 +1,56 @@
+// TFreeTypeFontManager: owns the FreeType library and the open font files, which faces of the
+// same file share (by use count) through a stream over the engine's file layer, so fonts load
+// from packs and memory files as well as from disk. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/foundation/tstring.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+namespace LF50 {
+
+class TFile;
+
+class TFreeTypeFontManager {
+public:
+    // One open font file.
+    struct TFontFile {
+        std::unique_ptr<TFile> mFile;
+        int32_t mPosition = 0;
+        TFreeTypeFontManager* mManager = nullptr; // the manager that maps the file; not owned
+        TString mName;
+        int32_t mUseCount = 0;
+    };
+
+    TFreeTypeFontManager();
+    ~TFreeTypeFontManager();
+    TFreeTypeFontManager(const TFreeTypeFontManager&) = delete;
+    TFreeTypeFontManager& operator=(const TFreeTypeFontManager&) = delete;
+
+    // A face (index 0) of the file, null with a log line when it does not open. The caller
+    // closes it with FT_Done_Face, which releases its use of the file.
+    FT_FaceRec_* GetFace(const TString& fileName);
+    FT_LibraryRec_* GetLibrary() const { return mLibrary; }
+    // ".ttf", then ".otf".
+    const std::vector<TString>& GetExtensions() const { return mExtensions; }
+    // Files open now (for the sharing checks).
+    size_t GetOpenFileCount() const { return mFiles.size(); }
+
+    // The file's entry with one more use, null when it does not open.
+    std::shared_ptr<TFontFile> OpenFontFile(const TString& fileName);
+    // One use less; at none the file closes.
+    void CloseFontFile(const std::shared_ptr<TFontFile>& file);
+
+private:
+    FT_LibraryRec_* mLibrary = nullptr;
+    std::vector<TString> mExtensions;
+    std::map<TString, std::shared_ptr<TFontFile>> mFiles;
+};
+
+} // namespace LF50
