@@ -77,7 +77,7 @@ void TEffect::SetDefaults()
     Change(mDepthWrite, true);
 }
 
-bool TEffect::WriteToMessage(P3d::Effect& message) const
+bool TEffect::WriteToMessage(LfProtoBuf::Effect& message) const
 {
     if (gCodec == nullptr) {
         LogLine("[TEffect::WriteToMessage] Not built yet: no model-file effect codec.");
@@ -86,7 +86,7 @@ bool TEffect::WriteToMessage(P3d::Effect& message) const
     return gCodec->Write(*this, message);
 }
 
-bool TEffect::ReadFromMessage(const TString& containerName, const P3d::Effect& message)
+bool TEffect::ReadFromMessage(const TString& containerName, const LfProtoBuf::Effect& message)
 {
     if (gCodec == nullptr) {
         LogLine("[TEffect::ReadFromMessage] Not built yet: no model-file effect codec.");
@@ -201,6 +201,26 @@ int32_t LightingModelToMessage(int32_t model)
 int32_t LightingModelFromMessage(int32_t number)
 {
     return number == 2 ? 1 : number == 3 ? 2 : -1;
+}
+
+int32_t BlendModeToMessage(int32_t mode)
+{
+    return mode >= 0 && mode <= 4 ? mode + 2 : 1;
+}
+
+int32_t BlendModeFromMessage(int32_t number)
+{
+    return number >= 2 && number <= 6 ? number - 2 : -1;
+}
+
+int32_t CullModeToMessage(int32_t mode)
+{
+    return mode >= 1 && mode <= 3 ? mode + 1 : 1;
+}
+
+int32_t CullModeFromMessage(int32_t number)
+{
+    return number >= 2 && number <= 4 ? number - 1 : -1;
 }
 
 } // namespace EffectMessageNumbers

@@ -21,15 +21,15 @@
 #include "core/render/trendererimpl.h"
 #include "core/render/tvertexarray.h"
 
+namespace LfProtoBuf {
+// The model file's effect message, generated for the model code.
+class Effect;
+} // namespace LfProtoBuf
+
 namespace LF50 {
 
 class TTexture;
 struct TRendererData;
-
-namespace P3d {
-// The model file's effect message, defined by the model code.
-class Effect;
-} // namespace P3d
 
 class TEffect : public TTypedObject, public std::enable_shared_from_this<TEffect> {
 public:
@@ -58,8 +58,8 @@ public:
     virtual std::shared_ptr<TTexture> GetTexture() const { return {}; }
     // The pass (and the passes after it) into a model-file effect message, and back; false
     // with a log line while no codec is installed.
-    virtual bool WriteToMessage(P3d::Effect& message) const;
-    virtual bool ReadFromMessage(const TString& containerName, const P3d::Effect& message);
+    virtual bool WriteToMessage(LfProtoBuf::Effect& message) const;
+    virtual bool ReadFromMessage(const TString& containerName, const LfProtoBuf::Effect& message);
 
     const std::shared_ptr<TEffect>& GetNextPass() const { return mNextPass; }
     // Marks the effect dirty when the pass is another object than the current one.

@@ -8,21 +8,21 @@
 
 #include "core/foundation/tstring.h"
 
+namespace LfProtoBuf {
+class Effect;
+} // namespace LfProtoBuf
+
 namespace LF50 {
 
 class TEffect;
-
-namespace P3d {
-class Effect;
-} // namespace P3d
 
 class TEffectMessageCodec {
 public:
     virtual ~TEffectMessageCodec() = default;
     // Writes the effect's parts (by its class) and its next passes; false on failure.
-    virtual bool Write(const TEffect& effect, P3d::Effect& message) = 0;
+    virtual bool Write(const TEffect& effect, LfProtoBuf::Effect& message) = 0;
     // Reads the effect's parts; textures are found beside the container asset's name.
-    virtual bool Read(TEffect& effect, const TString& containerName, const P3d::Effect& message) = 0;
+    virtual bool Read(TEffect& effect, const TString& containerName, const LfProtoBuf::Effect& message) = 0;
 };
 
 // Installs the codec (not owned; null removes it).
@@ -39,6 +39,12 @@ int32_t AddressToMessage(int32_t address);
 int32_t AddressFromMessage(int32_t number);
 int32_t LightingModelToMessage(int32_t model);
 int32_t LightingModelFromMessage(int32_t number);
+// Blend modes 0-4 are numbers 2-6; the opaque modes have no number and write as 1.
+int32_t BlendModeToMessage(int32_t mode);
+int32_t BlendModeFromMessage(int32_t number);
+// Cull modes 1-3 (none, clockwise, counter-clockwise) are numbers 2-4.
+int32_t CullModeToMessage(int32_t mode);
+int32_t CullModeFromMessage(int32_t number);
 } // namespace EffectMessageNumbers
 
 } // namespace LF50

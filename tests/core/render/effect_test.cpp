@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/proto/effect.pb.h"
 #include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
 #include "core/render/teffectmessagecodec.h"
@@ -133,9 +134,8 @@ TEST(EffectTest, ModelMessagesWaitForTheirCodecAndNumbersMapBothWays)
 {
     TLogCapture log;
     auto effect = T3dEffect::Create();
-    // The message class is the model code's; the placeholder never looks into it.
-    alignas(16) unsigned char storage[64] = {};
-    EXPECT_FALSE(effect->WriteToMessage(*reinterpret_cast<P3d::Effect*>(storage)));
+    LfProtoBuf::Effect message;
+    EXPECT_FALSE(effect->WriteToMessage(message));
     EXPECT_TRUE(log.Contains("[TEffect::WriteToMessage] Not built yet"));
 
     using namespace EffectMessageNumbers;
@@ -147,7 +147,9 @@ TEST(EffectTest, ModelMessagesWaitForTheirCodecAndNumbersMapBothWays)
     };
     for (const TCase& test : {TCase{&FilterToMessage, &FilterFromMessage, {0, 1, 7}, {2, 3, 1}},
                               TCase{&AddressToMessage, &AddressFromMessage, {0, 1, 2, -3}, {2, 3, 4, 1}},
-                              TCase{&LightingModelToMessage, &LightingModelFromMessage, {1, 2, 0}, {2, 3, 1}}}) {
+                              TCase{&LightingModelToMessage, &LightingModelFromMessage, {1, 2, 0}, {2, 3, 1}},
+                              TCase{&BlendModeToMessage, &BlendModeFromMessage, {0, 1, 2, 3, 4, 5}, {2, 3, 4, 5, 6, 1}},
+                              TCase{&CullModeToMessage, &CullModeFromMessage, {1, 2, 3, 0}, {2, 3, 4, 1}}}) {
         for (size_t i = 0; i < test.mValues.size(); ++i) {
             EXPECT_EQ(test.mTo(test.mValues[i]), test.mNumbers[i]);
             const bool known = i + 1 < test.mValues.size();
