@@ -15,15 +15,6 @@ LF50_DEFINE_DERIVED_CLASS(T3dAnimation, TAnimation)
 LF50_DEFINE_CLASS_ID(TSkeletalAnimation)
 LF50_DEFINE_DERIVED_CLASS(TSkeletalAnimation, T3dAnimation)
 
-namespace {
-
-float Dot(const TVec4& a, const TVec4& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-}
-
-} // namespace
-
 size_t TBoneChannel::GetKeyCount() const
 {
     return std::min({mRotations.size(), mTranslations.size(), mScales.size()});
@@ -43,9 +34,7 @@ TVec4 SlerpQuaternion(const TVec4& from, const TVec4& to, float f)
         return from * (std::sin((1.0f - f) * theta) / sinTheta) + to * (sign * std::sin(f * theta) / sinTheta);
     }
     TVec4 result = from * (1.0f - f) + to * (sign * f);
-    const float length = std::sqrt(Dot(result, result));
-    if (length != 0.0f)
-        result /= length;
+    result.Normalize();
     return result;
 }
 
