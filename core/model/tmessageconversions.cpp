@@ -82,7 +82,7 @@ TMat4 Mat4ToMatrix(const LfProtoBuf::Mat4& message)
 {
     TMat4 matrix;
     const std::array<const LfProtoBuf::Vec4*, 4> rows = {&message.row1(), &message.row2(), &message.row3(),
-                                                          &message.row4()};
+                                                         &message.row4()};
     for (size_t r = 0; r < rows.size(); ++r) {
         const TVec4 row = Vec4FromMessage(*rows[r]);
         matrix.m[4 * r + 0] = row.x;
@@ -96,7 +96,7 @@ TMat4 Mat4ToMatrix(const LfProtoBuf::Mat4& message)
 void MatrixToMat4(const TMat4& matrix, LfProtoBuf::Mat4& message)
 {
     const std::array<LfProtoBuf::Vec4*, 4> rows = {message.mutable_row1(), message.mutable_row2(),
-                                                    message.mutable_row3(), message.mutable_row4()};
+                                                   message.mutable_row3(), message.mutable_row4()};
     for (size_t r = 0; r < rows.size(); ++r)
         Vec4ToMessage({matrix.m[4 * r], matrix.m[4 * r + 1], matrix.m[4 * r + 2], matrix.m[4 * r + 3]}, *rows[r]);
 }

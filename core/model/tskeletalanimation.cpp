@@ -45,7 +45,7 @@ TSkeletalAnimation::TSkeletalAnimation(const TString& name, std::vector<TBoneCha
 }
 
 std::shared_ptr<TSkeletalAnimation> TSkeletalAnimation::CreateFromMessage(const TString& baseName,
-                                                                         const LfProtoBuf::SkeletalAnimation& message)
+                                                                          const LfProtoBuf::SkeletalAnimation& message)
 {
     std::vector<TBoneChannel> channels;
     channels.reserve(static_cast<size_t>(message.channels_size()));

@@ -41,7 +41,7 @@ void SetTranslation(TMat4& m, const TVec3& t)
 float Determinant3(const TMat4& m)
 {
     return m.m[0] * (m.m[5] * m.m[10] - m.m[6] * m.m[9]) - m.m[1] * (m.m[4] * m.m[10] - m.m[6] * m.m[8]) +
-           m.m[2] * (m.m[4] * m.m[9] - m.m[5] * m.m[8]);
+        m.m[2] * (m.m[4] * m.m[9] - m.m[5] * m.m[8]);
 }
 
 } // namespace
@@ -50,10 +50,13 @@ TMat4 QuaternionToMatrix(const TVec4& q)
 {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     TMat4 m;
-    const float values[16] = {1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y, 0,
-                              2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x, 0,
-                              2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y, 0,
-                              0, 0, 0, 1};
+    // clang-format off
+    const float values[16] = {
+        1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z,     2 * x * z - 2 * w * y,     0,
+        2 * x * y - 2 * w * z,     1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x,     0,
+        2 * x * z + 2 * w * y,     2 * y * z - 2 * w * x,     1 - 2 * x * x - 2 * y * y, 0,
+        0,                         0,                         0,                         1};
+    // clang-format on
     m.Set(values);
     return m;
 }
@@ -145,8 +148,11 @@ TSkeleton::TSkeleton(const TString& name, const std::vector<TBone>& bones) : mNa
 }
 
 TSkeleton::TSkeleton(const TSkeleton& other)
-    : std::enable_shared_from_this<TSkeleton>(), mName(other.mName), mBones(other.mBones),
-      mJointIndex(other.mJointIndex), mNodeIndex(other.mNodeIndex)
+    : std::enable_shared_from_this<TSkeleton>(),
+      mName(other.mName),
+      mBones(other.mBones),
+      mJointIndex(other.mJointIndex),
+      mNodeIndex(other.mNodeIndex)
 {
 }
 
@@ -225,8 +231,8 @@ void TSkeleton::Pose(const std::vector<std::shared_ptr<T3dAnimationInstance>>& i
         }
         if (animation == nullptr || !animation->IsKindOf(TSkeletalAnimation::ClassId()))
             continue;
-        weighted.push_back({static_cast<const TSkeletalAnimation*>(animation), instance->GetWeight(),
-                            instance->GetProgress()});
+        weighted.push_back(
+            {static_cast<const TSkeletalAnimation*>(animation), instance->GetWeight(), instance->GetProgress()});
     }
     for (TBone& bone : mBones) {
         TVec4 rotation;

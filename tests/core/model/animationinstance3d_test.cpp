@@ -74,18 +74,12 @@ TEST(AnimationInstance3dTest, PlayModesWrapClampOrMirror)
         float mProgress;
     };
     const std::vector<TCase> cases = {
-        {T3dAnimationInstance::kPlayBackAndForth, 2500, 1.5f},
-        {T3dAnimationInstance::kPlayBackAndForth, 4500, 0.5f},
-        {T3dAnimationInstance::kPlayBackAndForth, -500, 0.5f},
-        {T3dAnimationInstance::kPlayBackAndForth, -2500, 1.5f},
-        {T3dAnimationInstance::kPlayBackAndForth, 1200, 1.2f},
-        {T3dAnimationInstance::kPlayBackAndForth, 2000, 2.0f},
-        {T3dAnimationInstance::kPlayLoop, 5000, 1.0f},
-        {T3dAnimationInstance::kPlayLoop, -500, 1.5f},
-        {T3dAnimationInstance::kPlayLoop, -4500, 1.5f},
-        {T3dAnimationInstance::kPlayLoop, 2000, 2.0f},
-        {T3dAnimationInstance::kPlayClamp, 5000, 2.0f},
-        {T3dAnimationInstance::kPlayClamp, -500, 0.0f},
+        {T3dAnimationInstance::kPlayBackAndForth, 2500, 1.5f}, {T3dAnimationInstance::kPlayBackAndForth, 4500, 0.5f},
+        {T3dAnimationInstance::kPlayBackAndForth, -500, 0.5f}, {T3dAnimationInstance::kPlayBackAndForth, -2500, 1.5f},
+        {T3dAnimationInstance::kPlayBackAndForth, 1200, 1.2f}, {T3dAnimationInstance::kPlayBackAndForth, 2000, 2.0f},
+        {T3dAnimationInstance::kPlayLoop, 5000, 1.0f},         {T3dAnimationInstance::kPlayLoop, -500, 1.5f},
+        {T3dAnimationInstance::kPlayLoop, -4500, 1.5f},        {T3dAnimationInstance::kPlayLoop, 2000, 2.0f},
+        {T3dAnimationInstance::kPlayClamp, 5000, 2.0f},        {T3dAnimationInstance::kPlayClamp, -500, 0.0f},
         {T3dAnimationInstance::kPlayClamp, 700, 0.7f},
     };
     for (const TCase& test : cases) {

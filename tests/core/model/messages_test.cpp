@@ -171,8 +171,8 @@ TEST(ModelMessagesTest, WireFormOfPackedAndNegativeFields)
     bone.set_name("a");
     bone.set_node_name("b");
     bone.set_parent_index(-1);
-    EXPECT_EQ(bone.SerializeAsString(), Bytes({0x0A, 1, 'a', 0x12, 1, 'b', 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                               0xFF, 0xFF, 0xFF, 0x01}));
+    EXPECT_EQ(bone.SerializeAsString(),
+              Bytes({0x0A, 1, 'a', 0x12, 1, 'b', 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
 }
 
 TEST(ModelMessagesTest, ReadingFollowsTheSchemaRules)
@@ -199,8 +199,8 @@ TEST(ModelMessagesTest, ReadingFollowsTheSchemaRules)
              ASSERT_EQ(file.meshes(0).indices_size(), 2);
              EXPECT_EQ(file.meshes(0).indices(1), 6u);
          }},
-        {"bone field 4 skipped",
-         Field(5, Field(3, Field(1, "s") + Field(2, boneNames + Bytes({0x20, 9, 0x18, 2})))), true,
+        {"bone field 4 skipped", Field(5, Field(3, Field(1, "s") + Field(2, boneNames + Bytes({0x20, 9, 0x18, 2})))),
+         true,
          [](const LfProtoBuf::P3dFile& file) {
              const LfProtoBuf::Skeleton::Bone& bone = file.models(0).skeleton().bones(0);
              EXPECT_EQ(bone.node_name(), "n");
@@ -208,8 +208,8 @@ TEST(ModelMessagesTest, ReadingFollowsTheSchemaRules)
          }},
         {"known number with another wire type skipped", Field(3, meshName + Field(3, "xy")), true,
          [](const LfProtoBuf::P3dFile& file) { EXPECT_FALSE(file.meshes(0).has_vertex_type()); }},
-        {"bone without parent index hangs under bone 0", Field(5, Field(3, Field(1, "s") + Field(2, boneNames))),
-         true, [](const LfProtoBuf::P3dFile& file) { EXPECT_EQ(file.models(0).skeleton().bones(0).parent_index(), 0); }},
+        {"bone without parent index hangs under bone 0", Field(5, Field(3, Field(1, "s") + Field(2, boneNames))), true,
+         [](const LfProtoBuf::P3dFile& file) { EXPECT_EQ(file.models(0).skeleton().bones(0).parent_index(), 0); }},
         {"model without name", Field(5, Field(2, Field(1, "part"))), true,
          [](const LfProtoBuf::P3dFile& file) { EXPECT_FALSE(file.models(0).has_name()); }},
         {"part without mesh name", Field(5, Field(2, Bytes({0x10, 1}))), false, nullptr},

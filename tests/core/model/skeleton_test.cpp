@@ -28,10 +28,9 @@ TVec4 Normalised(const TVec4& q)
 // Equal as rotations: q or -q.
 void ExpectSameRotation(const TVec4& actual, const TVec4& expected)
 {
-    const float sign = actual.x * expected.x + actual.y * expected.y + actual.z * expected.z +
-                               actual.w * expected.w < 0.0f
-                           ? -1.0f
-                           : 1.0f;
+    const float sign =
+        actual.x * expected.x + actual.y * expected.y + actual.z * expected.z + actual.w * expected.w < 0.0f ? -1.0f
+                                                                                                             : 1.0f;
     EXPECT_NEAR(actual.x, sign * expected.x, kTolerance);
     EXPECT_NEAR(actual.y, sign * expected.y, kTolerance);
     EXPECT_NEAR(actual.z, sign * expected.z, kTolerance);
@@ -93,8 +92,8 @@ TEST(SkeletonTest, RotationsTurnTheWayOfOurConvention)
     EXPECT_NEAR(m.m[4], -1.0f, kTolerance);
     EXPECT_EQ(m.m[15], 1.0f);
 
-    const TSkeleton skeleton("rig", {TBone(Rest({1, 0, 0}, kQuarterTurnZ), "root", "root", -1),
-                                     TBone(Rest({1, 0, 0}), "tip", "tip", 0)});
+    const TSkeleton skeleton(
+        "rig", {TBone(Rest({1, 0, 0}, kQuarterTurnZ), "root", "root", -1), TBone(Rest({1, 0, 0}), "tip", "tip", 0)});
     ExpectTranslation(skeleton.GetBones()[1].GetWorld(), {1, -1, 0});
 }
 
@@ -131,8 +130,9 @@ TEST(SkeletonTest, RestAndPosedWorldMatrices)
 TEST(SkeletonTest, ParentsThatAreNotEarlierBonesMakeRoots)
 {
     TLogCapture log;
-    const TSkeleton skeleton("rig", {TBone(Rest({1, 0, 0}), "a", "a", -1), TBone(Rest({0, 1, 0}), "b", "b", 2),
-                                     TBone(Rest({0, 0, 1}), "c", "c", 7), TBone(Rest({0, 0, 2}), "d", "d", 0)});
+    const TSkeleton skeleton("rig",
+                             {TBone(Rest({1, 0, 0}), "a", "a", -1), TBone(Rest({0, 1, 0}), "b", "b", 2),
+                              TBone(Rest({0, 0, 1}), "c", "c", 7), TBone(Rest({0, 0, 2}), "d", "d", 0)});
     ExpectTranslation(skeleton.GetBones()[1].GetWorld(), {0, 1, 0});
     ExpectTranslation(skeleton.GetBones()[2].GetWorld(), {0, 0, 1});
     ExpectTranslation(skeleton.GetBones()[3].GetWorld(), {1, 0, 2});
