@@ -57,8 +57,8 @@ protected:
     void SetUp() override { WispTest::ResetFileLayer(); }
     void TearDown() override { WispTest::ResetFileLayer(); }
 
-    // Writes a file of the program folder, reached by the same name.
-    void Write(const std::string& name, const std::string& bytes) { mTree.Write(name, bytes); }
+    // Writes a file of the assets folder, reached by the same name.
+    void Write(const std::string& name, const std::string& bytes) { mTree.Write("assets/" + name, bytes); }
     std::string Text(const std::string& label, const std::vector<std::string>& args = {})
     {
         TString p[TStringTable::kMaxArguments];
@@ -114,11 +114,11 @@ TEST_F(StringTableTest, ExpandsArgumentsAndLabelReferences)
 
 TEST_F(StringTableTest, LonePercentStaysAndIsLogged)
 {
-    Write("strings.xml", Workbook(Row("tail", "Half 50%") + Row("middle", "50% off, %1% left")));
+    Write("strings.xml", Workbook(Row("tail", "Half 50%") + Row("middle", "Only %1% of 50% left")));
     ASSERT_TRUE(mTable.Reload("strings.xml"));
     WispTest::TLogCapture log;
     EXPECT_EQ(Text("tail"), "Half 50%");
-    EXPECT_EQ(Text("middle", {"3"}), "50% off, 3 left");
+    EXPECT_EQ(Text("middle", {"3"}), "Only 3 of 50% left");
     EXPECT_TRUE(log.Contains("Non-matched percent (%) escape found in string tail, 'Half 50%'"));
     EXPECT_EQ(log.Matching("Non-matched percent").size(), 2u);
 }
@@ -141,6 +141,7 @@ TEST_F(StringTableTest, CellsDecodeEntitiesAndKeepTheirSpaces)
         {"Fish &amp; Chips", "Fish & Chips"},         {"&lt;b&gt; &apos;a&apos; &quot;q&quot;", "<b> 'a' \"q\""},
         {"&#65;&#x42;&#x20AC;", "AB\xE2\x82\xAC"},    {"raw \"quotes\" &amp; more", "raw \"quotes\" & more"},
         {"  two  spaces &amp; ", "  two  spaces & "}, {"no entities, kept as is > ok", "no entities, kept as is > ok"},
+        {"a > b &amp; c\nd", "a > b & c\nd"},
     };
     std::string rows;
     for (size_t i = 0; i < std::size(cases); ++i)
