@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/app/tplatform.h"
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
@@ -15,6 +16,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
+#include "core/script/tstringtable.h"
 
 using namespace LF50;
 
@@ -68,11 +70,21 @@ constexpr float kFireflyY = 160.0f;
 constexpr TColor kTitleColor(1.0f, 0.93f, 0.75f, 1.0f);
 constexpr int32_t kTitleTop = 96;
 
-const char* const kTitleText =
-    "<font face='fonts/title' size='40'><outline size='3' color='1a2040'>Wispvale</outline></font>\n"
-    "<font face='fonts/body' size='20' color='203050'>Lanterns over the marsh. "
-    "<a id='credits' color='7a3010'>Credits</a></font>\n"
-    "<font face='fonts/pixel' size='10' color='304060'>PRESS ANY KEY</font>";
+// The title's texts come from the string table; without one they show as missing.
+TString StartText(const char* label)
+{
+    TPlatform* platform = TPlatform::Instance();
+    TStringTable* table = platform != nullptr ? platform->GetStringTables() : nullptr;
+    return table != nullptr ? table->GetText(label) : TString(TStringTable::kMissingText);
+}
+
+TString TitleText()
+{
+    return "<font face='fonts/title' size='40'><outline size='3' color='1a2040'>" + StartText("start_title") +
+        "</outline></font>\n<font face='fonts/body' size='20' color='203050'>" + StartText("start_tagline") +
+        " <a id='credits' color='7a3010'>" + StartText("start_credits") +
+        "</a></font>\n<font face='fonts/pixel' size='10' color='304060'>" + StartText("start_press_key") + "</font>";
+}
 
 } // namespace
 
@@ -114,7 +126,7 @@ void TSampleScreen::DrawTitle()
     if (mTitle == nullptr) {
         if (TFontRegistry::Instance() == nullptr)
             return;
-        mTitle = TTextGraphic::Create(kTitleText, kDesignWidth - 128, 200, TTextGraphic::kHAlignCenter, "fonts/body",
+        mTitle = TTextGraphic::Create(TitleText(), kDesignWidth - 128, 200, TTextGraphic::kHAlignCenter, "fonts/body",
                                       20, kTitleColor);
     }
     mTitle->Draw(TVec2(64.0f, static_cast<float>(kTitleTop)), kDesignHeight, 1.0f, 1.0f);

@@ -1,11 +1,11 @@
 // TSampleScreen: the start screen of the sample content until the game's windows exist: a
 // coloured background with a few filled panels, the first menu's pictures as image windows (a
 // background scaled to the screen, a masked panel, a mirrored ornament), and over them an
-// outlined title with a line of text, fireflies, a lantern image sliding along the bottom and a
-// small sprite group (a signpost with a glow behind it and a moth circling in front), drawn every
-// frame. Its small images are preloaded by the spec "scripts/loaders/startscreen.lua", which
-// packs them into one atlas; the log shows the progress. A firefly pulses on its animation's
-// timeline over the sky. A jingle plays when it opens.
+// outlined title with a line of text (its texts from the string table), fireflies, a lantern
+// image sliding along the bottom and a small sprite group (a signpost with a glow behind it and a
+// moth circling in front), drawn every frame. Its small images are preloaded by the spec
+// "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
+// A firefly pulses on its animation's timeline over the sky. A jingle plays when it opens.
 #pragma once
 
 #include <memory>

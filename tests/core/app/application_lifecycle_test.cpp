@@ -20,6 +20,7 @@
 #include "core/media/tgamestate.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
+#include "core/script/tstringtable.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -139,20 +140,25 @@ TEST_F(ApplicationLifecycleTest, InitialisationStartUpAndShutdownRunTheirStepsIn
 
 TEST_F(ApplicationLifecycleTest, StartUpWritesItsSettingsAndLoadsTheUserStringTables)
 {
-    WispTest::TLogCapture log;
     // Values of the settings file that the start-up overwrites.
     SetConfigValue(SettingKeys::kMemoryMax, "1");
     SetConfigValue(SettingKeys::kVirtualVram, "2");
     SetConfigValue(SettingKeys::kGameName, "from the file");
     // String-table files of the user folder (publisher folder, game name "from the file").
-    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/strings_more.xml", "<x/>");
-    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/other.xml", "<x/>");
+    const auto row = [](const std::string& label) {
+        return "<Row><Cell><Data>" + label + "</Data></Cell><Cell><Data>Some text</Data></Cell></Row>";
+    };
+    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/strings_more.xml", row("more"));
+    mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/other.xml", row("other"));
     ASSERT_TRUE(Start(TGameScript(), "-url=http://example.test/a?b=1 second --stringtest"));
 
-    const std::vector<std::string> lines = log.Lines();
     const std::string versionLine = std::string(WISP_PRODUCT_NAME) + ", version " + WISP_PRODUCT_VERSION + ".";
-    EXPECT_GE(IndexOf(lines, "user:strings_more.xml"), 0) << "files named string... are string tables";
-    EXPECT_EQ(IndexOf(lines, "other.xml"), -1) << "only files named string... are string tables";
+    TStringTable* table = TPlatform::Instance()->GetStringTables();
+    ASSERT_NE(table, nullptr);
+    table->SetQuiet(true);
+    // "--stringtest" crosses out every text found.
+    EXPECT_STREQ(table->GetText("more").CStr(), "xxxx xxxx") << "files named string... are string tables";
+    EXPECT_STREQ(table->GetText("other").CStr(), "#####") << "only files named string... are string tables";
 
     EXPECT_EQ(GetConfigValue(SettingKeys::kMemoryMax, "").CStr(), std::string("536870912"));
     EXPECT_EQ(GetConfigValue(SettingKeys::kVirtualVram, "").CStr(), std::string("54525952"));
