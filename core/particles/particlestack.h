@@ -28,6 +28,9 @@ public:
     // Lays the slots over data with the given sizes (at most kMaxSlots of them).
     void Lay(float* data, const uint8_t* sizes, int32_t count);
 
+    // Moves the same layout over another record.
+    void SetData(float* data) { mData = data; }
+
     float* Data() const { return mData; }
     int32_t Count() const { return mCount; }
     int32_t Size(int32_t slot) const { return mSizes[slot]; }
