@@ -117,7 +117,8 @@ int TParticleCompiler::CompileCommand(lua_State* L, int index, const TString& na
     for (int i = 0; i < count; ++i) {
         if (lua_istable(L, -1)) {
             lua_rawgeti(L, -1, i + 1);
-            sizes[i] = static_cast<uint8_t>(static_cast<int>(lua_tonumber(L, -1)));
+            const double size = lua_tonumber(L, -1);
+            sizes[i] = (size >= 0.0 && size < 4294967296.0) ? static_cast<uint8_t>(static_cast<uint32_t>(size)) : 0;
             lua_pop(L, 1);
         }
         if (sizes[i] == 0 && empty == 0) {

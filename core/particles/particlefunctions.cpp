@@ -14,6 +14,15 @@ namespace {
 
 using TValue = std::array<float, TParticleValueStack::kMaxComponents>;
 
+// Toward zero, with NaN as 0 and the far ends clamped: spec numbers are arbitrary.
+int32_t Truncate(float value)
+{
+    if (!(value == value)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+}
+
 uint8_t SizeAt(uint8_t count, const uint8_t* sizes, int i)
 {
     return (sizes && i < count) ? sizes[i] : 0;
@@ -55,7 +64,7 @@ bool Evaluate(TParticleContext& context, TParticleValueStack& stack) override
     if (stack.ArgumentCount() != 3 || !stack.Number(1, base) || stack.ArgumentSize(0) == 0) {
         return false;
     }
-    const auto first = static_cast<int32_t>(base);
+    const auto first = Truncate(base);
     const int32_t n = stack.ArgumentSize(0);
     if (first < 0) {
         return false;
@@ -222,12 +231,12 @@ bool Evaluate(TParticleContext& context, TParticleValueStack& stack) override
     if (stack.ArgumentCount() != 2 || !stack.Number(0, base) || !stack.Number(1, k)) {
         return false;
     }
-    const auto key = static_cast<int32_t>(k);
+    const auto key = Truncate(k);
     const int32_t j = key - 1;
-    if (static_cast<int32_t>(base) >= 0) {
-        return IndexRecord(context, stack, static_cast<uint8_t>(static_cast<int32_t>(base)), key);
+    if (Truncate(base) >= 0) {
+        return IndexRecord(context, stack, static_cast<uint8_t>(Truncate(base)), key);
     }
-    return IndexSource(context, stack, static_cast<int16_t>(base), j, key);
+    return IndexSource(context, stack, static_cast<int16_t>(std::max(Truncate(base), -32768)), j, key);
 }
 
 private:
@@ -279,7 +288,7 @@ bool Evaluate(TParticleContext&, TParticleValueStack& stack) override
     if (stack.ArgumentCount() != 2 || !stack.Number(1, k)) {
         return false;
     }
-    const int32_t j = static_cast<int32_t>(k) - 1;
+    const int32_t j = Truncate(k) - 1;
     if (j < 0 || j >= stack.ArgumentSize(0)) {
         return false;
     }
@@ -296,10 +305,10 @@ bool Evaluate(TParticleContext& context, TParticleValueStack& stack) override
     float k = 0.0f;
     float v = 0.0f;
     if (stack.ArgumentCount() != 3 || !stack.Scalar(0, base) || !stack.Scalar(1, k) || !stack.Scalar(2, v) ||
-        static_cast<int32_t>(base) < 0) {
+        Truncate(base) < 0) {
         return false;
     }
-    const int32_t index = static_cast<uint8_t>(static_cast<int32_t>(base)) + static_cast<int32_t>(k) - 1;
+    const int32_t index = static_cast<uint8_t>(Truncate(base)) + Truncate(k) - 1;
     if (index < 0 || index >= context.record.FloatCount()) {
         return Refuse(kFNewIndex,
                       TString::Format("float %d lies outside the record of %d floats", int(index),
@@ -469,7 +478,7 @@ bool Evaluate(TParticleContext&, TParticleValueStack& stack) override
     if (!stack.Number(0, n)) {
         return false;
     }
-    const int32_t chosen = 1 + static_cast<int32_t>(n);
+    const int32_t chosen = 1 + Truncate(n);
     if (chosen < 1 || !stack.Argument(chosen)) {
         return Refuse(kFSelect,
                       TString::Format("no value %d among %d", int(chosen - 1), int(stack.ArgumentCount() - 1)));

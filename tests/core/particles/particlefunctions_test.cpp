@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFunctionCase{"lt", {{2}, {2}}, {0}}, TFunctionCase{"fLessEqual", {{2}, {2}}, {1}},
         TFunctionCase{"fLess", {{1, 1}, {2}}, {}}, TFunctionCase{"vindex", {{5, 6, 7}, {2}}, {6}},
         TFunctionCase{"vindex", {{5, 6}, {3}}, {}}, TFunctionCase{"vindex", {{5, 6}, {0}}, {}},
+        TFunctionCase{"vindex", {{5, 6}, {NAN}}, {}}, TFunctionCase{"fSelect", {{1e30f}, {10}, {20}}, {}},
         TFunctionCase{"fVec", {{1}, {2}, {3}}, {1, 2, 3}},
         TFunctionCase{"fVec", {{1, 9}, {3}}, {1, 9}}, // floats run on from the first
         TFunctionCase{"fVec", {{1}, {2}, {3}, {4}, {5}}, {}},
@@ -211,7 +212,7 @@ TEST_F(ParticleRecordTest, IndexReadsInsideTheMemberOnly)
         {0, 1, {0.5f}}, {0, 2, {1.5f}}, {10, 2, {11.5f}}, {5, 4, {8.5f}}, {0, 3, {}}, // the next member's first float
         {10, 3, {}},                                                                  // past the record
         {0, 0, {}},     {3, 1, {}},                                                   // not the start of a member
-        {-1, 2, {6}},                                                                 // a data source's component
+        {1e30f, 1, {}}, {0, -7, {}},    {-1, 2, {6}},                                 // a data source's component
         {-1, 3, {}},    {-2, 1, {}},
     };
     for (const TCase& c : cases) {
