@@ -5,7 +5,8 @@
 // small sprite group (a signpost with a glow behind it and a moth circling in front), drawn every
 // frame. Its small images are preloaded by the spec "scripts/loaders/startscreen.lua", which
 // packs them into one atlas; the log shows the progress. A firefly sprite pulses on its
-// animation's timeline over the sky, its frames drawn from the same atlas. A jingle plays when it opens.
+// animation's timeline over the sky, its frames drawn from the same atlas. A jingle plays when
+// it opens.
 #pragma once
 
 #include <memory>
