@@ -50,6 +50,8 @@ public:
 
     // The frame to show: -1 before the first update.
     int32_t GetCurrentFrame() const { return mKeyFrameIndex == -1 ? -1 : mFrame; }
+    // Shows that frame until the next frame key frame (a sprite set by hand).
+    void SetCurrentFrame(int32_t frame) { mFrame = frame; }
     // The texture a switch to another texture's timeline went to (cleared by taking it); the
     // frame target shows the frames of that texture from then on.
     std::shared_ptr<TAnimatedTexture> TakeSwitchedTexture();

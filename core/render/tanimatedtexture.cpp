@@ -443,4 +443,30 @@ TTextureData* TAnimatedTexture::GetTextureData()
     return texture != nullptr ? texture->GetTextureData() : nullptr;
 }
 
+std::shared_ptr<TAsset> TAnimatedTexture::GetAtlasAsset()
+{
+    return shared_from_this();
+}
+
+int32_t TAnimatedTexture::GetAtlasFrameCount()
+{
+    return static_cast<int32_t>(mData->mFrames.size());
+}
+
+TRect TAnimatedTexture::GetAtlasFrameRect(int32_t frame)
+{
+    return GetFrameRect(frame);
+}
+
+TString TAnimatedTexture::GetAtlasBaseName()
+{
+    return AssetNameStripFlags(mData->mName);
+}
+
+bool TAnimatedTexture::RepointToAtlasFrames()
+{
+    BuildFramesFromAtlas();
+    return mData->mOwnTexture != nullptr;
+}
+
 } // namespace LF50

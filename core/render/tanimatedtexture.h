@@ -18,6 +18,7 @@
 #include "core/foundation/trect.h"
 #include "core/render/tanimatedtexturedata.h"
 #include "core/render/ttexture.h"
+#include "core/render/ttextureatlas.h"
 
 class TiXmlElement;
 
@@ -25,7 +26,8 @@ namespace LF50 {
 
 class TKeyFramedAnimation;
 
-class TAnimatedTexture : public TTexture {
+// An atlas packs its frames when its name is in an atlas group (TTextureAtlas::AddImage).
+class TAnimatedTexture : public TTexture, public TAtlasFrameSource {
 public:
     LF50_CLASS_PROTOCOL
 
@@ -107,6 +109,18 @@ public:
     bool NoRotate() override;
     bool GetSubRect(float rect[4], bool* rotated) override;
     TTextureData* GetTextureData() override;
+
+    // What an atlas asks of a member animation, on the loader thread once it has loaded.
+    std::shared_ptr<TAsset> GetAtlasAsset() override;
+    int32_t GetAtlasFrameCount() override;
+    TRect GetAtlasFrameRect(int32_t frame) override;
+    std::shared_ptr<TTexture> GetAtlasSheet() override { return GetSheet(); }
+    bool GetAtlasNoRotate() override { return mData->mNoRotate; }
+    TString GetAtlasBaseName() override;
+    bool KeepsAtlasSheet() override { return KeepsSurface(); }
+    void DropAtlasSheet() override { ReleaseSheet(); }
+    // Takes the frames from the atlas entries; true when a texture of its own carries them.
+    bool RepointToAtlasFrames() override;
 
 protected:
     explicit TAnimatedTexture(const TString& name);

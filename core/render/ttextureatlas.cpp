@@ -2,11 +2,10 @@
 #include "core/render/ttextureatlas.h"
 
 #include <cstdint>
-#include <mutex>
-#include <utility>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tassetname.h"
+#include "core/render/tanimatedtexture.h"
 #include "core/render/ttexture.h"
 
 namespace LF50 {
@@ -15,9 +14,6 @@ LF50_DEFINE_CLASS_ID(TTextureAtlas)
 LF50_DEFINE_DERIVED_CLASS(TTextureAtlas, TAsset)
 
 namespace {
-
-std::mutex gLookupLock;
-TTextureAtlas::TFrameSourceLookup gFrameSourceLookup;
 
 TString AddressName(const TTextureAtlas* atlas)
 {
@@ -35,12 +31,6 @@ std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const TString& name)
     return atlas;
 }
 
-void TTextureAtlas::SetFrameSourceLookup(TFrameSourceLookup lookup)
-{
-    std::lock_guard<std::mutex> guard(gLookupLock);
-    gFrameSourceLookup = std::move(lookup);
-}
-
 TTextureAtlas::~TTextureAtlas()
 {
     if (TAssetManager* assets = GetAssetManager())
@@ -49,16 +39,10 @@ TTextureAtlas::~TTextureAtlas()
 
 void TTextureAtlas::AddImage(TTextureAtlas& atlas, const TString& name)
 {
-    TFrameSourceLookup lookup;
-    {
-        std::lock_guard<std::mutex> guard(gLookupLock);
-        lookup = gFrameSourceLookup;
-    }
-    if (lookup) {
-        if (std::shared_ptr<TAtlasFrameSource> source = lookup(AssetNameAddFlags(name, kAnimationFlags))) {
-            atlas.AddFrameSource(source);
-            return;
-        }
+    if (std::shared_ptr<TAnimatedTexture> animation =
+            TAnimatedTexture::Get(AssetNameAddFlags(name, kAnimationFlags), false)) {
+        atlas.AddFrameSource(animation);
+        return;
     }
     if (std::shared_ptr<TTexture> texture = TTexture::Get(AssetNameAddFlags(name, kMemberFlags)))
         atlas.AddTexture(texture);

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <list>
 #include <memory>
 #include <utility>
@@ -100,16 +99,13 @@ public:
     // A new empty atlas registered in the asset cache under the name, or under "atlas:<address>"
     // when the name is empty.
     static std::shared_ptr<TTextureAtlas> Create(const TString& name);
-    // The frame-source kind behind a name (with kAnimationFlags merged in), null when the name
-    // is no such kind. Installed by the animated textures; without it names are textures only.
-    using TFrameSourceLookup = std::function<std::shared_ptr<TAtlasFrameSource>(const TString& flaggedName)>;
-    static void SetFrameSourceLookup(TFrameSourceLookup lookup);
 
     // Removes "atlas:<address>" from the asset cache.
     ~TTextureAtlas() override;
 
-    // Adds the image of a name: an animation when the frame-source lookup knows it, else a
-    // texture fetched with kMemberFlags; other names are skipped.
+    // Adds the image of a name: an animated texture (fetched with kAnimationFlags) when the
+    // name has an animation description, else a texture fetched with kMemberFlags; other names
+    // are skipped.
     static void AddImage(TTextureAtlas& atlas, const TString& name);
     // Adds a texture member; its entry gets the texture's name less kMemberFlags.
     void AddTexture(const std::shared_ptr<TTexture>& texture);

@@ -11,8 +11,8 @@
 #include "core/gui/timage.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/media/tsound.h"
+#include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
-#include "core/render/tkeyframedanimation.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
@@ -118,6 +118,7 @@ bool TSampleScreen::Preloaded()
     for (int i = 1; i <= kFireflies; ++i)
         mFireflies.push_back(TTexture::Get(TString::Printf("images/fireflies/firefly%d", i)));
     BuildSprites();
+    MakeFirefly();
     return true;
 }
 
@@ -166,7 +167,6 @@ void TSampleScreen::DrawAfterChildren()
         DrawTitle();
         renderer->End2d();
     }
-    DrawFirefly();
     if (!Preloaded() || !mLantern) {
         renderer->FillRect(TRect(x, 488, x + kLanternSize, 552), kLantern);
         return;
@@ -183,6 +183,8 @@ void TSampleScreen::DrawAfterChildren()
         mFireflies[i]->DrawAt(fx, fy, 1.0f, 1.0f, 0.0f, 0);
     }
     mLantern->DrawAt(static_cast<float>(x + kLanternSize / 2), 520.0f, 1.0f, 1.0f, 0.0f, 0);
+    if (mFirefly)
+        mFirefly->Draw(TWindowTransform());
     if (mSignpost) {
         const float turn = static_cast<float>(now % kMothPeriodMs) / kMothPeriodMs * 6.2831853f;
         mMoth->SetPosition(
@@ -212,26 +214,14 @@ void TSampleScreen::BuildSprites()
     mSignpost->AddChild(mMoth);
 }
 
-void TSampleScreen::ShowAnimationFrame(int32_t frame)
+void TSampleScreen::MakeFirefly()
 {
-    mFirefly->SetFrame(frame);
-}
-
-void TSampleScreen::DrawFirefly()
-{
-    if (!mFireflyAsked) {
-        mFireflyAsked = true;
-        mFirefly = TAnimatedTexture::Get("images/firefly", false);
-        if (mFirefly != nullptr) {
-            mFireflyPlay = T2dAnimationInstance::Create(mFirefly->FindTimeline("main"), nullptr);
-            mFireflyPlay->SetFrameTarget(this);
-        }
-    }
-    if (mFireflyPlay == nullptr)
+    // Asked for by the name the preload packed, so that its frames are the atlas entries.
+    std::shared_ptr<TAnimatedTexture> firefly = TAnimatedTexture::Get("images/firefly.xml", false);
+    if (firefly == nullptr)
         return;
-    mFireflyPlay->Update();
-    if (TRenderer::Existing()->Begin2d()) {
-        mFirefly->DrawAt(kFireflyX, kFireflyY, 1.0f, 1.0f, 0.0f, 0);
-        TRenderer::Existing()->End2d();
-    }
+    mFirefly = TAnimatedSprite::Create();
+    mFirefly->SetTexture(firefly);
+    mFirefly->SetPosition({kFireflyX, kFireflyY});
+    mFirefly->PlayAnimation("main");
 }

@@ -5,24 +5,24 @@
 // image sliding along the bottom and a small sprite group (a signpost with a glow behind it and a
 // moth circling in front), drawn every frame. Its small images are preloaded by the spec
 // "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
-// A firefly pulses on its animation's timeline over the sky. A jingle plays when it opens.
+// A firefly sprite pulses on its animation's timeline over the sky, its frames drawn from the
+// same atlas. A jingle plays when it opens.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "core/gui/tscreen.h"
-#include "core/render/t2danimationinstance.h"
 #include "core/render/tassetloaderlist.h"
 
 namespace LF50 {
-class TAnimatedTexture;
+class TAnimatedSprite;
 class TSprite;
 class TTextGraphic;
 class TTexture;
 } // namespace LF50
 
-class TSampleScreen : public LF50::TScreen, private LF50::TAnimationFrameTarget {
+class TSampleScreen : public LF50::TScreen {
 public:
     // Plays "sounds/jingle" (nothing when the file is missing).
     TSampleScreen();
@@ -33,9 +33,8 @@ public:
 private:
     // Starts the preload on the first frame and logs its progress; true once it is complete.
     bool Preloaded();
-    // Until sprites exist the screen shows the instance's frames itself.
-    void ShowAnimationFrame(int32_t frame) override;
-    void DrawFirefly();
+    // The firefly plays its "main" timeline from the atlas the preload made.
+    void MakeFirefly();
     // Lays the title and its text out once fonts can be found.
     void DrawTitle();
     void BuildSprites();
@@ -45,11 +44,9 @@ private:
     bool mPreloaded = false;
     int mShownPercent = -1;
     bool mMenuMade = false;
-    // "images/firefly", asked for on the first frame and played on the engine's time; nothing
-    // is drawn while it is missing.
-    std::shared_ptr<LF50::TAnimatedTexture> mFirefly;
-    std::shared_ptr<LF50::T2dAnimationInstance> mFireflyPlay;
-    bool mFireflyAsked = false;
+    // "images/firefly.xml" on the engine's time, made once the preload is complete; none
+    // while the description is missing.
+    std::shared_ptr<LF50::TAnimatedSprite> mFirefly;
     std::unique_ptr<LF50::TTextGraphic> mTitle;
     // Asked for once the preload is complete; while the lantern is missing a filled square stands
     // in for it.

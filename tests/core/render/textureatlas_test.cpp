@@ -1,6 +1,7 @@
 // Texture atlases built on the loader thread: page sizes and places, the members' pixels drawn
 // back from their entries (also turned ones), one device draw per page, members too large for
-// a page, animation frames with shared rectangles, the turned copy and the abort.
+// a page, animations whose frames become entries, frames with shared rectangles, the turned
+// copy and the abort.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,11 +11,13 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloader.h"
+#include "core/render/tanimatedtexture.h"
 #include "core/render/tdx9view.h"
 #include "core/render/tproxytexture.h"
 #include "core/render/tsurfacetexture.h"
 #include "core/render/ttextureatlas.h"
 #include "core/render/ttexturedata.h"
+#include "tests/support/animationsupport.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/imagesupport.h"
@@ -112,11 +115,7 @@ protected:
         ResetFileLayer();
         mManager.GetLoader();
     }
-    void TearDown() override
-    {
-        TTextureAtlas::SetFrameSourceLookup(nullptr);
-        ResetFileLayer();
-    }
+    void TearDown() override { ResetFileLayer(); }
 
     void Write(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels)
     {
@@ -248,17 +247,11 @@ TEST_F(TextureAtlasTest, AnimationFramesWithOneSheetRectangleShareOnePlace)
     Write("sheet.png", 8, 4, sheet);
     auto frames = std::make_shared<TFakeFrames>(TTexture::Get("sheet.png?slow"),
                                                 std::vector<TRect>{{0, 0, 4, 4}, {4, 0, 8, 4}, {0, 0, 4, 4}});
-    TString asked;
-    TTextureAtlas::SetFrameSourceLookup([&](const TString& name) -> std::shared_ptr<TAtlasFrameSource> {
-        if (!name.View().starts_with("anim.xml"))
-            return nullptr;
-        asked = name;
-        return frames;
-    });
-
-    std::shared_ptr<TTextureAtlas> atlas = Build({"anim.xml"});
+    std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("frames");
+    atlas->AddFrameSource(frames);
+    atlas->Start();
+    ASSERT_TRUE(WaitUntil([&] { return atlas->GetLoadState() != kAssetNotLoaded; }));
     ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
-    EXPECT_EQ(std::string(asked.CStr()), "anim.xml?alpha,keepsurface,proxyload,slow");
     ASSERT_EQ(atlas->GetEntries().size(), 3u);
     std::shared_ptr<TTexture> first = TTexture::Find("anim.xml[0]");
     std::shared_ptr<TTexture> second = TTexture::Find("anim.xml[1]");
@@ -277,6 +270,59 @@ TEST_F(TextureAtlasTest, AnimationFramesWithOneSheetRectangleShareOnePlace)
     const TRect greenPlace = PlaceOf(second);
     EXPECT_EQ(page[static_cast<size_t>(redPlace.top + 1) * pitch + redPlace.left + 1], 0xFFFF0000u);
     EXPECT_EQ(page[static_cast<size_t>(greenPlace.top + 1) * pitch + greenPlace.left + 1], 0xFF00FF00u);
+}
+
+TEST_F(TextureAtlasTest, AnAnimationInAGroupDrawsItsFramesFromThePage)
+{
+    const std::vector<uint32_t> colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    mTree.Write("assets/anims/sheet.png", FrameSheetPng(6, 6, colours));
+    mTree.Write("assets/anims/glow.xml", R"(<s><img name="sheet.png"/><framelist>
+  <frame x="0" w="6" h="6" regx="3" regy="3"/><frame x="6" w="6" h="6" regx="3" regy="3"/>
+  <frame x="12" w="6" h="6" regx="3" regy="3"/></framelist></s>)");
+    Write("plain.png", 8, 8, Flat(8, 8, 0xFF808080));
+    std::shared_ptr<TTextureAtlas> atlas = Build({"anims/glow.xml", "plain.png"});
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    ASSERT_EQ(atlas->GetPages().size(), 1u);
+    EXPECT_EQ(atlas->GetEntries().size(), 4u);
+    // The atlas's own member is the animation under the name with the atlas's flags.
+    EXPECT_NE(std::dynamic_pointer_cast<TAnimatedTexture>(
+                  mManager.FindAsset("anims/glow.xml?alpha,keepsurface,proxyload,slow")),
+              nullptr);
+
+    // The animation asked for by its name takes the entries as its frames, without a sheet.
+    std::shared_ptr<TAnimatedTexture> glow = TAnimatedTexture::Get("anims/glow.xml", true);
+    ASSERT_NE(glow, nullptr);
+    ASSERT_EQ(glow->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(glow->GetSheet(), nullptr);
+    ASSERT_EQ(glow->GetFrameCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        glow->SetFrame(i);
+        auto frame = std::dynamic_pointer_cast<TProxyTexture>(glow->GetCurrentFrameTexture());
+        ASSERT_NE(frame, nullptr) << i;
+        EXPECT_EQ(frame->GetPage(), atlas->GetPages()[0]) << i;
+        EXPECT_EQ(frame, TTexture::Find(TString::Printf("anims/glow.xml[%d]", i))) << i;
+    }
+
+    // Every frame drawn in one device draw, each in its own colour about its registration point.
+    mHarness.Recorder()->ClearCalls();
+    TDx9View::Instance()->BeginFrame();
+    ASSERT_TRUE(mHarness.Renderer().BeginDraw());
+    ASSERT_TRUE(mHarness.Renderer().Begin2d());
+    for (int32_t i = 0; i < 3; ++i) {
+        glow->SetFrame(i);
+        glow->DrawAt(20.0f + 20.0f * static_cast<float>(i), 20.0f, 1.0f, 1.0f, 0.0f, 0);
+    }
+    mHarness.Renderer().End2d();
+    mHarness.Renderer().EndDraw();
+    EXPECT_EQ(mHarness.Recorder()->Count("DrawPrimitiveUP") + mHarness.Recorder()->Count("DrawIndexedPrimitiveUP"), 1);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int x = 20 + 20 * i;
+        EXPECT_EQ(mHarness.Pixel(x - 3, 17), colours[static_cast<size_t>(i)]);
+        EXPECT_EQ(mHarness.Pixel(x + 2, 22), colours[static_cast<size_t>(i)]);
+        EXPECT_EQ(mHarness.Pixel(x + 3, 23), 0xFF000000u);
+        EXPECT_EQ(mHarness.Pixel(x - 4, 16), 0xFF000000u);
+    }
 }
 
 TEST_F(TextureAtlasTest, UnnamedAtlasIsCachedUnderItsFullAddressUntilItGoes)

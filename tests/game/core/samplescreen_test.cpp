@@ -13,6 +13,7 @@
 #include "core/gui/tfontregistry.h"
 #include "core/gui/tglyphpages.h"
 #include "core/media/tsound.h"
+#include "core/render/tanimatedtexture.h"
 #include "core/render/tproxytexture.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
@@ -88,16 +89,28 @@ TEST(SampleScreenTest, OpeningPlaysTheSampleJingle)
     EXPECT_NEAR(jingle->GetDuration(), 1.8f, 0.01f);
 }
 
+// The firefly is an animated sprite whose frames come from the preload's atlas page.
 TEST(SampleScreenTest, ShowsTheFireflyOfTheSampleContent)
 {
     ResetFileLayer();
-    TRenderHarness harness(1024, 768);
-    TAssetManager manager;
-    manager.GetLoader();
+    TCurrentFolder here(WISP_SOURCE_DIR);
+    ScanFolder("assets", "");
     {
-        TCurrentFolder here(WISP_SOURCE_DIR);
+        TRenderHarness harness(1024, 768);
+        TAssetManager manager;
+        manager.GetLoader();
+        SetConfigValue(SettingKeys::kAssetLoaderDelay, "0");
+        TLogCapture log;
         TSampleScreen screen;
         TRenderer& renderer = harness.Renderer();
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!renderer.BeginDraw())
+                return false;
+            screen.Draw();
+            screen.DrawAfterChildren();
+            renderer.EndDraw();
+            return log.Contains("[TSampleScreen] Start screen assets: 100%");
+        }));
         ASSERT_TRUE(renderer.BeginDraw());
         screen.Draw();
         screen.DrawAfterChildren();
@@ -107,6 +120,15 @@ TEST(SampleScreenTest, ShowsTheFireflyOfTheSampleContent)
         EXPECT_GT(centre >> 8 & 0xFF, 0xE0u) << std::hex << centre;
         EXPECT_GT(centre >> 16 & 0xFF, 0xC0u) << std::hex << centre;
         EXPECT_EQ(harness.Pixel(760, 160), PackColor(TColor(0.55f, 0.70f, 0.85f, 1.0f)).GetValue());
+
+        std::shared_ptr<TAnimatedTexture> firefly = TAnimatedTexture::Get("images/firefly.xml", false);
+        ASSERT_NE(firefly, nullptr);
+        auto frame = std::dynamic_pointer_cast<TProxyTexture>(firefly->GetCurrentFrameTexture());
+        auto lantern = std::dynamic_pointer_cast<TProxyTexture>(TTexture::Get("images/lantern"));
+        ASSERT_TRUE(frame != nullptr && lantern != nullptr);
+        EXPECT_EQ(frame->GetPage(), lantern->GetPage());
+        EXPECT_EQ(firefly->GetSheet(), nullptr);
+        SetConfigValue(SettingKeys::kAssetLoaderDelay, "");
     }
     ResetFileLayer();
 }
