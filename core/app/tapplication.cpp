@@ -131,6 +131,16 @@ bool TApplication::Init()
     TDx9View* view = TDx9View::Instance();
     view->SetWindow(mWindow);
     view->SetResetHooks({&OnDeviceLost, &OnDeviceReset});
+    // The view takes the size of the display the game starts in, so that the device makes its
+    // surfaces once instead of at the window's size and again when the game applies its mode.
+    TDisplayMode startMode{kDesignWidth, kDesignHeight, false, false};
+    if (CallStartDisplay(startMode.mFullScreen, startMode.mLetterbox)) {
+        int32_t width = 0;
+        int32_t height = 0;
+        RECT frame{};
+        FitDisplayMode(startMode, width, height, frame);
+        view->SetSize(width, height);
+    }
     if (!view->Init())
         return false;
     TraceStartupStep("input");

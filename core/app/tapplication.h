@@ -100,6 +100,9 @@ public:
 private:
     TApplication(HINSTANCE instance, const char* commandLine);
 
+    // The mode as it can be shown (a window too large for the work area becomes full screen),
+    // its view size and the window's frame for it.
+    TDisplayMode FitDisplayMode(const TDisplayMode& requested, int32_t& width, int32_t& height, RECT& frame) const;
     bool RegisterWindowClass();
     bool CreateMainWindow();
     void UpdateFrameTime();

@@ -24,38 +24,42 @@ void NoteDisplayChanged()
 
 } // namespace
 
-bool TApplication::SetWindowMode(const TDisplayMode& requested)
+TDisplayMode TApplication::FitDisplayMode(const TDisplayMode& requested, int32_t& width, int32_t& height,
+                                          RECT& frame) const
 {
     TDisplayMode mode = requested;
     const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    int32_t width = 0;
-    int32_t height = 0;
-    for (;;) {
-        width = mode.mFullScreen ? screenWidth : mode.mWidth;
-        height = mode.mFullScreen ? screenHeight : mode.mHeight;
+    if (!mode.mFullScreen) {
+        width = mode.mWidth;
+        height = mode.mHeight;
         const int32_t left = (screenWidth - width) / 2;
         const int32_t top = (screenHeight - height) / 2;
-        const DWORD style = mode.mFullScreen ? kFullScreenStyle : kWindowedStyle;
-        SetWindowLongW(mWindow, GWL_STYLE, static_cast<LONG>(style));
-        if (mode.mFullScreen) {
-            SetWindowPos(mWindow, HWND_NOTOPMOST, 0, 0, screenWidth, screenHeight, SWP_FRAMECHANGED);
-            break;
-        }
-        RECT frame{left, top, left + width, top + height};
-        AdjustWindowRectEx(&frame, style, FALSE, static_cast<DWORD>(GetWindowLongW(mWindow, GWL_EXSTYLE)));
+        frame = RECT{left, top, left + width, top + height};
+        AdjustWindowRectEx(&frame, kWindowedStyle, FALSE, static_cast<DWORD>(GetWindowLongW(mWindow, GWL_EXSTYLE)));
         RECT workArea{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
         // The window never opens larger than the work area: such a mode becomes full screen.
-        if (frame.right - frame.left > workArea.right - workArea.left ||
-            frame.bottom - frame.top > workArea.bottom - workArea.top) {
-            mode.mFullScreen = true;
-            continue;
-        }
-        SetWindowPos(mWindow, HWND_NOTOPMOST, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                     SWP_FRAMECHANGED);
-        break;
+        if (frame.right - frame.left <= workArea.right - workArea.left &&
+            frame.bottom - frame.top <= workArea.bottom - workArea.top)
+            return mode;
+        mode.mFullScreen = true;
     }
+    width = screenWidth;
+    height = screenHeight;
+    frame = RECT{0, 0, screenWidth, screenHeight};
+    return mode;
+}
+
+bool TApplication::SetWindowMode(const TDisplayMode& requested)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    RECT frame{};
+    const TDisplayMode mode = FitDisplayMode(requested, width, height, frame);
+    SetWindowLongW(mWindow, GWL_STYLE, static_cast<LONG>(mode.mFullScreen ? kFullScreenStyle : kWindowedStyle));
+    SetWindowPos(mWindow, HWND_NOTOPMOST, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_FRAMECHANGED);
 
     const bool changed = mDisplayMode.mFullScreen != mode.mFullScreen;
     TDx9View* view = TDx9View::Instance();

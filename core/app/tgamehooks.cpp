@@ -39,6 +39,11 @@ bool CallOnSystemEvent(TInputEvent& event)
     return Hooks().mOnSystemEvent ? Hooks().mOnSystemEvent(event) : true;
 }
 
+bool CallStartDisplay(bool& fullScreen, bool& letterbox)
+{
+    return Hooks().mStartDisplay && Hooks().mStartDisplay(fullScreen, letterbox);
+}
+
 void CallShutdownGameSingletons()
 {
     if (Hooks().mShutdownGameSingletons)

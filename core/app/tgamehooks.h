@@ -15,11 +15,16 @@ using TSystemEventHook = bool (*)(TInputEvent& event);
 // Deletes the game's singletons (loading screen, sound controller, player profiles) while the
 // platform still exists.
 using TGameShutdownHook = void (*)();
+// The display the start entry will apply (full screen, letterbox), asked before the view is made
+// so that its device and surfaces are made once, at the final size; false when the game cannot
+// tell, and the device then starts at the window's size.
+using TStartDisplayHook = bool (*)(bool& fullScreen, bool& letterbox);
 
 struct TGameHooks {
     TGameMainHook mGameMain = nullptr;
     TSystemEventHook mOnSystemEvent = nullptr;
     TGameShutdownHook mShutdownGameSingletons = nullptr;
+    TStartDisplayHook mStartDisplay = nullptr;
 };
 
 // Installs the hooks (main thread, before TApplication::Init). Empty members uninstall.
@@ -30,6 +35,8 @@ const TGameHooks& GetGameHooks();
 bool CallGameMain(const char* commandLine);
 // Calls the event hook; without one the event is dropped and the answer is true.
 bool CallOnSystemEvent(TInputEvent& event);
+// Asks the start display hook; false without one.
+bool CallStartDisplay(bool& fullScreen, bool& letterbox);
 // Calls the shutdown hook when there is one.
 void CallShutdownGameSingletons();
 

@@ -13,6 +13,13 @@
 
 using namespace LF50;
 
+namespace {
+
+constexpr bool kStartFullScreen = false;
+constexpr bool kStartLetterbox = true;
+
+} // namespace
+
 bool GameMain(const char*)
 {
     LogLine("[GameMain] Not built yet: no game services, window types or scripts.");
@@ -22,7 +29,14 @@ bool GameMain(const char*)
         windowManager->GetScreen()->SetSize(kDesignWidth, kDesignHeight);
     }
     if (TPlatform* platform = TPlatform::Instance())
-        platform->SetDeviceSize(false, true);
+        platform->SetDeviceSize(kStartFullScreen, kStartLetterbox);
+    return true;
+}
+
+bool StartDisplay(bool& fullScreen, bool& letterbox)
+{
+    fullScreen = kStartFullScreen;
+    letterbox = kStartLetterbox;
     return true;
 }
 

@@ -8,5 +8,7 @@
 bool GameMain(const char* commandLine);
 // Receives every event the engine's shell makes; false ends the program.
 bool OnSystemEvent(LF50::TInputEvent& event);
+// The display GameMain applies, for the engine to make its device at that size.
+bool StartDisplay(bool& fullScreen, bool& letterbox);
 // Deletes the loading screen, stops the sound controller and deletes the player profiles.
 void ShutdownGameSingletons();

@@ -39,7 +39,7 @@ int RunGameApplication(const char* commandLine, HINSTANCE instance)
 
 int RunApplication(const char* commandLine, HINSTANCE instance)
 {
-    SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons});
+    SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
     TApplication* application = TApplication::GetOrCreate(instance, commandLine);
     const bool started = application->Init();
     if (started)

@@ -155,9 +155,16 @@ HRESULT TSoftDevice::CreateSwapChainLocked(const D3DPRESENT_PARAMETERS& paramete
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     mParameters = parameters;
+    ++mSwapChainsMade;
     SetRenderTargetLocked(mBackBuffer);
     SetDefaultStatesLocked();
     return D3D_OK;
+}
+
+unsigned TSoftDevice::SwapChainsMade()
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    return mSwapChainsMade;
 }
 
 void TSoftDevice::ReleaseBindingsLocked()

@@ -76,6 +76,7 @@ public:
     void ForceLost(unsigned lostAnswers);
     void SetDrawThreads(unsigned threads);
     void UseReferencePath(bool on);
+    unsigned SwapChainsMade();
 
 private:
     TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
@@ -107,6 +108,7 @@ private:
     bool mInScene = false;
     bool mLost = false;
     unsigned mLostAnswers = 0;
+    unsigned mSwapChainsMade = 0;
 
     std::array<DWORD, 256> mRenderStates{};
     std::array<DWORD, 8> mStageStates{};

@@ -20,3 +20,9 @@ void WispD3D9UseReferencePath(IDirect3DDevice9* device, bool on)
     if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
         soft->UseReferencePath(on);
 }
+
+unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device)
+{
+    auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device);
+    return soft != nullptr ? soft->SwapChainsMade() : 0;
+}

@@ -14,3 +14,7 @@ void WispD3D9SetDeviceDrawThreads(IDirect3DDevice9* device, unsigned threads);
 // Sends every pixel of later draws through the device's one-pixel-at-a-time reference path,
 // which the faster paths must match exactly.
 void WispD3D9UseReferencePath(IDirect3DDevice9* device, bool on);
+
+// How many times the device made its back and depth buffers (at creation and at each Reset
+// that succeeded); 0 for another device.
+unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device);

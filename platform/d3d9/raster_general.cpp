@@ -1,10 +1,12 @@
 // The block pipeline of the pixel stage. Every step repeats the reference path's arithmetic
-// (the same fixed-point steps, the same double expressions for perspective, the same rounding)
-// so that the pixels are identical; the speed comes from choosing addressing, filter, texture
-// stage and blend once per run and from doing four pixels at a time where SSE2 allows.
+// (the same fixed-point steps, the same rounding) so that affine pixels are identical; the speed
+// comes from choosing addressing, filter, texture stage and blend once per run and from doing
+// four pixels at a time where SSE2 allows. Perspective runs take the exact expressions every 16
+// pixels and step affinely in between where that stays within a small bound of them.
 #include "platform/d3d9/raster_general.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d9/raster_simd.h"
@@ -215,7 +217,7 @@ inline bool PerspectivePair(const TPixelState& state, const TGradients& g, const
     };
     const __m128d q = plane(kAttrQ);
     const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
-    __m128i u, v;
+    __m128i u = _mm_setzero_si128(), v = u;
     if (state.textured) {
         const __m128d half = _mm_set1_pd(0.5);
         if (!ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrU), w), _mm_set1_pd(r.texW)), half), u) ||
@@ -245,19 +247,102 @@ inline bool PerspectivePair(const TPixelState& state, const TGradients& g, const
 
 #endif
 
-void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n, TBlock& b)
+// Exact values at one pixel of a perspective run, the ends of an affine piece.
+struct TKnot {
+    double q;
+    int64_t u, v;
+    int64_t colour[4];
+};
+
+TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i)
 {
-    int k = 0;
+    const double* start = r.start;
+    TKnot knot{};
+    knot.q = start[kAttrQ] + g.dx[kAttrQ] * i;
+    const double w = knot.q != 0.0 ? 1.0 / knot.q : 0.0;
+    if (!g.constantColour)
+        for (int c = 0; c < 4; ++c)
+            knot.colour[c] = ToFixed((start[kAttrB + c] + g.dx[kAttrB + c] * i) * w);
+    if (state.textured) {
+        knot.u = ToFixed((start[kAttrU] + g.dx[kAttrU] * i) * w * r.texW - 0.5);
+        knot.v = ToFixed((start[kAttrV] + g.dx[kAttrV] * i) * w * r.texH - 0.5);
+    }
+    return knot;
+}
+
+// Pixels between two knots step affinely. For a value a/q sampled at the knots, the straight
+// line misses the true curve by at most |change of the value| x |q1 - q0| / (4 min(q0, q1))
+// (q of one sign), so that bound decides whether a piece may step: texel coordinates stay
+// within 1/16 texel and colours within half a unit of the exact per-pixel values.
+constexpr int kPiece = 16;
+constexpr double kTexelError = 65536.0 / 16.0; // in fixed-point texel units
+constexpr double kColourError = 65536.0 / 2.0; // in fixed-point channel units
+
+bool MayStep(const TPixelState& state, const TGradients& g, const TKnot& a, const TKnot& b)
+{
+    if (!(a.q > 0.0 && b.q > 0.0) && !(a.q < 0.0 && b.q < 0.0))
+        return false;
+    const double bend = std::abs(b.q - a.q) / (4.0 * std::min(std::abs(a.q), std::abs(b.q)));
+    if (state.textured &&
+        (static_cast<double>(std::max(std::abs(b.u - a.u), std::abs(b.v - a.v))) * bend > kTexelError))
+        return false;
+    if (!g.constantColour)
+        for (int c = 0; c < 4; ++c)
+            if (static_cast<double>(std::abs(b.colour[c] - a.colour[c])) * bend > kColourError)
+                return false;
+    return true;
+}
+
+// Pixels k .. k + m - 1 of the block from the knot `from` towards the knot `to` m pixels on.
+void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from, const TKnot& to, int k, int m,
+               TBlock& b)
+{
+    if (state.textured) {
+        const int64_t du = (to.u - from.u) / m, dv = (to.v - from.v) / m;
+        for (int j = 0; j < m; ++j) {
+            b.u[k + j] = from.u + du * j;
+            b.v[k + j] = from.v + dv * j;
+        }
+    }
+    if (!g.constantColour) {
+        int64_t dc[4];
+        for (int c = 0; c < 4; ++c)
+            dc[c] = (to.colour[c] - from.colour[c]) / m;
+        for (int j = 0; j < m; ++j)
+            b.diffuse[k + j] = Pack(
+                ClampChannel(from.colour[kBlue] + dc[kBlue] * j), ClampChannel(from.colour[kGreen] + dc[kGreen] * j),
+                ClampChannel(from.colour[kRed] + dc[kRed] * j), ClampChannel(from.colour[kAlpha] + dc[kAlpha] * j));
+    }
+}
+
+// Pixels k .. k + m - 1 of the block, at run index first + k onwards, one division each.
+void ExactPixels(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int k, int m, TBlock& b)
+{
+    const int end = k + m;
 #if defined(__SSE2__)
-    for (; k + 2 <= n; k += 2) {
+    for (; k + 2 <= end; k += 2) {
         if (!PerspectivePair(state, g, r, first + k, k, b)) {
             PerspectivePixel(state, g, r, first + k, k, b);
             PerspectivePixel(state, g, r, first + k + 1, k + 1, b);
         }
     }
 #endif
-    for (; k < n; ++k)
+    for (; k < end; ++k)
         PerspectivePixel(state, g, r, first + k, k, b);
+}
+
+void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n, TBlock& b)
+{
+    TKnot a = KnotAt(state, g, r, first);
+    for (int k = 0; k < n; k += kPiece) {
+        const int m = std::min(kPiece, n - k);
+        const TKnot next = KnotAt(state, g, r, first + k + m);
+        if (MayStep(state, g, a, next))
+            StepPiece(state, g, a, next, k, m, b);
+        else
+            ExactPixels(state, g, r, first, k, m, b);
+        a = next;
+    }
 }
 
 // Channel-wise texel x diffuse of a block, four pixels at a time.

@@ -36,6 +36,15 @@ bool TestGameMain(const char*)
     return gScript.mResult;
 }
 
+bool TestStartDisplay(bool& fullScreen, bool& letterbox)
+{
+    if (!gScript.mApplyDisplay || !gScript.mTellStartDisplay)
+        return false;
+    fullScreen = gScript.mFullScreen;
+    letterbox = gScript.mLetterbox;
+    return true;
+}
+
 bool TestOnSystemEvent(TInputEvent& event)
 {
     SeenEvents().push_back({event.mKind, event.mCode, event.mX, event.mY, event.mModifiers});
@@ -69,7 +78,7 @@ void TApplicationTest::SetUp()
     gEventAnswer = true;
     gNow = 1000;
     TApplication::SetTimeSource(FakeNow);
-    SetGameHooks(TGameHooks{TestGameMain, TestOnSystemEvent, nullptr});
+    SetGameHooks(TGameHooks{TestGameMain, TestOnSystemEvent, nullptr, TestStartDisplay});
 }
 
 void TApplicationTest::TearDown()

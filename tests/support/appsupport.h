@@ -48,6 +48,7 @@ struct TGameScript {
     bool mFullScreen = false;
     bool mLetterbox = false;
     bool mResult = true;        // the start entry's answer
+    bool mTellStartDisplay = true; // the start display hook answers the display before the view
 };
 
 class TApplicationTest : public ::testing::Test {

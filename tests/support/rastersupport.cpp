@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "platform/d3d9/d3d9_testhooks.h"
@@ -205,12 +207,14 @@ std::vector<TRasterState> RasterStates()
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
              SetAlphaTest(d, D3DCMP_GREATEREQUAL, 1);
              SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-         }},
+         },
+         true},
         {"OverPointWrap",
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
              SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_WRAP);
-         }},
+         },
+         true},
         {"OverLinearMirrorDepth",
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -235,7 +239,8 @@ std::vector<TRasterState> RasterStates()
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
              SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_MIRROR);
-         }},
+         },
+         true},
         {"MultiplyDestinationColour",
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO);
@@ -250,7 +255,8 @@ std::vector<TRasterState> RasterStates()
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_INVDESTALPHA, D3DBLEND_DESTALPHA, D3DBLENDOP_MIN);
              SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
-         }},
+         },
+         true},
         {"Max",
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX);
@@ -261,19 +267,22 @@ std::vector<TRasterState> RasterStates()
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_ONE, D3DBLEND_ZERO);
              SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
-         }},
+         },
+         true},
         {"OpaqueAlphaTestGreater",
          [](TDevice& d) {
              SetAlphaTest(d, D3DCMP_GREATER, 0x80);
              SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-         }},
+         },
+         true},
         {"AlphaTestLessEqualDepthLess",
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
              SetAlphaTest(d, D3DCMP_LESSEQUAL, 0x60);
              SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
              SetDepth(d, D3DCMP_LESS, true);
-         }},
+         },
+         true},
         {"WriteMaskRedAlpha",
          [](TDevice& d) {
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -288,7 +297,8 @@ std::vector<TRasterState> RasterStates()
              d->SetScissorRect(&scissor);
              d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
              SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
-         }},
+         },
+         true},
         {"TextureColourDiffuseAlpha",
          [](TDevice& d) {
              SetStage(d, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
@@ -312,7 +322,8 @@ std::vector<TRasterState> RasterStates()
              SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
              SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
              d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-         }},
+         },
+         true},
     };
 }
 
@@ -320,8 +331,8 @@ std::vector<TRasterGeometry> RasterGeometries()
 {
     return {{"TurnedQuads", DrawTurned},
             {"GouraudFan", DrawGouraudFan},
-            {"ScreenPerspective", DrawScreenPerspective},
-            {"PerspectiveFloor", DrawPerspectiveFloor},
+            {"ScreenPerspective", DrawScreenPerspective, true},
+            {"PerspectiveFloor", DrawPerspectiveFloor, true},
             {"EdgesTinyHuge", DrawEdgesTinyHuge},
             {"ScaledRectangles", DrawScaledRectangles}};
 }
@@ -342,6 +353,24 @@ std::vector<uint32_t> NoisePixels(size_t count, uint32_t seed, bool opaque)
     return pixels;
 }
 
+std::vector<uint32_t> SmoothPixels(UINT width, UINT height)
+{
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(width) * height);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // A tent over each axis: its ends meet at the wrap seam.
+            const int r = kSmoothSlope / 2 * std::abs(2 * x + 1 - w);
+            const int g = kSmoothSlope / 2 * std::abs(2 * y + 1 - h);
+            const int b = (r + g) / 2;
+            const int a = 255 - (r + g) / 4;
+            pixels.push_back(static_cast<uint32_t>(a << 24 | r << 16 | g << 8 | b));
+        }
+    }
+    return pixels;
+}
+
 std::vector<uint32_t> RenderRaster(const TRasterState& state, const TRasterGeometry& geometry, const TRasterRun& run)
 {
     TDevice device(run.width, run.height);
@@ -349,7 +378,8 @@ std::vector<uint32_t> RenderRaster(const TRasterState& state, const TRasterGeome
     WispD3D9UseReferencePath(device.Get(), run.reference);
     const UINT texHeight = run.powerOfTwo ? 16 : 12;
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, false));
-    IDirect3DTexture9* texture = device.MakeTexture(16, texHeight, NoisePixels(16 * texHeight, 2, false));
+    IDirect3DTexture9* texture = device.MakeTexture(
+        16, texHeight, run.smooth ? SmoothPixels(16, texHeight) : NoisePixels(16 * texHeight, 2, false));
     device.BeginFrame(0xFF102030);
     device.SetTextureModulate(background);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -373,6 +403,24 @@ void ExpectSamePixels(const std::vector<uint32_t>& actual, const std::vector<uin
         if (actual[i] != expected[i] && differing++ < 5)
             ADD_FAILURE() << "pixel " << i % width << ", " << i / width << ": 0x" << std::hex << actual[i]
                           << " expected 0x" << expected[i];
+    EXPECT_EQ(differing, 0);
+}
+
+void ExpectClosePixels(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected, UINT width,
+                       int tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    int differing = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst,
+                             std::abs(static_cast<int>((actual[i] >> shift) & 0xFF) -
+                                      static_cast<int>((expected[i] >> shift) & 0xFF)));
+        if (worst > tolerance && differing++ < 5)
+            ADD_FAILURE() << "pixel " << i % width << ", " << i / width << ": 0x" << std::hex << actual[i]
+                          << " expected 0x" << expected[i] << std::dec << " (off by " << worst << ")";
+    }
     EXPECT_EQ(differing, 0);
 }
 

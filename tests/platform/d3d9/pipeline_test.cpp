@@ -1,6 +1,7 @@
 // The device's faster drawing paths (block pipeline and fused fast paths) against its
-// one-pixel-at-a-time reference path: every state of the table under every geometry of the
-// table must give identical frames. Also the solid fills at every alignment.
+// one-pixel-at-a-time reference path: every state of the table under every affine geometry of
+// the table must give identical frames, perspective geometry frames within a stated tolerance.
+// Also the solid fills at every alignment.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,12 @@ using namespace WispTest;
 
 namespace {
 
+// Perspective pixels step affinely between exact values every few pixels, within 1/16 texel and
+// half a colour unit of the exact ones. On the smooth texture that is kSmoothSlope / 16 units
+// from the coordinates, plus one for the colour and one for each rounding after (modulate,
+// blend).
+constexpr int kPerspectiveTolerance = kSmoothSlope / 16 + 3;
+
 TEST(PipelineTest, EveryStateAndGeometryDrawsTheReferencePixels)
 {
     for (const bool powerOfTwo : {false, true}) {
@@ -19,11 +26,20 @@ TEST(PipelineTest, EveryStateAndGeometryDrawsTheReferencePixels)
             for (const TRasterGeometry& geometry : RasterGeometries()) {
                 SCOPED_TRACE(testing::Message()
                              << state.name << " / " << geometry.name << (powerOfTwo ? " / 16x16" : " / 16x12"));
+                // A coordinate within the bound can still cross a texel edge or an alpha
+                // threshold; those states are held exact on affine geometry and across threads.
+                if (geometry.perspective && state.thresholds)
+                    continue;
                 TRasterRun run;
                 run.powerOfTwo = powerOfTwo;
+                run.smooth = geometry.perspective;
                 const std::vector<uint32_t> fast = RenderRaster(state, geometry, run);
                 run.reference = true;
-                ExpectSamePixels(fast, RenderRaster(state, geometry, run), run.width);
+                const std::vector<uint32_t> reference = RenderRaster(state, geometry, run);
+                if (geometry.perspective)
+                    ExpectClosePixels(fast, reference, run.width, kPerspectiveTolerance);
+                else
+                    ExpectSamePixels(fast, reference, run.width);
             }
         }
     }
