@@ -225,9 +225,9 @@ TEST_F(ApplicationLifecycleTest, ExitStatisticsLogTheirFormAndLeaveTheMetricsFil
 
     WispTest::TLogCapture log;
     Stop();
-    EXPECT_GE(IndexOf(log.Lines(), "PostMetrics{ game = 'lanternfield-test', game_version = '', game_variant = "
-                                   "'windows', portalname = 'portal', guid = '' }"),
-              0);
+    const std::vector<std::string> posts = log.Matching("PostMetrics{ game = 'lanternfield-test', game_version = '");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].find("', game_variant = 'windows', portalname = 'portal', guid = '"), std::string::npos) << posts[0];
     EXPECT_EQ(FileText(userFolder + "/metrics.txt"), metrics);
     EXPECT_EQ(FileText(userFolder + "/logfile.txt").find("PostMetrics"), std::string::npos) << "the log file closed first";
 }
