@@ -16,7 +16,7 @@ public:
 // "add-value": the text itself.
 class TConstValue : public TGameStateValue {
 public:
-    explicit TConstValue(TString text) : mText(std::move(text)) {}
+    explicit TConstValue(TString text) : mText(std::move(text)) { }
     TString GetValue(const TMetricsStore& /*store*/) const override { return mText; }
 
 private:
@@ -26,7 +26,7 @@ private:
 // "add-state": the store's last value of the key.
 class TStatusValue : public TGameStateValue {
 public:
-    explicit TStatusValue(TString key) : mKey(std::move(key)) {}
+    explicit TStatusValue(TString key) : mKey(std::move(key)) { }
     TString GetValue(const TMetricsStore& store) const override { return store.GetStoredValue(mKey); }
 
 private:
@@ -36,7 +36,7 @@ private:
 // "add-timer": the stopwatch in whole seconds.
 class TElapsedTimeValue : public TGameStateValue {
 public:
-    explicit TElapsedTimeValue(TString timer) : mTimer(std::move(timer)) {}
+    explicit TElapsedTimeValue(TString timer) : mTimer(std::move(timer)) { }
     TString GetValue(const TMetricsStore& store) const override
     {
         return TString::Printf("%d", store.GetTimerMs(mTimer) / 1000);

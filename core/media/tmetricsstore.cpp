@@ -64,7 +64,9 @@ TString QuoteMetricsField(const TString& value)
     return TString(field.data(), field.size());
 }
 
-TMetricsStore::TMetricsStore() : mCreationTime(GetElapsedTime()) {}
+TMetricsStore::TMetricsStore() : mCreationTime(GetElapsedTime())
+{
+}
 
 TMetricsStore::~TMetricsStore()
 {
@@ -116,9 +118,9 @@ void TMetricsStore::ReadTimeFile()
         return;
     unsigned char bytes[4];
     if (std::fread(bytes, 1, sizeof(bytes), file) == sizeof(bytes))
-        mPreviousTotal = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                              static_cast<uint32_t>(bytes[2]) << 16 |
-                                              static_cast<uint32_t>(bytes[3]) << 24);
+        mPreviousTotal =
+            static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                 static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
     std::fclose(file);
 }
 
@@ -190,7 +192,7 @@ TString TMetricsStore::GetStoredValue(const TString& key) const
 TString TMetricsStore::FormatTimestamp() const
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     return TString::Printf("%02d.%02d.%04d,%02d:%02d:%02d,%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
                            local.tm_hour, local.tm_min, local.tm_sec, GetTotalMs() / 1000);

@@ -25,41 +25,41 @@ public:
     // false.
     static void RegisterLua(lua_State* L);
 
-    virtual void ShowMoreGames() {}
-    virtual void RemoveMoreGames() {}
-    virtual void ShowSupport() {}
-    virtual void ShowPrivacy() {}
-    virtual void ShowTerms() {}
-    virtual void ShowWebBrowser(const TString& /*address*/) {}
-    virtual void RemoveWebBrowser() {}
-    virtual void DisplayNewsletter() {}
+    virtual void ShowMoreGames() { }
+    virtual void RemoveMoreGames() { }
+    virtual void ShowSupport() { }
+    virtual void ShowPrivacy() { }
+    virtual void ShowTerms() { }
+    virtual void ShowWebBrowser(const TString& /*address*/) { }
+    virtual void RemoveWebBrowser() { }
+    virtual void DisplayNewsletter() { }
     virtual bool GetNewsletterSent() { return false; }
     virtual bool CanShowTellAFriendButton() { return true; }
     virtual void DisplayTellAFriend() { TellAFriend(); }
-    virtual void StartAds() {}
-    virtual void StopAds() {}
-    virtual void ShowRateDialog() {}
+    virtual void StartAds() { }
+    virtual void StopAds() { }
+    virtual void ShowRateDialog() { }
     virtual bool CanShowMainMenuRateButton() { return true; }
-    virtual void MainMenuRateApp() {}
+    virtual void MainMenuRateApp() { }
     virtual bool IsRVNAppInstalled() { return false; }
-    virtual void LaunchStrategyGuide(const TString& /*guide*/) {}
-    virtual void LaunchStoreWithApp(const TString& /*app*/) {}
-    virtual void LogEvent(const TString& /*event*/) {}
-    virtual void LogMainMenuShown() {}
-    virtual void LogRateMainMenuCanceled() {}
-    virtual void LogOptionsShown() {}
-    virtual void LogLevelStart(const TString& /*level*/) {}
-    virtual void LogLevelFinished(const TString& /*level*/) {}
-    virtual void LogMiniGameStart(const TString& /*game*/) {}
-    virtual void LogMiniGameSkipped(const TString& /*game*/) {}
-    virtual void LogMiniGameFinished(const TString& /*game*/) {}
-    virtual void LogAchievementEarned(const TString& /*achievement*/) {}
-    virtual void LogGameCompleted() {}
-    virtual void LogGameHintRequested() {}
+    virtual void LaunchStrategyGuide(const TString& /*guide*/) { }
+    virtual void LaunchStoreWithApp(const TString& /*app*/) { }
+    virtual void LogEvent(const TString& /*event*/) { }
+    virtual void LogMainMenuShown() { }
+    virtual void LogRateMainMenuCanceled() { }
+    virtual void LogOptionsShown() { }
+    virtual void LogLevelStart(const TString& /*level*/) { }
+    virtual void LogLevelFinished(const TString& /*level*/) { }
+    virtual void LogMiniGameStart(const TString& /*game*/) { }
+    virtual void LogMiniGameSkipped(const TString& /*game*/) { }
+    virtual void LogMiniGameFinished(const TString& /*game*/) { }
+    virtual void LogAchievementEarned(const TString& /*achievement*/) { }
+    virtual void LogGameCompleted() { }
+    virtual void LogGameHintRequested() { }
 
 protected:
     // The tell-a-friend page behind DisplayTellAFriend.
-    virtual void TellAFriend() {}
+    virtual void TellAFriend() { }
 
 private:
     friend class TSingleton<TRVNLib>;

@@ -15,8 +15,8 @@ public:
     TSimpleHttp& operator=(const TSimpleHttp&) = delete;
 
     // Would fetch the address into the logical file target (empty: post the form instead).
-    void SendRequest(const TString& /*address*/, const TString& /*target*/) {}
-    void AddFormField(const TString& /*name*/, const TString& /*value*/) {}
+    void SendRequest(const TString& /*address*/, const TString& /*target*/) { }
+    void AddFormField(const TString& /*name*/, const TString& /*value*/) { }
 
 private:
     // The request's parts; nothing fills them while no request is sent.

@@ -11,7 +11,7 @@ namespace LF50 {
 
 class TStatusBlock {
 public:
-    explicit TStatusBlock(TString name = TString()) : mName(std::move(name)) {}
+    explicit TStatusBlock(TString name = TString()) : mName(std::move(name)) { }
 
     const TString& GetName() const { return mName; }
     void SetName(const TString& name) { mName = name; }

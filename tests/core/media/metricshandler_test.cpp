@@ -57,7 +57,7 @@ protected:
         return rows;
     }
 
-    TManualClock mClock {500};
+    TManualClock mClock{500};
     TTempTree mTree;
 };
 
@@ -97,8 +97,8 @@ TEST_F(MetricsHandlerTest, TheStartOfRunDescriptionWritesStatusAtOnceProgressOnT
     EXPECT_EQ(Rows(), (std::vector<std::string>{"SimpleGameComplete,500", "Progress-15,1"}));
 
     TGameState::Teardown();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"SimpleGameComplete,500", "Progress-15,1",
-                                                "SessionData,1.2,900,500,\"\""}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"SimpleGameComplete,500", "Progress-15,1", "SessionData,1.2,900,500,\"\""}));
     std::ifstream time(mTree.Path("time.dat"), std::ios::binary);
     std::string bytes(4, '\0');
     time.read(bytes.data(), 4);
@@ -173,8 +173,9 @@ TEST_F(MetricsHandlerTest, AnElapsedBlockWithoutMinutesWritesAnErrorRowAndIsSkip
          {"end-status", ""}});
     mClock.Advance(60 * kMinute);
     TGameState::Teardown();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"TGlimmerlogHandlerError,\"Incorrect time value in: begin-elapsed\"",
-                                                "After,\"\""}));
+    EXPECT_EQ(
+        Rows(),
+        (std::vector<std::string>{"TGlimmerlogHandlerError,\"Incorrect time value in: begin-elapsed\"", "After,\"\""}));
 }
 
 TEST_F(MetricsHandlerTest, ElapsedTimeKeysReadBackAsMillisecondCounts)

@@ -40,7 +40,7 @@ protected:
         SetConfigValue(SettingKeys::kSpecs, "");
     }
 
-    TManualClock mClock {1000};
+    TManualClock mClock{1000};
     TTempTree mTree;
 };
 
@@ -96,8 +96,8 @@ TEST_F(MetricsStoreTest, FieldsAreQuotedUnlessTheyStartWithADigitAndHoldNoComma)
         const char* mValue;
         const char* mField;
     } cases[] = {
-        {"12", "12"},         {"2.5", "2.5"},         {"a,b", "\"a,b\""},  {"abc", "\"abc\""},
-        {"", "\"\""},         {"1\"2", "1\"\"2"},     {"1,5", "\"1,5\""},  {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"12", "12"},     {"2.5", "2.5"},     {"a,b", "\"a,b\""}, {"abc", "\"abc\""},
+        {"", "\"\""},     {"1\"2", "1\"\"2"}, {"1,5", "\"1,5\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"-3", "\"-3\""},
     };
     for (const auto& test : cases)
