@@ -93,15 +93,13 @@ void PostExitStatistics()
     const TString portal = GetConfigValue(SettingKeys::kPortalName, TString());
     const TString guid = GetConfigValue(SettingKeys::kPostMetricsId, GetConfigValue(SettingKeys::kComputerId, TString()));
     TSimpleHttp request;
-    const bool sent = request.SendRequest(TString::Format("http://%s/servlet/exitStats", Site()), TString());
+    request.SendRequest(TString::Format("http://%s/servlet/exitStats", Site()), TString());
     request.AddFormField("game", game);
     request.AddFormField("game_version", version);
     request.AddFormField("game_variant", variant);
     request.AddFormField("portalname", portal);
     request.AddFormField("guid", guid);
     request.AddFormField("game_data", TString(data.data(), data.size()));
-    if (!sent)
-        return;
     LogLine(TString::Format(
         "PostMetrics{ game = '%s', game_version = '%s', game_variant = '%s', portalname = '%s', guid = '%s' }", game,
         version, variant, portal, guid));

@@ -19,7 +19,7 @@
 #include "core/gui/ttextdrawspec.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tgamestate.h"
-#include "core/media/tmetricsgamestatehandler.h"
+#include "core/media/tglimmerloghandler.h"
 #include "core/media/toggdatasource.h"
 #include "core/media/tsoundmanager.h"
 #include "core/render/trenderer.h"
@@ -139,7 +139,7 @@ void TPlatform::Startup()
     if (glimmerlog)
         gGlimmerlogMode = true;
     if (glimmerlog || CheckPostMetrics(false))
-        TGameState::Get()->AddHandler(std::make_unique<TMetricsGameStateHandler>());
+        TGameState::Get()->AddHandler(std::make_unique<TGlimmerlogHandler>());
 
     TraceStartupStep("file index");
     BuildFileIndex();

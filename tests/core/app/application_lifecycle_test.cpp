@@ -219,21 +219,23 @@ TEST_F(ApplicationLifecycleTest, ShutdownDeletesInOrderAndLeavesNothingBehind)
     EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(ApplicationLifecycleTest, ExitStatisticsSayNothingWasSentWhileThereIsNoRequestObject)
+TEST_F(ApplicationLifecycleTest, ExitStatisticsLogTheirFormAndLeaveTheMetricsFile)
 {
     ASSERT_TRUE(Start());
     const std::string userFolder = GetPlatformState()->GetUserFolder().CStr();
-    std::ofstream(userFolder + "/metrics.txt") << "Row,01.01.2024,10:00:00,5\r\n";
+    const std::string metrics = "Row,01.01.2024,10:00:00,5\r\n";
+    std::ofstream(userFolder + "/metrics.txt") << metrics;
     SetConfigValue(SettingKeys::kPostMetrics, "1");
     SetConfigValue(SettingKeys::kCvGameHandle, "lanternfield-test");
     SetConfigValue(SettingKeys::kPortalName, "portal");
 
     WispTest::TLogCapture log;
     Stop();
-    EXPECT_GE(IndexOf(log.Lines(), "[TSimpleHttp::SendRequest] Not built yet: nothing sent to http:///servlet/exitStats."), 0);
-    for (const std::string& line : log.Lines())
-        EXPECT_EQ(line.find("PostMetrics{"), std::string::npos) << "no post is claimed: " << line;
-    EXPECT_EQ(FileText(userFolder + "/logfile.txt").find("servlet"), std::string::npos) << "the log file closed first";
+    const std::vector<std::string> posts = log.Matching("PostMetrics{ game = 'lanternfield-test', game_version = '");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].find("', game_variant = 'windows', portalname = 'portal', guid = '"), std::string::npos) << posts[0];
+    EXPECT_EQ(FileText(userFolder + "/metrics.txt"), metrics);
+    EXPECT_EQ(FileText(userFolder + "/logfile.txt").find("PostMetrics"), std::string::npos) << "the log file closed first";
 }
 
 TEST_F(ApplicationLifecycleTest, AFailedInitialisationAnswersFalseAndShutsDownWhatWasMade)
