@@ -86,13 +86,6 @@ std::vector<std::pair<int, int>> SpritePositions()
     return positions;
 }
 
-D3DMATRIX Identity()
-{
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
 // The engine's 2D projection for a w x h target: design pixel centres on texel centres.
 D3DMATRIX Projection2D(int w, int h)
 {
@@ -351,18 +344,6 @@ BENCHMARK(BM_PixmanRotatedQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
 // a grid of 16 x 16 quads, wrapped and filtered texture, Gouraud colours, normal blending,
 // depth test and write; it covers about 45 % of the target.
 
-D3DMATRIX Perspective(float fovY, float aspect, float zn, float zf)
-{
-    const float yScale = 1.0f / std::tan(fovY / 2), xScale = yScale / aspect;
-    D3DMATRIX m{};
-    m._11 = xScale;
-    m._22 = yScale;
-    m._33 = zf / (zf - zn);
-    m._34 = 1.0f;
-    m._43 = -zn * zf / (zf - zn);
-    return m;
-}
-
 constexpr float kSlopeHalfWidth = 1.0f;
 constexpr float kSlopeNearY = -0.75f, kSlopeNearZ = 1.5f, kSlopeFarY = 3.0f, kSlopeFarZ = 8.0f;
 
@@ -395,8 +376,8 @@ void BM_DevicePerspectiveMesh(benchmark::State& state)
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    const D3DMATRIX identity = Identity();
-    const D3DMATRIX projection = Perspective(1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 50.0f);
+    const D3DMATRIX identity = IdentityMatrix();
+    const D3DMATRIX projection = PerspectiveMatrix(1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 50.0f);
     device->SetTransform(D3DTS_WORLD, &identity);
     device->SetTransform(D3DTS_VIEW, &identity);
     device->SetTransform(D3DTS_PROJECTION, &projection);

@@ -1,9 +1,30 @@
 // Direct3D and a device made the way the engine makes them.
 #include "tests/support/devicesetup.h"
 
+#include <cmath>
+
 #include <cstring>
 
 namespace WispTest {
+
+D3DMATRIX IdentityMatrix()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+D3DMATRIX PerspectiveMatrix(float fovY, float aspect, float zn, float zf)
+{
+    const float yScale = 1.0f / std::tan(fovY / 2), xScale = yScale / aspect;
+    D3DMATRIX m{};
+    m._11 = xScale;
+    m._22 = yScale;
+    m._33 = zf / (zf - zn);
+    m._34 = 1.0f;
+    m._43 = -zn * zf / (zf - zn);
+    return m;
+}
 
 D3DPRESENT_PARAMETERS EngineParameters(UINT width, UINT height, bool depth, HWND window)
 {

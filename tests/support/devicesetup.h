@@ -9,6 +9,11 @@
 
 namespace WispTest {
 
+// The identity matrix.
+D3DMATRIX IdentityMatrix();
+// A left-handed perspective projection with depth 0 .. 1 from near (zn) to far (zf); fovY in radians.
+D3DMATRIX PerspectiveMatrix(float fovY, float aspect, float zn, float zf);
+
 // The engine's presentation parameters: one A8R8G8B8 back buffer of width x height (0 x 0: the
 // window's client area), windowed, presented at once, with a D24S8 depth buffer when depth is set.
 D3DPRESENT_PARAMETERS EngineParameters(UINT width, UINT height, bool depth = true, HWND window = nullptr);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/d3d9/d3d9_testhooks.h"
+#include "tests/support/devicesetup.h"
 
 namespace WispTest {
 
@@ -113,18 +114,6 @@ void DrawScreenPerspective(TDevice& d)
     d.DrawPre(D3DPT_TRIANGLEFAN, quad, 2);
 }
 
-D3DMATRIX Perspective(float fovY, float aspect, float zn, float zf)
-{
-    const float yScale = 1.0f / std::tan(fovY / 2), xScale = yScale / aspect;
-    D3DMATRIX m{};
-    m._11 = xScale;
-    m._22 = yScale;
-    m._33 = zf / (zf - zn);
-    m._34 = 1.0f;
-    m._43 = -zn * zf / (zf - zn);
-    return m;
-}
-
 // A textured floor seen from just above it: the near rows cross the near plane and are clipped.
 void DrawPerspectiveFloor(TDevice& d)
 {
@@ -132,7 +121,7 @@ void DrawPerspectiveFloor(TDevice& d)
     identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
     D3DMATRIX view = identity;
     view._42 = -0.6f; // eye 0.6 above the floor
-    const D3DMATRIX projection = Perspective(1.2f, static_cast<float>(d.Width()) / d.Height(), 0.5f, 30.0f);
+    const D3DMATRIX projection = PerspectiveMatrix(1.2f, static_cast<float>(d.Width()) / d.Height(), 0.5f, 30.0f);
     d->SetTransform(D3DTS_WORLD, &identity);
     d->SetTransform(D3DTS_VIEW, &view);
     d->SetTransform(D3DTS_PROJECTION, &projection);

@@ -14,26 +14,6 @@ namespace {
 
 constexpr D3DCOLOR kPaint = 0xFF20A0E0;
 
-D3DMATRIX Identity()
-{
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-// Left-handed perspective projection with depth 0 .. 1 from near to far.
-D3DMATRIX Perspective(float fovY, float aspect, float zn, float zf)
-{
-    const float yScale = 1.0f / std::tan(fovY / 2), xScale = yScale / aspect;
-    D3DMATRIX m{};
-    m._11 = xScale;
-    m._22 = yScale;
-    m._33 = zf / (zf - zn);
-    m._34 = 1.0f;
-    m._43 = -zn * zf / (zf - zn);
-    return m;
-}
-
 void SetMatrices(TDevice& device, const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection)
 {
     device->SetTransform(D3DTS_WORLD, &world);
@@ -98,7 +78,7 @@ TEST(ClipRectTest, TransformedDrawingFillsTheViewportFromItsClipSpace)
         device.BeginFrame(0);
         device.SetTextureModulate(nullptr);
         SetClip(device, c);
-        SetMatrices(device, Identity(), Identity(), Identity());
+        SetMatrices(device, IdentityMatrix(), IdentityMatrix(), IdentityMatrix());
         DrawColour(device, D3DPT_TRIANGLEFAN,
                    {{-1, 1, 0.5f, kPaint, 0, 0}, {1, 1, 0.5f, kPaint, 0, 0}, {1, -1, 0.5f, kPaint, 0, 0},
                     {-1, -1, 0.5f, kPaint, 0, 0}},
@@ -230,7 +210,7 @@ TEST(TransformTest, WorldViewAndProjectionApplyAsRowVectors)
     device.SetTextureModulate(nullptr);
     // The engine's 2D projection (pixel centres at design x + 0.5) after a world move by
     // (10, 5) and a view scale by 2.
-    D3DMATRIX world = Identity(), view = Identity(), projection{};
+    D3DMATRIX world = IdentityMatrix(), view = IdentityMatrix(), projection{};
     world._41 = 10;
     world._42 = 5;
     view._11 = 2;
@@ -260,7 +240,7 @@ TEST(TransformTest, TexturesFollowPerspectiveNotScreenSpace)
     IDirect3DTexture9* texture = device.MakeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
     device.BeginFrame(0xFFFF0000);
     device.SetTextureModulate(texture);
-    SetMatrices(device, Identity(), Identity(), Perspective(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 100.0f));
+    SetMatrices(device, IdentityMatrix(), IdentityMatrix(), PerspectiveMatrix(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 100.0f));
     // A floor one unit below the eye from z = 1 to z = 9; u runs with depth.
     DrawColour(device, D3DPT_TRIANGLEFAN,
                {{-20, -1, 1, 0xFFFFFFFF, 0, 0}, {20, -1, 1, 0xFFFFFFFF, 0, 0}, {20, -1, 9, 0xFFFFFFFF, 1, 0},
@@ -287,7 +267,7 @@ void ExpectSameFrames(const std::vector<TColourVertex>& clippedByDevice, UINT de
         TDevice& device = *pass;
         device.BeginFrame(0);
         device.SetTextureModulate(nullptr);
-        SetMatrices(device, Identity(), Identity(), Perspective(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
+        SetMatrices(device, IdentityMatrix(), IdentityMatrix(), PerspectiveMatrix(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
         if (pass == &first)
             DrawColour(device, D3DPT_TRIANGLEFAN, clippedByDevice, deviceCount);
         else
@@ -320,7 +300,7 @@ TEST(ClipTest, WhollyOutsideDrawsNothing)
     TDevice device;
     device.BeginFrame(0);
     device.SetTextureModulate(nullptr);
-    SetMatrices(device, Identity(), Identity(), Perspective(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
+    SetMatrices(device, IdentityMatrix(), IdentityMatrix(), PerspectiveMatrix(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
     DrawColour(device, D3DPT_TRIANGLELIST,
                {{-1, -1, -2, kPaint, 0, 0}, {1, -1, -2, kPaint, 0, 0}, {0, 1, -3, kPaint, 0, 0},    // behind
                 {-1, -1, 20, kPaint, 0, 0}, {1, -1, 20, kPaint, 0, 0}, {0, 1, 30, kPaint, 0, 0}},   // too far
@@ -435,7 +415,7 @@ TEST(ClipTest, VerticesThatAreNotNumbersDrawNothingOfThemselves)
                     {5, 5, 0.5f, nan, kPaint, 0, 0}, {20, 5, 0.5f, inf, kPaint, 0, 0}, {5, 20, 0.5f, 0, kPaint, 0, 0}},
                    3);
     device.DrawPre(D3DPT_LINELIST, {{nan, 1, 0.5f, 1, kPaint, 0, 0}, {30, 1, 0.5f, 1, kPaint, 0, 0}}, 1);
-    SetMatrices(device, Identity(), Identity(), Perspective(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
+    SetMatrices(device, IdentityMatrix(), IdentityMatrix(), PerspectiveMatrix(3.14159265f / 2, 64.0f / 48.0f, 0.5f, 10.0f));
     DrawColour(device, D3DPT_TRIANGLELIST,
                {{nan, 0, 2, kPaint, 0, 0}, {1, 0, 2, kPaint, 0, 0}, {0, 1, 2, kPaint, 0, 0},
                 {-1, 0, inf, kPaint, 0, 0}, {1, 0, 2, kPaint, 0, 0}, {0, 1, 2, kPaint, 0, 0}},
