@@ -376,8 +376,8 @@ void BM_DevicePerspectiveMesh(benchmark::State& state)
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    const D3DMATRIX identity = IdentityMatrix();
-    const D3DMATRIX projection = PerspectiveMatrix(1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 50.0f);
+    const D3DMATRIX identity = WispTest::IdentityMatrix();
+    const D3DMATRIX projection = WispTest::PerspectiveMatrix(1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 50.0f);
     device->SetTransform(D3DTS_WORLD, &identity);
     device->SetTransform(D3DTS_VIEW, &identity);
     device->SetTransform(D3DTS_PROJECTION, &projection);
