@@ -108,7 +108,7 @@ constexpr const char* kSite = "site";
 constexpr const char* kPortalName = "portalname";
 constexpr const char* kPostMetricsId = "postmetricsid";
 constexpr const char* kPostSettingsParam = "postsettingsparam";
-// Play metrics: the data folder told to the specification collector, and the collected XML.
+// Play metrics: the data folder told to the hardware-details collector, and the collected XML.
 constexpr const char* kCollectSpecs = "collectspecs";
 constexpr const char* kGetSpecs = "getspecs";
 constexpr const char* kSpecs = "specs";

@@ -16,7 +16,7 @@ namespace LF50 {
 class TMetricsStore {
 public:
     TMetricsStore();
-    // Appends the computer-specification rows.
+    // Appends the "ComputerSpecFields" and "ComputerSpecs" rows.
     ~TMetricsStore();
     TMetricsStore(const TMetricsStore&) = delete;
     TMetricsStore& operator=(const TMetricsStore&) = delete;

@@ -1,5 +1,5 @@
 // The metrics store on a hand-moved engine clock: stopwatches, field quoting, the play-time
-// file, the paths that stay in the user folder and the computer-specification rows.
+// file, the paths that stay in the user folder and the "ComputerSpecs" rows.
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
