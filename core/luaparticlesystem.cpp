@@ -1,7 +1,6 @@
 #include "core/luaparticlesystem.h"
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <string_view>
 
@@ -336,7 +335,7 @@ bool TLuaParticleSystem::Load(const TString& name)
             return false;
         }
         const std::string_view view = fileName.View();
-        const size_t slash = view.rfind('/');
+        const size_t slash = view.find_last_of("/\\");
         mSpecFolder = slash == std::string_view::npos ? TString() : TString(view.data(), slash + 1);
         const TString path = mSpecFolder + "?;fx/?";
         TString error;
