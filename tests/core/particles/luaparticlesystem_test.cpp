@@ -11,6 +11,7 @@
 #include "core/foundation/tsettings.h"
 #include "core/luaparticlesystem.h"
 #include "core/render/tparticlerenderer.h"
+#include "core/render/ttexture.h"
 #include "core/script/tscript.h"
 #include "tests/support/animationsupport.h"
 #include "tests/support/logsupport.h"
@@ -20,12 +21,13 @@ using namespace WispTest;
 
 namespace {
 
-// Two particles a frame of 100 ms, moving right by 100 per second from (10, 20) with a random
+// Two particles a frame of 100 ms with the folder's dot, moving right by 100 per second from (10, 20) with a random
 // speed in -1..1, expiring once older than 0.35 s.
 constexpr const char* kDriftSpec = R"(
 pSpeed = Allocate(2)
 pAge = Allocate(1)
 SetNumParticles(8)
+SetTexture("dot.png")
 pPosition:Init(Vec2(10, 20))
 pSpeed:Init(fRange(Vec2(-1, -1), Vec2(1, 1)))
 pColor:Init(Color(1, 0, 0, 1))
@@ -65,10 +67,15 @@ protected:
 TEST_F(LuaParticleSystemTest, ASpecFromTheFxFolderRunsForFixedFramesWithAFixedSeed)
 {
     Write("fx/drift.lua", kDriftSpec);
+    Write("fx/dot.png", FrameSheetPng(2, 3, {0xFFFFFFFF}));
     TLuaParticleSystem system;
     system.GetRandom().Seed(7);
     ASSERT_TRUE(system.Load("FX/Drift.lua"));
     EXPECT_EQ(system.GetSpecFolder(), TString("fx/"));
+    // The texture's name is found in the spec's folder.
+    const auto& renderer = static_cast<const T2dParticleRenderer&>(system.GetRenderer());
+    ASSERT_NE(renderer.GetTexture(), nullptr);
+    EXPECT_EQ(renderer.GetTexture()->GetHeight(), 3);
     for (int frame = 0; frame < 5; ++frame) {
         system.Update(100);
     }
