@@ -95,6 +95,7 @@ constexpr const char* kAlwaysAllowWindowed = "alwaysallowwindowed";
 constexpr const char* kUseMacStorePaths = "usemacstorepaths";
 constexpr const char* kWarnOnDeadSound = "warnondeadsound";
 constexpr const char* kLpsOneScript = "lpsonescript";
+constexpr const char* kBrokenIndexedVerts = "brokenindexedverts";
 constexpr const char* kAnimationMappingPadding = "animationmappingpadding";
 constexpr const char* kAnimReadOldScript = "animreadoldscript";
 constexpr const char* kFullscreenHotkeyDisabled = "fullscreenhotkeydisabled";

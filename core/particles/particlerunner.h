@@ -32,6 +32,7 @@ public:
     TParticleStream& InitStream() { return mInit; }
     TParticleStream& AnimStream() { return mAnim; }
     TParticleCollection& Collection() { return mCollection; }
+    const TParticleCollection& Collection() const { return mCollection; }
     float Accumulator() const { return mAccumulator; }
     void ResetAccumulator() { mAccumulator = 0.0f; }
 

@@ -10,6 +10,7 @@
 #include "core/gui/tfontregistry.h"
 #include "core/gui/timage.h"
 #include "core/gui/ttextgraphic.h"
+#include "core/luaparticlesystem.h"
 #include "core/media/tsound.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
@@ -119,6 +120,10 @@ bool TSampleScreen::Preloaded()
         mFireflies.push_back(TTexture::Get(TString::Printf("images/fireflies/firefly%d", i)));
     BuildSprites();
     MakeFirefly();
+    mSparks = std::make_unique<TLuaParticleSystem>();
+    mSparksTime = GetElapsedTime();
+    if (!mSparks->Load("fx/sparks.lua"))
+        mSparks.reset();
     return true;
 }
 
@@ -190,6 +195,11 @@ void TSampleScreen::DrawAfterChildren()
         mMoth->SetPosition(
             {kBoardAt.x + kMothRadius * std::cos(turn), kBoardAt.y + kMothRadius * 0.5f * std::sin(turn)});
         mSignpost->Draw(TWindowTransform());
+    }
+    if (mSparks) {
+        mSparks->Update(now - mSparksTime);
+        mSparksTime = now;
+        mSparks->Draw(TVec3(static_cast<float>(x + kLanternSize / 2), 496.0f, 0.0f));
     }
     renderer->End2d();
 }

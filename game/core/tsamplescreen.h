@@ -17,6 +17,7 @@
 
 namespace LF50 {
 class TAnimatedSprite;
+class TLuaParticleSystem;
 class TSprite;
 class TTextGraphic;
 class TTexture;
@@ -55,4 +56,7 @@ private:
     // "images/signpost" with its children; none while the image is missing.
     std::shared_ptr<LF50::TSprite> mSignpost;
     std::shared_ptr<LF50::TSprite> mMoth;
+    // Sparks over the lantern ("fx/sparks.lua"); none while the spec is missing.
+    std::unique_ptr<LF50::TLuaParticleSystem> mSparks;
+    int32_t mSparksTime = 0;
 };

@@ -128,6 +128,8 @@ TEST(SampleScreenTest, ShowsTheFireflyOfTheSampleContent)
         ASSERT_TRUE(frame != nullptr && lantern != nullptr);
         EXPECT_EQ(frame->GetPage(), lantern->GetPage());
         EXPECT_EQ(firefly->GetSheet(), nullptr);
+        // The lantern's sparks found their spec and texture.
+        EXPECT_FALSE(log.Contains("[TLuaParticleSystem")) << log.Matching("[TLuaParticleSystem")[0];
         SetConfigValue(SettingKeys::kAssetLoaderDelay, "");
     }
     ResetFileLayer();
