@@ -168,4 +168,30 @@ std::vector<uint32_t> TexturePixels(const std::shared_ptr<LF50::TTexture>& textu
     return copy;
 }
 
+const std::string& TestMovie()
+{
+    static const std::string bytes = EncodeTestMovie(kTestMovieWidth, kTestMovieHeight, kTestMovieFrames, 10);
+    return bytes;
+}
+
+int ShownMovieFrame(const std::shared_ptr<LF50::TTexture>& texture)
+{
+    const std::vector<uint32_t> pixels = TexturePixels(texture);
+    for (int frame = 0; frame < kTestMovieFrames; ++frame)
+        if (pixels == MovieFrame(kTestMovieWidth, kTestMovieHeight, frame))
+            return frame;
+    return -1;
+}
+
+TMovieFolder::TMovieFolder()
+{
+    ResetFileLayer();
+    Write("movie.mkv", TestMovie());
+}
+
+TMovieFolder::~TMovieFolder()
+{
+    ResetFileLayer();
+}
+
 } // namespace WispTest
