@@ -19,6 +19,9 @@ std::vector<uint32_t> MovieFrame(int width, int height, int frame);
 // The bytes of a lossless (FFV1) Matroska movie of frames pictures at fps, pixels MoviePixel;
 // empty when the encoder is missing.
 std::string EncodeTestMovie(int width, int height, int frames, int fps);
+// The bytes of an MPEG-4 part 2 Matroska movie of moving patterns, for timing; empty when the
+// encoder is missing.
+std::string EncodeMpeg4Movie(int width, int height, int frames, int fps);
 // A one-second 8 kHz mono 16-bit WAV file of silence.
 std::string SilentWav();
 // The texture's pixels (width x height, rows top to bottom); empty when it does not lock.
