@@ -104,6 +104,7 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
             if (mAssetManager != nullptr && TLoader::Instance() == nullptr)
                 mAssetManager->GetLoader();
         };
+        links.mFrameDelta = [this] { return mFrameDelta; };
         mWindowManager->SetLinks(std::move(links));
     }
 }

@@ -34,6 +34,8 @@ struct TWindowManagerLinks {
     std::function<void(const TString&)> mShellOpen;
     // Makes the loader thread when there is none yet.
     std::function<void()> mEnsureLoader;
+    // Seconds of the current frame as the application measured it.
+    std::function<float()> mFrameDelta;
 };
 
 class TWindowManager {
@@ -93,6 +95,8 @@ public:
     virtual void Draw();
     void DrawModals();
     int32_t GetFrameTime() const { return mFrameTime; }
+    // Seconds of the current frame; 0 without the application's link.
+    float GetFrameDelta() const { return mLinks.mFrameDelta ? mLinks.mFrameDelta() : 0.0f; }
 
     void RunScriptWithParent(TWindow* window, const TString& luaText);
     // Pops every modal, destroys the pending windows and the overlays, drops the messages.

@@ -44,6 +44,8 @@ public:
     void SetPaused(bool paused);
     // Also starts playback.
     void SetLoop(bool looping);
+    // Only the flag, for the owner that starts playback itself.
+    void SetLooping(bool looping) { mLooping = looping; }
     // Back to frame 0, copied into the texture at once.
     void Rewind();
 

@@ -10,6 +10,7 @@
 #include "core/gui/tfontregistry.h"
 #include "core/gui/timage.h"
 #include "core/gui/ttextgraphic.h"
+#include "core/gui/tvideowindow.h"
 #include "core/luaparticlesystem.h"
 #include "core/media/tsound.h"
 #include "core/render/tanimatedsprite.h"
@@ -62,6 +63,20 @@ void MakeMenu(TWindow& screen)
     AddPicture(screen, ornament, 1.0f, kPanelX + 320, 150);
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
+}
+
+// The movie of scripts/make_sample_movie.c, looping with its sound track under the sky's left
+// end; the window stays empty while the movie is missing.
+void AddMovie(TWindow& screen)
+{
+    auto* movie = new TVideoWindow();
+    movie->SetName("movie");
+    movie->SetPosition(96, 300);
+    screen.AddChild(movie, true);
+    movie->SetSize(160, 120);
+    movie->SetSoundTrack("movies/fireflies");
+    movie->SetLoop(true);
+    movie->OpenMovie("movies/fireflies.mkv", false);
 }
 
 // Where the firefly's registration point (its centre) sits, over the sky panel.
@@ -153,6 +168,7 @@ void TSampleScreen::Draw()
     if (!mMenuMade) {
         mMenuMade = true;
         MakeMenu(*this);
+        AddMovie(*this);
     }
 }
 

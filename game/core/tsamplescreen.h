@@ -6,7 +6,7 @@
 // moth circling in front), drawn every frame. Its small images are preloaded by the spec
 // "scripts/loaders/startscreen.lua", which packs them into one atlas; the log shows the progress.
 // A firefly sprite pulses on its animation's timeline over the sky, its frames drawn from the
-// same atlas. A jingle plays when it opens.
+// same atlas. A jingle plays when it opens, and the sample movie loops in the sky's lower left.
 #pragma once
 
 #include <memory>

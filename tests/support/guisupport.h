@@ -73,6 +73,8 @@ protected:
     int mQuits = 0;
     std::vector<std::string> mShellOpens;
     std::vector<std::string> mJournal;
+    // What the manager answers as the seconds of the current frame.
+    float mFrameDelta = 0.0f;
 };
 
 // A plain Lua state whose descriptions are built by running Lua text.

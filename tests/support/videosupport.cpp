@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <functional>
+
 #include "core/render/ttexturedata.h"
 
 namespace WispTest {
@@ -77,10 +79,14 @@ std::vector<uint32_t> MovieFrame(int width, int height, int frame)
     return pixels;
 }
 
-std::string EncodeTestMovie(int width, int height, int frames, int fps)
+namespace {
+
+// Encodes frames pictures at fps into Matroska; paint fills picture n of the frame.
+std::string EncodeMovie(AVCodecID codecId, AVPixelFormat format, int width, int height, int frames, int fps,
+                        const std::function<void(AVFrame*, int)>& paint)
 {
     TMovieWriter writer;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    const AVCodec* codec = avcodec_find_encoder(codecId);
     if (codec == nullptr || avformat_alloc_output_context2(&writer.mOutput, nullptr, "matroska", nullptr) < 0)
         return {};
     writer.mStream = avformat_new_stream(writer.mOutput, nullptr);
@@ -93,9 +99,14 @@ std::string EncodeTestMovie(int width, int height, int frames, int fps)
     AVCodecContext* encoder = writer.mEncoder;
     encoder->width = width;
     encoder->height = height;
-    encoder->pix_fmt = AV_PIX_FMT_BGRA;
+    encoder->pix_fmt = format;
     encoder->time_base = AVRational{1, fps};
     encoder->framerate = AVRational{fps, 1};
+    if (codecId == AV_CODEC_ID_MPEG4) {
+        encoder->bit_rate = 8000000;
+        encoder->gop_size = 12;
+        encoder->max_b_frames = 0;
+    }
     if ((writer.mOutput->oformat->flags & AVFMT_GLOBALHEADER) != 0)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(encoder, codec, nullptr) < 0 ||
@@ -107,7 +118,7 @@ std::string EncodeTestMovie(int width, int height, int frames, int fps)
         return {};
 
     AVFrame* frame = writer.mFrame;
-    frame->format = AV_PIX_FMT_BGRA;
+    frame->format = format;
     frame->width = width;
     frame->height = height;
     if (av_frame_get_buffer(frame, 0) < 0)
@@ -115,11 +126,7 @@ std::string EncodeTestMovie(int width, int height, int frames, int fps)
     for (int n = 0; n < frames; ++n) {
         if (av_frame_make_writable(frame) < 0)
             return {};
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
-            for (int x = 0; x < width; ++x)
-                row[x] = MoviePixel(x, y, n);
-        }
+        paint(frame, n);
         frame->pts = n;
         if (!writer.Write(frame))
             return {};
@@ -132,6 +139,36 @@ std::string EncodeTestMovie(int width, int height, int frames, int fps)
     std::string movie(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     av_free(bytes);
     return movie;
+}
+
+} // namespace
+
+std::string EncodeTestMovie(int width, int height, int frames, int fps)
+{
+    return EncodeMovie(AV_CODEC_ID_FFV1, AV_PIX_FMT_BGRA, width, height, frames, fps, [=](AVFrame* frame, int n) {
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0]);
+            for (int x = 0; x < width; ++x)
+                row[x] = MoviePixel(x, y, n);
+        }
+    });
+}
+
+std::string EncodeMpeg4Movie(int width, int height, int frames, int fps)
+{
+    return EncodeMovie(AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, width, height, frames, fps, [=](AVFrame* frame, int n) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+            for (int x = 0; x < width; ++x)
+                row[x] = static_cast<uint8_t>((x + y + 4 * n) ^ (x * y >> 6));
+        }
+        for (int plane = 1; plane < 3; ++plane)
+            for (int y = 0; y < height / 2; ++y) {
+                uint8_t* row = frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane];
+                for (int x = 0; x < width / 2; ++x)
+                    row[x] = static_cast<uint8_t>(plane == 1 ? x + 2 * n : y - 2 * n);
+            }
+    });
 }
 
 std::string SilentWav()
@@ -166,6 +203,32 @@ std::vector<uint32_t> TexturePixels(const std::shared_ptr<LF50::TTexture>& textu
                     pixels + static_cast<ptrdiff_t>(y) * pitch + texture->GetWidth());
     texture->Unlock();
     return copy;
+}
+
+const std::string& TestMovie()
+{
+    static const std::string bytes = EncodeTestMovie(kTestMovieWidth, kTestMovieHeight, kTestMovieFrames, 10);
+    return bytes;
+}
+
+int ShownMovieFrame(const std::shared_ptr<LF50::TTexture>& texture)
+{
+    const std::vector<uint32_t> pixels = TexturePixels(texture);
+    for (int frame = 0; frame < kTestMovieFrames; ++frame)
+        if (pixels == MovieFrame(kTestMovieWidth, kTestMovieHeight, frame))
+            return frame;
+    return -1;
+}
+
+TMovieFolder::TMovieFolder()
+{
+    ResetFileLayer();
+    Write("movie.mkv", TestMovie());
+}
+
+TMovieFolder::~TMovieFolder()
+{
+    ResetFileLayer();
 }
 
 } // namespace WispTest

@@ -18,43 +18,24 @@ using namespace WispTest;
 
 namespace {
 
-constexpr int kWidth = 32;
-constexpr int kHeight = 24;
-constexpr int kFrames = 10;
-
-const std::string& Movie()
-{
-    static const std::string bytes = EncodeTestMovie(kWidth, kHeight, kFrames, 10);
-    return bytes;
-}
+constexpr int kWidth = kTestMovieWidth;
+constexpr int kHeight = kTestMovieHeight;
 
 class VideoDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetFileLayer();
-        ASSERT_FALSE(Movie().empty());
-        mTree.Write("assets/movie.mkv", Movie());
+        ASSERT_FALSE(TestMovie().empty());
         mTexture = TTexture::CreateBlank(kWidth, kHeight, true, TTexture::kBlankDynamic);
         ASSERT_NE(mTexture, nullptr);
         mBlank = TexturePixels(mTexture);
         ASSERT_EQ(mBlank.size(), static_cast<size_t>(kWidth * kHeight));
     }
-    void TearDown() override { ResetFileLayer(); }
 
-    // The number of the movie frame the texture holds, -1 for none.
-    int Shown() const
-    {
-        const std::vector<uint32_t> pixels = TexturePixels(mTexture);
-        for (int frame = 0; frame < kFrames; ++frame)
-            if (pixels == MovieFrame(kWidth, kHeight, frame))
-                return frame;
-        return -1;
-    }
+    int Shown() const { return ShownMovieFrame(mTexture); }
 
     TRenderHarness mHarness{16, 16};
-    TTempTree mTree;
-    TCurrentFolder mHere{mTree.Root()};
+    TMovieFolder mFolder;
     std::shared_ptr<TTexture> mTexture;
     std::vector<uint32_t> mBlank;
     TFFMpegVideoDecoderData mDecoder;
@@ -152,7 +133,7 @@ TEST_F(VideoDecoderTest, SeekAfterPlayingRestartsTheClockAtTheFrame)
 
 TEST_F(VideoDecoderTest, MovieInsideAPackPlays)
 {
-    mTree.Write("assets/movies.cvp", BuildPack({{"packed.mkv", Movie()}}));
+    mFolder.Write("movies.cvp", BuildPack({{"packed.mkv", TestMovie()}}));
     ASSERT_TRUE(LoadPackIndex("::assets/movies.cvp"));
     ASSERT_TRUE(mDecoder.Open("packed.mkv"));
     ASSERT_TRUE(mDecoder.Advance(0.25f, mTexture));
@@ -175,7 +156,7 @@ TEST_F(VideoDecoderTest, CopyFrameRefusesWhatItCannotFill)
 
 TEST_F(VideoDecoderTest, BadFilesDoNotOpen)
 {
-    const std::string& movie = Movie();
+    const std::string& movie = TestMovie();
     std::string noise(4096, '\0');
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -187,7 +168,7 @@ TEST_F(VideoDecoderTest, BadFilesDoNotOpen)
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        mTree.Write("assets/" + name, bytes);
+        mFolder.Write(name, bytes);
         EXPECT_FALSE(mDecoder.Open(name.c_str()));
         EXPECT_EQ(mDecoder.GetFrame(), -1);
         EXPECT_EQ(mDecoder.GetWidth(), 0);

@@ -18,15 +18,8 @@ using namespace WispTest;
 
 namespace {
 
-constexpr int kWidth = 32;
-constexpr int kHeight = 24;
-constexpr int kFrames = 10;
-
-const std::string& Movie()
-{
-    static const std::string bytes = EncodeTestMovie(kWidth, kHeight, kFrames, 10);
-    return bytes;
-}
+constexpr int kWidth = kTestMovieWidth;
+constexpr int kHeight = kTestMovieHeight;
 
 class TCountingListener : public TVideoPlayerListener {
 public:
@@ -40,22 +33,11 @@ class VideoPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetFileLayer();
-        ASSERT_FALSE(Movie().empty());
-        mTree.Write("assets/movie.mkv", Movie());
+        ASSERT_FALSE(TestMovie().empty());
         mPlayer.SetListener(&mListener);
     }
-    void TearDown() override { ResetFileLayer(); }
 
-    // The number of the movie frame the player's texture holds, -1 for none.
-    int Shown() const
-    {
-        const std::vector<uint32_t> pixels = TexturePixels(mPlayer.GetTexture());
-        for (int frame = 0; frame < kFrames; ++frame)
-            if (pixels == MovieFrame(kWidth, kHeight, frame))
-                return frame;
-        return -1;
-    }
+    int Shown() const { return ShownMovieFrame(mPlayer.GetTexture()); }
 
     // Brings the player into a state: ready (nothing shown), playing or paused at frame 4,
     // finished at frame 9.
@@ -77,8 +59,7 @@ protected:
     }
 
     TRenderHarness mHarness{16, 16};
-    TTempTree mTree;
-    TCurrentFolder mHere{mTree.Root()};
+    TMovieFolder mFolder;
     TCountingListener mListener;
     TVideoPlayer mPlayer;
 };
@@ -139,7 +120,7 @@ TEST_F(VideoPlayerTest, OpenMakesADynamicTextureOfTheMovieSize)
     EXPECT_EQ(mPlayer.GetTexture()->GetHeight(), kHeight);
     EXPECT_TRUE(mPlayer.GetTexture()->HasAlpha());
 
-    mTree.Write("assets/sound.wav", SilentWav());
+    mFolder.Write("sound.wav", SilentWav());
     EXPECT_FALSE(mPlayer.Open("sound.wav"));
     EXPECT_EQ(mPlayer.GetState(), TVideoPlayer::kClosed);
     EXPECT_EQ(mPlayer.GetPath(), TString("sound.wav"));
