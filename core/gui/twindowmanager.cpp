@@ -7,6 +7,7 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/ttasklist.h"
+#include "core/gui/tbutton.h"
 #include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
@@ -65,6 +66,7 @@ void TWindowManager::SetScript(TWindowScript* script)
     mScript = script;
     RegisterWindowType("Window", &TWindow::Create);
     RegisterWindowType("Bitmap", &TImage::Create);
+    RegisterWindowType("Button", &TButton::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });
