@@ -11,6 +11,7 @@
 #include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/tslider.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/render/tdx9displayhandler.h"
@@ -67,6 +68,7 @@ void TWindowManager::SetScript(TWindowScript* script)
     RegisterWindowType("Window", &TWindow::Create);
     RegisterWindowType("Bitmap", &TImage::Create);
     RegisterWindowType("Button", &TButton::Create);
+    RegisterWindowType("Slider", &TSlider::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });
