@@ -14,6 +14,7 @@
 #include "core/gui/tslider.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
+#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
@@ -69,6 +70,7 @@ void TWindowManager::SetScript(TWindowScript* script)
     RegisterWindowType("Bitmap", &TImage::Create);
     RegisterWindowType("Button", &TButton::Create);
     RegisterWindowType("Slider", &TSlider::Create);
+    RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });
