@@ -12,6 +12,7 @@
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/tslider.h"
+#include "core/gui/ttextedit.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/tzoomcontrollerwindow.h"
@@ -71,6 +72,7 @@ void TWindowManager::SetScript(TWindowScript* script)
     RegisterWindowType("Button", &TButton::Create);
     RegisterWindowType("Slider", &TSlider::Create);
     RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
+    RegisterWindowType("TextEdit", &TTextEdit::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });

@@ -34,6 +34,8 @@ struct TWindowManagerLinks {
     std::function<void(const TString&)> mShellOpen;
     // Makes the loader thread when there is none yet.
     std::function<void()> mEnsureLoader;
+    // The text on the system clipboard, empty when none.
+    std::function<TString()> mClipboardText;
 };
 
 class TWindowManager {
