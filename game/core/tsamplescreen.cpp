@@ -17,6 +17,7 @@
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
 #include "core/script/tstringtable.h"
+#include "game/core/sampleoptions.h"
 
 using namespace LF50;
 
@@ -61,6 +62,7 @@ void MakeMenu(TWindow& screen)
     AddPicture(screen, ornament, 1.0f, kPanelX + 320, 150);
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
+    AddSampleOptionsButton(screen);
 }
 
 // Where the firefly's registration point (its centre) sits, over the sky panel.
