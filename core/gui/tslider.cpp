@@ -32,15 +32,17 @@ float Clamp01(float v)
 
 } // namespace
 
-TSlider::TSlider() : mThumb(new TImage())
+TSlider::TSlider() : mOwnedThumb(std::make_unique<TImage>()), mThumb(mOwnedThumb.get())
 {
 }
 
-TSlider::~TSlider()
+// Until it is attached the slider owns the thumb; then it goes with the other children.
+TSlider::~TSlider() = default;
+
+void TSlider::AttachThumb()
 {
-    // Once attached the thumb is a child and goes with the other children.
-    if (mThumb->GetParent() == nullptr)
-        delete mThumb;
+    if (mOwnedThumb)
+        AddChild(mOwnedThumb.release(), true);
 }
 
 TWindow* TSlider::Create()
@@ -87,8 +89,7 @@ void TSlider::Init(TWindowStyle& style)
              railBottom.IsEmpty() ? nullptr : TTexture::Get(railBottom));
     SetThumbImages(std::move(normal), std::move(rollover));
     PositionThumb();
-    if (mThumb->GetParent() == nullptr)
-        AddChild(mThumb, true);
+    AttachThumb();
     Fit();
 }
 
@@ -120,8 +121,7 @@ void TSlider::SetThumbImages(std::shared_ptr<TTexture> normal, std::shared_ptr<T
     mThumbImage = std::move(normal);
     mThumbRollImage = std::move(rollover);
     mThumb->SetImage(mScale, mThumbImage);
-    if (mThumb->GetParent() == nullptr)
-        AddChild(mThumb, true);
+    AttachThumb();
     Fit();
 }
 
@@ -240,8 +240,6 @@ void TSlider::ShowThumb(bool rollover)
 
 bool TSlider::OnMouseDown(const TPoint& point)
 {
-    if (mThumb == nullptr)
-        return false;
     const TRect thumb = ThumbRect();
     if (!Inside(thumb, point)) {
         const bool before = mHorizontal ? point.x < thumb.left : point.y < thumb.top;

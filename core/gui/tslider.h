@@ -50,9 +50,11 @@ private:
     // The value for a point at offset along the free track; 0 when the track has no length.
     float TrackValue(float offset);
     void ShowThumb(bool rollover);
+    void AttachThumb();
 
     int32_t mDragState = 0;
     bool mInitialised = false;
+    std::unique_ptr<TImage> mOwnedThumb;
     TImage* mThumb;
     std::shared_ptr<TTexture> mThumbImage;
     std::shared_ptr<TTexture> mThumbRollImage;

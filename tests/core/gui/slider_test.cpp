@@ -5,6 +5,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/timage.h"
 #include "core/gui/tslider.h"
+#include "core/render/tdx9view.h"
 #include "core/script/tmessage.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/filesupport.h"
@@ -28,9 +29,13 @@ std::vector<std::string> Messages(const std::vector<std::string>& journal)
     return messages;
 }
 
-std::string Plain(int width, int height)
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+std::string Plain(int width, int height, uint32_t argb = 0xFF808080)
 {
-    return EncodeArgbPng(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), 0xFF808080));
+    return EncodeArgbPng(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb));
 }
 
 class SliderTest : public TGuiTest {
@@ -43,6 +48,10 @@ protected:
         mTree.Write("assets/pics/thumb.png", Plain(20, 30));
         mTree.Write("assets/pics/small.png", Plain(10, 15));
         mTree.Write("assets/pics/rail.png", Plain(12, 4));
+        // Rail pieces 4 across and 6 along the slider.
+        mTree.Write("assets/pics/top.png", Plain(4, 6, kRed));
+        mTree.Write("assets/pics/mid.png", Plain(4, 6, kGreen));
+        mTree.Write("assets/pics/bot.png", Plain(4, 6, kBlue));
     }
     void TearDown() override
     {
@@ -58,7 +67,7 @@ protected:
         return slider;
     }
 
-    TRenderHarness mHarness{16, 16};
+    TRenderHarness mHarness{64, 64};
     TTempTree mTree;
     TCurrentFolder mHere{mTree.Root()};
     TAssetManager mAssets;
@@ -150,4 +159,23 @@ TEST_F(SliderTest, TrackNoLongerThanTheThumbGivesZero)
     Event(kEventMouseMove, 80, 20);
     EXPECT_EQ(slider->GetValue(), 0.0f);
     Event(kEventLeftButtonUp, 80, 20);
+}
+
+TEST_F(SliderTest, RailPiecesRunAlongTheSliderInBothOrientations)
+{
+    mScreen->SetSize(64, 64);
+    const char* rails = "railtop = 'pics/top', railmid = 'pics/mid', railbot = 'pics/bot'";
+    Slider(std::string("{ x = 8, y = 2, w = 40, h = 1, ") + rails + " }");
+    Slider(std::string("{ x = 2, y = 16, w = 1, h = 40, ") + rails + " }");
+    TDx9View::Instance()->BeginFrame();
+    mManager->Draw();
+    struct TCase {
+        int x, y;
+        uint32_t colour;
+    };
+    // Horizontal: the caps' 6 pixels and the stretched middle run along x, 4 pixels across.
+    // Vertical: the same along y.
+    for (const TCase& c : {TCase{10, 3, kRed}, TCase{30, 3, kGreen}, TCase{45, 3, kBlue}, TCase{3, 18, kRed},
+                           TCase{3, 40, kGreen}, TCase{3, 53, kBlue}})
+        EXPECT_EQ(mHarness.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
