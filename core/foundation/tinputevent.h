@@ -41,6 +41,16 @@ constexpr int32_t kModifierShift = 1;
 constexpr int32_t kModifierControl = 2;
 constexpr int32_t kModifierAlt = 4;
 
+// The payload of a kEventGesture event. The kind comes first: windows read it before the rest.
+struct TGesture {
+    enum TKind : int32_t { kPinch = 0, kPan = 1 };
+    enum TPhase : int32_t { kBegin = 0, kChange = 1, kEnd = 2 };
+    int32_t mKind = kPinch;
+    int32_t mPhase = kBegin;
+    float mA = 0.0f; // pinch: scale; pan: x offset
+    float mB = 0.0f; // pan: y offset
+};
+
 // Copied by value; a new event is all zero. The payloads are shared, so copies keep them alive
 // and the last copy releases them.
 struct TInputEvent {

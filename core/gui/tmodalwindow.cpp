@@ -150,7 +150,7 @@ bool TModalWindow::OnChar(const TString& utf8)
     FindDefault finder;
     WalkChildren(finder);
     TWindow* button = first == 13 ? finder.mDefault : finder.mCancel;
-    if (button != nullptr && TButton::DoAction(button))
+    if (button != nullptr && TButton::DoAction(AsButton(button)))
         return true;
     TWindowManager* manager = TWindowManager::Instance();
     TWindow* start = manager != nullptr && manager->GetFocus() != nullptr ? manager->GetFocus() : this;

@@ -75,9 +75,8 @@ bool TModalWindow::OnKeyDown(int8_t key, int32_t modifiers)
 
 void TModalWindow::FindHotKeyButton(const TString& buttonName)
 {
-    TWindow* button = FindByName(buttonName, -1);
-    if (button != nullptr && button->IsKindOf(TButton::GetClassId()))
-        TButton::Press(button);
+    if (TButton* button = AsButton(FindByName(buttonName, -1)))
+        button->Press();
     else
         LogLine(TString::Format("ERROR: Hot key button not found. Button:'%s'", buttonName));
 }

@@ -7,11 +7,15 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/ttasklist.h"
+#include "core/gui/tbutton.h"
 #include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/tslider.h"
+#include "core/gui/ttextedit.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
+#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
@@ -65,6 +69,10 @@ void TWindowManager::SetScript(TWindowScript* script)
     mScript = script;
     RegisterWindowType("Window", &TWindow::Create);
     RegisterWindowType("Bitmap", &TImage::Create);
+    RegisterWindowType("Button", &TButton::Create);
+    RegisterWindowType("Slider", &TSlider::Create);
+    RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
+    RegisterWindowType("TextEdit", &TTextEdit::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });

@@ -36,6 +36,8 @@ struct TWindowManagerLinks {
     std::function<void()> mEnsureLoader;
     // Seconds of the current frame as the application measured it.
     std::function<float()> mFrameDelta;
+    // The text on the system clipboard, empty when none.
+    std::function<TString()> mClipboardText;
 };
 
 class TWindowManager {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -32,8 +33,16 @@ public:
     // Marks that the string tables loaded, so the GUI library may look labels up.
     void SetStringTableLoaded(bool loaded) { mStringTableLoaded = loaded; }
     bool IsStringTableLoaded() const { return mStringTableLoaded; }
+    // Whether text windows look their labels up in the string tables; answers the previous value.
+    bool SetLabelTranslation(bool on) { return std::exchange(mTranslateLabels, on); }
+    bool IsLabelTranslation() const { return mTranslateLabels; }
     // Runs Lua text; false: nothing was run.
     bool DoLuaString(const TString& /*text*/) { return false; }
+    // Sets a Lua global to text; nothing is set.
+    void SetGlobalString(const TString& name, const TString& /*value*/)
+    {
+        LogLine(TString::Format("[TWindowScript::SetGlobalString] Not built yet: \"%s\" not set.", name));
+    }
 
     // The window-type registry.
     void RegisterWindowType(const TString& name, TWindowCreator creator) { mWindowTypes[name] = creator; }
@@ -61,6 +70,17 @@ public:
     {
         mBoolFunctions[name] = std::move(function);
     }
+    // Defines a Lua global function of no arguments.
+    void DefineFunction(const TString& name, std::function<void()> function) { mFunctions[name] = std::move(function); }
+    // Calls such a function as Lua would; false when none has that name.
+    bool CallFunction(const TString& name) const
+    {
+        const auto found = mFunctions.find(name);
+        if (found == mFunctions.end())
+            return false;
+        found->second();
+        return true;
+    }
     // Calls such a function as Lua would; false when none has that name.
     bool CallBoolFunction(const TString& name, bool value) const
     {
@@ -73,9 +93,11 @@ public:
 
 private:
     bool mStringTableLoaded = false;
+    bool mTranslateLabels = true;
     std::map<TString, TWindowCreator> mWindowTypes;
     std::vector<TWindow*> mParents;
     std::map<TString, std::function<void(bool)>> mBoolFunctions;
+    std::map<TString, std::function<void()>> mFunctions;
 };
 
 } // namespace LF50

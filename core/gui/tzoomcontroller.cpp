@@ -2,17 +2,88 @@
 #include "core/gui/tzoomcontroller.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/ttasklist.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/tmessage.h"
 
 namespace LF50 {
+
+namespace {
+
+constexpr int32_t kStepPeriodMs = 10;
+constexpr float kZoomRate = 4.0f;
+constexpr float kPanRate = 15.0f;
+
+void Dispatch(int32_t type)
+{
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->DispatchMessage(new TMessage(type, "", nullptr));
+}
+
+} // namespace
 
 TZoomController* TZoomController::GetDefault()
 {
     static const std::unique_ptr<TZoomController> controller =
         std::make_unique<TZoomController>(kDesignWidth, kDesignHeight);
+    if (controller->mTask == nullptr)
+        controller->AddAnimTask();
     return controller.get();
+}
+
+TZoomController::~TZoomController()
+{
+    // At program exit the task list may be gone already: only the task's link is cut.
+    if (mTask != nullptr)
+        mTask->Detach();
+}
+
+void TZoomController::AddAnimTask()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    if (manager == nullptr || manager->GetLinks().mTaskList == nullptr)
+        return;
+    mTaskList = manager->GetLinks().mTaskList;
+    mTask = new TZoomAnimTask(this);
+    mTaskList->Add(mTask);
+}
+
+void TZoomController::RemoveAnimTask()
+{
+    if (mTask == nullptr)
+        return;
+    if (mTaskList != nullptr)
+        mTaskList->Remove(mTask);
+    delete mTask;
+}
+
+TZoomController::TZoomAnimTask::TZoomAnimTask(TZoomController* controller)
+    : mController(controller), mPreviousTime(GetNow())
+{
+    SetPeriod(kStepPeriodMs);
+}
+
+TZoomController::TZoomAnimTask::~TZoomAnimTask()
+{
+    if (mController != nullptr && mController->mTask == this) {
+        mController->mTask = nullptr;
+        mController->mTaskList = nullptr;
+    }
+}
+
+bool TZoomController::TZoomAnimTask::Animate()
+{
+    const int32_t now = GetNow();
+    if (mController != nullptr) {
+        const uint32_t elapsed = static_cast<uint32_t>(now) - static_cast<uint32_t>(mPreviousTime);
+        mController->Step(std::min(static_cast<float>(elapsed) / 1000.0f, 1.0f));
+    }
+    mPreviousTime = now;
+    return true;
 }
 
 TZoomController::TZoomController(int32_t screenWidth, int32_t screenHeight)
@@ -72,8 +143,129 @@ void TZoomController::Reset()
 int32_t TZoomController::SetMode(int32_t mode)
 {
     const int32_t previous = mMode;
+    switch (mode) {
+    case kPanning:
+        Dispatch(kPanStarted);
+        break;
+    case kZooming:
+        if (previous == kPanning)
+            Dispatch(kPanEnded);
+        Dispatch(kZoomStarted);
+        break;
+    case kIdle:
+        if (previous == kZooming)
+            Dispatch(kZoomEnded);
+        else if (previous == kPanning)
+            Dispatch(kPanEnded);
+        break;
+    default:
+        break;
+    }
     mMode = mode;
     return previous;
+}
+
+void TZoomController::Step(float seconds)
+{
+    float kz = seconds * kZoomRate;
+    float kp = seconds * kPanRate;
+    if (mMode == kTimed) {
+        mAnimationElapsed += seconds;
+        kz = kp = mAnimationElapsed / mAnimationDuration;
+        if (mAnimationElapsed >= mAnimationDuration) {
+            mAnimationElapsed = 0.0f;
+            SetMode(kIdle);
+        }
+    }
+    if (mZoom != mTargetZoom) {
+        const float t = std::clamp(kz, 0.0f, 1.0f);
+        mZoom = std::clamp((1.0f - t) * mZoom + t * mTargetZoom, mMinZoom, std::max(mMinZoom, mMaxZoom));
+        // The allowed pan range follows the zoom.
+        mTargetPan = ClampPan(mTargetPan);
+    }
+    if (mPan.x != mTargetPan.x || mPan.y != mTargetPan.y) {
+        const float t = std::clamp(kp, 0.0f, 1.0f);
+        mPan = ClampPan({mPan.x * (1.0f - t) + mTargetPan.x * t, mPan.y * (1.0f - t) + mTargetPan.y * t});
+    }
+}
+
+bool TZoomController::PointerDown(const TPoint& point)
+{
+    if (!IsEnabled())
+        return false;
+    mMode = kPressed;
+    mLastPoint = point;
+    return true;
+}
+
+bool TZoomController::PointerMove(const TPoint& point)
+{
+    if (!IsEnabled())
+        return false;
+    if (mMode == kPressed &&
+        (static_cast<float>(std::abs(point.x - mLastPoint.x)) > mPanThreshold ||
+         static_cast<float>(std::abs(point.y - mLastPoint.y)) > mPanThreshold)) {
+        SetMode(kPanning);
+        mLastPoint = point;
+    }
+    if (mMode != kPanning)
+        return false;
+    // Dragging right moves the content right.
+    SetTargetPan({mTargetPan.x - static_cast<float>(point.x - mLastPoint.x),
+                  mTargetPan.y - static_cast<float>(point.y - mLastPoint.y)});
+    mLastPoint = point;
+    return true;
+}
+
+bool TZoomController::PointerUp()
+{
+    switch (mMode) {
+    case kIdle:
+        return false;
+    case kPanning:
+    case kZooming:
+        SetMode(kIdle);
+        return true;
+    default:
+        SetMode(kIdle);
+        return false;
+    }
+}
+
+bool TZoomController::Cancel()
+{
+    if (!IsEnabled())
+        return false;
+    SetMode(kIdle);
+    return true;
+}
+
+bool TZoomController::HandleGesture(const std::shared_ptr<void>& payload)
+{
+    if (!IsEnabled() || payload == nullptr)
+        return false;
+    const auto& gesture = *static_cast<const TGesture*>(payload.get());
+    if (gesture.mKind == TGesture::kPinch) {
+        if (gesture.mPhase == TGesture::kBegin) {
+            SetMode(kZooming);
+            mGestureStartZoom = mZoom;
+        } else if (gesture.mPhase == TGesture::kChange) {
+            SetTargetZoom(mGestureStartZoom * ((gesture.mA - 1.0f) * mPinchSensitivity + 1.0f));
+        } else if (gesture.mPhase == TGesture::kEnd) {
+            SetMode(kIdle);
+        }
+        return true;
+    }
+    if (gesture.mKind == TGesture::kPan) {
+        if (gesture.mPhase == TGesture::kBegin)
+            SetMode(kPanning);
+        else if (gesture.mPhase == TGesture::kChange)
+            SetTargetPan({mTargetPan.x + gesture.mA, mTargetPan.y + gesture.mB});
+        else if (gesture.mPhase == TGesture::kEnd)
+            SetMode(kIdle);
+        return true;
+    }
+    return false;
 }
 
 TVec2 TZoomController::HalfView() const

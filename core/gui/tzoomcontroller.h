@@ -3,20 +3,46 @@
 // first use; windows in zoom mode 3 draw and hit-test through its transforms.
 #pragma once
 
+#include <memory>
+
+#include "core/foundation/tinputevent.h"
 #include "core/foundation/tmatrix.h"
 #include "core/foundation/trect.h"
+#include "core/foundation/ttask.h"
 #include "core/foundation/tvector.h"
 
 namespace LF50 {
 
+class TTaskList;
+
 class TZoomController {
 public:
     enum TMode : int32_t { kIdle = 0, kPressed = 1, kPanning = 2, kZooming = 3, kTimed = 4 };
+    // Messages dispatched at once when panning and zooming begin and end.
+    enum TMessageType : int32_t { kPanStarted = 16, kPanEnded = 17, kZoomStarted = 18, kZoomEnded = 19 };
 
-    // The default controller, made on the first call.
+    // Moves its controller every 10 ms. The task and the controller unlink each other when
+    // either goes first, so neither outlives the other's pointer.
+    class TZoomAnimTask : public TAnimTask {
+    public:
+        explicit TZoomAnimTask(TZoomController* controller);
+        ~TZoomAnimTask() override;
+        bool Animate() override;
+        void Detach() { mController = nullptr; }
+
+    private:
+        TZoomController* mController;
+        int32_t mPreviousTime;
+    };
+
+    // The default controller, made on the first call; its task joins the window manager's
+    // task list once there is one.
     static TZoomController* GetDefault();
     // A controller with the defaults for a screen of the given size.
     TZoomController(int32_t screenWidth, int32_t screenHeight);
+    ~TZoomController();
+    TZoomController(const TZoomController&) = delete;
+    TZoomController& operator=(const TZoomController&) = delete;
 
     TVec2 ClampPan(const TVec2& pan) const;
     void SetTargetPan(const TVec2& pan) { mTargetPan = ClampPan(pan); }
@@ -26,8 +52,20 @@ public:
     void SetMinZoom(float zoom);
     void SetMaxZoom(float zoom);
     void Reset();
-    // Mode changes; the pan and zoom messages come with the controller's motion.
+    // Mode changes dispatch the pan and zoom messages; answers the previous mode.
     int32_t SetMode(int32_t mode);
+    // Eases zoom and pan toward their targets (or runs the timed animation) by seconds.
+    void Step(float seconds);
+
+    bool PointerDown(const TPoint& point);
+    bool PointerMove(const TPoint& point);
+    // True when the release ended a pan or zoom and is not a click.
+    bool PointerUp();
+    bool Cancel();
+    bool HandleGesture(const std::shared_ptr<void>& gesture);
+    // Takes the task out of the task list it joined and deletes it.
+    void RemoveAnimTask();
+    TZoomAnimTask* GetAnimTask() const { return mTask; }
 
     float GetZoom() const { return mZoom; }
     float GetTargetZoom() const { return mTargetZoom; }
@@ -38,6 +76,7 @@ public:
     int32_t GetMode() const { return mMode; }
     bool IsEnabled() const { return mEnabled > 0; }
     void SetEnabled(int32_t enabled) { mEnabled = enabled; }
+    void SetAnimationDuration(float seconds) { mAnimationDuration = seconds; }
 
     TMat4 GetScreenToZoomedMatrix() const;
     TMat4 GetZoomedToScreenMatrix() const;
@@ -47,6 +86,7 @@ public:
     void ZoomedRectToScreen(TRect& rect) const;
 
 private:
+    void AddAnimTask();
     TVec2 HalfView() const;
     TVec2 HalfScreen() const;
 
@@ -67,6 +107,8 @@ private:
     float mPanThreshold = 15.0f;
     float mAnimationDuration = 1.0f;
     float mAnimationElapsed = 0.0f;
+    TZoomAnimTask* mTask = nullptr;
+    TTaskList* mTaskList = nullptr;
 };
 
 } // namespace LF50

@@ -19,6 +19,7 @@
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
 #include "core/script/tstringtable.h"
+#include "game/core/sampleoptions.h"
 
 using namespace LF50;
 
@@ -63,6 +64,7 @@ void MakeMenu(TWindow& screen)
     AddPicture(screen, ornament, 1.0f, kPanelX + 320, 150);
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
+    AddSampleOptionsButton(screen);
 }
 
 // The movie of scripts/make_sample_movie.c, looping with its sound track under the sky's left

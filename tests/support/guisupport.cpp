@@ -59,7 +59,7 @@ void TGuiTest::SetUp()
     mManager = std::make_unique<TWindowManager>();
     mManager->SetLinks(TWindowManagerLinks{mTasks.get(), [this] { ++mQuits; },
                                            [this](const TString& target) { mShellOpens.push_back(target.CStr()); },
-                                           nullptr, [this] { return mFrameDelta; }});
+                                           nullptr, [this] { return mFrameDelta; }, nullptr});
     mScreen = new TScreen();
     mManager->SetScreen(mScreen);
     mScreen->SetSize(1024, 768);
