@@ -10,7 +10,10 @@
 #include "core/foundation/tvector.h"
 #include "core/model/tmesh.h"
 #include "core/proto/mesh.pb.h"
+#include "core/render/tdx9view.h"
+#include "core/render/teffect.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/rendersupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -203,6 +206,41 @@ TEST(MeshTest, WritesBackWhatItWasBuiltFrom)
         mesh->WriteToMessage(written);
         EXPECT_EQ(written.SerializeAsString(), message.SerializeAsString()) << type;
     }
+}
+
+// Both layouts drawn side by side on a 64 x 48 target through an untextured 3D pass, the view
+// mapping model (x, y) to pixel (32 + 8x, 24 - 8y): the coloured mesh shows its vertex colour.
+TEST(MeshTest, EachLayoutDrawsWithItsOwnVertexFormat)
+{
+    TRenderHarness harness(64, 48);
+    TRenderer& renderer = harness.Renderer();
+    const std::vector<uint16_t> square = {0, 1, 2, 0, 2, 3};
+    const TColor32 green(0xFF00FF00u);
+    TMeshImpl coloured(
+        "left",
+        std::vector<TVertex2d>{
+            {-3, -1, 0, green, 0, 0}, {-1, -1, 0, green, 0, 0}, {-1, 1, 0, green, 0, 0}, {-3, 1, 0, green, 0, 0}},
+        square, 4);
+    TMeshImpl plain("right", std::vector<TVertex3d>{At(1, -1, 0), At(3, -1, 0), At(3, 1, 0), At(1, 1, 0)}, square, 4);
+    auto effect = T3dEffect::Create();
+    effect->SetCullMode(1);
+
+    TDx9View::Instance()->BeginFrame();
+    ASSERT_TRUE(renderer.BeginDraw());
+    ASSERT_TRUE(renderer.Begin3d());
+    renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
+    TMat4 projection;
+    projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
+    renderer.SetProjectionMatrix(projection);
+    renderer.SetEffect(effect);
+    coloured.Draw();
+    plain.Draw();
+    renderer.End3d();
+    renderer.EndDraw();
+    EXPECT_EQ(harness.Pixel(16, 24), 0xFF00FF00u);
+    // The 3D layout has no colour of its own: white.
+    EXPECT_EQ(harness.Pixel(48, 24), 0xFFFFFFFFu);
+    EXPECT_EQ(harness.Pixel(32, 24), 0xFF000000u);
 }
 
 } // namespace
