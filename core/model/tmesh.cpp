@@ -199,6 +199,9 @@ void TMeshImpl::Draw()
 void DrawMeshVertices(int32_t primitiveType, TVertex3d* vertices3d, TVertex2d* vertices2d, int32_t vertexCount,
                       const uint16_t* indices, int32_t indexCount)
 {
+    // Without indices the renderer would take the vertices as a plain list.
+    if (indexCount <= 0 || vertexCount <= 0)
+        return;
     const TVertexArray array = vertices3d != nullptr
         ? TVertexArray(TVertexArray::kFormat3d, vertices3d, vertexCount)
         : TVertexArray(TVertexArray::kFormatColor3d, vertices2d, vertexCount);

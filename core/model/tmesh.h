@@ -80,7 +80,8 @@ private:
     int32_t mVertexCount;
 };
 
-// Draws indexed vertices of either layout through the renderer (made when needed).
+// Draws indexed vertices of either layout through the renderer (made when needed); nothing
+// without indices or vertices.
 void DrawMeshVertices(int32_t primitiveType, TVertex3d* vertices3d, TVertex2d* vertices2d, int32_t vertexCount,
                       const uint16_t* indices, int32_t indexCount);
 

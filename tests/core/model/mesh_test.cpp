@@ -208,8 +208,8 @@ TEST(MeshTest, WritesBackWhatItWasBuiltFrom)
     }
 }
 
-// Both layouts drawn side by side on a 64 x 48 target through an untextured 3D pass, the view
-// mapping model (x, y) to pixel (32 + 8x, 24 - 8y): the coloured mesh shows its vertex colour.
+// Both layouts drawn side by side, and an unindexed mesh between them, on a 64 x 48 target through an untextured 3D
+// pass, the view mapping model (x, y) to pixel (32 + 8x, 24 - 8y): the coloured mesh shows its vertex colour.
 TEST(MeshTest, EachLayoutDrawsWithItsOwnVertexFormat)
 {
     TRenderHarness harness(64, 48);
@@ -222,6 +222,8 @@ TEST(MeshTest, EachLayoutDrawsWithItsOwnVertexFormat)
             {-3, -1, 0, green, 0, 0}, {-1, -1, 0, green, 0, 0}, {-1, 1, 0, green, 0, 0}, {-3, 1, 0, green, 0, 0}},
         square, 4);
     TMeshImpl plain("right", std::vector<TVertex3d>{At(1, -1, 0), At(3, -1, 0), At(3, 1, 0), At(1, 1, 0)}, square, 4);
+    // Vertices without indices draw nothing, rather than a plain list of their own.
+    TMeshImpl unindexed("middle", std::vector<TVertex3d>{At(-0.5f, -1, 0), At(0.5f, -1, 0), At(0, 1, 0)}, {}, 4);
     auto effect = T3dEffect::Create();
     effect->SetCullMode(1);
 
@@ -235,6 +237,7 @@ TEST(MeshTest, EachLayoutDrawsWithItsOwnVertexFormat)
     renderer.SetEffect(effect);
     coloured.Draw();
     plain.Draw();
+    unindexed.Draw();
     renderer.End3d();
     renderer.EndDraw();
     EXPECT_EQ(harness.Pixel(16, 24), 0xFF00FF00u);
