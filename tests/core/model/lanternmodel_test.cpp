@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "core/model/t3danimationinstance.h"
 #include "core/model/tmessageconversions.h"
@@ -20,7 +21,6 @@
 #include "core/proto/p3dfile.pb.h"
 #include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
-#include "core/render/timagecodecs.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/rendersupport.h"
 
@@ -30,6 +30,23 @@ using namespace WispTest;
 namespace {
 
 constexpr uint32_t kBackground = 0xFF000000u;
+
+// The 0xAARRGGBB pixels of a PNG file, read by the PNG library itself: the engine's decoded image
+// shares its name with the image window, and the test program links both.
+std::vector<uint32_t> ReadArgbPng(const std::string& path, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return {};
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
+        return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
 
 class LanternModelTest : public ::testing::Test {
 protected:
@@ -96,10 +113,12 @@ TEST_F(LanternModelTest, SwingsToEitherSideAndDrawsEachPose)
     // 40 pixels per unit: x -1.6..1.6, y -2.4..0.4. The device comes first, for the texture.
     TRenderHarness harness(128, 112);
     TRenderer& renderer = harness.Renderer();
-    TImage texture;
-    ASSERT_TRUE(LoadPngImage(("::" + std::string(WISP_SOURCE_DIR) + "/assets/models/lantern.png").c_str(), texture));
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        ReadArgbPng(std::string(WISP_SOURCE_DIR) + "/assets/models/lantern.png", width, height);
+    ASSERT_FALSE(pixels.empty());
     auto effect = T3dEffect::Create();
-    effect->SetTexture(std::make_shared<TTestTexture>(texture.mWidth, texture.mHeight, texture.mPixels));
+    effect->SetTexture(std::make_shared<TTestTexture>(width, height, pixels));
 
     auto draw = [&] {
         TDx9View::Instance()->BeginFrame();
@@ -141,8 +160,13 @@ TEST_F(LanternModelTest, SwingsToEitherSideAndDrawsEachPose)
             std::vector<uint32_t> opaque = frame;
             for (uint32_t& pixel : opaque)
                 pixel |= 0xFF000000u;
-            const std::string path = "::" + std::string(folder) + "/" + name;
-            EXPECT_TRUE(SavePngImage(path.c_str(), opaque.data(), 128, 112, 128 * 4));
+            const std::string path = std::string(folder) + "/" + name;
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            image.width = 128;
+            image.height = 112;
+            image.format = PNG_FORMAT_BGRA;
+            EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr), 0);
         }
     }
 }
