@@ -7,6 +7,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tsoundmanager.h"
+#include "core/model/teffectcodec.h"
 #include "core/script/tstringtable.h"
 
 namespace LF50 {
@@ -27,7 +28,9 @@ void TEngineCore::Create()
     mWindowManager = windowManager.get();
     mStringTable = stringTable.get();
     mAssetManager = assetManager.get();
-    auto state = std::make_unique<TPlatformImpl>(std::move(windowManager), std::move(assetManager), std::move(stringTable));
+    InstallModelEffectCodec();
+    auto state =
+        std::make_unique<TPlatformImpl>(std::move(windowManager), std::move(assetManager), std::move(stringTable));
     mPlatformState = state.get();
     mPlatform = std::make_unique<TPlatform>(std::move(state));
     TraceStartupStep("sound manager");

@@ -45,7 +45,7 @@ float T3dAnimationInstance::GetProgress()
         return odd ? d - r : r;
     }
     default:
-        return std::clamp(t, 0.0f, d);
+        return ClockProgress();
     }
 }
 

@@ -27,8 +27,9 @@ public:
     static std::shared_ptr<T3dAnimationInstance> Create(const TString& name, float startTime, float weight,
                                                         std::shared_ptr<TClock> clock);
 
-    // The seconds into the animation: the time itself inside it; outside, by the play mode:
-    // wrapped, clamped or mirrored. 0 for an animation without a positive duration.
+    // The seconds into the animation: the time itself (a pause counted) inside it; outside, by
+    // the play mode: wrapped, mirrored, or clamped from the clock alone (a pause left out). 0 for
+    // an animation without a positive duration.
     float GetProgress() override;
 
     float GetWeight() const { return mWeight; }

@@ -102,6 +102,15 @@ float TAnimationInstance::GetProgress()
     return std::min(seconds, mAnimation->GetLength());
 }
 
+float TAnimationInstance::ClockProgress()
+{
+    const int32_t now = ClockTime();
+    if (now < mStartTime || mAnimation == nullptr)
+        return 0.0f;
+    const float seconds = static_cast<float>(static_cast<uint32_t>(now) - static_cast<uint32_t>(mStartTime)) / 1000.0f;
+    return std::clamp(seconds, 0.0f, mAnimation->GetLength());
+}
+
 void TAnimationInstance::SetAnimation(const std::shared_ptr<TAnimation>& animation)
 {
     mAnimation = animation;

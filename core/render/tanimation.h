@@ -90,6 +90,9 @@ protected:
     int32_t ClockTime() const;
     // The milliseconds since the start (to the pause while paused).
     int32_t ElapsedMs() const;
+    // The seconds since the start on the clock, a pause left out (the 3D animations' rule),
+    // limited to the animation's length; 0 before the start.
+    float ClockProgress();
 
 private:
     std::shared_ptr<TAnimation> mAnimation;

@@ -77,6 +77,15 @@ void TEffect::SetDefaults()
     Change(mDepthWrite, true);
 }
 
+std::shared_ptr<TEffect> TEffect::CreateFromMessage(const TString& containerName, const LfProtoBuf::Effect& message)
+{
+    if (gCodec == nullptr) {
+        LogLine("[TEffect::CreateFromMessage] Not built yet: no model-file effect codec.");
+        return nullptr;
+    }
+    return gCodec->Create(containerName, message);
+}
+
 bool TEffect::WriteToMessage(LfProtoBuf::Effect& message) const
 {
     if (gCodec == nullptr) {

@@ -56,6 +56,9 @@ public:
     virtual void SetDefaults();
     // The pass's texture; none for TEffect.
     virtual std::shared_ptr<TTexture> GetTexture() const { return {}; }
+    // A new chain of passes from a model-file effect message, textures found beside the
+    // container; empty (logged) while no codec is installed, or when the message makes no pass.
+    static std::shared_ptr<TEffect> CreateFromMessage(const TString& containerName, const LfProtoBuf::Effect& message);
     // The pass (and the passes after it) into a model-file effect message, and back; false
     // with a log line while no codec is installed.
     virtual bool WriteToMessage(LfProtoBuf::Effect& message) const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/foundation/tstring.h"
 
@@ -19,6 +20,9 @@ class TEffect;
 class TEffectMessageCodec {
 public:
     virtual ~TEffectMessageCodec() = default;
+    // The first pass of a new chain, of the class the message's parts choose; empty when they
+    // choose none.
+    virtual std::shared_ptr<TEffect> Create(const TString& containerName, const LfProtoBuf::Effect& message) = 0;
     // Writes the effect's parts (by its class) and its next passes; false on failure.
     virtual bool Write(const TEffect& effect, LfProtoBuf::Effect& message) = 0;
     // Reads the effect's parts; textures are found beside the container asset's name.

@@ -112,3 +112,24 @@ TEST(AnimationInstance3dTest, StartTimeAndZeroDuration)
     time.Advance(700);
     EXPECT_EQ(without.GetProgress(), 0.0f);
 }
+
+TEST(AnimationInstance3dTest, ClampedModeReadsTheClockAloneWhileTheBaseCountsThePause)
+{
+    TManualClock time(10000);
+    T3dAnimationInstance instance(Lasting(2.0f), 3.0f, 1.0f, time.Clock());
+    instance.SetPlayMode(T3dAnimationInstance::kPlayClamp);
+    EXPECT_FLOAT_EQ(instance.GetProgress(), 2.0f);
+    // Paused past the end, then the clock goes back before the start: the paused time is still
+    // 3 s, but the clock is before the start, which gives 0.
+    instance.Pause(true);
+    time.Advance(-4000);
+    EXPECT_FLOAT_EQ(instance.GetTime(), 3.0f);
+    EXPECT_EQ(instance.GetProgress(), 0.0f);
+
+    // The 2D animations' base keeps the pause in its progress.
+    TAnimationInstance flat(Lasting(10.0f), time.Clock());
+    time.Advance(1000);
+    flat.Pause(true);
+    time.Advance(3000);
+    EXPECT_FLOAT_EQ(flat.GetProgress(), 1.0f);
+}
