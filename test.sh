@@ -4,6 +4,8 @@
 #   release  - the optimised build: the programs and the benchmarks are built; the tests that
 #              depend on optimisation run (the software device's fast paths, the game program)
 #   thread   - ThreadSanitizer: the suites named *ThreadTest
+# The libraries compile as unity batches here (a clean build costs half); each test program runs
+# as a few shards.
 # WISP_TEST_VARIANTS="address" ./test.sh runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,7 +26,7 @@ for variant in $variants; do
     address) sanitize="address"; targets=(all); filter=() ;;
     release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_core)
              filter=(-L '^(platform/d3d9|game/core)$') ;;
-    thread)  sanitize="thread"; filter=(-R 'ThreadTest\.')
+    thread)  sanitize="thread"; filter=(-R '^test_')
              # Only the test programs that hold *ThreadTest suites are built here.
              mapfile -t targets < <(grep -rl --include='*.cpp' --exclude-dir=support --exclude-dir=fixtures 'ThreadTest' tests | xargs -n1 dirname \
                                     | sort -u | sed 's|^tests/|test_|; s|/|_|g') ;;
@@ -32,8 +34,10 @@ for variant in $variants; do
   esac
   dir="build/$variant"
   echo "=== $variant build ==="
-  cmake -S . -B "$dir" -G Ninja -DWISP_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake -S . -B "$dir" -G Ninja -DWISP_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWISP_UNITY_BUILD=ON > /dev/null
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
   echo "=== $variant tests ==="
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "${filter[@]}"
+  gtestFilter='*'
+  if [ "$variant" = thread ]; then gtestFilter='*ThreadTest.*'; fi
+  GTEST_FILTER="$gtestFilter" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900 "${filter[@]}"
 done

@@ -65,7 +65,7 @@ void EnginePng(benchmark::State& state)
     const std::string& bytes = Encoded(false);
     RegisterMemoryFile("bench.png", bytes.data(), bytes.size());
     for (auto _ : state) {
-        TImage image;
+        TDecodedImage image;
         if (!LoadPngImage("bench.png", image))
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image.mPixels.data());
@@ -94,7 +94,7 @@ void EngineJpeg(benchmark::State& state)
     const std::string& bytes = Encoded(true);
     RegisterMemoryFile("bench.jpg", bytes.data(), bytes.size());
     for (auto _ : state) {
-        TImage image;
+        TDecodedImage image;
         if (!LoadJpegImage("bench.jpg", image))
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image.mPixels.data());

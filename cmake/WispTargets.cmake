@@ -4,6 +4,13 @@ function(wisp_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 endfunction()
 
+# The settings of the project's libraries (the unity switch applies to them only: the tests keep
+# one translation unit per file, so their file-local helpers may share names).
+function(wisp_library_defaults target)
+  wisp_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${WISP_UNITY_BUILD})
+endfunction()
+
 # Collects the .cpp files of the given folders (recursively) below the current source folder.
 function(wisp_collect_sources out)
   set(result)

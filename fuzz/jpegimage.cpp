@@ -11,7 +11,7 @@ using namespace LF50;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RegisterMemoryFile("fuzz.jpg", data, size);
-    TImage image;
+    TDecodedImage image;
     if (LoadJpegImage("fuzz.jpg", image) &&
         image.mPixels.size() != static_cast<size_t>(image.mWidth) * static_cast<size_t>(image.mHeight))
         __builtin_trap();

@@ -10,9 +10,9 @@
 
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tloader.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tmutex.h"
 #include "core/foundation/tpath.h"
-#include "core/foundation/tlog.h"
 
 namespace LF50 {
 
@@ -33,16 +33,11 @@ constexpr std::array<std::string_view, 12> kAssetExtensions = {
     ".xml", ".anm", ".jpg", ".jp2", ".png", ".spx", ".ogg", ".mesh", ".lua", ".p3d", ".dae", ".pvr",
 };
 
-TString FromView(std::string_view text)
-{
-    return TString(text.data(), text.size());
-}
-
 // The text after the last "." of a file name; empty when it has none.
 TString ExtensionOf(std::string_view file)
 {
     const size_t dot = file.rfind('.');
-    return dot == std::string_view::npos ? TString() : FromView(file.substr(dot + 1));
+    return dot == std::string_view::npos ? TString() : TString::FromView(file.substr(dot + 1));
 }
 
 // The object's own name in an object part "<name>" (to the end when ">" is missing).
@@ -50,7 +45,7 @@ TString ObjectNameOf(std::string_view objectPart)
 {
     std::string_view name = objectPart.substr(1);
     const size_t close = name.find('>');
-    return FromView(close == std::string_view::npos ? name : name.substr(0, close));
+    return TString::FromView(close == std::string_view::npos ? name : name.substr(0, close));
 }
 
 void LoadNowIfNotLoaded(TAsset& asset, bool loadNow)
@@ -64,7 +59,7 @@ std::shared_ptr<TAsset> FindContainerObject(const std::shared_ptr<TAsset>& conta
     const TContainerObjectFinder finder = GetContainerObjectFinder();
     if (!finder) {
         LogLine(TString::Format("[TAssetManager::LoadAsset] No container lookup registered for the object %s",
-                                FromView(objectPart)));
+                                TString::FromView(objectPart)));
         return nullptr;
     }
     return finder(container, ObjectNameOf(objectPart));
@@ -121,7 +116,7 @@ void TAssetManager::AddAsset(const TString& name, bool aliases, const std::share
     const size_t question = text.find('?');
     if (question != std::string_view::npos) {
         text = text.substr(0, question);
-        mCache[FromView(text)] = weak;
+        mCache[TString::FromView(text)] = weak;
     }
     if (!text.empty() && text.back() == ']')
         return;
@@ -130,7 +125,7 @@ void TAssetManager::AddAsset(const TString& name, bool aliases, const std::share
     const size_t separator = text.find_last_of("/\\");
     if (dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator))
         text = text.substr(0, dot);
-    mCache[FromView(text)] = weak;
+    mCache[TString::FromView(text)] = weak;
 }
 
 void TAssetManager::RemoveAsset(const TString& name)
@@ -165,7 +160,7 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool loadN
 
     // A container is cached under its own name, never under one of its objects' names, so that
     // every object of it is looked up afresh.
-    const TString cacheName = objectPart.empty() ? wholeName : FromView(file) + FromView(flags);
+    const TString cacheName = objectPart.empty() ? wholeName : TString::FromView(file) + TString::FromView(flags);
     if (!objectPart.empty()) {
         if (std::shared_ptr<TAsset> container = FindAsset(cacheName)) {
             LoadNowIfNotLoaded(*container, loadNow);
@@ -173,7 +168,7 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool loadN
         }
     }
 
-    const TString found = FindAssetFile(FromView(file));
+    const TString found = FindAssetFile(TString::FromView(file));
     if (found.IsEmpty()) {
         if (!quiet)
             LogLine(TString::Format("TAssetManager::LoadAsset: Failed to find assetName %s with any standard "
@@ -187,11 +182,11 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const TString& name, bool loadN
         return nullptr;
     const TAssetMaker maker = GetAssetMaker(kind);
     if (!maker) {
-        LogLine(TString::Format("[TAssetManager::LoadAsset] No maker registered for %s (%s)", found,
-                                AssetMakerName(kind)));
+        LogLine(
+            TString::Format("[TAssetManager::LoadAsset] No maker registered for %s (%s)", found, AssetMakerName(kind)));
         return nullptr;
     }
-    std::shared_ptr<TAsset> asset = maker(found + FromView(flags));
+    std::shared_ptr<TAsset> asset = maker(found + TString::FromView(flags));
     if (!asset)
         return nullptr;
     LoadNowIfNotLoaded(*asset, loadNow);
@@ -270,7 +265,7 @@ TString FindAssetFile(const TString& name)
         }
     }
     for (const std::string_view extension : kAssetExtensions) {
-        TString candidate = FromView(base);
+        TString candidate = TString::FromView(base);
         candidate.Append(extension.data(), extension.size());
         if (FileExists(candidate))
             return candidate;

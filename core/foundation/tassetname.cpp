@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::string_view kFlagSeparators = ",?";
 
-TString FromView(std::string_view text)
-{
-    return TString(text.data(), text.size());
-}
-
 // Adds the pieces of text split at the flag separators: every piece that a separator ends,
 // and the last piece when it is not empty.
 void SplitFlags(std::string_view text, std::set<TString>& flags)
@@ -23,10 +18,10 @@ void SplitFlags(std::string_view text, std::set<TString>& flags)
         const size_t separator = text.find_first_of(kFlagSeparators, start);
         if (separator == std::string_view::npos) {
             if (start < text.size())
-                flags.insert(FromView(text.substr(start)));
+                flags.insert(TString::FromView(text.substr(start)));
             return;
         }
-        flags.insert(FromView(text.substr(start, separator - start)));
+        flags.insert(TString::FromView(text.substr(start, separator - start)));
         start = separator + 1;
     }
 }
@@ -37,7 +32,7 @@ TString AssetNameStripFlags(const TString& name)
 {
     const std::string_view text = name.View();
     const size_t question = text.find('?');
-    return question == std::string_view::npos ? name : FromView(text.substr(0, question));
+    return question == std::string_view::npos ? name : TString::FromView(text.substr(0, question));
 }
 
 std::set<TString> AssetNameFlags(const TString& name)

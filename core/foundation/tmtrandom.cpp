@@ -9,7 +9,7 @@ const std::array<uint32_t, 4> kMtRandomEngineKey = {0xD4C4CF4Bu, 0x3E2019A7u, 0x
 
 namespace {
 
-constexpr int32_t kShift = 397;
+constexpr int32_t kMiddleWord = 397;
 constexpr uint32_t kMatrixA = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
 constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
@@ -32,8 +32,8 @@ void MtRandom::SeedByArray(const uint32_t* key, size_t length)
     int32_t i = 1;
     size_t j = 0;
     for (size_t k = std::max<size_t>(kStateSize, length); k > 0; --k) {
-        mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1664525u)) + key[j] +
-                    static_cast<uint32_t>(j);
+        mState[i] =
+            (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1664525u)) + key[j] + static_cast<uint32_t>(j);
         ++i;
         ++j;
         if (i >= kStateSize) {
@@ -67,11 +67,11 @@ void MtRandom::Regenerate()
         return far ^ (y >> 1) ^ ((y & 1u) != 0 ? kMatrixA : 0u);
     };
     int32_t i = 0;
-    for (; i < kStateSize - kShift; ++i)
-        mState[i] = twist(mState[i], mState[i + 1], mState[i + kShift]);
+    for (; i < kStateSize - kMiddleWord; ++i)
+        mState[i] = twist(mState[i], mState[i + 1], mState[i + kMiddleWord]);
     for (; i < kStateSize - 1; ++i)
-        mState[i] = twist(mState[i], mState[i + 1], mState[i + kShift - kStateSize]);
-    mState[kStateSize - 1] = twist(mState[kStateSize - 1], mState[0], mState[kShift - 1]);
+        mState[i] = twist(mState[i], mState[i + 1], mState[i + kMiddleWord - kStateSize]);
+    mState[kStateSize - 1] = twist(mState[kStateSize - 1], mState[0], mState[kMiddleWord - 1]);
     mIndex = 0;
 }
 
@@ -91,7 +91,8 @@ int32_t MtRandomRange(MtRandom& generator, int32_t low, int32_t high)
 {
     const uint32_t first = generator.Next() >> 5;
     const uint32_t second = generator.Next() >> 6;
-    const double r = (static_cast<double>(first) * 67108864.0 + static_cast<double>(second)) * (1.0 / 9007199254740992.0);
+    const double r =
+        (static_cast<double>(first) * 67108864.0 + static_cast<double>(second)) * (1.0 / 9007199254740992.0);
     const double span = static_cast<double>(high) - static_cast<double>(low) + 1.0;
     // In 64 bits: a span near 2^32 from script arguments must not overflow the conversion.
     return static_cast<int32_t>(static_cast<int64_t>(low) + static_cast<int64_t>(r * span));

@@ -22,11 +22,11 @@ namespace LF50 {
 class TString {
 public:
     // Search and replace flags, one bit set (also taken by Compare).
-    static constexpr int32_t kNoCase = 1;       // ASCII letters compare without case
-    static constexpr int32_t kAll = 2;          // Replace: every occurrence, else the first
-    static constexpr int32_t kReverse = 4;      // search backwards towards index 0
-    static constexpr int32_t kAfterMatch = 8;   // answer the index just after the match
-    static constexpr int32_t kAnchored = 0x10;  // test the start position only
+    static constexpr int32_t kNoCase = 1;      // ASCII letters compare without case
+    static constexpr int32_t kAll = 2;         // Replace: every occurrence, else the first
+    static constexpr int32_t kReverse = 4;     // search backwards towards index 0
+    static constexpr int32_t kAfterMatch = 8;  // answer the index just after the match
+    static constexpr int32_t kAnchored = 0x10; // test the start position only
     // As a start index: index 0 forwards, the last code point backwards.
     static constexpr int32_t kDefaultStart = -100000000;
     // Largest width or precision a format text (Format, Printf) may ask for; larger ones are
@@ -49,6 +49,8 @@ public:
     // One code point; 0 and the ones UTF-8 text may not hold (see Utf8Encode) give the null
     // string.
     explicit TString(uint32_t codePoint);
+    // From a view's bytes.
+    static TString FromView(std::string_view text) { return TString(text.data(), text.size()); }
     ~TString() { TStringData::Release(mData); }
 
     TString& operator=(const TString& other);
@@ -140,15 +142,14 @@ public:
     // Replaces the first (kAll: every) match of pattern by replacement, searching with the
     // given flags from start; replaced text is never searched again. An empty pattern
     // replaces nothing.
-    TString& Replace(TString pattern, TString replacement, int32_t flags = 0,
-                     int32_t start = kDefaultStart);
+    TString& Replace(TString pattern, TString replacement, int32_t flags = 0, int32_t start = kDefaultStart);
 
     // --- Formatting (tstringformat.h) ---
 
     // printf conversions plus positional "%N%" (N one digit, from 1); each
     // argument is converted by its own type. Widths and precisions are clamped to
-    // kMaxFormatWidth; "%c" of a null or empty text, or of code point 0, gives nothing. Argument types: int, unsigned, unsigned long,
-    // unsigned char, float, double, bool, TString, NUL-terminated text, char arrays, pointers.
+    // kMaxFormatWidth; "%c" of a null or empty text, or of code point 0, gives nothing. Argument types: int, unsigned,
+    // unsigned long, unsigned char, float, double, bool, TString, NUL-terminated text, char arrays, pointers.
     template <typename First, typename... Rest>
     static TString Format(const TString& format, First&& first, Rest&&... rest);
     template <typename First, typename... Rest>
@@ -166,7 +167,7 @@ public:
     static TString VPrintf(const char* format, va_list args);
 
 private:
-    explicit TString(TStringData* data) noexcept : mData(data) {}
+    explicit TString(TStringData* data) noexcept : mData(data) { }
     friend TString operator+(const TString& first, const TString& second);
 
     // The record to write into: private, with room for at least capacity bytes (an unshared

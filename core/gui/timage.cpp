@@ -19,12 +19,6 @@ int32_t Round(float v)
     return static_cast<int32_t>(v + 0.5f);
 }
 
-void MarkRedraw()
-{
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->MarkRedraw();
-}
-
 } // namespace
 
 TImage::TImage()
@@ -104,7 +98,7 @@ void TImage::SetImage(float scale, std::shared_ptr<TTexture> texture)
     mScale = scale;
     if (mTexture != nullptr)
         Resize();
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
 }
 
 void TImage::SetRotate(bool rotated)
@@ -114,13 +108,13 @@ void TImage::SetRotate(bool rotated)
     mRotated = rotated;
     if (mTexture != nullptr)
         Resize();
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
 }
 
 void TImage::SetDrawFlags(int32_t flags)
 {
     mDrawFlags = flags;
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
 }
 
 void TImage::Resize()

@@ -60,8 +60,7 @@ void TLayeredWindow::SelectLayer(int32_t layer)
     WalkChildren(hide);
     for (TWindow* window : std::list<TWindow*>(mLayers[shown]))
         window->SetFlags(window->GetFlags() | kFlagVisible);
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->MarkRedraw();
+    TWindowManager::RequestRedraw();
 }
 
 } // namespace LF50

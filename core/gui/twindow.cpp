@@ -28,12 +28,6 @@ void ForgetSubtree(TModalWindow* modal, TWindow* window)
         ForgetSubtree(modal, child);
 }
 
-void MarkRedraw()
-{
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->MarkRedraw();
-}
-
 } // namespace
 
 TWindow::TWindow() : mAlive(std::make_shared<bool>(true))
@@ -53,7 +47,7 @@ TWindow::~TWindow()
     TWindowNameIndex::Get().Remove(mName, this);
     if (mAnimation != nullptr)
         mAnimation->mWindow = nullptr;
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
     if (TModalWindow* modal = GetModal())
         modal->SetOpaqueChild(this, false);
     while (!mChildren.empty()) {
@@ -133,7 +127,7 @@ bool TWindow::RemoveChild(TWindow* child)
 {
     if (!HasChild(child))
         return false;
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
     // The whole subtree leaves the modal: none of it may stay in its tracking list or its
     // opaque set once it is detached.
     if (TModalWindow* modal = child->GetModal())
@@ -177,7 +171,7 @@ void TWindow::SetDepth(int32_t mode, TWindow* sibling)
         break;
     }
     }
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
 }
 
 void TWindow::DeleteChildren()
@@ -266,7 +260,7 @@ void TWindow::SetFlags(uint32_t flags)
     if (mFlags != old)
         OnFlagsChanged();
     if (((mFlags ^ old) & kFlagVisible) != 0)
-        MarkRedraw();
+        TWindowManager::RequestRedraw();
     UpdateOpaqueState();
     if (wasActive && !IsActive())
         NotifyLeaveOnDeactivate();

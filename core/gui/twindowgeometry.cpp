@@ -11,28 +11,18 @@
 
 namespace LF50 {
 
-namespace {
-
-void MarkRedraw()
-{
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->MarkRedraw();
-}
-
-} // namespace
-
 void TWindow::SetSize(int32_t width, int32_t height)
 {
     mRect.right = mRect.left + width;
     mRect.bottom = mRect.top + height;
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
     UpdateOpaqueState();
 }
 
 void TWindow::SetPosition(int32_t x, int32_t y)
 {
     mRect = {x, y, x + GetWidth(), y + GetHeight()};
-    MarkRedraw();
+    TWindowManager::RequestRedraw();
     // A move can make a window cover its modal or stop covering it, as a resize can.
     UpdateOpaqueState();
 }
@@ -130,7 +120,7 @@ bool TWindow::SetZoomable(bool zoomable, bool convertRect)
             GetZoomController()->ScreenRectToZoomed(mRect);
         else if (!zoomable && mZoomMode == kZoomOn)
             GetZoomController()->ZoomedRectToScreen(mRect);
-        MarkRedraw();
+        TWindowManager::RequestRedraw();
         UpdateOpaqueState();
     }
     mZoomMode = zoomable ? kZoomOn : kZoomOff;

@@ -89,6 +89,12 @@ public:
     void SetTopModalOnly(bool on) { mTopModalOnly = on; }
     bool IsTopModalOnly() const { return mTopModalOnly; }
     void MarkRedraw() { mRedraw = true; }
+    // Marks a redraw on the manager, when there is one.
+    static void RequestRedraw()
+    {
+        if (TWindowManager* manager = Instance())
+            manager->MarkRedraw();
+    }
     bool NeedsRedraw() const { return mRedraw; }
     bool SetStringTableLoaded(bool loaded);
 

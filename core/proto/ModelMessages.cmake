@@ -11,3 +11,4 @@ protobuf_generate(TARGET lf50_proto LANGUAGE cpp
   PROTOC_OUT_DIR ${PROJECT_BINARY_DIR}/generated)
 target_include_directories(lf50_proto PUBLIC ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(lf50_proto PUBLIC PkgConfig::PROTOBUF_LITE)
+set_target_properties(lf50_proto PROPERTIES UNITY_BUILD ${WISP_UNITY_BUILD})

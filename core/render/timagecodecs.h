@@ -13,7 +13,7 @@
 namespace LF50 {
 
 // A decoded image: width x height words, one row after the other.
-struct TImage {
+struct TDecodedImage {
     std::vector<uint32_t> mPixels;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
@@ -27,12 +27,12 @@ constexpr int32_t kMaxImageSide = 16384;
 // 16-bit samples are stripped to 8; palette, low-depth and transparency-chunk images are
 // expanded; grey becomes RGB; images without alpha get 0xFF; interlaced images decode too.
 // A PNG always reports alpha.
-bool LoadPngImage(const TString& path, TImage& image);
+bool LoadPngImage(const TString& path, TDecodedImage& image);
 // Writes an 8-bit RGBA PNG; pitch is the distance between rows in bytes.
 bool SavePngImage(const TString& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
 
 // Decodes to opaque pixels. A file that ends early still decodes (libjpeg warns and ends it).
-bool LoadJpegImage(const TString& path, TImage& image);
+bool LoadJpegImage(const TString& path, TDecodedImage& image);
 // Quality is a fraction (1 is the best); it becomes the library's percentage truncated toward
 // zero and held to 1..100.
 bool SaveJpegImage(const TString& path, int32_t width, int32_t height, float quality, const uint32_t* pixels,
@@ -43,10 +43,10 @@ int32_t JpegQualityPercent(float quality);
 // Decodes a JP2 file or a J2K codestream (told apart by their first bytes). Samples of more than
 // 8 bits are shifted down to 8, signed samples are offset by half their range. Reports alpha
 // only when the image has an alpha component; without one the pixels are opaque.
-bool DecodeJpeg2000(const TString& path, TImage& image);
+bool DecodeJpeg2000(const TString& path, TDecodedImage& image);
 
 // Every pixel's alpha becomes the red byte of the mask pixel at the same place. Over the rows
 // and columns both share when their sizes differ (the rest keeps its alpha); false then.
-bool MergeAlphaMask(TImage& image, const TImage& mask);
+bool MergeAlphaMask(TDecodedImage& image, const TDecodedImage& mask);
 
 } // namespace LF50

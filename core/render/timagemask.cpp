@@ -5,7 +5,7 @@
 
 namespace LF50 {
 
-bool MergeAlphaMask(TImage& image, const TImage& mask)
+bool MergeAlphaMask(TDecodedImage& image, const TDecodedImage& mask)
 {
     const int32_t width = std::min(image.mWidth, mask.mWidth);
     const int32_t height = std::min(image.mHeight, mask.mHeight);

@@ -89,7 +89,7 @@ uint32_t ToByte(const opj_image_comp_t& component, OPJ_INT32 sample)
 }
 
 // Fills the byte at shift of every pixel from the component, allowing for subsampling.
-void FillByte(const opj_image_comp_t& component, int shift, TImage& image)
+void FillByte(const opj_image_comp_t& component, int shift, TDecodedImage& image)
 {
     for (int32_t y = 0; y < image.mHeight; ++y) {
         const OPJ_UINT32 row = std::min<OPJ_UINT32>(static_cast<OPJ_UINT32>(y) / component.dy, component.h - 1);
@@ -111,9 +111,9 @@ bool ComponentUsable(const opj_image_comp_t& component)
 
 } // namespace
 
-bool DecodeJpeg2000(const TString& path, TImage& image)
+bool DecodeJpeg2000(const TString& path, TDecodedImage& image)
 {
-    image = TImage{};
+    image = TDecodedImage{};
     std::unique_ptr<TFile> file = OpenFileNew(path, kFileRead);
     if (file == nullptr) {
         LogLine(TString::Printf("[DecodeJpeg2000] %s: the file does not open", path.CStr()));
@@ -171,7 +171,7 @@ bool DecodeJpeg2000(const TString& path, TImage& image)
             return false;
         }
     }
-    TImage result;
+    TDecodedImage result;
     result.mWidth = static_cast<int32_t>(decoded.x1 - decoded.x0);
     result.mHeight = static_cast<int32_t>(decoded.y1 - decoded.y0);
     result.mPixels.assign(static_cast<size_t>(result.mWidth) * static_cast<size_t>(result.mHeight), 0xFF000000u);

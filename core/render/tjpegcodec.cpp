@@ -127,9 +127,9 @@ bool Compress(TJpegCompressor& jpeg, int32_t width, int32_t height, int32_t perc
 
 } // namespace
 
-bool LoadJpegImage(const TString& path, TImage& image)
+bool LoadJpegImage(const TString& path, TDecodedImage& image)
 {
-    image = TImage{};
+    image = TDecodedImage{};
     std::unique_ptr<TFile> file = OpenFileNew(path, kFileRead);
     if (file == nullptr) {
         LogLine(TString::Printf("[LoadJpegImage] %s: the file does not open", path.CStr()));

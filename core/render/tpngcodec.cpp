@@ -122,9 +122,9 @@ struct TPngWriteStructs {
 
 } // namespace
 
-bool LoadPngImage(const TString& path, TImage& image)
+bool LoadPngImage(const TString& path, TDecodedImage& image)
 {
-    image = TImage{};
+    image = TDecodedImage{};
     std::unique_ptr<TFile> file = OpenFileNew(path, kFileRead);
     if (file == nullptr) {
         LogLine(TString::Printf("[LoadPngImage] %s: the file does not open", path.CStr()));

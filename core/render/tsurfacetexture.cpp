@@ -185,7 +185,7 @@ std::shared_ptr<TTexture> TSurfaceTexture::CreateBlank(bool withAlpha, int32_t w
     return texture;
 }
 
-bool TSurfaceTexture::Decode(const TString& resolved, bool& alphaReported, TImage& image)
+bool TSurfaceTexture::Decode(const TString& resolved, bool& alphaReported, TDecodedImage& image)
 {
     const std::string_view path = resolved.View();
     if (Contains(path, ".png")) {
@@ -270,7 +270,7 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
         }
     }
 
-    TImage image;
+    TDecodedImage image;
     bool alphaReported = false;
     if (!Decode(resolved, alphaReported, image))
         return false;
@@ -278,7 +278,7 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
     if (data.HasFlag(TTextureData::kAlphaFromImage) && !Contains(resolved.View(), ".jpg"))
         data.SetFlag(TTextureData::kHasAlpha, alphaReported);
     if (resolvedMask.IsSet()) {
-        TImage maskImage;
+        TDecodedImage maskImage;
         const bool maskDecoded = Contains(resolvedMask.View(), ".png") ? LoadPngImage(resolvedMask, maskImage)
                                                                        : LoadJpegImage(resolvedMask, maskImage);
         if (!maskDecoded)

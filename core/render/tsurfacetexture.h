@@ -16,7 +16,7 @@
 
 namespace LF50 {
 
-struct TImage;
+struct TDecodedImage;
 
 class TSurfaceTexture : public TTexture {
 public:
@@ -76,7 +76,7 @@ private:
     // Parses the options, decodes and merges, makes the device texture and uploads.
     bool LoadData(const TString& name, const TString& maskName);
     // Decodes the resolved file by its extension.
-    bool Decode(const TString& resolved, bool& alphaReported, TImage& image);
+    bool Decode(const TString& resolved, bool& alphaReported, TDecodedImage& image);
     void ComputeSubRect();
     void LoadIfNotLoaded();
 

@@ -40,7 +40,7 @@ protected:
         for (const TBadFile& test : cases) {
             SCOPED_TRACE(test.mName);
             TLogCapture log;
-            TImage image;
+            TDecodedImage image;
             EXPECT_FALSE(decoder(Asset(test.mName, test.mBytes).c_str(), image));
             EXPECT_TRUE(image.mPixels.empty());
             EXPECT_TRUE(log.Contains("[" + decoderName + "] " + test.mName));
@@ -90,7 +90,7 @@ TEST_F(ImageCodecTest, PngKindsDecodeToBgraWords)
     for (const TPngCase& test : cases) {
         SCOPED_TRACE(test.mName);
         const std::string name = Asset("case.png", EncodePng(test.mSource));
-        TImage image;
+        TDecodedImage image;
         ASSERT_TRUE(LoadPngImage(name.c_str(), image));
         EXPECT_EQ(image.mWidth, test.mSource.mWidth);
         EXPECT_EQ(image.mHeight, test.mSource.mHeight);
@@ -123,7 +123,7 @@ uint32_t PatternPixel(int x, int y)
 
 TEST_F(ImageCodecTest, InterlacedPngDecodesLikePlainOne)
 {
-    TImage image;
+    TDecodedImage image;
     ASSERT_TRUE(LoadPngImage(Asset("adam7.png", EncodePng(Pattern(7, 5, true))).c_str(), image));
     ASSERT_EQ(image.mPixels.size(), 35u);
     for (int y = 0; y < 5; ++y) {
@@ -136,7 +136,7 @@ TEST_F(ImageCodecTest, PngInsidePackDecodes)
 {
     mTree.Write("assets/images.cvp", BuildPack({{"packed.png", EncodePng(Pattern(3, 2, false))}}));
     ASSERT_TRUE(LoadPackIndex("::assets/images.cvp"));
-    TImage image;
+    TDecodedImage image;
     ASSERT_TRUE(LoadPngImage("packed.png", image));
     EXPECT_EQ(image.mPixels[5], PatternPixel(2, 1));
 }
@@ -147,7 +147,7 @@ TEST_F(ImageCodecTest, PngSaveRoundTripsAndHonoursPitch)
     const std::vector<uint32_t> memory = {0x11223344, 0x55667788, 0xDEADBEEF, 0xDEADBEEF, 0x99AABBCC, 0x00FF00FF};
     const std::string name = Disk("saved.png");
     ASSERT_TRUE(SavePngImage(name.c_str(), memory.data(), 2, 2, 16));
-    TImage image;
+    TDecodedImage image;
     ASSERT_TRUE(LoadPngImage(name.c_str(), image));
     EXPECT_EQ(image.mPixels, (std::vector<uint32_t>{0x11223344, 0x55667788, 0x99AABBCC, 0x00FF00FF}));
 }
@@ -168,7 +168,7 @@ TEST_F(ImageCodecTest, MalformedPngFailsWithLineNamingFile)
     };
     ExpectRefused(&LoadPngImage, "LoadPngImage", cases);
     TLogCapture log;
-    TImage image;
+    TDecodedImage image;
     EXPECT_FALSE(LoadPngImage("missing.png", image));
     EXPECT_TRUE(log.Contains("[LoadPngImage] missing.png"));
 }
@@ -187,7 +187,7 @@ std::vector<uint8_t> Quadrants()
     return rgb;
 }
 
-void ExpectNear(const TImage& image, const std::vector<uint8_t>& rgb, int tolerance)
+void ExpectNear(const TDecodedImage& image, const std::vector<uint8_t>& rgb, int tolerance)
 {
     ASSERT_EQ(image.mPixels.size() * 3, rgb.size());
     for (size_t i = 0; i < image.mPixels.size(); ++i) {
@@ -203,7 +203,7 @@ TEST_F(ImageCodecTest, JpegBaselineAndProgressiveDecode)
 {
     for (const bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        TImage image;
+        TDecodedImage image;
         ASSERT_TRUE(LoadJpegImage(Asset("photo.jpg", EncodeJpeg(16, 16, Quadrants(), progressive)).c_str(), image));
         EXPECT_EQ(image.mWidth, 16);
         EXPECT_EQ(image.mHeight, 16);
@@ -219,7 +219,7 @@ TEST_F(ImageCodecTest, TruncatedJpegStillDecodesWithWarning)
         rgb[i] = static_cast<uint8_t>((i * 7919) % 251);
     const std::string whole = EncodeJpeg(64, 64, rgb, false);
     TLogCapture log;
-    TImage image;
+    TDecodedImage image;
     ASSERT_TRUE(LoadJpegImage(Asset("cut.jpg", whole.substr(0, whole.size() * 2 / 3)).c_str(), image));
     EXPECT_EQ(image.mPixels.size(), 64u * 64u);
     EXPECT_TRUE(log.Contains("[LoadJpegImage] cut.jpg"));
@@ -255,7 +255,7 @@ TEST_F(ImageCodecTest, JpegSaveRoundTripsWithinTolerance)
     }
     const std::string name = Disk("saved.jpg");
     ASSERT_TRUE(SaveJpegImage(name.c_str(), 16, 16, 1.0f, pixels.data(), pitch));
-    TImage image;
+    TDecodedImage image;
     ASSERT_TRUE(LoadJpegImage(name.c_str(), image));
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 16 * 16; ++i)
@@ -305,7 +305,7 @@ TEST_F(ImageCodecTest, Jpeg2000KindsDecodeExactly)
         SCOPED_TRACE(test.mName);
         const std::string bytes = EncodeJ2k(test.mSource);
         ASSERT_FALSE(bytes.empty());
-        TImage image;
+        TDecodedImage image;
         ASSERT_TRUE(DecodeJpeg2000(Asset("case.jp2", bytes).c_str(), image));
         EXPECT_EQ(image.mWidth, test.mSource.mWidth);
         EXPECT_EQ(image.mHeight, test.mSource.mHeight);
@@ -327,15 +327,15 @@ TEST_F(ImageCodecTest, MalformedJpeg2000FailsWithLineNamingFile)
 
 TEST_F(ImageCodecTest, MaskGivesAlphaFromItsRedByte)
 {
-    TImage image{{0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}, 2, 2, false};
-    const TImage mask{{0x00800000, 0xFF000000, 0x00FF1234, 0x00100000}, 2, 2, true};
+    TDecodedImage image{{0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}, 2, 2, false};
+    const TDecodedImage mask{{0x00800000, 0xFF000000, 0x00FF1234, 0x00100000}, 2, 2, true};
     EXPECT_TRUE(MergeAlphaMask(image, mask));
     EXPECT_EQ(image.mPixels, (std::vector<uint32_t>{0x80010203, 0x00040506, 0xFF070809, 0x100A0B0C}));
     EXPECT_TRUE(image.mHasAlpha);
 
     // A narrower mask: only the shared column changes.
-    TImage wide{{0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}, 2, 2, false};
-    const TImage narrow{{0x00200000, 0x00300000}, 1, 2, true};
+    TDecodedImage wide{{0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}, 2, 2, false};
+    const TDecodedImage narrow{{0x00200000, 0x00300000}, 1, 2, true};
     EXPECT_FALSE(MergeAlphaMask(wide, narrow));
     EXPECT_EQ(wide.mPixels, (std::vector<uint32_t>{0x20010203, 0xFF040506, 0x30070809, 0xFF0A0B0C}));
 }

@@ -237,7 +237,7 @@ TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
 
     const std::string png = "::" + mTree.Path("shot.png");
     ASSERT_TRUE(dynamic->Save(png.c_str(), 1.0f));
-    TImage image;
+    TDecodedImage image;
     ASSERT_TRUE(LoadPngImage(png.c_str(), image));
     EXPECT_EQ(image.mPixels, std::vector<uint32_t>(6, kGreen));
     const std::string jpg = "::" + mTree.Path("shot.jpg");
