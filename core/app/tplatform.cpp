@@ -28,11 +28,41 @@
 #include "core/foundation/tlog.h"
 #include "core/script/tstringtable.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/twindowscriptservices.h"
+#include "core/foundation/tdesignsize.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {
 
 namespace {
+
+// The window script's Lua functions reach the platform through these.
+void InstallWindowScriptServices()
+{
+    TWindowScriptServices services;
+    services.mGetTimer = &GetTimer;
+    services.mRandFloat = &RandFloat;
+    services.mRandRange = &RandRange;
+    services.mGetLocale = []() { return TPlatform::Instance() != nullptr ? TPlatform::Instance()->GetLocale() : TString(); };
+    services.mStringToClipboard = &StringToClipboard;
+    services.mStringTable = []() { return TPlatform::Instance() != nullptr ? TPlatform::Instance()->GetStringTables() : nullptr; };
+    services.mScreenWidth = []() {
+        int32_t width = kDesignWidth;
+        int32_t height = kDesignHeight;
+        if (TPlatform::Instance() != nullptr)
+            TPlatform::Instance()->GetDeviceSize(width, height);
+        return width;
+    };
+    services.mScreenHeight = []() {
+        int32_t width = kDesignWidth;
+        int32_t height = kDesignHeight;
+        if (TPlatform::Instance() != nullptr)
+            TPlatform::Instance()->GetDeviceSize(width, height);
+        return height;
+    };
+    services.mDeviceType = []() { return TPlatform::Instance() != nullptr ? TPlatform::Instance()->GetDeviceType() : 0; };
+    SetWindowScriptServices(std::move(services));
+}
 
 TPlatform* gInstance = nullptr;
 bool gGlimmerlogMode = false;
@@ -125,6 +155,7 @@ void TPlatform::Startup()
 
     TraceStartupStep("window script");
     TWindowManager* windowManager = mState->GetWindowManager();
+    InstallWindowScriptServices();
     // The application's task list owns the script; the manager only uses it.
     windowManager->SetScript(new TWindowScript());
 

@@ -119,11 +119,12 @@ TEST_F(WindowManagerTest, DeliveryClimbsToTheModalThenItsFocusWindowThenTheScrip
     TProbeWindow* outer = Make("outer", {0, 0, 50, 50}, dialog);
     TProbeWindow* inner = Make("inner", {0, 0, 10, 10}, outer);
     mJournal.clear();
-    TLogCapture log;
     mManager->PostMessage(new TMessage(TMessage::kUserMessageBase, "m", inner));
     mManager->ProcessMessages();
     EXPECT_EQ(mJournal, (std::vector<std::string>{"inner:msg 1000 m", "outer:msg 1000 m", "focus:msg 1000 m"}));
-    EXPECT_TRUE(log.Contains("[TWindowScript::PostMessage]"));
+    // Not waiting for messages: the script keeps it for its message loop.
+    script->DoLuaString("gQueued = #gMessageQueue .. ' ' .. gMessageQueue[1].name");
+    EXPECT_EQ(script->GetGlobalString("gQueued"), "1 m");
 
     // Untargeted: from the manager's focus window, which is the dialog's focus window.
     mJournal.clear();
@@ -227,7 +228,7 @@ TEST_F(WindowManagerTest, TheScriptGetsTheWindowTypesAndTheTopModalOnlySwitch)
     EXPECT_EQ(script->FindWindowType("Window"), &TWindow::Create);
     EXPECT_NE(script->FindWindowType("Bitmap"), nullptr);
     EXPECT_EQ(script->GetParentStack(), std::vector<TWindow*>{mScreen});
-    EXPECT_TRUE(script->CallBoolFunction("SetTopModalOnly", true));
+    script->DoLuaString("SetTopModalOnly(true)");
     EXPECT_TRUE(mManager->IsTopModalOnly());
     TModalWindow* dialog = Push("dialog", {0, 0, 10, 10});
     EXPECT_EQ(script->GetParentStack(), std::vector<TWindow*>{dialog});
