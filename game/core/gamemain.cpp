@@ -8,6 +8,7 @@
 #include "core/app/tplatformimpl.h"
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/tluaconsole.h"
 #include "core/gui/twindowmanager.h"
 #include "game/core/tsamplescreen.h"
 
@@ -30,6 +31,7 @@ bool GameMain(const char*)
     }
     if (TPlatform* platform = TPlatform::Instance())
         platform->SetDeviceSize(kStartFullScreen, kStartLetterbox);
+    TLuaConsole::Instance().Open();
     return true;
 }
 
@@ -42,6 +44,9 @@ bool StartDisplay(bool& fullScreen, bool& letterbox)
 
 bool OnSystemEvent(TInputEvent& event)
 {
+    // The developer console sees every event first; what it consumes goes no further.
+    if (TLuaConsole::Instance().HandleKey(event))
+        return true;
     if (TWindowManager* windowManager = GetWindowManager())
         windowManager->HandleEvent(event);
     if (event.mKind == kEventCloseRequest) {
