@@ -126,7 +126,7 @@ public:
     void DoFitToChildren();
 
 private:
-    struct TMovieHandle {};
+    struct TMovieHandle { };
 
     void RegisterApi();
     // The last entry of the window stack; null when empty.

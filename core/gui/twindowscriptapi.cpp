@@ -445,7 +445,7 @@ bool TWindowScript::ImageLoaded(TString name)
 {
     TWindow* window = FindInTopModal(name);
     return window != nullptr && window->IsKindOf(TImage::GetClassId()) &&
-           static_cast<TImage*>(window)->GetTexture() != nullptr;
+        static_cast<TImage*>(window)->GetTexture() != nullptr;
 }
 
 void TWindowScript::DestroyWindow(TString name)

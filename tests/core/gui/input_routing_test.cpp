@@ -17,8 +17,9 @@ namespace {
 // The messages the script has queued since the last call, as "type name;" each.
 std::string TakeQueued(TWindowScript* script)
 {
-    script->DoLuaString("gSeen = '' for _, m in ipairs(gMessageQueue) do gSeen = gSeen .. m.type .. ' ' .. m.name .. ';' "
-                        "end gMessageQueue = {}");
+    script->DoLuaString(
+        "gSeen = '' for _, m in ipairs(gMessageQueue) do gSeen = gSeen .. m.type .. ' ' .. m.name .. ';' "
+        "end gMessageQueue = {}");
     return script->GetGlobalString("gSeen").CStr();
 }
 

@@ -73,8 +73,8 @@ TEST_F(LuaConsoleTest, F4TogglesTheConsoleAndItSwallowsClicksButNotTyping)
         int32_t kind;
         bool consumed;
     };
-    const TCase cases[] = {{kEventButtonDown, true},  {kEventLeftButtonUp, true}, {kEventMouseMove, true},
-                           {kEventCharacter, false},  {kEventKeyDown, false},     {kEventMouseOther, false}};
+    const TCase cases[] = {{kEventButtonDown, true}, {kEventLeftButtonUp, true}, {kEventMouseMove, true},
+                           {kEventCharacter, false}, {kEventKeyDown, false},     {kEventMouseOther, false}};
     for (const TCase& c : cases)
         EXPECT_EQ(Key(c.kind, 'a'), c.consumed) << c.kind;
 

@@ -54,9 +54,10 @@ protected:
     {
         lua_State* L = mScript->GetOwnLuaState();
         const std::string text = "local function pack(...) return { n = select('#', ...), ... } end "
-                                 "local r = pack(" + expression +
-                                 ") local s = {} for i = 1, r.n do s[i] = tostring(r[i]) end "
-                                 "return table.concat(s, ' ')";
+                                 "local r = pack(" +
+            expression +
+            ") local s = {} for i = 1, r.n do s[i] = tostring(r[i]) end "
+            "return table.concat(s, ' ')";
         if (luaL_dostring(L, text.c_str()) != 0) {
             const std::string error = std::string("error: ") + lua_tostring(L, -1);
             lua_pop(L, 1);
@@ -107,11 +108,13 @@ const TCallCase kCalls[] = {
     {"library", "SetDefaultStyle({ parent = { font = 'inherited' }, size = 9 })",
      "GetTag({ size = 3 }, 'size'), GetTag({}, 'size'), GetTag({}, 'font'), GetTag({}, 'none')", "3 9 inherited nil"},
     {"library", "gDialogWidth = 400", "unpack(DistributeX(3))", "100 200 300"},
-    {"library", "gUnloads = {} function _Unload(s, t) table.insert(gUnloads, s .. ':' .. t) end "
-                "DelayedUnload('a') DelayedUnload('b', 'x') Flush() Flush()",
+    {"library",
+     "gUnloads = {} function _Unload(s, t) table.insert(gUnloads, s .. ':' .. t) end "
+     "DelayedUnload('a') DelayedUnload('b', 'x') Flush() Flush()",
      "table.concat(gUnloads, ',')", "a:,b:x"},
-    {"library", "gAlerts = 0 function _ALERT() gAlerts = gAlerts + 1 end "
-                "thisAnim = { stack = {}, current = { a = 'idle', kf = 2 } } Returnsub()",
+    {"library",
+     "gAlerts = 0 function _ALERT() gAlerts = gAlerts + 1 end "
+     "thisAnim = { stack = {}, current = { a = 'idle', kf = 2 } } Returnsub()",
      "gAlerts, thisAnim.switchtotimeline, thisAnim.jumpto", "1 nil nil"},
     {"library", "thisAnim = { stack = {}, current = { a = 'idle', kf = 2 } } Gosub('wave', 1) Returnsub()",
      "thisAnim.switchtotimeline, thisAnim.jumpto", "idle 3"},

@@ -125,10 +125,7 @@ struct TWaitCase {
 };
 
 const TWaitCase kWaitCases[] = {
-    {"NoArgument", "", -1},
-    {"TwoArguments", "10, 20", -1},
-    {"Number", "100", 100},
-    {"NumericString", "'250'", 250},
+    {"NoArgument", "", -1}, {"TwoArguments", "10, 20", -1}, {"Number", "100", 100}, {"NumericString", "'250'", 250},
     {"Table", "{}", 0},
 };
 
