@@ -11,8 +11,11 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowscriptservices.h"
+#include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/rendersupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -183,6 +186,32 @@ TEST_F(WindowScriptApiTest, CallsWithoutATargetAnswerNilAndLog)
     EXPECT_TRUE(log.Contains("[TWindowScript::PostMessageToParent]"));
     EXPECT_EQ(mManager->GetQueuedMessageCount(), 0u);
     EXPECT_EQ(Eval("GetLabel('x'), PushModal ~= nil"), " true");
+}
+
+// Runs Lua text while the frame draws it.
+class TLuaDrawWindow : public TWindow {
+public:
+    TLuaDrawWindow(TWindowScript* script, std::string text) : mScript(script), mText(std::move(text)) { }
+    void Draw() override { mScript->DoLuaString(mText.c_str()); }
+
+private:
+    TWindowScript* mScript;
+    std::string mText;
+};
+
+TEST_F(WindowScriptApiTest, FillRectFillsOnlyTheScreenPart)
+{
+    TRenderHarness harness(128, 96);
+    mScreen->SetSize(64, 48);
+    auto* painter = new TLuaDrawWindow(mScript, "FillRect({ -20, -20, 400, 400 }, { 1, 0, 0, 1 })");
+    mScreen->AddChild(painter, true);
+    painter->SetSize(64, 48);
+    TDx9View::Instance()->BeginFrame();
+    mManager->Draw();
+    EXPECT_EQ(harness.Pixel(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(harness.Pixel(63, 47), 0xFFFF0000u);
+    EXPECT_NE(harness.Pixel(64, 10), 0xFFFF0000u);
+    EXPECT_NE(harness.Pixel(10, 48), 0xFFFF0000u);
 }
 
 } // namespace
