@@ -60,8 +60,20 @@ int TakeDeferredCommand(lua_State* L)
     return 1;
 }
 
+// The Lua side of DefineFunction: the upvalue points at the engine function.
+int LuaCallEngineFunction(lua_State* L)
+{
+    const auto* function = static_cast<const std::function<void()>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    try {
+        (*function)();
+    } catch (const std::exception& error) {
+        LogLine(TString::Format("[TWindowScript::DefineFunction] %s", error.what()));
+    }
+    return 0;
+}
+
 // The Lua side of DefineBoolFunction: the upvalue points at the engine function.
-int CallBoolFunction(lua_State* L)
+int LuaCallEngineBoolFunction(lua_State* L)
 {
     const auto* function = static_cast<const std::function<void(bool)>*>(lua_touserdata(L, lua_upvalueindex(1)));
     const bool on = lua_toboolean(L, 1) != 0;
@@ -160,8 +172,35 @@ void TWindowScript::DefineBoolFunction(const TString& name, std::function<void(b
     lua_State* L = GetLuaState();
     const TLuaStackGuard guard(L);
     lua_pushlightuserdata(L, mBoolFunctions.back().get());
-    lua_pushcclosure(L, CallBoolFunction, 1);
+    lua_pushcclosure(L, LuaCallEngineBoolFunction, 1);
     SetGlobalFromTop(name.CStr());
+}
+
+void TWindowScript::DefineFunction(const TString& name, std::function<void()> function)
+{
+    mFunctions.push_back(std::make_unique<std::function<void()>>(std::move(function)));
+    lua_State* L = GetLuaState();
+    const TLuaStackGuard guard(L);
+    lua_pushlightuserdata(L, mFunctions.back().get());
+    lua_pushcclosure(L, LuaCallEngineFunction, 1);
+    SetGlobalFromTop(name.CStr());
+}
+
+bool TWindowScript::CallGlobal(const TString& name, int nargs, bool value)
+{
+    lua_State* L = mState;
+    const TLuaStackGuard guard(L);
+    lua_pushstring(L, name.CStr());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1))
+        return false;
+    if (nargs > 0)
+        lua_pushboolean(L, value ? 1 : 0);
+    if (lua_pcall(L, nargs, 0, 0) != 0) {
+        LuaLogError(L);
+        return false;
+    }
+    return true;
 }
 
 TWindow* TWindowScript::GetStackTop() const

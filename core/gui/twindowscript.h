@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/tstring.h"
@@ -76,13 +77,20 @@ public:
 
     void SetStringTableLoaded(bool loaded) { mStringTableLoaded = loaded; }
     bool IsStringTableLoaded() const { return mStringTableLoaded; }
-    // Text windows translate their labels only while this is on (on at construction).
-    void SetTranslateLabels(bool on) { mTranslateLabels = on; }
-    bool IsTranslateLabels() const { return mTranslateLabels; }
+    // Text windows translate their labels only while this is on (on at construction); answers
+    // the previous value.
+    bool SetLabelTranslation(bool on) { return std::exchange(mTranslateLabels, on); }
+    bool IsLabelTranslation() const { return mTranslateLabels; }
     void SetCreationListener(TWindowCreationListener* listener) { mCreationListener = listener; }
 
-    // Defines the Lua global function name of one boolean argument (Lua truth).
+    // Defines the Lua global function name of no arguments, or of one boolean argument (Lua
+    // truth).
+    void DefineFunction(const TString& name, std::function<void()> function);
     void DefineBoolFunction(const TString& name, std::function<void(bool)> function);
+    // Calls the Lua global function name (with the boolean), protected on the root state; false
+    // when the global is no function or the call failed.
+    bool CallFunction(const TString& name) { return CallGlobal(name, 0, false); }
+    bool CallBoolFunction(const TString& name, bool value) { return CallGlobal(name, 1, value); }
 
     // The Lua functions of the window script (bound in twindowscriptapi.cpp).
     int HandleGetMessage(lua_State* L);
@@ -136,6 +144,7 @@ private:
     void RunChunk(const TString& text, const char* chunkName = nullptr);
     // Pops the value on top of the innermost stack into the global name.
     void SetGlobalFromTop(const char* name);
+    bool CallGlobal(const TString& name, int nargs, bool value);
     // Pushes a message on L as the script receives it (null: an empty kCommandOnly message).
     void PushMessageValue(lua_State* L, TMessage* message);
 
@@ -148,6 +157,7 @@ private:
     bool mStringTableLoaded = false;
     bool mTranslateLabels = true;
     std::unique_ptr<TMovieHandle> mMovie;
+    std::vector<std::unique_ptr<std::function<void()>>> mFunctions;
     std::vector<std::unique_ptr<std::function<void(bool)>>> mBoolFunctions;
 };
 

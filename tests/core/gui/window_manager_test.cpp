@@ -228,7 +228,7 @@ TEST_F(WindowManagerTest, TheScriptGetsTheWindowTypesAndTheTopModalOnlySwitch)
     EXPECT_EQ(script->FindWindowType("Window"), &TWindow::Create);
     EXPECT_NE(script->FindWindowType("Bitmap"), nullptr);
     EXPECT_EQ(script->GetParentStack(), std::vector<TWindow*>{mScreen});
-    script->DoLuaString("SetTopModalOnly(true)");
+    EXPECT_TRUE(script->CallBoolFunction("SetTopModalOnly", true));
     EXPECT_TRUE(mManager->IsTopModalOnly());
     TModalWindow* dialog = Push("dialog", {0, 0, 10, 10});
     EXPECT_EQ(script->GetParentStack(), std::vector<TWindow*>{dialog});

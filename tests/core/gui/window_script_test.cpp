@@ -98,6 +98,22 @@ TEST_F(WindowScriptTest, TypeNamesAreQuotedAndALaterCreatorReplacesTheFirst)
     EXPECT_EQ(mScript->FindWindowType("Refusing"), &TWindow::Create);
 }
 
+TEST_F(WindowScriptTest, EngineFunctionsDefinedByNameAreLuaGlobals)
+{
+    int calls = 0;
+    bool last = false;
+    mScript->DefineFunction("EngineCall", [&calls] { ++calls; });
+    mScript->DefineBoolFunction("EngineFlag", [&last](bool on) { last = on; });
+    Exec("EngineCall() EngineFlag(1)");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(last);
+    EXPECT_TRUE(mScript->CallBoolFunction("EngineFlag", false));
+    EXPECT_FALSE(last);
+    EXPECT_TRUE(mScript->CallFunction("EngineCall"));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(mScript->CallFunction("NoSuchFunction"));
+}
+
 TEST_F(WindowScriptTest, ARefusedWindowIsReplacedByAPlainOneAndAnEmptyStackDestroys)
 {
     mScript->RegisterWindowType("Refusing", &TRefusingWindow::Create);
