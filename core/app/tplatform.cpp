@@ -7,6 +7,7 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tcheatmode.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/app/texitstatistics.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tloader.h"
@@ -28,11 +29,56 @@
 #include "core/foundation/tlog.h"
 #include "core/script/tstringtable.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/twindowscriptservices.h"
 #include "platform/win32/win32_timer.h"
 
 namespace LF50 {
 
 namespace {
+
+// The design size, or the platform's device size while there is a platform.
+void GetScreenSize(int32_t& width, int32_t& height)
+{
+    width = kDesignWidth;
+    height = kDesignHeight;
+    if (const TPlatform* platform = TPlatform::Instance())
+        platform->GetDeviceSize(width, height);
+}
+
+// The window script's Lua functions reach the platform through these.
+void InstallWindowScriptServices()
+{
+    TWindowScriptServices services;
+    services.mGetTimer = &GetTimer;
+    services.mRandFloat = &RandFloat;
+    services.mRandRange = &RandRange;
+    services.mGetLocale = [] {
+        const TPlatform* platform = TPlatform::Instance();
+        return platform != nullptr ? platform->GetLocale() : TString();
+    };
+    services.mStringToClipboard = &StringToClipboard;
+    services.mStringTable = []() -> TStringTable* {
+        const TPlatform* platform = TPlatform::Instance();
+        return platform != nullptr ? platform->GetStringTables() : nullptr;
+    };
+    services.mScreenWidth = [] {
+        int32_t width = 0;
+        int32_t height = 0;
+        GetScreenSize(width, height);
+        return width;
+    };
+    services.mScreenHeight = [] {
+        int32_t width = 0;
+        int32_t height = 0;
+        GetScreenSize(width, height);
+        return height;
+    };
+    services.mDeviceType = [] {
+        const TPlatform* platform = TPlatform::Instance();
+        return platform != nullptr ? platform->GetDeviceType() : 0;
+    };
+    SetWindowScriptServices(std::move(services));
+}
 
 TPlatform* gInstance = nullptr;
 bool gGlimmerlogMode = false;
@@ -125,6 +171,7 @@ void TPlatform::Startup()
 
     TraceStartupStep("window script");
     TWindowManager* windowManager = mState->GetWindowManager();
+    InstallWindowScriptServices();
     // The application's task list owns the script; the manager only uses it.
     windowManager->SetScript(new TWindowScript());
 

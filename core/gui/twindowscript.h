@@ -1,103 +1,166 @@
-// TWindowScript: the GUI script host that carries the GUI Lua API and the GUI library.
-// Placeholder until the window script is built: it runs no Lua, and says so in the log. It
-// keeps what the window manager hands it (the window-type registry, the parent stack, the
-// functions meant for Lua) so that the calls stand in their final form; messages handed to it
-// are dropped with a log line.
+// TWindowScript: the one Lua state of the GUI. Window descriptions, dialog scripts and the
+// game's main loop run on it; it carries the GUI Lua API and the GUI library, keeps the stack
+// of windows under construction, makes windows from description tables through the window-type
+// registry, lets a script wait for messages inside its coroutine, queues messages and commands
+// that arrive while the script is busy and runs deferred commands outside the coroutine.
+//
+// Depends on: the script host (TScript), the window manager (reached through its instance, so a
+// script that outlives it answers nothing), the asset loaders, the platform services of
+// twindowscriptservices.h. Main thread only.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
-#include "core/foundation/tlog.h"
 #include "core/foundation/tstring.h"
-#include "core/foundation/ttask.h"
-#include "core/script/tmessage.h"
+#include "core/render/tassetloaderlist.h"
+#include "core/script/tscript.h"
 
 namespace LF50 {
 
 class TLuaFunction;
+class TLuaTable;
+class TMessage;
 class TWindow;
+class TWindowStyle;
 
 // Makes a new window of one type.
 using TWindowCreator = TWindow* (*)();
 
-class TWindowScript : public TAnimTask {
+// Told of every window made from a description, after its Init.
+class TWindowCreationListener {
 public:
-    TWindowScript() { LogLine("[TWindowScript] Not built yet: no GUI Lua API, no GUI library."); }
+    virtual ~TWindowCreationListener() = default;
+    virtual void OnWindowCreated(TWindow* window, TWindowStyle& style) = 0;
+};
 
-    // Idle: nothing to resume.
-    bool Animate() override { return true; }
+class TWindowScript : public TScript {
+public:
+    // Where the script stands: constructed, running, waiting in HandleGetMessage, finished.
+    enum TWaitState : int32_t { kWaitFinished = 0, kWaitConstructed = 1, kWaitRunning = 2, kWaitForMessage = 3 };
 
-    // Marks that the string tables loaded, so the GUI library may look labels up.
+    // A new Lua state with the GUI API, the message metatable, the GUI library (chunk
+    // "gScreenInit") and the device globals; installed as the script of Lua key frames.
+    TWindowScript();
+    ~TWindowScript() override;
+
+    // Defines the Lua constructor `name` and records the creator (a later one replaces it).
+    void RegisterWindowType(const TString& name, TWindowCreator creator);
+    // The creator registered under name; null when none.
+    TWindowCreator FindWindowType(const TString& name) const;
+
+    // Hands the function on top of the innermost stack to the script: a script waiting in
+    // HandleGetMessage is resumed with (nil, function), else it is queued in gCommandQueue.
+    // Always true: the function is taken either way and never runs a second time.
+    bool InjectFunction() override;
+    // Resumes the coroutine, then runs each deferred command (gDeferredCommand) outside it and
+    // resumes it with the command's result. Answers the Lua status (1: waits again).
+    int Resume(int nargs) override;
+    // A waiting script is resumed with (message) or (message, command); otherwise they are
+    // appended to gMessageQueue and gCommandQueue. Takes the message (null: a kCommandOnly
+    // message is made when resuming); the command's value is pushed, the handle stays the
+    // caller's. True.
+    bool PostMessage(TMessage* message, TLuaFunction* command);
+    // Attaches window to the top of the window stack and initialises it from the description
+    // on top of the innermost stack. False when it was refused (a plain window stands in for
+    // it) or when there is no parent (the window is destroyed, with a log line).
+    bool AddWindow(TWindow* window);
+    // The mean progress of the listed asset loaders; 1 with none.
+    float GetLoadProgress() { return mLoaders.GetProgress(); }
+
+    // Entry 0 is the top modal; later entries are the windows being built, innermost last.
+    std::vector<TWindow*>& GetParentStack() { return mWindowStack; }
+    int32_t GetWaitState() const { return mWaitState; }
+
     void SetStringTableLoaded(bool loaded) { mStringTableLoaded = loaded; }
     bool IsStringTableLoaded() const { return mStringTableLoaded; }
-    // Whether text windows look their labels up in the string tables; answers the previous value.
+    // Text windows translate their labels only while this is on (on at construction); answers
+    // the previous value.
     bool SetLabelTranslation(bool on) { return std::exchange(mTranslateLabels, on); }
     bool IsLabelTranslation() const { return mTranslateLabels; }
-    // Runs Lua text; false: nothing was run.
-    bool DoLuaString(const TString& /*text*/) { return false; }
-    // Sets a Lua global to text; nothing is set.
-    void SetGlobalString(const TString& name, const TString& /*value*/)
-    {
-        LogLine(TString::Format("[TWindowScript::SetGlobalString] Not built yet: \"%s\" not set.", name));
-    }
+    void SetCreationListener(TWindowCreationListener* listener) { mCreationListener = listener; }
+    // Sets the Lua global name to the text, on the root state.
+    void SetGlobalString(const TString& name, const TString& value);
 
-    // The window-type registry.
-    void RegisterWindowType(const TString& name, TWindowCreator creator) { mWindowTypes[name] = creator; }
-    TWindowCreator FindWindowType(const TString& name) const
-    {
-        const auto found = mWindowTypes.find(name);
-        return found != mWindowTypes.end() ? found->second : nullptr;
-    }
+    // Defines the Lua global function name of no arguments, or of one boolean argument (Lua
+    // truth).
+    void DefineFunction(const TString& name, std::function<void()> function);
+    void DefineBoolFunction(const TString& name, std::function<void(bool)> function);
+    // Calls the Lua global function name (with the boolean), protected on the root state; false
+    // when the global is no function or the call failed.
+    bool CallFunction(const TString& name) { return CallGlobal(name, 0, false); }
+    bool CallBoolFunction(const TString& name, bool value) { return CallGlobal(name, 1, value); }
 
-    // The windows new Lua windows attach to (the last entry).
-    std::vector<TWindow*>& GetParentStack() { return mParents; }
+    // The Lua functions of the window script (bound in twindowscriptapi.cpp).
+    int HandleGetMessage(lua_State* L);
+    int GenericCreate(lua_State* L);
+    void PostCreate(TLuaTable* description, TString typeName);
+    void PopWindow();
+    void Load(TString spec, TString t);
+    void Unload(TString spec, TString t);
+    void LoaderReset() { mLoaders.Reset(); }
+    bool StartMovie(TString name, bool translate, bool allowInput);
+    bool IsMovieReady() const { return mMovie != nullptr; }
+    bool IsMoviePlaying() const { return false; }
+    void StopMovie() { mMovie.reset(); }
+    TString GetMovieVariable(TString name, TString defaultValue);
+    bool SetMovieVariable(TString name, TString value);
 
-    // Takes the message (and the command) for the GUI library's message loop.
-    void PostMessage(TMessage* message, TLuaFunction* /*command*/)
-    {
-        LogLine(TString::Format("[TWindowScript::PostMessage] Not built yet: message type %d \"%s\" dropped.",
-                                message->GetType(), message->GetName()));
-        delete message;
-    }
-    // Resumes the script once.
-    void Resume(int32_t /*nargs*/) { }
-
-    // Defines a Lua global function of one boolean argument.
-    void DefineBoolFunction(const TString& name, std::function<void(bool)> function)
-    {
-        mBoolFunctions[name] = std::move(function);
-    }
-    // Defines a Lua global function of no arguments.
-    void DefineFunction(const TString& name, std::function<void()> function) { mFunctions[name] = std::move(function); }
-    // Calls such a function as Lua would; false when none has that name.
-    bool CallFunction(const TString& name) const
-    {
-        const auto found = mFunctions.find(name);
-        if (found == mFunctions.end())
-            return false;
-        found->second();
-        return true;
-    }
-    // Calls such a function as Lua would; false when none has that name.
-    bool CallBoolFunction(const TString& name, bool value) const
-    {
-        const auto found = mBoolFunctions.find(name);
-        if (found == mBoolFunctions.end())
-            return false;
-        found->second(value);
-        return true;
-    }
+    // The GUI API functions that act on windows (twindowscriptapi.cpp).
+    TString GetLabel(TString name);
+    void RegisterHotkey(TString spec, TString buttonName);
+    void SetLabel(TString name, TString label);
+    void SetBitmap(TString name, TString image, float scale);
+    void SetPosition(TString name, int x, int y);
+    int SetCommand(lua_State* L);
+    void SetWindowName(TString name);
+    void FillRect(TLuaTable* rect, TLuaTable* color);
+    void DoSelectLayer(int layer);
+    bool SetWindowVisible(TString name, bool visible);
+    bool GetButtonToggleState(TString name);
+    void SetButtonToggleState(TString name, bool on);
+    void RealSetFocus(TString name);
+    void UpdateWindow();
+    TString PushModal(TString name);
+    void ClearModalChildren();
+    int GetWindowDepth();
+    void DoPopModal(TString nameOrId);
+    TMessage* CreateCloseMessage();
+    int PostLuaMessage(lua_State* L);
+    int PostMessageToParent(lua_State* L);
+    bool ImageLoaded(TString name);
+    void DestroyWindow(TString name);
+    void DoFitToChildren();
 
 private:
+    struct TMovieHandle { };
+
+    void RegisterApi();
+    // The last entry of the window stack; null when empty.
+    TWindow* GetStackTop() const;
+    // Runs text as a chunk named by chunkName (the text itself when null) on the innermost
+    // state, protected and without the host's deferral; errors are dropped.
+    void RunChunk(const TString& text, const char* chunkName = nullptr);
+    // Pops the value on top of the innermost stack into the global name.
+    void SetGlobalFromTop(const char* name);
+    bool CallGlobal(const TString& name, int nargs, bool value);
+    // Pushes a message on L as the script receives it (null: an empty kCommandOnly message).
+    void PushMessageValue(lua_State* L, TMessage* message);
+
+    std::vector<TWindow*> mWindowStack; // not owning
+    TAssetLoaderList mLoaders;
+    std::map<TString, TWindowCreator> mCreators;
+    int32_t mWaitState = kWaitConstructed;
+    int32_t mWaitDepth = -1;
+    TWindowCreationListener* mCreationListener = nullptr;
     bool mStringTableLoaded = false;
     bool mTranslateLabels = true;
-    std::map<TString, TWindowCreator> mWindowTypes;
-    std::vector<TWindow*> mParents;
-    std::map<TString, std::function<void(bool)>> mBoolFunctions;
-    std::map<TString, std::function<void()>> mFunctions;
+    std::unique_ptr<TMovieHandle> mMovie;
+    std::vector<std::unique_ptr<std::function<void()>>> mFunctions;
+    std::vector<std::unique_ptr<std::function<void(bool)>>> mBoolFunctions;
 };
 
 } // namespace LF50

@@ -6,6 +6,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/particles/particlemember.h"
+#include "core/script/luaquote.h"
 #include "core/script/tscript.h"
 
 namespace LF50 {
@@ -27,7 +28,8 @@ std::shared_ptr<TParticleFunction> TParticleCompiler::CreateFunction(const TStri
     }
     lua_State* L = mScript.GetLuaState();
     const int top = lua_gettop(L);
-    mScript.DoLuaString(TString::Format("_ALERT('Type not found: %s');", name));
+    // The name is data: it reaches Lua as a quoted literal.
+    mScript.DoLuaString(TString::Format("_ALERT(%s);", QuoteForLua(TString("Type not found: ") + name).c_str()));
     lua_settop(L, top);
     return nullptr;
 }

@@ -1,6 +1,7 @@
 // The game's hooks. Placeholders until the game core is built: the start entry installs the
-// sample start screen and applies the display (windowed 1024 x 768) so that the window opens
-// and shows it, every event goes to the window manager, a close request then ends the program
+// sample start screen, applies the display (windowed 1024 x 768) so that the window opens and
+// shows it, opens the developer console and runs the loading-screen and main-loop scripts,
+// every event goes to the console and then the window manager, a close request then ends the program
 // where the quit-verify script will ask first, and there are no game singletons to delete.
 #include "game/core/gamemain.h"
 
@@ -8,7 +9,9 @@
 #include "core/app/tplatformimpl.h"
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/tluaconsole.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
 #include "game/core/tsamplescreen.h"
 
 using namespace LF50;
@@ -17,12 +20,14 @@ namespace {
 
 constexpr bool kStartFullScreen = false;
 constexpr bool kStartLetterbox = true;
+constexpr const char* kLoadingScreenScript = "scripts/levels/loadscreen/ingame.lua";
+constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 
 } // namespace
 
 bool GameMain(const char*)
 {
-    LogLine("[GameMain] Not built yet: no game services, window types or scripts.");
+    LogLine("[GameMain] Not built yet: no game services or window types.");
     // Installed before the display, which makes a plain root screen only when there is none.
     if (TWindowManager* windowManager = GetWindowManager(); windowManager != nullptr && !windowManager->GetScreen()) {
         windowManager->SetScreen(new TSampleScreen());
@@ -30,6 +35,13 @@ bool GameMain(const char*)
     }
     if (TPlatform* platform = TPlatform::Instance())
         platform->SetDeviceSize(kStartFullScreen, kStartLetterbox);
+    TLuaConsole::Instance().Open();
+    if (TWindowManager* windowManager = GetWindowManager(); windowManager != nullptr && windowManager->GetScript()) {
+        for (const char* script : {kLoadingScreenScript, kMainLoopScript}) {
+            if (!windowManager->GetScript()->RunScriptFile(script))
+                LogLine(TString::Format("[GameMain] The script \"%s\" did not run.", script));
+        }
+    }
     return true;
 }
 
@@ -42,6 +54,9 @@ bool StartDisplay(bool& fullScreen, bool& letterbox)
 
 bool OnSystemEvent(TInputEvent& event)
 {
+    // The developer console sees every event first; what it consumes goes no further.
+    if (TLuaConsole::Instance().HandleKey(event))
+        return true;
     if (TWindowManager* windowManager = GetWindowManager())
         windowManager->HandleEvent(event);
     if (event.mKind == kEventCloseRequest) {

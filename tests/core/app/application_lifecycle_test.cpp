@@ -15,6 +15,7 @@
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
 #include "core/app/tstartuptrace.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tgamestate.h"
@@ -150,6 +151,7 @@ TEST_F(ApplicationLifecycleTest, StartUpWritesItsSettingsAndLoadsTheUserStringTa
     };
     mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/strings_more.xml", row("more"));
     mHome.Write(std::string("data/") + WISP_PUBLISHER_NAME + "/from the file/other.xml", row("other"));
+    LogLine("[ApplicationLifecycleTest] logged before the log file opens");
     ASSERT_TRUE(Start(TGameScript(), "-url=http://example.test/a?b=1 second --stringtest"));
 
     const std::string versionLine = std::string(WISP_PRODUCT_NAME) + ", version " + WISP_PRODUCT_VERSION + ".";
@@ -171,7 +173,7 @@ TEST_F(ApplicationLifecycleTest, StartUpWritesItsSettingsAndLoadsTheUserStringTa
 
     // Lines logged before the log file opened were written when it did.
     const std::string logFile = FileText((GetPlatformState()->GetUserFolder() + "/logfile.txt").CStr());
-    EXPECT_NE(logFile.find("[TWindowScript]"), std::string::npos);
+    EXPECT_NE(logFile.find("[ApplicationLifecycleTest] logged before the log file opens"), std::string::npos);
     EXPECT_NE(logFile.find(versionLine + "\r\n"), std::string::npos);
 
     ASSERT_NE(TPlatform::Instance(), nullptr);

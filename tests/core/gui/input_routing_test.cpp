@@ -12,6 +12,19 @@ using namespace WispTest;
 
 using InputRoutingTest = TGuiTest;
 
+namespace {
+
+// The messages the script has queued since the last call, as "type name;" each.
+std::string TakeQueued(TWindowScript* script)
+{
+    script->DoLuaString(
+        "gSeen = '' for _, m in ipairs(gMessageQueue) do gSeen = gSeen .. m.type .. ' ' .. m.name .. ';' "
+        "end gMessageQueue = {}");
+    return script->GetGlobalString("gSeen").CStr();
+}
+
+} // namespace
+
 TEST_F(InputRoutingTest, SmallWindowsAreHitTested42PixelsWideAndHigh)
 {
     TProbeWindow* button = Make("button", {100, 100, 120, 120});
@@ -77,19 +90,16 @@ TEST_F(InputRoutingTest, KeysGoToTheFocusAndDeclinedPressesBecomePressAnyKey)
         {kKeyEscape, "raw:\x1b"}, {kKeyF1, "key:F1"}, {kKeyUp, "key:Up"}, {'A', "raw:A"}, {kKeyDelete, "key:Delete"}};
     mManager->SetFocus(field);
     for (const TCase& c : cases) {
-        TLogCapture log;
         Event(kEventKeyDown, 0, 0, c.code);
-        EXPECT_TRUE(log.Contains(std::string("message type 4 \"") + c.name + "\"")) << c.name;
+        EXPECT_EQ(TakeQueued(script), std::string("4 ") + c.name + ";") << c.name;
     }
     field->mTakeKeys = true;
-    TLogCapture taken;
     Event(kEventKeyDown, 0, 0, 'B');
-    EXPECT_FALSE(taken.Contains("message type 4"));
+    EXPECT_EQ(TakeQueued(script), "");
 
     mManager->SetFocus(nullptr); // no focus: the top modal gets it and nothing is posted
-    TLogCapture none;
     Event(kEventKeyDown, 0, 0, 'C');
-    EXPECT_FALSE(none.Contains("message type 4"));
+    EXPECT_EQ(TakeQueued(script), "");
 }
 
 TEST_F(InputRoutingTest, AnUnhandledReleasePostsMouseUp)
@@ -97,13 +107,11 @@ TEST_F(InputRoutingTest, AnUnhandledReleasePostsMouseUp)
     TWindowScript* script = new TWindowScript();
     mManager->SetScript(script);
     TProbeWindow* window = Make("w", {0, 0, 100, 100});
-    TLogCapture log;
     Event(kEventLeftButtonUp, 10, 10);
-    EXPECT_TRUE(log.Contains("message type 4 \"mouse:up\""));
+    EXPECT_EQ(TakeQueued(script), "4 mouse:up;");
     window->mTakeUp = true;
-    TLogCapture taken;
     Event(kEventLeftButtonUp, 10, 10);
-    EXPECT_FALSE(taken.Contains("mouse:up"));
+    EXPECT_EQ(TakeQueued(script), "");
 }
 
 TEST_F(InputRoutingTest, TrackedWindowsGetPointerEventsFirstAndLeaveWhenOutside)

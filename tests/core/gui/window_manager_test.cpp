@@ -119,11 +119,12 @@ TEST_F(WindowManagerTest, DeliveryClimbsToTheModalThenItsFocusWindowThenTheScrip
     TProbeWindow* outer = Make("outer", {0, 0, 50, 50}, dialog);
     TProbeWindow* inner = Make("inner", {0, 0, 10, 10}, outer);
     mJournal.clear();
-    TLogCapture log;
     mManager->PostMessage(new TMessage(TMessage::kUserMessageBase, "m", inner));
     mManager->ProcessMessages();
     EXPECT_EQ(mJournal, (std::vector<std::string>{"inner:msg 1000 m", "outer:msg 1000 m", "focus:msg 1000 m"}));
-    EXPECT_TRUE(log.Contains("[TWindowScript::PostMessage]"));
+    // Not waiting for messages: the script keeps it for its message loop.
+    script->DoLuaString("gQueued = #gMessageQueue .. ' ' .. gMessageQueue[1].name");
+    EXPECT_EQ(script->GetGlobalString("gQueued"), "1 m");
 
     // Untargeted: from the manager's focus window, which is the dialog's focus window.
     mJournal.clear();

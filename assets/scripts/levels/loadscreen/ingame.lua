@@ -1,0 +1,4 @@
+-- The loading screen: starts the start screen's preload on the window script's loaders, whose
+-- mean progress the engine reports as its load progress.
+Load("scripts/loaders/startscreen.lua", "StartScreen")
+DebugOut("Loading screen: start screen preload started")

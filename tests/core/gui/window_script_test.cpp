@@ -1,0 +1,263 @@
+// The window script headless: windows built from Lua descriptions, waits on a hand-moved
+// clock, queued messages and commands, deferred commands, modal dialogs and pauses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <lua.hpp>
+
+#include "core/gui/twindowscript.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tmessage.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/logsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+// Refuses to be attached, as a window whose resources failed would.
+class TRefusingWindow : public TWindow {
+public:
+    static TWindow* Create() { return new TRefusingWindow(); }
+    bool OnAttached() override { return false; }
+};
+
+class WindowScriptTest : public TGuiTest {
+protected:
+    void SetUp() override
+    {
+        TGuiTest::SetUp();
+        mScript = new TWindowScript();
+        mManager->SetScript(mScript); // the task list owns it
+    }
+
+    // Runs text on the script (a returned function becomes its coroutine).
+    void Run(const std::string& text) { mScript->DoLuaString(text.c_str()); }
+    // Runs text on the root state directly, so that it is never handed to a waiting coroutine.
+    void Exec(const std::string& text)
+    {
+        lua_State* L = mScript->GetOwnLuaState();
+        ASSERT_EQ(luaL_dostring(L, text.c_str()), 0) << lua_tostring(L, -1);
+    }
+    // The value of the Lua expression through tostring, read on the root state.
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* L = mScript->GetOwnLuaState();
+        if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != 0) {
+            const std::string error = std::string("error: ") + lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return error;
+        }
+        const std::string value = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+    // One update pass of the task list at the clock's time.
+    void Pass() { mTasks->Run(0); }
+    void Post(int32_t type, const char* name) { mScript->PostMessage(new TMessage(type, name, nullptr), nullptr); }
+
+    TManualClock mClock{1000};
+    TWindowScript* mScript = nullptr;
+};
+
+TEST_F(WindowScriptTest, ADescriptionBuildsNestedWindowsUnderTheStackTop)
+{
+    Run("MakeDialog{ Window{ name='outer'; x=10; y=20; w=200; h=100;"
+        "  Window{ name='inner'; w=50; h=40 } } }");
+    TWindow* outer = mScreen->FindByName("outer");
+    TWindow* inner = mScreen->FindByName("inner");
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(outer->GetParent(), mScreen);
+    EXPECT_EQ(inner->GetParent(), outer);
+    EXPECT_EQ(outer->GetRect(), (TRect{10, 20, 210, 120}));
+    EXPECT_FALSE(outer->HasFlags(TWindow::kFlagNeedsInit));
+    EXPECT_FALSE(outer->HasFlags(TWindow::kFlagNeedsPostInit));
+    // The size of the last window made, after its Init; the stack is back at the screen.
+    EXPECT_EQ(Eval("gDialogWidth .. 'x' .. gDialogHeight"), "50x40");
+    EXPECT_EQ(mScript->GetParentStack(), std::vector<TWindow*>{mScreen});
+
+    // An unregistered type makes nothing; PopWindow never drops entry 0.
+    Run("GenericCreate{ typename='NoSuchType'; name='ghost' } PopWindow() PopWindow()");
+    EXPECT_EQ(mScreen->FindByName("ghost"), nullptr);
+    EXPECT_EQ(mScript->GetParentStack(), std::vector<TWindow*>{mScreen});
+}
+
+TEST_F(WindowScriptTest, TypeNamesAreQuotedAndALaterCreatorReplacesTheFirst)
+{
+    // A name that would end a literal stays data.
+    mScript->RegisterWindowType("Odd'); gHacked = true; --", &TWindow::Create);
+    EXPECT_EQ(Eval("gHacked"), "nil");
+    EXPECT_EQ(Eval("type(_G[\"Odd'); gHacked = true; --\"])"), "function");
+
+    mScript->RegisterWindowType("Refusing", &TRefusingWindow::Create);
+    mScript->RegisterWindowType("Refusing", &TWindow::Create);
+    EXPECT_EQ(mScript->FindWindowType("Refusing"), &TWindow::Create);
+}
+
+TEST_F(WindowScriptTest, EngineFunctionsDefinedByNameAreLuaGlobals)
+{
+    int calls = 0;
+    bool last = false;
+    mScript->DefineFunction("EngineCall", [&calls] { ++calls; });
+    mScript->DefineBoolFunction("EngineFlag", [&last](bool on) { last = on; });
+    Exec("EngineCall() EngineFlag(1)");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(last);
+    EXPECT_TRUE(mScript->CallBoolFunction("EngineFlag", false));
+    EXPECT_FALSE(last);
+    EXPECT_TRUE(mScript->CallFunction("EngineCall"));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(mScript->CallFunction("NoSuchFunction"));
+}
+
+TEST_F(WindowScriptTest, ARefusedWindowIsReplacedByAPlainOneAndAnEmptyStackDestroys)
+{
+    mScript->RegisterWindowType("Refusing", &TRefusingWindow::Create);
+    Run("MakeDialog{ Refusing{ name='r'; w=30; h=30; Window{ name='child' } } }");
+    // The plain stand-in takes the description, so the child still has a parent.
+    TWindow* standIn = mScreen->FindByName("r");
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_STREQ(standIn->GetClassName(), "TWindow");
+    EXPECT_EQ(standIn->GetWidth(), 30);
+    ASSERT_NE(mScreen->FindByName("child"), nullptr);
+    EXPECT_EQ(mScreen->FindByName("child")->GetParent(), standIn);
+
+    mScript->GetParentStack().clear();
+    TLogCapture log;
+    Run("MakeDialog{ Window{ name='orphan' } }");
+    EXPECT_TRUE(log.Contains("[TWindowScript::AddWindow] No window to attach"));
+    EXPECT_EQ(mScreen->FindByName("orphan"), nullptr);
+    EXPECT_TRUE(mScript->GetParentStack().empty());
+}
+
+struct TWaitCase {
+    const char* name;
+    const char* arguments; // of HandleGetMessage
+    int32_t timeout;       // ms until it times out; -1 never
+};
+
+const TWaitCase kWaitCases[] = {
+    {"NoArgument", "", -1}, {"TwoArguments", "10, 20", -1}, {"Number", "100", 100}, {"NumericString", "'250'", 250},
+    {"Table", "{}", 0},
+};
+
+TEST_F(WindowScriptTest, HandleGetMessageWaitsForItsDelayOnTheTaskClock)
+{
+    for (const TWaitCase& c : kWaitCases) {
+        SCOPED_TRACE(c.name);
+        mClock.Set(1000);
+        Run(std::string("return function() gResult = 'waiting' local m, cmd = HandleGetMessage(") + c.arguments +
+            ") gResult = 'timeout ' .. tostring(m and m.name) .. ' ' .. tostring(cmd) end");
+        EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+        if (c.timeout > 0) {
+            mClock.Set(1000 + c.timeout - 1);
+            Pass();
+            EXPECT_EQ(Eval("gResult"), "waiting");
+        }
+        mClock.Set(1000 + (c.timeout >= 0 ? c.timeout : 100000));
+        Pass();
+        EXPECT_EQ(Eval("gResult"), c.timeout >= 0 ? "timeout nil nil" : "waiting");
+        if (c.timeout < 0) {
+            Post(TMessage::kGeneric, "wake");
+            EXPECT_EQ(Eval("gResult"), "timeout wake nil");
+        }
+    }
+}
+
+TEST_F(WindowScriptTest, MessagesAndCommandsPostedToAWaitingScriptResumeIt)
+{
+    Run("return function() while true do local m, c = HandleGetMessage() gLast = m.type .. ' ' .. m.name .. ' ' .. "
+        "type(c) end end");
+    Post(TMessage::kButtonPress, "ok");
+    EXPECT_EQ(Eval("gLast"), "3 ok nil");
+
+    // A command alone arrives with an empty kCommandOnly message.
+    Exec("gCommand = function() end");
+    auto command = mScript->GetGlobalFunction("gCommand");
+    mScript->PostMessage(nullptr, command.get());
+    EXPECT_EQ(Eval("gLast"), "8  function");
+}
+
+TEST_F(WindowScriptTest, WhatArrivesWhileTheScriptIsBusyIsQueuedAndTakenNewestFirst)
+{
+    Run("return function() coroutine.yield() gGot = '' for i = 1, 2 do gGot = gGot .. WaitForMessage().name end "
+        "gAfter = tostring(WaitForMessage(0)) end");
+    EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitRunning);
+    Post(TMessage::kGeneric, "A");
+    Post(TMessage::kGeneric, "B");
+    // A call made while the coroutine waits elsewhere becomes a queued command.
+    Run("gCommands = (gCommands or '') .. 'c'");
+    EXPECT_EQ(Eval("#gMessageQueue .. ' ' .. #gCommandQueue"), "2 1");
+    EXPECT_EQ(Eval("gCommands"), "nil");
+
+    Pass();
+    EXPECT_EQ(Eval("gGot"), "BA");
+    // The queued command runs at the next wait that returns.
+    Pass();
+    Pass();
+    EXPECT_EQ(Eval("gCommands"), "c");
+    EXPECT_EQ(Eval("gAfter"), "nil");
+}
+
+TEST_F(WindowScriptTest, AnInjectedCommandRunsOnceEvenWhenTheCoroutineThenEnds)
+{
+    Run("return function() local m, c = HandleGetMessage() if c then c() end end");
+    Run("gRuns = (gRuns or 0) + 1");
+    EXPECT_EQ(Eval("gRuns"), "1");
+    EXPECT_EQ(mScript->GetLuaState(), mScript->GetOwnLuaState());
+}
+
+TEST_F(WindowScriptTest, DeferredCommandsRunOutsideTheCoroutineAndResumeIt)
+{
+    Run("return function()"
+        " gDeferredCommand = function() return coroutine.running() == nil end"
+        " gOutside = coroutine.yield()"
+        " gStarted = StartMovie('intro', false, false)"
+        " gPlaying = IsMoviePlaying()"
+        " gEmpty = StartMovie('', false, false) end");
+    EXPECT_EQ(Eval("gOutside"), "true");
+    EXPECT_EQ(Eval("gStarted"), "true");
+    EXPECT_EQ(Eval("gPlaying"), "false");
+    EXPECT_EQ(Eval("gEmpty"), "false");
+    EXPECT_EQ(Eval("gDeferredCommand"), "nil");
+}
+
+TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenWhenTheDialogCloses)
+{
+    Run("function ReadFile(file) MakeDialog{ Window{ name='dialogbody'; w=120; h=80 } } end");
+    Run("return function() gResult = DoModal('dialog.lua') gDepthAfter = GetWindowDepth() end");
+    EXPECT_EQ(mManager->GetModals().size(), 2u);
+    EXPECT_EQ(mManager->GetTopModal()->GetWidth(), 1024); // sized to its parent, then fitted
+    EXPECT_NE(mManager->GetTopModal()->FindByName("dialogbody"), nullptr);
+
+    Run("CloseWindow(42)");
+    for (int i = 0; i < 3; ++i)
+        mManager->Update();
+    EXPECT_EQ(Eval("gResult"), "42");
+    EXPECT_EQ(Eval("gDepthAfter"), "1");
+    EXPECT_EQ(Eval("gReturnValue"), "nil");
+}
+
+TEST_F(WindowScriptTest, PauseKeepsMessagesForTheNextWaitAndMayEndOnAKey)
+{
+    Run("return function() Pause(100) gPaused = GetTimer() gNext = WaitForMessage().name"
+        " Pause(100, true) gKeyAt = GetTimer() end");
+    mClock.Set(1050);
+    Post(TMessage::kGeneric, "during");
+    Pass();
+    EXPECT_EQ(Eval("gPaused"), "nil");
+    mClock.Set(1100);
+    Pass();
+    EXPECT_EQ(Eval("gPaused"), "1100");
+    EXPECT_EQ(Eval("gNext"), "during");
+
+    mClock.Set(1130);
+    Post(TMessage::kPressAnyKey, "key");
+    EXPECT_EQ(Eval("gKeyAt"), "1130");
+}
+
+} // namespace
