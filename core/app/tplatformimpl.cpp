@@ -104,6 +104,10 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
             if (mAssetManager != nullptr && TLoader::Instance() == nullptr)
                 mAssetManager->GetLoader();
         };
+        links.mStringTables = [] {
+            const TPlatform* platform = TPlatform::Instance();
+            return platform != nullptr ? platform->GetStringTables() : nullptr;
+        };
         mWindowManager->SetLinks(std::move(links));
     }
 }

@@ -13,8 +13,15 @@ class TWindow;
 class TButton {
 public:
     static ClassId GetClassId() { return MakeClassId(&TButton::GetClassId); }
+    // The window as a button when it is one, else null.
+    static TButton* AsButton(TWindow* /*window*/) { return nullptr; }
     // Fires the button; false: nothing was done.
     static bool DoAction(TWindow* /*button*/)
+    {
+        LogLine("[TButton::DoAction] Not built yet: the button does nothing.");
+        return false;
+    }
+    static bool DoAction(TButton* /*button*/)
     {
         LogLine("[TButton::DoAction] Not built yet: the button does nothing.");
         return false;

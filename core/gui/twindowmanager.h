@@ -19,6 +19,7 @@ class TLuaFunction;
 class TMessage;
 class TModalWindow;
 class TScreen;
+class TStringTable;
 class TTaskList;
 class TTexture;
 class TWindow;
@@ -34,6 +35,8 @@ struct TWindowManagerLinks {
     std::function<void(const TString&)> mShellOpen;
     // Makes the loader thread when there is none yet.
     std::function<void()> mEnsureLoader;
+    // The loaded string tables (labels of text windows), or null.
+    std::function<TStringTable*()> mStringTables;
 };
 
 class TWindowManager {

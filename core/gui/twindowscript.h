@@ -32,6 +32,10 @@ public:
     // Marks that the string tables loaded, so the GUI library may look labels up.
     void SetStringTableLoaded(bool loaded) { mStringTableLoaded = loaded; }
     bool IsStringTableLoaded() const { return mStringTableLoaded; }
+    // Text windows translate their labels while this is on (text entry windows turn it off
+    // while they are initialised).
+    void SetTranslateLabels(bool on) { mTranslateLabels = on; }
+    bool IsTranslatingLabels() const { return mTranslateLabels; }
     // Runs Lua text; false: nothing was run.
     bool DoLuaString(const TString& /*text*/) { return false; }
 
@@ -73,6 +77,7 @@ public:
 
 private:
     bool mStringTableLoaded = false;
+    bool mTranslateLabels = true;
     std::map<TString, TWindowCreator> mWindowTypes;
     std::vector<TWindow*> mParents;
     std::map<TString, std::function<void(bool)>> mBoolFunctions;
