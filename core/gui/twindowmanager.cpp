@@ -10,6 +10,9 @@
 #include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/tscroller.h"
+#include "core/gui/ttext.h"
+#include "core/gui/ttextscroller.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/render/tdx9displayhandler.h"
@@ -65,6 +68,9 @@ void TWindowManager::SetScript(TWindowScript* script)
     mScript = script;
     RegisterWindowType("Window", &TWindow::Create);
     RegisterWindowType("Bitmap", &TImage::Create);
+    RegisterWindowType("Text", &TText::Create);
+    RegisterWindowType("TextScroller", &TTextScroller::Create);
+    RegisterWindowType("Scroller", &TScroller::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });
