@@ -10,6 +10,7 @@
 #include "core/gui/tfontregistry.h"
 #include "core/gui/timage.h"
 #include "core/gui/ttextgraphic.h"
+#include "core/gui/ttextscroller.h"
 #include "core/media/tsound.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
@@ -49,6 +50,20 @@ TImage* AddPicture(TWindow& parent, const std::shared_ptr<TTexture>& texture, fl
     return image;
 }
 
+// The title's texts come from the string table; without one they show as missing.
+TString StartText(const char* label);
+
+// The credits, dragged up and down in a text scroller over the left of the sky panel.
+void AddCredits(TWindow& screen)
+{
+    auto* credits = new TTextScroller();
+    credits->SetPosition(96, 320);
+    screen.AddChild(credits, true);
+    credits->CreateTextGraphic(StartText("start_credits_roll"), "fonts/body", 16, 280, 112,
+                               TColor(0.13f, 0.19f, 0.31f, 1.0f), TTextGraphic::kHAlignLeft);
+    credits->StartStepTimer();
+}
+
 void MakeMenu(TWindow& screen)
 {
     if (std::shared_ptr<TTexture> background = TTexture::Get("images/menu/background"))
@@ -61,6 +76,7 @@ void MakeMenu(TWindow& screen)
     AddPicture(screen, ornament, 1.0f, kPanelX + 320, 150);
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
+    AddCredits(screen);
 }
 
 // Where the firefly's registration point (its centre) sits, over the sky panel.
