@@ -57,9 +57,9 @@ TString StartText(const char* label);
 void AddCredits(TWindow& screen)
 {
     auto* credits = new TTextScroller();
-    credits->SetPosition(96, 320);
+    credits->SetPosition(80, 320);
     screen.AddChild(credits, true);
-    credits->CreateTextGraphic(StartText("start_credits_roll"), "fonts/body", 16, 280, 112,
+    credits->CreateTextGraphic(StartText("start_credits_roll"), "fonts/body", 16, 256, 112,
                                TColor(0.13f, 0.19f, 0.31f, 1.0f), TTextGraphic::kHAlignLeft);
     credits->StartStepTimer();
 }
