@@ -13,8 +13,6 @@ class TWindow;
 class TButton {
 public:
     static ClassId GetClassId() { return MakeClassId(&TButton::GetClassId); }
-    // The window as a button when it is one, else null.
-    static TButton* AsButton(TWindow* /*window*/) { return nullptr; }
     // Fires the button; false: nothing was done.
     static bool DoAction(TWindow* /*button*/)
     {
@@ -29,5 +27,11 @@ public:
     // Presses the button as a click would.
     static void Press(TWindow* /*button*/) { LogLine("[TButton::Press] Not built yet: the button does nothing."); }
 };
+
+// The window as a button, or null.
+inline TButton* AsButton(TWindow* /*window*/)
+{
+    return nullptr;
+}
 
 } // namespace LF50

@@ -28,7 +28,7 @@ bool TranslatingLabels()
 {
     const TWindowManager* manager = TWindowManager::Instance();
     const TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
-    return script == nullptr || script->IsTranslatingLabels();
+    return script == nullptr || script->IsLabelTranslation();
 }
 
 TVec2 ToVec(const TPoint& point)
@@ -254,7 +254,7 @@ bool TText::OnMouseUp(const TPoint& point)
     TWindow* target = modal != nullptr ? modal->FindByName(link) : nullptr;
     if (target == nullptr)
         LogLine(TString::Format("ERROR: Command window %s not found", link));
-    else if (TButton* button = TButton::AsButton(target))
+    else if (TButton* button = AsButton(target))
         TButton::DoAction(button);
     else
         LogLine(TString::Format("ERROR: Command window %s not a derived class of TButton", link));

@@ -46,7 +46,7 @@ public:
     void SetAlpha(float alpha) { mAlpha = alpha; }
 
     // Null until Init made it (and for a window of no size).
-    TTextGraphic* GetGraphic() const { return mGraphic.get(); }
+    TTextGraphic* GetTextGraphic() const { return mGraphic.get(); }
     float GetScale() const { return mScale; }
 
     // The label as shown: "#" marks a label used as written; anything but a number is looked

@@ -43,7 +43,7 @@ void TTextScroller::StartStepTimer()
 void TTextScroller::SetText(const TString& text)
 {
     TText::SetText(text);
-    TTextGraphic* graphic = GetGraphic();
+    TTextGraphic* graphic = GetTextGraphic();
     if (graphic == nullptr)
         return;
     mMotion.Reset();
@@ -53,7 +53,7 @@ void TTextScroller::SetText(const TString& text)
 
 float TTextScroller::Range() const
 {
-    const TTextGraphic* graphic = GetGraphic();
+    const TTextGraphic* graphic = GetTextGraphic();
     if (graphic == nullptr)
         return 0.0f;
     return static_cast<float>(graphic->GetMaxScrollLine(GetScale()) * graphic->GetFontSize());
@@ -98,7 +98,7 @@ bool TTextScroller::OnMouseUp(const TPoint& point)
 bool TTextScroller::OnMouseLeave()
 {
     mMotion.Leave();
-    if (TTextGraphic* graphic = GetGraphic())
+    if (TTextGraphic* graphic = GetTextGraphic())
         graphic->UpdateHoverLink(nullptr);
     if (TWindowManager* manager = TWindowManager::Instance())
         manager->MarkRedraw();

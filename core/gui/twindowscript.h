@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -32,10 +33,9 @@ public:
     // Marks that the string tables loaded, so the GUI library may look labels up.
     void SetStringTableLoaded(bool loaded) { mStringTableLoaded = loaded; }
     bool IsStringTableLoaded() const { return mStringTableLoaded; }
-    // Text windows translate their labels while this is on (text entry windows turn it off
-    // while they are initialised).
-    void SetTranslateLabels(bool on) { mTranslateLabels = on; }
-    bool IsTranslatingLabels() const { return mTranslateLabels; }
+    // Whether text windows look their labels up in the string tables; answers the previous value.
+    bool SetLabelTranslation(bool on) { return std::exchange(mTranslateLabels, on); }
+    bool IsLabelTranslation() const { return mTranslateLabels; }
     // Runs Lua text; false: nothing was run.
     bool DoLuaString(const TString& /*text*/) { return false; }
 

@@ -164,20 +164,20 @@ TEST_F(ScrollerTest, TextScrollerScrollsLinesAndANewTextGoesBackToTheTop)
     TTextScroller* text = MakeTextScroller(kTenLines);
     ASSERT_TRUE(text->GetMotion().IsScrollable());
     // Eight lines scroll away before the last two show: the range is 8 x 20 pixels.
-    EXPECT_EQ(text->GetGraphic()->GetMaxScrollLine(1.0f), 8);
+    EXPECT_EQ(text->GetTextGraphic()->GetMaxScrollLine(1.0f), 8);
     EXPECT_TRUE(text->OnMouseDown({50, 100}));
     text->OnMouseMove({50, 90});
     text->OnMouseMove({50, 20});
     EXPECT_FLOAT_EQ(text->GetMotion().GetTarget(), 0.5f);
     Pause(1500);
-    EXPECT_FLOAT_EQ(text->GetGraphic()->GetScroll(), 8.5f * 0.5f);
+    EXPECT_FLOAT_EQ(text->GetTextGraphic()->GetScroll(), 8.5f * 0.5f);
     EXPECT_TRUE(text->OnMouseLeave());
     EXPECT_EQ(text->GetMotion().GetDragState(), TScrollMotion::kIdle);
 
     text->SetText("a\nb\nc\nd");
     EXPECT_TRUE(text->GetMotion().IsScrollable());
     EXPECT_EQ(text->GetMotion().GetPosition(), 0.0f);
-    EXPECT_EQ(text->GetGraphic()->GetScroll(), 0.0f);
+    EXPECT_EQ(text->GetTextGraphic()->GetScroll(), 0.0f);
 }
 
 } // namespace

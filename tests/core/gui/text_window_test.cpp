@@ -74,7 +74,7 @@ TEST_F(TextWindowTest, LabelsAreLookedUpUnlessMarkedOrNumeric)
     // Text entry windows turn the translation off while they are made.
     auto* script = new TWindowScript();
     mManager->SetScript(script); // the task list owns it
-    script->SetTranslateLabels(false);
+    script->SetLabelTranslation(false);
     EXPECT_STREQ(Make("{ w = 100, h = 20, font = { 'fonts/fixed', 20 }, label = '#menu_title' }")->GetText().CStr(),
                  "#menu_title");
 }
@@ -94,10 +94,10 @@ TEST_F(TextWindowTest, FontTableFillsItsDefaults)
     };
     for (const TCase& c : cases) {
         TText* text = Make(std::string("{ w = 100, h = 20, ") + c.mFont + " label = '#x' }");
-        ASSERT_NE(text->GetGraphic(), nullptr) << c.mFont;
-        EXPECT_STREQ(text->GetGraphic()->GetFontName().CStr(), c.mFace) << c.mFont;
-        EXPECT_EQ(text->GetGraphic()->GetFontSize(), c.mSize) << c.mFont;
-        EXPECT_EQ(text->GetGraphic()->GetColor(), c.mColor) << c.mFont;
+        ASSERT_NE(text->GetTextGraphic(), nullptr) << c.mFont;
+        EXPECT_STREQ(text->GetTextGraphic()->GetFontName().CStr(), c.mFace) << c.mFont;
+        EXPECT_EQ(text->GetTextGraphic()->GetFontSize(), c.mSize) << c.mFont;
+        EXPECT_EQ(text->GetTextGraphic()->GetColor(), c.mColor) << c.mFont;
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(TextWindowTest, AWindowOfNoSizeKeepsNoText)
     TLogCapture log;
     TText* text = Make("{ name = 'empty', w = 0, h = 20, label = '#Hi' }");
     EXPECT_TRUE(log.Contains("ERROR: Attempting to create text window of size(0,0): named 'empty', label 'Hi'"));
-    EXPECT_EQ(text->GetGraphic(), nullptr);
+    EXPECT_EQ(text->GetTextGraphic(), nullptr);
     text->SetText("later");
     text->SetScrollPosition(1.0f, 0.0f);
     EXPECT_FALSE(text->OnMouseDown({0, 0}));
@@ -144,16 +144,16 @@ TEST_F(TextWindowTest, LinksLightUnderThePointerAndFireTheNamedWindow)
                        "label = \"#<a id='okButton' color='ff0000'>OK</a> more\" }");
     TModalWindow* modal = mScreen;
     EXPECT_TRUE(text->OnMouseMove({3, 5}));
-    EXPECT_STREQ(text->GetGraphic()->GetHoverLink().CStr(), "okButton");
+    EXPECT_STREQ(text->GetTextGraphic()->GetHoverLink().CStr(), "okButton");
     // Still lit and still tracked while the pointer stays on the link, so a leave reaches it.
     EXPECT_FALSE(text->OnMouseMove({8, 5}));
     EXPECT_TRUE(modal->IsTracked(text));
     EXPECT_TRUE(text->OnMouseLeave());
-    EXPECT_STREQ(text->GetGraphic()->GetHoverLink().CStr(), "");
+    EXPECT_STREQ(text->GetTextGraphic()->GetHoverLink().CStr(), "");
     EXPECT_FALSE(modal->IsTracked(text));
     EXPECT_TRUE(text->OnMouseMove({3, 5}));
     EXPECT_TRUE(text->OnMouseMove({100, 5}));
-    EXPECT_STREQ(text->GetGraphic()->GetHoverLink().CStr(), "");
+    EXPECT_STREQ(text->GetTextGraphic()->GetHoverLink().CStr(), "");
 
     struct TCase {
         const char* mWhat;
