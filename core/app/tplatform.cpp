@@ -16,6 +16,7 @@
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tfontregistry.h"
+#include "core/gui/tfpsoverlaytext.h"
 #include "core/gui/tglyphpages.h"
 #include "core/gui/ttextdrawspec.h"
 #include "core/gui/twindowmanager.h"
@@ -248,6 +249,7 @@ void TPlatform::Shutdown()
     TGameState::Teardown();
     TraceStartupStep("shutdown: tasks");
     mState->GetTaskList().Clear();
+    RemoveFpsOverlayText();
     TTextDrawSpec::Destroy();
     ReleaseGlyphPages();
 

@@ -106,6 +106,10 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
                 mAssetManager->GetLoader();
         };
         links.mFrameDelta = [this] { return mFrameDelta; };
+        links.mStringTables = [] {
+            const TPlatform* platform = TPlatform::Instance();
+            return platform != nullptr ? platform->GetStringTables() : nullptr;
+        };
         mWindowManager->SetLinks(std::move(links));
     }
 }

@@ -5,6 +5,7 @@
 #include "core/foundation/tloader.h"
 #include "core/foundation/tpath.h"
 #include "core/app/tplatformimpl.h"
+#include "core/gui/tfpsoverlaytext.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/ttextdrawspec.h"
 #include "core/gui/twindowmanager.h"
@@ -147,6 +148,7 @@ void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
     renderer->SetOption("height", TString::Format("%d", kDesignHeight));
     renderer->ResetClipStack(TRect(0, 0, kDesignWidth, kDesignHeight));
     TTextDrawSpec::CreateIfMissing();
+    InstallFpsOverlayText(GetDeviceType() < 3 ? 16 : 30);
 }
 
 int32_t GetTimer()

@@ -1,10 +1,13 @@
-// TText: the text window.
-// Placeholder until text windows are built: no window is ever a TText (the class id exists so
-// that callers can ask), and its text calls do nothing and say so in the log.
+// TText: the window that shows a marked-up label (window type "Text"). It owns one text block
+// built from its description, can grow its height to the text, scrolls it, and turns the
+// text's links into presses of the buttons they name. Buttons, text entry windows and the
+// text scroller build on it.
 #pragma once
 
-#include "core/foundation/tlog.h"
-#include "core/foundation/ttypeprotocol.h"
+#include <memory>
+
+#include "core/foundation/tcolor.h"
+#include "core/foundation/tstring.h"
 #include "core/gui/twindow.h"
 
 namespace LF50 {
@@ -13,15 +16,49 @@ class TTextGraphic;
 
 class TText : public TWindow {
 public:
-    static ClassId GetClassId() { return MakeClassId(&TText::GetClassId); }
-    virtual TString GetText() const
-    {
-        LogLine("[TText::GetText] Not built yet: no text.");
-        return "";
-    }
-    virtual void SetText(const TString& /*text*/) { LogLine("[TText::SetText] Not built yet: the text is dropped."); }
-    // The laid-out text; none yet.
-    const TTextGraphic* GetTextGraphic() const { return nullptr; }
+    TText();
+    ~TText() override;
+
+    static TWindow* Create();
+    static ClassId GetClassId();
+    const char* GetClassName() const override { return "TText"; }
+    bool IsKindOf(ClassId id) const override;
+    void Init(TWindowStyle& style) override;
+    void Draw() override;
+    void SetScrollPosition(float fraction, float ignored) override;
+    bool OnMouseDown(const TPoint& point) override;
+    bool OnMouseUp(const TPoint& point) override;
+    bool OnMouseMove(const TPoint& point) override;
+    bool OnMouseLeave() override;
+
+    virtual void SetText(const TString& text);
+    virtual TString GetText() const;
+
+    // False when width or height is 0; otherwise makes the block, sizes the window to it and
+    // sets the label.
+    bool CreateTextGraphic(const TString& label, const TString& fontName, int32_t fontSize, int32_t width,
+                           int32_t height, const TColor& color, int32_t flags);
+    // With auto height, the window's height follows the text.
+    void FitHeight();
+    void SetLineSpacing(int32_t spacing);
+    void SetColor(const TColor& color);
+    void SetScale(float scale) { mScale = scale; }
+    void SetAlpha(float alpha) { mAlpha = alpha; }
+
+    // Null until Init made it (and for a window of no size).
+    TTextGraphic* GetTextGraphic() const { return mGraphic.get(); }
+    float GetScale() const { return mScale; }
+
+    // The label as shown: "#" marks a label used as written; anything but a number is looked
+    // up in the string tables.
+    static TString TranslateLabel(const TString& label);
+
+private:
+    std::unique_ptr<TTextGraphic> mGraphic;
+    float mScale = 1.0f;
+    float mAlpha = 1.0f;
+    float mScrollBase = 0.5f;
+    TString mPressedLink;
 };
 
 } // namespace LF50

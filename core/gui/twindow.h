@@ -150,6 +150,7 @@ public:
     bool GetZoomableChilds() const { return mZoomableChilds; }
     void SetZoomableChilds(bool on) { mZoomableChilds = on; }
     bool GetClipping() const { return mClipping; }
+    void SetClipping(bool on) { mClipping = on; }
 
     // Placement from a description.
     void PlaceHorizontally(TWindowStyle& style, bool forced);

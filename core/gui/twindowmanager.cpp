@@ -11,8 +11,11 @@
 #include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/tscroller.h"
 #include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
 #include "core/gui/ttextedit.h"
+#include "core/gui/ttextscroller.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/tzoomcontrollerwindow.h"
@@ -73,6 +76,9 @@ void TWindowManager::SetScript(TWindowScript* script)
     RegisterWindowType("Slider", &TSlider::Create);
     RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
     RegisterWindowType("TextEdit", &TTextEdit::Create);
+    RegisterWindowType("Text", &TText::Create);
+    RegisterWindowType("TextScroller", &TTextScroller::Create);
+    RegisterWindowType("Scroller", &TScroller::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });

@@ -19,6 +19,7 @@ class TLuaFunction;
 class TMessage;
 class TModalWindow;
 class TScreen;
+class TStringTable;
 class TTaskList;
 class TTexture;
 class TWindow;
@@ -38,6 +39,8 @@ struct TWindowManagerLinks {
     std::function<float()> mFrameDelta;
     // The text on the system clipboard, empty when none.
     std::function<TString()> mClipboardText;
+    // The loaded string tables (labels of text windows), or null.
+    std::function<TStringTable*()> mStringTables;
 };
 
 class TWindowManager {

@@ -1,20 +1,17 @@
-// Text windows and buttons as the window script sees them. Placeholder until the text window
-// and the button are built: no window is of either class yet, so every answer is "not one".
+// Text windows and buttons as the window script sees them.
 #include "core/gui/twindowscriptwidgets.h"
 
-#include "core/foundation/tlog.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/ttext.h"
 #include "core/gui/twindow.h"
 #include "core/script/tluafunction.h"
 
 namespace LF50 {
 namespace {
 
-bool NotBuilt(const TWindow* window)
+TText* AsText(TWindow* window)
 {
-    if (IsButtonWindow(window))
-        LogLine("[TWindowScript] Not built yet: buttons and text windows have no Lua access.");
-    return false;
+    return window != nullptr && window->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(window) : nullptr;
 }
 
 } // namespace
@@ -24,29 +21,57 @@ bool IsButtonWindow(const TWindow* window)
     return window != nullptr && window->IsKindOf(TButton::GetClassId());
 }
 
-bool GetWidgetLabel(TWindow* window, TString& /*label*/)
+bool GetWidgetLabel(TWindow* window, TString& label)
 {
-    return NotBuilt(window);
+    if (TButton* button = AsButton(window)) {
+        label = button->GetLabel();
+        return true;
+    }
+    if (TText* text = AsText(window)) {
+        label = text->GetText();
+        return true;
+    }
+    return false;
 }
 
-bool SetWidgetLabel(TWindow* window, const TString& /*label*/)
+bool SetWidgetLabel(TWindow* window, const TString& label)
 {
-    return NotBuilt(window);
+    if (TButton* button = AsButton(window)) {
+        button->SetLabel(label);
+        return true;
+    }
+    if (TText* text = AsText(window)) {
+        text->SetText(label);
+        return true;
+    }
+    return false;
 }
 
-bool GetButtonOn(TWindow* window, bool& /*on*/)
+bool GetButtonOn(TWindow* window, bool& on)
 {
-    return NotBuilt(window);
+    TButton* button = AsButton(window);
+    if (button == nullptr)
+        return false;
+    on = button->IsOn();
+    return true;
 }
 
-bool SetButtonOn(TWindow* window, bool /*on*/)
+bool SetButtonOn(TWindow* window, bool on)
 {
-    return NotBuilt(window);
+    TButton* button = AsButton(window);
+    if (button == nullptr)
+        return false;
+    button->SetOn(on);
+    return true;
 }
 
-bool SetButtonCommand(TWindow* window, std::unique_ptr<TLuaFunction> /*command*/)
+bool SetButtonCommand(TWindow* window, std::unique_ptr<TLuaFunction> command)
 {
-    return NotBuilt(window);
+    TButton* button = AsButton(window);
+    if (button == nullptr)
+        return false;
+    button->SetCommand(new TButton::LuaAction(std::move(command)));
+    return true;
 }
 
 } // namespace LF50

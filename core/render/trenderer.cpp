@@ -113,10 +113,34 @@ void TRenderer::RecordFrameTime()
         d.mFramesPerSecond = static_cast<float>((TRendererData::kRingSize - 1) * 1000) / static_cast<float>(span);
 }
 
+namespace {
+
+TRenderer::TOverlayTextDrawer gOverlayTextDrawer;
+
+} // namespace
+
+void TRenderer::SetOverlayTextDrawer(TOverlayTextDrawer drawer)
+{
+    gOverlayTextDrawer = std::move(drawer);
+}
+
+void TRenderer::DrawFpsOverlay()
+{
+    if (!mData->mOverlayOn || !gOverlayTextDrawer)
+        return;
+    const TString text = TString::Printf("%4.1f FPS   %dms", static_cast<double>(mData->mFramesPerSecond),
+                                         static_cast<int>(mData->mLastFrameTime));
+    const bool began = Begin2d();
+    gOverlayTextDrawer(text);
+    if (began)
+        End2d();
+}
+
 void TRenderer::EndDraw()
 {
     Flush();
     RecordFrameTime();
+    DrawFpsOverlay();
     Flush();
     if (IDirect3DDevice9* device = TDx9View::CurrentDevice())
         device->EndScene();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/foundation/tcolor.h"
@@ -128,6 +129,10 @@ public:
     TString GetOption(const TString& key) const;
     // Flips the frame-rate overlay; true when it was on before.
     bool ToggleFpsOverlay();
+    // Draws the overlay's text at the top left of the screen inside a 2D block. Text lives
+    // above the renderer, so the text layer installs it; without one the overlay shows nothing.
+    using TOverlayTextDrawer = std::function<void(const TString& text)>;
+    static void SetOverlayTextDrawer(TOverlayTextDrawer drawer);
     float GetFramesPerSecond() const;
     uint32_t GetLastFrameTime() const;
     // Stored only; no drawing reads it.
@@ -147,6 +152,7 @@ private:
     // Applies the effect's passes and draws or batches the array for each.
     void DrawPasses(int32_t primitiveType, const TVertexArray& array, const uint16_t* indices, int32_t indexCount);
     void RecordFrameTime();
+    void DrawFpsOverlay();
 
     // The state record goes after the implementation, whose display handler still reaches it.
     std::unique_ptr<TRendererData> mData;

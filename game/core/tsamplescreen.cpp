@@ -10,6 +10,7 @@
 #include "core/gui/tfontregistry.h"
 #include "core/gui/timage.h"
 #include "core/gui/ttextgraphic.h"
+#include "core/gui/ttextscroller.h"
 #include "core/gui/tvideowindow.h"
 #include "core/luaparticlesystem.h"
 #include "core/media/tsound.h"
@@ -52,6 +53,20 @@ TImage* AddPicture(TWindow& parent, const std::shared_ptr<TTexture>& texture, fl
     return image;
 }
 
+// The title's texts come from the string table; without one they show as missing.
+TString StartText(const char* label);
+
+// The credits, dragged up and down in a text scroller over the left of the sky panel.
+void AddCredits(TWindow& screen)
+{
+    auto* credits = new TTextScroller();
+    credits->SetPosition(80, 320);
+    screen.AddChild(credits, true);
+    credits->CreateTextGraphic(StartText("start_credits_roll"), "fonts/body", 16, 256, 112,
+                               TColor(0.13f, 0.19f, 0.31f, 1.0f), TTextGraphic::kHAlignLeft);
+    credits->StartStepTimer();
+}
+
 void MakeMenu(TWindow& screen)
 {
     if (std::shared_ptr<TTexture> background = TTexture::Get("images/menu/background"))
@@ -65,6 +80,7 @@ void MakeMenu(TWindow& screen)
     if (TImage* mirrored = AddPicture(screen, ornament, 1.0f, kPanelX - 64, 150))
         mirrored->SetDrawFlags(TImage::kFlipHorizontally);
     AddSampleOptionsButton(screen);
+    AddCredits(screen);
 }
 
 // The movie of scripts/make_sample_movie.c, looping with its sound track under the sky's left

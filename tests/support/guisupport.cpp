@@ -57,9 +57,12 @@ void TGuiTest::SetUp()
 {
     mTasks = std::make_unique<TTaskList>();
     mManager = std::make_unique<TWindowManager>();
-    mManager->SetLinks(TWindowManagerLinks{mTasks.get(), [this] { ++mQuits; },
-                                           [this](const TString& target) { mShellOpens.push_back(target.CStr()); },
-                                           nullptr, [this] { return mFrameDelta; }, nullptr});
+    TWindowManagerLinks links;
+    links.mTaskList = mTasks.get();
+    links.mQuit = [this] { ++mQuits; };
+    links.mShellOpen = [this](const TString& target) { mShellOpens.push_back(target.CStr()); };
+    links.mFrameDelta = [this] { return mFrameDelta; };
+    mManager->SetLinks(std::move(links));
     mScreen = new TScreen();
     mManager->SetScreen(mScreen);
     mScreen->SetSize(1024, 768);
@@ -122,13 +125,16 @@ std::unique_ptr<TLuaTable> TDescriptionState::Table(const std::string& expressio
     return std::make_unique<TLuaTable>(L);
 }
 
-void CreateWindowFrom(TWindow* window, TWindow* parent, TLuaTable* description)
+void CreateWindowFrom(TWindow* window, TWindow* parent, TLuaTable* description,
+                      const std::function<void()>& makeChildren)
 {
     TWindowStyle style(description);
     window->ModifyFlags(TWindow::kFlagNeedsInit | TWindow::kFlagNeedsPostInit, true);
     if (parent != nullptr)
         parent->AddChild(window, true);
     window->Init(style);
+    if (makeChildren)
+        makeChildren();
     window->PostChildrenInit(style);
 }
 

@@ -93,7 +93,9 @@ private:
     lua_State* L;
 };
 
-// Runs the two-phase creation on window under parent with the description.
-void CreateWindowFrom(LF50::TWindow* window, LF50::TWindow* parent, LF50::TLuaTable* description);
+// Runs the two-phase creation on window under parent with the description; between the phases
+// makes the window's children, when given.
+void CreateWindowFrom(LF50::TWindow* window, LF50::TWindow* parent, LF50::TLuaTable* description,
+                      const std::function<void()>& makeChildren = nullptr);
 
 } // namespace WispTest

@@ -1,6 +1,7 @@
 // Text drawn on the software device: FreeType coverage on screen, quads per glyph with and
 // without outlines, scrolling, the height limit, link hover colours, a device loss, and a
 // steady state that renders no glyph.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gui/tfont.h"
+#include "core/gui/tfpsoverlaytext.h"
 #include "core/gui/tfreetypefont.h"
 #include "core/gui/tglyphpages.h"
 #include "core/gui/ttextgraphic.h"
@@ -207,6 +209,36 @@ TEST_F(TextDrawTest, SteadyStateRendersNoGlyph)
     EXPECT_EQ(TFreeTypeFont::GetRenderCount(), renders);
     EXPECT_EQ(GetGlyphPageUpdates(), updates);
     EXPECT_EQ(mHarness.ReadTarget(), first);
+}
+
+TEST_F(TextDrawTest, FpsOverlayShowsItsFigureInRedWhileOn)
+{
+    if (!HasFace())
+        GTEST_SKIP() << "no sample TrueType faces in this build";
+    const auto red = [](uint32_t p) { return Red(p) > 200 && Green(p) < 60; };
+    const auto anyRed = [&] {
+        TDx9View::Instance()->BeginFrame();
+        EXPECT_TRUE(mHarness.Renderer().BeginDraw());
+        mHarness.Renderer().EndDraw();
+        const std::vector<uint32_t> pixels = mHarness.ReadTarget();
+        return std::any_of(pixels.begin(), pixels.end(), red);
+    };
+    // The default font name finds the "fonts/arial" fallback.
+    mTree.Write("fonts/arial.ttf", mFace);
+    mTree.Index();
+    struct TInstalled {
+        TInstalled() { InstallFpsOverlayText(16); }
+        ~TInstalled() { RemoveFpsOverlayText(); }
+    };
+
+    ASSERT_FALSE(mHarness.Renderer().ToggleFpsOverlay());
+    EXPECT_FALSE(anyRed()); // nothing installed to draw the text
+    {
+        TInstalled installed;
+        EXPECT_TRUE(anyRed());
+        mHarness.Renderer().ToggleFpsOverlay();
+        EXPECT_FALSE(anyRed());
+    }
 }
 
 } // namespace
