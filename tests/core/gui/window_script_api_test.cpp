@@ -9,6 +9,8 @@
 #include <lua.hpp>
 
 #include "core/foundation/tsettings.h"
+#include "core/gui/tbutton.h"
+#include "core/gui/ttext.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowscriptservices.h"
 #include "core/render/tdx9view.h"
@@ -156,6 +158,33 @@ TEST_F(WindowScriptApiTest, WindowFunctionsChangeTheWindowsTheyFind)
 
     Exec("PostMessage(CreateNamedMessage(1000, 'up')) PostMessageToParent(CreateNamedMessage(1001, 'parent'))");
     EXPECT_EQ(mManager->GetQueuedMessageCount(), 2u);
+}
+
+TEST_F(WindowScriptApiTest, LabelsTogglesAndCommandsReachTextWindowsAndButtons)
+{
+    Exec("MakeDialog{ Text{ name='caption'; w=100; h=20; label='#Before' }, "
+         "Button{ name='toggle'; type=kToggle; w=40; h=20; Text{ name='label'; w=40; h=20; label='#Off' } } }");
+    auto* caption = dynamic_cast<TText*>(mScreen->FindByName("caption"));
+    TButton* button = AsButton(mScreen->FindByName("toggle"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Eval("GetLabel('caption'), GetLabel('toggle')"), "Before Off");
+
+    Exec("SetLabel('caption', 'Hello') SetLabel('toggle', 'On and off')");
+    EXPECT_STREQ(caption->GetText().CStr(), "Hello");
+    EXPECT_STREQ(button->GetLabel().CStr(), "On and off");
+
+    EXPECT_EQ(Eval("GetButtonToggleState('toggle')"), "false");
+    Exec("SetButtonToggleState('toggle', true)");
+    EXPECT_TRUE(button->IsOn());
+    EXPECT_EQ(Eval("GetButtonToggleState('toggle')"), "true");
+
+    // The command replaces the button's action: firing hands it to the script, which is not
+    // waiting here, so it is queued for the message loop.
+    Exec("gPressed = 0 SetCommand('toggle', function() gPressed = gPressed + 1 end)");
+    TButton::DoAction(button);
+    Exec("for _, command in ipairs(gCommandQueue) do command() end");
+    EXPECT_EQ(Eval("gPressed"), "1");
 }
 
 TEST_F(WindowScriptApiTest, ModalsArePushedClearedAndPoppedByIdOrName)
