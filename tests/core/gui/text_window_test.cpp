@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/gui/tbutton.h"
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/script/tstringtable.h"
@@ -186,6 +187,32 @@ TEST_F(TextWindowTest, LinksLightUnderThePointerAndFireTheNamedWindow)
     EXPECT_TRUE(log.Contains("ERROR: Command window okButton not a derived class of TButton"));
     // A second release without a press does nothing.
     EXPECT_FALSE(text->OnMouseUp({3, 5}));
+}
+
+// Counts the presses it is told of.
+class TCountingAction : public TButton::Action {
+public:
+    explicit TCountingAction(int& count) : mCount(count) { }
+    void Execute(TButton* /*button*/) override { ++mCount; }
+
+private:
+    int& mCount;
+};
+
+TEST_F(TextWindowTest, ALinkFiresTheButtonItNames)
+{
+    TText* text = Make("{ w = 200, h = 40, font = { 'fonts/fixed', 20 }, label = \"#<a id='okButton'>OK</a>\" }");
+    auto* button = new TButton();
+    button->SetName("okButton");
+    mScreen->AddChild(button, true);
+    int presses = 0;
+    button->SetCommand(new TCountingAction(presses));
+
+    TLogCapture log;
+    EXPECT_TRUE(text->OnMouseDown({3, 5}));
+    EXPECT_TRUE(text->OnMouseUp({3, 5}));
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(log.Matching("Command window").empty());
 }
 
 } // namespace
