@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/gui/tbutton.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tmessage.h"
@@ -240,6 +241,19 @@ TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenWhenTheDialogCloses)
     EXPECT_EQ(Eval("gResult"), "42");
     EXPECT_EQ(Eval("gDepthAfter"), "1");
     EXPECT_EQ(Eval("gReturnValue"), "nil");
+}
+
+TEST_F(WindowScriptTest, AClosingButtonEndsItsDialogAndDoModalAnswersItsName)
+{
+    Run("function ReadFile(file) MakeDialog{ Button{ name='yes'; close=true; w=40; h=20 } } end");
+    Run("return function() gResult = DoModal('ask.lua') end");
+    TButton* yes = AsButton(mManager->GetTopModal()->FindByName("yes"));
+    ASSERT_NE(yes, nullptr);
+    TButton::DoAction(yes);
+    for (int i = 0; i < 3; ++i)
+        mManager->Update();
+    EXPECT_EQ(Eval("gResult"), "yes");
+    EXPECT_EQ(mManager->GetModals().size(), 1u);
 }
 
 TEST_F(WindowScriptTest, PauseKeepsMessagesForTheNextWaitAndMayEndOnAKey)
