@@ -19,6 +19,15 @@
 
 namespace WispTest {
 
+// The colours of the test frames (0xAARRGGBB).
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kMagenta = 0xFFFF00FF;
+constexpr uint32_t kClear = 0x00000000;
+
 // A PNG of frames side by side, each width x height of one colour (0xAARRGGBB).
 std::string FrameSheetPng(int width, int height, const std::vector<uint32_t>& colours);
 

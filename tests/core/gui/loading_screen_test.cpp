@@ -19,9 +19,6 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlack = 0xFF000000;
-
 // Fills its rectangle red and counts its draws.
 class TCountWindow : public TWindow {
 public:

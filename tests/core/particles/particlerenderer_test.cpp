@@ -18,13 +18,6 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kMagenta = 0xFFFF00FF;
-constexpr uint32_t kBlack = 0xFF000000;
-
 class ParticleRendererTest : public TAnimationFilesTest {
 protected:
     void SetUp() override

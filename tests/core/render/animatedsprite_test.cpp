@@ -20,12 +20,6 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kClear = 0x00000000;
-constexpr uint32_t kBlack = 0xFF000000;
-
 class AnimatedSpriteTest : public TAnimationFilesTest {
 protected:
     void SetUp() override

@@ -306,11 +306,6 @@ TEST(AnimationNoScriptTest, LuaKeyFramesAreSkippedWithALogLine)
     EXPECT_TRUE(log.Contains("[T2dAnimationInstance::Update] No window script: Lua key frames of t skipped"));
 }
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlack = 0xFF000000;
 
 class AnimationSwitchTest : public TAnimationFilesTest {
 protected:

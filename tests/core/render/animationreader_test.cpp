@@ -19,11 +19,6 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-
 class AnimationReaderTest : public TAnimationFilesTest {
 protected:
     void SetUp() override
