@@ -134,6 +134,7 @@ bool TLoader::Resume()
         mRunning = true;
     }
     mLoaderLock.Unlock();
+    mWakeUp.Post();
     return true;
 }
 
@@ -162,7 +163,10 @@ void TLoader::Run(TThreadState& /*state*/)
         if (IsStopRequested())
             break;
         TMutexLock lock(mLoaderLock);
-        LoadStep();
+        // A suspend that began between the wake-up and the lock must win: the step waits for the
+        // resume, which wakes the loader again.
+        if (IsRunning())
+            LoadStep();
     }
     NotifyLoaderThreadDone();
     mServing.store(false, std::memory_order_release);
