@@ -1,17 +1,24 @@
--- The first menu, described in Lua: a column of entries whose texts come from strings.xml.
--- Entries are buttons once the button type is registered, plain windows until then.
+-- The first menu, described in Lua: a column of buttons whose labels the text windows look up
+-- in strings.xml.
+local kPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
+
 local function Entry(label, y)
-    local make = Button or Window
-    return make { name = label; x = kCenter; y = y; w = 260; h = 36; label = GetString(label, "Wisp") }
+    return Button {
+        name = label; x = 0; y = y; w = 120; h = 36; graphics = kPictures; rolloversound = "sounds/click";
+        Text {
+            name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = label;
+        },
+    }
 end
 
 MakeDialog {
     Window {
-        name = "firstmenu"; x = 40; y = 170; w = 300; h = 260;
-        Entry("menu_new_game", 20),
-        Entry("menu_continue", 70),
-        Entry("menu_options", 120),
-        Entry("menu_quit", 170),
+        name = "firstmenu"; x = 40; y = 170; w = 120; h = 206;
+        Entry("menu_new_game", 0),
+        Entry("menu_continue", 50),
+        Entry("menu_options", 100),
+        Entry("menu_quit", 150),
     },
 }
 DebugOut("First menu: " .. GetString("menu_new_game") .. " / " .. GetString("menu_continue", "Wisp") .. " / " ..

@@ -1,0 +1,85 @@
+// The sample content's first menu, described in Lua: the script builds a column of buttons with
+// their pictures, and their labels come from the string table.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tfileindex.h"
+#include "core/gui/tbutton.h"
+#include "core/gui/tfontregistry.h"
+#include "core/gui/tglyphpages.h"
+#include "core/gui/twindowscript.h"
+#include "core/render/tdx9view.h"
+#include "core/script/tstringtable.h"
+#include "tests/support/assetsupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/rendersupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class FirstMenuTest : public TGuiTest {
+protected:
+    void SetUp() override
+    {
+        ResetFileLayer();
+        BuildFileIndex();
+        ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
+        TGuiTest::SetUp();
+        TWindowManagerLinks links = mManager->GetLinks();
+        links.mStringTables = [this] { return &mStrings; };
+        mManager->SetLinks(links);
+        mFonts.ScanFontFolder();
+        mAssets.GetLoader();
+        mManager->SetScript(new TWindowScript());
+    }
+    void TearDown() override
+    {
+        TGuiTest::TearDown();
+        ReleaseGlyphPages();
+        ResetFileLayer();
+    }
+
+    TCurrentFolder mHere{WISP_SOURCE_DIR};
+    TStringTable mStrings;
+    TFontRegistry mFonts;
+    TAssetManager mAssets;
+};
+
+TEST_F(FirstMenuTest, TheScriptBuildsLabelledButtonsWithTheirPictures)
+{
+    TRenderHarness harness(1024, 768);
+    ASSERT_TRUE(mManager->GetScript()->RunScriptFile("scripts/base/firstmenu.lua"));
+    const struct {
+        const char* mName;
+        const char* mLabel; // null: any text
+    } entries[] = {
+        {"menu_new_game", "New game"},
+        {"menu_continue", nullptr},
+        {"menu_options", "Options & sound"},
+        {"menu_quit", nullptr},
+    };
+    for (const auto& entry : entries) {
+        TButton* button = AsButton(mScreen->FindByName(entry.mName));
+        ASSERT_NE(button, nullptr) << entry.mName;
+        EXPECT_EQ(button->GetGlobalRect().GetWidth(), 120) << entry.mName;
+        if (entry.mLabel != nullptr)
+            EXPECT_STREQ(button->GetLabel().CStr(), entry.mLabel) << entry.mName;
+        else
+            EXPECT_FALSE(button->GetLabel().IsEmpty()) << entry.mName;
+    }
+
+    // The first button's picture, once loaded, covers the black screen left of its label.
+    const TRect first = mScreen->FindByName("menu_new_game")->GetGlobalRect();
+    EXPECT_TRUE(WaitUntil([&] {
+        TDx9View::Instance()->BeginFrame();
+        mManager->Draw();
+        return (harness.Pixel(first.left + 4, first.top + 18) & 0xFFFFFF) != 0;
+    }));
+}
+
+} // namespace
