@@ -21,6 +21,8 @@ namespace LF50 {
 
 class TAnimation;
 class TBone;
+class TEffect;
+class TTexture;
 struct TBoneChannel;
 class TMesh;
 class TMeshImpl;
@@ -48,6 +50,10 @@ public:
     // The scene's mesh entries by visual scene id, and the skeletons built by root node id.
     const std::map<TString, std::vector<TDaeMeshEntry>>& GetSceneEntries() const { return mSceneEntries; }
     const std::map<TString, std::shared_ptr<TSkeleton>>& GetSkeletons() const { return mSkeletons; }
+    // Effects by effect and material id, and textures by image id and surface sid, once a model
+    // looked a material up.
+    const std::map<TString, std::shared_ptr<TEffect>>& GetEffects() const { return mEffects; }
+    const std::map<TString, std::shared_ptr<TTexture>>& GetImages() const { return mImages; }
 
 private:
     // Where the meshes of one primitive element read their values.
@@ -108,6 +114,18 @@ private:
     bool GetSkeleton(const TString& rootId, std::shared_ptr<TSkeleton>& skeleton);
     void ReadBone(const TiXmlElement* node, int parentIndex, std::vector<TBone>& bones) const;
 
+    // Materials, effects and images, read at the first lookup.
+    struct TSampler {
+        std::shared_ptr<TTexture> mTexture;
+        int mFilter = -1;
+        int mWrapS = -1;
+        int mWrapT = -1;
+    };
+    bool LookUpMaterial(const TString& key, std::shared_ptr<TEffect>& effect);
+    bool ReadImage(const TiXmlElement* image);
+    bool ReadEffect(const TiXmlElement* effect);
+    bool ReadMaterial(const TiXmlElement* material);
+
     // Animations.
     bool ReadAnimationLibraries();
     bool ReadAnimationLibrary(const TiXmlElement* library);
@@ -124,11 +142,15 @@ private:
     TString mTextureFolder;
     float mUnitScale = 1.0f;
     const TiXmlElement* mRoot;
+    std::map<TString, std::shared_ptr<TTexture>> mImages;
+    std::map<TString, std::shared_ptr<TEffect>> mEffects;
     std::map<TString, std::shared_ptr<TSkeleton>> mSkeletons;
     std::map<const TMesh*, std::map<int, std::vector<int>>> mVertexMaps;
     std::map<TString, std::vector<TDaeMeshEntry>> mSceneEntries;
     std::map<TString, std::vector<TDaeMeshEntry>> mGeometryEntries;
     std::map<TString, std::vector<TDaeMeshEntry>> mControllerEntries;
+    std::map<TString, TSampler> mSamplers;
+    bool mMaterialsLoaded = false;
 };
 
 } // namespace LF50

@@ -4,6 +4,7 @@
 #include "core/model/dae/tdaereader.h"
 #include "core/model/dae/tdaexml.h"
 #include "core/model/tskeleton.h"
+#include "core/render/teffect.h"
 
 namespace LF50 {
 
@@ -93,8 +94,8 @@ TString TDaeReader::CommonAncestor(const TiXmlElement* visualScene, const TStrin
     bool foundA = false;
     bool foundB = false;
     TString answer;
-    for (const TiXmlElement* node = visualScene->FirstChildElement("node"); node != nullptr && !(foundA && foundB);
-         node = node->NextSiblingElement("node"))
+    for (const TiXmlElement* node = visualScene->FirstChildElement("node");
+         node != nullptr && answer.IsEmpty() && !(foundA && foundB); node = node->NextSiblingElement("node"))
         FindAncestor(node, a, b, foundA, foundB, answer);
     return answer;
 }
@@ -165,6 +166,9 @@ bool TDaeReader::BuildSceneModels()
                 continue;
             if (entry.mSkeletonRoot.IsSet())
                 modelRoot = entry.mSkeletonRoot;
+            // Each part's effect; the first lookup of the import reads the material libraries.
+            std::shared_ptr<TEffect> effect;
+            ok &= LookUpMaterial(entry.mMaterial, effect);
             parts.push_back(&entry);
         }
         std::shared_ptr<TSkeleton> skeleton;
