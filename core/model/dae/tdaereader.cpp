@@ -35,15 +35,14 @@ TDaeReader::TDaeReader(const TString& baseName, const TiXmlElement* root, const 
 
 void TDaeReader::ReadUnit()
 {
-    const char* meter = DaeChild(DaeChild(mRoot, "asset"), "unit") != nullptr
-        ? DaeChild(DaeChild(mRoot, "asset"), "unit")->Attribute("meter")
-        : nullptr;
+    const TiXmlElement* unit = DaeChild(DaeChild(mRoot, "asset"), "unit");
+    const char* meter = unit != nullptr ? unit->Attribute("meter") : nullptr;
     if (meter == nullptr)
         return;
     char* end = nullptr;
     const double value = std::strtod(meter, &end);
     // A scale that is not a positive finite number would collapse or poison every position.
-    if (end != meter && std::isfinite(static_cast<float>(value)) && value > 0.0 && static_cast<float>(value) > 0.0f)
+    if (end != meter && std::isfinite(static_cast<float>(value)) && static_cast<float>(value) > 0.0f)
         mUnitScale = static_cast<float>(value);
 }
 
