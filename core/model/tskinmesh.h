@@ -69,6 +69,7 @@ public:
     const std::shared_ptr<TMeshImpl>& GetMesh() const { return mMesh; }
     const std::vector<TSkinBone>& GetBones() const { return mBones; }
     const std::vector<TString>& GetBoneNames() const { return mBoneNames; }
+    const std::vector<TSkinVertex>& GetSkinVertices() const { return mSkinVertices; }
 
 private:
     bool HasCopy() const { return !mSkinned3d.empty() || !mSkinned2d.empty(); }
