@@ -13,6 +13,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/txsellwindow.h"
+#include "core/gui/tzoomcontroller.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/logsupport.h"
@@ -213,6 +214,19 @@ TEST_F(XSellWindowTest, ButtonsAndLogosAreCentredOnTheirDescribedPositions)
         EXPECT_EQ(mScreen->FindByName("descrip1")->GetRect().left, 0) << c.mWhat;
         DestroyPage();
     }
+}
+
+TEST_F(XSellWindowTest, WithAutoexpandAZoomedPageTakesThePositionThroughTheZoomController)
+{
+    TZoomController* zoom = TZoomController::GetDefault();
+    zoom->SetZoom(2.0f);
+    TXSellWindow* page = MakePage("xsell/two.xml", 0, 0, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->SetZoomable(true, false));
+    Exec("SetupXSell()");
+    // (300, 200, 400, 240) taken as screen points is (406, 292, 456, 312) in the zoomed page.
+    EXPECT_EQ(mScreen->FindByName("xsellbutton1")->GetRect(), (TRect{381, 282, 481, 322}));
+    zoom->Reset();
 }
 
 TEST_F(XSellWindowTest, OnlyWebLinksOpenAndAnyOtherArgumentMeansTheSiteLink)
