@@ -7,23 +7,12 @@
 #include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/tweblink.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
 #include "core/script/tmessage.h"
 
 namespace LF50 {
-
-namespace {
-
-// Only web addresses go to the shell: anything else could start a program.
-bool IsWebAddress(const TString& target)
-{
-    TString lower = target;
-    lower.ToLower();
-    return lower.Find("http://", 0, TString::kAnchored) == 0 || lower.Find("https://", 0, TString::kAnchored) == 0;
-}
-
-} // namespace
 
 TModalWindow::TModalWindow() : mTasks(std::make_unique<TTaskList>()), mClock(TClock::Create())
 {

@@ -18,6 +18,7 @@
 #include "core/gui/ttextscroller.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
+#include "core/gui/txsellwindow.h"
 #include "core/gui/tzoomcontrollerwindow.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
@@ -79,6 +80,7 @@ void TWindowManager::SetScript(TWindowScript* script)
     RegisterWindowType("Text", &TText::Create);
     RegisterWindowType("TextScroller", &TTextScroller::Create);
     RegisterWindowType("Scroller", &TScroller::Create);
+    RegisterWindowType("XSellWindow", &TXSellWindow::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });

@@ -2,6 +2,9 @@
 // messages, queued messages and commands, deferred commands, loaders and the movie handle.
 #include "core/gui/twindowscript.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "core/foundation/tlog.h"
@@ -81,6 +84,25 @@ int LuaCallEngineBoolFunction(lua_State* L)
         (*function)(on);
     } catch (const std::exception& error) {
         LogLine(TString::Format("[TWindowScript::DefineBoolFunction] %s", error.what()));
+    }
+    return 0;
+}
+
+// The Lua side of DefineIntFunction: the upvalue points at the engine function.
+int LuaCallEngineIntFunction(lua_State* L)
+{
+    const auto* function = static_cast<const std::function<void(int32_t)>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int32_t value = 0;
+    if (lua_isnumber(L, 1) != 0) {
+        const double number = lua_tonumber(L, 1);
+        if (!std::isnan(number))
+            value = static_cast<int32_t>(
+                std::clamp(number, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    }
+    try {
+        (*function)(value);
+    } catch (const std::exception& error) {
+        LogLine(TString::Format("[TWindowScript::DefineIntFunction] %s", error.what()));
     }
     return 0;
 }
@@ -173,6 +195,16 @@ void TWindowScript::DefineBoolFunction(const TString& name, std::function<void(b
     const TLuaStackGuard guard(L);
     lua_pushlightuserdata(L, mBoolFunctions.back().get());
     lua_pushcclosure(L, LuaCallEngineBoolFunction, 1);
+    SetGlobalFromTop(name.CStr());
+}
+
+void TWindowScript::DefineIntFunction(const TString& name, std::function<void(int32_t)> function)
+{
+    mIntFunctions.push_back(std::make_unique<std::function<void(int32_t)>>(std::move(function)));
+    lua_State* L = GetLuaState();
+    const TLuaStackGuard guard(L);
+    lua_pushlightuserdata(L, mIntFunctions.back().get());
+    lua_pushcclosure(L, LuaCallEngineIntFunction, 1);
     SetGlobalFromTop(name.CStr());
 }
 

@@ -89,6 +89,9 @@ public:
     // truth).
     void DefineFunction(const TString& name, std::function<void()> function);
     void DefineBoolFunction(const TString& name, std::function<void(bool)> function);
+    // Defines the Lua global function name of one number argument: a number truncated toward
+    // zero (clamped to the int range), a numeric string converted, anything else 0.
+    void DefineIntFunction(const TString& name, std::function<void(int32_t)> function);
     // Calls the Lua global function name (with the boolean), protected on the root state; false
     // when the global is no function or the call failed.
     bool CallFunction(const TString& name) { return CallGlobal(name, 0, false); }
@@ -161,6 +164,7 @@ private:
     std::unique_ptr<TMovieHandle> mMovie;
     std::vector<std::unique_ptr<std::function<void()>>> mFunctions;
     std::vector<std::unique_ptr<std::function<void(bool)>>> mBoolFunctions;
+    std::vector<std::unique_ptr<std::function<void(int32_t)>>> mIntFunctions;
 };
 
 } // namespace LF50

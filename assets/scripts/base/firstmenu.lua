@@ -2,9 +2,10 @@
 -- in strings.xml.
 local kPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
 
-local function Entry(label, y)
+local function Entry(label, y, command)
     return Button {
         name = label; x = 0; y = y; w = 120; h = 36; graphics = kPictures; rolloversound = "sounds/click";
+        command = command;
         Text {
             name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = label;
@@ -14,11 +15,12 @@ end
 
 MakeDialog {
     Window {
-        name = "firstmenu"; x = 40; y = 170; w = 120; h = 206;
+        name = "firstmenu"; x = 40; y = 170; w = 120; h = 256;
         Entry("menu_new_game", 0),
         Entry("menu_continue", 50),
         Entry("menu_options", 100),
         Entry("menu_quit", 150),
+        Entry("menu_more_games", 200, function() DoModal("scripts/xsell/xsellpage.lua") end),
     },
 }
 DebugOut("First menu: " .. GetString("menu_new_game") .. " / " .. GetString("menu_continue", "Wisp") .. " / " ..

@@ -62,6 +62,7 @@ TEST_F(FirstMenuTest, TheScriptBuildsLabelledButtonsWithTheirPictures)
         {"menu_continue", nullptr},
         {"menu_options", "Options & sound"},
         {"menu_quit", nullptr},
+        {"menu_more_games", nullptr},
     };
     for (const auto& entry : entries) {
         TButton* button = AsButton(mScreen->FindByName(entry.mName));

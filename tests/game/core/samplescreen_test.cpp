@@ -119,7 +119,9 @@ TEST(SampleScreenTest, ShowsTheFireflyOfTheSampleContent)
         const uint32_t centre = harness.Pixel(800, 160);
         EXPECT_GT(centre >> 8 & 0xFF, 0xE0u) << std::hex << centre;
         EXPECT_GT(centre >> 16 & 0xFF, 0xC0u) << std::hex << centre;
-        EXPECT_EQ(harness.Pixel(760, 160), PackColor(TColor(0.55f, 0.70f, 0.85f, 1.0f)).GetValue());
+        // Right of it the sky shows; the drifting fireflies never reach there (the fourth sweeps
+        // x 710..770 over time).
+        EXPECT_EQ(harness.Pixel(840, 160), PackColor(TColor(0.55f, 0.70f, 0.85f, 1.0f)).GetValue());
 
         std::shared_ptr<TAnimatedTexture> firefly = TAnimatedTexture::Get("images/firefly.xml", false);
         ASSERT_NE(firefly, nullptr);

@@ -2,3 +2,4 @@
 -- mean progress the engine reports as its load progress.
 Load("scripts/loaders/startscreen.lua", "StartScreen")
 DebugOut("Loading screen: start screen preload started")
+ReadFile("scripts/base/playmetrics.lua")
