@@ -9,13 +9,13 @@ namespace D3D9Soft {
 
 namespace {
 
-constexpr double kSub = 256.0;
+constexpr double kLineSubpixels = 256.0;
 
 // As the triangle snap: values that slipped past clipping are held in a defined range.
 double Snapped(float value)
 {
     const double v = value == value ? std::clamp(static_cast<double>(value), -1048576.0, 1048576.0) : 0.0;
-    return static_cast<double>(std::llround(v * kSub)) / kSub;
+    return static_cast<double>(std::llround(v * kLineSubpixels)) / kLineSubpixels;
 }
 
 // Index of the pixel whose diamond holds a coordinate.
