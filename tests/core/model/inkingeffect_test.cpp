@@ -189,4 +189,16 @@ TEST_F(InkingEffectTest, ApplyMarksTheInkStatesChangedOnlyWhenTheyDiffer)
     EXPECT_FALSE(ink->ConsumeDirty());
 }
 
+TEST_F(InkingEffectTest, EachOutlineHasItsOwnInkColour)
+{
+    // The silhouettes share their outline array; a later, narrower outline of another colour
+    // reuses vertices the first one left there.
+    DrawSphere(Ink(6));
+    auto green = Ink(2);
+    green->SetInkColor(TColor(0, 1, 0, 1));
+    const std::vector<uint32_t> row = RightOfCentre(DrawSphere(green));
+    EXPECT_EQ(Count(row, 0xFF00FF00u), 2);
+    EXPECT_EQ(Count(row, kInk), 0);
+}
+
 } // namespace
