@@ -3,6 +3,7 @@
 
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tassetname.h"
 #include "core/foundation/tlog.h"
 #include "core/model/tcamera.h"
 #include "core/model/tmesh.h"
@@ -168,8 +169,9 @@ std::shared_ptr<TContainerFile> TContainerFile::CreateForFile(const TString& nam
 
 void InstallModelContainers()
 {
+    // Options are no part of a model file's name.
     RegisterAssetMaker(TAssetKind::kContainer, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
-        return TContainerFile::CreateForFile(fileAndFlags, false);
+        return TContainerFile::CreateForFile(AssetNameStripFlags(fileAndFlags), false);
     });
     RegisterContainerObjectFinder(
         [](const std::shared_ptr<TAsset>& asset, const TString& objectName) -> std::shared_ptr<TAsset> {

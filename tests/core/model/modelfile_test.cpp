@@ -138,6 +138,9 @@ TEST_F(ModelFileTest, LoadsEveryKindOfObjectInOrderAndRegistersThem)
     EXPECT_EQ(mFiles.Manager().FindAsset("models/chest<eye>"), nullptr);
     // The asset manager finds objects through the container.
     EXPECT_EQ(mFiles.Manager().LoadAsset("models/chest.p3d<eye>", true, false), chest->FindCamera("eye"));
+    // Options in the name are no part of the file's name.
+    std::shared_ptr<TAsset> flagged = mFiles.Manager().LoadAsset("models/chest.p3d<lid>?x", true, false);
+    EXPECT_EQ(flagged, chest->FindMesh("lid"));
 }
 
 TEST_F(ModelFileTest, AFileThatCannotBeReadFailsWholeWithOneLine)
