@@ -7,6 +7,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tsoundmanager.h"
+#include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
 #include "core/script/tstringtable.h"
 
@@ -29,6 +30,7 @@ void TEngineCore::Create()
     mStringTable = stringTable.get();
     mAssetManager = assetManager.get();
     InstallModelEffectCodec();
+    InstallModelContainers();
     auto state =
         std::make_unique<TPlatformImpl>(std::move(windowManager), std::move(assetManager), std::move(stringTable));
     mPlatformState = state.get();

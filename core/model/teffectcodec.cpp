@@ -6,7 +6,9 @@
 #include "core/model/tmessageconversions.h"
 #include "core/proto/effect.pb.h"
 #include "core/render/teffect.h"
+#include "core/render/tinkingeffect.h"
 #include "core/render/ttexture.h"
+#include "core/render/ttoonshadingeffect.h"
 
 namespace LF50 {
 
@@ -49,6 +51,32 @@ void Read3dPart(T3dEffect& effect, const LfProtoBuf::Effect& message)
     effect.SetColor(ColorFromMessage(part.color()));
 }
 
+TString TextOf(const std::string& text)
+{
+    return TString(text.data(), text.size());
+}
+
+// Toon textures go by their names as given, not beside the container.
+void ReadToonPart(TToonShadingEffect& effect, const LfProtoBuf::Effect& message)
+{
+    const LfProtoBuf::ToonShadingEffect& part = message.toon();
+    if (part.has_texture())
+        effect.SetTexture(TTexture::Get(TextOf(part.texture())));
+    if (part.has_second_texture())
+        effect.SetSecondTexture(TTexture::Get(TextOf(part.second_texture())));
+    effect.SetFlag(part.flag());
+    effect.SetColor(ColorFromMessage(part.color()));
+    effect.SetMaterial(MaterialFromMessage(part.material()));
+}
+
+// The inking part's own 3D record is not read: the pass reads the message's 3D part.
+void ReadInkingPart(TInkingEffect& effect, const LfProtoBuf::Effect& message)
+{
+    const LfProtoBuf::InkingEffect& part = message.inking();
+    effect.SetInkWidth(part.ink_width());
+    effect.SetInkColor(ColorFromMessage(part.ink_color()));
+}
+
 bool WriteEffectPart(const TEffect& effect, LfProtoBuf::Effect& message)
 {
     LfProtoBuf::AbstractEffect& part = *message.mutable_abstract();
@@ -81,16 +109,35 @@ void Write3dPart(const T3dEffect& effect, LfProtoBuf::Effect& message)
     ColorToMessage(effect.GetColor(), *part.mutable_color());
 }
 
+void WriteToonPart(const TToonShadingEffect& effect, LfProtoBuf::Effect& message)
+{
+    LfProtoBuf::ToonShadingEffect& part = *message.mutable_toon();
+    if (const std::shared_ptr<TTexture> texture = effect.GetTexture())
+        part.set_texture(texture->GetName().CStr());
+    if (const std::shared_ptr<TTexture>& texture = effect.GetSecondTexture())
+        part.set_second_texture(texture->GetName().CStr());
+    part.set_flag(effect.GetFlag());
+    ColorToMessage(effect.GetColor(), *part.mutable_color());
+    MaterialToMessage(effect.GetMaterial(), *part.mutable_material());
+}
+
+void WriteInkingPart(const TInkingEffect& effect, LfProtoBuf::Effect& message)
+{
+    LfProtoBuf::InkingEffect& part = *message.mutable_inking();
+    part.set_ink_width(effect.GetInkWidth());
+    ColorToMessage(effect.GetInkColor(), *part.mutable_ink_color());
+}
+
 } // namespace
 
 std::shared_ptr<TEffect> TModelEffectCodec::Create(const TString& containerName, const LfProtoBuf::Effect& message)
 {
     std::shared_ptr<TEffect> pass;
-    if (message.has_inking() || message.has_toon()) {
-        LogLine("[TEffect::CreateFromMessage] Not built yet: no toon or inking passes.");
-        return nullptr;
-    }
-    if (message.has_effect3d()) {
+    if (message.has_inking()) {
+        pass = TInkingEffect::Create();
+    } else if (message.has_toon()) {
+        pass = TToonShadingEffect::Create();
+    } else if (message.has_effect3d()) {
         pass = T3dEffect::Create();
     } else if (message.has_effect2d()) {
         pass = T2dEffect::Create();
@@ -112,6 +159,10 @@ bool TModelEffectCodec::Write(const TEffect& effect, LfProtoBuf::Effect& message
         WriteBasicPart(static_cast<const TBasicEffect&>(effect), message);
     if (effect.IsKindOf(T3dEffect::ClassId()))
         Write3dPart(static_cast<const T3dEffect&>(effect), message);
+    if (effect.IsKindOf(TInkingEffect::ClassId()))
+        WriteInkingPart(static_cast<const TInkingEffect&>(effect), message);
+    if (effect.IsKindOf(TToonShadingEffect::ClassId()))
+        WriteToonPart(static_cast<const TToonShadingEffect&>(effect), message);
     return WriteEffectPart(effect, message);
 }
 
@@ -121,6 +172,10 @@ bool TModelEffectCodec::Read(TEffect& effect, const TString& containerName, cons
         ReadBasicPart(static_cast<TBasicEffect&>(effect), containerName, message);
     if (effect.IsKindOf(T3dEffect::ClassId()))
         Read3dPart(static_cast<T3dEffect&>(effect), message);
+    if (effect.IsKindOf(TInkingEffect::ClassId()))
+        ReadInkingPart(static_cast<TInkingEffect&>(effect), message);
+    if (effect.IsKindOf(TToonShadingEffect::ClassId()))
+        ReadToonPart(static_cast<TToonShadingEffect&>(effect), message);
     ReadEffectPart(effect, containerName, message);
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "core/foundation/tstring.h"
+
 namespace google::protobuf {
 class MessageLite;
 } // namespace google::protobuf
@@ -17,5 +19,7 @@ inline constexpr int kModelMessageMaxDepth = 64;
 // Clears the message and fills it from the buffer; false (logged) on failure, leaving the
 // message cleared.
 bool ParseModelMessage(google::protobuf::MessageLite& message, const void* data, size_t size);
+// The same, silent: on failure the reason goes to reason for the caller's own log line.
+bool ParseModelMessage(google::protobuf::MessageLite& message, const void* data, size_t size, TString& reason);
 
 } // namespace LF50

@@ -92,6 +92,8 @@ protected:
     TEffect(const TEffect&) = default;
     TEffect& operator=(const TEffect&) = delete;
 
+    void MarkDirty() { mDirty = true; }
+
     template <class T>
     void Change(T& field, T value)
     {
@@ -172,6 +174,8 @@ struct TMaterial {
     TColor mSpecular;
     TColor mEmissive;
     float mPower = 0.0f;
+
+    friend bool operator==(const TMaterial&, const TMaterial&) = default;
 };
 
 // One of the four light slots of a 3D effect.

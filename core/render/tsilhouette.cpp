@@ -145,11 +145,13 @@ void TSilhouette::AddLine(const TVec3& a, const TVec3& b, int32_t at, float view
     const TVec3 offset(direction.y * mLineWidth / 2.0f, -direction.x * mLineWidth / 2.0f, 0.0f);
     const TVec3 corners[kVerticesPerLine] = {first - offset,  first + offset,  second + offset,
                                              second + offset, second - offset, first - offset};
+    // The array is shared: vertices left by a silhouette of another colour take this one's.
     for (int k = 0; k < kVerticesPerLine; ++k) {
         TVertex2d& out = gOutline[at + k];
         out.x = corners[k].x;
         out.y = corners[k].y;
         out.z = corners[k].z;
+        out.color = mColor;
     }
 }
 

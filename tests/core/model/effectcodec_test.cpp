@@ -10,6 +10,8 @@
 #include "core/model/tmessageconversions.h"
 #include "core/proto/effect.pb.h"
 #include "core/render/teffect.h"
+#include "core/render/tinkingeffect.h"
+#include "core/render/ttoonshadingeffect.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -56,15 +58,19 @@ TEST_F(EffectCodecTest, TheFirstPartPresentChoosesTheClass)
          nullptr, kBasicAlone},
         {"abstract alone", [](LfProtoBuf::Effect& m) { m.mutable_abstract(); }, "TEffect", nullptr},
         {"nothing", [](LfProtoBuf::Effect&) {}, nullptr, nullptr},
-        // Toon and inking passes are not built yet.
-        {"inking before 3D",
+        {"inking before toon and 3D",
          [](LfProtoBuf::Effect& m) {
              m.mutable_inking();
+             m.mutable_toon();
              m.mutable_effect3d();
          },
-         nullptr, "[TEffect::CreateFromMessage] Not built yet"},
-        {"toon", [](LfProtoBuf::Effect& m) { m.mutable_toon(); }, nullptr,
-         "[TEffect::CreateFromMessage] Not built yet"},
+         "TInkingEffect", nullptr},
+        {"toon before 3D",
+         [](LfProtoBuf::Effect& m) {
+             m.mutable_toon();
+             m.mutable_effect3d();
+         },
+         "TToonShadingEffect", nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.mWhat);
@@ -204,6 +210,78 @@ TEST_F(EffectCodecTest, ChainsKeepTheirOrderAndStopAtAPassThatIsNotMade)
     ASSERT_NE(only, nullptr);
     EXPECT_EQ(only->GetNextPass(), nullptr);
     EXPECT_EQ(log.Matching(kBasicAlone).size(), 1u);
+}
+
+TEST_F(EffectCodecTest, ToonAndInkingPartsTravelBothWays)
+{
+    LfProtoBuf::Effect toonMessage;
+    LfProtoBuf::ToonShadingEffect& toon = *toonMessage.mutable_toon();
+    toon.set_flag(true);
+    toon.mutable_color()->set_value(0x80FF0000u);
+    TMaterial material;
+    material.mAmbient = TColor(0, 1, 0, 1);
+    material.mPower = 2.0f;
+    MaterialToMessage(material, *toon.mutable_material());
+    std::shared_ptr<TEffect> pass = TEffect::CreateFromMessage("models/tree", toonMessage);
+    auto toonPass = SharedCast<TToonShadingEffect>(pass.get());
+    ASSERT_NE(toonPass, nullptr);
+    EXPECT_TRUE(toonPass->GetFlag());
+    EXPECT_EQ(toonPass->GetColor().r, 1.0f);
+    EXPECT_EQ(toonPass->GetMaterial(), material);
+    // The pass is in its 3D defaults until the absent abstract part resets them.
+    EXPECT_EQ(toonPass->GetCullMode(), -1);
+    LfProtoBuf::Effect written;
+    ASSERT_TRUE(pass->WriteToMessage(written));
+    EXPECT_EQ(written.toon().SerializeAsString(), toon.SerializeAsString());
+    EXPECT_FALSE(written.has_basic());
+
+    // No width and no colour: a width of 0 in transparent black; the inking part's own 3D record
+    // is neither read nor written, the message's 3D part is.
+    LfProtoBuf::Effect inkMessage;
+    inkMessage.mutable_inking()->mutable_base()->set_flag(true);
+    inkMessage.mutable_effect3d()->mutable_color()->set_value(0xFF0000FFu);
+    pass = TEffect::CreateFromMessage("models/tree", inkMessage);
+    auto inkPass = SharedCast<TInkingEffect>(pass.get());
+    ASSERT_NE(inkPass, nullptr);
+    EXPECT_EQ(inkPass->GetInkWidth(), 0.0f);
+    EXPECT_EQ(inkPass->GetInkColor(), TColor());
+    EXPECT_FALSE(inkPass->GetLighting());
+    EXPECT_EQ(inkPass->GetColor().b, 1.0f);
+    inkPass->SetInkWidth(2.5f);
+    inkPass->SetInkColor(TColor(1, 0, 0, 1));
+    written.Clear();
+    ASSERT_TRUE(pass->WriteToMessage(written));
+    EXPECT_FALSE(written.inking().has_base());
+    EXPECT_EQ(written.inking().ink_width(), 2.5f);
+    EXPECT_EQ(written.inking().ink_color().value(), 0xFFFF0000u);
+    EXPECT_TRUE(written.has_effect3d());
+    EXPECT_TRUE(written.has_basic());
+}
+
+TEST_F(EffectCodecTest, ClonesCopyEveryFieldAndShareTextures)
+{
+    auto toon = TToonShadingEffect::Create();
+    toon->SetFlag(true);
+    toon->SetBlendMode(3);
+    auto copy = SharedCast<TToonShadingEffect>(toon->Clone().get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->GetFlag());
+    EXPECT_EQ(copy->GetBlendMode(), 3);
+    EXPECT_EQ(copy->GetTexture(), toon->GetTexture());
+    copy->SetBlendMode(0);
+    EXPECT_EQ(toon->GetBlendMode(), 3);
+
+    auto ink = TInkingEffect::Create();
+    EXPECT_EQ(ink->GetInkWidth(), 3.0f);
+    EXPECT_EQ(ink->GetInkColor(), TColor(0, 0, 0, 1));
+    EXPECT_EQ(ink->GetAddressU(), 1);
+    EXPECT_EQ(ink->GetCullMode(), 3);
+    EXPECT_TRUE(ink->IsKindOf(T3dEffect::ClassId()));
+    EXPECT_TRUE(ink->IsKindOf(TBasicEffect::ClassId()));
+    ink->SetInkWidth(7.0f);
+    auto inkCopy = SharedCast<TInkingEffect>(ink->Clone().get());
+    ASSERT_NE(inkCopy, nullptr);
+    EXPECT_EQ(inkCopy->GetInkWidth(), 7.0f);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The sample lantern (assets/models/lantern.p3d, written by scripts/make_lantern_model.py):
-// its parts build, its swing turns the way its quaternions say, and its skin draws posed at two
-// times. With WISP_MODEL_PNG_DIR set, the two frames are saved there as lantern_a.png and
-// lantern_b.png.
+// its parts build, its swing turns the way its quaternions say, its skin draws posed at two
+// times, and the file loads as a model whose instance draws toon-shaded with its ink outline.
+// With WISP_MODEL_PNG_DIR set, the frames are saved there as lantern_a.png and lantern_b.png
+// (the skin alone) and lantern_instance_a.png and lantern_instance_b.png (the model instance).
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -13,7 +16,9 @@
 #include <png.h>
 
 #include "core/model/t3danimationinstance.h"
+#include "core/model/tcontainerfile.h"
 #include "core/model/tmessageconversions.h"
+#include "core/model/tmodelinstance.h"
 #include "core/model/tmodelmessages.h"
 #include "core/model/tskeletalanimation.h"
 #include "core/model/tskeleton.h"
@@ -22,6 +27,7 @@
 #include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
 #include "tests/support/clocksupport.h"
+#include "tests/support/modelsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -30,6 +36,62 @@ using namespace WispTest;
 namespace {
 
 constexpr uint32_t kBackground = 0xFF000000u;
+constexpr uint32_t kLanternInk = 0xFF2A1A0Eu;
+
+std::string ReadSample(const std::string& name)
+{
+    std::ifstream file(std::filesystem::path(WISP_SOURCE_DIR) / "assets" / "models" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Saves a 128 x 112 frame as name in the folder WISP_MODEL_PNG_DIR names, when it names one.
+void SaveFrame(const std::vector<uint32_t>& frame, const char* name)
+{
+    const char* folder = std::getenv("WISP_MODEL_PNG_DIR");
+    if (folder == nullptr)
+        return;
+    // The back buffer has no alpha channel of its own.
+    std::vector<uint32_t> opaque = frame;
+    for (uint32_t& pixel : opaque)
+        pixel |= 0xFF000000u;
+    const std::string path = std::string(folder) + "/" + name;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 128;
+    image.height = 112;
+    image.format = PNG_FORMAT_BGRA;
+    EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr), 0);
+}
+
+// One frame of the lantern's view: 40 pixels per unit, x -1.6..1.6, y -2.4..0.4.
+std::vector<uint32_t> DrawLanternFrame(TRenderHarness& harness, const std::function<void()>& draw)
+{
+    TRenderer& renderer = harness.Renderer();
+    TDx9View::Instance()->BeginFrame();
+    EXPECT_TRUE(renderer.BeginDraw());
+    EXPECT_TRUE(renderer.Begin3d());
+    renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
+    TMat4 projection;
+    projection.SetOrtho(-1.6f, 1.6f, -2.4f, 0.4f, 0.1f, 10);
+    renderer.SetProjectionMatrix(projection);
+    draw();
+    renderer.End3d();
+    renderer.EndDraw();
+    return harness.ReadTarget();
+}
+
+// Drawn pixels of the lower half between columns x0 and x1.
+int CountDrawn(const std::vector<uint32_t>& frame, int x0, int x1, uint32_t only = 0)
+{
+    int drawn = 0;
+    for (int y = 56; y < 112; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t pixel = frame[static_cast<size_t>(y) * 128 + x];
+            drawn += pixel != kBackground && (only == 0 || pixel == only) ? 1 : 0;
+        }
+    }
+    return drawn;
+}
 
 // The 0xAARRGGBB pixels of a PNG file, read by the PNG library itself: the engine's decoded image
 // shares its name with the image window, and the test program links both.
@@ -52,8 +114,7 @@ class LanternModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::ifstream file(std::string(WISP_SOURCE_DIR) + "/assets/models/lantern.p3d", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string bytes = ReadSample("lantern.p3d");
         ASSERT_TRUE(ParseModelMessage(mFile, bytes.data(), bytes.size()));
         ASSERT_EQ(mFile.animations_size(), 1);
         ASSERT_EQ(mFile.skins_size(), 1);
@@ -114,25 +175,17 @@ TEST_F(LanternModelTest, SwingsToEitherSideAndDrawsEachPose)
     TRenderHarness harness(128, 112);
     TRenderer& renderer = harness.Renderer();
     int width = 0, height = 0;
-    const std::vector<uint32_t> pixels =
-        ReadArgbPng(std::string(WISP_SOURCE_DIR) + "/assets/models/lantern.png", width, height);
+    const std::vector<uint32_t> pixels = ReadArgbPng(
+        (std::filesystem::path(WISP_SOURCE_DIR) / "assets" / "models" / "lantern.png").string(), width, height);
     ASSERT_FALSE(pixels.empty());
     auto effect = T3dEffect::Create();
     effect->SetTexture(std::make_shared<TTestTexture>(width, height, pixels));
 
     auto draw = [&] {
-        TDx9View::Instance()->BeginFrame();
-        EXPECT_TRUE(renderer.BeginDraw());
-        EXPECT_TRUE(renderer.Begin3d());
-        renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-        TMat4 projection;
-        projection.SetOrtho(-1.6f, 1.6f, -2.4f, 0.4f, 0.1f, 10);
-        renderer.SetProjectionMatrix(projection);
-        renderer.SetEffect(effect);
-        mSkin->Draw();
-        renderer.End3d();
-        renderer.EndDraw();
-        return harness.ReadTarget();
+        return DrawLanternFrame(harness, [&] {
+            renderer.SetEffect(effect);
+            mSkin->Draw();
+        });
     };
 
     // A quarter of the way through the swing it leans right, three quarters left.
@@ -144,31 +197,44 @@ TEST_F(LanternModelTest, SwingsToEitherSideAndDrawsEachPose)
     const std::vector<uint32_t> left = draw();
 
     // The lantern is drawn in both frames, mostly on the side it leans to below the hook.
-    auto count = [](const std::vector<uint32_t>& frame, int x0, int x1) {
-        int drawn = 0;
-        for (int y = 56; y < 112; ++y)
-            for (int x = x0; x < x1; ++x)
-                drawn += frame[static_cast<size_t>(y) * 128 + x] != kBackground ? 1 : 0;
-        return drawn;
-    };
-    EXPECT_GT(count(right, 64, 128), 4 * count(right, 0, 64));
-    EXPECT_GT(count(left, 0, 64), 4 * count(left, 64, 128));
+    EXPECT_GT(CountDrawn(right, 64, 128), 4 * CountDrawn(right, 0, 64));
+    EXPECT_GT(CountDrawn(left, 0, 64), 4 * CountDrawn(left, 64, 128));
+    SaveFrame(right, "lantern_a.png");
+    SaveFrame(left, "lantern_b.png");
+}
 
-    if (const char* folder = std::getenv("WISP_MODEL_PNG_DIR")) {
-        for (const auto& [name, frame] : {std::pair{"lantern_a.png", right}, std::pair{"lantern_b.png", left}}) {
-            // The back buffer has no alpha channel of its own.
-            std::vector<uint32_t> opaque = frame;
-            for (uint32_t& pixel : opaque)
-                pixel |= 0xFF000000u;
-            const std::string path = std::string(folder) + "/" + name;
-            png_image image{};
-            image.version = PNG_IMAGE_VERSION;
-            image.width = 128;
-            image.height = 112;
-            image.format = PNG_FORMAT_BGRA;
-            EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr), 0);
-        }
-    }
+TEST(LanternInstanceTest, LoadsAsAModelWhoseInstancesDrawInkedAndPosed)
+{
+    TRenderHarness harness(128, 112);
+    TModelFiles files;
+    files.Write("models/lantern.p3d", ReadSample("lantern.p3d"));
+    files.Write("models/lantern.png", ReadSample("lantern.png"));
+    auto container = SharedCast<TContainerFileImpl>(TContainerFile::CreateForFile("models/lantern.p3d", true).get());
+    ASSERT_NE(container, nullptr);
+    std::shared_ptr<TModelInstance> instance = TModelInstance::CreateByName("models/lantern.p3d<lantern>");
+    ASSERT_EQ(instance->GetMeshDataList().size(), 1u);
+    const std::shared_ptr<TEffect>& toon = instance->GetMeshDataList().front().mEffect;
+    ASSERT_NE(toon, nullptr);
+    EXPECT_STREQ(toon->GetClassName(), "TToonShadingEffect");
+    ASSERT_NE(toon->GetTexture(), nullptr);
+    ASSERT_NE(toon->GetNextPass(), nullptr);
+    EXPECT_STREQ(toon->GetNextPass()->GetClassName(), "TInkingEffect");
+
+    TManualClock time(5000);
+    auto poseAt = [&](float seconds) {
+        instance->GetAnimations() = {
+            std::make_shared<T3dAnimationInstance>(container->FindAnimation("swing"), seconds, 1.0f, time.Clock())};
+        return DrawLanternFrame(harness, [&] { instance->Draw(); });
+    };
+    const std::vector<uint32_t> right = poseAt(0.5f);
+    const std::vector<uint32_t> left = poseAt(1.5f);
+    EXPECT_GT(CountDrawn(right, 64, 128), 4 * CountDrawn(right, 0, 64));
+    EXPECT_GT(CountDrawn(left, 0, 64), 4 * CountDrawn(left, 64, 128));
+    // The outline is there, in the file's ink colour.
+    EXPECT_GT(CountDrawn(right, 64, 128, kLanternInk), 20);
+    EXPECT_GT(CountDrawn(left, 0, 64, kLanternInk), 20);
+    SaveFrame(right, "lantern_instance_a.png");
+    SaveFrame(left, "lantern_instance_b.png");
 }
 
 } // namespace
