@@ -12,12 +12,11 @@
 #include "core/render/ttexture.h"
 #include "core/render/tvertexarray.h"
 #include "core/script/tmessage.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
 namespace {
-
-constexpr int32_t kTriangleList = 4;
 
 bool Inside(const TRect& rect, const TPoint& p)
 {
@@ -206,7 +205,7 @@ void TSlider::Draw()
         if (!texture)
             return;
         effect->SetTexture(texture);
-        renderer->DrawVertices(kTriangleList, TVertexArray(TVertexArray::kFormatColor2d, vertices, 6));
+        renderer->DrawVertices(D3DPT_TRIANGLELIST, TVertexArray(TVertexArray::kFormatColor2d, vertices, 6));
     };
     const int32_t a = BuildRailPiece(0, vertices, false, mRailTop);
     drawPiece(mRailTop);

@@ -6,13 +6,13 @@
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
 namespace {
 
 constexpr float kDepth = 0.95f;
-constexpr int32_t kTriangleList = 4;
 
 // The one-pixel shifts of an outline drawn from copies.
 constexpr float kOutlineShifts[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 1}, {0, -1}};
@@ -91,12 +91,12 @@ void TTextDrawSpec::DrawGlyph(const TGlyphData& glyph, float penX, float penY, b
         for (const auto& shift : kOutlineShifts) {
             FillQuad(px + shift[0], py + shift[1], left + shift[0], top + shift[1], right + shift[0], bottom + shift[1],
                      shear, uv, color);
-            renderer->DrawVertices(kTriangleList, mArray);
+            renderer->DrawVertices(D3DPT_TRIANGLELIST, mArray);
         }
         return;
     }
     FillQuad(px, py, left, top, right, bottom, shear, uv, color);
-    renderer->DrawVertices(kTriangleList, mArray);
+    renderer->DrawVertices(D3DPT_TRIANGLELIST, mArray);
 }
 
 void TTextDrawSpec::DrawBar(float x, float y, float width, float height)
@@ -109,7 +109,7 @@ void TTextDrawSpec::DrawBar(float x, float y, float width, float height)
     const float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     SetPage(nullptr);
     FillQuad(px, py, px, py, px + width, py + height, 0.0f, uv, PackColor(mBodyColor).GetValue());
-    renderer->DrawVertices(kTriangleList, mArray);
+    renderer->DrawVertices(D3DPT_TRIANGLELIST, mArray);
 }
 
 void TTextDrawSpec::EndBlock()

@@ -14,13 +14,13 @@
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/render/tvertexarray.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
 namespace {
 
 constexpr int32_t kCentred = 80000;
-constexpr int32_t kTriangleFan = 6;
 constexpr int32_t kAddressClamp = 0;
 // The animation runs on every frame.
 constexpr int32_t kAnimationPeriodMs = 1;
@@ -171,7 +171,7 @@ void TVideoWindow::Draw()
         return;
     effect->SetTexture(texture);
     effect->SetAddress(kAddressClamp, kAddressClamp);
-    renderer->DrawVertices(kTriangleFan, TVertexArray(TVertexArray::kFormatColor2d, vertices, 4));
+    renderer->DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, vertices, 4));
 }
 
 } // namespace LF50

@@ -9,6 +9,7 @@
 #include "core/model/tmessageconversions.h"
 #include "core/proto/mesh.pb.h"
 #include "core/render/trenderer.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
@@ -17,9 +18,6 @@ LF50_DEFINE_DERIVED_CLASS(TMesh, TAsset)
 
 namespace {
 
-constexpr int32_t kTriangleList = 4;
-constexpr int32_t kTriangleStrip = 5;
-constexpr int32_t kTriangleFan = 6;
 // What 16-bit indices reach.
 constexpr int kMaxVertices = 65536;
 
@@ -68,7 +66,8 @@ TMeshImpl::TMeshImpl(const TString& name, std::vector<TVertex2d> vertices, std::
 
 void TMeshImpl::GenerateNormals()
 {
-    if (mPrimitiveType != kTriangleList && mPrimitiveType != kTriangleStrip && mPrimitiveType != kTriangleFan)
+    if (mPrimitiveType != D3DPT_TRIANGLELIST && mPrimitiveType != D3DPT_TRIANGLESTRIP &&
+        mPrimitiveType != D3DPT_TRIANGLEFAN)
         return;
     std::vector<bool> given(mVertices3d.size());
     bool allGiven = true;
@@ -82,9 +81,9 @@ void TMeshImpl::GenerateNormals()
     // Strips keep the listed winding of every triangle; face normals stay unnormalised, so
     // larger triangles weigh more.
     const size_t count = mIndices.size();
-    const size_t step = mPrimitiveType == kTriangleList ? 3 : 1;
+    const size_t step = mPrimitiveType == D3DPT_TRIANGLELIST ? 3 : 1;
     for (size_t i = 0; i + 2 < count; i += step) {
-        const size_t first = mPrimitiveType == kTriangleFan ? 0 : i;
+        const size_t first = mPrimitiveType == D3DPT_TRIANGLEFAN ? 0 : i;
         const uint16_t corners[3] = {mIndices[first], mIndices[i + 1], mIndices[i + 2]};
         if (corners[0] >= mVertices3d.size() || corners[1] >= mVertices3d.size() || corners[2] >= mVertices3d.size())
             continue;

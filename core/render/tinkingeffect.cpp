@@ -7,6 +7,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/trendererdata.h"
 #include "core/render/tsilhouette.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
@@ -15,7 +16,6 @@ LF50_DEFINE_DERIVED_CLASS(TInkingEffect, T3dEffect)
 
 namespace {
 
-constexpr int32_t kTriangleList = 4;
 constexpr int32_t kCullNone = 1;
 
 } // namespace
@@ -62,7 +62,7 @@ void TInkingEffect::Draw(TRendererData& data, int32_t primitiveType, const TVert
                          int32_t indexCount)
 {
     // The silhouette reads positions and normals of triangles.
-    if (primitiveType != kTriangleList || array.GetFormat() != TVertexArray::kFormat3d)
+    if (primitiveType != D3DPT_TRIANGLELIST || array.GetFormat() != TVertexArray::kFormat3d)
         return;
     TRenderer& renderer = *TRenderer::Instance();
     TSilhouette silhouette(mInkColor, mInkWidth);
@@ -82,7 +82,7 @@ void TInkingEffect::Draw(TRendererData& data, int32_t primitiveType, const TVert
                     static_cast<float>(std::max(viewport.GetHeight(), 1)), 0.0f, 0.0f, 1.0f);
     renderer.SetProjectionMatrix(pixels);
     if (outline != nullptr && outlineCount > 0)
-        data.mDrawCache->Add(kTriangleList, TVertexArray(TVertexArray::kFormatColor2d, outline, outlineCount));
+        data.mDrawCache->Add(D3DPT_TRIANGLELIST, TVertexArray(TVertexArray::kFormatColor2d, outline, outlineCount));
     // Setting a matrix flushes first: the outline goes out with identity world and view.
     renderer.SetWorldMatrix(world);
     renderer.SetViewMatrix(view);

@@ -11,11 +11,10 @@
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 namespace {
-
-constexpr int32_t kTriangleList = 4;
 
 // Shared by every renderer; grown to the largest pool drawn, freed with the last renderer.
 int32_t gLivingRenderers = 0;
@@ -147,10 +146,10 @@ void T2dParticleRenderer::Flush(TBatch& batch) const
     TRenderer* renderer = TRenderer::Instance();
     if (mBrokenIndexedVerts) {
         const TVertexArray array(TVertexArray::kFormatColor2d, gVertices.data(), batch.quads * 6);
-        renderer->DrawVertices(kTriangleList, array);
+        renderer->DrawVertices(D3DPT_TRIANGLELIST, array);
     } else {
         const TVertexArray array(TVertexArray::kFormatColor2d, gVertices.data(), batch.quads * 4);
-        renderer->DrawIndexedVertices(kTriangleList, array, gIndices.data(), batch.quads * 6);
+        renderer->DrawIndexedVertices(D3DPT_TRIANGLELIST, array, gIndices.data(), batch.quads * 6);
     }
     batch.quads = 0;
     ++mLastDrawCalls;
