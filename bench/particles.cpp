@@ -19,6 +19,7 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "core/script/tscript.h"
+#include "bench/headlessrenderer.h"
 
 namespace {
 std::atomic<long> gNews{0};
@@ -71,13 +72,7 @@ class TParticleScene {
 public:
     TParticleScene()
     {
-        TDx9View* view = TDx9View::Instance();
-        view->SetSize(kWidth, kHeight);
-        view->Init();
-        TRenderer* renderer = TRenderer::Instance();
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
-        renderer->SetClipRect(TRect(0, 0, kWidth, kHeight));
+        WispBench::StartHeadlessRenderer(kWidth, kHeight);
 
         std::vector<uint32_t> pixels(8 * 8, 0xFFFFFFFFu);
         mDot = TTexture::CreateBlank(8, 8, true, TTexture::kBlankPlain);

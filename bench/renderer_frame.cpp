@@ -13,6 +13,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
+#include "bench/headlessrenderer.h"
 
 using namespace LF50;
 
@@ -66,13 +67,7 @@ class TScene {
 public:
     TScene()
     {
-        TDx9View* view = TDx9View::Instance();
-        view->SetSize(kWidth, kHeight);
-        view->Init();
-        TRenderer* renderer = TRenderer::Instance();
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
-        renderer->SetClipRect(TRect(0, 0, kWidth, kHeight));
+        WispBench::StartHeadlessRenderer(kWidth, kHeight);
         mBackground = std::make_shared<TBenchTexture>(kWidth, kHeight, 1);
         mPage = std::make_shared<TBenchTexture>(kQuadSize, kQuadSize, 2);
         Quad(mBackgroundQuad, 0, 0, kWidth, kHeight);

@@ -19,6 +19,7 @@
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
+#include "bench/headlessrenderer.h"
 
 using namespace LF50;
 
@@ -32,13 +33,7 @@ class TScene {
 public:
     TScene()
     {
-        TDx9View* view = TDx9View::Instance();
-        view->SetSize(kWidth, kHeight);
-        view->Init();
-        TRenderer* renderer = TRenderer::Instance();
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
-        renderer->SetClipRect(TRect(0, 0, kWidth, kHeight));
+        WispBench::StartHeadlessRenderer(kWidth, kHeight);
 
         mPage = TTexture::CreateBlank(kPageSize, kPageSize, true, TTexture::kBlankPlain);
         std::mt19937 random(7);
