@@ -9,6 +9,9 @@
 #include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
 #include "core/model/tmessageconversions.h"
+#include "core/model/tmodelinstance.h"
+#include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
 
 using namespace LF50;
 
@@ -118,6 +121,27 @@ void TModelFiles::Index()
 {
     ClearFileIndex();
     ScanFolder("assets", "");
+}
+
+bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_ptr<LF50::TModelInstance>>& instances)
+{
+    LF50::TRenderer& renderer = harness.Renderer();
+    LF50::TDx9View::Instance()->BeginFrame();
+    if (!renderer.BeginDraw())
+        return false;
+    if (!renderer.Begin3d()) {
+        renderer.EndDraw();
+        return false;
+    }
+    renderer.LookAt(LF50::TVec3(0, 0, -5), LF50::TVec3(0, 0, 0), LF50::TVec3(0, 1, 0));
+    LF50::TMat4 projection;
+    projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
+    renderer.SetProjectionMatrix(projection);
+    for (const std::shared_ptr<LF50::TModelInstance>& instance : instances)
+        instance->Draw();
+    renderer.End3d();
+    renderer.EndDraw();
+    return true;
 }
 
 } // namespace WispTest

@@ -4,12 +4,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/proto/p3dfile.pb.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/rendersupport.h"
+
+namespace LF50 {
+class TModelInstance;
+}
 
 namespace WispTest {
+
+// Draws the instances in one orthographic frame, 8 pixels per unit: model (x, y) lands on pixel
+// (32 + 8x, 24 - 8y). False when the frame could not begin.
+bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_ptr<LF50::TModelInstance>>& instances);
 
 // A chest: animation "slide" moving node "lidnode" from x = 0 (at 0 s) to x = 2 (at 1 s);
 // camera "eye" (name only); meshes "lid" (a unit square about the origin facing -z) and

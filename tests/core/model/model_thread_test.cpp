@@ -31,7 +31,6 @@ TEST(ModelThreadTest, ContainersLoadWhileTheMainThreadLooksUpAndDraws)
     for (int i = 0; i < kFiles; ++i)
         containers.push_back(TContainerFile::CreateForFile(("models/c" + std::to_string(i) + ".p3d").c_str(), false));
 
-    TRenderer& renderer = harness.Renderer();
     std::vector<std::shared_ptr<TModelInstance>> instances;
     for (int i = kFiles - 1; i >= 0; --i) {
         const std::string file = "models/c" + std::to_string(i) + ".p3d";
@@ -42,17 +41,7 @@ TEST(ModelThreadTest, ContainersLoadWhileTheMainThreadLooksUpAndDraws)
         // The object part goes through the container too.
         EXPECT_NE(GetAssetManager()->LoadAsset((file + "<lid>").c_str(), true, false), nullptr);
 
-        TDx9View::Instance()->BeginFrame();
-        ASSERT_TRUE(renderer.BeginDraw());
-        ASSERT_TRUE(renderer.Begin3d());
-        renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-        TMat4 projection;
-        projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
-        renderer.SetProjectionMatrix(projection);
-        for (const std::shared_ptr<TModelInstance>& instance : instances)
-            instance->Draw();
-        renderer.End3d();
-        renderer.EndDraw();
+        ASSERT_TRUE(DrawModelInstances(harness, instances));
         EXPECT_EQ(harness.Pixel(32, 24), 0xFFFFFFFFu) << file;
     }
     for (const std::shared_ptr<TContainerFile>& container : containers) {

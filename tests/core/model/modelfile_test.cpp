@@ -40,21 +40,10 @@ protected:
         return SharedCast<TContainerFileImpl>(TContainerFile::CreateForFile(name.c_str(), urgent).get());
     }
 
-    // Draws the instances in one frame: 8 pixels per unit, model (x, y) at pixel (32 + 8x, 24 - 8y).
+    // Draws the instances in one frame and reads the target.
     std::vector<uint32_t> Draw(const std::vector<std::shared_ptr<TModelInstance>>& instances)
     {
-        TRenderer& renderer = mHarness.Renderer();
-        TDx9View::Instance()->BeginFrame();
-        EXPECT_TRUE(renderer.BeginDraw());
-        EXPECT_TRUE(renderer.Begin3d());
-        renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-        TMat4 projection;
-        projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
-        renderer.SetProjectionMatrix(projection);
-        for (const std::shared_ptr<TModelInstance>& instance : instances)
-            instance->Draw();
-        renderer.End3d();
-        renderer.EndDraw();
+        EXPECT_TRUE(DrawModelInstances(mHarness, instances));
         return mHarness.ReadTarget();
     }
 
