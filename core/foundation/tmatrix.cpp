@@ -238,10 +238,4 @@ bool TMat4::Inverse(TMat4& out) const
     return true;
 }
 
-TVec3 TransformByRows(const float rows[12], const TVec3& p)
-{
-    return {rows[0] * p.x + rows[1] * p.y + rows[2] * p.z + rows[3], rows[4] * p.x + rows[5] * p.y + rows[6] * p.z + rows[7],
-            rows[8] * p.x + rows[9] * p.y + rows[10] * p.z + rows[11]};
-}
-
 } // namespace LF50

@@ -96,6 +96,10 @@ inline TMat4 operator/(TMat4 a, float s) { return a /= s; }
 
 // The point p by a matrix given as three rows of four (r[0]..r[11]):
 // p'[i] = r[4i] x + r[4i+1] y + r[4i+2] z + r[4i+3].
-TVec3 TransformByRows(const float rows[12], const TVec3& p);
+inline TVec3 TransformByRows(const float rows[12], const TVec3& p)
+{
+    return {rows[0] * p.x + rows[1] * p.y + rows[2] * p.z + rows[3], rows[4] * p.x + rows[5] * p.y + rows[6] * p.z + rows[7],
+            rows[8] * p.x + rows[9] * p.y + rows[10] * p.z + rows[11]};
+}
 
 } // namespace LF50
