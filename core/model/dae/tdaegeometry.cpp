@@ -56,8 +56,9 @@ bool TDaeReader::ReadMesh(const TString& geometryId, const TiXmlElement* mesh)
                                                                 {"tristrips", kTriangleStrip},
                                                                 {"lines", kLineList},
                                                                 {"linestrips", kLineStrip}};
-    for (const auto& [name, primitiveType] : kElements) {
-        DaeForEachChild(mesh, name, [&](const TiXmlElement* primitives) {
+    for (const auto& element : kElements) {
+        const int primitiveType = element.second;
+        DaeForEachChild(mesh, element.first, [&](const TiXmlElement* primitives) {
             ok &= ReadPrimitives(geometryId, positions, primitives, primitiveType);
         });
     }
