@@ -111,7 +111,10 @@ bool TSkeletalAnimation::Sample(const TString& nodeName, float t, TVec4& rotatio
         return false;
     const TBoneChannel& channel = *found;
     const size_t last = channel.GetKeyCount() - 1;
-    const float g = GetFrameRate() * t;
+    // A duration so short that the frame rate is infinite makes 0 s not a number: key 0.
+    float g = GetFrameRate() * t;
+    if (!(g > 0.0f))
+        g = 0.0f;
     const size_t i = g >= static_cast<float>(last) ? last : static_cast<size_t>(g);
     const size_t n = std::min(i + 1, last);
     if (i == n) {

@@ -1,6 +1,7 @@
 // Skeletal animations: key sampling and blending, quaternion interpolation, and the trip
 // through the model-file message.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,22 @@ TEST(SkeletalAnimationTest, WithoutDurationKeyZeroIsSampled)
     }
     const TSkeletalAnimation oneKeyOnly("single", {Channel("arm", 1)}, 2.0f);
     EXPECT_EQ(oneKeyOnly.GetFrameRate(), 0.0f);
+}
+
+TEST(SkeletalAnimationTest, ADurationTooShortForItsKeysStartsAtTheFirstKey)
+{
+    // 4 keys over these durations give an infinite frame rate.
+    for (float duration : {1e-40f, 1e-38f}) {
+        SCOPED_TRACE(duration);
+        const TSkeletalAnimation animation("blink", {Channel("arm", 4)}, duration);
+        for (const auto& [time, key] : {std::pair{0.0f, 0.0f}, std::pair{duration, 3.0f}, std::pair{1.0f, 3.0f}}) {
+            SCOPED_TRACE(time);
+            const TSampled sampled = SampleAt(animation, "arm", time);
+            ASSERT_TRUE(sampled.mFound);
+            ExpectNear(sampled.mTranslation, {key, 0, 0});
+            ExpectNear(sampled.mRotation, AboutZ(0.5f * key));
+        }
+    }
 }
 
 TEST(SkeletalAnimationTest, SlerpTakesTheShorterArcAndBlendsNearKeysLinearly)
