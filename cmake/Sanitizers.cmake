@@ -17,13 +17,15 @@ if(_wisp_san_flags)
   add_compile_definitions(WISP_SANITIZE_${WISP_SANITIZE})
 endif()
 
-# Fuzz builds: every target gets libFuzzer's coverage instrumentation and AddressSanitizer; the
-# fuzz programs add libFuzzer's main (fuzz/CMakeLists.txt).
+# Fuzz builds: every target gets libFuzzer's coverage instrumentation, AddressSanitizer and
+# UndefinedBehaviorSanitizer, whose reports stop the run like a crash so that libFuzzer keeps
+# the input; the fuzz programs add libFuzzer's main (fuzz/CMakeLists.txt).
 if(WISP_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "WISP_BUILD_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(WISP_FUZZING)
 endif()

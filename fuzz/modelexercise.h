@@ -135,8 +135,11 @@ inline void ExerciseContainer(LF50::TContainerFileImpl& container)
     for (const std::shared_ptr<TModel>& model : container.GetModels())
         for (const TAnimationInstanceList& instances : poses)
             PoseModel(*model, instances, now);
-    for (const std::shared_ptr<TMesh>& mesh : container.GetMeshes())
+    for (const std::shared_ptr<TMesh>& mesh : container.GetMeshes()) {
         OutlineMesh(*mesh);
+        if (auto skin = SharedCast<TSkinMesh>(mesh.get()))
+            OutlineMesh(*skin->GetMesh());
+    }
     SetElapsedTimeSource({});
 }
 
