@@ -30,9 +30,11 @@ Run from the repository root: python3 scripts/make_lantern_dae.py
 import math
 import os
 import struct
+import sys
 from xml.sax.saxutils import quoteattr
 
-import make_lantern_model as lantern
+sys.dont_write_bytecode = True  # no cache folder beside the scripts
+import make_lantern_model as lantern  # noqa: E402
 
 TEXCOORD_SET = "UVSET0"
 
