@@ -128,6 +128,20 @@ void TAssetManager::AddAsset(const TString& name, bool aliases, const std::share
     mCache[TString::FromView(text)] = weak;
 }
 
+TString TAssetManager::AddUniqueAsset(const TString& name, const std::shared_ptr<TAsset>& asset)
+{
+    TString unique = name;
+    TMutexLock lock(CacheLock());
+    for (;;) {
+        const auto entry = mCache.find(unique.Lowered());
+        if (entry == mCache.end() || entry->second.expired())
+            break;
+        unique = unique + "_";
+    }
+    mCache[unique.Lowered()] = asset;
+    return unique;
+}
+
 void TAssetManager::RemoveAsset(const TString& name)
 {
     const TString key = name.Lowered();

@@ -49,6 +49,10 @@ public:
     // the name cut at its first "?", and under that cut at its extension (a "." in the last part
     // of the path; nothing more for a text that ends with "]").
     void AddAsset(const TString& name, bool aliases, const std::shared_ptr<TAsset>& asset);
+    // Caches the asset under the name, with "_" appended while a live asset holds it, and
+    // answers the name taken. The search and the entry are one step under the cache lock, so
+    // two loads never take the same name.
+    TString AddUniqueAsset(const TString& name, const std::shared_ptr<TAsset>& asset);
     // Forgets the lower-cased name.
     void RemoveAsset(const TString& name);
 

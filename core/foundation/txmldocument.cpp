@@ -62,19 +62,25 @@ bool TXmlDocument::Load(const TString& name)
         LogLine(TString::Format("[TXmlDocument::Load] %s: %s", name, OpenFailure(name)));
         return false;
     }
+    return Load(*file, name);
+}
+
+bool TXmlDocument::Load(TFile& file, const TString& name)
+{
+    mDocument.Clear();
     // Read until the stream has nothing more rather than trusting its size: a folder opens as a
     // file here and reports a size it cannot deliver.
     std::vector<char> bytes;
     for (;;) {
         const size_t used = bytes.size();
         bytes.resize(used + kReadChunk);
-        const int32_t read = FileDataRead(file.get(), bytes.data() + used, kReadChunk);
+        const int32_t read = FileDataRead(&file, bytes.data() + used, kReadChunk);
         bytes.resize(used + static_cast<size_t>(read > 0 ? read : 0));
         if (read <= 0)
             break;
     }
     TString failure;
-    if (!FileDataEof(file.get()))
+    if (!FileDataEof(&file))
         failure = "cannot be read";
     else
         failure = ParseBytes(bytes.data(), bytes.size());

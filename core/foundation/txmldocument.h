@@ -13,6 +13,8 @@
 
 namespace LF50 {
 
+class TFile;
+
 class TXmlDocument {
 public:
     // Element nesting a document may have; deeper ones are refused.
@@ -27,6 +29,8 @@ public:
     // "[TXmlDocument::Load] <name>: <reason>" (not found, cannot be read, nested too deeply, or
     // the parser's error and where), otherwise.
     bool Load(const TString& name);
+    // The same for a file the caller has opened, read from where it stands to its end.
+    bool Load(TFile& file, const TString& name);
 
     // The document's first element, null when there is none.
     const TiXmlElement* Root() const { return mDocument.FirstChildElement(); }

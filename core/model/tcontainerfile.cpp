@@ -4,7 +4,7 @@
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tassetname.h"
-#include "core/foundation/tlog.h"
+#include "core/model/dae/tdaefile.h"
 #include "core/model/tcamera.h"
 #include "core/model/tmesh.h"
 #include "core/model/tmodel.h"
@@ -151,8 +151,7 @@ std::shared_ptr<TContainerFile> TContainerFile::CreateForFile(const TString& nam
     if (name.Find(".p3d", TString::kDefaultStart, TString::kReverse) >= 0) {
         container = std::make_shared<TP3dFile>(name);
     } else if (name.Find(".dae", TString::kDefaultStart, TString::kReverse) >= 0) {
-        LogLine(TString::Format("[TContainerFile::CreateForFile] Not built yet: no COLLADA containers (%s).", name));
-        return nullptr;
+        container = std::make_shared<TDaeFile>(name);
     } else {
         const std::shared_ptr<TAsset> made = assets->LoadAsset(name, urgent, false);
         container = SharedCast<TContainerFile>(made.get());

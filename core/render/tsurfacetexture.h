@@ -56,6 +56,8 @@ public:
     int32_t GetWidth() override;
     int32_t GetHeight() override;
     TString GetName() override;
+    // The image a load step reads: a blank texture named so fills in from that file.
+    void SetName(const TString& name);
     bool IsSlowLoad() override;
     bool IsRenderTarget() override;
     bool HasAlpha() override;

@@ -194,6 +194,11 @@ TString TSurfaceTexture::GetName()
     return mData->GetName();
 }
 
+void TSurfaceTexture::SetName(const TString& name)
+{
+    mData->SetName(name);
+}
+
 bool TSurfaceTexture::IsSlowLoad()
 {
     LoadIfNotLoaded();

@@ -50,7 +50,9 @@ bool TDaeReader::ReadAnimationLibrary(const TiXmlElement* library)
     float duration = 0.0f;
     bool ok = true;
     DaeForEachChild(library, "animation",
-                    [&](const TiXmlElement* animation) { ok &= ReadAnimation(animation, channels, duration); });
+                    [&](const TiXmlElement* animation) {
+        ok &= NoteFailure(ReadAnimation(animation, channels, duration), "animation", DaeAttribute(animation, "id"));
+    });
     if (!channels.empty())
         mAnimations.push_back(std::make_shared<TSkeletalAnimation>("animation", std::move(channels), duration));
     return ok;

@@ -43,7 +43,7 @@ bool TDaeReader::ReadGeometry(const TiXmlElement* geometry)
     const TString id = DaeAttribute(geometry, "id");
     bool ok = true;
     DaeForEachChild(geometry, "mesh", [&](const TiXmlElement* mesh) { ok &= ReadMesh(id, mesh); });
-    return ok;
+    return NoteFailure(ok, "geometry", id);
 }
 
 bool TDaeReader::ReadMesh(const TString& geometryId, const TiXmlElement* mesh)

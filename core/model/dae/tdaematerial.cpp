@@ -38,6 +38,20 @@ TColor ReadColor(const TiXmlElement* shading, const char* name)
     return {at(0), at(1), at(2), at(3)};
 }
 
+// A blank 4 x 4 texture under the image's name, drawn until the image can be read. Without a
+// device there is no blank surface, only the named texture.
+std::shared_ptr<TTexture> MakeStandIn(const TString& name)
+{
+    std::shared_ptr<TSurfaceTexture> texture =
+        SharedCast<TSurfaceTexture>(TSurfaceTexture::CreateBlank(false, 4, 4, TTexture::kBlankPlain, true).get());
+    if (texture == nullptr)
+        texture = TSurfaceTexture::CreateNamed(name, true);
+    texture->SetName(name);
+    if (TAssetManager* assets = GetAssetManager())
+        assets->AddAsset(name, false, texture);
+    return texture;
+}
+
 } // namespace
 
 bool TDaeReader::LookUpMaterial(const TString& key, std::shared_ptr<TEffect>& effect)
@@ -45,13 +59,19 @@ bool TDaeReader::LookUpMaterial(const TString& key, std::shared_ptr<TEffect>& ef
     if (!mMaterialsLoaded) {
         mMaterialsLoaded = true;
         DaeForEachChild(mRoot, "library_images", [&](const TiXmlElement* library) {
-            DaeForEachChild(library, "image", [&](const TiXmlElement* image) { mOk &= ReadImage(image); });
+            DaeForEachChild(library, "image", [&](const TiXmlElement* image) {
+                mOk &= NoteFailure(ReadImage(image), "image", DaeAttribute(image, "id"));
+            });
         });
         DaeForEachChild(mRoot, "library_effects", [&](const TiXmlElement* library) {
-            DaeForEachChild(library, "effect", [&](const TiXmlElement* element) { mOk &= ReadEffect(element); });
+            DaeForEachChild(library, "effect", [&](const TiXmlElement* element) {
+                mOk &= NoteFailure(ReadEffect(element), "effect", DaeAttribute(element, "id"));
+            });
         });
         DaeForEachChild(mRoot, "library_materials", [&](const TiXmlElement* library) {
-            DaeForEachChild(library, "material", [&](const TiXmlElement* material) { mOk &= ReadMaterial(material); });
+            DaeForEachChild(library, "material", [&](const TiXmlElement* material) {
+                mOk &= NoteFailure(ReadMaterial(material), "material", DaeAttribute(material, "id"));
+            });
         });
     }
     auto it = mEffects.find(key);
@@ -75,9 +95,10 @@ bool TDaeReader::ReadImage(const TiXmlElement* image)
 
     // The texture always exists, and fills in once the loader has read the file.
     std::shared_ptr<TTexture> texture = TTexture::Get(name);
-    if (texture == nullptr)
-        texture = TSurfaceTexture::CreateNamed(name, false);
-    if (texture->GetLoadState() != 1) {
+    const bool standIn = texture == nullptr;
+    if (standIn)
+        texture = MakeStandIn(name);
+    if (standIn || texture->GetLoadState() != kAssetLoaded) {
         if (TAssetManager* assets = GetAssetManager())
             assets->QueueLoad(texture, false);
     }

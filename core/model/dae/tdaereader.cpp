@@ -46,15 +46,17 @@ void TDaeReader::ReadUnit()
         mUnitScale = static_cast<float>(value);
 }
 
+bool TDaeReader::NoteFailure(bool ok, const char* kind, const TString& id)
+{
+    if (!ok && mFirstFailure.IsEmpty())
+        mFirstFailure = TString::Format("%s \"%s\"", TString(kind), id);
+    return ok;
+}
+
 void TDaeReader::RegisterUnique(const TString& name, const std::shared_ptr<TMesh>& mesh)
 {
-    TAssetManager* assets = GetAssetManager();
-    if (assets == nullptr)
-        return;
-    TString unique = name;
-    while (assets->FindAsset(unique) != nullptr)
-        unique = unique + "_";
-    assets->AddAsset(unique, false, mesh);
+    if (TAssetManager* assets = GetAssetManager())
+        assets->AddUniqueAsset(name, mesh);
 }
 
 } // namespace LF50

@@ -26,6 +26,7 @@ class TTexture;
 struct TBoneChannel;
 class TMesh;
 class TMeshImpl;
+class TModel;
 class TSkeleton;
 
 // One mesh of a geometry, controller or visual scene.
@@ -43,7 +44,10 @@ public:
     TDaeReader(const TString& baseName, const TiXmlElement* root, const TString& textureFolder);
 
     bool IsOk() const { return mOk; }
+    // Where the first fault was found, as kind and id ("geometry \"body\""); empty when none.
+    const TString& GetFirstFailure() const { return mFirstFailure; }
     const std::vector<std::shared_ptr<TMesh>>& GetMeshes() const { return mMeshes; }
+    const std::vector<std::shared_ptr<TModel>>& GetModels() const { return mModels; }
     const std::vector<std::shared_ptr<TAnimation>>& GetAnimations() const { return mAnimations; }
     const TString& GetTextureFolder() const { return mTextureFolder; }
     float GetUnitScale() const { return mUnitScale; }
@@ -82,6 +86,9 @@ private:
     };
 
     void ReadUnit();
+    // Keeps the first element whose reading failed, for the container's one log line; answers
+    // ok unchanged.
+    bool NoteFailure(bool ok, const char* kind, const TString& id);
 
     // Geometry.
     bool ReadGeometries();
@@ -131,12 +138,14 @@ private:
     bool ReadAnimationLibrary(const TiXmlElement* library);
     bool ReadAnimation(const TiXmlElement* animation, std::vector<TBoneChannel>& channels, float& duration);
 
-    // Registers the asset under the name, with "_" appended while the name is taken.
+    // Registers the mesh under the name, with "_" appended while a live asset holds it.
     static void RegisterUnique(const TString& name, const std::shared_ptr<TMesh>& mesh);
 
     std::vector<std::shared_ptr<TMesh>> mMeshes;
+    std::vector<std::shared_ptr<TModel>> mModels;
     std::vector<std::shared_ptr<TAnimation>> mAnimations;
     bool mOk = true;
+    TString mFirstFailure;
     TDaeSourceStore mSources;
     TString mBaseName;
     TString mTextureFolder;

@@ -1,8 +1,8 @@
 // Visual scenes: the meshes each scene's nodes instance, the skeleton built from the node
 // subtree the skins name, and one model per "scene".
-#include "core/foundation/tlog.h"
 #include "core/model/dae/tdaereader.h"
 #include "core/model/dae/tdaexml.h"
+#include "core/model/tmodel.h"
 #include "core/model/tskeleton.h"
 #include "core/render/teffect.h"
 
@@ -64,7 +64,7 @@ bool TDaeReader::ReadVisualScene(const TiXmlElement* visualScene)
     bool ok = true;
     DaeForEachChild(visualScene, "node",
                     [&](const TiXmlElement* node) { ok &= InstanceNode(node, sceneId, skeletonRoot); });
-    return ok;
+    return NoteFailure(ok, "visual scene", sceneId);
 }
 
 void TDaeReader::CollectSkeletonRoot(const TiXmlElement* node, TString& skeletonRoot,
@@ -159,23 +159,24 @@ bool TDaeReader::BuildSceneModels()
             return;
         // One skeleton per model: entries of another skeleton root are left out.
         TString modelRoot;
-        std::vector<const TDaeMeshEntry*> parts;
+        TModel::TMeshDataList parts;
         for (const TDaeMeshEntry& entry : entries) {
             if (entry.mMesh == nullptr ||
                 (entry.mSkeletonRoot.IsSet() && modelRoot.IsSet() && entry.mSkeletonRoot != modelRoot))
                 continue;
             if (entry.mSkeletonRoot.IsSet())
                 modelRoot = entry.mSkeletonRoot;
-            // Each part's effect; the first lookup of the import reads the material libraries.
-            std::shared_ptr<TEffect> effect;
-            ok &= LookUpMaterial(entry.mMaterial, effect);
-            parts.push_back(&entry);
+            TModel::TModelMeshData& part = parts.emplace_back();
+            part.mMesh = entry.mMesh;
+            part.mBoneName = entry.mNode;
+            part.mFlag = true;
+            // The first lookup of the import reads the material libraries.
+            ok &= LookUpMaterial(entry.mMaterial, part.mEffect);
         }
         std::shared_ptr<TSkeleton> skeleton;
         if (modelRoot.IsSet())
-            ok &= GetSkeleton(modelRoot, skeleton);
-        LogLine(TString::Printf("[TDaeReader::BuildSceneModels] Not built yet: no skinned model %s of %zu parts.",
-                                sceneId.CStr(), parts.size()));
+            ok &= NoteFailure(GetSkeleton(modelRoot, skeleton), "skeleton", modelRoot);
+        mModels.push_back(std::make_shared<TSkinnedModel>(sceneId, TMat4(), parts, skeleton));
     });
     return ok;
 }

@@ -28,7 +28,7 @@ bool TDaeReader::InstanceController(const TString& controllerId, const TString& 
         const TiXmlElement* found = FindController(controllerId);
         if (found == nullptr)
             return false;
-        ok = ReadSkinController(found);
+        ok = NoteFailure(ReadSkinController(found), "controller", controllerId);
         entries = mControllerEntries.find(controllerId);
         if (entries == mControllerEntries.end())
             return ok;

@@ -114,6 +114,24 @@ TEST_F(AssetManagerTest, CacheAnswersByLowerCasedNameWhileTheAssetLives)
     EXPECT_EQ(mManager->FindAsset("images/door.png"), nullptr);
 }
 
+TEST_F(AssetManagerTest, AddUniqueAssetAppendsUnderscoresWhileALiveAssetHoldsTheName)
+{
+    auto first = TFakeAsset::Create("first");
+    auto second = TFakeAsset::Create("second");
+    auto third = TFakeAsset::Create("third");
+    EXPECT_STREQ(mManager->AddUniqueAsset("Body", first).CStr(), "Body");
+    EXPECT_STREQ(mManager->AddUniqueAsset("body", second).CStr(), "body_");
+    {
+        auto gone = TFakeAsset::Create("gone");
+        EXPECT_STREQ(mManager->AddUniqueAsset("body", gone).CStr(), "body__");
+    }
+    // The name of an asset that is gone is free again.
+    EXPECT_STREQ(mManager->AddUniqueAsset("body", third).CStr(), "body__");
+    EXPECT_EQ(mManager->FindAsset("BODY"), first);
+    EXPECT_EQ(mManager->FindAsset("body_"), second);
+    EXPECT_EQ(mManager->FindAsset("body__"), third);
+}
+
 TEST_F(AssetManagerTest, AddAssetWithAliasesAlsoEntersTheNameWithoutFlagsAndWithoutExtension)
 {
     struct Case {

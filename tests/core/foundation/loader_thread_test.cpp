@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -431,6 +432,33 @@ TEST_F(LoaderThreadTest, ManyThreadsQueueWhileTheMainThreadDrawsAndLoadsUrgently
         ASSERT_TRUE(WaitUntil([&] { return asset->GetLoadState() == kAssetLoaded; })) << asset->Name();
         EXPECT_EQ(asset->ProcessCount(), 1) << asset->Name();
     }
+}
+
+TEST_F(LoaderThreadTest, LoadsRegisteringOneNameUniquelyEachTakeTheirOwn)
+{
+    // Two imports of documents that share an id register their meshes at the same time.
+    constexpr int kWorkers = 4;
+    constexpr int kPerWorker = 50;
+    std::vector<std::vector<std::shared_ptr<TFakeAsset>>> kept(kWorkers);
+    std::vector<std::vector<std::string>> taken(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kPerWorker; ++i) {
+                kept[w].push_back(TFakeAsset::Create("mesh"));
+                taken[w].push_back(mManager->AddUniqueAsset("Body", kept[w].back()).CStr());
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    std::set<std::string> names;
+    for (int w = 0; w < kWorkers; ++w) {
+        for (int i = 0; i < kPerWorker; ++i) {
+            EXPECT_TRUE(names.insert(taken[w][i]).second) << taken[w][i];
+            EXPECT_EQ(mManager->FindAsset(taken[w][i].c_str()), kept[w][i]);
+        }
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(kWorkers * kPerWorker));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/render/teffect.h"
 #include "core/render/ttexture.h"
 #include "tests/support/daesupport.h"
+#include "tests/support/rendersupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -47,6 +48,20 @@ std::shared_ptr<T3dEffect> EffectOf(TDaeImport& import, const char* key)
 }
 
 } // namespace
+
+TEST(DaeMaterialTest, AMissingImageStandsInAsABlankTextureOfItsName)
+{
+    TRenderHarness harness;
+    TDaeImport import(Scene("<library_images><image id=\"img\"><init_from>art/missing.png</init_from></image>"
+                            "</library_images>"),
+                      "models/chest");
+    const std::shared_ptr<TTexture> texture = import.Reader().GetImages().at("img");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 4);
+    EXPECT_EQ(texture->GetHeight(), 4);
+    EXPECT_STREQ(texture->GetName().CStr(), "models/textures/missing.png");
+    EXPECT_EQ(import.Assets().FindAsset("models/textures/missing.png"), texture);
+}
 
 TEST(DaeMaterialTest, TexturedLambertTakesItsSamplerStates)
 {

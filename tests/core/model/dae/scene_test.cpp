@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/tmodel.h"
 #include "core/model/tskeleton.h"
+#include "core/render/teffect.h"
 #include "tests/support/daesupport.h"
 
 using namespace LF50;
@@ -89,6 +91,58 @@ TEST(DaeSceneTest, SkinsShareTheirCommonAncestorAsSkeletonRoot)
     EXPECT_STREQ(bones[2].GetNodeName().CStr(), "rhand");
     EXPECT_EQ(bones[0].GetRest().m[7], 2.0f);
     EXPECT_EQ(bones[2].GetWorld().m[7], 2.0f);
+
+    // One model per scene element, each with its own copy of the one skeleton.
+    const auto& models = import.Reader().GetModels();
+    ASSERT_EQ(models.size(), 2u);
+    for (const auto& model : models) {
+        EXPECT_STREQ(model->GetName().CStr(), "vs");
+        EXPECT_EQ(model->GetMeshDataList().size(), 4u);
+        const auto* skinned = dynamic_cast<const TSkinnedModel*>(model.get());
+        ASSERT_NE(skinned, nullptr);
+        ASSERT_NE(skinned->GetSkeleton(), nullptr);
+        EXPECT_EQ(skinned->GetSkeleton()->GetBones().size(), 3u);
+    }
+}
+
+TEST(DaeSceneTest, EachSceneElementMakesAModelOfItsVisualScenesEntries)
+{
+    const std::string materials =
+        "<library_effects><effect id=\"red-fx\"><profile_COMMON><technique sid=\"t\"><lambert><diffuse>"
+        "<color>1 0 0 1</color></diffuse></lambert></technique></profile_COMMON></effect></library_effects>"
+        "<library_materials><material id=\"red\"><instance_effect url=\"#red-fx\"/></material>"
+        "</library_materials>";
+    const std::string scenes = "<library_visual_scenes><visual_scene id=\"vs\"><node id=\"body\">"
+                               "<instance_geometry url=\"#g\"><bind_material><technique_common>"
+                               "<instance_material symbol=\"skin\" target=\"#red\"/></technique_common>"
+                               "</bind_material></instance_geometry></node></visual_scene>"
+                               "<visual_scene id=\"unused\"><node id=\"n\"><instance_geometry url=\"#g\"/>"
+                               "</node></visual_scene></library_visual_scenes>"
+                               "<scene><instance_visual_scene url=\"#vs\"/></scene>"
+                               "<scene><instance_visual_scene url=\"#nowhere\"/></scene>";
+    TDaeImport import(DaeDocument(kGeometry + materials + scenes));
+    EXPECT_TRUE(import.Reader().IsOk());
+    EXPECT_EQ(import.Reader().GetSceneEntries().at("unused").size(), 2u);
+    const auto& models = import.Reader().GetModels();
+    ASSERT_EQ(models.size(), 1u); // neither the unnamed nor the empty scene makes one
+    EXPECT_STREQ(models[0]->GetName().CStr(), "vs");
+    const auto* skinned = dynamic_cast<const TSkinnedModel*>(models[0].get());
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_EQ(skinned->GetSkeleton(), nullptr);
+    const TMat4& transform = models[0]->GetTransform();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(transform.m[i], i % 5 == 0 ? 1.0f : 0.0f);
+    const auto& parts = models[0]->GetMeshDataList();
+    ASSERT_EQ(parts.size(), 2u);
+    const TModel::TModelMeshData& triangle = parts.front();
+    const TModel::TModelMeshData& line = parts.back();
+    EXPECT_EQ(triangle.mMesh, import.Reader().GetMeshes()[0]);
+    EXPECT_STREQ(triangle.mBoneName.CStr(), "body");
+    EXPECT_STREQ(line.mBoneName.CStr(), "body");
+    EXPECT_TRUE(triangle.mFlag);
+    ASSERT_NE(triangle.mEffect, nullptr);
+    EXPECT_EQ(triangle.mEffect, import.Reader().GetEffects().at("red-fx"));
+    EXPECT_EQ(line.mEffect, nullptr); // the symbol "trim" names no material
 }
 
 TEST(DaeSceneTest, SkeletonRootThatNamesNoNodeGivesNoSkeleton)
@@ -102,4 +156,8 @@ TEST(DaeSceneTest, SkeletonRootThatNamesNoNodeGivesNoSkeleton)
     EXPECT_TRUE(import.Reader().IsOk());
     EXPECT_EQ(import.Reader().GetSceneEntries().at("vs").size(), 2u);
     EXPECT_TRUE(import.Reader().GetSkeletons().empty());
+    ASSERT_EQ(import.Reader().GetModels().size(), 1u);
+    const auto* skinned = dynamic_cast<const TSkinnedModel*>(import.Reader().GetModels()[0].get());
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_EQ(skinned->GetSkeleton(), nullptr);
 }
