@@ -3,6 +3,7 @@
 // skinned vertices at three times of the swing, and a model instance drawn with the document's
 // texture where the .p3d skin lies. With WISP_MODEL_PNG_DIR set, the instance's frame is saved
 // there as lantern_dae.png.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -51,13 +52,15 @@ protected:
         mFiles.Write("models/textures/lantern.png", ReadSampleModel("textures/lantern.png"));
         mContainer = SharedCast<TContainerFileImpl>(TContainerFile::CreateForFile("models/lantern.dae", true).get());
         ASSERT_NE(mContainer, nullptr);
-        mModel = SharedCast<TSkinnedModel>(mContainer->FindModel("lantern").get());
-        ASSERT_NE(mModel, nullptr);
-        ASSERT_NE(mModel->GetSkeleton(), nullptr);
-        ASSERT_EQ(mModel->GetMeshDataList().size(), 1u);
+        // Loaded means that every library read without fault.
+        ASSERT_EQ(mContainer->GetLoadState(), kAssetLoaded);
+        auto model = SharedCast<TSkinnedModel>(mContainer->FindModel("lantern").get());
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(model->GetSkeleton(), nullptr);
+        ASSERT_EQ(model->GetMeshDataList().size(), 1u);
         // Posed on a copy, as each model instance does.
-        mDae.mSkeleton = std::make_shared<TSkeleton>(*mModel->GetSkeleton());
-        mDae.mSkin = SharedCast<TSkinMesh>(mModel->GetMeshDataList().front().mMesh.get());
+        mDae.mSkeleton = std::make_shared<TSkeleton>(*model->GetSkeleton());
+        mDae.mSkin = SharedCast<TSkinMesh>(model->GetMeshDataList().front().mMesh.get());
         ASSERT_NE(mDae.mSkin, nullptr);
         // The reader names every animation library "animation".
         mDae.mAnimation = mContainer->FindAnimation("animation");
@@ -66,7 +69,6 @@ protected:
 
     TModelFiles mFiles;
     std::shared_ptr<TContainerFileImpl> mContainer;
-    std::shared_ptr<TSkinnedModel> mModel;
     TPosedSkin mP3d;
     TPosedSkin mDae;
 };
