@@ -67,6 +67,8 @@ protected:
         ASSERT_NE(mDae.mAnimation, nullptr);
     }
 
+    // The device comes first: the loader thread reads the texture as soon as the document names it.
+    TRenderHarness mHarness{kLanternFrameWidth, kLanternFrameHeight};
     TModelFiles mFiles;
     std::shared_ptr<TContainerFileImpl> mContainer;
     TPosedSkin mP3d;
@@ -147,7 +149,6 @@ TEST_F(LanternDaeTest, SkinsToTheSameVerticesAtThreeTimes)
 
 TEST_F(LanternDaeTest, InstanceDrawsTexturedWhereTheP3dSkinLies)
 {
-    TRenderHarness harness(kLanternFrameWidth, kLanternFrameHeight);
     std::shared_ptr<TModelInstance> instance = TModelInstance::CreateByName("models/lantern.dae<lantern>");
     ASSERT_EQ(instance->GetMeshDataList().size(), 1u);
     const std::shared_ptr<TEffect>& effect = instance->GetMeshDataList().front().mEffect;
@@ -159,15 +160,15 @@ TEST_F(LanternDaeTest, InstanceDrawsTexturedWhereTheP3dSkinLies)
 
     TManualClock time(5000);
     instance->GetAnimations() = {std::make_shared<T3dAnimationInstance>(mDae.mAnimation, 0.5f, 1.0f, time.Clock())};
-    const std::vector<uint32_t> frame = DrawLanternFrame(harness, [&] { instance->Draw(); });
+    const std::vector<uint32_t> frame = DrawLanternFrame(mHarness, [&] { instance->Draw(); });
     SaveLanternFrame(frame, "lantern_dae.png");
 
     // The .p3d skin in the same pose, drawn in one colour from both sides, gives the outline.
     mP3d.PoseAt(0.5f);
     auto flat = T3dEffect::Create();
     flat->SetCullMode(1);
-    const std::vector<uint32_t> outline = DrawLanternFrame(harness, [&] {
-        harness.Renderer().SetEffect(flat);
+    const std::vector<uint32_t> outline = DrawLanternFrame(mHarness, [&] {
+        mHarness.Renderer().SetEffect(flat);
         mP3d.mSkin->Draw();
     });
     int drawn = 0;
