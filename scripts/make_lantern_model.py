@@ -138,26 +138,36 @@ def weights_at(y):
     return blend(1, 2, -1.45, -1.65)
 
 
-def lantern_mesh():
-    vertices, skin_data = [], []
-    for ring, ((radius, y), v) in enumerate(zip(PROFILE, PROFILE_V)):
+def lantern_vertices():
+    """(position, (u, v), [(bone, weight), ...]) per vertex, ring by ring from the hook down."""
+    vertices = []
+    for (radius, y), v in zip(PROFILE, PROFILE_V):
         for s in range(SEGMENTS + 1):
             a = 2 * math.pi * s / SEGMENTS
-            position = (radius * math.cos(a), y, radius * math.sin(a))
-            # No normal: the engine makes smooth ones from the triangles.
-            vertices.append(f_bytes(1, vec3(*position)) + f_bytes(3, vec2(s / SEGMENTS, v)))
-            pairs = weights_at(y)
-            skin_data.append(f_packed_varints(1, [b for b, _ in pairs]) + f_packed_floats(2, [w for _, w in pairs]))
+            vertices.append(((radius * math.cos(a), y, radius * math.sin(a)), (s / SEGMENTS, v), weights_at(y)))
+    return vertices
+
+
+def lantern_indices():
+    """The triangle list, clockwise seen from outside, the side the device keeps."""
     indices = []
     row = SEGMENTS + 1
     for ring in range(len(PROFILE) - 1):
         for s in range(SEGMENTS):
             a, b = ring * row + s, ring * row + s + 1
             c, d = a + row, b + row
-            # Clockwise seen from outside, the side the device keeps.
             indices += [a, b, c, b, d, c]
+    return indices
+
+
+def lantern_mesh():
+    vertices, skin_data = [], []
+    for position, uv, pairs in lantern_vertices():
+        # No normal: the engine makes smooth ones from the triangles.
+        vertices.append(f_bytes(1, vec3(*position)) + f_bytes(3, vec2(*uv)))
+        skin_data.append(f_packed_varints(1, [b for b, _ in pairs]) + f_packed_floats(2, [w for _, w in pairs]))
     mesh = f_string(1, "lanternmesh") + b"".join(f_bytes(2, v) for v in vertices)
-    mesh += f_varint(3, 1) + f_packed_varints(4, indices) + f_varint(5, 1)
+    mesh += f_varint(3, 1) + f_packed_varints(4, lantern_indices()) + f_varint(5, 1)
     return mesh, skin_data
 
 
@@ -184,19 +194,23 @@ def swing_angle(t, lag=0.0):
     return math.radians(25) * math.sin(2 * math.pi * (t - lag) / DURATION)
 
 
+def swing_rotation(node, t):
+    """The quaternion of the node's swing key at t seconds."""
+    if node == "hook":
+        return part_quaternion((0, 0, 1), swing_angle(t))
+    if node == "frame":
+        return part_quaternion((0, 0, 1), -0.4 * swing_angle(t, 0.25))
+    return part_quaternion((0.3, 0, 1), -0.5 * swing_angle(t, 0.4))
+
+
+def swing_times():
+    return [k * DURATION / KEYS for k in range(KEYS)]
+
+
 def animation():
     channels = []
     for _, node, _, rest in BONES:
-        keys = b""
-        for k in range(KEYS):
-            t = k * DURATION / KEYS
-            if node == "hook":
-                q = part_quaternion((0, 0, 1), swing_angle(t))
-            elif node == "frame":
-                q = part_quaternion((0, 0, 1), -0.4 * swing_angle(t, 0.25))
-            else:
-                q = part_quaternion((0.3, 0, 1), -0.5 * swing_angle(t, 0.4))
-            keys += f_bytes(2, quat(q))
+        keys = b"".join(f_bytes(2, quat(swing_rotation(node, t))) for t in swing_times())
         translations = b"".join(f_bytes(3, vec3(*rest)) for _ in range(KEYS))
         scales = b"".join(f_bytes(4, vec3(1, 1, 1)) for _ in range(KEYS))
         channels.append(f_string(1, node) + keys + translations + scales)

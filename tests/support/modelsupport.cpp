@@ -1,17 +1,27 @@
 // Model files for the tests and the engine set-up they load in.
 #include "tests/support/modelsupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+#include <png.h>
 
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tfileindex.h"
+#include "core/model/t3danimationinstance.h"
 #include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
 #include "core/model/tmessageconversions.h"
 #include "core/model/tmodelinstance.h"
+#include "core/model/tskeletalanimation.h"
+#include "core/model/tskeleton.h"
+#include "core/model/tskinmesh.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
+#include "tests/support/clocksupport.h"
 
 using namespace LF50;
 
@@ -142,6 +152,90 @@ bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_p
     renderer.End3d();
     renderer.EndDraw();
     return true;
+}
+
+std::string ReadSampleModel(const std::string& name)
+{
+    std::ifstream file(std::filesystem::path(WISP_SOURCE_DIR) / "assets" / "models" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint32_t> DrawLanternFrame(TRenderHarness& harness, const std::function<void()>& draw)
+{
+    TRenderer& renderer = harness.Renderer();
+    TDx9View::Instance()->BeginFrame();
+    EXPECT_TRUE(renderer.BeginDraw());
+    EXPECT_TRUE(renderer.Begin3d());
+    renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
+    TMat4 projection;
+    projection.SetOrtho(-1.6f, 1.6f, -2.4f, 0.4f, 0.1f, 10);
+    renderer.SetProjectionMatrix(projection);
+    draw();
+    renderer.End3d();
+    renderer.EndDraw();
+    return harness.ReadTarget();
+}
+
+int CountLanternPixels(const std::vector<uint32_t>& frame, int x0, int x1, uint32_t only)
+{
+    constexpr uint32_t kBackground = 0xFF000000u;
+    int drawn = 0;
+    for (int y = kLanternFrameHeight / 2; y < kLanternFrameHeight; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t pixel = frame[static_cast<size_t>(y) * kLanternFrameWidth + x];
+            drawn += pixel != kBackground && (only == 0 || pixel == only) ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
+void SaveLanternFrame(const std::vector<uint32_t>& frame, const char* name)
+{
+    const char* folder = std::getenv("WISP_MODEL_PNG_DIR");
+    if (folder == nullptr)
+        return;
+    // The back buffer has no alpha channel of its own.
+    std::vector<uint32_t> opaque = frame;
+    for (uint32_t& pixel : opaque)
+        pixel |= 0xFF000000u;
+    const std::string path = std::string(folder) + "/" + name;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kLanternFrameWidth;
+    image.height = kLanternFrameHeight;
+    image.format = PNG_FORMAT_BGRA;
+    EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr), 0);
+}
+
+void TPosedSkin::PoseAt(float seconds)
+{
+    TManualClock time(5000);
+    auto instance = std::make_shared<T3dAnimationInstance>(mAnimation, seconds, 1.0f, time.Clock());
+    mSkeleton->Pose({instance});
+    mSkeleton->UpdateWorldMatrices();
+    mSkin->Skin(*mSkeleton);
+}
+
+float TPosedSkin::LowestX() const
+{
+    const TVertex3d* vertices = mSkin->GetVertices3d();
+    int lowest = 0;
+    for (int v = 1; v < mSkin->GetVertexCount(); ++v) {
+        if (vertices[v].y < vertices[lowest].y)
+            lowest = v;
+    }
+    return vertices[lowest].x;
+}
+
+TPosedSkin LanternFromP3d(const LfProtoBuf::P3dFile& file)
+{
+    TPosedSkin lantern;
+    if (file.animations_size() == 0 || file.skins_size() == 0 || file.models_size() == 0)
+        return lantern;
+    lantern.mAnimation = TSkeletalAnimation::CreateFromMessage("models/lantern", file.animations(0));
+    lantern.mSkin = TSkinMesh::CreateFromMessage("models/lantern", file.skins(0));
+    lantern.mSkeleton = TSkeleton::CreateFromMessage(file.models(0).skeleton());
+    return lantern;
 }
 
 } // namespace WispTest

@@ -2,6 +2,8 @@
 // with the asset manager, its loader thread and the model-file hooks of a running engine.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +14,11 @@
 #include "tests/support/rendersupport.h"
 
 namespace LF50 {
+class TAnimation;
 class TModelInstance;
-}
+class TSkeleton;
+class TSkinMesh;
+} // namespace LF50
 
 namespace WispTest {
 
@@ -51,5 +56,35 @@ private:
     TCurrentFolder mHere{mTree.Root()};
     std::unique_ptr<LF50::TAssetManager> mManager;
 };
+
+// The bytes of assets/models/name, the sample content; empty when it cannot be read.
+std::string ReadSampleModel(const std::string& name);
+
+// The sample lantern's view: a 128 x 112 frame of 40 pixels per unit, x -1.6..1.6,
+// y -2.4..0.4, looking along +z; draw runs inside the 3D frame.
+constexpr int kLanternFrameWidth = 128;
+constexpr int kLanternFrameHeight = 112;
+std::vector<uint32_t> DrawLanternFrame(TRenderHarness& harness, const std::function<void()>& draw);
+// Drawn pixels (not the black background) of the frame's lower half between columns x0 and x1;
+// with only set, just the pixels of that colour.
+int CountLanternPixels(const std::vector<uint32_t>& frame, int x0, int x1, uint32_t only = 0);
+// Saves a lantern frame as name in the folder WISP_MODEL_PNG_DIR names, when it names one.
+void SaveLanternFrame(const std::vector<uint32_t>& frame, const char* name);
+
+// A skin with the skeleton and animation that move it, posed on demand.
+struct TPosedSkin {
+    std::shared_ptr<LF50::TSkinMesh> mSkin;
+    std::shared_ptr<LF50::TSkeleton> mSkeleton;
+    std::shared_ptr<LF50::TAnimation> mAnimation;
+
+    // Poses the skeleton at that second of the animation and skins the mesh for it.
+    void PoseAt(float seconds);
+    // The lowest skinned vertex's x: where the bottom has swung to.
+    float LowestX() const;
+};
+
+// The first skin of the file with the skeleton of its first model and its first animation,
+// built under the base name models/lantern; the skin is null when it does not build.
+TPosedSkin LanternFromP3d(const LfProtoBuf::P3dFile& file);
 
 } // namespace WispTest

@@ -1,5 +1,6 @@
 // The geometry library: every primitive element of a "mesh" becomes its own plain mesh, whose
 // vertices are shared by the corners that repeat the same indices.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -27,6 +28,9 @@ constexpr long long kMaxListIndices = 1 << 24;
 
 // The key of an absent input.
 constexpr int kAbsent = INT_MIN;
+
+// Offsets of inputs stay below this, far beyond any real vertex layout.
+constexpr int kMaxInputOffset = 1 << 16;
 
 } // namespace
 
@@ -79,10 +83,18 @@ const TDaeAccessor<float>* TDaeReader::ReadVertices(const TiXmlElement* mesh) co
 
 bool TDaeReader::ReadPrimitiveInputs(const TiXmlElement* primitives, TPrimitiveInputs& inputs) const
 {
+    // Inputs that share an offset share their index, so a COLLADA vertex holds one index for each
+    // offset up to the highest, whether its input is read or not.
+    bool ok = true;
     DaeForEachChild(primitives, "input", [&](const TiXmlElement* input) {
         const TString semantic = DaeAttribute(input, "semantic");
         const int offset = DaeIntAttribute(input, "offset", 0);
         const int set = DaeIntAttribute(input, "set", 0);
+        if (offset < 0 || offset >= kMaxInputOffset) {
+            ok = false;
+            return;
+        }
+        inputs.mStride = std::max(inputs.mStride, offset + 1);
         if (semantic == "VERTEX") {
             inputs.mPositionOffset = offset;
         } else if (semantic == "TEXCOORD") {
@@ -91,24 +103,12 @@ bool TDaeReader::ReadPrimitiveInputs(const TiXmlElement* primitives, TPrimitiveI
                     inputs.mTexCoords.resize(static_cast<size_t>(set) + 1);
                 inputs.mTexCoords[static_cast<size_t>(set)] = {mSources.FindFloatAccessor(input), offset};
             }
-        } else if (semantic == "NORMAL" || semantic == "COLOR") {
-            // Higher sets are neither read nor part of the index stride.
-            if (set > 0)
-                return;
+        } else if ((semantic == "NORMAL" || semantic == "COLOR") && set <= 0) {
+            // Higher sets are not read.
             (semantic == "NORMAL" ? inputs.mNormal : inputs.mColor) = {mSources.FindFloatAccessor(input), offset};
         }
-        ++inputs.mStride;
     });
-    if (inputs.mPositionOffset < 0)
-        return false;
-    // Every input that is read must index inside one vertex's group of indices.
-    const auto inside = [&](const TInput& input) {
-        return input.mAccessor == nullptr || (input.mOffset >= 0 && input.mOffset < inputs.mStride);
-    };
-    bool ok = inputs.mPositionOffset < inputs.mStride && inside(inputs.mNormal) && inside(inputs.mColor);
-    for (const TInput& texCoord : inputs.mTexCoords)
-        ok = ok && inside(texCoord);
-    return ok;
+    return ok && inputs.mPositionOffset >= 0;
 }
 
 bool TDaeReader::ReadPrimitives(const TString& geometryId, const TDaeAccessor<float>* positions,

@@ -66,7 +66,7 @@ private:
         int mOffset = 0;
     };
     struct TPrimitiveInputs {
-        int mStride = 0; // k: the indices per COLLADA vertex
+        int mStride = 0; // k: the indices per COLLADA vertex, the highest offset + 1
         int mPositionOffset = -1;
         TInput mNormal;
         TInput mColor;

@@ -3,11 +3,7 @@
 // times, and the file loads as a model whose instance draws toon-shaded with its ink outline.
 // With WISP_MODEL_PNG_DIR set, the frames are saved there as lantern_a.png and lantern_b.png
 // (the skin alone) and lantern_instance_a.png and lantern_instance_b.png (the model instance).
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +20,6 @@
 #include "core/model/tskeleton.h"
 #include "core/model/tskinmesh.h"
 #include "core/proto/p3dfile.pb.h"
-#include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/modelsupport.h"
@@ -35,63 +30,7 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF000000u;
 constexpr uint32_t kLanternInk = 0xFF2A1A0Eu;
-
-std::string ReadSample(const std::string& name)
-{
-    std::ifstream file(std::filesystem::path(WISP_SOURCE_DIR) / "assets" / "models" / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// Saves a 128 x 112 frame as name in the folder WISP_MODEL_PNG_DIR names, when it names one.
-void SaveFrame(const std::vector<uint32_t>& frame, const char* name)
-{
-    const char* folder = std::getenv("WISP_MODEL_PNG_DIR");
-    if (folder == nullptr)
-        return;
-    // The back buffer has no alpha channel of its own.
-    std::vector<uint32_t> opaque = frame;
-    for (uint32_t& pixel : opaque)
-        pixel |= 0xFF000000u;
-    const std::string path = std::string(folder) + "/" + name;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 128;
-    image.height = 112;
-    image.format = PNG_FORMAT_BGRA;
-    EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr), 0);
-}
-
-// One frame of the lantern's view: 40 pixels per unit, x -1.6..1.6, y -2.4..0.4.
-std::vector<uint32_t> DrawLanternFrame(TRenderHarness& harness, const std::function<void()>& draw)
-{
-    TRenderer& renderer = harness.Renderer();
-    TDx9View::Instance()->BeginFrame();
-    EXPECT_TRUE(renderer.BeginDraw());
-    EXPECT_TRUE(renderer.Begin3d());
-    renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-    TMat4 projection;
-    projection.SetOrtho(-1.6f, 1.6f, -2.4f, 0.4f, 0.1f, 10);
-    renderer.SetProjectionMatrix(projection);
-    draw();
-    renderer.End3d();
-    renderer.EndDraw();
-    return harness.ReadTarget();
-}
-
-// Drawn pixels of the lower half between columns x0 and x1.
-int CountDrawn(const std::vector<uint32_t>& frame, int x0, int x1, uint32_t only = 0)
-{
-    int drawn = 0;
-    for (int y = 56; y < 112; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t pixel = frame[static_cast<size_t>(y) * 128 + x];
-            drawn += pixel != kBackground && (only == 0 || pixel == only) ? 1 : 0;
-        }
-    }
-    return drawn;
-}
 
 // The 0xAARRGGBB pixels of a PNG file, read by the PNG library itself: the engine's decoded image
 // shares its name with the image window, and the test program links both.
@@ -114,50 +53,25 @@ class LanternModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string bytes = ReadSample("lantern.p3d");
+        const std::string bytes = ReadSampleModel("lantern.p3d");
         ASSERT_TRUE(ParseModelMessage(mFile, bytes.data(), bytes.size()));
         ASSERT_EQ(mFile.animations_size(), 1);
         ASSERT_EQ(mFile.skins_size(), 1);
         ASSERT_EQ(mFile.models_size(), 1);
-        mAnimation = TSkeletalAnimation::CreateFromMessage("models/lantern", mFile.animations(0));
-        mSkin = TSkinMesh::CreateFromMessage("models/lantern", mFile.skins(0));
-        ASSERT_NE(mSkin, nullptr);
-        mSkeleton = TSkeleton::CreateFromMessage(mFile.models(0).skeleton());
-    }
-
-    // Poses the skeleton at the animation's second and skins the lantern for it.
-    void PoseAt(float seconds)
-    {
-        TManualClock time(5000);
-        auto instance = std::make_shared<T3dAnimationInstance>(mAnimation, seconds, 1.0f, time.Clock());
-        mSkeleton->Pose({instance});
-        mSkeleton->UpdateWorldMatrices();
-        mSkin->Skin(*mSkeleton);
-    }
-
-    // The lowest vertex's x: where the bottom of the lantern has swung to.
-    float BottomX()
-    {
-        const TVertex3d* vertices = mSkin->GetVertices3d();
-        int lowest = 0;
-        for (int v = 1; v < mSkin->GetVertexCount(); ++v)
-            if (vertices[v].y < vertices[lowest].y)
-                lowest = v;
-        return vertices[lowest].x;
+        mLantern = LanternFromP3d(mFile);
+        ASSERT_NE(mLantern.mSkin, nullptr);
     }
 
     LfProtoBuf::P3dFile mFile;
-    std::shared_ptr<TSkeletalAnimation> mAnimation;
-    std::shared_ptr<TSkinMesh> mSkin;
-    std::shared_ptr<TSkeleton> mSkeleton;
+    TPosedSkin mLantern;
 };
 
 TEST_F(LanternModelTest, PartsBuildAsTheModelNamesThem)
 {
     const LfProtoBuf::Model& model = mFile.models(0);
-    EXPECT_EQ(mSkin->GetVertexCount(), 273);
-    EXPECT_EQ(mSkin->GetBoneNames().size(), 3u);
-    EXPECT_EQ(mSkeleton->GetBones().size(), 3u);
+    EXPECT_EQ(mLantern.mSkin->GetVertexCount(), 273);
+    EXPECT_EQ(mLantern.mSkin->GetBoneNames().size(), 3u);
+    EXPECT_EQ(mLantern.mSkeleton->GetBones().size(), 3u);
     EXPECT_EQ(model.meshes(0).mesh_name(), mFile.skins(0).name());
     EXPECT_EQ(model.meshes(0).effect().toon().texture(), "models/lantern.png");
     EXPECT_TRUE(model.meshes(0).effect().next().has_inking());
@@ -165,14 +79,14 @@ TEST_F(LanternModelTest, PartsBuildAsTheModelNamesThem)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(transform.m[i], TMat4().m[i]) << i;
     // Every skin bone is a joint of the skeleton.
-    for (const TString& name : mSkin->GetBoneNames())
-        EXPECT_EQ(mSkeleton->GetJointIndex().count(name), 1u) << name.CStr();
+    for (const TString& name : mLantern.mSkin->GetBoneNames())
+        EXPECT_EQ(mLantern.mSkeleton->GetJointIndex().count(name), 1u) << name.CStr();
 }
 
 TEST_F(LanternModelTest, SwingsToEitherSideAndDrawsEachPose)
 {
     // 40 pixels per unit: x -1.6..1.6, y -2.4..0.4. The device comes first, for the texture.
-    TRenderHarness harness(128, 112);
+    TRenderHarness harness(kLanternFrameWidth, kLanternFrameHeight);
     TRenderer& renderer = harness.Renderer();
     int width = 0, height = 0;
     const std::vector<uint32_t> pixels = ReadArgbPng(
@@ -184,31 +98,31 @@ TEST_F(LanternModelTest, SwingsToEitherSideAndDrawsEachPose)
     auto draw = [&] {
         return DrawLanternFrame(harness, [&] {
             renderer.SetEffect(effect);
-            mSkin->Draw();
+            mLantern.mSkin->Draw();
         });
     };
 
     // A quarter of the way through the swing it leans right, three quarters left.
-    PoseAt(0.5f);
-    EXPECT_GT(BottomX(), 0.3f);
+    mLantern.PoseAt(0.5f);
+    EXPECT_GT(mLantern.LowestX(), 0.3f);
     const std::vector<uint32_t> right = draw();
-    PoseAt(1.5f);
-    EXPECT_LT(BottomX(), -0.3f);
+    mLantern.PoseAt(1.5f);
+    EXPECT_LT(mLantern.LowestX(), -0.3f);
     const std::vector<uint32_t> left = draw();
 
     // The lantern is drawn in both frames, mostly on the side it leans to below the hook.
-    EXPECT_GT(CountDrawn(right, 64, 128), 4 * CountDrawn(right, 0, 64));
-    EXPECT_GT(CountDrawn(left, 0, 64), 4 * CountDrawn(left, 64, 128));
-    SaveFrame(right, "lantern_a.png");
-    SaveFrame(left, "lantern_b.png");
+    EXPECT_GT(CountLanternPixels(right, 64, 128), 4 * CountLanternPixels(right, 0, 64));
+    EXPECT_GT(CountLanternPixels(left, 0, 64), 4 * CountLanternPixels(left, 64, 128));
+    SaveLanternFrame(right, "lantern_a.png");
+    SaveLanternFrame(left, "lantern_b.png");
 }
 
 TEST(LanternInstanceTest, LoadsAsAModelWhoseInstancesDrawInkedAndPosed)
 {
-    TRenderHarness harness(128, 112);
+    TRenderHarness harness(kLanternFrameWidth, kLanternFrameHeight);
     TModelFiles files;
-    files.Write("models/lantern.p3d", ReadSample("lantern.p3d"));
-    files.Write("models/lantern.png", ReadSample("lantern.png"));
+    files.Write("models/lantern.p3d", ReadSampleModel("lantern.p3d"));
+    files.Write("models/lantern.png", ReadSampleModel("lantern.png"));
     auto container = SharedCast<TContainerFileImpl>(TContainerFile::CreateForFile("models/lantern.p3d", true).get());
     ASSERT_NE(container, nullptr);
     std::shared_ptr<TModelInstance> instance = TModelInstance::CreateByName("models/lantern.p3d<lantern>");
@@ -228,13 +142,13 @@ TEST(LanternInstanceTest, LoadsAsAModelWhoseInstancesDrawInkedAndPosed)
     };
     const std::vector<uint32_t> right = poseAt(0.5f);
     const std::vector<uint32_t> left = poseAt(1.5f);
-    EXPECT_GT(CountDrawn(right, 64, 128), 4 * CountDrawn(right, 0, 64));
-    EXPECT_GT(CountDrawn(left, 0, 64), 4 * CountDrawn(left, 64, 128));
+    EXPECT_GT(CountLanternPixels(right, 64, 128), 4 * CountLanternPixels(right, 0, 64));
+    EXPECT_GT(CountLanternPixels(left, 0, 64), 4 * CountLanternPixels(left, 64, 128));
     // The outline is there, in the file's ink colour.
-    EXPECT_GT(CountDrawn(right, 64, 128, kLanternInk), 20);
-    EXPECT_GT(CountDrawn(left, 0, 64, kLanternInk), 20);
-    SaveFrame(right, "lantern_instance_a.png");
-    SaveFrame(left, "lantern_instance_b.png");
+    EXPECT_GT(CountLanternPixels(right, 64, 128, kLanternInk), 20);
+    EXPECT_GT(CountLanternPixels(left, 0, 64, kLanternInk), 20);
+    SaveLanternFrame(right, "lantern_instance_a.png");
+    SaveLanternFrame(left, "lantern_instance_b.png");
 }
 
 } // namespace

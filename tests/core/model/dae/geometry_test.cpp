@@ -113,7 +113,7 @@ TEST(DaeGeometryTest, InputsChooseTheVertexLayout)
     ASSERT_NE(colouredMesh.GetVertices2d(), nullptr);
     EXPECT_EQ(colouredMesh.GetVertices2d()[1].color, PackColor(TColor(0, 1, 0, 1)));
 
-    // A normal wins over a colour; a normal of set 1 is not even counted in the stride.
+    // A normal wins over a colour; a normal of set 1 is not read.
     TDaeImport both(DaeDocument(Geometry(std::string("<triangles count=\"1\">") + kVertex +
                                              "<input semantic=\"COLOR\" source=\"#col\" offset=\"1\"/>"
                                              "<input semantic=\"NORMAL\" source=\"#n\" offset=\"2\" set=\"1\"/>"
@@ -129,6 +129,26 @@ TEST(DaeGeometryTest, InputsChooseTheVertexLayout)
     EXPECT_EQ(bothMesh.GetVertices3d()[2].nz, 1.0f);
     EXPECT_EQ(bothMesh.GetVertices3d()[2].u, 0.25f);
     EXPECT_EQ(bothMesh.GetVertices3d()[2].v, 0.25f);
+}
+
+// Inputs at one offset share one index per corner, as written by tools that index positions,
+// normals and texture coordinates alike.
+TEST(DaeGeometryTest, InputsSharingAnOffsetShareTheIndex)
+{
+    const std::string normals = DaeFloatSource("n", "0 0 1 0 0 -1 1 0 0 0 1 0", 12, 3, "XYZ");
+    const std::string uvs = DaeFloatSource("uv", "0 0 0.5 0 1 0 1 1", 8, 2, "ST");
+    TDaeImport import(DaeDocument(Geometry(std::string("<triangles count=\"1\">") + kVertex +
+                                               "<input semantic=\"NORMAL\" source=\"#n\" offset=\"0\"/>"
+                                               "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"0\" set=\"0\"/>"
+                                               "<p>1 2 3</p></triangles>",
+                                           normals + uvs)));
+    EXPECT_TRUE(import.Reader().IsOk());
+    ASSERT_EQ(import.Reader().GetMeshes().size(), 1u);
+    TMesh& mesh = *import.Reader().GetMeshes()[0];
+    EXPECT_EQ(Indices(mesh), (std::vector<uint16_t>{0, 1, 2}));
+    const TVertex3d& last = mesh.GetVertices3d()[2];
+    EXPECT_EQ((std::vector<float>{last.x, last.y, last.nx, last.ny, last.u, last.v}),
+              (std::vector<float>{0, 1, 0, 1, 1, 0}));
 }
 
 TEST(DaeGeometryTest, EachStripAndFanIsItsOwnMesh)
@@ -167,7 +187,16 @@ TEST(DaeGeometryTest, ListsPadTheirIndicesAndBadElementsFail)
         {"<triangles count=\"0\">" + vertex + "<p>0 1 2</p></triangles>", false, {}},
         {"<triangles count=\"1\"><p>0 1 2</p></triangles>", false, {}},
         {"<triangles count=\"1\">" + vertex + "</triangles>", false, {}},
+        // Offset 0 holds an index per vertex even though no input reads it.
         {"<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"1\"/><p>0 1 2</p></triangles>",
+         true,
+         {{0, 1, 1}}},
+        // An input that is not read and shares the vertex's offset adds no index.
+        {"<triangles count=\"1\">" + vertex +
+             "<input semantic=\"TEXTANGENT\" source=\"#t\" offset=\"0\"/><p>0 1 2</p></triangles>",
+         true,
+         {{0, 1, 2}}},
+        {"<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"-1\"/><p>0 1 2</p></triangles>",
          false,
          {}},
         {"<tristrips count=\"2\">" + vertex + "<p></p><p>0 1 2</p></tristrips>", false, {{0, 1, 2}}},
