@@ -11,15 +11,23 @@
 
 using namespace LF50;
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    WispFuzz::PrepareModelExercise();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ClearFileIndex();
     RegisterMemoryFile("fuzz.dae", data, size);
-    // A manager of its own per input: no object of an earlier input can be found by name.
-    TAssetManager assets;
-    auto file = std::make_shared<TDaeFile>("fuzz.dae");
-    // A file read with failures keeps what it built: that is exercised too.
-    file->Process();
-    WispFuzz::ExerciseContainer(*file);
+    {
+        // A manager of its own per input: no object of an earlier input can be found by name.
+        TAssetManager assets;
+        auto file = std::make_shared<TDaeFile>("fuzz.dae");
+        // A file read with failures keeps what it built: that is exercised too.
+        file->Process();
+        WispFuzz::ExerciseContainer(*file);
+    }
+    WispFuzz::EndModelInput();
     return 0;
 }

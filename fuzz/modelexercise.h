@@ -11,13 +11,17 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/tassetmanager.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tcolor.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
 #include "core/foundation/trect.h"
 #include "core/model/t3danimationinstance.h"
 #include "core/model/tcontainerfile.h"
+#include "core/model/teffectcodec.h"
 #include "core/model/tmesh.h"
 #include "core/model/tmodel.h"
 #include "core/model/tskeleton.h"
@@ -34,20 +38,29 @@ constexpr size_t kMaxAnimationsAlone = 4;
 // Clock times (ms) each pose is taken at, past the ends of short animations too.
 constexpr int32_t kPoseTimes[] = {0, 370, 1500, 9000};
 
-// Once per process: log lines go nowhere (a load of bad data logs a lot), and the renderer
-// (without a device) gets a viewport, a camera and a projection for the outlines.
+// Once per process, before the first input (LLVMFuzzerInitialize): log lines go nowhere (a load
+// of bad data logs a lot), the renderer (without a device) gets a viewport, a camera and a
+// projection for the outlines, and the asset cache makes its lock. What lives on for the whole
+// run is made here, so that an input that keeps memory is a leak libFuzzer reports.
 inline void PrepareModelExercise()
 {
-    static const bool prepared = [] {
-        SetDebugOutputSink([](const char16_t*) { });
-        LF50::TRenderer& renderer = *LF50::TRenderer::Instance();
-        renderer.SetViewport(LF50::TRect(0, 0, 64, 48));
-        renderer.SetWorldMatrix(LF50::TMat4());
-        renderer.LookAt(LF50::TVec3(0, 1, -6), LF50::TVec3(0, 0, 0), LF50::TVec3(0, 1, 0));
-        renderer.SetPerspective(0.1f, 100.0f, 0.8f, 64.0f / 48.0f);
-        return true;
-    }();
-    (void)prepared;
+    SetDebugOutputSink([](const char16_t*) { });
+    LF50::TRenderer& renderer = *LF50::TRenderer::Instance();
+    renderer.SetViewport(LF50::TRect(0, 0, 64, 48));
+    renderer.SetWorldMatrix(LF50::TMat4());
+    renderer.LookAt(LF50::TVec3(0, 1, -6), LF50::TVec3(0, 0, 0), LF50::TVec3(0, 1, 0));
+    renderer.SetPerspective(0.1f, 100.0f, 0.8f, 64.0f / 48.0f);
+    LF50::InstallModelEffectCodec();
+    LF50::TAssetManager cacheLockMaker;
+}
+
+// After each input: lets go of what the engine keeps between uses (the file index entry, the
+// outline scratch arrays, log lines waiting for a log file).
+inline void EndModelInput()
+{
+    LF50::ClearFileIndex();
+    LF50::TSilhouette::FreeScratchArrays();
+    LF50::CloseLogFile();
 }
 
 inline void OutlineMesh(LF50::TMesh& mesh)
@@ -108,7 +121,6 @@ inline void PoseModel(LF50::TModel& model, const LF50::TAnimationInstanceList& i
 inline void ExerciseContainer(LF50::TContainerFileImpl& container)
 {
     using namespace LF50;
-    PrepareModelExercise();
     static int32_t now = 0;
     SetElapsedTimeSource([] { return now; });
     now = 0;
