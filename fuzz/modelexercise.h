@@ -147,7 +147,13 @@ inline void ExerciseContainer(LF50::TContainerFileImpl& container)
     for (const std::shared_ptr<TModel>& model : container.GetModels())
         for (const TAnimationInstanceList& instances : poses)
             PoseModel(*model, instances, now);
+    // Games fetch the objects by name.
+    for (const std::shared_ptr<TModel>& model : container.GetModels())
+        container.FindObject(model->GetName());
+    for (const std::shared_ptr<TAnimation>& animation : animations)
+        container.FindObject(animation->GetName());
     for (const std::shared_ptr<TMesh>& mesh : container.GetMeshes()) {
+        container.FindObject(mesh->GetName());
         OutlineMesh(*mesh);
         if (auto skin = SharedCast<TSkinMesh>(mesh.get()))
             OutlineMesh(*skin->GetMesh());
