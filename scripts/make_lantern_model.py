@@ -22,7 +22,8 @@ Run from the repository root: python3 scripts/make_lantern_model.py
 import math
 import os
 import struct
-import zlib
+
+from make_sample_images import png
 
 # ---- protobuf 2 wire format ----
 
@@ -238,18 +239,6 @@ def p3d_file():
 
 
 # ---- the texture ----
-
-
-def png(width, height, rows):
-    """An RGBA PNG of rows (lists of (r, g, b, a) tuples)."""
-    raw = b"".join(b"\x00" + bytes(c for pixel in row for c in pixel) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def texture(size=64):
