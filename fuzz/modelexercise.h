@@ -6,7 +6,6 @@
 // the code that uses it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>

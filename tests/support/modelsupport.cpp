@@ -133,7 +133,8 @@ void TModelFiles::Index()
     ScanFolder("assets", "");
 }
 
-bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_ptr<LF50::TModelInstance>>& instances)
+bool DrawOrthoFrame(TRenderHarness& harness, float left, float right, float bottom, float top,
+                    const std::function<void()>& draw)
 {
     LF50::TRenderer& renderer = harness.Renderer();
     LF50::TDx9View::Instance()->BeginFrame();
@@ -145,13 +146,20 @@ bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_p
     }
     renderer.LookAt(LF50::TVec3(0, 0, -5), LF50::TVec3(0, 0, 0), LF50::TVec3(0, 1, 0));
     LF50::TMat4 projection;
-    projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
+    projection.SetOrtho(left, right, bottom, top, 0.1f, 10);
     renderer.SetProjectionMatrix(projection);
-    for (const std::shared_ptr<LF50::TModelInstance>& instance : instances)
-        instance->Draw();
+    draw();
     renderer.End3d();
     renderer.EndDraw();
     return true;
+}
+
+bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_ptr<LF50::TModelInstance>>& instances)
+{
+    return DrawOrthoFrame(harness, -4, 4, -3, 3, [&] {
+        for (const std::shared_ptr<LF50::TModelInstance>& instance : instances)
+            instance->Draw();
+    });
 }
 
 std::string ReadSampleModel(const std::string& name)
@@ -162,17 +170,7 @@ std::string ReadSampleModel(const std::string& name)
 
 std::vector<uint32_t> DrawLanternFrame(TRenderHarness& harness, const std::function<void()>& draw)
 {
-    TRenderer& renderer = harness.Renderer();
-    TDx9View::Instance()->BeginFrame();
-    EXPECT_TRUE(renderer.BeginDraw());
-    EXPECT_TRUE(renderer.Begin3d());
-    renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-    TMat4 projection;
-    projection.SetOrtho(-1.6f, 1.6f, -2.4f, 0.4f, 0.1f, 10);
-    renderer.SetProjectionMatrix(projection);
-    draw();
-    renderer.End3d();
-    renderer.EndDraw();
+    EXPECT_TRUE(DrawOrthoFrame(harness, -1.6f, 1.6f, -2.4f, 0.4f, draw));
     return harness.ReadTarget();
 }
 

@@ -22,6 +22,10 @@ class TSkinMesh;
 
 namespace WispTest {
 
+// One frame whose 3D part looks along +z from z = -5 through the orthographic box left..right by
+// bottom..top; draw runs inside the 3D part. False when the frame could not begin.
+bool DrawOrthoFrame(TRenderHarness& harness, float left, float right, float bottom, float top,
+                    const std::function<void()>& draw);
 // Draws the instances in one orthographic frame, 8 pixels per unit: model (x, y) lands on pixel
 // (32 + 8x, 24 - 8y). False when the frame could not begin.
 bool DrawModelInstances(TRenderHarness& harness, const std::vector<std::shared_ptr<LF50::TModelInstance>>& instances);

@@ -13,16 +13,6 @@ namespace LF50 {
 LF50_DEFINE_CLASS_ID(TDaeFile)
 LF50_DEFINE_DERIVED_CLASS(TDaeFile, TContainerFileImpl)
 
-namespace {
-
-template <class T>
-void AppendAll(std::vector<std::shared_ptr<T>>& to, const std::vector<std::shared_ptr<T>>& from)
-{
-    to.insert(to.end(), from.begin(), from.end());
-}
-
-} // namespace
-
 TDaeFile::TDaeFile(const TString& fileName) : mFileName(fileName)
 {
 }
@@ -54,10 +44,10 @@ bool TDaeFile::Process()
     }
 
     const TDaeReader reader(GetBaseName(), root, TString());
-    // A COLLADA document gives no cameras.
-    AppendAll(mModels, reader.GetModels());
-    AppendAll(mMeshes, reader.GetMeshes());
-    AppendAll(mAnimations, reader.GetAnimations());
+    // The lists are empty before the one read; a COLLADA document gives no cameras.
+    mModels = reader.GetModels();
+    mMeshes = reader.GetMeshes();
+    mAnimations = reader.GetAnimations();
     RegisterObjects();
 
     mOutcome = reader.IsOk() ? kAssetLoaded : kAssetFailed;

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "core/model/tmesh.h"
-#include "core/render/tdx9view.h"
 #include "core/render/tinkingeffect.h"
 #include "core/render/ttoonshadingeffect.h"
+#include "tests/support/modelsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -63,20 +63,14 @@ protected:
     std::vector<uint32_t> DrawSphere(const std::shared_ptr<TEffect>& effect)
     {
         TRenderer& renderer = mHarness.Renderer();
-        TDx9View::Instance()->BeginFrame();
-        EXPECT_TRUE(renderer.BeginDraw());
-        EXPECT_TRUE(renderer.Begin3d());
-        renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-        TMat4 projection;
-        projection.SetOrtho(-2, 2, -2, 2, 0.1f, 10);
-        renderer.SetProjectionMatrix(projection);
-        renderer.SetEffect(effect);
-        mSphere->Draw();
-        // The pass leaves the renderer's matrices as it found them.
-        EXPECT_EQ(renderer.GetProjectionMatrix().m[0], projection.m[0]);
-        EXPECT_EQ(renderer.GetWorldMatrix().m[12], 0.0f);
-        renderer.End3d();
-        renderer.EndDraw();
+        EXPECT_TRUE(DrawOrthoFrame(mHarness, -2, 2, -2, 2, [&] {
+            const TMat4 projection = renderer.GetProjectionMatrix();
+            renderer.SetEffect(effect);
+            mSphere->Draw();
+            // The pass leaves the renderer's matrices as it found them.
+            EXPECT_EQ(renderer.GetProjectionMatrix().m[0], projection.m[0]);
+            EXPECT_EQ(renderer.GetWorldMatrix().m[12], 0.0f);
+        }));
         return mHarness.ReadTarget();
     }
 

@@ -10,9 +10,9 @@
 #include "core/foundation/tvector.h"
 #include "core/model/tmesh.h"
 #include "core/proto/mesh.pb.h"
-#include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/modelsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -227,19 +227,12 @@ TEST(MeshTest, EachLayoutDrawsWithItsOwnVertexFormat)
     auto effect = T3dEffect::Create();
     effect->SetCullMode(1);
 
-    TDx9View::Instance()->BeginFrame();
-    ASSERT_TRUE(renderer.BeginDraw());
-    ASSERT_TRUE(renderer.Begin3d());
-    renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-    TMat4 projection;
-    projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
-    renderer.SetProjectionMatrix(projection);
-    renderer.SetEffect(effect);
-    coloured.Draw();
-    plain.Draw();
-    unindexed.Draw();
-    renderer.End3d();
-    renderer.EndDraw();
+    ASSERT_TRUE(DrawOrthoFrame(harness, -4, 4, -3, 3, [&] {
+        renderer.SetEffect(effect);
+        coloured.Draw();
+        plain.Draw();
+        unindexed.Draw();
+    }));
     EXPECT_EQ(harness.Pixel(16, 24), 0xFF00FF00u);
     // The 3D layout has no colour of its own: white.
     EXPECT_EQ(harness.Pixel(48, 24), 0xFFFFFFFFu);

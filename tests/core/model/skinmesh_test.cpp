@@ -12,9 +12,9 @@
 #include "core/model/tskeleton.h"
 #include "core/model/tskinmesh.h"
 #include "core/proto/skin.pb.h"
-#include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/modelsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -392,17 +392,10 @@ TEST(SkinMeshTest, DrawsTheWrappedMeshUntilSkinnedThenTheDeformedCopy)
     skeleton.UpdateWorldMatrices();
 
     auto draw = [&] {
-        TDx9View::Instance()->BeginFrame();
-        ASSERT_TRUE(renderer.BeginDraw());
-        ASSERT_TRUE(renderer.Begin3d());
-        renderer.LookAt(TVec3(0, 0, -5), TVec3(0, 0, 0), TVec3(0, 1, 0));
-        TMat4 projection;
-        projection.SetOrtho(-4, 4, -3, 3, 0.1f, 10);
-        renderer.SetProjectionMatrix(projection);
-        renderer.SetEffect(effect);
-        skin.Draw();
-        renderer.End3d();
-        renderer.EndDraw();
+        ASSERT_TRUE(DrawOrthoFrame(harness, -4, 4, -3, 3, [&] {
+            renderer.SetEffect(effect);
+            skin.Draw();
+        }));
     };
     draw();
     EXPECT_EQ(harness.Pixel(32, 24), kOrange);
