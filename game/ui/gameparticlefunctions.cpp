@@ -39,20 +39,14 @@ class FSin final : public TParticleFunction {
 public:
     const char* GetClassName() const override { return "FSin"; }
     uint8_t ResultSize(uint8_t count, const uint8_t* sizes) const override { return count > 0 ? sizes[0] : 0; }
-    bool Evaluate(TParticleContext&, TParticleValueStack& stack) override
-    {
-        return PushEachComponent<FloatSin>(stack);
-    }
+    bool Evaluate(TParticleContext&, TParticleValueStack& stack) override { return PushEachComponent<FloatSin>(stack); }
 };
 
 class FCos final : public TParticleFunction {
 public:
     const char* GetClassName() const override { return "FCos"; }
     uint8_t ResultSize(uint8_t count, const uint8_t* sizes) const override { return count > 0 ? sizes[0] : 0; }
-    bool Evaluate(TParticleContext&, TParticleValueStack& stack) override
-    {
-        return PushEachComponent<FloatCos>(stack);
-    }
+    bool Evaluate(TParticleContext&, TParticleValueStack& stack) override { return PushEachComponent<FloatCos>(stack); }
 };
 
 // Compares one component of a 2-float vector with a number, strictly: NaN on either side gives 0.

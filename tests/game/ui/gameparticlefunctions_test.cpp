@@ -37,7 +37,7 @@ TEST_P(GameParticleFunctionTest, GivesItsValueOrStopsTheStream)
     const std::string spec = std::string("nan = 0 / 0 negZero = -1 / math.huge "
                                          "pOut = Allocate(4) pDone = Allocate(1) SetNumParticles(1) "
                                          "pOut:Init(Color(9, 9, 9, 9)) pOut:Init(") +
-                             c.expression + ") pDone:Init(1)";
+        c.expression + ") pDone:Init(1)";
     ASSERT_TRUE(system.Load(spec.c_str()));
     system.CreateParticles(1);
     ASSERT_EQ(system.GetParticleCount(), 1u);
@@ -51,46 +51,46 @@ TEST_P(GameParticleFunctionTest, GivesItsValueOrStopsTheStream)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GameParticleFunctionTest,
-    ::testing::Values(
-        TGameFunctionCase{"fSin(Vec2(0, math.pi / 2))", {0, 1}},
-        TGameFunctionCase{"fSin(Vec3(math.pi / 2, 0, -math.pi / 2))", {1, 0, -1}},
-        TGameFunctionCase{"fSin(Value(math.pi / 6))", {0.5f}},
-        TGameFunctionCase{"fCos(Color(0, math.pi, math.pi / 2, 2))", {1, -1, 0, std::cos(2.0f)}},
-        TGameFunctionCase{"fCos(Value(0))", {1}},
-        TGameFunctionCase{"fSin(Value(0), Value(1))", {}},
-        TGameFunctionCase{"fCos()", {}},
-        TGameFunctionCase{"fVec2XGreater(Vec2(5, 0), 5)", {0}},
-        TGameFunctionCase{"fVec2XGreater(Vec2(5.5, 0), 5)", {1}},
-        TGameFunctionCase{"fVec2XGreater(Vec2(0, 9), 5)", {0}},
-        TGameFunctionCase{"fVec2XLess(Vec2(4, 9), 5)", {1}},
-        TGameFunctionCase{"fVec2XLess(Vec2(5, 0), 5)", {0}},
-        TGameFunctionCase{"fVec2YGreater(Vec2(9, 4), 5)", {0}},
-        TGameFunctionCase{"fVec2YGreater(Vec2(0, 6), 5)", {1}},
-        TGameFunctionCase{"fVec2YLess(Vec2(0, 2), 3)", {1}},
-        TGameFunctionCase{"fVec2YLess(Vec2(0, 3), 3)", {0}},
-        TGameFunctionCase{"fVec2XGreater(Vec2(nan, 0), 1)", {0}},
-        TGameFunctionCase{"fVec2XLess(Vec2(nan, 0), 1)", {0}},
-        TGameFunctionCase{"fVec2YLess(Vec2(0, 0), nan)", {0}},
-        TGameFunctionCase{"fVec2YGreater(Vec2(0, 0), nan)", {0}},
-        TGameFunctionCase{"fVec2XGreater(Vec3(6, 0, 0), 5)", {}},
-        TGameFunctionCase{"fVec2XLess(Value(1), 5)", {}},
-        TGameFunctionCase{"fVec2YLess(Vec2(0, 1), Vec2(5, 5))", {}},
-        TGameFunctionCase{"fVec2YGreater(Vec2(0, 6))", {}},
-        TGameFunctionCase{"fVec2XLess(Vec2(0, 6), 5, 5)", {}},
-        TGameFunctionCase{"fConditionVal(0, Vec2(1, 2), Vec2(3, 4))", {3, 4}},
-        TGameFunctionCase{"fConditionVal(negZero, Vec2(1, 2), Vec2(3, 4))", {3, 4}},
-        TGameFunctionCase{"fConditionVal(0.001, Vec2(1, 2), Vec2(3, 4))", {1, 2}},
-        TGameFunctionCase{"fConditionVal(-1, Value(1), Value(2))", {1}},
-        TGameFunctionCase{"fConditionVal(nan, Color(1, 2, 3, 4), Color(5, 6, 7, 8))", {1, 2, 3, 4}},
-        TGameFunctionCase{"fConditionVal(0, Vec2(1, 2), Value(3))", {}},
-        TGameFunctionCase{"fConditionVal(Vec2(0, 0), Value(1), Value(2))", {}},
-        TGameFunctionCase{"fConditionVal(0, Value(1))", {}},
-        TGameFunctionCase{"fConditionVal(0, Value(1), Value(2), Value(3))", {}},
-        // Nested: the functions' results feed each other.
-        TGameFunctionCase{"fConditionVal(fVec2XLess(fCos(Vec2(0, 0)), 0.5), Value(7), fSin(Value(math.pi / 2)))",
-                          {1}}));
+const TGameFunctionCase kGameFunctionCases[] = {
+    {"fSin(Vec2(0, math.pi / 2))", {0, 1}},
+    {"fSin(Vec3(math.pi / 2, 0, -math.pi / 2))", {1, 0, -1}},
+    {"fSin(Value(math.pi / 6))", {0.5f}},
+    {"fCos(Color(0, math.pi, math.pi / 2, 2))", {1, -1, 0, std::cos(2.0f)}},
+    {"fCos(Value(0))", {1}},
+    {"fSin(Value(0), Value(1))", {}},
+    {"fCos()", {}},
+    {"fVec2XGreater(Vec2(5, 0), 5)", {0}},
+    {"fVec2XGreater(Vec2(5.5, 0), 5)", {1}},
+    {"fVec2XGreater(Vec2(0, 9), 5)", {0}},
+    {"fVec2XLess(Vec2(4, 9), 5)", {1}},
+    {"fVec2XLess(Vec2(5, 0), 5)", {0}},
+    {"fVec2YGreater(Vec2(9, 4), 5)", {0}},
+    {"fVec2YGreater(Vec2(0, 6), 5)", {1}},
+    {"fVec2YLess(Vec2(0, 2), 3)", {1}},
+    {"fVec2YLess(Vec2(0, 3), 3)", {0}},
+    {"fVec2XGreater(Vec2(nan, 0), 1)", {0}},
+    {"fVec2XLess(Vec2(nan, 0), 1)", {0}},
+    {"fVec2YLess(Vec2(0, 0), nan)", {0}},
+    {"fVec2YGreater(Vec2(0, 0), nan)", {0}},
+    {"fVec2XGreater(Vec3(6, 0, 0), 5)", {}},
+    {"fVec2XLess(Value(1), 5)", {}},
+    {"fVec2YLess(Vec2(0, 1), Vec2(5, 5))", {}},
+    {"fVec2YGreater(Vec2(0, 6))", {}},
+    {"fVec2XLess(Vec2(0, 6), 5, 5)", {}},
+    {"fConditionVal(0, Vec2(1, 2), Vec2(3, 4))", {3, 4}},
+    {"fConditionVal(negZero, Vec2(1, 2), Vec2(3, 4))", {3, 4}},
+    {"fConditionVal(0.001, Vec2(1, 2), Vec2(3, 4))", {1, 2}},
+    {"fConditionVal(-1, Value(1), Value(2))", {1}},
+    {"fConditionVal(nan, Color(1, 2, 3, 4), Color(5, 6, 7, 8))", {1, 2, 3, 4}},
+    {"fConditionVal(0, Vec2(1, 2), Value(3))", {}},
+    {"fConditionVal(Vec2(0, 0), Value(1), Value(2))", {}},
+    {"fConditionVal(0, Value(1))", {}},
+    {"fConditionVal(0, Value(1), Value(2), Value(3))", {}},
+    // Nested: the functions' results feed each other.
+    {"fConditionVal(fVec2XLess(fCos(Vec2(0, 0)), 0.5), Value(7), fSin(Value(math.pi / 2)))", {1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameParticleFunctionTest, ::testing::ValuesIn(kGameFunctionCases));
 
 // A -0 literal can fold into the chunk's 0 constant: the cases compute theirs, and this checks it.
 TEST(GameParticleFunctionSetupTest, TheCasesNegativeZeroIsOne)
