@@ -155,13 +155,19 @@ bool TPrefsStorage::OpenFile(const TString& path)
 {
     if (sqlite3_open_v2(path.CStr(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return false;
-    // A file SQLite could open only for reading cannot keep anything.
-    if (sqlite3_db_readonly(mDb, "main") != 0)
-        return false;
+    // SQLite falls back to reading a file it may not write.
+    const bool readOnly = sqlite3_db_readonly(mDb, "main") != 0;
     // The first statement reads the header (and rolls a killed transaction back): a file that
     // is not a database shows here.
     if (sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
+    if (readOnly) {
+        LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" opens read-only: its values are read, but changes will "
+                                "not be kept.",
+                                path));
+        mMode = TMode::kReadOnly;
+        return true;
+    }
     // A rollback journal leaves one file at rest; a full sync makes each commit durable.
     if (!Execute("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", "TPrefsStorage::Open") || !CreateSchema())
         return false;

@@ -32,7 +32,8 @@ using TPrefsBytes = std::vector<uint8_t>;
 class TPrefsStorage {
 public:
     // Opens (or creates) the database at path; an empty path, or a file that cannot be opened,
-    // gives a database in memory whose commits are skipped. A file that is not a database is
+    // gives a database in memory whose commits are skipped. A file that opens only for reading
+    // is read, and its commits are skipped (one log line). A file that is not a database is
     // renamed aside and a fresh one made. The cipher (owned by the caller) outlives the storage.
     TPrefsStorage(const TString& path, KeyCipher& cipher);
     // Commits what is pending.
@@ -61,7 +62,7 @@ public:
     bool Commit();
 
 private:
-    enum class TMode { kMemory, kFile };
+    enum class TMode { kMemory, kReadOnly, kFile };
     enum class TView { kMeta, kGlobals, kUser };
 
     // Orders keys as the key columns compare them: ASCII letters without case.

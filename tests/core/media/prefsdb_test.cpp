@@ -417,4 +417,36 @@ INSTANTIATE_TEST_SUITE_P(Disks, PrefsFullDiskTest,
                                            TFullDiskCase{"FreedBeforeTheCommit", true}),
                          [](const ::testing::TestParamInfo<TFullDiskCase>& info) { return info.param.mName; });
 
+TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
+{
+    {
+        TPrefsDB prefs;
+        prefs.SetString("title", "Wisp", kGlobals, false);
+        prefs.SetString("name", "Ada", 0, false);
+        prefs.SetCurrentUser(0);
+    }
+    const std::string before = FileBytes(DatabasePath());
+    Restart();
+    TFaultVfs vfs;
+    vfs.SetReadOnly(true);
+    TLogCapture log;
+    {
+        TPrefsDB prefs;
+        EXPECT_TRUE(log.Contains("changes will not be kept"));
+        EXPECT_EQ(Text(prefs.GetString("title", "-", kGlobals)), "Wisp");
+        EXPECT_EQ(prefs.GetCurrentUser(), 0);
+        EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "Ada");
+        // Changes hold for this run.
+        prefs.SetString("title", "Other", kGlobals, true);
+        prefs.SetString("name", "Brin", 1, true);
+        prefs.RemoveUser(0);
+        EXPECT_FALSE(prefs.Commit());
+        EXPECT_EQ(Text(prefs.GetString("title", "-", kGlobals)), "Other");
+        EXPECT_EQ(prefs.GetUserCount(), 1);
+        EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Brin");
+    }
+    EXPECT_EQ(log.Matching("[TPrefs").size(), 1u) << "one line, not one a commit";
+    EXPECT_EQ(FileBytes(DatabasePath()), before);
+}
+
 } // namespace
