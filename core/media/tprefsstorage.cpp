@@ -424,7 +424,7 @@ void TPrefsStorage::Put(TPendingValues& pending, const TString& key, TPrefsBytes
 }
 
 std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, const TPendingValues& pending,
-                                                   const TString& key)
+                                                    const TString& key)
 {
     if (const auto found = pending.find(std::string(key.View())); found != pending.end())
         return DecodeValue(found->second);

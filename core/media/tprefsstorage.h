@@ -93,8 +93,7 @@ private:
     bool WriteRow(TView view, int64_t scope, const std::string& key, const TPrefsBytes& stored);
 
     // The pending value, else the file's row of scope (none when scope is 0).
-    std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, const TPendingValues& pending,
-                                         const TString& key);
+    std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, const TPendingValues& pending, const TString& key);
     std::optional<TPrefsBytes> FindValue(TView view, int64_t scope, const TString& key);
     static void Put(TPendingValues& pending, const TString& key, TPrefsBytes stored);
     TPrefsBytes DecodeValue(const TPrefsBytes& stored);

@@ -110,10 +110,26 @@ int FaultDeviceCharacteristics(sqlite3_file* file)
 }
 
 // Version 1: no shared memory and no memory map, which a rollback journal does not need.
-const sqlite3_io_methods kFaultMethods = {
-    1,         FaultClose,  FaultRead,      FaultWrite,          FaultTruncate,    FaultSync,
-    FaultFileSize, FaultLock, FaultUnlock, FaultCheckReservedLock, FaultFileControl, FaultSectorSize,
-    FaultDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+sqlite3_io_methods MakeFaultMethods()
+{
+    sqlite3_io_methods methods{};
+    methods.iVersion = 1;
+    methods.xClose = FaultClose;
+    methods.xRead = FaultRead;
+    methods.xWrite = FaultWrite;
+    methods.xTruncate = FaultTruncate;
+    methods.xSync = FaultSync;
+    methods.xFileSize = FaultFileSize;
+    methods.xLock = FaultLock;
+    methods.xUnlock = FaultUnlock;
+    methods.xCheckReservedLock = FaultCheckReservedLock;
+    methods.xFileControl = FaultFileControl;
+    methods.xSectorSize = FaultSectorSize;
+    methods.xDeviceCharacteristics = FaultDeviceCharacteristics;
+    return methods;
+}
+
+const sqlite3_io_methods kFaultMethods = MakeFaultMethods();
 
 int FaultOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {

@@ -367,7 +367,6 @@ INSTANTIATE_TEST_SUITE_P(Folders, PrefsUnopenableTest,
                                            TUnopenableCase{"FolderInTheWay", false, true}),
                          [](const ::testing::TestParamInfo<TUnopenableCase>& info) { return info.param.mName; });
 
-
 struct TFullDiskCase {
     const char* mName;
     bool mFreedBeforeTheCommit;
