@@ -168,9 +168,9 @@ void TPrefsDB::RemoveUser(int32_t user)
     mCache.clear();
 }
 
-void TPrefsDB::Commit()
+bool TPrefsDB::Commit()
 {
-    mStorage->Commit();
+    return mStorage->Commit();
 }
 
 } // namespace LF50

@@ -5,7 +5,8 @@
 // The player argument of every value operation: kCurrentUser, kGlobals, or a player index
 // from 0. Writes for a player that does not exist create it and every player before it; reads
 // never create one. Pending writes are visible to reads at once and reach the file with the
-// next commit (a write with commit true, Commit, RemoveUser, or the destructor).
+// next commit (a write with commit true, Commit, RemoveUser, or the destructor), all of them or,
+// when the commit fails, none: they then stay pending for the next commit.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,8 @@ public:
     // Removes the player and commits; later players move down by one. The caller adjusts the
     // current player.
     void RemoveUser(int32_t user);
-    void Commit();
+    // True when every pending change is in the file.
+    bool Commit();
 
 private:
     // Orders keys as the database finds them: ASCII letters without case.

@@ -91,9 +91,24 @@ const char* FindSql(bool global, bool meta)
                   : "SELECT value FROM user_values WHERE user = ?1 AND key = ?2";
 }
 
-std::string_view AsView(const TPrefsBytes& bytes)
+// The ASCII folding of SQLite's NOCASE collation.
+unsigned char PrefsFoldCase(char c)
 {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+// The statement of a commit that writes a value row: ?1 the scope, ?2 the key, ?3 the value. A
+// write replaces the row, its key spelling included.
+const char* WriteSql(bool global, bool meta)
+{
+    if (meta)
+        return "INSERT INTO metaglobals (key, value) VALUES (?2, ?3) ON CONFLICT (key) DO UPDATE SET"
+               " key = excluded.key, value = excluded.value";
+    return global ? "INSERT INTO globals (install, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (install, key)"
+                    " DO UPDATE SET key = excluded.key, value = excluded.value"
+                  : "INSERT INTO user_values (user, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (user, key)"
+                    " DO UPDATE SET key = excluded.key, value = excluded.value";
 }
 
 } // namespace
@@ -102,20 +117,24 @@ TPrefsStorage::TPrefsStorage(const TString& path, KeyCipher& cipher) : mCipher(c
 {
     if (!Open(path))
         OpenInMemory();
-    EnsureTransaction();
     SelectInstallKey();
     // The last key is written as stored, not through the cipher; it rides with the next commit.
     TPrefsBytes lastKey(mInstallKey.View().begin(), mInstallKey.View().end());
     lastKey.push_back(0);
-    WriteValue(TView::kMeta, 0, kLastKey, AsView(lastKey));
+    Put(mPendingMeta, kLastKey, std::move(lastKey));
     SelectInstallRow();
-    LoadUsers();
 }
 
 TPrefsStorage::~TPrefsStorage()
 {
     Commit();
     sqlite3_close(mDb);
+}
+
+bool TPrefsStorage::TNoCaseLess::operator()(const std::string& a, const std::string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return PrefsFoldCase(x) < PrefsFoldCase(y); });
 }
 
 bool TPrefsStorage::Open(const TString& path)
@@ -136,17 +155,23 @@ bool TPrefsStorage::OpenFile(const TString& path)
 {
     if (sqlite3_open_v2(path.CStr(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return false;
-    // A file SQLite could open only for reading cannot keep anything.
-    if (sqlite3_db_readonly(mDb, "main") != 0)
-        return false;
+    // SQLite falls back to reading a file it may not write.
+    const bool readOnly = sqlite3_db_readonly(mDb, "main") != 0;
     // The first statement reads the header (and rolls a killed transaction back): a file that
     // is not a database shows here.
     if (sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
+    if (readOnly) {
+        LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" opens read-only: its values are read, but changes will "
+                                "not be kept.",
+                                path));
+        mMode = TMode::kReadOnly;
+        return true;
+    }
     // A rollback journal leaves one file at rest; a full sync makes each commit durable.
     if (!Execute("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", "TPrefsStorage::Open") || !CreateSchema())
         return false;
-    mFileValid = true;
+    mMode = TMode::kFile;
     return true;
 }
 
@@ -154,7 +179,7 @@ void TPrefsStorage::OpenInMemory()
 {
     sqlite3_close(mDb);
     mDb = nullptr;
-    mFileValid = false;
+    mMode = TMode::kMemory;
     if (sqlite3_open_v2(":memory:", &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
         !CreateSchema())
         LogLine(TString::Format("[TPrefsStorage::OpenInMemory] No database: %s",
@@ -203,29 +228,101 @@ bool TPrefsStorage::Execute(const char* sql, const char* origin)
     return false;
 }
 
-void TPrefsStorage::EnsureTransaction()
+bool TPrefsStorage::HasPending() const
 {
-    if (mFileValid && sqlite3_get_autocommit(mDb) != 0)
-        Execute("BEGIN", "TPrefsStorage::EnsureTransaction");
+    if (mInstall == 0 || !mPendingMeta.empty() || !mPendingGlobals.empty() || !mRemovedUsers.empty() || mRenumber)
+        return true;
+    return std::any_of(mUsers.begin(), mUsers.end(),
+                       [](const TPlayer& player) { return player.mId == 0 || !player.mPending.empty(); });
 }
 
-void TPrefsStorage::Commit()
+bool TPrefsStorage::Commit()
 {
-    if (!mFileValid)
-        return;
-    if (sqlite3_get_autocommit(mDb) == 0 && !Execute("COMMIT", "TPrefsStorage::Commit"))
-        Recover();
-    EnsureTransaction();
-}
-
-void TPrefsStorage::Recover()
-{
-    // Some failures (a full disk, an I/O error) roll the whole transaction back, players added
-    // since the last commit included.
-    if (sqlite3_get_autocommit(mDb) != 0) {
-        LoadUsers();
-        EnsureTransaction();
+    if (!HasPending())
+        return true;
+    // Without a writable file the changes live as long as the program.
+    if (mMode != TMode::kFile)
+        return false;
+    int64_t install = 0;
+    std::vector<int64_t> ids;
+    if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK || !WriteBatch(install, ids) ||
+        sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(mDb);
+        if (sqlite3_get_autocommit(mDb) == 0)
+            sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (reason != mCommitFailure)
+            LogLine(TString::Format("[TPrefsStorage::Commit] Changes not saved, kept for the next commit: %s",
+                                    reason.c_str()));
+        mCommitFailure = reason;
+        return false;
     }
+    mCommitFailure.clear();
+    mInstall = install;
+    for (size_t i = 0; i < mUsers.size(); ++i) {
+        mUsers[i].mId = ids[i];
+        mUsers[i].mPending.clear();
+    }
+    mPendingMeta.clear();
+    mPendingGlobals.clear();
+    mRemovedUsers.clear();
+    mRenumber = false;
+    return true;
+}
+
+bool TPrefsStorage::WriteBatch(int64_t& install, std::vector<int64_t>& ids)
+{
+    install = mInstall;
+    if (install == 0) {
+        TStatement insert(mDb, "INSERT INTO install (key) VALUES (?1)");
+        if (insert.Bind(1, mInstallKey.View()).Step() != SQLITE_DONE)
+            return false;
+        install = sqlite3_last_insert_rowid(mDb);
+    }
+    for (const int64_t id : mRemovedUsers) {
+        TStatement values(mDb, "DELETE FROM user_values WHERE user = ?1");
+        TStatement row(mDb, "DELETE FROM users WHERE id = ?1");
+        if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE)
+            return false;
+    }
+    ids.clear();
+    for (size_t i = 0; i < mUsers.size(); ++i) {
+        const auto number = static_cast<int64_t>(i);
+        int64_t id = mUsers[i].mId;
+        if (id == 0) {
+            TStatement insert(mDb, "INSERT INTO users (install, number) VALUES (?1, ?2)");
+            if (insert.Bind(1, install).Bind(2, number).Step() != SQLITE_DONE)
+                return false;
+            id = sqlite3_last_insert_rowid(mDb);
+        } else if (mRenumber) {
+            TStatement renumber(mDb, "UPDATE users SET number = ?2 WHERE id = ?1");
+            if (renumber.Bind(1, id).Bind(2, number).Step() != SQLITE_DONE)
+                return false;
+        }
+        ids.push_back(id);
+    }
+    for (const auto& [key, stored] : mPendingMeta) {
+        if (!WriteRow(TView::kMeta, 0, key, stored))
+            return false;
+    }
+    for (const auto& [key, stored] : mPendingGlobals) {
+        if (!WriteRow(TView::kGlobals, install, key, stored))
+            return false;
+    }
+    for (size_t i = 0; i < mUsers.size(); ++i) {
+        for (const auto& [key, stored] : mUsers[i].mPending) {
+            if (!WriteRow(TView::kUser, ids[i], key, stored))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TPrefsStorage::WriteRow(TView view, int64_t scope, const std::string& key, const TPrefsBytes& stored)
+{
+    TStatement write(mDb, WriteSql(view == TView::kGlobals, view == TView::kMeta));
+    if (view != TView::kMeta)
+        write.Bind(1, scope);
+    return write.Bind(2, key).BindBlob(3, stored).Step() == SQLITE_DONE;
 }
 
 void TPrefsStorage::SelectInstallKey()
@@ -252,18 +349,14 @@ void TPrefsStorage::SelectInstallKey()
 
 void TPrefsStorage::SelectInstallRow()
 {
-    const std::string_view key = mInstallKey.View();
     TStatement find(mDb, "SELECT id FROM install WHERE key = ?1");
-    if (find.Bind(1, key).Step() == SQLITE_ROW) {
+    if (find.Bind(1, mInstallKey.View()).Step() == SQLITE_ROW) {
         mInstall = find.Int(0);
+        LoadUsers();
         return;
     }
-    TStatement insert(mDb, "INSERT INTO install (key) VALUES (?1)");
-    if (insert.Bind(1, key).Step() != SQLITE_DONE) {
-        LogLine(TString::Format("[TPrefsStorage::SelectInstallRow] %s", sqlite3_errmsg(mDb)));
-        return;
-    }
-    mInstall = sqlite3_last_insert_rowid(mDb);
+    // A new install's row is committed at once.
+    mInstall = 0;
     Commit();
 }
 
@@ -273,66 +366,71 @@ void TPrefsStorage::LoadUsers()
     TStatement users(mDb, "SELECT id FROM users WHERE install = ?1 ORDER BY number, id");
     users.Bind(1, mInstall);
     while (users.Step() == SQLITE_ROW)
-        mUsers.push_back(users.Int(0));
+        mUsers.push_back(TPlayer{users.Int(0), {}});
 }
 
-std::optional<int64_t> TPrefsStorage::GetUserView(int32_t user)
+TPrefsStorage::TPlayer& TPrefsStorage::GetUserView(int32_t user)
 {
-    if (user < 0)
-        return std::nullopt;
-    EnsureTransaction();
-    while (static_cast<size_t>(user) >= mUsers.size()) {
-        TStatement insert(mDb, "INSERT INTO users (install, number) VALUES (?1, ?2)");
-        if (insert.Bind(1, mInstall).Bind(2, static_cast<int64_t>(mUsers.size())).Step() != SQLITE_DONE) {
-            LogLine(TString::Format("[TPrefsStorage::GetUserView] %s", sqlite3_errmsg(mDb)));
-            Recover();
-            return std::nullopt;
-        }
-        mUsers.push_back(sqlite3_last_insert_rowid(mDb));
-    }
+    if (static_cast<size_t>(user) >= mUsers.size())
+        mUsers.resize(static_cast<size_t>(user) + 1);
     return mUsers[static_cast<size_t>(user)];
 }
 
 std::optional<TPrefsBytes> TPrefsStorage::GetGlobalValue(const TString& key)
 {
-    return FindValue(TView::kGlobals, mInstall, key);
+    return ReadValue(TView::kGlobals, mInstall, mPendingGlobals, key);
 }
 
 void TPrefsStorage::SetGlobalValue(const TString& key, std::string_view bytes)
 {
-    WriteValue(TView::kGlobals, mInstall, key, bytes);
+    if (std::optional<TPrefsBytes> stored = EncodeValue(bytes))
+        Put(mPendingGlobals, key, std::move(*stored));
 }
 
 std::optional<TPrefsBytes> TPrefsStorage::GetUserValue(int32_t user, const TString& key)
 {
     if (user < 0 || user >= GetUserCount())
         return std::nullopt;
-    return FindValue(TView::kUser, mUsers[static_cast<size_t>(user)], key);
+    const TPlayer& player = mUsers[static_cast<size_t>(user)];
+    return ReadValue(TView::kUser, player.mId, player.mPending, key);
 }
 
 void TPrefsStorage::SetUserValue(int32_t user, const TString& key, std::string_view bytes)
 {
-    if (const std::optional<int64_t> id = GetUserView(user))
-        WriteValue(TView::kUser, *id, key, bytes);
+    if (user < 0)
+        return;
+    if (std::optional<TPrefsBytes> stored = EncodeValue(bytes))
+        Put(GetUserView(user).mPending, key, std::move(*stored));
 }
 
 void TPrefsStorage::RemoveUser(int32_t user)
 {
     if (user < 0 || user >= GetUserCount())
         return;
-    EnsureTransaction();
-    const int64_t id = mUsers[static_cast<size_t>(user)];
-    TStatement values(mDb, "DELETE FROM user_values WHERE user = ?1");
-    TStatement row(mDb, "DELETE FROM users WHERE id = ?1");
-    TStatement later(mDb, "UPDATE users SET number = number - 1 WHERE install = ?1 AND number > ?2");
-    if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE ||
-        later.Bind(1, mInstall).Bind(2, static_cast<int64_t>(user)).Step() != SQLITE_DONE) {
-        LogLine(TString::Format("[TPrefsStorage::RemoveUser] %s", sqlite3_errmsg(mDb)));
-        Recover();
-        return;
-    }
+    const int64_t id = mUsers[static_cast<size_t>(user)].mId;
+    if (id != 0)
+        mRemovedUsers.push_back(id);
     mUsers.erase(mUsers.begin() + user);
+    mRenumber = true;
     Commit();
+}
+
+void TPrefsStorage::Put(TPendingValues& pending, const TString& key, TPrefsBytes stored)
+{
+    // Erased first, so that the key keeps the spelling of this write.
+    const std::string name(key.View());
+    pending.erase(name);
+    pending.emplace(name, std::move(stored));
+}
+
+std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, const TPendingValues& pending,
+                                                    const TString& key)
+{
+    if (const auto found = pending.find(std::string(key.View())); found != pending.end())
+        return DecodeValue(found->second);
+    if (scope == 0)
+        return std::nullopt;
+    return FindValue(view, scope, key);
 }
 
 std::optional<TPrefsBytes> TPrefsStorage::FindValue(TView view, int64_t scope, const TString& key)
@@ -343,38 +441,6 @@ std::optional<TPrefsBytes> TPrefsStorage::FindValue(TView view, int64_t scope, c
     if (find.Bind(2, key.View()).Step() != SQLITE_ROW)
         return std::nullopt;
     return view == TView::kMeta ? find.Blob(0) : DecodeValue(find.Blob(0));
-}
-
-void TPrefsStorage::WriteValue(TView view, int64_t scope, const TString& key, std::string_view bytes)
-{
-    std::optional<TPrefsBytes> stored =
-        view == TView::kMeta ? TPrefsBytes(bytes.begin(), bytes.end()) : EncodeValue(bytes);
-    if (!stored)
-        return;
-    // A write replaces the row, its key spelling included.
-    const char* sql = nullptr;
-    switch (view) {
-    case TView::kMeta:
-        sql = "INSERT INTO metaglobals (key, value) VALUES (?2, ?3) ON CONFLICT (key) DO UPDATE SET"
-              " key = excluded.key, value = excluded.value";
-        break;
-    case TView::kGlobals:
-        sql = "INSERT INTO globals (install, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (install, key) DO UPDATE SET"
-              " key = excluded.key, value = excluded.value";
-        break;
-    case TView::kUser:
-        sql = "INSERT INTO user_values (user, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (user, key) DO UPDATE SET"
-              " key = excluded.key, value = excluded.value";
-        break;
-    }
-    EnsureTransaction();
-    TStatement write(mDb, sql);
-    if (view != TView::kMeta)
-        write.Bind(1, scope);
-    if (write.Bind(2, key.View()).BindBlob(3, *stored).Step() != SQLITE_DONE) {
-        LogLine(TString::Format("[TPrefsStorage::WriteValue] \"%s\" not written: %s", key, sqlite3_errmsg(mDb)));
-        Recover();
-    }
 }
 
 TPrefsBytes TPrefsStorage::DecodeValue(const TPrefsBytes& stored)

@@ -21,6 +21,13 @@ void TSoundFade::Start(TMode mode, TEndAction endAction, float seconds)
     mClock->Resume();
 }
 
+void TSoundFade::Cancel()
+{
+    mMode = kNoFade;
+    mEndAction = kEndNothing;
+    mActive = false;
+}
+
 float TSoundFade::SecondsDone() const
 {
     return static_cast<float>(mClock->GetTime()) / 1000.0f;

@@ -17,8 +17,10 @@ public:
 
     explicit TSoundFade(TSoundVoice& voice);
 
-    // Starts a fade from now.
+    // Starts a fade from now, replacing the running one.
     void Start(TMode mode, TEndAction endAction, float seconds);
+    // Ends the running fade without its end action: full gain again.
+    void Cancel();
     // The gain factor now: 1 without a fade, else the fraction done (fade in) or left (fade out).
     float GetFactor() const;
     // Runs the end action once the fade's time is up; true when it did.

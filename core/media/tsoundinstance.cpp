@@ -71,6 +71,8 @@ bool TSoundInstance::IsDonePlaying()
 void TSoundInstance::Play(float fadeIn)
 {
     TSoundManager* manager = TSoundManager::Instance();
+    // A replay starts over: an earlier stop no longer turns pauses into stops.
+    mStopping = false;
     if (manager != nullptr)
         SetSystemPaused(manager->IsPaused());
     if (!mSystemPaused.load())

@@ -1,5 +1,5 @@
 // TSoundInstance: one playing occurrence of a sound: its voice, the clock of how long it has
-// played, the caller's pause, the engine-wide pause and the one-way stop.
+// played, the caller's pause, the engine-wide pause and the stop, which only a replay undoes.
 #pragma once
 
 #include <atomic>

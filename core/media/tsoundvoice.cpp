@@ -159,8 +159,17 @@ void TSoundVoice::Play(float fadeIn)
     alSourcePlay(Source());
     AlOk();
     mState = AL_PLAYING;
-    if (fadeIn > 0.0f)
-        mFade->Start(TSoundFade::kFadeIn, TSoundFade::kEndNothing, fadeIn);
+    StartFade(TSoundFade::kFadeIn, TSoundFade::kEndNothing, fadeIn);
+}
+
+void TSoundVoice::StartFade(TSoundFade::TMode mode, TSoundFade::TEndAction endAction, float seconds)
+{
+    // The last command owns the gain: a fade still running from an earlier one would otherwise
+    // shape this one's gain and then pause or stop what was just started.
+    if (seconds > 0.0f)
+        mFade->Start(mode, endAction, seconds);
+    else
+        mFade->Cancel();
 }
 
 void TSoundVoice::SetPaused(bool pause, float fade)
@@ -170,8 +179,7 @@ void TSoundVoice::SetPaused(bool pause, float fade)
         alSourcePlay(Source());
         AlOk();
         mState = AL_PLAYING;
-        if (fade > 0.0f)
-            mFade->Start(TSoundFade::kFadeIn, TSoundFade::kEndNothing, fade);
+        StartFade(TSoundFade::kFadeIn, TSoundFade::kEndNothing, fade);
     } else if (fade != 0.0f) {
         mFade->Start(TSoundFade::kFadeOut, TSoundFade::kEndPause, fade);
     } else {
@@ -188,6 +196,7 @@ void TSoundVoice::Stop(float fade)
         mFade->Start(TSoundFade::kFadeOut, TSoundFade::kEndStop, fade);
         return;
     }
+    mFade->Cancel();
     alSourceStop(Source());
     AlOk();
     mState = AL_STOPPED;

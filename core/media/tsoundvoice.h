@@ -40,7 +40,7 @@ public:
 
     void SetOwner(const std::shared_ptr<TSoundInstance>& owner);
 
-    // Plays from the start of the sound.
+    // Plays from the start of the sound. Play, a resume and a stop each replace the running fade.
     void Play(float fadeIn);
     void SetPaused(bool pause, float fade);
     void Stop(float fade);
@@ -76,6 +76,8 @@ public:
 
 private:
     void ApplyGain();
+    // A fade of seconds (none when not above 0) in place of the running one.
+    void StartFade(TSoundFade::TMode mode, TSoundFade::TEndAction endAction, float seconds);
     void FillQueue();
     void Refill();
     void RestartStream();

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "core/foundation/tpath.h"
@@ -11,6 +12,225 @@
 using namespace LF50;
 
 namespace WispTest {
+
+namespace {
+
+// The shim's state; one shim at a time.
+sqlite3_vfs gFaultVfs;
+sqlite3_vfs* gFaultBase = nullptr;
+std::atomic<bool> gDiskFull{false};
+std::atomic<bool> gReadOnly{false};
+std::atomic<int> gRefusedWrites{0};
+
+// A file of the shim: its methods, then the wrapped file of the default file system.
+struct TFaultFile {
+    sqlite3_file mBase;
+    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+sqlite3_file* RealFile(sqlite3_file* file)
+{
+    return reinterpret_cast<TFaultFile*>(file)->Real();
+}
+
+int FaultClose(sqlite3_file* file)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods != nullptr ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+
+int FaultRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xRead(real, data, amount, offset);
+}
+
+int FaultWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    if (gDiskFull.load()) {
+        ++gRefusedWrites;
+        return SQLITE_FULL;
+    }
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xWrite(real, data, amount, offset);
+}
+
+int FaultTruncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xTruncate(real, size);
+}
+
+int FaultSync(sqlite3_file* file, int flags)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xSync(real, flags);
+}
+
+int FaultFileSize(sqlite3_file* file, sqlite3_int64* size)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xFileSize(real, size);
+}
+
+int FaultLock(sqlite3_file* file, int level)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xLock(real, level);
+}
+
+int FaultUnlock(sqlite3_file* file, int level)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xUnlock(real, level);
+}
+
+int FaultCheckReservedLock(sqlite3_file* file, int* result)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xCheckReservedLock(real, result);
+}
+
+int FaultFileControl(sqlite3_file* file, int op, void* argument)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xFileControl(real, op, argument);
+}
+
+int FaultSectorSize(sqlite3_file* file)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xSectorSize(real);
+}
+
+int FaultDeviceCharacteristics(sqlite3_file* file)
+{
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xDeviceCharacteristics(real);
+}
+
+// Version 1: no shared memory and no memory map, which a rollback journal does not need.
+sqlite3_io_methods MakeFaultMethods()
+{
+    sqlite3_io_methods methods{};
+    methods.iVersion = 1;
+    methods.xClose = FaultClose;
+    methods.xRead = FaultRead;
+    methods.xWrite = FaultWrite;
+    methods.xTruncate = FaultTruncate;
+    methods.xSync = FaultSync;
+    methods.xFileSize = FaultFileSize;
+    methods.xLock = FaultLock;
+    methods.xUnlock = FaultUnlock;
+    methods.xCheckReservedLock = FaultCheckReservedLock;
+    methods.xFileControl = FaultFileControl;
+    methods.xSectorSize = FaultSectorSize;
+    methods.xDeviceCharacteristics = FaultDeviceCharacteristics;
+    return methods;
+}
+
+const sqlite3_io_methods kFaultMethods = MakeFaultMethods();
+
+int FaultOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* fault = reinterpret_cast<TFaultFile*>(file);
+    fault->mBase.pMethods = nullptr;
+    // What the default file system does for a file it may only read.
+    if (gReadOnly.load() && (flags & SQLITE_OPEN_MAIN_DB) != 0)
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    sqlite3_file* real = fault->Real();
+    real->pMethods = nullptr;
+    int out = 0;
+    const int result = gFaultBase->xOpen(gFaultBase, name, real, flags, &out);
+    if (outFlags != nullptr)
+        *outFlags = out;
+    if (real->pMethods != nullptr)
+        fault->mBase.pMethods = &kFaultMethods;
+    return result;
+}
+
+int FaultDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    return gFaultBase->xDelete(gFaultBase, name, syncDir);
+}
+
+int FaultAccess(sqlite3_vfs*, const char* name, int flags, int* result)
+{
+    return gFaultBase->xAccess(gFaultBase, name, flags, result);
+}
+
+int FaultFullPathname(sqlite3_vfs*, const char* name, int size, char* out)
+{
+    return gFaultBase->xFullPathname(gFaultBase, name, size, out);
+}
+
+int FaultRandomness(sqlite3_vfs*, int size, char* out)
+{
+    return gFaultBase->xRandomness(gFaultBase, size, out);
+}
+
+int FaultSleep(sqlite3_vfs*, int microseconds)
+{
+    return gFaultBase->xSleep(gFaultBase, microseconds);
+}
+
+int FaultCurrentTime(sqlite3_vfs*, double* now)
+{
+    return gFaultBase->xCurrentTime(gFaultBase, now);
+}
+
+int FaultGetLastError(sqlite3_vfs*, int size, char* out)
+{
+    return gFaultBase->xGetLastError(gFaultBase, size, out);
+}
+
+} // namespace
+
+TFaultVfs::TFaultVfs() : mBase(sqlite3_vfs_find(nullptr))
+{
+    gFaultBase = mBase;
+    gDiskFull = false;
+    gReadOnly = false;
+    gRefusedWrites = 0;
+    gFaultVfs = sqlite3_vfs{};
+    gFaultVfs.iVersion = 1;
+    gFaultVfs.szOsFile = static_cast<int>(sizeof(TFaultFile)) + mBase->szOsFile;
+    gFaultVfs.mxPathname = mBase->mxPathname;
+    gFaultVfs.zName = "wisp-fault";
+    gFaultVfs.xOpen = FaultOpen;
+    gFaultVfs.xDelete = FaultDelete;
+    gFaultVfs.xAccess = FaultAccess;
+    gFaultVfs.xFullPathname = FaultFullPathname;
+    gFaultVfs.xRandomness = FaultRandomness;
+    gFaultVfs.xSleep = FaultSleep;
+    gFaultVfs.xCurrentTime = FaultCurrentTime;
+    gFaultVfs.xGetLastError = FaultGetLastError;
+    sqlite3_vfs_register(&gFaultVfs, 1);
+}
+
+TFaultVfs::~TFaultVfs()
+{
+    sqlite3_vfs_unregister(&gFaultVfs);
+    sqlite3_vfs_register(mBase, 1);
+    gFaultBase = nullptr;
+}
+
+void TFaultVfs::SetDiskFull(bool full)
+{
+    gDiskFull = full;
+    if (full)
+        gRefusedWrites = 0;
+}
+
+void TFaultVfs::SetReadOnly(bool readOnly)
+{
+    gReadOnly = readOnly;
+}
+
+int TFaultVfs::RefusedWrites() const
+{
+    return gRefusedWrites.load();
+}
 
 void TPrefsTest::SetUp()
 {

@@ -1,7 +1,7 @@
 // Helpers of the preferences tests: a user folder and an assets folder in a temporary tree
 // (the tree is the current folder, so "install.txt" is read from its assets folder), the
-// settings the database reads, and a second SQLite connection that sees only what was
-// committed.
+// settings the database reads, a second SQLite connection that sees only what was committed,
+// and a file system shim that fills up or opens the database read-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,28 @@
 
 #include "tests/support/filesupport.h"
 
+struct sqlite3_vfs;
+
 namespace WispTest {
+
+// SQLite's default file system wrapped for the life of the object (one at a time): while the
+// disk is full every write fails with SQLITE_FULL, as on a file system that has filled; while
+// read-only, databases open as a file without write permission does (even for root).
+class TFaultVfs {
+public:
+    TFaultVfs();
+    ~TFaultVfs();
+    TFaultVfs(const TFaultVfs&) = delete;
+    TFaultVfs& operator=(const TFaultVfs&) = delete;
+
+    void SetDiskFull(bool full);
+    void SetReadOnly(bool readOnly);
+    // Writes refused since the disk filled.
+    int RefusedWrites() const;
+
+private:
+    sqlite3_vfs* mBase = nullptr;
+};
 
 class TPrefsTest : public ::testing::Test {
 protected:

@@ -367,4 +367,85 @@ INSTANTIATE_TEST_SUITE_P(Folders, PrefsUnopenableTest,
                                            TUnopenableCase{"FolderInTheWay", false, true}),
                          [](const ::testing::TestParamInfo<TUnopenableCase>& info) { return info.param.mName; });
 
+struct TFullDiskCase {
+    const char* mName;
+    bool mFreedBeforeTheCommit;
+};
+
+class PrefsFullDiskTest : public TPrefsTest, public ::testing::WithParamInterface<TFullDiskCase> { };
+
+// The disk fills while the players of a batch are written; the global counter comes last.
+TEST_P(PrefsFullDiskTest, ACommitWritesTheWholeBatchOrNothingAndKeepsItPending)
+{
+    TFaultVfs vfs;
+    TLogCapture log;
+    TPrefsDB prefs;
+    prefs.SetString("name", "Ada", 0, false);
+    prefs.SetInt("counter", 1, kGlobals, true);
+    vfs.SetDiskFull(true);
+    prefs.SetString("name", "Brin", 1, false);
+    prefs.SetString("score", "7", 0, false);
+    prefs.SetBytes("save", "xyz", 3, 2, false);
+    if (GetParam().mFreedBeforeTheCommit)
+        vfs.SetDiskFull(false);
+    prefs.SetInt("counter", 2, kGlobals, false);
+    const bool committed = prefs.Commit();
+    EXPECT_EQ(committed, GetParam().mFreedBeforeTheCommit);
+    if (!committed) {
+        EXPECT_GT(vfs.RefusedWrites(), 0);
+        EXPECT_EQ(log.Matching("[TPrefs").size(), 1u);
+        EXPECT_TRUE(log.Contains("full"));
+        EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'counter'"), "1") << "nothing of the batch";
+        EXPECT_EQ(Query("SELECT count(*) FROM users"), "1");
+        EXPECT_EQ(Query("SELECT count(*) FROM user_values"), "1");
+        EXPECT_EQ(prefs.GetUserCount(), 3) << "still pending";
+        EXPECT_EQ(Text(prefs.GetString("name", "-", 1)), "Brin");
+        vfs.SetDiskFull(false);
+        EXPECT_TRUE(prefs.Commit());
+    } else {
+        EXPECT_TRUE(log.Matching("[TPrefs").empty());
+    }
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'counter'"), "2");
+    EXPECT_EQ(Query("SELECT count(*) FROM users"), "3");
+    EXPECT_EQ(Query("SELECT group_concat(v) FROM (SELECT key || '=' || value AS v FROM user_values ORDER BY v)"),
+              "name=Ada,name=Brin,save=xyz,score=7");
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, PrefsFullDiskTest,
+                         ::testing::Values(TFullDiskCase{"FullAtTheCommit", false},
+                                           TFullDiskCase{"FreedBeforeTheCommit", true}),
+                         [](const ::testing::TestParamInfo<TFullDiskCase>& info) { return info.param.mName; });
+
+TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
+{
+    {
+        TPrefsDB prefs;
+        prefs.SetString("title", "Wisp", kGlobals, false);
+        prefs.SetString("name", "Ada", 0, false);
+        prefs.SetCurrentUser(0);
+    }
+    const std::string before = FileBytes(DatabasePath());
+    Restart();
+    TFaultVfs vfs;
+    vfs.SetReadOnly(true);
+    TLogCapture log;
+    {
+        TPrefsDB prefs;
+        EXPECT_TRUE(log.Contains("changes will not be kept"));
+        EXPECT_EQ(Text(prefs.GetString("title", "-", kGlobals)), "Wisp");
+        EXPECT_EQ(prefs.GetCurrentUser(), 0);
+        EXPECT_EQ(Text(prefs.GetString("name", "-", kCurrent)), "Ada");
+        // Changes hold for this run.
+        prefs.SetString("title", "Other", kGlobals, true);
+        prefs.SetString("name", "Brin", 1, true);
+        prefs.RemoveUser(0);
+        EXPECT_FALSE(prefs.Commit());
+        EXPECT_EQ(Text(prefs.GetString("title", "-", kGlobals)), "Other");
+        EXPECT_EQ(prefs.GetUserCount(), 1);
+        EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Brin");
+    }
+    EXPECT_EQ(log.Matching("[TPrefs").size(), 1u) << "one line, not one a commit";
+    EXPECT_EQ(FileBytes(DatabasePath()), before);
+}
+
 } // namespace

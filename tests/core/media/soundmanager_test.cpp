@@ -295,6 +295,65 @@ TEST_F(SoundManagerTest, ReplayingAStoppedInstanceHandsItBackToTheManager)
     EXPECT_EQ(AlState(instance), AL_PLAYING);
 }
 
+// A fade belongs to the last play, resume or stop: an older one neither shapes the gain of a
+// newer command nor ends it.
+TEST_F(SoundManagerTest, ALaterPlayResumeOrStopReplacesTheRunningFade)
+{
+    enum TFirst { kPauseFading, kStopFading, kPlayFading };
+    enum TThen { kResume, kResumeFading, kPlay };
+    struct TCase {
+        const char* name;
+        TFirst first;
+        TThen then;
+        float gainNow; // at once after the second command
+    };
+    const TCase cases[] = {
+        {"fading pause, resume", kPauseFading, kResume, 1.0f},
+        {"fading pause, fading resume", kPauseFading, kResumeFading, 0.0f},
+        {"fading stop, play", kStopFading, kPlay, 1.0f},
+        {"fading play, play", kPlayFading, kPlay, 1.0f},
+    };
+    for (const TCase& c : cases) {
+        std::shared_ptr<TSoundInstance> instance = PlayLooping();
+        ASSERT_NE(instance, nullptr);
+        switch (c.first) {
+        case kPauseFading:
+            instance->SetPaused(true, 1.0f);
+            break;
+        case kStopFading:
+            instance->Stop(1.0f);
+            break;
+        case kPlayFading:
+            instance->Play(1.0f);
+            break;
+        }
+        mWorld.Advance(500);
+        EXPECT_TRUE(GainBecomes(instance, 0.5f)) << c.name;
+        switch (c.then) {
+        case kResume:
+            instance->SetPaused(false, 0.0f);
+            break;
+        case kResumeFading:
+            instance->SetPaused(false, 0.25f);
+            break;
+        case kPlay:
+            instance->Play(0.0f);
+            break;
+        }
+        EXPECT_TRUE(GainBecomes(instance, c.gainNow)) << c.name;
+        // Past the end of the first fade.
+        mWorld.Advance(1000);
+        TSoundWorld::WaitPasses();
+        EXPECT_TRUE(GainBecomes(instance, 1.0f)) << c.name;
+        EXPECT_EQ(instance->GetVoice()->GetState(), AL_PLAYING) << c.name;
+        EXPECT_EQ(AlState(instance), AL_PLAYING) << c.name;
+        EXPECT_FALSE(instance->IsStopping()) << c.name;
+        EXPECT_FALSE(instance->IsUserPaused()) << c.name;
+        EXPECT_TRUE(mWorld.Manager().IsPlaying(instance)) << c.name;
+        mWorld.Manager().StopAll();
+    }
+}
+
 TEST_F(SoundManagerTest, ALoopingSoundDroppedWhilePlayingIsKilledWhenAsked)
 {
     struct TCase {
