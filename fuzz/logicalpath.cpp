@@ -1,5 +1,6 @@
 // Fuzz target: a logical name resolved (with and without mustExist) and opened for reading over
-// a small program folder with root folders; a root-folder location must stay inside its root.
+// a small program folder with root folders; a root-folder location must stay inside its root,
+// and a memory or pack location must be one the index holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfileindex.h"
+#include "core/foundation/tmemoryfile.h"
 #include "core/foundation/tpath.h"
 
 using namespace LF50;
@@ -55,6 +57,17 @@ bool Escapes(const TString& location)
     return false;
 }
 
+// A memory or pack location must be one the index gave out: no name may make up its own.
+bool KnownLocation(const TString& location)
+{
+    const char kind = location.CStr()[0];
+    if (kind == '&')
+        return location == TMemoryFile::Location(kBlock, sizeof kBlock - 1);
+    if (kind == '@')
+        return location == TString("@0:0,4");
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const TString name(reinterpret_cast<const char*>(data), size);
     for (const bool mustExist : {false, true}) {
-        if (Escapes(ResolvePath(name, mustExist)))
+        const TString location = ResolvePath(name, mustExist);
+        if (Escapes(location) || !KnownLocation(location))
             std::abort();
     }
     TFile file;

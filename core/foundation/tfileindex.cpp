@@ -31,12 +31,41 @@ std::map<TString, TString>& Index()
     return index;
 }
 
+// The memory-block locations the index holds, each with the number of names that hold it: a
+// block is open to reads only while a name of the index leads to it.
+std::map<TString, int>& MemoryBlocks()
+{
+    static std::map<TString, int> blocks;
+    return blocks;
+}
+
 // Guarded by the index lock, like the index.
 size_t gLongestName = 0;
 
+bool IsMemoryLocation(const TString& location)
+{
+    return location.CStr()[0] == '&';
+}
+
+// One name less holds the location.
+void ReleaseLocation(const TString& location)
+{
+    if (!IsMemoryLocation(location))
+        return;
+    const auto it = MemoryBlocks().find(location);
+    if (it != MemoryBlocks().end() && --it->second == 0)
+        MemoryBlocks().erase(it);
+}
+
 void Store(const TString& name, const TString& location)
 {
-    Index()[name] = location;
+    const auto [it, added] = Index().try_emplace(name, location);
+    if (!added) {
+        ReleaseLocation(it->second);
+        it->second = location;
+    }
+    if (IsMemoryLocation(location))
+        ++MemoryBlocks()[location];
     gLongestName = std::max(gLongestName, static_cast<size_t>(name.ByteLength()));
 }
 
@@ -125,16 +154,28 @@ void RegisterMemoryFile(const TString& name, const void* address, size_t size)
 {
     TMutexLock lock(FileSystemLock().mIndex);
     const TString key = NormalizeLogicalName(name);
-    if (size == 0)
-        Index().erase(key);
-    else
+    if (size == 0) {
+        const auto it = Index().find(key);
+        if (it != Index().end()) {
+            ReleaseLocation(it->second);
+            Index().erase(it);
+        }
+    } else {
         Store(key, TMemoryFile::Location(address, size));
+    }
+}
+
+bool IsRegisteredMemoryBlock(const TString& location)
+{
+    TMutexLock lock(FileSystemLock().mIndex);
+    return MemoryBlocks().count(location) != 0;
 }
 
 void ClearFileIndex()
 {
     TMutexLock lock(FileSystemLock().mIndex);
     Index().clear();
+    MemoryBlocks().clear();
     gLongestName = 0;
 }
 

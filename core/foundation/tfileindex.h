@@ -26,6 +26,9 @@ void ScanFolder(const TString& folder, const TString& prefix);
 // Adds name -> the memory block (not copied; it must outlive its use). A size of 0 removes the
 // name from the index instead, whatever its location was.
 void RegisterMemoryFile(const TString& name, const void* address, size_t size);
+// True while a name of the index leads to a memory block at exactly this location (the text
+// TMemoryFile::Location writes). Only such blocks are ever read.
+bool IsRegisteredMemoryBlock(const TString& location);
 
 // Empties the index. The exclusion list and the pack list stay.
 void ClearFileIndex();

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tlog.h"
+
 namespace LF50 {
 
 // Addresses are written and read back as unsigned long, which holds a pointer here.
@@ -38,6 +41,11 @@ bool TMemoryFile::Open(const TString& location, int32_t mode)
     const unsigned long size = std::strtoul(comma + 1, nullptr, 10);
     if (size > static_cast<unsigned long>(std::numeric_limits<int32_t>::max()))
         return false;
+    // The address comes back from text: only a block the engine registered is read.
+    if (!IsRegisteredMemoryBlock(location)) {
+        LogLine(TString::Format("[TMemoryFile::Open] Refused %s: no registered memory file is there", location));
+        return false;
+    }
     mData = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
     mSize = static_cast<int32_t>(size);
     mPosition = 0;

@@ -10,7 +10,8 @@ public:
     TMemoryFile() = default;
 
     // Read opens only. The location is "&" address "," size in decimal (the full pointer
-    // width); an address of 0, a missing "," or a size beyond the stream model fails.
+    // width); an address of 0, a missing "," or a size beyond the stream model fails, and so
+    // does, with a log line, a location that no name of the file index leads to.
     bool Open(const TString& location, int32_t mode) override;
     void Close() override;
     void UngetLast() override { Seek(-1, kSeekCurrent); }

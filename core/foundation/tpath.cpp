@@ -60,6 +60,14 @@ bool IsDiskLocation(const TString& location)
     return first != '@' && first != '&';
 }
 
+// A disk path as a location. A path that begins like a pack entry or a memory block ("::&1,8")
+// names a file on disk all the same: it stays a disk location, so a name from content or a
+// setting never opens memory or a pack at offsets of its choosing.
+TString AsDiskLocation(const char* path)
+{
+    return path[0] == '@' || path[0] == '&' ? "./" + TString(path) : TString(path);
+}
+
 // True when no ".." of the "/"-separated path climbs above where the path starts.
 bool StaysInside(const char* path)
 {
@@ -137,14 +145,14 @@ TString ResolvePath(const TString& rawName, bool mustExist)
         }
 
         if (StartsWith(rest, "::")) {
-            const TString path(rest + 2);
+            const TString path = AsDiskLocation(rest + 2);
             if (!mustExist || PathReadable(path))
                 return path;
             // The disk tells letter case apart: an existing file whose path has capitals is read
             // under the name as written.
             TString written = rawName;
             written.Replace("\\", "/", TString::kAll);
-            const TString writtenPath(written.CStr() + 2);
+            const TString writtenPath = AsDiskLocation(written.CStr() + 2);
             return PathReadable(writtenPath) ? writtenPath : TString();
         }
 
@@ -161,7 +169,7 @@ TString ResolvePath(const TString& rawName, bool mustExist)
                 LogLine(TString::Format("[ResolvePath] Refused %s: it climbs above its root folder", name));
                 return TString();
             }
-            location = *root + "/" + TString(below);
+            location = AsDiskLocation((*root + "/" + TString(below)).CStr());
             if (mustExist && !CanAccessPath(location, 6))
                 return TString();
             FileIndexStore(TString(rest), location);

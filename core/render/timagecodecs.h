@@ -21,8 +21,18 @@ struct TDecodedImage {
     bool mHasAlpha = false;
 };
 
-// Images wider or higher than this are refused before anything is allocated for them.
+// Images wider or higher than this, or of more pixels than the second, are refused from their
+// header, before anything is allocated for them.
 constexpr int32_t kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = int64_t{64} * 1024 * 1024;
+
+// True when an image of width x height pixels may be decoded: both sides in 1..kMaxImageSide
+// and no more than kMaxImagePixels.
+constexpr bool ImageSizeAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+        width * height <= kMaxImagePixels;
+}
 
 // 16-bit samples are stripped to 8; palette, low-depth and transparency-chunk images are
 // expanded; grey becomes RGB; images without alpha get 0xFF; interlaced images decode too.

@@ -2,6 +2,7 @@
 // reports errors by return values, so no jump crosses our frames here.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
 #include <string_view>
 
@@ -103,6 +104,102 @@ void FillByte(const opj_image_comp_t& component, int shift, TDecodedImage& image
     }
 }
 
+// Big-endian integer of count bytes at the stream's position.
+bool ReadBigEndian(TFileData& file, int count, uint64_t& value)
+{
+    unsigned char bytes[8] = {};
+    if (count > 8 || file.Read(bytes, count) != count)
+        return false;
+    value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return true;
+}
+
+// The offset of the codestream: the file's start for J2K, the content of the first top-level
+// "jp2c" box for JP2 (the box OpenJPEG decodes).
+bool FindCodestream(TFileData& file, OPJ_CODEC_FORMAT format, uint64_t& offset)
+{
+    offset = 0;
+    if (format == OPJ_CODEC_J2K)
+        return true;
+    const uint64_t size = static_cast<uint64_t>(file.Size());
+    while (offset + 8 <= size) {
+        file.Seek(static_cast<int32_t>(offset), kSeekStart);
+        uint64_t length = 0;
+        uint64_t type = 0;
+        if (!ReadBigEndian(file, 4, length) || !ReadBigEndian(file, 4, type))
+            return false;
+        uint64_t header = 8;
+        if (length == 1) {
+            if (!ReadBigEndian(file, 8, length))
+                return false;
+            header = 16;
+        } else if (length == 0) {
+            length = size - offset;
+        }
+        if (type == 0x6A703263) {  // "jp2c"
+            offset += header;
+            return true;
+        }
+        if (length < header || length > size - offset)
+            return false;
+        offset += length;
+    }
+    return false;
+}
+
+// The decoding need of a codestream as its SIZ segment states it.
+struct TJ2kSize {
+    uint64_t mWidth = 0;
+    uint64_t mHeight = 0;
+    uint64_t mTiles = 0;
+    uint64_t mComponents = 0;
+};
+
+// Reads SOC and the SIZ segment that must follow it.
+bool ReadSizeSegment(TFileData& file, uint64_t offset, TJ2kSize& size)
+{
+    if (offset > static_cast<uint64_t>(file.Size()))
+        return false;
+    file.Seek(static_cast<int32_t>(offset), kSeekStart);
+    uint64_t markers = 0;
+    uint64_t segmentLength = 0;
+    uint64_t capabilities = 0;
+    uint64_t fields[8] = {};
+    if (!ReadBigEndian(file, 4, markers) || markers != 0xFF4FFF51 || !ReadBigEndian(file, 2, segmentLength) ||
+        !ReadBigEndian(file, 2, capabilities))
+        return false;
+    for (uint64_t& field : fields) {
+        if (!ReadBigEndian(file, 4, field))
+            return false;
+    }
+    const auto [right, bottom, left, top, tileWidth, tileHeight, tileLeft, tileTop] = fields;
+    if (!ReadBigEndian(file, 2, size.mComponents) || right <= left || bottom <= top || tileWidth == 0 ||
+        tileHeight == 0 || tileLeft > left || tileTop > top)
+        return false;
+    size.mWidth = right - left;
+    size.mHeight = bottom - top;
+    // Each factor below 2^32, so the product cannot wrap.
+    const uint64_t across = std::min<uint64_t>((right - tileLeft + tileWidth - 1) / tileWidth, UINT32_MAX);
+    const uint64_t down = std::min<uint64_t>((bottom - tileTop + tileHeight - 1) / tileHeight, UINT32_MAX);
+    size.mTiles = across * down;
+    return true;
+}
+
+// OpenJPEG allocates for every tile and component as it reads the header, and for every sample
+// as it decodes: the image size, the tile grid (at most the 65535 tiles a codestream can
+// number) and the samples of all components (those of a largest RGBA image) are checked
+// before it sees the file.
+bool Jpeg2000SizeAllowed(const TJ2kSize& size)
+{
+    constexpr uint64_t kMaxTiles = 65535;
+    return ImageSizeAllowed(static_cast<int64_t>(std::min<uint64_t>(size.mWidth, INT32_MAX)),
+                            static_cast<int64_t>(std::min<uint64_t>(size.mHeight, INT32_MAX))) &&
+        size.mComponents > 0 && size.mTiles <= kMaxTiles && size.mTiles * size.mComponents <= 4 * kMaxTiles &&
+        size.mWidth * size.mHeight * size.mComponents <= 4 * static_cast<uint64_t>(kMaxImagePixels);
+}
+
 bool ComponentUsable(const opj_image_comp_t& component)
 {
     return component.data != nullptr && component.w > 0 && component.h > 0 && component.dx > 0 && component.dy > 0 &&
@@ -132,6 +229,21 @@ bool DecodeJpeg2000(const TString& path, TDecodedImage& image)
         LogLine(TString::Printf("[DecodeJpeg2000] %s: not a JPEG-2000 file", path.CStr()));
         return false;
     }
+    uint64_t codestream = 0;
+    TJ2kSize size;
+    if (!FindCodestream(*file->Data(), format, codestream) || !ReadSizeSegment(*file->Data(), codestream, size)) {
+        LogLine(TString::Printf("[DecodeJpeg2000] %s: no image size header", path.CStr()));
+        return false;
+    }
+    if (!Jpeg2000SizeAllowed(size)) {
+        LogLine(TString::Printf("[DecodeJpeg2000] %s: the image size %llux%llu (%llu tiles, %llu components) is refused",
+                                path.CStr(), static_cast<unsigned long long>(size.mWidth),
+                                static_cast<unsigned long long>(size.mHeight),
+                                static_cast<unsigned long long>(size.mTiles),
+                                static_cast<unsigned long long>(size.mComponents)));
+        return false;
+    }
+    FileDataSeek(file.get(), 0, kSeekStart);
 
     TJ2kMessages messages{path.CStr()};
     TJ2kObjects objects;
@@ -155,8 +267,8 @@ bool DecodeJpeg2000(const TString& path, TDecodedImage& image)
         !opj_read_header(objects.mStream, objects.mCodec, &objects.mImage))
         return false;
     const opj_image_t& header = *objects.mImage;
-    if (header.x1 <= header.x0 || header.y1 <= header.y0 || header.x1 - header.x0 > kMaxImageSide ||
-        header.y1 - header.y0 > kMaxImageSide || header.numcomps == 0) {
+    if (header.x1 <= header.x0 || header.y1 <= header.y0 ||
+        !ImageSizeAllowed(header.x1 - header.x0, header.y1 - header.y0) || header.numcomps == 0) {
         LogLine(TString::Printf("[DecodeJpeg2000] %s: the image size is refused", path.CStr()));
         return false;
     }

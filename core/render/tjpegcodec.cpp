@@ -78,8 +78,7 @@ bool StartDecompress(TJpegDecompressor& jpeg, const unsigned char* bytes, unsign
     jpeg_read_header(&jpeg.mInfo, TRUE);
     jpeg.mInfo.out_color_space = JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&jpeg.mInfo);
-    if (jpeg.mInfo.output_width == 0 || jpeg.mInfo.output_height == 0 || jpeg.mInfo.output_width > kMaxImageSide ||
-        jpeg.mInfo.output_height > kMaxImageSide) {
+    if (!ImageSizeAllowed(jpeg.mInfo.output_width, jpeg.mInfo.output_height)) {
         LogLine(TString::Printf("[LoadJpegImage] %s: the image size %ux%u is refused", jpeg.mErrors.mPath,
                                 jpeg.mInfo.output_width, jpeg.mInfo.output_height));
         return false;

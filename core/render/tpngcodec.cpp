@@ -2,6 +2,7 @@
 // that calls it runs in a small function that sets the jump target and owns nothing; the
 // buffers live in the callers, which the jump never crosses.
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -66,6 +67,12 @@ bool ReadPngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint
     int bitDepth = 0;
     int colourType = 0;
     png_get_IHDR(png, info, width, height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    if (!ImageSizeAllowed(*width, *height)) {
+        char message[64];
+        std::snprintf(message, sizeof message, "the image size %ux%u is refused", static_cast<unsigned>(*width),
+                      static_cast<unsigned>(*height));
+        png_error(png, message);
+    }
     if (bitDepth == 16)
         png_set_strip_16(png);
     const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

@@ -23,8 +23,14 @@ void LuaOpenChunkLoaders(lua_State* L);
 // "user:" or "::". A null name reads standard input, as Lua's own loader does.
 int LuaLoadFile(lua_State* L, const char* name);
 
-// The file half of LuaOpenChunkLoaders: dofile, loadfile and the require searcher.
+// The file half of LuaOpenChunkLoaders: dofile, loadfile and the require searcher; it also
+// closes the native loaders (LuaCloseNativeLoaders).
 void LuaOpenFileLoaders(lua_State* L);
+
+// Removes package.loadlib, package.cpath and the C searchers of require from the state's
+// package table: no script loads native code. Opening the package library brings them back:
+// call this after each opening.
+void LuaCloseNativeLoaders(lua_State* L);
 
 // True when the bytes start like a precompiled Lua chunk (the escape byte of its signature).
 bool IsPrecompiledChunk(const char* bytes, size_t size);

@@ -176,6 +176,29 @@ void LuaOpenFileLoaders(lua_State* L)
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    LuaCloseNativeLoaders(L);
+}
+
+void LuaCloseNativeLoaders(lua_State* L)
+{
+    lua_pushliteral(L, LUA_LOADLIBNAME);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "loadlib");
+        lua_pushnil(L);
+        lua_setfield(L, -2, "cpath");
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1)) {
+            // Only the preload table and the Lua-file searcher stay; the rest are the C searchers.
+            for (int i = static_cast<int>(lua_objlen(L, -1)); i > 2; --i) {
+                lua_pushnil(L);
+                lua_rawseti(L, -2, i);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 }
 
 } // namespace LF50

@@ -47,6 +47,7 @@ int CompileJob(lua_State* L)
     lua_pushcfunction(L, luaopen_package);
     lua_pushstring(L, LUA_LOADLIBNAME);
     lua_call(L, 1, 0);
+    LuaCloseNativeLoaders(L);
     ApplyPackagePath(L, *job->mPackagePath);
     if (LuaLoadFile(L, job->mFile) != 0) {
         size_t size = 0;

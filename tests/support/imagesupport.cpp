@@ -115,12 +115,29 @@ std::string EncodePng(const TPngSource& source)
     return bytes;
 }
 
+namespace {
+
+void PutBigEndian(std::string& bytes, size_t at, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * (count - 1 - i))) & 0xFF);
+}
+
+} // namespace
+
 std::string PatchPngWidth(std::string png, uint32_t width)
 {
-    // Signature (8), length (4), "IHDR" (4), then the width; the CRC covers type and data.
-    const size_t data = 16;
+    uint32_t height = 0;
     for (int i = 0; i < 4; ++i)
-        png[data + static_cast<size_t>(i)] = static_cast<char>((width >> (24 - 8 * i)) & 0xFF);
+        height = (height << 8) | static_cast<uint8_t>(png[20 + static_cast<size_t>(i)]);
+    return PatchPngSize(std::move(png), width, height);
+}
+
+std::string PatchPngSize(std::string png, uint32_t width, uint32_t height)
+{
+    // Signature (8), length (4), "IHDR" (4), then width and height; the CRC covers type and data.
+    PutBigEndian(png, 16, width, 4);
+    PutBigEndian(png, 20, height, 4);
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
     for (int i = 0; i < 4; ++i)
         png[29 + static_cast<size_t>(i)] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
@@ -198,6 +215,35 @@ std::string EncodeJ2k(const TJ2kSource& source)
     opj_destroy_codec(codec);
     opj_image_destroy(image);
     return done ? output.mBytes : std::string();
+}
+
+std::string PatchJpegSize(std::string jpeg, uint16_t width, uint16_t height)
+{
+    // The first start-of-frame segment: marker (2), length (2), precision (1), height, width.
+    for (size_t at = 2; at + 9 <= jpeg.size(); ++at) {
+        const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
+        if (static_cast<uint8_t>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            PutBigEndian(jpeg, at + 5, height, 2);
+            PutBigEndian(jpeg, at + 7, width, 2);
+            return jpeg;
+        }
+    }
+    return std::string();
+}
+
+std::string PatchJ2kSize(std::string j2k, uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight)
+{
+    // SOC and SIZ, then length (2), capabilities (2), image extent, image origin, tile extent.
+    const size_t start = j2k.find("\xFF\x4F\xFF\x51");
+    if (start == std::string::npos)
+        return std::string();
+    PutBigEndian(j2k, start + 8, width, 4);
+    PutBigEndian(j2k, start + 12, height, 4);
+    PutBigEndian(j2k, start + 16, 0, 4);
+    PutBigEndian(j2k, start + 20, 0, 4);
+    PutBigEndian(j2k, start + 24, tileWidth, 4);
+    PutBigEndian(j2k, start + 28, tileHeight, 4);
+    return j2k;
 }
 
 } // namespace WispTest

@@ -91,8 +91,13 @@ bool TDaeReader::ReadAnimation(const TiXmlElement* animation, std::vector<TBoneC
 
         if (times->mCount > 0)
             duration = std::max(duration, times->Value(times->mCount - 1, 0));
-        const std::vector<TMat4> matrices = ReadAccessorMatrices(*outputs, mUnitScale);
-        const size_t keys = std::min(static_cast<size_t>(std::max(times->mCount, 0)), matrices.size());
+        std::vector<TMat4> matrices;
+        const bool matricesRead = ReadAccessorMatrices(*outputs, mUnitScale, matrices);
+        const size_t timeCount = static_cast<size_t>(std::max(times->mCount, 0));
+        // Keys whose matrices are missing or cut short make a damaged animation; the keys that
+        // have a matrix are kept.
+        ok &= matricesRead && matrices.size() >= timeCount;
+        const size_t keys = std::min(timeCount, matrices.size());
         TBoneChannel boneChannel;
         boneChannel.mNodeName = TString(text.data(), at);
         boneChannel.mRotations.resize(keys);

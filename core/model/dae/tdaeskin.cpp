@@ -121,7 +121,9 @@ bool TDaeReader::BuildSkin(const TString& controllerId, const TSkinWeights& weig
     if (mesh == nullptr)
         return true;
 
-    std::vector<TMat4> inverseBinds = ReadAccessorMatrices(*weights.mInverseBinds, 1.0f);
+    // Skins check the number of inverse binds (below), not the elements of each.
+    std::vector<TMat4> inverseBinds;
+    ReadAccessorMatrices(*weights.mInverseBinds, 1.0f, inverseBinds);
     std::vector<TString> boneNames;
     for (int i = 0; i < weights.mJointNames->mCount; ++i)
         boneNames.push_back(weights.mJointNames->Value(i, 0));

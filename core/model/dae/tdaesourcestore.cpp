@@ -193,21 +193,24 @@ TMat4 ReadTextMatrix(const char* text, float scale)
     return matrix;
 }
 
-std::vector<TMat4> ReadAccessorMatrices(const TDaeAccessor<float>& accessor, float scale)
+bool ReadAccessorMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices)
 {
-    std::vector<TMat4> matrices;
+    matrices.clear();
     if (accessor.mStride == 16 && accessor.mComponents.empty())
-        return matrices;
+        return true;
     matrices.resize(static_cast<size_t>(accessor.mCount > 0 ? accessor.mCount : 0));
+    bool whole = true;
     for (size_t i = 0; i < matrices.size(); ++i) {
         TMat4& matrix = matrices[i];
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < 16; ++k) {
             matrix.m[k] = accessor.Value(static_cast<int>(i), k);
+            whole = whole && accessor.Holds(static_cast<int>(i), k);
+        }
         matrix.m[3] *= scale;
         matrix.m[7] *= scale;
         matrix.m[11] *= scale;
     }
-    return matrices;
+    return whole;
 }
 
 } // namespace LF50

@@ -25,13 +25,21 @@ struct TDaeAccessor {
 
     T Value(int item, int component) const
     {
+        const long long position = Position(item, component);
+        return position >= 0 ? (*mArray)[static_cast<size_t>(position)] : T();
+    }
+    // True when component j of item i is read from the array.
+    bool Holds(int item, int component) const { return Position(item, component) >= 0; }
+
+private:
+    // The array position of the value, -1 when it lies outside the array or the components.
+    long long Position(int item, int component) const
+    {
         if (mArray == nullptr || item < 0 || item >= mCount || component < 0 ||
             component >= static_cast<int>(mComponents.size()))
-            return T();
+            return -1;
         const long long position = static_cast<long long>(item) * mStride + mComponents[component] + mOffset;
-        if (position < 0 || position >= static_cast<long long>(mArray->size()))
-            return T();
-        return (*mArray)[static_cast<size_t>(position)];
+        return position < static_cast<long long>(mArray->size()) ? position : -1;
     }
 };
 
@@ -77,8 +85,10 @@ int DaeTypeComponentCount(const char* typeName);
 // translation, are multiplied by scale.
 TMat4 ReadTextMatrix(const char* text, float scale);
 
-// One matrix per item: element k is component k (0 where the accessor has none), translation
-// scaled. Empty for a stride of 16 whose parameter had no name.
-std::vector<TMat4> ReadAccessorMatrices(const TDaeAccessor<float>& accessor, float scale);
+// One matrix per item into matrices: element k is component k (0 where the accessor has none),
+// translation scaled. Empty, and true, for a stride of 16 whose parameter had no name. False
+// when some element of an item is missing: fewer than 16 components, or items reaching past
+// the end of the array.
+bool ReadAccessorMatrices(const TDaeAccessor<float>& accessor, float scale, std::vector<TMat4>& matrices);
 
 } // namespace LF50

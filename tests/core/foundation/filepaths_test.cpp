@@ -182,6 +182,28 @@ TEST_F(FileTreeTest, ResolvesEveryNameForm)
     }
 }
 
+TEST_F(FileTreeTest, NamesFromOutsideNeverReachMemoryBlocksOrPackEntries)
+{
+    // The location of a live block, written into a name as a script could write it.
+    std::string block;
+    ASSERT_TRUE(Indexed("mem/block.bin", &block));
+    const std::string names[] = {"assets\\::&1,8", "::&1,8", "::" + block, "assets/::" + block,
+                                 "assets/assets/::" + block, "::@0:0,4", "assets\\::@0:2,100"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const bool mustExist : {false, true}) {
+            const std::string location = ResolvePath(name.c_str(), mustExist).CStr();
+            // Checked before any open: a memory location here would read where it points.
+            ASSERT_TRUE(location.empty() || (location[0] != '&' && location[0] != '@')) << location;
+        }
+        EXPECT_EQ(ReadLogical(name), "<none>");
+    }
+    // Such a name is a file on disk like any other.
+    mTree.Write("&1,8", "a file");
+    EXPECT_EQ(ReadLogical("::&1,8"), "a file");
+    EXPECT_TRUE(FileExists("::&1,8"));
+}
+
 TEST_F(FileTreeTest, TheScanIndexesLowerCasedNamesAndLeavesOutExcludedAndVersionControlEntries)
 {
     std::string location;

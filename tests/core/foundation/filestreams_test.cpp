@@ -16,6 +16,7 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tstringfiledata.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -297,7 +298,9 @@ TEST(ScratchBufferTest, ClosingReleasesEverything)
 
 TEST(MemoryBlockTest, OpenAcceptsOnlyReadsOfAWellFormedLocation)
 {
+    ResetFileLayer();
     static const char block[] = "0123456789";
+    RegisterMemoryFile("block.bin", block, 10);
     const TString good = TMemoryFile::Location(block, 10);
     struct {
         TString mLocation;
@@ -320,6 +323,46 @@ TEST(MemoryBlockTest, OpenAcceptsOnlyReadsOfAWellFormedLocation)
         char first = 0;
         EXPECT_EQ(file.Read(&first, 1), c.mOpens ? 1 : 0);
     }
+    ResetFileLayer();
+}
+
+// The address of a memory location is text: only a block that a name of the index leads to is
+// read, so no location made up elsewhere reaches arbitrary memory.
+TEST(MemoryBlockTest, OnlyABlockThatANameLeadsToOpens)
+{
+    ResetFileLayer();
+    static const char block[] = "0123456789";
+    static const char unregistered[] = "secret";
+    const TString location = TMemoryFile::Location(block, 10);
+    auto opens = [](const TString& where) {
+        TMemoryFile file;
+        return file.Open(where, kFileRead);
+    };
+
+    RegisterMemoryFile("a.bin", block, 10);
+    RegisterMemoryFile("b.bin", block, 10);
+    EXPECT_TRUE(opens(location));
+    RegisterMemoryFile("a.bin", nullptr, 0);
+    EXPECT_TRUE(opens(location)) << "b.bin still leads to the block";
+    EXPECT_FALSE(opens(TMemoryFile::Location(block, 9))) << "a size of its own";
+    EXPECT_FALSE(opens(location + "0"));
+    {
+        TLogCapture log;
+        RegisterMemoryFile("b.bin", nullptr, 0);
+        EXPECT_FALSE(opens(location));
+        EXPECT_TRUE(log.Contains("[TMemoryFile::Open] Refused " + std::string(location.CStr())));
+    }
+
+    RegisterMemoryFile("c.bin", block, 10);
+    FileIndexStore("c.bin", "assets/c.bin");
+    EXPECT_FALSE(opens(location)) << "the name now leads elsewhere";
+    RegisterMemoryFile("c.bin", block, 10);
+    ClearFileIndex();
+    EXPECT_FALSE(opens(location));
+
+    EXPECT_FALSE(opens(TMemoryFile::Location(unregistered, 6)));
+    EXPECT_FALSE(opens("&1,8"));
+    ResetFileLayer();
 }
 
 TEST(MemoryBlockTest, TheLocationCarriesTheFullAddress)

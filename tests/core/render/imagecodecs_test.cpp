@@ -325,6 +325,43 @@ TEST_F(ImageCodecTest, MalformedJpeg2000FailsWithLineNamingFile)
     ExpectRefused(&DecodeJpeg2000, "DecodeJpeg2000", cases);
 }
 
+// Small files whose headers promise huge images: each is refused from its header, before the
+// decoder allocates for the pixels (a 16384 x 16384 image alone would take a gigabyte).
+TEST_F(ImageCodecTest, OversizedImagesAreRefusedFromTheirHeader)
+{
+    using TDecoder = bool (*)(const TString&, TDecodedImage&);
+    struct TCase {
+        const char* mName;
+        std::string mBytes;
+        TDecoder mDecoder;
+        const char* mDecoderName;
+    };
+    const std::string png = EncodePng(Pattern(8, 8, false));
+    const std::string jpeg = EncodeJpeg(16, 16, Quadrants(), false);
+    const std::string j2k = EncodeJ2k({8, 8, 8, false, false, {std::vector<int32_t>(64, 9)}});
+    const std::string jp2 = EncodeJ2k({8, 8, 8, false, true, {std::vector<int32_t>(64, 9)}});
+    const std::vector<TCase> cases = {
+        {"square.png", PatchPngSize(png, 16384, 16384), &LoadPngImage, "LoadPngImage"},
+        {"pixels.png", PatchPngSize(png, 4097, 16384), &LoadPngImage, "LoadPngImage"},
+        {"pixels.jpg", PatchJpegSize(jpeg, 16384, 4097), &LoadJpegImage, "LoadJpegImage"},
+        {"square.j2k", PatchJ2kSize(j2k, 16384, 16384, 16384, 16384), &DecodeJpeg2000, "DecodeJpeg2000"},
+        {"pixels.jp2", PatchJ2kSize(jp2, 16384, 4097, 16384, 4097), &DecodeJpeg2000, "DecodeJpeg2000"},
+        {"side.jp2", PatchJ2kSize(jp2, 16385, 8, 16385, 8), &DecodeJpeg2000, "DecodeJpeg2000"},
+        // Few pixels in very many tiles: the header read alone would allocate for each.
+        {"tiles.j2k", PatchJ2kSize(j2k, 4096, 4096, 1, 1), &DecodeJpeg2000, "DecodeJpeg2000"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        ASSERT_FALSE(test.mBytes.empty());
+        TLogCapture log;
+        TDecodedImage image;
+        EXPECT_FALSE(test.mDecoder(Asset(test.mName, test.mBytes).c_str(), image));
+        EXPECT_TRUE(image.mPixels.empty());
+        EXPECT_TRUE(log.Contains("[" + std::string(test.mDecoderName) + "] " + test.mName + ": the image size"));
+        EXPECT_TRUE(log.Contains("is refused"));
+    }
+}
+
 TEST_F(ImageCodecTest, MaskGivesAlphaFromItsRedByte)
 {
     TDecodedImage image{{0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}, 2, 2, false};

@@ -1,8 +1,15 @@
 // Script files through the file layer: dofile, loadfile and require by logical name, the "#"
-// line, chunk names, precompiled chunks only from asset files, and waits inside dofile.
+// line, chunk names, precompiled chunks only from asset files, no native modules, and waits
+// inside dofile.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+#include <lua.hpp>
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
@@ -51,6 +58,41 @@ TEST_F(ScriptFilesTest, RequireSearchesThePackagePathThroughTheFileLayer)
         << missing;
     EXPECT_EQ(Eval("return select(2, pcall(require, 'bad'))"),
               "error loading module 'bad' from file 'scripts/bad.lua':\n\tscripts/bad.lua:1: unexpected symbol near '+'");
+}
+
+// A shared object that is surely on disk: the Lua library the engine runs on, or failing that
+// the C library.
+std::string SharedObjectOnDisk()
+{
+    Dl_info info{};
+    for (const void* symbol : {reinterpret_cast<const void*>(&lua_pushnil), reinterpret_cast<const void*>(&std::printf)}) {
+        if (dladdr(symbol, &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, ".so") != nullptr)
+            return info.dli_fname;
+    }
+    return std::string();
+}
+
+TEST_F(ScriptFilesTest, NoScriptLoadsNativeCode)
+{
+    const std::string library = SharedObjectOnDisk();
+    ASSERT_FALSE(library.empty());
+    // Checked on the first state and again after a coroutine state reopened the libraries.
+    for (const bool afterCoroutine : {false, true}) {
+        SCOPED_TRACE(afterCoroutine ? "after a coroutine" : "first state");
+        if (afterCoroutine) {
+            ASSERT_EQ(Run("return function() coroutine.yield() end"), 0);
+        }
+        EXPECT_EQ(Eval("return type(package.loadlib) .. ' ' .. type(package.cpath) .. ' ' .. #package.loaders"),
+                  "nil nil 2");
+        EXPECT_EQ(Eval("return tostring(pcall(package.loadlib, '" + library + "', '*'))"), "false");
+        // With a C path naming the library, require would open it to look for the module.
+        const std::string message =
+            Eval("package.cpath = '" + library + "' return select(2, pcall(require, 'native'))");
+        EXPECT_EQ(message.find(library), std::string::npos) << message;
+        EXPECT_NE(message.find("module 'native' not found"), std::string::npos) << message;
+    }
+    Write("assets/scripts/plain.lua", "return 'lua files still load'");
+    EXPECT_EQ(Eval("package.path = 'scripts/?.lua' return require('plain')"), "lua files still load");
 }
 
 TEST_F(ScriptFilesTest, PrecompiledChunksLoadOnlyFromAssetFiles)

@@ -106,6 +106,41 @@ TEST(DaeAnimationTest, OnlyWholeMatrixChannelsWithBothAccessorsAreRead)
     EXPECT_TRUE(missing.Reader().GetAnimations().empty());
 }
 
+// Key matrices that are cut short or missing make the document fail, naming the animation; the
+// channel keeps the keys that were read.
+TEST(DaeAnimationTest, DamagedKeyMatricesFailTheDocument)
+{
+    struct TCase {
+        const char* mName;
+        std::string mAnimation;
+        size_t mKeys;
+    };
+    // Two keys whose matrix array holds one matrix and a half, stated as two.
+    std::string shortArray = Animation("a", "arm/transform", "0 1", 2, kIdentity + " 1 0 0 0 0 1 0 0", 2);
+    shortArray.replace(shortArray.find("count=\"32\""), 10, "count=\"24\"");
+    // Matrices given as single floats.
+    const std::string scalars = "<animation id=\"a\">" + DaeFloatSource("a-in", "0 1", 2, 1, "T") +
+        DaeFloatSource("a-out", "0 1", 2, 1, "X") +
+        "<sampler id=\"a-sampler\"><input semantic=\"INPUT\" source=\"#a-in\"/>"
+        "<input semantic=\"OUTPUT\" source=\"#a-out\"/></sampler>"
+        "<channel source=\"#a-sampler\" target=\"arm/transform\"/></animation>";
+    const TCase cases[] = {
+        {"matrix array cut short", shortArray, 2},
+        {"fewer matrices than keys", Animation("a", "arm/transform", "0 0.5 1", 3, kIdentity, 1), 1},
+        {"matrices of one float", scalars, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TDaeImport import(DaeDocument("<library_animations>" + c.mAnimation + "</library_animations>"));
+        EXPECT_FALSE(import.Reader().IsOk());
+        EXPECT_STREQ(import.Reader().GetFirstFailure().CStr(), "animation \"a\"");
+        const auto animation = OnlyAnimation(import);
+        ASSERT_NE(animation, nullptr);
+        ASSERT_EQ(animation->GetChannels().size(), 1u);
+        EXPECT_EQ(animation->GetChannels()[0].GetKeyCount(), c.mKeys);
+    }
+}
+
 TEST(DaeAnimationTest, LibraryLastsToItsLatestKey)
 {
     std::string times;

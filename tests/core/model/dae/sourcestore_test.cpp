@@ -219,10 +219,39 @@ TEST(DaeSourceStoreTest, MatricesReadInDocumentOrderWithScaledTranslation)
                  "<source id=\"unnamed\"><float_array id=\"b\" count=\"16\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"
                  "</float_array><technique_common><accessor source=\"#b\" count=\"1\" stride=\"16\">"
                  "<param type=\"float4x4\"/></accessor></technique_common></source>");
-    const std::vector<TMat4> matrices = ReadAccessorMatrices(*store.Floats("m"), 0.5f);
+    std::vector<TMat4> matrices;
+    EXPECT_TRUE(ReadAccessorMatrices(*store.Floats("m"), 0.5f, matrices));
     ASSERT_EQ(matrices.size(), 2u);
     EXPECT_EQ(matrices[0].m[3], 1);
     EXPECT_EQ(matrices[0].m[11], 3);
     EXPECT_EQ(matrices[1].m[10], 2);
-    EXPECT_TRUE(ReadAccessorMatrices(*store.Floats("unnamed"), 1.0f).empty());
+    EXPECT_TRUE(ReadAccessorMatrices(*store.Floats("unnamed"), 1.0f, matrices));
+    EXPECT_TRUE(matrices.empty());
+}
+
+TEST(DaeSourceStoreTest, MatricesWithMissingElementsReadAsFailure)
+{
+    // count 2 of stride 16 over 20 values; one named float; sixteen named floats, the last
+    // reaching past the array by its offset.
+    TStore store("<source id=\"short\"><float_array id=\"a\" count=\"20\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 7 7 7 7"
+                 "</float_array><technique_common><accessor source=\"#a\" count=\"2\" stride=\"16\">"
+                 "<param name=\"T\" type=\"float4x4\"/></accessor></technique_common></source>"
+                 "<source id=\"scalar\"><float_array id=\"b\" count=\"2\">0 1</float_array><technique_common>"
+                 "<accessor source=\"#b\" count=\"2\" stride=\"1\"><param name=\"TIME\" type=\"float\"/></accessor>"
+                 "</technique_common></source>"
+                 "<source id=\"offset\"><float_array id=\"c\" count=\"16\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"
+                 "</float_array><technique_common><accessor source=\"#c\" count=\"1\" stride=\"16\" offset=\"1\">"
+                 "<param name=\"T\" type=\"float4x4\"/></accessor></technique_common></source>");
+    for (const char* id : {"short", "scalar", "offset"}) {
+        SCOPED_TRACE(id);
+        std::vector<TMat4> matrices;
+        EXPECT_FALSE(ReadAccessorMatrices(*store.Floats(id), 1.0f, matrices));
+    }
+    // What could be read is still there.
+    std::vector<TMat4> matrices;
+    ReadAccessorMatrices(*store.Floats("short"), 1.0f, matrices);
+    ASSERT_EQ(matrices.size(), 2u);
+    EXPECT_EQ(matrices[0].m[15], 1);
+    EXPECT_EQ(matrices[1].m[0], 7);
+    EXPECT_EQ(matrices[1].m[15], 0);
 }
