@@ -319,4 +319,12 @@ bool ParseMarkup(int32_t position, const std::u32string& text, TMarkupState& sta
     return true;
 }
 
+TString EscapeMarkup(const TString& text)
+{
+    TString escaped = text;
+    escaped.Replace("\\", "\\\\", TString::kAll);
+    escaped.Replace("<", "\\<", TString::kAll);
+    return escaped;
+}
+
 } // namespace LF50
