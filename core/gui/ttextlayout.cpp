@@ -67,6 +67,7 @@ private:
     float mTotal = 0.0f;
 
     // State of the current line.
+    int32_t mLineStart = 0;
     float mX = 0.0f;
     bool mFirstGlyph = true;
     bool mPreviousItalic = false;
@@ -178,6 +179,7 @@ TTextRun TTextGraphic::TLayoutPass::StartRun(bool useFallback, std::shared_ptr<T
 void TTextGraphic::TLayoutPass::LayLine()
 {
     auto line = std::make_shared<TTextLine>();
+    mLineStart = mPos;
     mX = 0.0f;
     mFirstGlyph = true;
     mPreviousItalic = false;
@@ -350,7 +352,9 @@ bool TTextGraphic::TLayoutPass::Wrap(TTextRun& run, std::vector<TTextRun>& runs,
         return true;
     }
     if (mXAtSpace == 0.0f) {
-        if (charStart != mBreakPos) {
+        // Breaking before the line's first character would lay the same line out again (an
+        // escaped space there sets the break position past its backslash).
+        if (charStart != mBreakPos && charStart != mLineStart) {
             mPos = charStart;
             run.mLast = charStart - 1;
             return true;

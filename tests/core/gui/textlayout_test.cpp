@@ -1,6 +1,9 @@
 // Markup and layout of text blocks on a fixed-advance bitmap font (10 pixels high, every glyph
 // 6 wide) with a fallback font that has only "é" (9 wide): tags, attributes, stacks, line
 // breaking, alignment, fallback runs, measures and links.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +205,35 @@ TEST_F(TextLayoutTest, LinesBreakAtSpacesHyphensFeedsAndTags)
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.mLabel);
         EXPECT_EQ(Lines(*Block(test.mText, test.mWidth, test.mFlags)), test.mLines);
+    }
+}
+
+TEST_F(TextLayoutTest, AnEscapedSpaceWiderThanTheBoxStillEndsItsLine)
+{
+    struct TCase {
+        const char* mText;
+        int32_t mWidth;
+        std::vector<std::string> mLines;
+    };
+    const TCase cases[] = {
+        {"\\ ", 3, {"\\ "}},
+        {"\\ ab", 3, {"\\ ", "a", "b"}},
+        {"ab\\ cd", 3, {"a", "b", "\\ ", "c", "d"}},
+        {"<font size='700'>\\ ", 100, {"|", "\\ "}},
+    };
+    // Laying out the same line again and again never ends: the child has an alarm.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EXIT(
+        {
+            alarm(5);
+            for (const TCase& test : cases)
+                (void)Block(test.mText, test.mWidth);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.mText);
+        EXPECT_EQ(Lines(*Block(test.mText, test.mWidth)), test.mLines);
     }
 }
 
