@@ -237,6 +237,42 @@ TEST_F(TextLayoutTest, AnEscapedSpaceWiderThanTheBoxStillEndsItsLine)
     }
 }
 
+TEST_F(TextLayoutTest, HugeMarkupNumbersSaturate)
+{
+    const char* const texts[] = {
+        "<tab pos='2147483647'>x",
+        "<tab pos='99999999999999'>x",
+        "<font size='2147483647'>x",
+        "<font size='99999999999999'>x y",
+        "a<br pad='2147483647'>b<br pad='2147483647'>c",
+        "<outline size='1e30' track='wide'>x",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<TTextGraphic> block = Block(text, 1000, TTextGraphic::kAutoHeight);
+        ASSERT_GT(block->GetLineCount(), 0);
+        for (const auto& line : block->GetLines()) {
+            EXPECT_GE(line->mHeight, 0);
+            for (const TTextRun& run : line->mRuns) {
+                EXPECT_GE(run.mSize, 0);
+                EXPECT_GE(run.mEndX, run.mStartX);
+            }
+        }
+        EXPECT_GE(block->GetLayoutBounds().mRight, 0);
+        EXPECT_GE(block->GetLayoutBounds().mTotal, 0);
+        EXPECT_GE(block->GetHeight(), 0);
+        const TRect bounds = block->GetBounds(1.0f);
+        EXPECT_LE(bounds.left, bounds.right);
+        EXPECT_LE(bounds.top, bounds.bottom);
+    }
+    // A tab past the int range stops where the largest one does.
+    const auto xAfterTab = [this](const char* text) {
+        return Block(text, 1000, TTextGraphic::kNoWrap)->GetLines()[0]->mRuns.back().mStartX;
+    };
+    EXPECT_GT(xAfterTab("<tab pos='2147483647'>x"), 0);
+    EXPECT_EQ(xAfterTab("<tab pos='99999999999999'>x"), xAfterTab("<tab pos='2147483647'>x"));
+}
+
 TEST_F(TextLayoutTest, LinesArePlacedByAlignmentAndPadding)
 {
     std::unique_ptr<TTextGraphic> block = Block("<center>Title</center>rest");
