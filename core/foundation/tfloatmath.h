@@ -1,4 +1,5 @@
-// Single-precision sine, cosine and absolute value, and float-to-integer truncation.
+// Single-precision sine, cosine and absolute value, and float-to-integer truncation, plain and
+// saturating.
 #pragma once
 
 #include <cmath>
@@ -20,6 +21,20 @@ inline int32_t TruncateToInt(float value)
 {
     constexpr float kLimit = 2147483648.0f; // 2^31, exactly representable
     if (!(value >= -kLimit && value < kLimit))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// Truncation toward zero that saturates: values beyond the int32 range give its nearest end,
+// NaN gives 0. For numbers that come from data, where a plain cast would be undefined.
+inline int32_t SaturateToInt(float value)
+{
+    constexpr float kLimit = 2147483648.0f; // 2^31, exactly representable
+    if (!(value == value))
+        return 0;
+    if (value >= kLimit)
+        return std::numeric_limits<int32_t>::max();
+    if (value < -kLimit)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }

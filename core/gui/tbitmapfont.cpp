@@ -2,6 +2,8 @@
 // the line, so that a line needs no terminator of its own and no field has a length limit.
 #include "core/gui/tbitmapfont.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +25,7 @@ std::string_view NextLine(std::string_view& text)
 
 } // namespace
 
-TBitmapFont::TBitmapFont(std::string_view text)
+TBitmapFont::TBitmapFont(std::string_view text, const TString& fileName) : mFileName(fileName)
 {
     const std::string info(NextLine(text));
     int32_t charSpacing = 0;
@@ -33,7 +35,8 @@ TBitmapFont::TBitmapFont(std::string_view text)
             return;
         charSpacing = value;
     }
-    if (!ReadCommon(NextLine(text)))
+    const std::string_view common = NextLine(text);
+    if (!ReadCommon(common, text))
         return;
     for (int32_t page = 0; page < mPageCount; ++page) {
         if (!ReadPage(NextLine(text)))
@@ -49,7 +52,7 @@ TBitmapFont::TBitmapFont(std::string_view text)
     }
 }
 
-bool TBitmapFont::ReadCommon(std::string_view line)
+bool TBitmapFont::ReadCommon(std::string_view line, std::string_view rest)
 {
     int lineHeight = 0;
     int base = 0;
@@ -59,6 +62,16 @@ bool TBitmapFont::ReadCommon(std::string_view line)
     if (std::sscanf(std::string(line).c_str(), "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%d", &lineHeight,
                     &base, &scaleW, &scaleH, &pages) != 5)
         return false;
+    // Each page needs a line of its own, so the text bounds the count before any page is kept.
+    const size_t linesLeft =
+        static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + (rest.empty() || rest.back() == '\n' ? 0 : 1);
+    if (pages < 0 || pages > kMaxPages || static_cast<size_t>(pages) > linesLeft) {
+        LogLine(TString::Format("[TBitmapFont::ReadCommon] %s: %d pages refused (the file describes at most %d, "
+                                "and no font more than %d)",
+                                mFileName, pages, static_cast<int32_t>(std::min<size_t>(linesLeft, INT32_MAX)),
+                                kMaxPages));
+        return false;
+    }
     mLineHeight = static_cast<float>(lineHeight);
     mBase = static_cast<float>(base);
     mPageCount = pages;
@@ -78,7 +91,8 @@ bool TBitmapFont::ReadPage(std::string_view line)
     if (file.empty())
         return false;
     if (id < 0 || id >= mPageCount) {
-        LogLine(TString::Printf("[TBitmapFont::ReadPage] Page id %d outside 0..%d: line skipped", id, mPageCount - 1));
+        LogLine(TString::Format("[TBitmapFont::ReadPage] %s: page id %d outside 0..%d: line skipped", mFileName, id,
+                                mPageCount - 1));
         return true;
     }
     // The file name is written in quotes.
@@ -98,8 +112,8 @@ bool TBitmapFont::ReadChar(std::string_view line, int32_t charSpacing)
         return false;
     const int page = v[8];
     if (page < 0 || page >= mPageCount) {
-        LogLine(TString::Printf("[TBitmapFont::ReadChar] Glyph %d names page %d outside 0..%d: line skipped", v[0],
-                                page, mPageCount - 1));
+        LogLine(TString::Format("[TBitmapFont::ReadChar] %s: glyph %d names page %d outside 0..%d: line skipped",
+                                mFileName, v[0], page, mPageCount - 1));
         return true;
     }
     TGlyphData glyph;

@@ -14,8 +14,13 @@ namespace LF50 {
 
 class TBitmapFont : public TMvecFont {
 public:
-    // Reads the description. A line that does not match stops reading; what was read stays.
-    explicit TBitmapFont(std::string_view text);
+    // At most this many pages, whatever the file says.
+    static constexpr int32_t kMaxPages = 256;
+
+    // Reads the description; fileName only names it in the log. A line that does not match
+    // stops reading; what was read stays. A page count beyond kMaxPages or beyond the lines
+    // left in the text is refused: the font stays empty.
+    explicit TBitmapFont(std::string_view text, const TString& fileName = TString());
 
     float GetLineHeight() const override { return mLineHeight; }
     int32_t GetGlyphIndex(uint32_t codePoint) override;
@@ -27,7 +32,7 @@ public:
 
 private:
     // Each answers false when the line does not match and reading must stop.
-    bool ReadCommon(std::string_view line);
+    bool ReadCommon(std::string_view line, std::string_view rest);
     bool ReadPage(std::string_view line);
     bool ReadChar(std::string_view line, int32_t charSpacing);
 
@@ -37,6 +42,7 @@ private:
     float mLineHeight = 0.0f;
     float mBase = 0.0f;
     int32_t mPageCount = 0;
+    TString mFileName;
 };
 
 } // namespace LF50

@@ -142,7 +142,7 @@ std::shared_ptr<TMvecFont> TFontRegistry::LoadBitmapFont(const TString& requestK
     std::string text(static_cast<size_t>(std::max(FileDataSize(file.get()), 0)), '\0');
     const int32_t read = FileDataRead(file.get(), text.data(), static_cast<int32_t>(text.size()));
     text.resize(static_cast<size_t>(std::max(read, 0)));
-    auto font = std::make_shared<TBitmapFont>(text);
+    auto font = std::make_shared<TBitmapFont>(text, fileKey + kBitmapExtension);
     mByFile[fileKey] = font;
     mByRequest[requestKey] = font;
     return font;

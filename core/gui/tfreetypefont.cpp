@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include "core/foundation/tlog.h"
@@ -87,6 +88,16 @@ bool TFreeTypeFont::Load(const TString& fileName, int32_t size)
     mName = fileName;
     mSize = size;
     mScaleFactor = ReadScale(fileName);
+    const float em = mScaleFactor * static_cast<float>(size);
+    if (em > static_cast<float>(GetLargestGlyphSide())) {
+        // Refused before FreeType renders anything, and remembered with this font.
+        LogLine(TString::Format("[TFreeTypeFont::Load] %s at %d pixels: its glyphs cannot fit a glyph page of at "
+                                "most %d pixels a side; nothing of that size is drawn",
+                                fileName, size, GetLargestGlyphSide()));
+        mOversized = true;
+        mLineHeight = em;
+        return true;
+    }
     FT_Size_RequestRec request{};
     request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
     request.width = static_cast<FT_Long>(mScaleFactor * static_cast<float>(size) * 64.0f);
@@ -104,11 +115,18 @@ int32_t TFreeTypeFont::GetGlyphIndex(uint32_t codePoint)
 {
     if (codePoint == 0xA0)
         codePoint = 0x20;
+    if (mOversized)
+        return -1;
     if (const auto found = mIndexes.find(codePoint); found != mIndexes.end())
         return found->second;
-    std::unique_ptr<TFreeTypeGlyphData> glyph = Render(codePoint, 0.0);
-    if (glyph == nullptr)
+    bool tooLarge = false;
+    std::unique_ptr<TFreeTypeGlyphData> glyph = Render(codePoint, 0.0, tooLarge);
+    if (glyph == nullptr) {
+        // Any other failure is tried again at the next lookup.
+        if (tooLarge)
+            mIndexes[codePoint] = -1;
         return -1;
+    }
     const auto index = static_cast<int32_t>(mGlyphs.size());
     mGlyphs.push_back(std::move(glyph));
     mIndexes[codePoint] = index;
@@ -124,22 +142,40 @@ const TGlyphData* TFreeTypeFont::GetGlyph(int32_t index) const
 
 const TGlyphData* TFreeTypeFont::GetOutlinedGlyph(uint32_t codePoint, float width)
 {
+    if (mOversized)
+        return nullptr;
     width = std::max(std::min(width, mLineHeight), 1.0f);
     const double key = static_cast<double>(width) + 0.5;
-    auto& slot = mOutlined[{codePoint, key}];
-    if (slot == nullptr)
-        slot = Render(codePoint, key);
-    return slot.get();
+    const auto found = mOutlined.find({codePoint, key});
+    if (found != mOutlined.end() && found->second != nullptr)
+        return found->second.get();
+    if (found != mOutlined.end())
+        return nullptr; // too large, known
+    bool tooLarge = false;
+    std::unique_ptr<TFreeTypeGlyphData> glyph = Render(codePoint, key, tooLarge);
+    if (glyph == nullptr && !tooLarge)
+        return nullptr;
+    return mOutlined.emplace(std::pair{codePoint, key}, std::move(glyph)).first->second.get();
 }
 
-std::unique_ptr<TFreeTypeGlyphData> TFreeTypeFont::Render(uint32_t codePoint, double radius)
+bool TFreeTypeFont::FitsAPage(uint32_t codePoint, int64_t width, int64_t height) const
 {
+    if (width <= GetLargestGlyphSide() && height <= GetLargestGlyphSide())
+        return true;
+    LogLine(TString::Format("[TFreeTypeFont::Render] %s at %d pixels: glyph U+%04X is larger than a glyph page; "
+                            "not drawn",
+                            mName, mSize, codePoint));
+    return false;
+}
+
+std::unique_ptr<TFreeTypeGlyphData> TFreeTypeFont::Render(uint32_t codePoint, double radius, bool& tooLarge)
+{
+    tooLarge = false;
     if (mFace == nullptr)
         return nullptr;
     const FT_UInt index = FT_Get_Char_Index(mFace, codePoint);
     if (index == 0 || FT_Load_Glyph(mFace, index, FT_LOAD_DEFAULT) != 0)
         return nullptr;
-    ++gRenderCount;
     FT_GlyphSlot slot = mFace->glyph;
     std::optional<TPlacedGlyph> placed;
     int32_t width = 0;
@@ -147,6 +183,17 @@ std::unique_ptr<TFreeTypeGlyphData> TFreeTypeFont::Render(uint32_t codePoint, do
     int32_t left = 0;
     int32_t top = 0;
     if (radius <= 0.0) {
+        // The loaded glyph's box, rounded out to whole pixels, is the bitmap rendering would make.
+        FT_BBox box{};
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Get_CBox(&slot->outline, &box);
+        const int64_t boxWidth = (static_cast<int64_t>(box.xMax) - box.xMin) / 64 + 2;
+        const int64_t boxHeight = (static_cast<int64_t>(box.yMax) - box.yMin) / 64 + 2;
+        if (!FitsAPage(codePoint, boxWidth, boxHeight)) {
+            tooLarge = true;
+            return nullptr;
+        }
+        ++gRenderCount;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return nullptr;
         const FT_Bitmap& bitmap = slot->bitmap;
@@ -174,6 +221,17 @@ std::unique_ptr<TFreeTypeGlyphData> TFreeTypeFont::Render(uint32_t codePoint, do
             glyph = nullptr;
         if (original != nullptr)
             FT_Done_Glyph(original);
+        if (made) {
+            FT_BBox box{};
+            FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+            if (!FitsAPage(codePoint, static_cast<int64_t>(box.xMax) - box.xMin + 1,
+                           static_cast<int64_t>(box.yMax) - box.yMin + 1)) {
+                tooLarge = true;
+                made = false;
+            }
+        }
+        if (made)
+            ++gRenderCount;
         made = made && FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
         FT_Stroker_Done(stroker);
         if (made) {

@@ -29,7 +29,8 @@ public:
     TFreeTypeFont& operator=(const TFreeTypeFont&) = delete;
 
     // Opens the file's face at size pixels, scaled by "scale" of the description file named
-    // like the font file with ".xml" appended. False when the face does not open.
+    // like the font file with ".xml" appended. False when the face does not open. A size whose
+    // em square is larger than a glyph page loads without glyphs: nothing of it is rendered.
     bool Load(const TString& fileName, int32_t size);
 
     float GetLineHeight() const override { return mLineHeight; }
@@ -43,16 +44,22 @@ public:
 
 private:
     // The glyph of a code point rendered, stroked with radius when it is above 0; null when the
-    // face has no such glyph or it cannot be placed.
-    std::unique_ptr<TFreeTypeGlyphData> Render(uint32_t codePoint, double radius);
+    // face has no such glyph or it cannot be placed. A glyph larger than a glyph page is not
+    // rendered, and tooLarge says so.
+    std::unique_ptr<TFreeTypeGlyphData> Render(uint32_t codePoint, double radius, bool& tooLarge);
+    // False, with a log line, when a bitmap of that size could not go on a glyph page.
+    bool FitsAPage(uint32_t codePoint, int64_t width, int64_t height) const;
     // The description file's scale; 1 when there is none or it is not usable.
     static float ReadScale(const TString& fileName);
 
     std::map<uint32_t, int32_t> mIndexes;
     std::vector<std::unique_ptr<TFreeTypeGlyphData>> mGlyphs;
+    // Outlined glyphs by (code point, stroke radius); null for one too large for a page.
     std::map<std::pair<uint32_t, double>, std::unique_ptr<TFreeTypeGlyphData>> mOutlined;
     float mLineHeight = 0.0f;
     float mScaleFactor = 1.0f;
+    // The size is larger than a glyph page: every glyph is refused unrendered.
+    bool mOversized = false;
     FT_FaceRec_* mFace = nullptr;
     std::shared_ptr<TFreeTypeFontManager> mManager;
 };

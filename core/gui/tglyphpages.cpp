@@ -142,6 +142,12 @@ std::optional<TPlacedGlyph> PlaceGlyph(int32_t width, int32_t height, const uint
     return PlaceOn(*Pages().mPages.back(), width, height, pixels);
 }
 
+int32_t GetLargestGlyphSide()
+{
+    // A 1-pixel border on each side and the 1-pixel gap after the glyph.
+    return TTexture::GetMaxSize() - 3;
+}
+
 const std::vector<std::shared_ptr<TGlyphAtlasPage>>& GetGlyphPages()
 {
     return Pages().mPages;

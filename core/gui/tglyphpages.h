@@ -58,6 +58,9 @@ struct TPlacedGlyph {
 // new page (512 or the next power of two, up to the maximum texture size) when none has.
 std::optional<TPlacedGlyph> PlaceGlyph(int32_t width, int32_t height, const uint32_t* pixels);
 
+// The widest and tallest glyph any page can take: the largest page less its border and the gap.
+int32_t GetLargestGlyphSide();
+
 // The pages in creation order.
 const std::vector<std::shared_ptr<TGlyphAtlasPage>>& GetGlyphPages();
 // Counts PlaceGlyph calls that put pixels on a page (for the steady-state checks).

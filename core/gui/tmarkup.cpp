@@ -110,9 +110,10 @@ std::string Narrow(const std::u32string& text)
     return result;
 }
 
+// Saturated at the int range: markup may hold any digits.
 int32_t Number(const std::u32string& value)
 {
-    return static_cast<int32_t>(std::atoi(Narrow(value).c_str()));
+    return TString(Narrow(value).c_str()).ToInt();
 }
 
 // "#rrggbb" or "rrggbb"; with rgbaForm, exactly eight digits without "#" are "rrggbbaa".
@@ -172,7 +173,7 @@ void SetOutline(TMarkupState& state, const std::u32string& tag)
         state.mOutlineTrack = 1;
     else if (value == U"narrow")
         state.mOutlineTrack = 0;
-    state.mOutlineSize = Attribute(tag, "size", value) ? static_cast<float>(std::atof(Narrow(value).c_str())) : 2.0f;
+    state.mOutlineSize = Attribute(tag, "size", value) ? TString(Narrow(value).c_str()).ToFloat() : 2.0f;
 }
 
 } // namespace
@@ -317,6 +318,14 @@ bool ParseMarkup(int32_t position, const std::u32string& text, TMarkupState& sta
         break;
     }
     return true;
+}
+
+TString EscapeMarkup(const TString& text)
+{
+    TString escaped = text;
+    escaped.Replace("\\", "\\\\", TString::kAll);
+    escaped.Replace("<", "\\<", TString::kAll);
+    return escaped;
 }
 
 } // namespace LF50

@@ -53,4 +53,8 @@ struct TMarkupTag {
 // changed) when no tag starts there.
 bool ParseMarkup(int32_t position, const std::u32string& text, TMarkupState& state, TMarkupTag& tag);
 
+// The text with "\\" and "<" escaped, so that the layout shows it as written and no tag of it
+// takes effect.
+TString EscapeMarkup(const TString& text);
+
 } // namespace LF50

@@ -1,5 +1,6 @@
 // Drawing a laid-out block: line by line from the scroll position, each run twice (its outline,
 // then its body), each glyph through the text draw record.
+#include "core/foundation/tfloatmath.h"
 #include "core/gui/tfont.h"
 #include "core/gui/ttextdrawspec.h"
 #include "core/gui/ttextgraphic.h"
@@ -51,7 +52,7 @@ void DrawRun(const TDrawContext& context, const TTextLine& line, const TTextRun&
 
     float lineBase = static_cast<float>(line.mPixelHeight);
     if (wide)
-        lineBase += static_cast<float>(static_cast<int32_t>(4.0f * line.mWideOutline));
+        lineBase += static_cast<float>(SaturateToInt(4.0f * line.mWideOutline));
     float originX = static_cast<float>(line.mOriginX) + scale * line.mOffsetX;
     float originY = (y + lineBase) * scale;
     if (block.GetSine() != 0.0f) {
@@ -62,8 +63,8 @@ void DrawRun(const TDrawContext& context, const TTextLine& line, const TTextRun&
         originX = dx * block.GetCosine() - dy * block.GetSine() + ox;
         originY = dx * block.GetSine() + dy * block.GetCosine() + oy;
     }
-    spec.mOriginX = static_cast<float>(static_cast<int32_t>(context.mPosition.x + originX));
-    spec.mOriginY = static_cast<float>(static_cast<int32_t>(context.mPosition.y + originY));
+    spec.mOriginX = static_cast<float>(SaturateToInt(context.mPosition.x + originX));
+    spec.mOriginY = static_cast<float>(SaturateToInt(context.mPosition.y + originY));
 
     const bool hover = run.mLinkId.IsSet() && run.mLinkId == block.GetHoverLink();
     spec.mBodyColor = WithAlpha(hover ? run.mLinkColor : run.mColor, bodyAlpha);

@@ -6,6 +6,7 @@
 #include "core/foundation/tclock.h"
 #include "core/gui/tfont.h"
 #include "core/gui/tfontregistry.h"
+#include "core/gui/tmarkup.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
@@ -169,7 +170,7 @@ void TTextEdit::Refresh()
         for (int32_t i = 0; i < mText.Length(); ++i)
             shown.AppendChar('*');
     }
-    TString label = shown;
+    TString label = EscapeMarkup(shown);
     TWindowManager* manager = TWindowManager::Instance();
     if (manager != nullptr && manager->GetFocus() == this) {
         const bool on = mBlinkClock->GetTime() % kBlinkPeriodMs > kBlinkOffMs;
@@ -177,8 +178,10 @@ void TTextEdit::Refresh()
             mCursorShown = on;
             manager->MarkRedraw();
         }
-        if (on)
-            label = shown.Substr(0, mCursor) + (mInputEnabled ? "<cursor>" : "") + shown.Substr(mCursor);
+        if (on) {
+            label = EscapeMarkup(shown.Substr(0, mCursor)) + (mInputEnabled ? "<cursor>" : "") +
+                EscapeMarkup(shown.Substr(mCursor));
+        }
     }
     if (label != mLabel) {
         mLabel = label;

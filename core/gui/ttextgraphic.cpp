@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/foundation/tfloatmath.h"
 #include "core/foundation/tutf8.h"
 #include "core/gui/tfontregistry.h"
 
@@ -166,10 +167,10 @@ TRect TTextGraphic::GetBounds(float scale) const
         right = any ? std::max(right, lineRight) : lineRight;
         any = true;
     }
-    const auto top = static_cast<int32_t>(static_cast<float>(mBounds.mTop) + scale * mVerticalOffset);
+    const int32_t top = SaturateToInt(static_cast<float>(mBounds.mTop) + scale * mVerticalOffset);
     const auto height = static_cast<float>((std::max(GetLineCount(), 1) - 1) * mLineSpacing + mBounds.mTotal);
-    const auto bottom = static_cast<int32_t>(static_cast<float>(top) + scale * height);
-    return {static_cast<int32_t>(left), top, static_cast<int32_t>(right), bottom};
+    const int32_t bottom = SaturateToInt(static_cast<float>(top) + scale * height);
+    return {SaturateToInt(left), top, SaturateToInt(right), bottom};
 }
 
 TString TTextGraphic::GetLinkAt(const TVec2& point) const

@@ -2,9 +2,11 @@
 // font of the markup state (or the fallback font for characters their font lacks), and lines
 // break at spaces, soft hyphens, line feeds and line-breaking tags. A line always takes at
 // least one character.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "core/foundation/tfloatmath.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tutf8.h"
 #include "core/gui/tfont.h"
@@ -16,6 +18,15 @@ namespace LF50 {
 namespace {
 
 constexpr char32_t kSoftHyphen = 0xAD;
+// Markup can ask for any size or tab position; positions and heights are kept within 2^24
+// pixels (exact in a float), so that no sum of a few of them overflows an int.
+constexpr int32_t kLayoutLimitPixels = 1 << 24;
+constexpr float kLayoutLimit = static_cast<float>(kLayoutLimitPixels);
+
+int32_t LayoutPixels(float value)
+{
+    return SaturateToInt(std::clamp(value, -kLayoutLimit, kLayoutLimit));
+}
 
 std::u32string Decode(const TString& text)
 {
@@ -67,6 +78,7 @@ private:
     float mTotal = 0.0f;
 
     // State of the current line.
+    int32_t mLineStart = 0;
     float mX = 0.0f;
     bool mFirstGlyph = true;
     bool mPreviousItalic = false;
@@ -111,11 +123,13 @@ void TTextGraphic::TLayoutPass::Run()
         LayLine();
 
     TTextBounds& bounds = mBlock.mBounds;
-    const auto total = static_cast<int32_t>(mTotal);
+    const int32_t total = LayoutPixels(mTotal);
     if ((mBlock.mFlags & kAutoHeight) != 0) {
         mBlock.mVerticalOffset = 0.0f;
         bounds.mTop = 0;
-        mBlock.mHeight = (std::max(mBlock.GetLineCount(), 1) - 1) * mBlock.mLineSpacing + total;
+        mBlock.mHeight = LayoutPixels(static_cast<float>(std::max(mBlock.GetLineCount(), 1) - 1) *
+                                          static_cast<float>(mBlock.mLineSpacing) +
+                                      static_cast<float>(total));
     } else if ((mBlock.mFlags & kVAlignCenter) != 0) {
         bounds.mTop = mBlock.mHeight / 2;
         mBlock.mVerticalOffset = -0.5f * static_cast<float>(total);
@@ -148,9 +162,8 @@ TTextRun TTextGraphic::TLayoutPass::StartRun(bool useFallback, std::shared_ptr<T
             font.GetScaleFactor() * static_cast<float>(top.mSize) / (font.GetLineHeight() + font.GetExtraHeight());
         if (!std::isfinite(run.mScale))
             run.mScale = 0.0f;
-        run.mSize = static_cast<int32_t>(font.GetScaleFactor() * static_cast<float>(top.mSize));
-        run.mPixelLineHeight =
-            static_cast<int32_t>((font.GetLineHeight() + font.GetExtraLineHeight(top.mSize)) * run.mScale);
+        run.mSize = LayoutPixels(font.GetScaleFactor() * static_cast<float>(top.mSize));
+        run.mPixelLineHeight = LayoutPixels((font.GetLineHeight() + font.GetExtraLineHeight(top.mSize)) * run.mScale);
     }
     run.mColor = top.mColor;
     run.mBold = state.mBold;
@@ -164,7 +177,7 @@ TTextRun TTextGraphic::TLayoutPass::StartRun(bool useFallback, std::shared_ptr<T
     run.mFontDepth = state.mFontDepth;
     run.mFirst = mPos;
     run.mLast = -2;
-    run.mStartX = static_cast<int32_t>(mX);
+    run.mStartX = LayoutPixels(mX);
     mItalicShift = 0.0f;
     if (run.mItalic != mPreviousItalic) {
         if (run.mFont != nullptr)
@@ -178,6 +191,7 @@ TTextRun TTextGraphic::TLayoutPass::StartRun(bool useFallback, std::shared_ptr<T
 void TTextGraphic::TLayoutPass::LayLine()
 {
     auto line = std::make_shared<TTextLine>();
+    mLineStart = mPos;
     mX = 0.0f;
     mFirstGlyph = true;
     mPreviousItalic = false;
@@ -198,7 +212,7 @@ void TTextGraphic::TLayoutPass::LayLine()
         TTextRun run = StartRun(useFallback, byName);
         mHasContent = false;
         FillRun(run, runs);
-        run.mEndX = static_cast<int32_t>(mX);
+        run.mEndX = LayoutPixels(mX);
         if (!mHasContent) {
             run.mSize = 0;
             run.mPixelLineHeight = 0;
@@ -210,9 +224,10 @@ void TTextGraphic::TLayoutPass::LayLine()
         runs.push_back(std::move(run));
     }
 
-    line->mHeight += mPad + static_cast<int32_t>(2.0f * line->mWideOutline);
+    line->mHeight = LayoutPixels(static_cast<float>(line->mHeight) + static_cast<float>(mPad) +
+                                 static_cast<float>(LayoutPixels(2.0f * line->mWideOutline)));
     const int32_t alignment = mNextAlignment != -1 ? mNextAlignment : mBlock.mFlags;
-    const auto width = static_cast<int32_t>(mX);
+    const int32_t width = LayoutPixels(mX);
     if ((alignment & kHAlignCenter) != 0) {
         line->mOriginX = mBlock.mWidth / 2;
         line->mOffsetX = -0.5f * static_cast<float>(width);
@@ -225,7 +240,7 @@ void TTextGraphic::TLayoutPass::LayLine()
         mNextAlignment = mBlock.mMarkup.TopAlignment();
     TTextBounds& bounds = mBlock.mBounds;
     bounds.mLeft = std::min(bounds.mLeft, line->mOriginX);
-    bounds.mRight = std::max(bounds.mRight, static_cast<int32_t>(mX + static_cast<float>(line->mOriginX)));
+    bounds.mRight = std::max(bounds.mRight, LayoutPixels(mX + static_cast<float>(line->mOriginX)));
     mTotal += static_cast<float>(line->mHeight);
     mBlock.mLines.push_back(std::move(line));
 }
@@ -243,7 +258,7 @@ void TTextGraphic::TLayoutPass::FillRun(TTextRun& run, std::vector<TTextRun>& ru
             } else if (tag.mLineBreak) {
                 mLineDone = true;
                 mHasContent = true;
-                mPad += tag.mPad;
+                mPad = LayoutPixels(static_cast<float>(mPad) + static_cast<float>(tag.mPad));
             }
             run.mLast = mPos - 1;
             run.mCursorAfter = tag.mCursor;
@@ -252,7 +267,7 @@ void TTextGraphic::TLayoutPass::FillRun(TTextRun& run, std::vector<TTextRun>& ru
                 mLineDone = true;
                 mAlignChanged = true;
             }
-            run.mTabPosition = tag.mTabPosition;
+            run.mTabPosition = std::clamp(tag.mTabPosition, -kLayoutLimitPixels, kLayoutLimitPixels);
             if (run.mTabPosition != 0)
                 mX = static_cast<float>(run.mTabPosition);
             return;
@@ -350,7 +365,9 @@ bool TTextGraphic::TLayoutPass::Wrap(TTextRun& run, std::vector<TTextRun>& runs,
         return true;
     }
     if (mXAtSpace == 0.0f) {
-        if (charStart != mBreakPos) {
+        // Breaking before the line's first character would lay the same line out again (an
+        // escaped space there sets the break position past its backslash).
+        if (charStart != mBreakPos && charStart != mLineStart) {
             mPos = charStart;
             run.mLast = charStart - 1;
             return true;

@@ -1,6 +1,9 @@
 // The description reader.
 #include "core/gui/twindowstyle.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/foundation/tlog.h"
 #include "core/script/luaconvert.h"
 #include "core/script/tluafunction.h"
@@ -35,7 +38,19 @@ bool TWindowStyle::Find(const char* tag) const
         return true;
     lua_pop(L, 1);
     lua_getfield(L, LUA_GLOBALSINDEX, "gCurrentDefaultStyle");
+    // A script can make the chain loop; the walk ends at a style seen before.
+    std::array<const void*, kMaxStyleChain> visited{};
+    size_t steps = 0;
     while (lua_istable(L, -1)) {
+        const void* style = lua_topointer(L, -1);
+        if (steps == visited.size() ||
+            std::find(visited.begin(), visited.begin() + steps, style) != visited.begin() + steps) {
+            LogLine(TString::Format("[TWindowStyle::Find] The default style's parent chain loops or passes %d styles: "
+                                    "\"%s\" not found",
+                                    static_cast<int32_t>(kMaxStyleChain), tag));
+            break;
+        }
+        visited[steps++] = style;
         lua_getfield(L, -1, tag);
         if (!lua_isnil(L, -1)) {
             lua_remove(L, -2);

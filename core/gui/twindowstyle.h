@@ -17,6 +17,9 @@ class TLuaTable;
 
 class TWindowStyle {
 public:
+    // Styles a lookup walks at most along the `.parent` chain.
+    static constexpr size_t kMaxStyleChain = 64;
+
     explicit TWindowStyle(TLuaTable* description);
     virtual ~TWindowStyle() = default;
 

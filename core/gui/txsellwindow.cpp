@@ -8,6 +8,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/txmldocument.h"
+#include "core/gui/tmarkup.h"
 #include "core/gui/ttext.h"
 #include "core/gui/tweblink.h"
 #include "core/gui/twindowmanager.h"
@@ -93,11 +94,8 @@ TString TXSellWindow::EntryText(const TString& description, const TString& linkT
 {
     if (linkText.IsEmpty())
         return description;
-    TString shown = linkText;
-    shown.Replace("\\", "\\\\", TString::kAll);
-    shown.Replace("<", "\\<", TString::kAll);
     return description + " <u><font color=\"" + (IsLinkColor(color) ? color : TString(kDefaultLinkColor)) +
-        "\"><a id='" + buttonName + "'>" + shown + "</a></font></u>";
+        "\"><a id='" + buttonName + "'>" + EscapeMarkup(linkText) + "</a></font></u>";
 }
 
 void TXSellWindow::FillEntry(int32_t index, const TiXmlElement& entry)

@@ -112,10 +112,11 @@ bool TStringTable::ExpandInto(const TString& label, const TString& text, int32_t
         if (token.empty()) {
             result += '%';
         } else if (IsArgumentNumber(token)) {
-            // Long digit runs are out of range whatever their value.
+            // Leading zeros count for nothing; a value past the arguments stops growing, so a
+            // long digit run cannot overflow.
             int32_t number = 0;
-            if (token.size() <= 2) {
-                for (const char digit : token)
+            for (const char digit : token) {
+                if (number <= kMaxArguments)
                     number = number * 10 + (digit - '0');
             }
             if (number < 1 || number > count || !AppendArgument(arguments[number - 1], result))

@@ -120,6 +120,19 @@ TEST_F(FontRegistryTest, UnknownNamesFallBackToTheArialFace)
     EXPECT_EQ(font->GetLineHeight(), 14.0f);
 }
 
+TEST_F(FontRegistryTest, AHugePageCountIsRefusedWithTheFileNamed)
+{
+    mTree.Write("fonts/huge~10.fnt",
+                "info\ncommon lineHeight=10 base=8 scaleW=64 scaleH=64 pages=2000000000\n"
+                "page id=1999999999 file=\"p.png\"\nchars count=0\n");
+    TFontRegistry& registry = mTree.Index();
+    TLogCapture log;
+    std::shared_ptr<TMvecFont> font = registry.GetFont("fonts/huge.fnt", 10);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetGlyphIndex('a'), -1);
+    EXPECT_TRUE(log.Contains("[TBitmapFont::ReadCommon] fonts/huge~10.fnt: 2000000000 pages refused"));
+}
+
 struct TBitmapCase {
     const char* mLabel;
     std::string mText;
@@ -134,7 +147,7 @@ TEST_P(BitmapFontTest, ReadsWhatMatchesAndStopsAtTheFirstBadLine)
 {
     const TBitmapCase& test = GetParam();
     TLogCapture log;
-    TBitmapFont font(test.mText);
+    TBitmapFont font(test.mText, "fonts/case.fnt");
     size_t glyphs = 0;
     while (font.GetGlyph(static_cast<int32_t>(glyphs)) != nullptr)
         ++glyphs;
@@ -154,6 +167,16 @@ TEST_P(BitmapFontTest, ReadsWhatMatchesAndStopsAtTheFirstBadLine)
 const std::string kCommon = "common lineHeight=10 base=8 scaleW=64 scaleH=64 pages=1\n";
 const std::string kPage = "page id=0 file=\"page.png\"\n";
 const std::string kCharA = "char id=97 x=0 y=0 width=5 height=8 xoffset=0 yoffset=1 xadvance=6 page=0 chnl=15\n";
+// A font with that many pages, its last glyph on the last page.
+std::string ManyPages(int pages)
+{
+    std::string text = "info\ncommon lineHeight=10 base=8 scaleW=64 scaleH=64 pages=" + std::to_string(pages) + "\n";
+    for (int page = 0; page < pages; ++page)
+        text += "page id=" + std::to_string(page) + " file=\"p.png\"\n";
+    return text + "chars count=1\nchar id=97 x=0 y=0 width=5 height=8 xoffset=0 yoffset=1 xadvance=6 page=" +
+        std::to_string(pages - 1) + " chnl=15\n";
+}
+
 const std::string kCharB = "char id=98 x=8 y=0 width=5 height=8 xoffset=0 yoffset=1 xadvance=6 page=0 chnl=15\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,11 +196,21 @@ INSTANTIATE_TEST_SUITE_P(
                     6, nullptr},
         TBitmapCase{"page id outside the pages",
                     "info\n" + kCommon + "page id=3 file=\"p.png\"\nchars count=1\n" + kCharA, 1, 6,
-                    "[TBitmapFont::ReadPage] Page id 3 outside 0..0: line skipped"},
+                    "[TBitmapFont::ReadPage] fonts/case.fnt: page id 3 outside 0..0: line skipped"},
         TBitmapCase{"glyph on a missing page",
                     "info\n" + kCommon + kPage + "chars count=2\n" +
                         "char id=98 x=8 y=0 width=5 height=8 xoffset=0 yoffset=1 xadvance=6 page=7 chnl=15\n" + kCharA,
-                    1, 6, "[TBitmapFont::ReadChar] Glyph 98 names page 7 outside 0..0: line skipped"},
+                    1, 6, "[TBitmapFont::ReadChar] fonts/case.fnt: glyph 98 names page 7 outside 0..0: line skipped"},
+        TBitmapCase{"page count beyond the lines of the file",
+                    "info\ncommon lineHeight=10 base=8 scaleW=64 scaleH=64 pages=2000000000\n"
+                    "page id=1999999999 file=\"p.png\"\nchars count=1\n" +
+                        kCharA,
+                    0, -1, "[TBitmapFont::ReadCommon] fonts/case.fnt: 2000000000 pages refused"},
+        TBitmapCase{"more pages than any font has", ManyPages(257), 0, -1,
+                    "[TBitmapFont::ReadCommon] fonts/case.fnt: 257 pages refused"},
+        TBitmapCase{"as many pages as a font may have", ManyPages(256), 1, 6, nullptr},
+        TBitmapCase{"negative page count", "info\ncommon lineHeight=10 base=8 scaleW=64 scaleH=64 pages=-1\n", 0, -1,
+                    "[TBitmapFont::ReadCommon] fonts/case.fnt: -1 pages refused"},
         TBitmapCase{"long page file name",
                     "info\n" + kCommon + "page id=0 file=\"" + std::string(300, 'p') + ".png\"\nchars count=1\n" +
                         kCharA,

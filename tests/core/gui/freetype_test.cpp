@@ -285,4 +285,29 @@ TEST_F(FreeTypeFontTest, OutlineWidthsAreClampedAndKeyed)
     EXPECT_EQ(font->GetOutlinedGlyph(0xE000, 2.0f), nullptr);
 }
 
+TEST_F(FreeTypeFontTest, GlyphsLargerThanAPageAreRefusedUnrenderedOnce)
+{
+    mTree.Write("fonts/face.ttf", mFace);
+    const uint64_t rendered = TFreeTypeFont::GetRenderCount();
+    TLogCapture log;
+    // An em square wider than any page: the size itself is refused.
+    std::shared_ptr<TFreeTypeFont> huge = Load("fonts/face.ttf", 5000);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->GetLineHeight(), 5000.0f);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(huge->GetGlyphIndex('H'), -1);
+        EXPECT_EQ(huge->GetOutlinedGlyph('H', 2.0f), nullptr);
+    }
+    EXPECT_EQ(log.Matching("[TFreeTypeFont::Load] fonts/face.ttf at 5000 pixels").size(), 1u);
+
+    // A size that fits, stroked so wide that the glyph does not: that glyph alone is refused.
+    std::shared_ptr<TFreeTypeFont> large = Load("fonts/face.ttf", 1500);
+    ASSERT_NE(large, nullptr);
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(large->GetOutlinedGlyph('H', 1500.0f), nullptr);
+    EXPECT_EQ(log.Matching("glyph U+0048 is larger than a glyph page").size(), 1u);
+    EXPECT_EQ(TFreeTypeFont::GetRenderCount(), rendered);
+    EXPECT_TRUE(GetGlyphPages().empty());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gui/ttextedit.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/script/tmessage.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/fontsupport.h"
@@ -176,4 +177,54 @@ TEST_F(TextEditTest, EditingKeysMoveAndDelete)
     EXPECT_FALSE(edit->OnKeyDown(0x60, 0));
     EXPECT_TRUE(edit->OnKeyDown('Q', 0));
     EXPECT_FALSE(edit->OnKeyDown('Q', kModifierAlt));
+}
+
+TEST_F(TextEditTest, TypedMarkupCharactersAreShownAsTyped)
+{
+    // Each is shown like as many plain letters, with one cursor and nothing bold.
+    const std::vector<std::vector<uint32_t>> cases = {
+        {'\\'},
+        {'<'},
+        {'<', 'b', '>', 'x'},
+        {'a', '\\', '<', 'c', 'u', 'r', 's', 'o', 'r', '>', 'b', '\\'},
+    };
+    int32_t now = 1000;
+    for (const std::vector<uint32_t>& typed : cases) {
+        std::string text;
+        for (uint32_t c : typed)
+            text += static_cast<char>(c);
+        SCOPED_TRACE(text);
+        const char* const description = "{ w = 300, h = 20, length = 20, font = { 'fonts/default', 16 } }";
+        TTextEdit* edit = Edit(description);
+        TTextEdit* plain = Edit(description);
+        Type(edit, typed);
+        Type(plain, std::vector<uint32_t>(typed.size(), 'x'));
+        EXPECT_EQ(std::string(edit->GetText().CStr()), text);
+        // The cursor's phase: shown in the later half of the blink period.
+        int32_t cursorRuns = 0;
+        bool bold = false;
+        int32_t plainRight = 0;
+        for (TTextEdit* entry : {plain, edit}) {
+            mManager->SetFocus(entry);
+            for (int32_t t = 0; t < TTextEdit::kBlinkPeriodMs; ++t) {
+                mClock.Set(++now);
+                entry->Animate();
+                if (std::string(entry->GetShownLabel().CStr()).find("<cursor>") != std::string::npos)
+                    break;
+            }
+            if (entry == plain)
+                plainRight = entry->GetTextGraphic()->GetLayoutBounds().mRight;
+        }
+        const TTextGraphic* graphic = edit->GetTextGraphic();
+        ASSERT_NE(graphic, nullptr);
+        for (const auto& line : graphic->GetLines()) {
+            for (const TTextRun& run : line->mRuns) {
+                cursorRuns += run.mCursorAfter ? 1 : 0;
+                bold = bold || run.mBold;
+            }
+        }
+        EXPECT_EQ(cursorRuns, 1);
+        EXPECT_FALSE(bold);
+        EXPECT_EQ(graphic->GetLayoutBounds().mRight, plainRight);
+    }
 }

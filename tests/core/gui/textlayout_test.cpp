@@ -1,6 +1,9 @@
 // Markup and layout of text blocks on a fixed-advance bitmap font (10 pixels high, every glyph
 // 6 wide) with a fallback font that has only "é" (9 wide): tags, attributes, stacks, line
 // breaking, alignment, fallback runs, measures and links.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +206,71 @@ TEST_F(TextLayoutTest, LinesBreakAtSpacesHyphensFeedsAndTags)
         SCOPED_TRACE(test.mLabel);
         EXPECT_EQ(Lines(*Block(test.mText, test.mWidth, test.mFlags)), test.mLines);
     }
+}
+
+TEST_F(TextLayoutTest, AnEscapedSpaceWiderThanTheBoxStillEndsItsLine)
+{
+    struct TCase {
+        const char* mText;
+        int32_t mWidth;
+        std::vector<std::string> mLines;
+    };
+    const TCase cases[] = {
+        {"\\ ", 3, {"\\ "}},
+        {"\\ ab", 3, {"\\ ", "a", "b"}},
+        {"ab\\ cd", 3, {"a", "b", "\\ ", "c", "d"}},
+        {"<font size='700'>\\ ", 100, {"|", "\\ "}},
+    };
+    // Laying out the same line again and again never ends: the child has an alarm.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EXIT(
+        {
+            alarm(5);
+            for (const TCase& test : cases)
+                (void)Block(test.mText, test.mWidth);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.mText);
+        EXPECT_EQ(Lines(*Block(test.mText, test.mWidth)), test.mLines);
+    }
+}
+
+TEST_F(TextLayoutTest, HugeMarkupNumbersSaturate)
+{
+    const char* const texts[] = {
+        "<tab pos='2147483647'>x",
+        "<tab pos='99999999999999'>x",
+        "<font size='2147483647'>x",
+        "<font size='99999999999999'>x y",
+        "a<br pad='2147483647'>b<br pad='2147483647'>c",
+        "<outline size='1e30' track='wide'>x",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<TTextGraphic> block = Block(text, 1000, TTextGraphic::kAutoHeight);
+        ASSERT_GT(block->GetLineCount(), 0);
+        for (const auto& line : block->GetLines()) {
+            EXPECT_GE(line->mHeight, 0);
+            for (const TTextRun& run : line->mRuns) {
+                EXPECT_GE(run.mSize, 0);
+                EXPECT_GE(run.mEndX, run.mStartX);
+            }
+        }
+        EXPECT_GE(block->GetLayoutBounds().mRight, 0);
+        EXPECT_GE(block->GetLayoutBounds().mTotal, 0);
+        EXPECT_GE(block->GetHeight(), 0);
+        const TRect bounds = block->GetBounds(1.0f);
+        EXPECT_LE(bounds.left, bounds.right);
+        EXPECT_LE(bounds.top, bounds.bottom);
+    }
+    // A tab past the int range stops where the largest one does.
+    const auto xAfterTab = [this](const char* text) {
+        return Block(text, 1000, TTextGraphic::kNoWrap)->GetLines()[0]->mRuns.back().mStartX;
+    };
+    EXPECT_GT(xAfterTab("<tab pos='2147483647'>x"), 0);
+    EXPECT_EQ(xAfterTab("<tab pos='99999999999999'>x"), xAfterTab("<tab pos='2147483647'>x"));
 }
 
 TEST_F(TextLayoutTest, LinesArePlacedByAlignmentAndPadding)

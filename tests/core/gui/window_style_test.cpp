@@ -1,5 +1,9 @@
 // Window descriptions: tag lookup through the default styles, typed getters, and the placement
 // of one axis with its relative forms.
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "core/gui/twindowstyle.h"
@@ -145,6 +149,53 @@ TEST(WindowStyleTest, TagsComeFromTheDescriptionThenTheDefaultStyleChain)
         }
         EXPECT_EQ(std::string(value.CStr()), c.expected) << c.setup << " / " << c.description;
         EXPECT_EQ(lua_gettop(lua.State()), top);
+    }
+}
+
+TEST(WindowStyleTest, LoopingOrEndlessParentChainsEndTheLookup)
+{
+    struct TCase {
+        const char* setup;
+        const char* tag;
+        const char* expected; // GetString with default "none"
+        bool logged;
+    };
+    // Chains of n distinct styles, the last one holding the tag.
+    const char* const kChain = "function Chain(n) local s = { tag = 'deep' } for i = 2, n do s = { parent = s } end "
+                               "return s end";
+    const TCase cases[] = {
+        {"s = { tag = 'own' }; s.parent = s; gCurrentDefaultStyle = s", "tag", "own", false},
+        {"s = {}; s.parent = s; gCurrentDefaultStyle = s", "tag", "none", true},
+        {"a = {}; b = { parent = a }; a.parent = b; gCurrentDefaultStyle = { parent = a }", "tag", "none", true},
+        {"gCurrentDefaultStyle = Chain(64)", "tag", "deep", false},
+        {"gCurrentDefaultStyle = Chain(65)", "tag", "none", true},
+    };
+    // A lookup that never ends can only show as a child that outlives its alarm.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EXIT(
+        {
+            alarm(10);
+            for (const TCase& c : cases) {
+                TDescriptionState lua;
+                lua.Run(kChain);
+                lua.Run(c.setup);
+                auto description = lua.Table("{ }");
+                (void)TWindowStyle(description.get()).GetString(c.tag, "none");
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const TCase& c : cases) {
+        TDescriptionState lua;
+        lua.Run(kChain);
+        lua.Run(c.setup);
+        auto description = lua.Table("{ }");
+        TLogCapture log;
+        const TString value = TWindowStyle(description.get()).GetString(c.tag, "none");
+        EXPECT_EQ(std::string(value.CStr()), c.expected) << c.setup;
+        EXPECT_EQ(log.Matching("[TWindowStyle::Find] The default style's parent chain loops").size(),
+                  c.logged ? 1u : 0u)
+            << c.setup;
     }
 }
 

@@ -82,9 +82,10 @@ TEST_F(StringTableTest, ExpandsArgumentsAndLabelReferences)
 {
     Write("strings.xml",
           Workbook(Row("score", "Score: %1%") + Row("percent", "100%% sure") + Row("five", "%1%-%2%-%3%-%4%-%5%") +
-                   Row("six", "%6%") + Row("zero", "%0%") + Row("long", "%0001%") + Row("greeting", "Hello %1%") +
-                   Row("say", "Say %1%!") + Row("reference", "%greeting%, friend") + Row("badref", "%nothere% x") +
-                   Row("utf8", "Grüße, %1%") + Row("empty", "")));
+                   Row("six", "%6%") + Row("zero", "%0%") + Row("zeros", "%0001%") +
+                   Row("long", "%00000000000000000000002%") + Row("huge", "%99999999999999999999%") +
+                   Row("greeting", "Hello %1%") + Row("say", "Say %1%!") + Row("reference", "%greeting%, friend") +
+                   Row("badref", "%nothere% x") + Row("utf8", "Grüße, %1%") + Row("empty", "")));
     ASSERT_TRUE(mTable.Reload("strings.xml"));
     const TExpandCase cases[] = {
         {"score", {"250"}, "Score: 250"},
@@ -93,7 +94,10 @@ TEST_F(StringTableTest, ExpandsArgumentsAndLabelReferences)
         {"five", {}, "----"},
         {"six", {"a", "b", "c", "d", "e"}, "#####"},
         {"zero", {"a"}, "#####"},
-        {"long", {"a"}, "#####"},
+        // Argument numbers are decimal digits, leading zeros included, whatever their length.
+        {"zeros", {"a"}, "a"},
+        {"long", {"a", "b"}, "b"},
+        {"huge", {"a", "b", "c", "d", "e"}, "#####"},
         // An argument naming a label brings that label's text in unexpanded.
         {"say", {"%greeting%"}, "Say Hello %1%!"},
         {"say", {"%%"}, "Say %!"},
