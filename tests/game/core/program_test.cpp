@@ -358,4 +358,34 @@ TEST_F(GameProgramTest, WithoutItsContentFolderTheProgramSaysWhereItLookedAndEnd
     EXPECT_NE(LogText().find(said), std::string::npos) << LogText();
 }
 
+TEST_F(GameProgramTest, AUserFolderThatCannotBeMadeIsReportedAndTheInstanceLockStillHolds)
+{
+    // A file in the folders' path stops their creation, for root too.
+    const fs::path blocker = mHome / "file";
+    std::ofstream(blocker) << "not a folder";
+    const std::map<std::string, std::string> unwritable = {
+        {"HOME", (blocker / "home").string()},
+        {"XDG_DATA_HOME", (blocker / "data").string()},
+        {"XDG_STATE_HOME", (blocker / "state").string()},
+        {"XDG_CONFIG_HOME", (blocker / "config").string()},
+    };
+    const pid_t first = Launch("dummy", unwritable);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(StderrPath(0)).find("[GameMain]") != std::string::npos; }, 30s))
+        << "the log goes to standard error: " << ReadFile(StderrPath(0));
+    const std::string errors = ReadFile(StderrPath(0));
+    const std::string logFile = (blocker / "data" / WISP_PUBLISHER_NAME / "Wispvale" / "logfile.txt").string();
+    EXPECT_NE(errors.find("[OpenLogFile] Cannot open the log file " + logFile + ": " + std::strerror(ENOTDIR) +
+                          "; the log goes to standard error."),
+              std::string::npos)
+        << errors;
+
+    const pid_t second = Launch("dummy", unwritable);
+    const std::optional<int> code = WaitForExit(second, 20s);
+    ASSERT_TRUE(code.has_value()) << "a second instance runs beside the first";
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(WaitForExit(first, 300ms).has_value()) << "the first instance goes on";
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(first, 30s), std::optional<int>(0));
+}
+
 } // namespace
