@@ -340,8 +340,9 @@ TEST_F(GameProgramTest, AContentScriptThatNeverReturnsIsStoppedAndTheCloseReques
         EXPECT_EQ(*code, 0);
         const std::string log = LogText();
         EXPECT_EQ(CountOf(log, "[LuaCloseWatchStep]"), 1u) << log;
-        if (c.mErrorLogged)
+        if (c.mErrorLogged) {
             EXPECT_NE(log.find("interrupted: the program is closing"), std::string::npos) << log;
+        }
         EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
     }
 }
