@@ -387,6 +387,16 @@ TEST_F(GameProgramTest, AUserFolderThatCannotBeMadeIsReportedAndTheInstanceLockS
     EXPECT_FALSE(WaitForExit(first, 300ms).has_value()) << "the first instance goes on";
     ASSERT_EQ(::kill(first, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(first, 30s), std::optional<int>(0));
+
+    // With no folder at all for the lock, the program runs without the guard and says so.
+    std::map<std::string, std::string> nowhere = unwritable;
+    nowhere["TMPDIR"] = (blocker / "tmp").string();
+    const pid_t unguarded = Launch("dummy", nowhere);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(StderrPath(2)).find("[GameMain]") != std::string::npos; }, 30s));
+    EXPECT_NE(ReadFile(StderrPath(2)).find("[TSingleInstance::Acquire] No single-instance lock"), std::string::npos)
+        << ReadFile(StderrPath(2));
+    ASSERT_EQ(::kill(unguarded, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(unguarded, 30s), std::optional<int>(0));
 }
 
 } // namespace
