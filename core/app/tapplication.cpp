@@ -18,6 +18,7 @@
 #include "core/media/trvnlib.h"
 #include "core/media/tsoundmanager.h"
 #include "core/render/tdx9view.h"
+#include "core/script/luaclosewatch.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_signals.h"
 
@@ -124,6 +125,8 @@ bool TApplication::Init()
 {
     TraceStartupStep("timer period");
     timeBeginPeriod(1);
+    // From the start: the start-up runs content scripts too.
+    StartLuaCloseWatch();
     TraceStartupStep("main window");
     if (!RegisterWindowClass() || !CreateMainWindow())
         return false;
@@ -236,9 +239,14 @@ void TApplication::Minimise()
 
 void TApplication::OnCloseRequest()
 {
+    // Pending until served: a script run by the request itself must not hold it for good.
+    NoteCloseRequested();
     if (const int signalNumber = TakeDeliveredCloseSignal())
         LogLine(TString::Format("[TApplication::OnCloseRequest] Close requested by %s.", SignalName(signalNumber).CStr()));
     SendEvent(kEventCloseRequest, 0);
+    // Served: the scripts of the shutdown or of the game that stays open run unhindered.
+    ClearPendingClose();
+    LuaCloseWatchStep(MonotonicMilliseconds());
 }
 
 void TApplication::EndProgram()
@@ -267,6 +275,7 @@ void TApplication::Shutdown()
     if (mEngineCore)
         mEngineCore->Destroy();
     TDx9View::Destroy();
+    StopLuaCloseWatch();
     timeEndPeriod(1);
     if (mWindow != nullptr) {
         DestroyWindow(mWindow);

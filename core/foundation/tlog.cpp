@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 #include "core/foundation/tmutex.h"
 #include "platform/win32/win32_debugoutput.h"
@@ -46,6 +49,26 @@ void ClearPending(TLogState& state)
     state.pendingBytes = 0;
 }
 
+// Why the folder the log file could not be opened in is missing: ENOTDIR when a file stands in
+// its path, the refusal of the nearest folder above it that exists but cannot be written to,
+// else ENOENT (nobody made it).
+int MissingFolderCause(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::path path(folder); !path.empty(); path = path.parent_path()) {
+        const fs::file_status status = fs::status(path, error);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status))
+                return ENOTDIR;
+            return ::access(path.c_str(), W_OK | X_OK) == 0 ? ENOENT : errno;
+        }
+        if (path == path.root_path())
+            break;
+    }
+    return ENOENT;
+}
+
 } // namespace
 
 void LogLine(const TString& line)
@@ -81,15 +104,22 @@ void OpenLogFile(const TString& folder)
         state.file = nullptr;
         ClearPending(state);
     }
-    // Said on standard error, once per opening: the log itself cannot carry it.
+    // Said on standard error, once per opening: the log itself cannot carry it. Its lines go on
+    // to the debugger output, which is standard error.
     if (folder.IsEmpty()) {
-        std::fprintf(stderr, "[OpenLogFile] No user folder: the log file is not written.\n");
+        std::fprintf(stderr, "[OpenLogFile] No user folder: the log file is not written; the log goes to standard error.\n");
         return;
     }
     const std::string path = std::string(folder.CStr()) + "/logfile.txt";
     state.file = std::fopen(path.c_str(), "wb");
-    if (state.file == nullptr)
-        std::fprintf(stderr, "[OpenLogFile] Cannot open the log file %s: %s.\n", path.c_str(), std::strerror(errno));
+    if (state.file == nullptr) {
+        // A missing folder is the symptom: name the reason it could not be made.
+        int cause = errno;
+        if (cause == ENOENT || cause == ENOTDIR)
+            cause = MissingFolderCause(folder.CStr());
+        std::fprintf(stderr, "[OpenLogFile] Cannot open the log file %s: %s; the log goes to standard error.\n",
+                     path.c_str(), std::strerror(cause));
+    }
 }
 
 void CloseLogFile()

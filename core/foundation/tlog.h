@@ -14,8 +14,8 @@ void LogLine(const TString& line);
 // Opens (recreating it empty) "logfile.txt" in the folder, a UTF-8 path without a trailing
 // separator. Lines waiting in memory are written with the next LogLine. Closes a file open
 // before and drops the waiting lines then. An empty folder or a file that cannot be opened is
-// said once on standard error (with the path and the reason); lines then keep going to the
-// debugger output only.
+// said once on standard error (with the path and the reason: for a missing folder, why it could
+// not be made); lines then keep going to the debugger output (standard error) only.
 void OpenLogFile(const TString& folder);
 
 // Closes the log file and drops the lines waiting in memory.

@@ -12,7 +12,7 @@ namespace LF50 {
 
 namespace {
 
-void MarkRedraw()
+void MarkScrollerRedraw()
 {
     if (TWindowManager* manager = TWindowManager::Instance())
         manager->MarkRedraw();
@@ -107,7 +107,7 @@ void TScroller::SetScrollPosition(float vertical, float horizontal)
         mContent->SetPosition(offset, 0);
     else
         mContent->SetPosition(0, offset);
-    MarkRedraw();
+    MarkScrollerRedraw();
 }
 
 bool TScroller::Animate()

@@ -18,7 +18,7 @@ namespace LF50 {
 
 namespace {
 
-void MarkRedraw()
+void MarkTextRedraw()
 {
     if (TWindowManager* manager = TWindowManager::Instance())
         manager->MarkRedraw();
@@ -158,7 +158,7 @@ void TText::SetText(const TString& text)
     if (mGraphic == nullptr || text == mGraphic->GetText())
         return;
     if (!mGraphic->GetText().IsEmpty())
-        MarkRedraw();
+        MarkTextRedraw();
     mGraphic->SetText(text);
     FitHeight();
 }
@@ -192,7 +192,7 @@ void TText::SetColor(const TColor& color)
     if (mGraphic == nullptr || color == mGraphic->GetColor())
         return;
     mGraphic->SetColor(color);
-    MarkRedraw();
+    MarkTextRedraw();
 }
 
 void TText::Draw()
@@ -211,7 +211,7 @@ void TText::SetScrollPosition(float fraction, float /*ignored*/)
     if (scroll == static_cast<float>(mGraphic->GetLineCount()))
         return;
     mGraphic->SetScroll(scroll);
-    MarkRedraw();
+    MarkTextRedraw();
 }
 
 bool TText::OnMouseMove(const TPoint& point)
@@ -221,7 +221,7 @@ bool TText::OnMouseMove(const TPoint& point)
     const TVec2 at = ToVec(point);
     const bool changed = mGraphic->UpdateHoverLink(&at);
     if (changed)
-        MarkRedraw();
+        MarkTextRedraw();
     // Tracked while a link is lit, so that leaving the window puts the link out.
     SetMouseTracking(!mGraphic->GetHoverLink().IsEmpty());
     return changed;
@@ -231,7 +231,7 @@ bool TText::OnMouseLeave()
 {
     if (mGraphic != nullptr)
         mGraphic->UpdateHoverLink(nullptr);
-    MarkRedraw();
+    MarkTextRedraw();
     SetMouseTracking(false);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include "core/script/luaclosewatch.h"
 #include "platform/win32/win32_fiber.h"
 
 namespace LF50 {
@@ -284,7 +285,10 @@ int SwitchInto(TFiberCoroutine* record, int nargs)
     record->mResumer = tRunning;
     record->mState = TFiberState::kActive;
     tRunning = record;
-    record->mFiber->Resume();
+    {
+        const TLuaRunScope running(co);
+        record->mFiber->Resume();
+    }
     tRunning = record->mResumer;
     if (record->mState == TFiberState::kParked)
         return LUA_YIELD;
@@ -339,6 +343,7 @@ int AuxResume(lua_State* L, lua_State* co, TFiberCoroutine* record, int narg)
         result = SwitchInto(record, narg);  // resumable: its status says suspended
     } else {
         lua_setlevel(L, co);
+        const TLuaRunScope running(co);
         result = lua_resume(co, narg);
     }
     if (result == 0 || result == LUA_YIELD) {
@@ -471,8 +476,10 @@ lua_State* LuaNewCoroutine(lua_State* L, int stackBytes)
 int LuaResumeCoroutine(lua_State* co, int nargs)
 {
     TFiberCoroutine* record = RecordOf(co);
-    if (record == nullptr)
+    if (record == nullptr) {
+        const TLuaRunScope running(co);
         return lua_resume(co, nargs);
+    }
     if (!IsResumable(record, nargs))
         return ResumeError(co, nargs, LUA_ERRRUN, "cannot resume non-suspended coroutine");
     return SwitchInto(record, nargs);

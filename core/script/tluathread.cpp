@@ -1,6 +1,7 @@
 // TLuaThread: the coroutine of a script, anchored in the registry while the thread lives.
 #include "core/script/tluathread.h"
 
+#include "core/script/luaclosewatch.h"
 #include "core/script/luacoroutine.h"
 #include "core/script/luastack.h"
 
@@ -47,6 +48,8 @@ TLuaThread::TLuaThread(lua_State* parent, lua_State* thread, int anchor)
 
 TLuaThread::~TLuaThread()
 {
+    // Before the anchor goes: the collector may free the coroutine from then on.
+    LuaUnwatchState(mState);
     ReleaseOwnedObjects();
     lua_pushinteger(mParent, mAnchor);
     if (LuaPushCFunction(mParent, ReleaseAnchor)) {

@@ -6,6 +6,7 @@
 
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tthreadregistry.h"
+#include "core/script/luaclosewatch.h"
 #include "core/script/luacoroutine.h"
 #include "core/script/luamemory.h"
 #include "core/script/luapackagepath.h"
@@ -70,6 +71,8 @@ TScript::TScript(lua_State* state)
         mState = mMemory->NewState();
         LuaRunProtected(mState, SetScriptGlobal, this, "TScript::TScript");
     }
+    if (mState != nullptr)
+        LuaWatchState(mState);
     InstallScriptBuiltins(mState);
     IsNoJit();
     SetPackagePath(kDefaultLuaPackagePath);
@@ -78,6 +81,8 @@ TScript::TScript(lua_State* state)
 TScript::~TScript()
 {
     *mAlive = false;
+    if (mState != nullptr)
+        LuaUnwatchState(mState);
     mChild.reset();
     ReleaseOwnedObjects();
     // Objects handed to this very script when _SCRIPT names another one.

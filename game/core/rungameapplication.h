@@ -18,5 +18,6 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
 int RunGameApplication(const char* commandLine, HINSTANCE instance);
 
 // The application's life with the game's hooks: created, initialised, run when that succeeded,
-// then shut down in every case and deleted. The exit code is 0, or 1 when it could not start.
+// then shut down in every case and deleted. The exit code is 0, or 1 when it could not start
+// (also when the content folder "assets" is missing beside the program, which is logged).
 int RunApplication(const char* commandLine, HINSTANCE instance);

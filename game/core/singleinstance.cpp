@@ -2,6 +2,7 @@
 #include "game/core/singleinstance.h"
 
 #include "core/app/tapplication.h"
+#include "core/foundation/tlog.h"
 #include "platform/win32/win32.h"
 
 using namespace LF50;
@@ -33,6 +34,9 @@ bool TSingleInstance::Acquire(const std::u16string& name)
         // The creator keeps the handle, not the ownership: the mutex's existence is the test.
         if (mMutex != nullptr)
             ReleaseMutex(mMutex);
+        else
+            LogLine("[TSingleInstance::Acquire] No single-instance lock could be made: another instance may run "
+                    "beside this one.");
         return true;
     }
     if (HWND window = FindWindowW(kMainWindowClassName, nullptr)) {

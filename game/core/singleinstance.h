@@ -22,7 +22,8 @@ public:
 
     // Creates the named mutex. False when another instance holds it: that instance's main
     // window has been brought to the front (and restored when minimised). A mutex that cannot be
-    // made for another reason answers true: the game then runs without the guard.
+    // made for another reason answers true, with a log line: the game then runs without the
+    // guard.
     bool Acquire(const std::u16string& name);
 
 private:

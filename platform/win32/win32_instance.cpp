@@ -61,21 +61,44 @@ public:
     }
 };
 
-fs::path LockFolder()
+// The folders a lock file may live in, the best first: the user's runtime folder, the
+// publisher's data folder, then a folder of this user in the temporary folder, so that a home
+// that cannot be written leaves the guard on.
+std::vector<fs::path> LockFolders()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::vector<fs::path> folders;
     std::error_code error;
-    if (runtime && runtime[0] == '/' && fs::is_directory(runtime, error))
-        return fs::path(runtime);
-    fs::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        base = data;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        base = fs::path(home) / ".local" / "share";
-    } else {
-        return {};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && fs::is_directory(runtime, error))
+        folders.emplace_back(runtime);
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        folders.push_back(fs::path(data) / WISP_PUBLISHER_NAME);
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        folders.push_back(fs::path(home) / ".local" / "share" / WISP_PUBLISHER_NAME);
+    const char* temp = std::getenv("TMPDIR");
+    const fs::path tempFolder = temp && temp[0] == '/' ? fs::path(temp) : fs::path("/tmp");
+    folders.push_back(tempFolder / (std::string(WISP_PUBLISHER_NAME) + "-" + std::to_string(::getuid())));
+    return folders;
+}
+
+// Opens (creating it and its folder) the lock file of stem in the first folder that allows it;
+// -1 when none does, each failure said once.
+int OpenLockFile(const std::string& stem, fs::path& folder)
+{
+    for (const fs::path& candidate : LockFolders()) {
+        std::error_code error;
+        fs::create_directories(candidate, error);
+        if (!error) {
+            const int fd = ::open((candidate / (stem + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                folder = candidate;
+                return fd;
+            }
+            error.assign(errno, std::generic_category());
+        }
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Single-instance lock: cannot use the folder %s (%s)", candidate.c_str(),
+                    error.message().c_str());
     }
-    return base / WISP_PUBLISHER_NAME;
+    return -1;
 }
 
 // The file name of a mutex name: characters other than letters, digits, '.', '-' and '_'
@@ -114,21 +137,15 @@ HANDLE CreateMutexW(LPVOID, BOOL initialOwner, LPCWSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const fs::path folder = LockFolder();
-    std::error_code error;
-    if (folder.empty() || (fs::create_directories(folder, error), error)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return nullptr;
-    }
     const std::string stem = FileStem(name);
-    const std::string lockPath = (folder / (stem + ".lock")).string();
+    fs::path folder;
     auto mutex = std::make_unique<TNamedMutex>();
-    mutex->mRequestPath = (folder / (stem + ".front")).string();
-    mutex->mLockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    mutex->mLockFd = OpenLockFile(stem, folder);
     if (mutex->mLockFd < 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
+    mutex->mRequestPath = (folder / (stem + ".front")).string();
     if (::flock(mutex->mLockFd, LOCK_EX | LOCK_NB) == 0) {
         mutex->mHolder = true;
         mutex->mOwned = initialOwner != FALSE;

@@ -1,7 +1,8 @@
 // Named mutexes, which serve one purpose here: the single-instance lock. A named mutex is a lock
-// file (flock) of that name in the user's runtime folder ($XDG_RUNTIME_DIR, else the program's
-// folder under $XDG_DATA_HOME or ~/.local/share), so it exists for as long as the process that
-// created it runs, whatever becomes of the process. The creator also listens on a request pipe
+// file (flock) of that name in the user's runtime folder ($XDG_RUNTIME_DIR, else the publisher's
+// folder under $XDG_DATA_HOME or ~/.local/share, else a folder of the user's own in $TMPDIR or
+// /tmp: each is used when the one before cannot take the file), so it exists for as long as the
+// process that created it runs, whatever becomes of the process. The creator also listens on a request pipe
 // beside it; another instance that finds the mutex taken reaches the creator's main window
 // through FindWindowW and SetForegroundWindow, which asks the creator to restore and raise it.
 #pragma once

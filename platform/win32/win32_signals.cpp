@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <mutex>
-
 
 namespace {
 
@@ -19,11 +19,22 @@ std::atomic<int> gLiveWindows{0};
 std::atomic<int> gPendingSignal{0};
 // The signal of the close request posted last, until the application reports it.
 std::atomic<int> gDeliveredSignal{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handler stamps the close request");
+// When the close request still being served came; 0 when none is.
+std::atomic<int64_t> gCloseSince{0};
+
+// clock_gettime is async-signal-safe, so the handler may stamp the request itself.
+void StampCloseRequest()
+{
+    int64_t none = 0;
+    gCloseSince.compare_exchange_strong(none, MonotonicMilliseconds());
+}
 
 void OnCloseSignal(int signalNumber)
 {
     int none = 0;
     gPendingSignal.compare_exchange_strong(none, signalNumber);
+    StampCloseRequest();
 }
 
 } // namespace
@@ -39,6 +50,29 @@ void InstallCloseSignalHandler()
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
     });
+}
+
+int64_t MonotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Never 0, which means "no request".
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 1;
+}
+
+int64_t PendingCloseSince()
+{
+    return gCloseSince.load();
+}
+
+void NoteCloseRequested()
+{
+    StampCloseRequest();
+}
+
+void ClearPendingClose()
+{
+    gCloseSince.store(0);
 }
 
 int TakeDeliveredCloseSignal()

@@ -3,9 +3,22 @@
 // arrived before, so the program ends through its own shutdown as when its window is closed.
 #pragma once
 
+#include <cstdint>
+
 // Installs the handler for SIGINT and SIGTERM. Call it first in main: until then a signal takes
 // the default action and ends the process without its shutdown. Later calls do nothing.
 void InstallCloseSignalHandler();
 // The signal whose close request was last posted to the main window, reported once; 0 when
 // there is none to report.
 int TakeDeliveredCloseSignal();
+
+// A close request the program has not finished serving, for watchers on other threads: the
+// monotonic time in milliseconds (CLOCK_MONOTONIC, never 0) at which the first one came, by a
+// close signal or NoteCloseRequested; 0 while none is pending. Any thread.
+int64_t PendingCloseSince();
+// The main window is being asked to close (its close message is served now). Main thread.
+void NoteCloseRequested();
+// The close request was answered by staying open: nothing is pending any more. Main thread.
+void ClearPendingClose();
+// Milliseconds of CLOCK_MONOTONIC, the clock of PendingCloseSince. Any thread.
+int64_t MonotonicMilliseconds();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -110,18 +111,27 @@ TEST_F(LogTest, AFolderThatCannotBeOpenedKeepsLoggingToTheDebugger)
 TEST_F(LogTest, ALogThatCannotBeOpenedIsSaidOnceOnStandardErrorWithThePathAndTheReason)
 {
     fs::create_directories(mFolder / "taken" / "logfile.txt");
+    std::ofstream(mFolder / "file") << "not a folder";
+    fs::create_directories(mFolder / "locked");
+    fs::permissions(mFolder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     struct Case {
         const char* mName;
         std::string mFolder;
         std::string mSaid;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a missing folder", (mFolder / "missing").string(),
          (mFolder / "missing" / "logfile.txt").string() + ": " + std::strerror(ENOENT)},
         {"a folder in the file's place", (mFolder / "taken").string(),
          (mFolder / "taken" / "logfile.txt").string() + ": " + std::strerror(EISDIR)},
+        {"a file in the folder's path", (mFolder / "file" / "a" / "b").string(),
+         (mFolder / "file" / "a" / "b" / "logfile.txt").string() + ": " + std::strerror(ENOTDIR)},
         {"no user folder", "", "No user folder"},
     };
+    // Permission bits do not stop root.
+    if (::geteuid() != 0)
+        cases.push_back({"a missing folder below one that cannot be written", (mFolder / "locked" / "game").string(),
+                         (mFolder / "locked" / "game" / "logfile.txt").string() + ": " + std::strerror(EACCES)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         ::testing::internal::CaptureStderr();
@@ -132,6 +142,7 @@ TEST_F(LogTest, ALogThatCannotBeOpenedIsSaidOnceOnStandardErrorWithThePathAndThe
         EXPECT_NE(said.find("[OpenLogFile]"), std::string::npos) << said;
         EXPECT_EQ(said.find("[OpenLogFile]"), said.rfind("[OpenLogFile]")) << "once, not per line: " << said;
         EXPECT_NE(said.find(c.mSaid), std::string::npos) << said;
+        EXPECT_NE(said.find("the log goes to standard error"), std::string::npos) << said;
         ASSERT_FALSE(mDebug.empty());
         EXPECT_EQ(mDebug.back(), u"and here\r\n");
     }

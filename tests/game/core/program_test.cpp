@@ -55,7 +55,7 @@ protected:
     {
         mHome = fs::temp_directory_path() / ("wisp_program_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(mHome);
+        fs::create_directories(mHome / "tmp");
     }
     void TearDown() override
     {
@@ -72,7 +72,7 @@ protected:
     pid_t Launch(const std::string& videoDriver, const std::map<std::string, std::string>& overrides = {},
                  const std::string& programName = "Wispvale")
     {
-        const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / programName;
+        const fs::path program = (mProgramFolder.empty() ? BuildProgramFolder() : mProgramFolder) / programName;
         EXPECT_TRUE(fs::exists(program)) << program;
         std::map<std::string, std::string> settings = {
             {"SDL_VIDEODRIVER", videoDriver},
@@ -80,13 +80,16 @@ protected:
             {"XDG_DATA_HOME", (mHome / "data").string()},
             {"XDG_STATE_HOME", (mHome / "state").string()},
             {"XDG_CONFIG_HOME", (mHome / "config").string()},
+            // The last folder of the single-instance lock: never shared with other tests.
+            {"TMPDIR", (mHome / "tmp").string()},
         };
         for (const auto& [name, value] : overrides)
             settings[name] = value;
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
-            if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("HOME=", 0) != 0 && text.rfind("XDG_", 0) != 0)
+            if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("HOME=", 0) != 0 && text.rfind("XDG_", 0) != 0 &&
+                text.rfind("TMPDIR=", 0) != 0)
                 environment.push_back(text);
         }
         for (const auto& [name, value] : settings)
@@ -108,6 +111,29 @@ protected:
         if (child > 0)
             mChildren.push_back(child);
         return child;
+    }
+
+    static fs::path BuildProgramFolder()
+    {
+        return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    }
+
+    // A program folder of the test's own, used by the next launches: the game program (a hard
+    // link, else a copy: the program finds its content beside its own path) and a copy of the
+    // sample content with the given files replaced, or no content at all.
+    void UseOwnProgramFolder(const std::map<std::string, std::string>& replaced, bool withContent = true)
+    {
+        mProgramFolder = mHome / "bin";
+        fs::create_directories(mProgramFolder);
+        std::error_code error;
+        fs::create_hard_link(BuildProgramFolder() / "Wispvale", mProgramFolder / "Wispvale", error);
+        if (error)
+            fs::copy_file(BuildProgramFolder() / "Wispvale", mProgramFolder / "Wispvale");
+        if (!withContent)
+            return;
+        fs::copy(fs::canonical(BuildProgramFolder() / "assets"), mProgramFolder / "assets", fs::copy_options::recursive);
+        for (const auto& [name, text] : replaced)
+            std::ofstream(mProgramFolder / "assets" / name, std::ios::binary | std::ios::trunc) << text;
     }
 
     fs::path StderrPath(size_t launch) const { return mHome / ("stderr" + std::to_string(launch) + ".txt"); }
@@ -170,6 +196,7 @@ protected:
     }
 
     fs::path mHome;
+    fs::path mProgramFolder;
     std::vector<pid_t> mChildren;
     size_t mLaunches = 0;
 };
@@ -280,6 +307,96 @@ TEST_F(GameProgramTest, AProgramThatCannotOpenItsWindowEndsWithANonZeroCode)
     const std::optional<int> code = WaitForExit(game, 30s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1);
+}
+
+TEST_F(GameProgramTest, AContentScriptThatNeverReturnsIsStoppedAndTheCloseRequestEndsTheProgram)
+{
+    struct Case {
+        const char* mName;
+        const char* mMainLoop;
+        bool mErrorLogged; // the script's own failure is logged where it ends (not in a coroutine)
+    };
+    const Case cases[] = {
+        {"a loop in the main-loop script itself", "while true do end\n", true},
+        {"a loop in the window script's coroutine", "return function() while true do end end\n", false},
+        {"a loop that catches errors, in a coroutine it resumes",
+         "local co = coroutine.create(function() while true do pcall(function() for i = 1, 100 do end end) end end)\n"
+         "return function() coroutine.resume(co) end\n",
+         false},
+    };
+    UseOwnProgramFolder({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::ofstream(mProgramFolder / "assets" / "scripts" / "base" / "mainloop.lua", std::ios::trunc) << c.mMainLoop;
+        std::error_code ignored;
+        fs::remove_all(mHome / "data", ignored);
+        const pid_t game = Launch("dummy");
+        ASSERT_TRUE(WaitForLog("[GameMain]", 30s));
+        EXPECT_FALSE(WaitForExit(game, 300ms).has_value());
+        ASSERT_EQ(::kill(game, SIGTERM), 0);
+        // The grace time of the close request, then the shutdown of the sanitizer build.
+        const std::optional<int> code = WaitForExit(game, 15s);
+        ASSERT_TRUE(code.has_value()) << "the looping script kept the program from closing";
+        EXPECT_EQ(*code, 0);
+        const std::string log = LogText();
+        EXPECT_EQ(CountOf(log, "[LuaCloseWatchStep]"), 1u) << log;
+        if (c.mErrorLogged) {
+            EXPECT_NE(log.find("interrupted: the program is closing"), std::string::npos) << log;
+        }
+        EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
+    }
+}
+
+TEST_F(GameProgramTest, WithoutItsContentFolderTheProgramSaysWhereItLookedAndEndsWithOne)
+{
+    UseOwnProgramFolder({}, false);
+    const pid_t game = Launch("dummy");
+    const std::optional<int> code = WaitForExit(game, 30s);
+    ASSERT_TRUE(code.has_value()) << "the program runs without its content";
+    EXPECT_EQ(*code, 1);
+    const std::string said = (mProgramFolder / "assets").string() + " is missing";
+    EXPECT_NE(ReadFile(StderrPath(0)).find(said), std::string::npos) << ReadFile(StderrPath(0));
+    EXPECT_NE(LogText().find(said), std::string::npos) << LogText();
+}
+
+TEST_F(GameProgramTest, AUserFolderThatCannotBeMadeIsReportedAndTheInstanceLockStillHolds)
+{
+    // A file in the folders' path stops their creation, for root too.
+    const fs::path blocker = mHome / "file";
+    std::ofstream(blocker) << "not a folder";
+    const std::map<std::string, std::string> unwritable = {
+        {"HOME", (blocker / "home").string()},
+        {"XDG_DATA_HOME", (blocker / "data").string()},
+        {"XDG_STATE_HOME", (blocker / "state").string()},
+        {"XDG_CONFIG_HOME", (blocker / "config").string()},
+    };
+    const pid_t first = Launch("dummy", unwritable);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(StderrPath(0)).find("[GameMain]") != std::string::npos; }, 30s))
+        << "the log goes to standard error: " << ReadFile(StderrPath(0));
+    const std::string errors = ReadFile(StderrPath(0));
+    const std::string logFile = (blocker / "data" / WISP_PUBLISHER_NAME / "Wispvale" / "logfile.txt").string();
+    EXPECT_NE(errors.find("[OpenLogFile] Cannot open the log file " + logFile + ": " + std::strerror(ENOTDIR) +
+                          "; the log goes to standard error."),
+              std::string::npos)
+        << errors;
+
+    const pid_t second = Launch("dummy", unwritable);
+    const std::optional<int> code = WaitForExit(second, 20s);
+    ASSERT_TRUE(code.has_value()) << "a second instance runs beside the first";
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(WaitForExit(first, 300ms).has_value()) << "the first instance goes on";
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(first, 30s), std::optional<int>(0));
+
+    // With no folder at all for the lock, the program runs without the guard and says so.
+    std::map<std::string, std::string> nowhere = unwritable;
+    nowhere["TMPDIR"] = (blocker / "tmp").string();
+    const pid_t unguarded = Launch("dummy", nowhere);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(StderrPath(2)).find("[GameMain]") != std::string::npos; }, 30s));
+    EXPECT_NE(ReadFile(StderrPath(2)).find("[TSingleInstance::Acquire] No single-instance lock"), std::string::npos)
+        << ReadFile(StderrPath(2));
+    ASSERT_EQ(::kill(unguarded, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(unguarded, 30s), std::optional<int>(0));
 }
 
 } // namespace
