@@ -421,6 +421,21 @@ TEST_F(Draw2DTest, TextIsLaidOutOnceForRepeatedCalls)
     }
 }
 
+TEST_F(Draw2DTest, LineIn3DGoesThroughTheRecordsEffect)
+{
+    TDx9View::Instance()->BeginFrame();
+    ASSERT_TRUE(mHarness.Renderer().BeginDraw());
+    ASSERT_TRUE(mHarness.Renderer().Begin3d());
+    // Identity transforms: the points are clip coordinates, y up.
+    DrawLine3D(TVec3(-0.5f, 0.5f, 0.5f), TVec3(0.5f, 0.5f, 0.5f), TColor32(kGreen));
+    EXPECT_EQ(mHarness.Renderer().GetEffect(), mState.mEffect);
+    mHarness.Renderer().End3d();
+    mHarness.Renderer().EndDraw();
+    mPixels = mHarness.ReadTarget();
+    EXPECT_EQ(At(512, 192), kGreen);
+    EXPECT_NE(At(512, 384), kGreen);
+}
+
 TEST_F(Draw2DTest, ShutdownReleasesTheTextAndTheNextUseStartsAfresh)
 {
     mState.mRotation = 1.0f;
