@@ -2,7 +2,8 @@
 // sample start screen, applies the display (windowed 1024 x 768) so that the window opens and
 // shows it, opens the developer console and runs the loading-screen and main-loop scripts,
 // every event goes to the console and then the window manager, a close request then ends the program
-// where the quit-verify script will ask first, and there are no game singletons to delete.
+// where the quit-verify script will ask first, and the game's 2D drawing record is the one game
+// singleton to release.
 #include "game/core/gamemain.h"
 
 #include "core/app/tplatform.h"
@@ -13,6 +14,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "game/core/tsamplescreen.h"
+#include "game/ui/draw2d.h"
 
 using namespace LF50;
 
@@ -68,4 +70,6 @@ bool OnSystemEvent(TInputEvent& event)
 
 void ShutdownGameSingletons()
 {
+    // Its text graphic holds fonts, which must go before the engine's font layer.
+    ShutdownDraw2D();
 }
