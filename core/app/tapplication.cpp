@@ -241,9 +241,11 @@ void TApplication::OnCloseRequest()
 {
     // Pending until served: a script run by the request itself must not hold it for good.
     NoteCloseRequested();
-    if (const int signalNumber = TakeDeliveredCloseSignal())
+    // The signal's number goes with the event: the game ends without asking its scripts.
+    const int signalNumber = TakeDeliveredCloseSignal();
+    if (signalNumber != 0)
         LogLine(TString::Format("[TApplication::OnCloseRequest] Close requested by %s.", SignalName(signalNumber).CStr()));
-    SendEvent(kEventCloseRequest, 0);
+    SendEvent(kEventCloseRequest, signalNumber);
     // Served: the scripts of the shutdown or of the game that stays open run unhindered.
     ClearPendingClose();
     LuaCloseWatchStep(MonotonicMilliseconds());
