@@ -7,19 +7,11 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/ttasklist.h"
-#include "core/gui/tbutton.h"
-#include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
-#include "core/gui/tscroller.h"
-#include "core/gui/tslider.h"
-#include "core/gui/ttext.h"
-#include "core/gui/ttextedit.h"
-#include "core/gui/ttextscroller.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/txsellwindow.h"
-#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
@@ -71,15 +63,7 @@ void TWindowManager::SetScreen(TScreen* screen)
 void TWindowManager::SetScript(TWindowScript* script)
 {
     mScript = script;
-    RegisterWindowType("Window", &TWindow::Create);
-    RegisterWindowType("Bitmap", &TImage::Create);
-    RegisterWindowType("Button", &TButton::Create);
-    RegisterWindowType("Slider", &TSlider::Create);
-    RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
-    RegisterWindowType("TextEdit", &TTextEdit::Create);
-    RegisterWindowType("Text", &TText::Create);
-    RegisterWindowType("TextScroller", &TTextScroller::Create);
-    RegisterWindowType("Scroller", &TScroller::Create);
+    // The script registers the engine's other window types itself.
     RegisterWindowType("XSellWindow", &TXSellWindow::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);

@@ -7,6 +7,13 @@
 #include <lua.hpp>
 
 #include "core/gui/tbutton.h"
+#include "core/gui/timage.h"
+#include "core/gui/tscroller.h"
+#include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
+#include "core/gui/ttextedit.h"
+#include "core/gui/ttextscroller.h"
+#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tmessage.h"
@@ -97,6 +104,34 @@ TEST_F(WindowScriptTest, TypeNamesAreQuotedAndALaterCreatorReplacesTheFirst)
     mScript->RegisterWindowType("Refusing", &TRefusingWindow::Create);
     mScript->RegisterWindowType("Refusing", &TWindow::Create);
     EXPECT_EQ(mScript->FindWindowType("Refusing"), &TWindow::Create);
+}
+
+struct TEngineType {
+    const char* name;
+    TWindowCreator creator;
+};
+
+const TEngineType kEngineTypes[] = {
+    {"Slider", &TSlider::Create},     {"Bitmap", &TImage::Create},
+    {"Button", &TButton::Create},     {"Text", &TText::Create},
+    {"TextEdit", &TTextEdit::Create}, {"Window", &TWindow::Create},
+    {"ZoomControllerWindow", &TZoomControllerWindow::Create},
+    {"TextScroller", &TTextScroller::Create}, {"Scroller", &TScroller::Create},
+};
+
+// A script made on its own, before any window manager takes it, already builds the engine's
+// window types.
+TEST(WindowScriptAloneTest, TheEngineWindowTypesAreThereFromTheStart)
+{
+    TWindowScript script;
+    lua_State* L = script.GetOwnLuaState();
+    for (const TEngineType& type : kEngineTypes) {
+        SCOPED_TRACE(type.name);
+        EXPECT_EQ(script.FindWindowType(type.name), type.creator);
+        lua_getglobal(L, type.name);
+        EXPECT_EQ(lua_type(L, -1), LUA_TFUNCTION);
+        lua_pop(L, 1);
+    }
 }
 
 TEST_F(WindowScriptTest, EngineFunctionsDefinedByNameAreLuaGlobals)
