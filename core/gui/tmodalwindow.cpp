@@ -21,8 +21,10 @@ TModalWindow::TModalWindow() : mTasks(std::make_unique<TTaskList>()), mClock(TCl
 
 TModalWindow::~TModalWindow()
 {
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::Instance()) {
+        manager->OnModalDestroyed(this);
         manager->PostMessage(new TMessage(TMessage::kModalClosed, GetID(), nullptr));
+    }
     mTasks.reset();
 }
 

@@ -109,10 +109,11 @@ void TWindowManager::PopModal()
     TModalWindow* modal = GetTopModal();
     if (modal == nullptr)
         return;
+    // Off the stack first: SafeDestroyWindow pops every stacked modal it is given.
+    mModals.pop_front();
     if (TWindow* parent = modal->GetParent())
         parent->RemoveChild(modal);
     SafeDestroyWindow(modal);
-    mModals.pop_front();
     if (TModalWindow* top = GetTopModal()) {
         SetScriptParent(mScript, top);
         if (mFocus != top)
@@ -139,6 +140,30 @@ void TWindowManager::PopModalsUntil(const TString& nameOrId)
         if (match)
             break;
     }
+    ResumeTopModal();
+}
+
+void TWindowManager::PopModalsWithin(const TWindow* window)
+{
+    // The stack runs from the top down: the last modal inside window is the lowest one to go.
+    TModalWindow* lowest = nullptr;
+    for (TModalWindow* modal : mModals) {
+        if (modal->IsDescendantOf(window))
+            lowest = modal;
+    }
+    if (lowest == nullptr)
+        return;
+    mHover = nullptr;
+    while (TModalWindow* top = GetTopModal()) {
+        PopModal();
+        if (top == lowest)
+            break;
+    }
+    ResumeTopModal();
+}
+
+void TWindowManager::ResumeTopModal()
+{
     if (TModalWindow* top = GetTopModal()) {
         top->GetClock()->Resume();
         top->SetAnimationSuspended(false);
@@ -160,6 +185,9 @@ bool TWindowManager::SetFocus(TWindow* window)
 
 void TWindowManager::SafeDestroyWindow(TWindow* window)
 {
+    // A modal still on the stack leaves it now, with the modals above it; like every window it
+    // is deleted only at the safe point, so a script or a walk inside it ends normally.
+    PopModalsWithin(window);
     mHover = nullptr;
     if (IsPendingDestroy(window)) {
         LogLine(TString::Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
@@ -229,6 +257,26 @@ void TWindowManager::OnWindowDestroyed(TWindow* window)
     if (mScript != nullptr)
         std::replace(mScript->GetParentStack().begin(), mScript->GetParentStack().end(), window,
                      static_cast<TWindow*>(nullptr));
+}
+
+void TWindowManager::OnModalDestroyed(TModalWindow* modal)
+{
+    const auto stacked = std::find(mModals.begin(), mModals.end(), modal);
+    if (stacked == mModals.end())
+        return;
+    const bool wasTop = stacked == mModals.begin();
+    mModals.erase(stacked);
+    mHover = nullptr;
+    mRedraw = true;
+    mDrawAborted = true;
+    // Modals above this one are its descendants: each leaves as its own destructor runs.
+    if (!wasTop)
+        return;
+    TModalWindow* top = GetTopModal();
+    SetScriptParent(mScript, top);
+    if (top != nullptr && mFocus != nullptr && mFocus->IsDescendantOf(modal))
+        SetFocus(top);
+    ResumeTopModal();
 }
 
 void TWindowManager::AddOverlayWindow(TWindow* window)

@@ -309,4 +309,45 @@ TEST_F(WindowScriptTest, PauseKeepsMessagesForTheNextWaitAndMayEndOnAKey)
     EXPECT_EQ(Eval("gKeyAt"), "1130");
 }
 
+struct TSelfDestroyCase {
+    const char* name;
+    const char* dialog; // the text of ReadFile for 'dlg.lua'
+    bool press;         // presses the button 'bye' once the dialog waits
+};
+
+const TSelfDestroyCase kSelfDestroyCases[] = {
+    {"WhileItIsBuilt", "MakeDialog{ Window{ name='body'; w=50; h=50 } } DestroyWindow('dlg.lua')", false},
+    {"FromAButtonCommand",
+     "MakeDialog{ Button{ name='bye'; w=40; h=20; command=function() DestroyWindow('dlg.lua') end } }", true},
+};
+
+// A dialog whose own script destroys it: the modal leaves the stack, is deleted at the manager's
+// safe point, and the script that waited on it goes on. Run in a child, where a crash shows.
+TEST_F(WindowScriptTest, ADialogDestroyedByItsOwnScriptLeavesTheStackCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TSelfDestroyCase& c : kSelfDestroyCases) {
+        SCOPED_TRACE(c.name);
+        auto body = [&]() {
+            TLogCapture log;
+            Run(std::string("function ReadFile(file) ") + c.dialog + " end");
+            Run("return function() gResult = tostring(DoModal('dlg.lua')) gDepth = GetWindowDepth() end");
+            if (c.press) {
+                TButton* bye = AsButton(mManager->GetTopModal()->FindByName("bye"));
+                if (bye == nullptr)
+                    return false;
+                TButton::DoAction(bye);
+            }
+            for (int i = 0; i < 4; ++i) {
+                mManager->Update();
+                mManager->Draw();
+            }
+            return Eval("gResult") == "nil" && Eval("gDepth") == "1" && mManager->GetModals().size() == 1u &&
+                mManager->GetTopModal() == mScreen && mScript->GetWaitState() == TWindowScript::kWaitFinished &&
+                !log.Contains("Lua error");
+        };
+        EXPECT_EXIT(std::_Exit(body() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    }
+}
+
 } // namespace
