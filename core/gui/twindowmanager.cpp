@@ -194,6 +194,7 @@ void TWindowManager::SafeDestroyWindow(TWindow* window)
                                 static_cast<void*>(window), window->GetName()));
     } else {
         mPendingDestroy.push_back(window);
+        mPendingSet.insert(window);
     }
     for (TMessage* message : mMessages) {
         if (message->GetTarget() != nullptr && message->GetTarget()->IsDescendantOf(window))
@@ -204,13 +205,13 @@ void TWindowManager::SafeDestroyWindow(TWindow* window)
 
 bool TWindowManager::IsPendingDestroy(const TWindow* window) const
 {
-    return std::find(mPendingDestroy.begin(), mPendingDestroy.end(), window) != mPendingDestroy.end();
+    return mPendingSet.count(window) != 0;
 }
 
 bool TWindowManager::IsGoingAway(const TWindow* window) const
 {
-    for (const TWindow* pending : mPendingDestroy) {
-        if (pending != nullptr && window->IsDescendantOf(pending))
+    for (const TWindow* w = window; w != nullptr; w = w->GetParent()) {
+        if (IsPendingDestroy(w))
             return true;
     }
     return false;
@@ -225,9 +226,11 @@ void TWindowManager::DestroyPendingWindows()
     for (size_t i = 0; i < mPendingDestroy.size(); ++i) {
         TWindow* window = mPendingDestroy[i];
         mPendingDestroy[i] = nullptr;
+        mPendingSet.erase(window);
         delete window;
     }
     mPendingDestroy.clear();
+    mPendingSet.clear();
     mRedraw = true;
 }
 

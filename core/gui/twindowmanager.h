@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/foundation/tinputevent.h"
@@ -149,6 +150,8 @@ private:
     int32_t mFrameTime = 0;
     std::list<TModalWindow*> mModals;
     std::vector<TWindow*> mPendingDestroy;
+    // The same windows, for lookups that stay constant-time however many wait.
+    std::unordered_set<const TWindow*> mPendingSet;
     std::list<TWindow*> mOverlays;
     bool mTopModalOnly = false;
     bool mRedraw = true;
