@@ -8,7 +8,10 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowscriptwidgets.h"
+#include "core/render/teffect.h"
 #include "core/render/trenderer.h"
+#include "core/render/tvertexarray.h"
+#include "platform/d3d9/d3d9.h"
 #include "core/script/luaconvert.h"
 #include "core/script/tscript.h"
 
@@ -50,7 +53,18 @@ void TLuaConsoleWindow::Draw()
 {
     TRenderer* renderer = TRenderer::Instance();
     const bool entered = !renderer->Is2d() && renderer->Begin2d();
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0.0f, 0.0f, 0.0f, 0.5f));
+    // Blended, so the game shows through: FillRect would replace the pixels.
+    if (auto effect = std::dynamic_pointer_cast<TBasicEffect>(renderer->GetDefault2dEffect())) {
+        effect->SetBlendMode(0);
+        effect->SetTexture(nullptr);
+        const TColor32 shade = PackColor(TColor(0.0f, 0.0f, 0.0f, 0.5f));
+        const auto w = static_cast<float>(kWidth), h = static_cast<float>(kHeight);
+        TVertex2d panel[4] = {{0.0f, 0.0f, 0.0f, shade, 0.0f, 0.0f},
+                              {w, 0.0f, 0.0f, shade, 1.0f, 0.0f},
+                              {w, h, 0.0f, shade, 1.0f, 1.0f},
+                              {0.0f, h, 0.0f, shade, 0.0f, 1.0f}};
+        renderer->DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, panel, 4));
+    }
     mOutput->Draw(TVec2(0.0f, 0.0f), kHeight, 1.0f, 1.0f);
     if (entered)
         renderer->End2d();

@@ -21,8 +21,10 @@ TModalWindow::TModalWindow() : mTasks(std::make_unique<TTaskList>()), mClock(TCl
 
 TModalWindow::~TModalWindow()
 {
-    if (TWindowManager* manager = TWindowManager::Instance())
+    if (TWindowManager* manager = TWindowManager::Instance()) {
+        manager->OnModalDestroyed(this);
         manager->PostMessage(new TMessage(TMessage::kModalClosed, GetID(), nullptr));
+    }
     mTasks.reset();
 }
 
@@ -67,21 +69,22 @@ void TModalWindow::ForgetFocusWindow(TWindow* window)
 void TModalWindow::AddTrackedWindow(TWindow* window)
 {
     if (!IsTracked(window))
-        mTracked.push_back(window);
+        mTrackedEntries.emplace(window, mTracked.insert(mTracked.end(), window));
 }
 
 void TModalWindow::RemoveTrackedWindow(TWindow* window)
 {
-    const auto found = std::find(mTracked.begin(), mTracked.end(), window);
-    if (found == mTracked.end())
+    const auto found = mTrackedEntries.find(window);
+    if (found == mTrackedEntries.end())
         return;
-    mTracked.erase(found);
+    mTracked.erase(found->second);
+    mTrackedEntries.erase(found);
     mTrackingChanged = true;
 }
 
 bool TModalWindow::IsTracked(const TWindow* window) const
 {
-    return std::find(mTracked.begin(), mTracked.end(), window) != mTracked.end();
+    return mTrackedEntries.count(window) != 0;
 }
 
 void TModalWindow::SetOpaqueChild(TWindow* window, bool covers)

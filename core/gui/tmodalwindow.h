@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "core/foundation/ttasklist.h"
 #include "core/gui/twindow.h"
@@ -61,6 +62,8 @@ public:
 
 private:
     std::list<TWindow*> mTracked;
+    // Each tracked window's place in mTracked: windows leave the list in constant time.
+    std::unordered_map<const TWindow*, std::list<TWindow*>::iterator> mTrackedEntries;
     bool mTrackingChanged = false;
     std::unique_ptr<TTaskList> mTasks;
     TWindow* mFocusWindow = nullptr;

@@ -34,7 +34,7 @@ TWindow::TWindow() : mAlive(std::make_shared<bool>(true))
 {
     mId = gNextSerial++;
     mFlags = kFlagEnabled | kFlagVisible | (static_cast<uint32_t>(mId & 0xFF) << 24);
-    TWindowNameIndex::Get().Add(mName, this);
+    mNameEntry = TWindowNameIndex::Get().Add(mName, this);
 }
 
 TWindow::~TWindow()
@@ -44,7 +44,7 @@ TWindow::~TWindow()
     // child: it leaves the list first.
     if (mParent != nullptr)
         mParent->RemoveChild(this);
-    TWindowNameIndex::Get().Remove(mName, this);
+    TWindowNameIndex::Get().Remove(mNameEntry);
     if (mAnimation != nullptr)
         mAnimation->mWindow = nullptr;
     TWindowManager::RequestRedraw();
@@ -77,9 +77,9 @@ bool TWindow::IsKindOf(ClassId id) const
 
 void TWindow::SetName(const TString& name)
 {
-    TWindowNameIndex::Get().Remove(mName, this);
+    TWindowNameIndex::Get().Remove(mNameEntry);
     mName = name;
-    TWindowNameIndex::Get().Add(mName, this);
+    mNameEntry = TWindowNameIndex::Get().Add(mName, this);
 }
 
 TString TWindow::GetID() const
@@ -91,7 +91,8 @@ TString TWindow::GetID() const
 
 bool TWindow::HasChild(const TWindow* child) const
 {
-    return std::find(mChildren.begin(), mChildren.end(), child) != mChildren.end();
+    // A window is in its parent's list exactly while its parent link is set.
+    return child != nullptr && child->mParent == this;
 }
 
 bool TWindow::IsDescendantOf(const TWindow* ancestor) const
@@ -110,12 +111,14 @@ bool TWindow::AddChild(TWindow* child, bool attach)
         if (child->mParent != nullptr)
             child->mParent->RemoveChild(child);
         mChildren.push_front(child);
+        child->mSiblingEntry = mChildren.begin();
         child->mParent = this;
     }
     child->SetSize(child->GetWidth(), child->GetHeight());
     if (attach && !child->OnAttached()) {
+        if (child->mParent == this)
+            mChildren.erase(child->mSiblingEntry);
         child->mParent = nullptr;
-        mChildren.remove(child);
         if (TWindowManager* manager = TWindowManager::Instance())
             manager->SafeDestroyWindow(child);
         return false;
@@ -132,8 +135,8 @@ bool TWindow::RemoveChild(TWindow* child)
     // opaque set once it is detached.
     if (TModalWindow* modal = child->GetModal())
         ForgetSubtree(modal, child);
+    mChildren.erase(child->mSiblingEntry);
     child->mParent = nullptr;
-    mChildren.remove(child);
     return true;
 }
 
@@ -142,17 +145,14 @@ void TWindow::SetDepth(int32_t mode, TWindow* sibling)
     if (mParent == nullptr)
         return;
     TChildList& list = mParent->mChildren;
-    const auto self = std::find(list.begin(), list.end(), this);
-    if (self == list.end())
-        return;
+    const auto self = mSiblingEntry;
+    // Splices move the entry without invalidating it.
     switch (mode) {
     case kDepthBack:
-        list.erase(self);
-        list.push_back(this);
+        list.splice(list.end(), list, self);
         break;
     case kDepthFront:
-        list.erase(self);
-        list.push_front(this);
+        list.splice(list.begin(), list, self);
         break;
     case kDepthForward:
         if (self != list.begin())
@@ -163,11 +163,10 @@ void TWindow::SetDepth(int32_t mode, TWindow* sibling)
             list.splice(self, list, std::next(self));
         break;
     default: {
-        list.erase(self);
         const auto other = sibling != nullptr && sibling != this && sibling->mParent == mParent
-            ? std::find(list.begin(), list.end(), sibling)
+            ? sibling->mSiblingEntry
             : list.end();
-        list.insert(other, this);
+        list.splice(other, list, self);
         break;
     }
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -186,9 +187,13 @@ private:
     void NotifyLeaveOnDeactivate();
 
     TWindow* mParent = nullptr;
+    // This window's place in its parent's child list, valid while mParent is set.
+    TChildList::iterator mSiblingEntry;
     TChildList mChildren;
     TRect mRect;
     TString mName;
+    // This window's entry in the name index.
+    std::multimap<TString, TWindow*>::iterator mNameEntry;
     uint32_t mFlags = 0;
     int32_t mId = 0;
     TWindowAnim* mAnimation = nullptr;

@@ -135,9 +135,8 @@ bool TWindow::HandleEvent(const TInputEvent& event)
         LocalToParent(p);
     if (mParent == nullptr)
         return false;
-    const auto self = std::find(mParent->mChildren.cbegin(), mParent->mChildren.cend(), this);
-    if (pointer && self != mParent->mChildren.cend()) {
-        TWindow* beneath = mParent->DirectChildAt(p, std::next(self));
+    if (pointer) {
+        TWindow* beneath = mParent->DirectChildAt(p, std::next(TChildList::const_iterator(mSiblingEntry)));
         if (beneath != mParent) {
             mParent->LocalToScreen(p);
             beneath->ScreenToLocal(p);

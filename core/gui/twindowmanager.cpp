@@ -7,19 +7,11 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/ttasklist.h"
-#include "core/gui/tbutton.h"
-#include "core/gui/timage.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
-#include "core/gui/tscroller.h"
-#include "core/gui/tslider.h"
-#include "core/gui/ttext.h"
-#include "core/gui/ttextedit.h"
-#include "core/gui/ttextscroller.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/txsellwindow.h"
-#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
@@ -71,15 +63,7 @@ void TWindowManager::SetScreen(TScreen* screen)
 void TWindowManager::SetScript(TWindowScript* script)
 {
     mScript = script;
-    RegisterWindowType("Window", &TWindow::Create);
-    RegisterWindowType("Bitmap", &TImage::Create);
-    RegisterWindowType("Button", &TButton::Create);
-    RegisterWindowType("Slider", &TSlider::Create);
-    RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
-    RegisterWindowType("TextEdit", &TTextEdit::Create);
-    RegisterWindowType("Text", &TText::Create);
-    RegisterWindowType("TextScroller", &TTextScroller::Create);
-    RegisterWindowType("Scroller", &TScroller::Create);
+    // The script registers the engine's other window types itself.
     RegisterWindowType("XSellWindow", &TXSellWindow::Create);
     if (TModalWindow* top = GetTopModal())
         script->GetParentStack().push_back(top);
@@ -125,10 +109,11 @@ void TWindowManager::PopModal()
     TModalWindow* modal = GetTopModal();
     if (modal == nullptr)
         return;
+    // Off the stack first: SafeDestroyWindow pops every stacked modal it is given.
+    mModals.pop_front();
     if (TWindow* parent = modal->GetParent())
         parent->RemoveChild(modal);
     SafeDestroyWindow(modal);
-    mModals.pop_front();
     if (TModalWindow* top = GetTopModal()) {
         SetScriptParent(mScript, top);
         if (mFocus != top)
@@ -155,6 +140,30 @@ void TWindowManager::PopModalsUntil(const TString& nameOrId)
         if (match)
             break;
     }
+    ResumeTopModal();
+}
+
+void TWindowManager::PopModalsWithin(const TWindow* window)
+{
+    // The stack runs from the top down: the last modal inside window is the lowest one to go.
+    TModalWindow* lowest = nullptr;
+    for (TModalWindow* modal : mModals) {
+        if (modal->IsDescendantOf(window))
+            lowest = modal;
+    }
+    if (lowest == nullptr)
+        return;
+    mHover = nullptr;
+    while (TModalWindow* top = GetTopModal()) {
+        PopModal();
+        if (top == lowest)
+            break;
+    }
+    ResumeTopModal();
+}
+
+void TWindowManager::ResumeTopModal()
+{
     if (TModalWindow* top = GetTopModal()) {
         top->GetClock()->Resume();
         top->SetAnimationSuspended(false);
@@ -176,12 +185,16 @@ bool TWindowManager::SetFocus(TWindow* window)
 
 void TWindowManager::SafeDestroyWindow(TWindow* window)
 {
+    // A modal still on the stack leaves it now, with the modals above it; like every window it
+    // is deleted only at the safe point, so a script or a walk inside it ends normally.
+    PopModalsWithin(window);
     mHover = nullptr;
     if (IsPendingDestroy(window)) {
         LogLine(TString::Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
                                 static_cast<void*>(window), window->GetName()));
     } else {
         mPendingDestroy.push_back(window);
+        mPendingSet.insert(window);
     }
     for (TMessage* message : mMessages) {
         if (message->GetTarget() != nullptr && message->GetTarget()->IsDescendantOf(window))
@@ -192,13 +205,13 @@ void TWindowManager::SafeDestroyWindow(TWindow* window)
 
 bool TWindowManager::IsPendingDestroy(const TWindow* window) const
 {
-    return std::find(mPendingDestroy.begin(), mPendingDestroy.end(), window) != mPendingDestroy.end();
+    return mPendingSet.count(window) != 0;
 }
 
 bool TWindowManager::IsGoingAway(const TWindow* window) const
 {
-    for (const TWindow* pending : mPendingDestroy) {
-        if (pending != nullptr && window->IsDescendantOf(pending))
+    for (const TWindow* w = window; w != nullptr; w = w->GetParent()) {
+        if (IsPendingDestroy(w))
             return true;
     }
     return false;
@@ -213,9 +226,11 @@ void TWindowManager::DestroyPendingWindows()
     for (size_t i = 0; i < mPendingDestroy.size(); ++i) {
         TWindow* window = mPendingDestroy[i];
         mPendingDestroy[i] = nullptr;
+        mPendingSet.erase(window);
         delete window;
     }
     mPendingDestroy.clear();
+    mPendingSet.clear();
     mRedraw = true;
 }
 
@@ -245,6 +260,26 @@ void TWindowManager::OnWindowDestroyed(TWindow* window)
     if (mScript != nullptr)
         std::replace(mScript->GetParentStack().begin(), mScript->GetParentStack().end(), window,
                      static_cast<TWindow*>(nullptr));
+}
+
+void TWindowManager::OnModalDestroyed(TModalWindow* modal)
+{
+    const auto stacked = std::find(mModals.begin(), mModals.end(), modal);
+    if (stacked == mModals.end())
+        return;
+    const bool wasTop = stacked == mModals.begin();
+    mModals.erase(stacked);
+    mHover = nullptr;
+    mRedraw = true;
+    mDrawAborted = true;
+    // Modals above this one are its descendants: each leaves as its own destructor runs.
+    if (!wasTop)
+        return;
+    TModalWindow* top = GetTopModal();
+    SetScriptParent(mScript, top);
+    if (top != nullptr && mFocus != nullptr && mFocus->IsDescendantOf(modal))
+        SetFocus(top);
+    ResumeTopModal();
 }
 
 void TWindowManager::AddOverlayWindow(TWindow* window)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/foundation/tinputevent.h"
@@ -85,6 +86,9 @@ public:
     void DestroyPendingWindows();
     void ForgetWindow(TWindow* window);
     void OnWindowDestroyed(TWindow* window);
+    // A modal deleted while still on the stack leaves it (called by its destructor, while it
+    // is still whole); the top modal below it takes over.
+    void OnModalDestroyed(TModalWindow* modal);
 
     // Takes the overlay window.
     void AddOverlayWindow(TWindow* window);
@@ -129,6 +133,11 @@ public:
 
 private:
     void RoutePointerEvent(TModalWindow* top, const TInputEvent& event);
+    // Pops the modals down to the lowest one that is window or lies inside it; nothing when
+    // none does.
+    void PopModalsWithin(const TWindow* window);
+    // Restarts the clock and the animations of the top modal, uncovered by a pop.
+    void ResumeTopModal();
     // Calls each window of a copy of the top modal's tracking list; stops when the top
     // modal changes or call answers true.
     void WalkTracked(TModalWindow* top, const std::function<bool(TWindow*)>& call);
@@ -141,6 +150,8 @@ private:
     int32_t mFrameTime = 0;
     std::list<TModalWindow*> mModals;
     std::vector<TWindow*> mPendingDestroy;
+    // The same windows, for lookups that stay constant-time however many wait.
+    std::unordered_set<const TWindow*> mPendingSet;
     std::list<TWindow*> mOverlays;
     bool mTopModalOnly = false;
     bool mRedraw = true;

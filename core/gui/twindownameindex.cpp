@@ -9,15 +9,4 @@ TWindowNameIndex& TWindowNameIndex::Get()
     return index;
 }
 
-void TWindowNameIndex::Remove(const TString& name, const TWindow* window)
-{
-    auto [first, last] = mMap.equal_range(name);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == window) {
-            mMap.erase(it);
-            return;
-        }
-    }
-}
-
 } // namespace LF50

@@ -14,8 +14,10 @@ public:
     using TMap = std::multimap<TString, TWindow*>;
 
     static TWindowNameIndex& Get();
-    void Add(const TString& name, TWindow* window) { mMap.emplace(name, window); }
-    void Remove(const TString& name, const TWindow* window);
+    // Answers the entry, which the window keeps so that removing it takes constant time
+    // however many windows share the name (every window starts unnamed).
+    TMap::iterator Add(const TString& name, TWindow* window) { return mMap.emplace(name, window); }
+    void Remove(TMap::iterator entry) { mMap.erase(entry); }
     // The entries of one name, in registration order.
     std::pair<TMap::const_iterator, TMap::const_iterator> Range(const TString& name) const
     {

@@ -8,10 +8,18 @@
 #include <string_view>
 
 #include "core/foundation/tlog.h"
+#include "core/gui/tbutton.h"
+#include "core/gui/timage.h"
+#include "core/gui/tscroller.h"
+#include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
+#include "core/gui/ttextedit.h"
+#include "core/gui/ttextscroller.h"
 #include "core/gui/twindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscriptservices.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/render/tanimationscript.h"
 #include "core/script/luaconvert.h"
 #include "core/script/luacoroutine.h"
@@ -149,6 +157,16 @@ TWindowScript::TWindowScript()
 {
     lua_State* L = GetLuaState();
     RegisterApi();
+    // The engine's own window types belong to the script, whether or not a manager takes it.
+    RegisterWindowType("Slider", &TSlider::Create);
+    RegisterWindowType("Bitmap", &TImage::Create);
+    RegisterWindowType("Button", &TButton::Create);
+    RegisterWindowType("Text", &TText::Create);
+    RegisterWindowType("TextEdit", &TTextEdit::Create);
+    RegisterWindowType("Window", &TWindow::Create);
+    RegisterWindowType("ZoomControllerWindow", &TZoomControllerWindow::Create);
+    RegisterWindowType("TextScroller", &TTextScroller::Create);
+    RegisterWindowType("Scroller", &TScroller::Create);
     LuaRunProtected(L, RegisterMetatable, nullptr, "TWindowScript::TWindowScript");
     const std::string_view library = GetEmbeddedLua(kLibraryFile);
     TChunk chunk{library, kLibraryChunk};

@@ -1,8 +1,11 @@
 // Protected calls of engine helpers with logged errors.
 #include "core/script/luastack.h"
 
+#include <cstdio>
+
 #include "core/foundation/tstring.h"
 #include "core/foundation/tlog.h"
+#include "core/script/luacoroutine.h"
 
 namespace LF50 {
 
@@ -72,6 +75,51 @@ bool LuaCallProtected(lua_State* L, lua_CFunction function, int nargs, int nresu
         return true;
     LuaLogError(L);
     return false;
+}
+
+namespace {
+
+// Levels shown at the top and at the bottom of a deep stack.
+constexpr int kTracebackTop = 12;
+constexpr int kTracebackBottom = 10;
+
+void AppendLevel(std::string& text, lua_Debug& ar)
+{
+    char line[256];
+    const char* what = ar.what != nullptr ? ar.what : "";
+    const std::string where = ar.currentline > 0 ? std::string(ar.short_src) + ":" + std::to_string(ar.currentline)
+                                                 : std::string(ar.short_src);
+    if (ar.namewhat != nullptr && *ar.namewhat != '\0')
+        std::snprintf(line, sizeof line, "\n\t%s: in function '%s'", where.c_str(), ar.name);
+    else if (*what == 'm')
+        std::snprintf(line, sizeof line, "\n\t%s: in main chunk", where.c_str());
+    else if (*what == 'C' || *what == 't')
+        std::snprintf(line, sizeof line, "\n\t%s: ?", where.c_str());
+    else
+        std::snprintf(line, sizeof line, "\n\t%s: in function <%s:%d>", where.c_str(), ar.short_src,
+                      ar.linedefined);
+    text += line;
+}
+
+} // namespace
+
+std::string LuaTraceback(lua_State* L, int first)
+{
+    const int depth = LuaCallDepth(L);
+    if (first >= depth)
+        return {};
+    std::string text = "stack traceback:";
+    for (int level = first; level < depth; ++level) {
+        if (level == first + kTracebackTop && depth - level > kTracebackBottom + 1) {
+            text += "\n\t...";
+            level = depth - kTracebackBottom;
+        }
+        lua_Debug ar;
+        if (lua_getstack(L, level, &ar) == 0 || lua_getinfo(L, "Sln", &ar) == 0)
+            break;
+        AppendLevel(text, ar);
+    }
+    return text;
 }
 
 } // namespace LF50

@@ -2,6 +2,8 @@
 // size, and protected calls of engine helpers whose errors are logged instead of raised.
 #pragma once
 
+#include <string>
+
 #include <lua.hpp>
 
 namespace LF50 {
@@ -40,5 +42,10 @@ bool LuaRunProtected(lua_State* L, lua_CFunction function, void* data, const cha
 // memory has run out. False, with nothing pushed and the error logged as "Lua error: %s",
 // when it cannot be made.
 bool LuaPushCFunction(lua_State* L, lua_CFunction function);
+
+// The calls active on L from level first on, as Lua's own traceback shows them: "stack
+// traceback:" and a "\n\t" line per level, the middle of a deep stack elided. Empty when L has
+// no such level. Raises no Lua error; may throw std::bad_alloc.
+std::string LuaTraceback(lua_State* L, int first);
 
 } // namespace LF50

@@ -2,6 +2,8 @@
 // package path.
 #include "core/script/tscript.h"
 
+#include <charconv>
+#include <string>
 #include <utility>
 
 #include "core/foundation/tsettings.h"
@@ -51,6 +53,83 @@ int CollectGarbage(lua_State* L)
 {
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
+}
+
+// Text of the error value on top of L: a string as is, a number in Lua's format, else its type
+// named. Allocates nothing in Lua, so it may run outside a protected call.
+std::string ErrorText(lua_State* L)
+{
+    const int type = lua_type(L, -1);
+    if (type == LUA_TSTRING) {
+        size_t size = 0;
+        const char* text = lua_tolstring(L, -1, &size);
+        return std::string(text, size);
+    }
+    if (type == LUA_TNUMBER) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, lua_tonumber(L, -1),
+                                       std::chars_format::general, 14);
+        return std::string(digits, end.ptr);
+    }
+    return std::string("(error object is a ") + lua_typename(L, type) + " value)";
+}
+
+// The message handler of a script coroutine's body: the error text followed by the calls that
+// led to it, taken before the error unwinds them.
+int AddTraceback(lua_State* L)
+{
+    std::string text;
+    try {
+        text = ErrorText(L);
+        // Level 0 is this handler; the last level is the body's wrapper.
+        const std::string trace = LuaTraceback(L, 1);
+        const size_t end = trace.rfind("\n\t");
+        if (end != std::string::npos && end > trace.find("\n\t"))
+            text += "\n" + trace.substr(0, end);
+    } catch (const std::exception&) {
+        return 1;  // the error as it was
+    }
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+// (body, args...) -> the body's results; runs it under AddTraceback. A script coroutine on its
+// own machine stack starts here, so a failure keeps its traceback.
+int RunTracedBody(lua_State* L)
+{
+    lua_pushcfunction(L, AddTraceback);
+    lua_insert(L, 1);
+    if (lua_pcall(L, lua_gettop(L) - 2, LUA_MULTRET, 1) != 0)
+        return lua_error(L);
+    return lua_gettop(L) - 1;
+}
+
+// (light userdata naming the text) -> hands the text to _ALERT, or logs it when _ALERT is no
+// function.
+int AlertText(lua_State* L)
+{
+    const auto* text = static_cast<const std::string*>(lua_touserdata(L, 1));
+    PushRawGlobal(L, "_ALERT");
+    if (!lua_isfunction(L, -1)) {
+        LogLine(TString::Format("Lua error: %s", TString(text->data(), text->size())));
+        return 0;
+    }
+    lua_pushlstring(L, text->data(), text->size());
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+// Calls a function kept by LuaPushCFunction with data, protected; a call that allocates
+// nothing before function runs, so it works with the memory used up. False when it failed.
+bool CallKept(lua_State* L, lua_CFunction function, void* data)
+{
+    if (!LuaPushCFunction(L, function))
+        return false;
+    lua_pushlightuserdata(L, data);
+    if (lua_pcall(L, 1, 0, 0) == 0)
+        return true;
+    lua_pop(L, 1);
+    return false;
 }
 
 constexpr const char* kRefusedFromCoroutine =
@@ -171,8 +250,16 @@ int TScript::StartCoroutine(lua_State* L)
         GoIdle();
         return LUA_ERRMEM;
     }
+    // A fiber coroutine can yield through the wrapper's protected call; a plain one could not,
+    // and keeps its stack after a failure anyway.
+    const bool traced = LuaIsFiberCoroutine(mChild->mState) && LuaPushCFunction(mChild->mState, RunTracedBody);
+    // Made now, while there is memory: a failure reports through them.
+    for (lua_CFunction kept : {CollectGarbage, AlertText}) {
+        if (LuaPushCFunction(L, kept))
+            lua_pop(L, 1);
+    }
     lua_xmove(L, mChild->mState, 1);
-    Resume(0);
+    Resume(traced ? 1 : 0);
     return 0;
 }
 
@@ -187,8 +274,16 @@ int TScript::Resume(int nargs)
     ReleaseOwnedObjects();
     if (mChild) {
         const int status = mChild->Resume(nargs);
-        if (status != LUA_YIELD)
+        if (status != LUA_YIELD) {
+            const std::string failure = std::move(mChild->mFailure);
+            // A coroutine out of memory left its garbage: freed before the coroutine's anchor
+            // goes and the report is made.
+            if (status != 0)
+                CallKept(mState, CollectGarbage, nullptr);
             mChild.reset();
+            if (status != 0)
+                ReportFailure(failure);
+        }
         return status;
     }
     // A state's main thread is no coroutine: there is nothing to resume.
@@ -201,9 +296,28 @@ int TScript::Resume(int nargs)
     mResuming = true;
     const int status = LuaResumeCoroutine(mState, nargs);
     mResuming = false;
-    if (status != 0 && status != LUA_YIELD)
+    if (status != 0 && status != LUA_YIELD) {
+        try {
+            // A plain coroutine keeps the stack of its failure; a traced body brought its own.
+            mFailure = ErrorText(mState);
+            const std::string trace = LuaTraceback(mState, 0);
+            if (!trace.empty())
+                mFailure += "\n" + trace;
+        } catch (const std::exception&) {
+            mFailure = "not enough memory";
+        }
         lua_pop(mState, 1);
+        if (!IsThread())
+            ReportFailure(std::exchange(mFailure, {}));
+    }
     return status;
+}
+
+void TScript::ReportFailure(const std::string& text)
+{
+    if (CallKept(mState, AlertText, const_cast<std::string*>(&text)))
+        return;
+    LogLine(TString::Format("Lua error: %s", TString(text.data(), text.size())));
 }
 
 bool TScript::Animate()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <lua.hpp>
@@ -50,7 +51,7 @@ public:
     // call was handed over or a coroutine started).
     int RunFunction(int nargs, int nresults);
     // Resumes the script's coroutine with nargs values from the innermost stack; a coroutine
-    // that ends or fails is deleted. Answers the Lua status (1: yielded again). Called from
+    // that ends or fails is deleted, a failure logged with its traceback through _ALERT. Answers the Lua status (1: yielded again). Called from
     // inside the running coroutine it is refused with a log line (LUA_ERRRUN, values dropped).
     virtual int Resume(int nargs);
     // The task step: resumes a waiting coroutine once; goes idle when none waits; skipped with a
@@ -135,6 +136,9 @@ private:
     int StartCoroutine(lua_State* L);
     // Unschedules the task and drops the coroutine.
     void GoIdle();
+    // Logs a coroutine's failure (message and traceback) through _ALERT of this script's own
+    // state, or directly when that call fails.
+    void ReportFailure(const std::string& text);
     // True while the coroutine runs (this call comes from inside it): it must not be freed.
     bool IsChildRunning() const { return mChild && mChild->mResuming; }
 
@@ -147,6 +151,8 @@ private:
     std::shared_ptr<bool> mAlive;
     // Set while this script's own state is being resumed.
     bool mResuming = false;
+    // The message and traceback of this coroutine's failure, for the parent to report.
+    std::string mFailure;
     // Set while the state closes: objects handed over then are deleted at once.
     bool mClosing = false;
 };

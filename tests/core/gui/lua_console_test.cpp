@@ -8,12 +8,24 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/tluaconsole.h"
 #include "core/gui/twindowscript.h"
+#include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
 #include "tests/support/guisupport.h"
+#include "tests/support/rendersupport.h"
 
 using namespace LF50;
 using namespace WispTest;
 
 namespace {
+
+// Fills its whole rectangle with opaque red.
+class TRedWindow : public TWindow {
+public:
+    void Draw() override
+    {
+        TRenderer::Existing()->FillRect(TRect(0, 0, GetWidth(), GetHeight()), TColor(1.0f, 0.0f, 0.0f, 1.0f));
+    }
+};
 
 class LuaConsoleTest : public TGuiTest {
 protected:
@@ -103,6 +115,26 @@ TEST_F(LuaConsoleTest, LinesRunInTheScriptAndTheirOutputAndErrorsShow)
     EXPECT_EQ(NewOutput(), "\n21");
     console.RunLine("DebugOut('traced')");
     EXPECT_NE(NewOutput().find("traced"), std::string::npos);
+}
+
+TEST_F(LuaConsoleTest, ThePanelShadesTheFrameInsteadOfHidingIt)
+{
+    TRenderHarness harness{128, 96};
+    mScreen->SetSize(128, 96);
+    auto* red = new TRedWindow();
+    mScreen->AddChild(red, true);
+    red->SetSize(128, 96);
+    SetConfigValue(SettingKeys::kCheatMode, "1");
+    TLuaConsole::Instance().Open();
+    ASSERT_TRUE(Key(kEventKeyDown, kKeyF4));
+
+    TDx9View::Instance()->BeginFrame();
+    mManager->Draw();
+    // Half-transparent black over red, away from the output text (right-aligned, beyond x 128)
+    // and from the edit line along the bottom of the 576-pixel panel.
+    const uint32_t pixel = harness.Pixel(20, 40);
+    EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 0x80, 2) << std::hex << pixel;
+    EXPECT_EQ(pixel & 0xFFFF, 0u) << std::hex << pixel;
 }
 
 } // namespace

@@ -77,6 +77,31 @@ TEST_F(WindowManagerTest, PopModalsUntilMatchesNamesAndIdTexts)
     }
 }
 
+// A stacked modal destroyed like any window, queued or deleted at once, leaves the stack with
+// the modals above it; the manager never calls into it again.
+TEST_F(WindowManagerTest, AStackedModalThatIsDestroyedLeavesTheStackWithTheModalsAboveIt)
+{
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "queued" : "deleted");
+        TModalWindow* first = Push("first", {0, 0, 10, 10});
+        TModalWindow* second = Push("second", {0, 0, 10, 10});
+        auto firstAlive = first->GetAliveHandle();
+        auto secondAlive = second->GetAliveHandle();
+        if (queued)
+            mManager->SafeDestroyWindow(first);
+        else
+            delete first;
+        EXPECT_EQ(mManager->GetModals(), (std::list<TModalWindow*>{mScreen}));
+        EXPECT_EQ(mManager->GetFocus(), mScreen);
+        EXPECT_FALSE(mScreen->GetClock()->Pause()); // uncovered: running again
+        mManager->DestroyPendingWindows();
+        EXPECT_TRUE(firstAlive.expired());
+        EXPECT_TRUE(secondAlive.expired());
+        mManager->Update();
+        mManager->ProcessMessages();
+    }
+}
+
 TEST_F(WindowManagerTest, AWindowQueuedTwiceIsWarnedAboutAndDestroyedOnce)
 {
     TProbeWindow* window = Make("twice", {0, 0, 10, 10});

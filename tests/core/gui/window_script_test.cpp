@@ -7,6 +7,13 @@
 #include <lua.hpp>
 
 #include "core/gui/tbutton.h"
+#include "core/gui/timage.h"
+#include "core/gui/tscroller.h"
+#include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
+#include "core/gui/ttextedit.h"
+#include "core/gui/ttextscroller.h"
+#include "core/gui/tzoomcontrollerwindow.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tmessage.h"
@@ -97,6 +104,34 @@ TEST_F(WindowScriptTest, TypeNamesAreQuotedAndALaterCreatorReplacesTheFirst)
     mScript->RegisterWindowType("Refusing", &TRefusingWindow::Create);
     mScript->RegisterWindowType("Refusing", &TWindow::Create);
     EXPECT_EQ(mScript->FindWindowType("Refusing"), &TWindow::Create);
+}
+
+struct TEngineType {
+    const char* name;
+    TWindowCreator creator;
+};
+
+const TEngineType kEngineTypes[] = {
+    {"Slider", &TSlider::Create},     {"Bitmap", &TImage::Create},
+    {"Button", &TButton::Create},     {"Text", &TText::Create},
+    {"TextEdit", &TTextEdit::Create}, {"Window", &TWindow::Create},
+    {"ZoomControllerWindow", &TZoomControllerWindow::Create},
+    {"TextScroller", &TTextScroller::Create}, {"Scroller", &TScroller::Create},
+};
+
+// A script made on its own, before any window manager takes it, already builds the engine's
+// window types.
+TEST(WindowScriptAloneTest, TheEngineWindowTypesAreThereFromTheStart)
+{
+    TWindowScript script;
+    lua_State* L = script.GetOwnLuaState();
+    for (const TEngineType& type : kEngineTypes) {
+        SCOPED_TRACE(type.name);
+        EXPECT_EQ(script.FindWindowType(type.name), type.creator);
+        lua_getglobal(L, type.name);
+        EXPECT_EQ(lua_type(L, -1), LUA_TFUNCTION);
+        lua_pop(L, 1);
+    }
 }
 
 TEST_F(WindowScriptTest, EngineFunctionsDefinedByNameAreLuaGlobals)
@@ -272,6 +307,47 @@ TEST_F(WindowScriptTest, PauseKeepsMessagesForTheNextWaitAndMayEndOnAKey)
     mClock.Set(1130);
     Post(TMessage::kPressAnyKey, "key");
     EXPECT_EQ(Eval("gKeyAt"), "1130");
+}
+
+struct TSelfDestroyCase {
+    const char* name;
+    const char* dialog; // the text of ReadFile for 'dlg.lua'
+    bool press;         // presses the button 'bye' once the dialog waits
+};
+
+const TSelfDestroyCase kSelfDestroyCases[] = {
+    {"WhileItIsBuilt", "MakeDialog{ Window{ name='body'; w=50; h=50 } } DestroyWindow('dlg.lua')", false},
+    {"FromAButtonCommand",
+     "MakeDialog{ Button{ name='bye'; w=40; h=20; command=function() DestroyWindow('dlg.lua') end } }", true},
+};
+
+// A dialog whose own script destroys it: the modal leaves the stack, is deleted at the manager's
+// safe point, and the script that waited on it goes on. Run in a child, where a crash shows.
+TEST_F(WindowScriptTest, ADialogDestroyedByItsOwnScriptLeavesTheStackCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const TSelfDestroyCase& c : kSelfDestroyCases) {
+        SCOPED_TRACE(c.name);
+        auto body = [&]() {
+            TLogCapture log;
+            Run(std::string("function ReadFile(file) ") + c.dialog + " end");
+            Run("return function() gResult = tostring(DoModal('dlg.lua')) gDepth = GetWindowDepth() end");
+            if (c.press) {
+                TButton* bye = AsButton(mManager->GetTopModal()->FindByName("bye"));
+                if (bye == nullptr)
+                    return false;
+                TButton::DoAction(bye);
+            }
+            for (int i = 0; i < 4; ++i) {
+                mManager->Update();
+                mManager->Draw();
+            }
+            return Eval("gResult") == "nil" && Eval("gDepth") == "1" && mManager->GetModals().size() == 1u &&
+                mManager->GetTopModal() == mScreen && mScript->GetWaitState() == TWindowScript::kWaitFinished &&
+                !log.Contains("Lua error");
+        };
+        EXPECT_EXIT(std::_Exit(body() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

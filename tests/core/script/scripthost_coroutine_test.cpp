@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/script/luacoroutine.h"
+#include "core/script/luamemory.h"
 #include "core/script/tluathread.h"
 #include "tests/support/scripthostsupport.h"
 
@@ -150,20 +151,53 @@ TEST_F(ScriptCoroutineTest, ACoroutineWaitsFromInsideProtectedAndEngineCalls)
     EXPECT_TRUE(Lines().empty());
 }
 
-TEST_F(ScriptCoroutineTest, AnErrorInTheCoroutinesOwnCodeEndsItWithoutALogLine)
+struct TFailureCase {
+    const char* body;
+    const char* message;  // the start of the logged line
+    const char* frame;    // a line of its traceback
+};
+
+const TFailureCase kFailureCases[] = {
+    {"undefined_function()", "Lua error: test:1: attempt to call global 'undefined_function'",
+     "\n\ttest:1: in function <test:1>"},
+    {"coroutine.yield() undefined_function()", "Lua error: test:1: attempt to call global 'undefined_function'",
+     "\n\ttest:1: in function <test:1>"},
+    {"EngineWait() error({})", "Lua error: (error object is a table value)", "\n\t[C]: in function 'error'"},
+    {"pcall(EngineWait) error('plain')", "Lua error: test:1: plain", "\n\t[C]: in function 'error'"},
+    {"local function deep(n) return 1 + deep(n + 1) end deep(1)", "Lua error: test:1: stack overflow",
+     "\n\t...\n"},
+};
+
+TEST_F(ScriptCoroutineTest, AnErrorInTheCoroutinesOwnCodeEndsItAndIsLoggedWithItsTraceback)
 {
-    for (const char* body : {"undefined_function()", "coroutine.yield() undefined_function()",
-                             "EngineWait() error({})", "pcall(EngineWait) error('plain')"}) {
-        SCOPED_TRACE(body);
-        ASSERT_EQ(Run(std::string("return function() ") + body + " end"), 0);
+    for (const TFailureCase& c : kFailureCases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_EQ(Run(std::string("return function() ") + c.body + " end"), 0);
         for (int pass = 0; pass < 3; ++pass)
             Pass();
         EXPECT_FALSE(Scheduled());
         EXPECT_FALSE(mScript->IsSuspended());
         EXPECT_EQ(mScript->GetLuaState(), Root());
         EXPECT_EQ(lua_gettop(Root()), 0);
+        const std::vector<std::string> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(c.message, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("\nstack traceback:\n\t"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.frame), std::string::npos) << lines[0];
     }
-    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(ScriptCoroutineTest, ACoroutineOutOfMemoryIsLogged)
+{
+    TLuaMemory* memory = TLuaMemory::Of(Root());
+    ASSERT_NE(memory, nullptr);
+    lua_gc(Root(), LUA_GCCOLLECT, 0);
+    memory->SetLimit(memory->GetUsed() + (1u << 20));
+    EXPECT_EQ(Run("return function() local t = {} for i = 1, 1e7 do t[i] = {} end end"), 0);
+    memory->SetLimit(GetLuaMemoryLimitSetting());
+    Pass();
+    EXPECT_FALSE(Scheduled());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Lua error: not enough memory"}));
 }
 
 TEST_F(ScriptCoroutineTest, WithNothingWaitingTheTaskStepLeavesTheRootStackAlone)
