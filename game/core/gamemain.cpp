@@ -193,12 +193,13 @@ bool GameMain(const char*)
     TGameTaskManager::Instance();
     TAchievementsManager::Instance();
     RegisterAchievementsLua();
+    // Said before the first content script runs: a script that never returns still leaves it.
+    LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
     TLoadingScreen::RunScriptFile(GetLoadingScreen(), kLoadingScreenScript);
     LoadAllStringTables();
     if (script != nullptr && !script->RunScriptFile(kMainLoopScript))
         LogLine(TString::Format("[GameMain] The script \"%s\" did not run.", kMainLoopScript));
     TLuaConsole::Instance().Open();
-    LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
     return true;
 }
 
