@@ -120,17 +120,19 @@ std::optional<TPlacedGlyph> PlaceGlyph(int32_t width, int32_t height, const uint
 {
     if (width <= 0 || height <= 0 || pixels == nullptr)
         return std::nullopt;
-    bool someEmpty = false;
+    // A page keeps a 1-pixel border on each side and a 1-pixel gap after each glyph.
+    const int32_t pageWidth = PageSide(width + 3);
+    const int32_t pageHeight = PageSide(height + 3);
+    bool emptyBigEnough = false;
     for (const std::shared_ptr<TGlyphAtlasPage>& page : Pages().mPages) {
         if (std::optional<TPlacedGlyph> placed = PlaceOn(*page, width, height, pixels))
             return placed;
-        someEmpty = someEmpty || page->GetUsedArea() == 0;
+        emptyBigEnough = emptyBigEnough || (page->GetUsedArea() == 0 && page->GetWidth() >= pageWidth &&
+                                            page->GetHeight() >= pageHeight);
     }
-    // An empty page that cannot take the glyph means no new page could either.
-    if (someEmpty)
+    // An empty page as large as a new one that cannot take the glyph means no new page could either.
+    if (emptyBigEnough)
         return std::nullopt;
-    const int32_t pageWidth = PageSide(width);
-    const int32_t pageHeight = PageSide(height);
     const int32_t maxSize = TTexture::GetMaxSize();
     if (pageWidth > maxSize || pageHeight > maxSize)
         return std::nullopt;

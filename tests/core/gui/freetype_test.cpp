@@ -115,6 +115,28 @@ TEST_F(GlyphPagesTest, PagesAreMadeAsLargeAsTheGlyphNeeds)
     EXPECT_EQ(GetGlyphPages().size(), 1u);
 }
 
+TEST_F(GlyphPagesTest, AGlyphJustBelowAPageSideGetsTheNextLargerPage)
+{
+    // 510 to 512 pixels fit a 512 side but not its border and gap.
+    const std::vector<uint32_t> small = Pixels(8, 8, 0xFFFFFFFF);
+    ReleaseGlyphPages();
+    for (const int32_t side : {509, 510, 512}) {
+        SCOPED_TRACE(side);
+        const std::vector<uint32_t> block = Pixels(side, 4, 0xFFFFFFFF);
+        const auto placed = PlaceGlyph(side, 4, block.data());
+        ASSERT_TRUE(placed.has_value());
+        EXPECT_EQ(placed->mTexture->GetWidth(), side + 3 <= 512 ? 512 : 1024);
+        EXPECT_EQ(PagePixel(placed->mTexture, placed->mX + side - 1, placed->mY), 0xFFFFFFFFu);
+        ReleaseGlyphPages();
+    }
+    // Nor may a started 512 page keep it from a page of its own.
+    ASSERT_TRUE(PlaceGlyph(8, 8, small.data()));
+    const std::vector<uint32_t> wide = Pixels(511, 4, 0xFFFFFFFF);
+    const auto placed = PlaceGlyph(511, 4, wide.data());
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(placed->mTexture->GetWidth(), 1024);
+}
+
 TEST_F(GlyphPagesTest, FullPagesMakeNewOnesAndOversizedGlyphsFail)
 {
     const std::vector<uint32_t> block = Pixels(500, 500, 0xFFFFFFFF);
