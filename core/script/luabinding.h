@@ -14,6 +14,7 @@
 
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
+#include "core/foundation/tvector.h"
 #include "core/script/luaconvert.h"
 #include "core/script/luascriptlink.h"
 #include "core/script/tluatable.h"
@@ -27,14 +28,19 @@
 // - raw: a function or member function taking the lua_State and answering its result count
 //   (functions that read a variable argument list or yield); a plain lua_CFunction is this.
 //
-// Arguments are converted by position, left to right, without type checks: float and int (a
-// number or a string Lua converts, else 0; int truncated toward zero), TString (LuaToString),
-// bool (Lua truth) and TLuaTable* (a handle on the value, of whatever type, that the script
+// Arguments are converted by position, left to right, without type checks: float, int and
+// unsigned int (a number or a string Lua converts, else 0; the integers truncated toward zero,
+// saturating, unsigned keeping the low 32 bits of a 64-bit integer), TString (LuaToString),
+// bool (Lua truth), TLuaTable* (a handle on the value, of whatever type, that the script
 // deletes at its next resume or run after the call; the engine function must not delete it nor
-// keep it longer). A missing argument reads as nil.
+// keep it longer) and const TVec3& (always Lua argument 2: its fields x, y and z as numbers, 0
+// when absent or not numeric). A missing argument reads as nil.
 // Results are pushed as a number (float, int, unsigned int), a string (TString), a boolean, a
-// message userdata (TMessage*: Lua owns the message) or a point table (TPoint); none pushes
-// nothing. The binding raises no Lua error of its own; the conversions run before the call.
+// message userdata (TMessage*: Lua owns the message), a point table (TPoint) or a vector table
+// (TVec3); none pushes nothing. The conversions run before the call. The one Lua error the
+// binding raises is the indexing error of a vector argument that cannot be indexed: the
+// trampoline reads that argument first, under a protected call, and raises the error before
+// anything is constructed.
 //
 // Registration idiom: PushLuaClosure on the registering script's innermost state, then
 // lua_setfield(L, LUA_GLOBALSINDEX, "Name").
@@ -67,6 +73,33 @@ public:
 
 private:
     int mValue;
+};
+
+template <>
+class TLuaArgument<unsigned int> {
+public:
+    TLuaArgument(lua_State* L, int n) : mValue(LuaToUnsigned(L, n)) {}
+    unsigned int Get() const { return mValue; }
+
+private:
+    unsigned int mValue;
+};
+
+// The vector argument that the trampoline of the running call read (no Lua runs between the
+// trampoline's hand-over and the argument's construction).
+TVec3& LuaPendingVectorArgument();
+// Reads x, y and z of Lua argument 2 under a protected call; false leaves Lua's error value on
+// top of the stack.
+bool LuaReadVectorArgument(lua_State* L, TVec3& vector);
+
+template <>
+class TLuaArgument<TVec3> {
+public:
+    TLuaArgument(lua_State*, int) : mValue(LuaPendingVectorArgument()) {}
+    const TVec3& Get() const { return mValue; }
+
+private:
+    TVec3 mValue;
 };
 
 template <>
@@ -177,6 +210,19 @@ struct TLuaResult<TPoint> {
     }
 };
 
+template <>
+struct TLuaResult<TVec3> {
+    static int Push(lua_State* L, const TVec3& vector)
+    {
+        LuaPushVec3(L, vector.x, vector.y, vector.z);
+        return 1;
+    }
+};
+
+// True when one of the argument types is the vector kind.
+template <class... A>
+inline constexpr bool kLuaHasVectorArgument = (std::is_same_v<std::decay_t<A>, TVec3> || ...);
+
 // The parts of a bound callable's type.
 template <class F>
 struct TLuaSignature;
@@ -186,6 +232,7 @@ struct TLuaSignature<R (*)(A...)> {
     using Result = R;
     using Arguments = std::tuple<A...>;
     static constexpr bool kRaw = std::is_same_v<R (*)(A...), lua_CFunction>;
+    static constexpr bool kHasVector = kLuaHasVectorArgument<A...>;
 };
 
 template <class C, class R, class... A>
@@ -194,6 +241,7 @@ struct TLuaSignature<R (C::*)(A...)> {
     using Result = R;
     using Arguments = std::tuple<A...>;
     static constexpr bool kRaw = std::is_same_v<R, int> && std::is_same_v<std::tuple<A...>, std::tuple<lua_State*>>;
+    static constexpr bool kHasVector = kLuaHasVectorArgument<A...>;
 };
 
 template <class C, class R, class... A>
@@ -202,6 +250,7 @@ struct TLuaSignature<R (C::*)(A...) const> {
     using Result = R;
     using Arguments = std::tuple<A...>;
     static constexpr bool kRaw = std::is_same_v<R, int> && std::is_same_v<std::tuple<A...>, std::tuple<lua_State*>>;
+    static constexpr bool kHasVector = kLuaHasVectorArgument<A...>;
 };
 
 // Converts the Lua arguments left to right, calls, pushes the result; answers the count.
@@ -275,6 +324,13 @@ int LuaClosureTrampoline(lua_State* L)
     const auto* record = static_cast<const Record*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (record == nullptr)
         return 0;
+    // Raised from this frame while it owns nothing: Lua's error unwinds by longjmp.
+    if constexpr (Record::Signature::kHasVector) {
+        TVec3 vector;
+        if (!LuaReadVectorArgument(L, vector))
+            return lua_error(L);
+        LuaPendingVectorArgument() = vector;
+    }
     const int base = lua_gettop(L);
     try {
         return record->Invoke(L);

@@ -2,6 +2,7 @@
 #include "core/script/luaconvert.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace LF50 {
@@ -32,6 +33,17 @@ int LuaToInt(lua_State* L, int n)
     return value < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 
+unsigned int LuaToUnsigned(lua_State* L, int n)
+{
+    const lua_Number value = lua_tonumber(L, n);
+    int64_t whole = 0;
+    if (value > -9223372036854775808.0 && value < 9223372036854775808.0)
+        whole = static_cast<int64_t>(value);
+    else if (!std::isnan(value))
+        whole = value < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return static_cast<unsigned int>(static_cast<uint64_t>(whole) & 0xFFFFFFFFu);
+}
+
 void LuaPushString(lua_State* L, TString text)
 {
     lua_pushlstring(L, text.CStr(), static_cast<size_t>(text.ByteLength()));
@@ -59,6 +71,17 @@ void LuaPushPoint(lua_State* L, int x, int y)
     lua_setfield(L, -2, "x");
     LuaPushNumber(L, y);
     lua_setfield(L, -2, "y");
+}
+
+void LuaPushVec3(lua_State* L, float x, float y, float z)
+{
+    lua_createtable(L, 0, 3);
+    LuaPushNumber(L, x);
+    lua_setfield(L, -2, "x");
+    LuaPushNumber(L, y);
+    lua_setfield(L, -2, "y");
+    LuaPushNumber(L, z);
+    lua_setfield(L, -2, "z");
 }
 
 } // namespace LF50

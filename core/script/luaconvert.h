@@ -16,6 +16,9 @@ float LuaToFloat(lua_State* L, int n);
 // The same number truncated toward zero; NaN gives 0 and values beyond the int range stop
 // at its ends.
 int LuaToInt(lua_State* L, int n);
+// The same number truncated toward zero to 64 bits (saturating, NaN 0), of which the low 32
+// bits are kept: -1 gives 4294967295.
+unsigned int LuaToUnsigned(lua_State* L, int n);
 
 // Pushes the string's text (all its bytes).
 void LuaPushString(lua_State* L, TString text);
@@ -25,5 +28,7 @@ void LuaPushNumber(lua_State* L, float value);
 void LuaPushUnsigned(lua_State* L, unsigned int value);
 // Pushes a new table {x = x, y = y} (mouse positions, points of windows).
 void LuaPushPoint(lua_State* L, int x, int y);
+// Pushes a new table and assigns x, y and z to it, in that order.
+void LuaPushVec3(lua_State* L, float x, float y, float z);
 
 } // namespace LF50

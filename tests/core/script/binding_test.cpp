@@ -40,6 +40,16 @@ public:
         return TString::Format("%s|%d|%s|%g", a, b, c ? "true" : "false", static_cast<double>(d));
     }
     void Nothing() { ++mCalls; }
+    void TakeUnsigned(unsigned int value) { mUnsigned = value; }
+    // The vector is always Lua argument 2, whatever stands before or after it.
+    void TakeVector(TString name, const TVec3& vector, float after)
+    {
+        ++mCalls;
+        mString = std::string(name.CStr());
+        mVector = vector;
+        mFloat = after;
+    }
+    TVec3 Vector() const { return {1.5f, -2.0f, 3.25f}; }
 
     // Raw method: answers its argument count and the arguments doubled.
     int Doubles(lua_State* L)
@@ -75,6 +85,8 @@ public:
     int mLow = 0;
     int mHigh = 0;
     int mCalls = 0;
+    unsigned int mUnsigned = 0;
+    TVec3 mVector{-1.0f, -1.0f, -1.0f};
     lua_State* mYieldOn = nullptr;
 };
 
@@ -113,6 +125,9 @@ protected:
         Bind("RandRange", &TRecorder::RandRange);
         Bind("Join", &TRecorder::Join);
         Bind("Nothing", &TRecorder::Nothing);
+        Bind("TakeUnsigned", &TRecorder::TakeUnsigned);
+        Bind("TakeVector", &TRecorder::TakeVector);
+        Bind("Vector", &TRecorder::Vector);
         Bind("Doubles", &TRecorder::Doubles);
         Bind("Wait", &TRecorder::Wait);
         Bind("EchoAfterYield", &TRecorder::EchoAfterYield);
@@ -186,6 +201,69 @@ TEST_F(BindingTest, ArgumentsConvertByEngineType)
     // NaN has no integer: it reads as 0.
     ASSERT_EQ(Eval("TakeInt(0/0)"), "");
     EXPECT_EQ(mRecorder.mInt, 0);
+}
+
+TEST_F(BindingTest, UnsignedArgumentsKeepTheLowBitsOfTheTruncatedNumber)
+{
+    const struct {
+        const char* lua;
+        unsigned int expected;
+    } cases[] = {
+        {"-1", 4294967295u},
+        {"-2.9", 4294967294u},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0u},
+        {"4294967297.5", 1u},
+        {"'0x10'", 16u},
+        {"'x'", 0u},
+        {"nil", 0u},
+        {"0/0", 0u},
+        {"1e300", 4294967295u}, // saturated at the 64-bit maximum
+        {"-1e300", 0u},         // saturated at the 64-bit minimum
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lua);
+        mRecorder.mUnsigned = 12345;
+        ASSERT_EQ(Eval(std::string("TakeUnsigned(") + c.lua + ")"), "");
+        EXPECT_EQ(mRecorder.mUnsigned, c.expected);
+    }
+}
+
+TEST_F(BindingTest, VectorArgumentsReadArgumentTwoAndVectorResultsAreTables)
+{
+    const struct {
+        const char* arguments;
+        TVec3 expected;
+    } cases[] = {
+        {"'a', {x = 1, y = 2, z = 3}, 9", {1, 2, 3}},
+        {"'a', {x = '0.5', z = 'no'}", {0.5f, 0, 0}},
+        {"'a', setmetatable({}, {__index = function(_, k) return k == 'y' and 7 or nil end})", {0, 7, 0}},
+        {"'a', 'text'", {0, 0, 0}}, // strings index their library: no numbers
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_EQ(Eval(std::string("TakeVector(") + c.arguments + ")"), "");
+        EXPECT_EQ(mRecorder.mString, "a");
+        EXPECT_FLOAT_EQ(mRecorder.mVector.x, c.expected.x);
+        EXPECT_FLOAT_EQ(mRecorder.mVector.y, c.expected.y);
+        EXPECT_FLOAT_EQ(mRecorder.mVector.z, c.expected.z);
+    }
+    EXPECT_EQ(Eval("local v = Vector() return type(v.x), v.x, v.y, v.z"), "number 1.5 -2 3.25");
+}
+
+TEST_F(BindingTest, AVectorArgumentThatCannotBeIndexedRaisesLuasErrorBeforeTheCall)
+{
+    // A long name would be a heap string that a longjmp past its construction leaks.
+    const std::string longName = "'" + std::string(200, 'n') + "'";
+    for (const char* vector : {"nil", "12", "true"}) {
+        SCOPED_TRACE(vector);
+        mRecorder.mCalls = 0;
+        const std::string result =
+            Eval("local ok, message = pcall(TakeVector, " + longName + ", " + vector + ", 1) return ok, message");
+        EXPECT_EQ(result.rfind("false ", 0), 0u) << result;
+        EXPECT_NE(result.find("attempt to index"), std::string::npos) << result;
+        EXPECT_EQ(mRecorder.mCalls, 0);
+    }
 }
 
 TEST_F(BindingTest, ArgumentsArePositionalAndMissingOnesReadAsNil)
