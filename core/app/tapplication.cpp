@@ -236,9 +236,11 @@ void TApplication::Minimise()
 
 void TApplication::OnCloseRequest()
 {
-    if (const int signalNumber = TakeDeliveredCloseSignal())
+    // The signal's number goes with the event: the game ends without asking its scripts.
+    const int signalNumber = TakeDeliveredCloseSignal();
+    if (signalNumber != 0)
         LogLine(TString::Format("[TApplication::OnCloseRequest] Close requested by %s.", SignalName(signalNumber).CStr()));
-    SendEvent(kEventCloseRequest, 0);
+    SendEvent(kEventCloseRequest, signalNumber);
 }
 
 void TApplication::EndProgram()

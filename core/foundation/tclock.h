@@ -24,6 +24,7 @@ public:
     virtual void Resume();
     // Freezes the time; answers true (changing nothing) when it was already paused.
     virtual bool Pause();
+    bool IsPaused() const { return mPaused; }
     // Back to 0 and paused.
     virtual void Reset();
     // The time in ms: the frozen time while paused, else counting from the last SetTime.

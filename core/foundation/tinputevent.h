@@ -9,7 +9,7 @@ namespace LF50 {
 
 // What an event reports; the comment says what the shell puts in its code.
 enum TInputEventKind : int32_t {
-    kEventCloseRequest = 0,     // WM_CLOSE or Alt+F4; code 0
+    kEventCloseRequest = 0,     // WM_CLOSE or Alt+F4: code 0; SIGINT or SIGTERM: the signal number
     kEventButtonDown = 1,       // left (code 0) or middle (code 3) button pressed
     kEventMouseOther = 2,       // right up 0, right down 1, middle up 2, wheel forward 6, back 7
     kEventLeftButtonUp = 3,     // code 0

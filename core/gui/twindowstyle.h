@@ -30,6 +30,8 @@ public:
     TColor GetColor(const char* tag, const TColor& defaultValue) const;
     std::unique_ptr<TLuaTable> GetTable(const char* tag) const;
     std::unique_ptr<TLuaFunction> GetFunction(const char* tag) const;
+    // The description itself (a handle on any Lua value; null when there is none).
+    TLuaTable* GetDescription() const { return mDescription; }
 
 private:
     lua_State* State() const;

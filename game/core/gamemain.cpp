@@ -1,71 +1,270 @@
-// The game's hooks. Placeholders until the game core is built: the start entry installs the
-// sample start screen, applies the display (windowed 1024 x 768) so that the window opens and
-// shows it, opens the developer console and runs the loading-screen and main-loop scripts,
-// every event goes to the console and then the window manager, a close request then ends the program
-// where the quit-verify script will ask first, and there are no game singletons to delete.
+// The game's start entry, its system-event hook, the play metrics of the start-up and the
+// release of the game's singletons.
 #include "game/core/gamemain.h"
 
+#include <ctime>
+#include <memory>
+
+#include <lua.hpp>
+
 #include "core/app/tplatform.h"
-#include "core/app/tplatformimpl.h"
-#include "core/foundation/tdesignsize.h"
+#include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tloadingscreen.h"
 #include "core/gui/tluaconsole.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
-#include "game/core/tsamplescreen.h"
+#include "core/media/tgamestate.h"
+#include "core/render/trenderer.h"
+#include "core/script/luautils.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tstringtable.h"
+#include "game/core/gameglobals.h"
+#include "game/core/gamemath.h"
+#include "game/core/tgame.h"
+#include "game/core/tgametimer.h"
+#include "game/minigames/minigameservices.h"
+#include "game/scene/gamesceneservices.h"
+#include "game/ui/gameuiservices.h"
 
 using namespace LF50;
 
 namespace {
 
-constexpr bool kStartFullScreen = false;
-constexpr bool kStartLetterbox = true;
 constexpr const char* kLoadingScreenScript = "scripts/levels/loadscreen/ingame.lua";
 constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
+constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
+
+std::unique_ptr<TLoadingScreen> gLoadingScreen;
+
+// The 38 types; a null creator is a class that later work builds (until then "Button", "Text"
+// and "TextEdit" keep the engine's classes).
+constexpr TGameWindowType kGameWindowTypes[] = {
+    {"GameWindow", &TGame::Create},
+    {"MainMenu", nullptr},
+    {"OptionsWindow", nullptr},
+    {"ChoosePlayerWindow", nullptr},
+    {"CreditsWindow", nullptr},
+    {"RolloverWindow", nullptr},
+    {"TheoraMovieWindow", nullptr},
+    {"Scene3D", nullptr},
+    {"SplineEditor", nullptr},
+    {"GameItem", nullptr},
+    {"GameItemEx", nullptr},
+    {"FxEmitter", nullptr},
+    {"GameInventory", nullptr},
+    {"GameJoinPieces", nullptr},
+    {"GameFetchWindow", nullptr},
+    {"GameWheels", nullptr},
+    {"ISpyWindow", nullptr},
+    {"ISpyWindowBW", nullptr},
+    {"ImageWindow", nullptr},
+    {"LayerWindow", nullptr},
+    {"PhysicsField", nullptr},
+    {"Button", nullptr},
+    {"Text", nullptr},
+    {"DebugWindow", nullptr},
+    {"FlashLight", nullptr},
+    {"LockScreen", nullptr},
+    {"Sky", nullptr},
+    {"Water", nullptr},
+    {"CellGrid", nullptr},
+    {"FillableGrid", nullptr},
+    {"TaskListWindow", nullptr},
+    {"TaskWindow", nullptr},
+    {"TextEdit", nullptr},
+    {"Window3D", nullptr},
+    {"DebugSwitch", nullptr},
+    {"Progress", nullptr},
+    {"Window3DEditor", nullptr},
+    {"GameItem3D", nullptr},
+};
+
+TWindowScript* WindowScript()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
+void RegisterGameWindowTypes(TWindowManager& manager)
+{
+    for (const TGameWindowType& type : kGameWindowTypes) {
+        if (type.mCreate != nullptr)
+            manager.RegisterWindowType(type.mName, type.mCreate);
+        else
+            LogLine(TString::Format("[RegisterGameWindowTypes] Not built yet: window type \"%s\".", type.mName));
+    }
+}
+
+void QuitProgram()
+{
+    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetLinks().mQuit)
+        manager->GetLinks().mQuit();
+}
+
+// The scripts decide whether a close request quits; without a script that can ask, the game
+// quits rather than trap the player.
+void VerifyQuit(const TInputEvent& event)
+{
+    if (event.mCode != 0) {
+        LogLine(TString::Format("[OnSystemEvent] Closed by signal %d: the game quits without asking.", event.mCode));
+        QuitProgram();
+        return;
+    }
+    TWindowScript* script = WindowScript();
+    if (script == nullptr || !script->RunScriptFile(kQuitVerifyScript)) {
+        LogLine(TString::Format("[OnSystemEvent] \"%s\" did not run: the game quits.", kQuitVerifyScript));
+        QuitProgram();
+    }
+}
+
+void OnActiveChanged(bool active)
+{
+    PauseAllGameTimers(!active);
+    if (gGame == nullptr || !gGameClock)
+        return;
+    TWindowScript* script = WindowScript();
+    std::unique_ptr<TLuaFunction> pauseGame = script != nullptr ? script->GetGlobalFunction("Common_PauseGame") : nullptr;
+    const auto callPauseGame = [&](bool paused) {
+        if (!pauseGame)
+            return;
+        lua_pushboolean(pauseGame->GetState(), paused ? 1 : 0);
+        pauseGame->Call(1, 0);
+    };
+    if (!active) {
+        callPauseGame(true);
+        gGameClock->Pause();
+        if (gGame != nullptr)
+            gGame->SetFrameDelta(0.0f);
+        gGameActive = false;
+    } else {
+        gGameActive = true;
+        if (gGame != nullptr) {
+            gGame->GetGameTimer().Restart();
+            gGame->SetFrameDelta(0.0f);
+        }
+        gGameClock->Resume();
+        callPauseGame(false);
+    }
+}
 
 } // namespace
 
+const TGameWindowType* GameWindowTypes(int& count)
+{
+    count = static_cast<int>(std::size(kGameWindowTypes));
+    return kGameWindowTypes;
+}
+
+TWindow* GetLoadingScreen()
+{
+    if (!gLoadingScreen)
+        gLoadingScreen = std::make_unique<TLoadingScreen>();
+    return gLoadingScreen.get();
+}
+
 bool GameMain(const char*)
 {
-    LogLine("[GameMain] Not built yet: no game services or window types.");
-    // Installed before the display, which makes a plain root screen only when there is none.
-    if (TWindowManager* windowManager = GetWindowManager(); windowManager != nullptr && !windowManager->GetScreen()) {
-        windowManager->SetScreen(new TSampleScreen());
-        windowManager->GetScreen()->SetSize(kDesignWidth, kDesignHeight);
+    TSoundContoller::Instance();
+    TWindowScript* script = WindowScript();
+    if (script != nullptr) {
+        lua_State* L = script->GetLuaState();
+        lua_pushcfunction(L, luaopen_math);
+        lua_pushstring(L, LUA_MATHLIBNAME);
+        lua_call(L, 1, 0);
     }
-    if (TPlatform* platform = TPlatform::Instance())
-        platform->SetDeviceSize(kStartFullScreen, kStartLetterbox);
+    SeedGameRand(static_cast<uint32_t>(std::time(nullptr)));
+    for (const char* option : {"mac_use_hw_cursors", "new_subtractive", "new_render_blend"})
+        TRenderer::Instance()->SetOption(option, "1");
+    if (TPlatform* platform = TPlatform::Instance(); platform != nullptr && platform->GetStringTables() != nullptr)
+        SetConfigValue("windowtitle", platform->GetStringTables()->GetText("windowtitleCE"));
+    StartMetricsSession();
+    TSettings::Create()->ApplyDisplaySettings();
+    if (TWindowManager* manager = TWindowManager::Instance())
+        RegisterGameWindowTypes(*manager);
+    if (script != nullptr)
+        RegisterLuaUtilsMetatables(script->GetLuaState());
+    RegisterEmitterFxLua();
+    TISpyWindow::RegisterLua();
+    RegisterGameGlobalFunctions();
+    RegisterBox2dLua();
+    TGameTaskManager::Instance();
+    TAchievementsManager::Instance();
+    RegisterAchievementsLua();
+    TLoadingScreen::RunScriptFile(GetLoadingScreen(), kLoadingScreenScript);
+    LoadAllStringTables();
+    if (script != nullptr && !script->RunScriptFile(kMainLoopScript))
+        LogLine(TString::Format("[GameMain] The script \"%s\" did not run.", kMainLoopScript));
     TLuaConsole::Instance().Open();
-    if (TWindowManager* windowManager = GetWindowManager(); windowManager != nullptr && windowManager->GetScript()) {
-        for (const char* script : {kLoadingScreenScript, kMainLoopScript}) {
-            if (!windowManager->GetScript()->RunScriptFile(script))
-                LogLine(TString::Format("[GameMain] The script \"%s\" did not run.", script));
-        }
-    }
+    LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
     return true;
 }
 
 bool StartDisplay(bool& fullScreen, bool& letterbox)
 {
-    fullScreen = kStartFullScreen;
-    letterbox = kStartLetterbox;
+    // What the player profiles apply until they exist.
+    fullScreen = false;
+    letterbox = true;
     return true;
 }
 
 bool OnSystemEvent(TInputEvent& event)
 {
-    // The developer console sees every event first; what it consumes goes no further.
+    if (gGame != nullptr)
+        gGame->UpdateCursor(false);
+    if (event.mKind == kEventCloseRequest)
+        VerifyQuit(event);
+    if (event.mKind == kEventFullScreenChanged) {
+        if (TSettings* profiles = TSettings::Instance())
+            profiles->OnFullScreenChanged(event.mCode != 0);
+    }
     if (TLuaConsole::Instance().HandleKey(event))
         return true;
-    if (TWindowManager* windowManager = GetWindowManager())
+    if (event.mKind == kEventActiveChanged)
+        OnActiveChanged(event.mCode != 0);
+    if (TWindowManager* windowManager = TWindowManager::Instance())
         windowManager->HandleEvent(event);
-    if (event.mKind == kEventCloseRequest) {
-        if (TPlatformImpl* platform = GetPlatformState())
-            platform->Quit();
-    }
     return true;
+}
+
+void StartMetricsSession()
+{
+    TGameState* state = TGameState::Get();
+    if (state == nullptr)
+        return;
+    state->SetState("SessionTime", 1);
+    const struct {
+        const char* mKey;
+        TString mValue;
+    } calls[] = {
+        {"begin-session", "SessionData"},
+        {"add-value", GetConfigValue("version", TString())},
+        {"add-timer", "SessionTime"},
+        {"add-state", "LastGameHiScore"},
+        {"add-state", "HighestSwarmLevel"},
+        {"end-session", "SessionData"},
+        {"begin-elapsed(15)", "Progress-15"},
+        {"add-state", "PlayedSimpleGame"},
+        {"end-elapsed(15)", "Progress-15"},
+        {"begin-elapsed(30)", "Progress-30"},
+        {"add-state", "PlayedSimpleGame"},
+        {"end-elapsed(30)", "Progress-30"},
+        {"begin-elapsed(45)", "Progress-45"},
+        {"add-state", "PlayedSimpleGame"},
+        {"end-elapsed(45)", "Progress-45"},
+        {"begin-elapsed(59)", "Progress-59"},
+        {"add-state", "PlayedSimpleGame"},
+        {"end-elapsed(59)", "Progress-59"},
+    };
+    for (const auto& call : calls)
+        state->SetState(call.mKey, call.mValue);
 }
 
 void ShutdownGameSingletons()
 {
+    gLoadingScreen.reset();
+    if (TSoundContoller::Exists())
+        TSoundContoller::Instance().StopAll();
+    TSettings::Destroy();
 }

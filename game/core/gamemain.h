@@ -1,14 +1,33 @@
-// The game's hooks into the engine: its start entry, its system-event hook and the release of
-// its singletons at shutdown.
+// The game's hooks into the engine: its start entry, its system-event hook, the play metrics the
+// start-up describes and the release of its singletons at shutdown.
 #pragma once
 
 #include "core/foundation/tinputevent.h"
 
-// The game's start entry, called once by the engine's start-up; false ends the program.
+namespace LF50 {
+class TWindow;
+}
+
+// The game's start entry, called once by the engine's start-up: the game's services, Lua
+// libraries and window types, then the loading-screen and main-loop scripts. Answers true.
 bool GameMain(const char* commandLine);
-// Receives every event the engine's shell makes; false ends the program.
+// Every event the engine's shell makes passes here: activation pauses and resumes the game, a
+// close request asks the quit-verify script, then the window manager routes the event.
+// Answers true.
 bool OnSystemEvent(LF50::TInputEvent& event);
 // The display GameMain applies, for the engine to make its device at that size.
 bool StartDisplay(bool& fullScreen, bool& letterbox);
+// Sends the play-metrics description of a session and its progress reports.
+void StartMetricsSession();
 // Deletes the loading screen, stops the sound controller and deletes the player profiles.
 void ShutdownGameSingletons();
+// The loading screen, made on first use.
+LF50::TWindow* GetLoadingScreen();
+
+// One window type of the game: its name and creator (null while its class is not built).
+struct TGameWindowType {
+    const char* mName;
+    LF50::TWindow* (*mCreate)();
+};
+// The game's window types in registration order.
+const TGameWindowType* GameWindowTypes(int& count);

@@ -2,10 +2,13 @@
 // the engine events the game's hook receives.
 #include "tests/support/appsupport.h"
 
+#include <csignal>
+
 #include "core/app/tinputhandler.h"
 #include "core/app/tmainloop.h"
 #include "core/app/tplatformimpl.h"
 #include "core/foundation/tsettings.h"
+#include "platform/win32/win32_signals.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -122,6 +125,18 @@ TEST_F(ApplicationInputTest, AltF4IsACloseRequestThatTheGameDecides)
                                                  Key(kEventKeyDown, -97, kModifierAlt),
                                                  Plain(kEventCloseRequest, 0)}));
     EXPECT_TRUE(IsWindow(mApp->GetWindow()));
+}
+
+TEST_F(ApplicationInputTest, ACloseBySignalCarriesTheSignalNumber)
+{
+    InstallCloseSignalHandler();
+    TakeDeliveredCloseSignal();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_FALSE(Pump());
+    EXPECT_EQ(Events(), (std::vector<TSeenEvent>{Plain(kEventCloseRequest, SIGTERM)}));
+    ClearEvents();
+    Send(WM_CLOSE);
+    EXPECT_EQ(Events(), (std::vector<TSeenEvent>{Plain(kEventCloseRequest, 0)})) << "reported once";
 }
 
 TEST_F(ApplicationInputTest, CloseRequestGoesToTheGameAndEndsTheProgramOnlyWhenItAnswersFalse)

@@ -1,0 +1,209 @@
+// TGame: the game controller, the one window of type "GameWindow" (named "GameField") through
+// which the scripts drive the game. It owns the game's per-run state, runs one frame of game
+// logic on the game clock, with TGameThread beside it on the platform's time, handles the input
+// that reaches the game window itself and carries the game's Lua API (registered by Init).
+// Main thread only; nothing here is locked.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/tcolor.h"
+#include "core/foundation/tmtrandom.h"
+#include "core/foundation/tstring.h"
+#include "core/foundation/tvector.h"
+#include "core/gui/twindow.h"
+#include "game/core/tanilist.h"
+#include "game/core/tbaseanitask.h"
+#include "game/core/tgametimer.h"
+
+namespace LF50 {
+class TClock;
+class TScript;
+class TSound;
+class TTaskList;
+class TTexture;
+} // namespace LF50
+
+class TGame;
+
+// A link to a window that the window tree owns (the scene items the game tracks): it reads as
+// none once the window is destroyed.
+class TItemLink {
+public:
+    TItemLink() = default;
+    explicit TItemLink(LF50::TWindow* window);
+    LF50::TWindow* Get() const;
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset() { *this = TItemLink(); }
+
+private:
+    LF50::TWindow* mWindow = nullptr;
+    std::weak_ptr<const bool> mAlive;
+};
+
+// The game's animation task on the platform's time: the unpausable anis every step, the
+// pausable ones, the scripts' Common_GameProcess and the master-volume fade while the game
+// clock runs.
+class TGameThread : public TBaseAniTask {
+public:
+    explicit TGameThread(TGame* game) : mGame(game) { }
+    bool Animate() override;
+    TAniList& GetGlobalAnis() { return mGlobalAnis; }
+
+private:
+    TGame* mGame;
+    TAniList mGlobalAnis;
+};
+
+class TGame : public LF50::TWindow {
+public:
+    // The owner codes of the animation functions, set as Lua globals by Init.
+    static constexpr int kParentGameScene = 0;
+    static constexpr int kActiveGameScene = 1;
+    static constexpr int kMainGameScene = 2;
+    static constexpr int kGlobal = 3;
+    static constexpr int kCursorSlots = 32;
+    static constexpr int32_t kGameTaskPeriod = 20;
+
+    TGame();
+    ~TGame() override;
+
+    // The creator of the window type "GameWindow"; its address is the class id.
+    static LF50::TWindow* Create();
+    static LF50::ClassId GetClassId();
+    const char* GetClassName() const override { return "TGame"; }
+    bool IsKindOf(LF50::ClassId id) const override;
+
+    void Init(LF50::TWindowStyle& style) override;
+    void PostChildrenInit(LF50::TWindowStyle& style) override;
+    void Draw() override;
+    bool Animate() override;
+    void SetAnimationSuspended(bool suspended) override;
+    bool OnMouseDown(const LF50::TPoint& point) override;
+    bool OnMouseButton(const LF50::TPoint& point, int32_t code) override;
+    bool OnMouseUp(const LF50::TPoint& point) override;
+    bool OnMouseMove(const LF50::TPoint& point) override;
+    bool OnKeyDown(int8_t key, int32_t modifiers) override;
+
+    // Operations of the other parts of the game.
+    bool IsSerializing() const { return mSerializeState != 0; }
+    int GetMouseClickLockCount() const { return mClickLockCount; }
+    // One call of the scripts' Common_GameProcess with dt.
+    void CallGameProcess(float dt);
+    // Runs "name='value'" in the window script, the value quoted as a Lua string.
+    void SetLuaString(const LF50::TString& name, const LF50::TString& value);
+    // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
+    void UpdateCursor(bool drawing);
+    void DrawTip();
+    float GetFrameDelta() const { return mFrameDelta; }
+    void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
+    TGameTimer& GetGameTimer() { return mGameTimer; }
+    TGameThread* GetGameThread() const { return mGameThread; }
+    LF50::TScript* GetScript() const { return mScript; }
+    bool IsRunCE() const { return mRunCE; }
+    const LF50::TString& GetOnClickText() const { return mOnClickText; }
+    const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
+    LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
+    void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
+    // The serial of the Init that bound the Lua API to this window; 0 before Init.
+    uint64_t GetBindingSerial() const { return mBindingSerial; }
+    // The game window whose Init had that serial while it lives, else null.
+    static TGame* FromBindingSerial(uint64_t serial);
+
+    // The Lua API of the controller itself.
+    void LockItemDrop(bool lock) { mItemDropEnabled = !lock; }
+    void CaptureScreenMouse(bool capture);
+    void LockMouseClick();
+    void UnlockMouseClick();
+    void ForceLockMouseClick();
+    void ForceUnlockMouseClick();
+    bool IsMouseClickLocked() { return mClickLockCount != 0; }
+    void LockGameQuit() { mQuitLocked = true; }
+    void UnlockGameQuit() { mQuitLocked = false; }
+    bool IsQuitLocked() { return mQuitLocked; }
+    void SetGamePause(bool pause);
+    void ResetTimer();
+    void OnGameActivate();
+    int CalculatePassedTime() { return 0; }
+    void PurgeResources() { }
+    void DebugOutPassedTime(LF50::TString /*text*/) { }
+    void UpdateMouseListenerPos(float /*x*/, float /*y*/) { }
+
+private:
+    // The work of later parts of the game, called here in its final place.
+    void HintSetFxCount(unsigned int count);
+    void CreateInventoryFx();
+    void UpdateSparkles();
+    void StartThrow();
+    void UpdateHintEffects(float dt);
+    void UpdateAbilityFxMove(float dt);
+    void UpdateSparkleFx();
+    bool TryDropOnOverlappedItem();
+    void SetThisItem();
+    void ReturnCapturedItem();
+    // Binds every row of the registration table on the window script.
+    void RegisterLuaFunctions();
+    // Unbinds this window's serial: its closures log and do nothing from now on.
+    void ForgetBinding();
+
+    float mFrameDelta = 0.0f;
+    TItemLink mSparklingItem;
+    bool mItemDropEnabled = true;
+    bool mInventoryBusy = false;
+    TItemLink mCapturedItem;
+    int mCursorCount = 0;
+    std::pair<int, int> mCursorTipShift{0, 0};
+    LF50::MtRandom mRandom;
+    TGameTimer mGameTimer;
+    TItemLink mThrownItem;
+    TItemLink mOpaqueFxItem;
+    std::unique_ptr<uint8_t[]> mOpaqueMask;
+    int mOpaqueMaskWidth = 0;
+    float mOpaqueFxDuration = 0.0f;
+    float mOpaqueFxElapsed = 0.0f;
+    LF50::TString mAbilityFxName;
+    LF50::TVec3 mAbilityFxStart;
+    LF50::TVec3 mAbilityFxEnd;
+    float mAbilityFxElapsed = 0.0f;
+    float mAbilityFxDuration = 0.0f;
+    LF50::TString mTipText;
+    LF50::TColor mTipColor{0.0f, 0.0f, 0.0f, 0.0f};
+    LF50::TColor mTipDefaultColor{0.0f, 0.0f, 0.0f, 0.0f};
+    std::pair<int, int> mTipPos{0, 0};
+    int mCursorUpdateRequest = 0;
+    int mCursorApplied = 0;
+    std::pair<int, int> mCursorHotSpot{0, 0};
+    bool mTimerResetPending = false;
+    int mSerializeState = 0;
+    std::shared_ptr<LF50::TTexture> mBackgroundImage;
+    std::shared_ptr<LF50::TSound> mMusic;
+    LF50::TString mOnClickText;
+    int mClickLockCount = 0;
+    bool mClickForceLocked = false;
+    bool mQuitLocked = false;
+    std::list<std::pair<LF50::TString, LF50::TString>> mEnlargesToHint;
+    std::map<LF50::TString, bool> mActions;
+    // Owned, but held by the platform's task list while it runs there.
+    TGameThread* mGameThread = nullptr;
+    // The list that runs it (the platform's, which outlives the window tree).
+    LF50::TTaskList* mGameTaskList = nullptr;
+    std::set<LF50::TString> mSavedScenes;
+    std::list<TItemLink> mMovingToInventory;
+    bool mProcessingMovingItems = false;
+    LF50::TScript* mScript = nullptr;
+    bool mRunCE = false;
+    uint64_t mBindingSerial = 0;
+};
+
+// The one game window; null before the first and after the last.
+extern TGame* gGame;
+TGame* GetGame();
+// While true the game window and the scene items ignore left-button presses.
+extern bool gScreenMouseCaptured;
+// The game clock, made by TGame::Init; it outlives the window.
+extern std::shared_ptr<LF50::TClock> gGameClock;

@@ -1,0 +1,424 @@
+// The game window's Init and the registration of the game's Lua functions.
+#include <map>
+
+#include "core/foundation/tclock.h"
+#include "core/foundation/tlog.h"
+#include "core/foundation/ttasklist.h"
+#include "core/gui/tmodalwindow.h"
+#include "core/gui/twindowanim.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/ttexture.h"
+#include "core/script/tluatable.h"
+#include "core/script/tscript.h"
+#include "game/core/notbuilt.h"
+#include "game/core/tgamebinding.h"
+#include "game/ui/gameuiservices.h"
+
+using namespace LF50;
+
+namespace {
+
+// The live game windows by the serial of their Init.
+std::map<uint64_t, TGame*>& BoundGames()
+{
+    static std::map<uint64_t, TGame*> games;
+    return games;
+}
+
+uint64_t gLastBindingSerial = 0;
+
+template <auto Method>
+void BindMethod(lua_State* L, uint64_t serial, const char* name)
+{
+    PushGameClosure(L, Method, serial, name);
+}
+
+// The placeholder's native function: upvalue 1 is the function's name.
+int NotBuiltGameFunction(lua_State* L)
+{
+    LogNotBuiltOnce("TGame", TString::Format("Lua function \"%s\"", lua_tostring(L, lua_upvalueindex(1))));
+    return 0;
+}
+
+// (name, value): _G[name] = value as an ordinary assignment, so that a __newindex of the
+// globals table sees it; protected, since a metamethod may raise.
+int AssignGlobal(lua_State* L)
+{
+    lua_settable(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+constexpr TGameLuaRow kGameLuaRows[] = {
+    {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
+    {"GetScreenShot", nullptr}, // (string) -> none
+    {"GetEnlargeToHint", nullptr}, // () -> string
+    {"SetActionAvailable", nullptr}, // (string) -> none
+    {"SetActionUnavailable", nullptr}, // (string) -> none
+    {"GetActionAvailable", nullptr}, // (string) -> boolean
+    {"AddActionAvailable", nullptr}, // (string, boolean) -> none
+    {"AddSwitchScenesTriggerAvailibility", nullptr}, // (string, string, boolean) -> none
+    {"SetSwitchScenesTriggerAvailibility", nullptr}, // (string, string, boolean) -> none
+    {"GetSwitchScenesTriggerAvailibility", nullptr}, // (string, string) -> boolean
+    {"SetActionApplied", nullptr}, // () -> none
+    {"LoadTables", nullptr}, // () -> none
+    {"IsItemCountMax", nullptr}, // (string) -> boolean
+    {"EnableWindow", nullptr}, // (string, boolean) -> none
+    {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
+    {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
+    {"GetItemParentName", nullptr}, // (string) -> string
+    {"GetItemParentNameWithSuffix", nullptr}, // (string, string) -> string
+    {"SaveBeforeSwitchingScenes", nullptr}, // (string) -> none
+    {"SaveCommon", nullptr}, // () -> none
+    {"ClearDelayedCommands", nullptr}, // () -> none
+    {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
+    {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
+    {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
+    {"GetChaptersCount", nullptr}, // () -> number (int)
+    {"CopyPFile", nullptr}, // (string, string) -> none
+    {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
+    {"SetItemState", nullptr}, // (string, int) -> none
+    {"ResetItemState", nullptr}, // (string, int) -> none
+    {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
+    {"UpdateSparklesDelay", nullptr}, // () -> none
+    {"SetItemAlpha", nullptr}, // (string, float) -> none
+    {"SetItemColor", nullptr}, // (string, float, float, float) -> none
+    {"GetItemAlpha", nullptr}, // (string) -> number (float)
+    {"SetItemShift", nullptr}, // (string, float, float) -> none
+    {"SetItemPos", nullptr}, // (string, float, float) -> none
+    {"SetItemScale", nullptr}, // (string, float) -> none
+    {"SetItemScaleXY", nullptr}, // (string, float, float) -> none
+    {"GetItemScale", nullptr}, // (string) -> number (float)
+    {"SetItemZoom", nullptr}, // (string, float) -> none
+    {"SetItemPosDelta", nullptr}, // (string, float, float) -> none
+    {"SetItemCenter", nullptr}, // (string, float, float) -> none
+    {"SetItemAngle", nullptr}, // (string, float) -> none
+    {"GetItemAngle", nullptr}, // (string) -> number (float)
+    {"GetItemPos", nullptr}, // (string, int) -> number (float)
+    {"GetItemPosPoint", nullptr}, // (string, table) -> none
+    {"GetItemSize", nullptr}, // (string, int) -> number (int)
+    {"GetItemSizePoint", nullptr}, // (string, table) -> none
+    {"GetItemCenter", nullptr}, // (string, int) -> number (float)
+    {"GetItemCenterPoint", nullptr}, // (string, table) -> none
+    {"MoveItemOrigin", nullptr}, // (string, float, float) -> none
+    {"SetItemOrigin", nullptr}, // (string, float, float) -> none
+    {"SetItemImage", nullptr}, // (string, string) -> none
+    {"SetItemImageFullPath", nullptr}, // (string, string) -> none
+    {"SetItemImagePath", nullptr}, // (string, string) -> none
+    {"GetItemImagePath", nullptr}, // (string) -> string
+    {"GetItemImageName", nullptr}, // (string) -> string
+    {"IsItemsOverlap", nullptr}, // (string, string) -> boolean
+    {"UpdateMouseListener", nullptr}, // (string) -> none
+    {"UpdateMouseChildListener", nullptr}, // (string, string) -> none
+    {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
+    {"EnableChildWindow", nullptr}, // (string, string, boolean) -> none
+    {"SetItemAnimation", nullptr}, // (string, string, unsigned, boolean) -> none
+    {"SetTextColor", nullptr}, // (string, float, float, float, float) -> none
+    {"SetTextLabel", nullptr}, // (string, string) -> none
+    {"SetTextScale", nullptr}, // (string, float) -> none
+    {"SetButtonLabel", nullptr}, // (string, string) -> none
+    {"SetButtonEnabled", nullptr}, // (string, boolean) -> none
+    {"SetButtonOn", nullptr}, // (string, boolean) -> none
+    {"SetWindowDepth", nullptr}, // (string, string) -> none
+    {"SetForeDepth", nullptr}, // (string) -> none
+    {"SetWindowParent", nullptr}, // (string, string) -> none
+    {"SetWindowPosition", nullptr}, // (string, float, float) -> none
+    {"SetWindowRect", nullptr}, // (string, float, float, float, float) -> none
+    {"ShowCursor", nullptr}, // () -> none
+    {"HideCursor", nullptr}, // () -> none
+    {"ChangeCursor", nullptr}, // (string, int, int) -> none
+    {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
+    {"GetWindowParent", nullptr}, // (string) -> string
+    {"SetCursor", nullptr}, // (int) -> boolean
+    {"IsItemState", nullptr}, // (string, int) -> boolean
+    {"IsItemEnabled", nullptr}, // (string) -> boolean
+    {"GetWindowCenter", nullptr}, // (string, int) -> number (float)
+    {"GetWindowSize", nullptr}, // (string, int) -> number (float)
+    {"GetSkyAlpha", nullptr}, // (string) -> number (float)
+    {"GetItemCount", nullptr}, // (string) -> number (int)
+    {"SetItemCount", nullptr}, // (string, int) -> boolean
+    {"GetItemMaxCount", nullptr}, // (string) -> number (int)
+    {"SetItemMaxCount", nullptr}, // (string, int) -> boolean
+    {"GetItemCountableName", nullptr}, // (string) -> string
+    {"GetItemHudImage", nullptr}, // (string) -> string
+    {"GetItemHudImagePath", nullptr}, // (string) -> string
+    {"GetCapturedItem", nullptr}, // () -> string
+    {"GetISpyHint", nullptr}, // (string, int) -> number (float)
+    {"GetCursorPos", nullptr}, // (int) -> number (float)
+    {"GetCursorPosPoint", nullptr}, // (table) -> none
+    {"GetItemString", nullptr}, // (string, string) -> string
+    {"GetItemText", nullptr}, // (string) -> string
+    {"SerializeVectorTable", nullptr}, // (string) -> none
+    {"SerializeStringTable", nullptr}, // (string) -> none
+    {"SerializeNumberTable", nullptr}, // (string) -> none
+    {"SerializeBoolTable", nullptr}, // (string) -> none
+    {"SerializeNumber", nullptr}, // (string) -> none
+    {"SerializeString", nullptr}, // (string) -> none
+    {"SerializeBool", nullptr}, // (string) -> none
+    {"SerializeWindow", nullptr}, // (string) -> none
+    {"DeserializeWindow", nullptr}, // (string) -> none
+    {"SaveGameProgress", nullptr}, // () -> none
+    {"LoadGameProgress", nullptr}, // () -> boolean
+    {"ResetGameProgress", nullptr}, // () -> none
+    {"IsSceneSaved", nullptr}, // (string) -> boolean
+    {"LoadVariables", nullptr}, // () -> none
+    {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
+    {"ProcessMovingToInventoryItems", nullptr}, // () -> none
+    {"PutItemToInventory", nullptr}, // (string) -> boolean
+    {"ThrowItemToInventory", nullptr}, // (string) -> boolean
+    {"GetGameProgress", nullptr}, // (string) -> number (float)
+    {"GetLoadingProgress", nullptr}, // () -> number (float)
+    {"EndDrag", nullptr}, // () -> none
+    {"ShowWindow", nullptr}, // (string, boolean) -> none
+    {"SkipGame", nullptr}, // (string) -> none
+    {"EnableSkipButton", nullptr}, // (string, boolean) -> none
+    {"EnableGameInfoButton", nullptr}, // (string, boolean) -> none
+    {"RemoveSkipButton", nullptr}, // (string) -> none
+    {"ShowSkipButton", nullptr}, // (string) -> none
+    {"HideSkipButton", nullptr}, // (string) -> none
+    {"IsSkipButtonShown", nullptr}, // (string) -> boolean
+    {"HideGameInfoButton", nullptr}, // (string) -> none
+    {"ShowGameInfoButton", nullptr}, // (string) -> none
+    {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
+    {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
+    {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean
+    {"ScrollMapping", nullptr}, // (string, float, float) -> none
+    {"ShowItem", nullptr}, // (string, boolean) -> none
+    {"AppearItem", nullptr}, // (string, float) -> none
+    {"DisappearItem", nullptr}, // (string, float) -> none
+    {"MorphAlpha", nullptr}, // (string, float, float) -> none
+    {"DoApplyItem", nullptr}, // (string) -> none
+    {"GetItemUseCount", nullptr}, // (string) -> number (int)
+    {"SetItemUseCount", nullptr}, // (string, int) -> none
+    {"ItemExists", nullptr}, // (string) -> boolean
+    {"IsItemShown", nullptr}, // (string) -> boolean
+    {"IsItemHidden", nullptr}, // (string) -> boolean
+    {"DelayedCommand", nullptr}, // (float, string) -> none
+    {"RemoveDelayedCommand", nullptr}, // (string) -> boolean
+    {"SceneDelayedCommand", nullptr}, // (float, string) -> none
+    {"RemoveSceneDelayedCommand", nullptr}, // (string) -> boolean
+    {"IsMiniGameDone", nullptr}, // (string) -> boolean
+    {"StartAction", nullptr}, // (string) -> boolean
+    {"StartGlobalAction", nullptr}, // (string) -> boolean
+    {"StopAction", nullptr}, // (string) -> boolean
+    {"StopGlobalAction", nullptr}, // (string) -> boolean
+    {"SkipSection", nullptr}, // (string) -> boolean
+    {"StartAni", nullptr}, // (table) -> boolean
+    {"StopAni", nullptr}, // (table) -> boolean
+    {"RemoveAni", nullptr}, // (table) -> boolean
+    {"IsAniActive", nullptr}, // (table) -> boolean
+    {"StopAniTransform", nullptr}, // (string) -> none
+    {"IsItemAniTransform", nullptr}, // (string) -> boolean
+    {"StartAniFunction", nullptr}, // (string, string) -> boolean
+    {"StopAniFunction", nullptr}, // (string) -> boolean
+    {"StartAniMove", nullptr}, // (string, float, float, float) -> boolean
+    {"StartAniMoveTo", nullptr}, // (string, float, float, float) -> none
+    {"StartAniAccMove", nullptr}, // (string, float, float, float, float) -> boolean
+    {"StartAniAccMoveTo", nullptr}, // (string, float, float, float, float) -> none
+    {"StartAniShake", nullptr}, // (string, float, float, float) -> boolean
+    {"StartAniRotate", nullptr}, // (string, float, float) -> boolean
+    {"StartAniAccRotate", nullptr}, // (string, float, float) -> boolean
+    {"StartAniZoom", nullptr}, // (string, float, float) -> boolean
+    {"StartAniZoomAcc", nullptr}, // (string, float, float, float) -> boolean
+    {"StartAniSize", nullptr}, // (string, float, float) -> boolean
+    {"StartAniItemFound", nullptr}, // (string, float) -> boolean
+    {"StartAniAlpha", nullptr}, // (string, float, float) -> none
+    {"StartAniColor", nullptr}, // (string, table, float) -> none
+    {"StartAniQuake", nullptr}, // (string, float, float, float) -> boolean
+    {"StartAniQuakeMove", nullptr}, // (string, float, float, float, float, float, float) -> none
+    {"StartAniPathMove", nullptr}, // (string, table) -> boolean
+    {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
+    {"InitISpy", nullptr}, // (string, string) -> none
+    {"RestartISpy", nullptr}, // (string) -> none
+    {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
+    {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
+    {"MorphItemTexture", nullptr}, // (string, float, float) -> none
+    {"PlayVoiceOver", nullptr}, // (string) -> none
+    {"StopVoiceOver", nullptr}, // (string) -> none
+    {"PlaySound", nullptr}, // (string, boolean) -> none
+    {"PlaySoundFaded", nullptr}, // (string, boolean, float) -> none
+    {"StopSound", nullptr}, // (string) -> none
+    {"StopSoundFaded", nullptr}, // (string, float) -> none
+    {"GetSoundLength", nullptr}, // (string) -> number (float)
+    {"PlayMusic", nullptr}, // (string) -> boolean
+    {"StopMusic", nullptr}, // (string) -> none
+    {"PlaySceneAmbient", nullptr}, // (string, float) -> boolean
+    {"AddSceneAmbient", nullptr}, // (string, float, float) -> boolean
+    {"AddSceneAmbientEx", nullptr}, // (string, float, float, unsigned, float) -> boolean
+    {"SetSceneAmbientVolume", nullptr}, // (string, float) -> none
+    {"RemoveSceneAmbient", nullptr}, // (string, float) -> none
+    {"RemoveSceneChildren", nullptr}, // (string) -> none
+    {"AddSceneMusic", nullptr}, // (string) -> none
+    {"PlayRandomSound", nullptr}, // (string, int) -> none
+    {"Audio_MorphVolume", nullptr}, // (float, float) -> none
+    {"Audio_KillSounds", nullptr}, // () -> none
+    {"Audio_IsDeviceAvailable", nullptr}, // () -> boolean
+    {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
+    {"PressButton", nullptr}, // (string) -> none
+    {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none
+    {"ReleaseResources", nullptr}, // () -> none
+    {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
+    {"LockMouseClick", &BindMethod<&TGame::LockMouseClick>},
+    {"ForceLockMouseClick", &BindMethod<&TGame::ForceLockMouseClick>},
+    {"UnlockMouseClick", &BindMethod<&TGame::UnlockMouseClick>},
+    {"ForceUnlockMouseClick", &BindMethod<&TGame::ForceUnlockMouseClick>},
+    {"LockGameQuit", &BindMethod<&TGame::LockGameQuit>},
+    {"UnlockGameQuit", &BindMethod<&TGame::UnlockGameQuit>},
+    {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
+    {"Start3DAnimation", nullptr}, // (string, string, int) -> none
+    {"DumpVars", nullptr}, // () -> none
+    {"SetItemHudFactor", nullptr}, // (string, float) -> none
+    {"StartAniQuad", nullptr}, // (string) -> boolean
+    {"SetQuadImage", nullptr}, // (string, string, boolean) -> boolean
+    {"RenderItemToQuad", nullptr}, // (string, string) -> boolean
+    {"SetSkyAnim", nullptr}, // (string, boolean) -> none
+    {"StartItemAnimation", nullptr}, // (string) -> none
+    {"StartItemAnimationName", nullptr}, // (string, string) -> none
+    {"StopItemAnimation", nullptr}, // (string) -> none
+    {"SetItemCurrentFrame", nullptr}, // (string, int) -> none
+    {"GetItemCurrentFrame", nullptr}, // (string) -> number (int)
+    {"StartAniZoomFrom", nullptr}, // (string, float, float, float) -> boolean
+    {"StartAniZoomFromAcc", nullptr}, // (string, float, float, float, float) -> boolean
+    {"GetItemAnimationImagePath", nullptr}, // (string) -> string
+    {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
+    {"BeginMoveCenterToEx", nullptr}, // (string, float, float, float, boolean, boolean) -> none
+    {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
+    {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
+    {"SetItemSpline", nullptr}, // (string, string) -> none
+    {"GetScenesNames", nullptr}, // () -> string
+    {"RunDebugSwitch", nullptr}, // () -> none
+    {"GetSliderValue", nullptr}, // (string) -> number (float)
+    {"SetSliderValue", nullptr}, // (string, float) -> none
+    {"AnimateFxOpaque", nullptr}, // (string, float) -> none
+    {"SetItemMaxSize", nullptr}, // (string, int, int, int, int, boolean) -> none
+    {"SetWindowVisible", nullptr}, // (string, boolean) -> none
+    {"SetTextEditClearInit", nullptr}, // (string, boolean) -> none
+    {"ToGlobalItem", nullptr}, // (string) -> none
+    {"SetItemSkew", nullptr}, // (string, float, float) -> none
+    {"SetItemZoomXY", nullptr}, // (string, float, float) -> none
+    {"StartSplineMove", nullptr}, // (string) -> none
+    {"GetSplineMaxTime", nullptr}, // (string) -> number (float)
+    {"GetItemSplineState", nullptr}, // (string, float, table) -> boolean
+    {"GetHudWidth", nullptr}, // (string) -> number (float)
+    {"GetHudHeight", nullptr}, // (string) -> number (float)
+    {"SetProgress", nullptr}, // (string, float) -> none
+    {"DisableRenderScene", nullptr}, // (string) -> none
+    {"LoadGameSceneChildren", nullptr}, // (string) -> none
+    {"RemoveGameSceneChildren", nullptr}, // (string) -> none
+    {"SetItemHFlip", nullptr}, // (string, boolean) -> none
+    {"SetItemVFlip", nullptr}, // (string, boolean) -> none
+    {"CellGrid_Reset", nullptr}, // (string) -> none
+    {"CellGrid_SetCellColorRGB", nullptr}, // (string, unsigned, unsigned, float, float, float) -> none
+    {"CellGrid_SetCellAlpha", nullptr}, // (string, unsigned, unsigned, float) -> none
+    {"Video_Play", nullptr}, // (string, string, boolean) -> none
+    {"Video_SetLoop", nullptr}, // (string, boolean) -> none
+    {"MoveHintFx", nullptr}, // (float, float, float, float) -> none
+    {"HideHintFx", nullptr}, // () -> none
+    {"Hint_SetFxCount", nullptr}, // (unsigned) -> none
+    {"Hint_MoveFx", nullptr}, // (unsigned, float, float, float, float) -> none
+    {"GameItem3D_SetRotationAxis", nullptr}, // (string, vector, float) -> none
+    {"GameItem3D_SetRotationX", nullptr}, // (string, float) -> none
+    {"GameItem3D_SetRotationY", nullptr}, // (string, float) -> none
+    {"GameItem3D_SetRotationZ", nullptr}, // (string, float) -> none
+    {"GameItem3D_RotateAxis", nullptr}, // (string, vector, float) -> none
+    {"GameItem3D_RotateX", nullptr}, // (string, float) -> none
+    {"GameItem3D_RotateY", nullptr}, // (string, float) -> none
+    {"GameItem3D_RotateZ", nullptr}, // (string, float) -> none
+    {"GameItem3D_SetModelPosition", nullptr}, // (string, table) -> none
+    {"GameItem3D_GetModelPosition", nullptr}, // (string) -> vector
+    {"GameItem3D_GetScale", nullptr}, // (string) -> vector
+    {"GameItem3D_SetScale", nullptr}, // (string, float) -> none
+    {"GameItem3D_SetScaleVector", nullptr}, // (string, vector) -> none
+};
+
+} // namespace
+
+void LogGameFunctionGone(const char* name)
+{
+    LogLineOnce(TString::Format("[TGame] The game window is gone: Lua function \"%s\" does nothing.", name));
+}
+
+void PushNotBuiltFunction(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, &NotBuiltGameFunction, 1);
+}
+
+std::span<const TGameLuaRow> GameLuaRows()
+{
+    return kGameLuaRows;
+}
+
+TGame* TGame::FromBindingSerial(uint64_t serial)
+{
+    const auto found = BoundGames().find(serial);
+    return found != BoundGames().end() ? found->second : nullptr;
+}
+
+void TGame::ForgetBinding()
+{
+    BoundGames().erase(mBindingSerial);
+}
+
+void TGame::Init(TWindowStyle& style)
+{
+    mGameThread = new TGameThread(this);
+    mGameThread->SetPeriod(kGameTaskPeriod);
+    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetLinks().mTaskList) {
+        mGameTaskList = manager->GetLinks().mTaskList;
+        mGameTaskList->Add(mGameThread);
+    }
+    gGameClock = TClock::Create();
+    TWindowAnim* animation = GetAnimation();
+    if (animation != nullptr)
+        animation->SetClock(gGameClock);
+    if (gGameActive)
+        gGameClock->Resume();
+    if (TBaseAniTask* fxTask = GetFxSpriteAnimTask())
+        fxTask->SetClock(gGameClock);
+    if (animation != nullptr)
+        animation->SetPeriod(kGameTaskPeriod);
+    if (TModalWindow* modal = GetModal())
+        modal->SetFocusWindow(this);
+    TWindow::Init(style);
+    SetName("GameField");
+    // The GUI library names the window from its description once Init returns: the
+    // description takes the game window's name too.
+    if (TLuaTable* description = style.GetDescription(); description != nullptr && description->GetType() == LUA_TTABLE)
+        description->SetString("name", "GameField");
+    mRunCE = style.GetBool("runCE", mRunCE);
+    mOnClickText = style.GetString("OnClick", TString());
+    if (const TString image = style.GetString("image", TString()); !image.IsEmpty())
+        mBackgroundImage = TTexture::Get(image);
+    if (mScript != nullptr) {
+        mScript->SetGlobalNumber("kParentGameScene", kParentGameScene);
+        mScript->SetGlobalNumber("kActiveGameScene", kActiveGameScene);
+        mScript->SetGlobalNumber("kMainGameScene", kMainGameScene);
+        mScript->SetGlobalNumber("kGlobal", kGlobal);
+    }
+    RegisterLuaFunctions();
+}
+
+void TGame::RegisterLuaFunctions()
+{
+    if (mScript == nullptr)
+        return;
+    ForgetBinding();
+    mBindingSerial = ++gLastBindingSerial;
+    BoundGames()[mBindingSerial] = this;
+    for (const TGameLuaRow& row : kGameLuaRows) {
+        lua_State* L = mScript->GetLuaState();
+        lua_checkstack(L, 4);
+        lua_pushcfunction(L, &AssignGlobal);
+        lua_pushstring(L, row.mName);
+        if (row.mBind != nullptr)
+            row.mBind(L, mBindingSerial, row.mName);
+        else
+            PushNotBuiltFunction(L, row.mName);
+        if (lua_pcall(L, 2, 0, 0) != 0) {
+            LogLine(TString::Format("[TGame::Init] The Lua function \"%s\" was not registered: %s", row.mName,
+                                    lua_tostring(L, -1)));
+            lua_pop(L, 1);
+        }
+    }
+}

@@ -1,0 +1,14 @@
+// The scene items' services until the items are built.
+#include "game/scene/gamesceneservices.h"
+
+#include "game/core/notbuilt.h"
+
+void ClearSharedItemImageName()
+{
+    LogNotBuiltOnce("ClearSharedItemImageName", "no scene items");
+}
+
+void TISpyWindow::RegisterLua()
+{
+    LogNotBuiltOnce("TISpyWindow::RegisterLua", "no hidden-object functions");
+}

@@ -1,0 +1,9 @@
+// The developer tools' state until the tools are built.
+#include "game/tools/toolservices.h"
+
+#include "game/core/notbuilt.h"
+
+void ResetDebugToolFlags()
+{
+    LogNotBuiltOnce("ResetDebugToolFlags", "no debug window");
+}

@@ -1,0 +1,102 @@
+// The game windows' services until their windows are built.
+#include "game/ui/gameuiservices.h"
+
+#include <memory>
+
+#include "core/app/tplatform.h"
+#include "game/core/notbuilt.h"
+
+namespace {
+
+std::unique_ptr<TSoundContoller> gSoundController;
+std::unique_ptr<TSettings> gProfiles;
+
+} // namespace
+
+TSoundContoller& TSoundContoller::Instance()
+{
+    if (!gSoundController) {
+        LogNotBuiltOnce("TSoundContoller", "no scene sounds, music or ambients");
+        gSoundController = std::make_unique<TSoundContoller>();
+    }
+    return *gSoundController;
+}
+
+bool TSoundContoller::Exists()
+{
+    return gSoundController != nullptr;
+}
+
+void TSoundContoller::StopAll()
+{
+    LogNotBuiltOnce("TSoundContoller::StopAll", "no scene sounds to stop");
+}
+
+void UpdateMasterVolumeFade(float /*seconds*/)
+{
+    LogNotBuiltOnce("UpdateMasterVolumeFade", "no master-volume fade");
+}
+
+TSettings* TSettings::Instance()
+{
+    return gProfiles.get();
+}
+
+TSettings* TSettings::Create()
+{
+    LogNotBuiltOnce("TSettings", "no player profiles; the default display applies");
+    gProfiles = std::make_unique<TSettings>();
+    return gProfiles.get();
+}
+
+void TSettings::Destroy()
+{
+    gProfiles.reset();
+}
+
+void TSettings::ApplyDisplaySettings()
+{
+    if (LF50::TPlatform* platform = LF50::TPlatform::Instance())
+        platform->SetDeviceSize(false, true);
+}
+
+void TSettings::OnFullScreenChanged(bool /*fullScreen*/)
+{
+    LogNotBuiltOnce("TSettings::OnFullScreenChanged", "the full-screen option is not stored");
+}
+
+TGameTaskManager& TGameTaskManager::Instance()
+{
+    static TGameTaskManager manager;
+    LogNotBuiltOnce("TGameTaskManager", "no task list or GameTask_ functions");
+    return manager;
+}
+
+TAchievementsManager& TAchievementsManager::Instance()
+{
+    static TAchievementsManager manager;
+    LogNotBuiltOnce("TAchievementsManager", "no achievements");
+    return manager;
+}
+
+void RegisterAchievementsLua()
+{
+    LogNotBuiltOnce("RegisterAchievementsLua", "no achievement functions");
+}
+
+void RegisterEmitterFxLua()
+{
+    LogNotBuiltOnce("RegisterEmitterFxLua", "no emitter effect functions");
+}
+
+TBaseAniTask* GetFxSpriteAnimTask()
+{
+    LogNotBuiltOnce("GetFxSpriteAnimTask", "no effect sprites");
+    return nullptr;
+}
+
+void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& /*point*/)
+{
+    if (lockScreen != nullptr)
+        LogNotBuiltOnce("TLockScreen", "clicks are not counted");
+}

@@ -1,0 +1,277 @@
+// The game controller window built by a script on a hand-moved clock: its Init and the owner
+// constants, the two frame tasks and the pause, clicks and keys, the lock functions, the
+// destructor's reports, and the binding of its Lua API (placeholders, calls after destruction).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/foundation/tclock.h"
+#include "core/gui/twindowscript.h"
+#include "core/media/tgamestate.h"
+#include "game/core/tgame.h"
+#include "game/core/tgamebinding.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/logsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+// Records every game-state value it sees, "key=value", and takes none.
+class TRecordingHandler : public TGameStateHandler {
+public:
+    explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) { }
+    bool OnSetState(const TString& key, const TString& value) override
+    {
+        mSeen->push_back(std::string(key.CStr()) + "=" + value.CStr());
+        return false;
+    }
+
+private:
+    std::vector<std::string>* mSeen;
+};
+
+class GameWindowTest : public TGuiTest {
+protected:
+    void SetUp() override
+    {
+        TGuiTest::SetUp();
+        TGameState::SetPlatformExists(true);
+        TGameState::Get()->AddHandler(std::make_unique<TRecordingHandler>(&mStates));
+        mScript = new TWindowScript();
+        mManager->SetScript(mScript);
+        mManager->RegisterWindowType("GameWindow", &TGame::Create);
+        gGameActive = true;
+    }
+    void TearDown() override
+    {
+        TGuiTest::TearDown();
+        TGameState::Teardown();
+        gGameClock.reset();
+        gGameActive = true;
+    }
+
+    std::string Eval(const std::string& chunk)
+    {
+        lua_State* L = mScript->GetOwnLuaState();
+        const int top = lua_gettop(L);
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+            std::string error = std::string("error: ") + lua_tostring(L, -1);
+            lua_settop(L, top);
+            return error;
+        }
+        std::string result;
+        for (int i = top + 1; i <= lua_gettop(L); ++i) {
+            lua_getglobal(L, "tostring");
+            lua_pushvalue(L, i);
+            lua_call(L, 1, 1);
+            result += (result.empty() ? "" : " ") + std::string(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_settop(L, top);
+        return result;
+    }
+
+    // A game window made by the script, with the chapter's hooks counting into globals.
+    TGame* MakeGame(const std::string& keys = "")
+    {
+        EXPECT_EQ(Eval("beginGames = 0 GameTotalTime = 0 "
+                       "function BeginGame() beginGames = beginGames + 1 end "
+                       "function Common_GameProcess(dt) GameTotalTime = GameTotalTime + dt end"),
+                  "");
+        EXPECT_EQ(Eval("MakeDialog { GameWindow { name = 'board', x = 0, y = 0, w = 1024, h = 768" + keys + " } }"), "");
+        return GetGame();
+    }
+
+    // One 20 ms frame of the window manager.
+    void Frame(int32_t ms = 20)
+    {
+        mClock.Advance(ms);
+        mManager->Update();
+    }
+
+    TManualClock mClock{5000};
+    TWindowScript* mScript = nullptr;
+    std::vector<std::string> mStates;
+};
+
+TEST_F(GameWindowTest, InitNamesTheWindowReadsItsKeysAndStartsTheGame)
+{
+    TGame* game = MakeGame(", runCE = 1, OnClick = 'clicked = thisItem'");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(mScreen->FindByName("GameField"), game);
+    EXPECT_EQ(mScreen->FindByName("board"), nullptr);
+    EXPECT_TRUE(game->IsRunCE());
+    EXPECT_STREQ(game->GetOnClickText().CStr(), "clicked = thisItem");
+    EXPECT_EQ(Eval("return kParentGameScene, kActiveGameScene, kMainGameScene, kGlobal, beginGames"), "0 1 2 3 1");
+    EXPECT_EQ(mManager->GetFocus(), game);
+    EXPECT_TRUE(gScreenMouseCaptured);
+    ASSERT_TRUE(gGameClock);
+    EXPECT_FALSE(gGameClock->IsPaused());
+    EXPECT_EQ(std::string(TGameState::Get()->GetState("PlayedSimpleGame").CStr()), "1");
+}
+
+TEST_F(GameWindowTest, CommonGameProcessRunsOnlyWhileTheGameClockRuns)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    const double running = std::stod(Eval("return GameTotalTime"));
+    EXPECT_NEAR(running, 0.1, 0.021); // the first step only starts the task's timer
+
+    ASSERT_EQ(Eval("SetGamePause(true)"), "");
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(std::stod(Eval("return GameTotalTime")), running);
+    EXPECT_EQ(game->GetFrameDelta(), 0.0f);
+
+    ASSERT_EQ(Eval("SetGamePause(false)"), "");
+    Frame();
+    Frame();
+    EXPECT_NEAR(std::stod(Eval("return GameTotalTime")), running + 0.04, 1e-5);
+    EXPECT_NEAR(game->GetFrameDelta(), 0.02f, 1e-5f);
+
+    // Inactive: SetGamePause(false) changes nothing, and nothing runs.
+    gGameActive = false;
+    ASSERT_EQ(Eval("SetGamePause(true) SetGamePause(false)"), "");
+    EXPECT_TRUE(gGameClock->IsPaused());
+    const double paused = std::stod(Eval("return GameTotalTime"));
+    Frame();
+    EXPECT_EQ(std::stod(Eval("return GameTotalTime")), paused);
+}
+
+TEST_F(GameWindowTest, LeftClicksWaitForCaptureScreenMouseThenRunTheClickText)
+{
+    TGame* game = MakeGame(", OnClick = 'clicks = (clicks or 0) + 1 clicked = thisItem'");
+    ASSERT_NE(game, nullptr);
+    mManager->HandleEvent(TInputEvent(kEventButtonDown, kMouseLeft, 500, 400));
+    EXPECT_EQ(Eval("return clicks"), "nil");
+    ASSERT_EQ(Eval("CaptureScreenMouse(0)"), "") << "0 is true in Lua";
+    mManager->HandleEvent(TInputEvent(kEventButtonDown, kMouseLeft, 500, 400));
+    EXPECT_EQ(Eval("return clicks"), "nil");
+    ASSERT_EQ(Eval("CaptureScreenMouse(false)"), "");
+    mManager->HandleEvent(TInputEvent(kEventButtonDown, kMouseLeft, 500, 400));
+    EXPECT_EQ(Eval("return clicks, clicked"), "1 GameField");
+}
+
+TEST_F(GameWindowTest, ClickLocksCountAndTheForcedLockFreezesTheCount)
+{
+    const struct {
+        const char* mCalls;
+        const char* mExpected; // IsMouseClickLocked(), isEnlargeLocked
+    } cases[] = {
+        {"LockMouseClick() LockMouseClick() UnlockMouseClick() UnlockMouseClick() UnlockMouseClick()", "false nil"},
+        {"LockMouseClick() LockMouseClick() UnlockMouseClick()", "true nil"},
+        {"ForceLockMouseClick() LockMouseClick()", "false true"},
+        {"ForceLockMouseClick() UnlockMouseClick()", "false true"},
+        {"LockMouseClick() ForceLockMouseClick() UnlockMouseClick()", "true true"},
+        {"LockMouseClick() ForceLockMouseClick() ForceUnlockMouseClick()", "false false"},
+        {"ForceUnlockMouseClick() ForceUnlockMouseClick()", "false false"},
+        {"LockMouseClick() LockMouseClick() ForceUnlockMouseClick()", "true false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mCalls);
+        TGame* game = MakeGame();
+        ASSERT_NE(game, nullptr);
+        ASSERT_EQ(Eval("isEnlargeLocked = nil"), "");
+        ASSERT_EQ(Eval(c.mCalls), "");
+        EXPECT_EQ(Eval("return IsMouseClickLocked(), isEnlargeLocked"), c.mExpected);
+        EXPECT_GE(game->GetMouseClickLockCount(), 0);
+        mManager->SafeDestroyWindow(game);
+        mManager->DestroyPendingWindows();
+    }
+}
+
+TEST_F(GameWindowTest, KeysRightClicksAndTheQuitLock)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->OnKeyDown(27, 0));
+    EXPECT_FALSE(game->OnKeyDown('A', 0));
+    // Escape never reaches the manager's press-any-key message; another key does.
+    const size_t queued = mManager->GetQueuedMessageCount();
+    mManager->HandleEvent(TInputEvent(kEventKeyDown, 27));
+    EXPECT_EQ(mManager->GetQueuedMessageCount(), queued);
+
+    EXPECT_FALSE(game->OnMouseButton({10, 10}, kMouseRightDown)) << "no captured item: left to the manager";
+    EXPECT_FALSE(game->OnMouseButton({10, 10}, kMouseMiddleUp));
+    ASSERT_EQ(Eval("LockMouseClick()"), "");
+    EXPECT_TRUE(game->OnMouseButton({10, 10}, kMouseRightDown)) << "locked: consumed and ignored";
+
+    EXPECT_EQ(Eval("local a = IsQuitLocked() LockGameQuit() local b = IsQuitLocked() UnlockGameQuit() "
+                   "return a, b, IsQuitLocked()"),
+              "false true false");
+    EXPECT_EQ(Eval("return CalculatePassedTime(), select('#', PurgeResources()) + select('#', DebugOutPassedTime('x'))"),
+              "0 0");
+}
+
+TEST_F(GameWindowTest, DestroyingTheWindowReportsTheGameAndUnbindsItsFunctions)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    TGameThread* thread = game->GetGameThread();
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(Eval("keepLock = LockMouseClick"), "");
+    mStates.clear();
+    mManager->SafeDestroyWindow(game);
+    mManager->DestroyPendingWindows();
+    EXPECT_EQ(mStates, (std::vector<std::string>{"begin-status=SimpleGameComplete", "add-state=LastGameHiScore",
+                                                 "end-status=SimpleGameComplete"}));
+    EXPECT_EQ(GetGame(), nullptr);
+    EXPECT_FALSE(mTasks->Remove(thread)) << "the game's task left the list with the window";
+
+    TLogCapture log;
+    EXPECT_EQ(Eval("return select('#', keepLock()), select('#', IsMouseClickLocked()), select('#', keepLock())"),
+              "0 0 0");
+    EXPECT_EQ(log.Matching("[TGame] The game window is gone: Lua function \"LockMouseClick\" does nothing.").size(),
+              1u);
+    EXPECT_EQ(log.Matching("Lua function \"IsMouseClickLocked\" does nothing.").size(), 1u);
+    Frame(); // no task of the game is left to run
+}
+
+TEST_F(GameWindowTest, InitBindsEveryNameAndReplacesTheGuisGlobals)
+{
+    ASSERT_EQ(Eval("guiPlaySound, guiSetWindowVisible = PlaySound, SetWindowVisible "
+                   "assigned = {} setmetatable(_G, {__newindex = function(t, k, v) assigned[k] = true rawset(t, k, v) end})"),
+              "");
+    ASSERT_NE(MakeGame(), nullptr);
+    EXPECT_EQ(GameLuaRows().size(), 279u);
+    for (const TGameLuaRow& row : GameLuaRows())
+        EXPECT_EQ(Eval(std::string("return type(") + row.mName + ")"), "function") << row.mName;
+    EXPECT_EQ(Eval("return PlaySound ~= guiPlaySound, SetWindowVisible ~= guiSetWindowVisible, type(guiPlaySound)"),
+              "true true function");
+    EXPECT_EQ(Eval("return assigned.LockMouseClick, assigned.GetScreenShot"), "true true");
+}
+
+TEST_F(GameWindowTest, FunctionsNotBuiltYetSaySoOnceAndAnswerNothing)
+{
+    ASSERT_NE(MakeGame(), nullptr);
+    TLogCapture log;
+    EXPECT_EQ(Eval("CopyPFile() return select('#', CopyPFile('a', 'b')), select('#', Audio_IsDeviceAvailable())"),
+              "0 0");
+    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"CopyPFile\".").size(), 1u);
+    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"Audio_IsDeviceAvailable\".").size(), 1u);
+}
+
+TEST_F(GameWindowTest, ASecondGameWindowRebindsTheFunctionsAndReplacesTheClock)
+{
+    TGame* first = MakeGame();
+    ASSERT_NE(first, nullptr);
+    const std::shared_ptr<TClock> firstClock = gGameClock;
+    ASSERT_EQ(Eval("firstLock = LockMouseClick"), "");
+    mManager->SafeDestroyWindow(first);
+    mManager->DestroyPendingWindows();
+    TGame* second = MakeGame();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(gGameClock, firstClock);
+    ASSERT_EQ(Eval("LockMouseClick() firstLock()"), "");
+    EXPECT_EQ(second->GetMouseClickLockCount(), 1) << "the first window's closure does not reach the second";
+}
+
+} // namespace
