@@ -16,7 +16,7 @@ end
 MakeDialog {
     Window {
         name = "firstmenu"; x = 40; y = 170; w = 120; h = 256;
-        Entry("menu_new_game", 0),
+        Entry("menu_new_game", 0, function() SwapToModal("scripts/levels/lanternnight/level.lua") end),
         Entry("menu_continue", 50),
         Entry("menu_options", 100),
         Entry("menu_quit", 150),

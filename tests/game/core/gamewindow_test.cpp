@@ -13,8 +13,7 @@
 #include "core/media/tgamestate.h"
 #include "game/core/tgame.h"
 #include "game/core/tgamebinding.h"
-#include "tests/support/clocksupport.h"
-#include "tests/support/guisupport.h"
+#include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -22,83 +21,7 @@ using namespace WispTest;
 
 namespace {
 
-// Records every game-state value it sees, "key=value", and takes none.
-class TRecordingHandler : public TGameStateHandler {
-public:
-    explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) { }
-    bool OnSetState(const TString& key, const TString& value) override
-    {
-        mSeen->push_back(std::string(key.CStr()) + "=" + value.CStr());
-        return false;
-    }
-
-private:
-    std::vector<std::string>* mSeen;
-};
-
-class GameWindowTest : public TGuiTest {
-protected:
-    void SetUp() override
-    {
-        TGuiTest::SetUp();
-        TGameState::SetPlatformExists(true);
-        TGameState::Get()->AddHandler(std::make_unique<TRecordingHandler>(&mStates));
-        mScript = new TWindowScript();
-        mManager->SetScript(mScript);
-        mManager->RegisterWindowType("GameWindow", &TGame::Create);
-        gGameActive = true;
-    }
-    void TearDown() override
-    {
-        TGuiTest::TearDown();
-        TGameState::Teardown();
-        gGameClock.reset();
-        gGameActive = true;
-    }
-
-    std::string Eval(const std::string& chunk)
-    {
-        lua_State* L = mScript->GetOwnLuaState();
-        const int top = lua_gettop(L);
-        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-            std::string error = std::string("error: ") + lua_tostring(L, -1);
-            lua_settop(L, top);
-            return error;
-        }
-        std::string result;
-        for (int i = top + 1; i <= lua_gettop(L); ++i) {
-            lua_getglobal(L, "tostring");
-            lua_pushvalue(L, i);
-            lua_call(L, 1, 1);
-            result += (result.empty() ? "" : " ") + std::string(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_settop(L, top);
-        return result;
-    }
-
-    // A game window made by the script, with the chapter's hooks counting into globals.
-    TGame* MakeGame(const std::string& keys = "")
-    {
-        EXPECT_EQ(Eval("beginGames = 0 GameTotalTime = 0 "
-                       "function BeginGame() beginGames = beginGames + 1 end "
-                       "function Common_GameProcess(dt) GameTotalTime = GameTotalTime + dt end"),
-                  "");
-        EXPECT_EQ(Eval("MakeDialog { GameWindow { name = 'board', x = 0, y = 0, w = 1024, h = 768" + keys + " } }"), "");
-        return GetGame();
-    }
-
-    // One 20 ms frame of the window manager.
-    void Frame(int32_t ms = 20)
-    {
-        mClock.Advance(ms);
-        mManager->Update();
-    }
-
-    TManualClock mClock{5000};
-    TWindowScript* mScript = nullptr;
-    std::vector<std::string> mStates;
-};
+class GameWindowTest : public TGameTest {};
 
 TEST_F(GameWindowTest, InitNamesTheWindowReadsItsKeysAndStartsTheGame)
 {

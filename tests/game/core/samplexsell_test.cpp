@@ -15,11 +15,13 @@
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/txsellwindow.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tglimmerloghandler.h"
+#include "game/core/gamemain.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/guisupport.h"
 
@@ -79,6 +81,9 @@ TEST_F(SampleScriptTest, WithMetricsOnTheStartScriptLeavesItsRowsInTheUserFolder
     SetFileFolders(user.Root().string().c_str(), "", "", "", "");
     TGameState::SetPlatformExists(true);
     TGameState::Get()->AddHandler(std::make_unique<TGlimmerlogHandler>());
+    SetConfigValue("version", "sample");
+    StartMetricsSession(); // as the start-up does before the loading screen runs the script
+    SetConfigValue("version", "");
     Exec("ReadFile('scripts/base/playmetrics.lua')");
     // The status row is written at once; the session row when the game state goes at shutdown.
     TGameState::Teardown();
@@ -92,8 +97,8 @@ TEST_F(SampleScriptTest, WithMetricsOnTheStartScriptLeavesItsRowsInTheUserFolder
     for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
         rows.push_back((*it)[1].str() + (*it)[2].str());
     ASSERT_GE(rows.size(), 2u) << text;
-    EXPECT_EQ(rows[0], "SampleStarted,\"start screen\"");
-    EXPECT_EQ(rows[1], "SessionData,\"sample\",0,0");
+    EXPECT_EQ(rows[0], "SampleStarted,\"first menu\"");
+    EXPECT_EQ(rows[1], "SessionData,\"sample\",0,0,\"\"") << "the value, the timer and the two states";
     EXPECT_TRUE(std::filesystem::exists(user.Root() / "time.dat"));
 }
 

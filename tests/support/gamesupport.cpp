@@ -1,0 +1,91 @@
+// Game-core fixtures.
+#include "tests/support/gamesupport.h"
+
+#include <lua.hpp>
+
+#include "core/foundation/tclock.h"
+#include "core/foundation/tfileindex.h"
+#include "core/media/tgamestate.h"
+#include "game/core/tgame.h"
+#include "game/core/tgametimer.h"
+
+using namespace LF50;
+
+namespace WispTest {
+
+bool TRecordingStateHandler::OnSetState(const TString& key, const TString& value)
+{
+    mSeen->push_back(std::string(key.CStr()) + "=" + value.CStr());
+    return false;
+}
+
+void TGameTest::SetUp()
+{
+    mFiles.MakeFolder("assets");
+    mHere = std::make_unique<TCurrentFolder>(mFiles.Root());
+    ResetFileLayer();
+    TGuiTest::SetUp();
+    TGameState::SetPlatformExists(true);
+    TGameState::Get()->AddHandler(std::make_unique<TRecordingStateHandler>(&mStates));
+    mScript = new TWindowScript();
+    mManager->SetScript(mScript);
+    mManager->RegisterWindowType("GameWindow", &TGame::Create);
+    gGameActive = true;
+}
+
+void TGameTest::TearDown()
+{
+    TGuiTest::TearDown();
+    TGameState::Teardown();
+    gGameClock.reset();
+    gGameActive = true;
+    PauseAllGameTimers(false);
+    ResetFileLayer();
+    mHere.reset();
+}
+
+std::string TGameTest::Eval(const std::string& chunk)
+{
+    lua_State* L = mScript->GetOwnLuaState();
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+        std::string error = std::string("error: ") + lua_tostring(L, -1);
+        lua_settop(L, top);
+        return error;
+    }
+    std::string result;
+    for (int i = top + 1; i <= lua_gettop(L); ++i) {
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        result += (result.empty() ? "" : " ") + std::string(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+void TGameTest::WriteAsset(const std::string& name, const std::string& text)
+{
+    mFiles.Write("assets/" + name, text);
+    ResetFileLayer();
+    ScanFolder("assets", "");
+}
+
+TGame* TGameTest::MakeGame(const std::string& keys)
+{
+    EXPECT_EQ(Eval("beginGames = 0 GameTotalTime = 0 "
+                   "function BeginGame() beginGames = beginGames + 1 end "
+                   "function Common_GameProcess(dt) GameTotalTime = GameTotalTime + dt end"),
+              "");
+    EXPECT_EQ(Eval("MakeDialog { GameWindow { name = 'board', x = 0, y = 0, w = 1024, h = 768" + keys + " } }"), "");
+    return GetGame();
+}
+
+void TGameTest::Frame(int32_t ms)
+{
+    mClock.Advance(ms);
+    mManager->Update();
+}
+
+} // namespace WispTest

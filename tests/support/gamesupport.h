@@ -1,0 +1,53 @@
+// Game-core fixtures: a window manager with a window script over a temporary assets folder, the
+// game window type registered, the game state with a handler that records every value, and the
+// engine's time moved by hand.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/gui/twindowscript.h"
+#include "core/media/tgamestatehandler.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/guisupport.h"
+
+class TGame;
+
+namespace WispTest {
+
+// Records every game-state value it sees as "key=value", and takes none.
+class TRecordingStateHandler : public LF50::TGameStateHandler {
+public:
+    explicit TRecordingStateHandler(std::vector<std::string>* seen) : mSeen(seen) { }
+    bool OnSetState(const LF50::TString& key, const LF50::TString& value) override;
+
+private:
+    std::vector<std::string>* mSeen;
+};
+
+class TGameTest : public TGuiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs a chunk in the window script; its results joined by " " (each through tostring), or
+    // "error: " and the message.
+    std::string Eval(const std::string& chunk);
+    // Writes an asset file (under the temporary assets folder, indexed at once).
+    void WriteAsset(const std::string& name, const std::string& text);
+    // A game window made by the script, with BeginGame counting into beginGames and
+    // Common_GameProcess adding its steps to GameTotalTime; keys are more description fields.
+    TGame* MakeGame(const std::string& keys = "");
+    // One frame of the window manager, ms later.
+    void Frame(int32_t ms = 20);
+
+    TManualClock mClock{5000};
+    TTempTree mFiles;
+    std::unique_ptr<TCurrentFolder> mHere;
+    LF50::TWindowScript* mScript = nullptr;
+    std::vector<std::string> mStates;
+};
+
+} // namespace WispTest
