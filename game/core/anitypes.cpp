@@ -15,14 +15,16 @@ using namespace LF50;
 
 namespace {
 
-// Toward zero, saturating, so that a far or non-finite position cannot overflow.
+// Positions the anis give a window stay within this many pixels of the origin, so that a far
+// position from a script or a damaged record cannot overflow the window's rectangle.
+constexpr float kAniPositionLimit = 16777216.0f;
+
+// Toward zero, limited as above; NaN gives 0.
 int32_t AniTruncate(float value)
 {
-    if (!(value > -2147483520.0f))
-        return std::isnan(value) ? 0 : INT32_MIN;
-    if (value >= 2147483520.0f)
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -kAniPositionLimit, kAniPositionLimit));
 }
 
 void AniMoveWindow(TWindow* window, float x, float y)

@@ -97,6 +97,22 @@ TEST_F(AniTypesTest, MovesFromTheirTables)
     EXPECT_FALSE(noTarget.Process(0.1f));
 }
 
+// Positions far out of range (from a script or a damaged record) keep the window whole.
+TEST_F(AniTypesTest, FarMovesKeepTheWindowWhole)
+{
+    for (const char* table : {"{ pos = { x = 3e9, y = -3e9 }, time = 0, absolute = false }",
+                              "{ pos = { x = 1/0, y = 0/0 }, time = 0 }"}) {
+        mWindow->SetPosition(10, 20);
+        TAniMove move;
+        move.SetTarget(mWindow);
+        ASSERT_TRUE(move.InitFromTable(*Table(table)));
+        move.Start();
+        move.Process(0.1f);
+        EXPECT_EQ(mWindow->GetWidth(), 10) << table;
+        EXPECT_EQ(mWindow->GetHeight(), 10) << table;
+    }
+}
+
 TEST_F(AniTypesTest, ShakesStayInTheirAreaAroundTheStart)
 {
     SeedGameRand(1234);
