@@ -54,27 +54,6 @@ void TAni::Reset()
     mProgress = 0.0f;
 }
 
-bool TAni::Process(float dt)
-{
-    mElapsed += dt;
-    if (mDuration < 0.0f)
-        return true;
-    mProgress = mDuration == 0.0f ? 1.0f : std::clamp(mElapsed / mDuration, 0.0f, 1.0f);
-    if (mElapsed < mDuration)
-        return true;
-    if (mLoop) {
-        // One restart per step, however far the step overshoots.
-        const float overshoot = mElapsed - mDuration;
-        Reset();
-        mElapsed = overshoot;
-        if (mDuration > 0.0f)
-            mProgress = std::clamp(overshoot / mDuration, 0.0f, 1.0f);
-    } else if (!mStopped) {
-        Stop();
-    }
-    return true;
-}
-
 bool TAni::Serialize(TBuffer& buffer)
 {
     ForgetDeadTarget();

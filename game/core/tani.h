@@ -5,6 +5,7 @@
 // geometry anis. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -81,6 +82,28 @@ protected:
     bool mStopped = true;
     int mPauseClass = kAniPausable;
 };
+
+// Inline: every class's step begins with it, once per ani and frame.
+inline bool TAni::Process(float dt)
+{
+    mElapsed += dt;
+    if (mDuration < 0.0f)
+        return true;
+    mProgress = mDuration == 0.0f ? 1.0f : std::clamp(mElapsed / mDuration, 0.0f, 1.0f);
+    if (mElapsed < mDuration)
+        return true;
+    if (mLoop) {
+        // One restart per step, however far the step overshoots.
+        const float overshoot = mElapsed - mDuration;
+        Reset();
+        mElapsed = overshoot;
+        if (mDuration > 0.0f)
+            mProgress = std::clamp(overshoot / mDuration, 0.0f, 1.0f);
+    } else if (!mStopped) {
+        Stop();
+    }
+    return true;
+}
 
 // The anis that change a window's geometry.
 class TAniTransform : public TAni { };
