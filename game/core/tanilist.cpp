@@ -5,8 +5,8 @@
 
 #include "core/foundation/tlog.h"
 #include "game/core/anifactory.h"
-#include "game/core/tbuffer.h"
 #include "game/core/tanilua.h"
+#include "game/core/tbuffer.h"
 
 using namespace LF50;
 

@@ -23,7 +23,7 @@ void BufferPut32(uint8_t* out, uint32_t value)
 uint32_t BufferGet32(const uint8_t* in)
 {
     return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
+        static_cast<uint32_t>(in[3]) << 24;
 }
 
 uint32_t FloatBits(float value)
@@ -65,7 +65,9 @@ TBuffer::TBuffer(std::unique_ptr<TGrowthStrategy> strategy) : mStrategy(std::mov
         mStrategy = std::make_unique<TChunkGrowthStrategy>(kDefaultChunk);
 }
 
-TBuffer::TBuffer(int32_t chunk) : mStrategy(std::make_unique<TChunkGrowthStrategy>(chunk)) { }
+TBuffer::TBuffer(int32_t chunk) : mStrategy(std::make_unique<TChunkGrowthStrategy>(chunk))
+{
+}
 
 TBuffer::~TBuffer()
 {

@@ -15,7 +15,7 @@
 
 namespace LF50 {
 struct TWindowTransform;
-}
+} // namespace LF50
 
 // A window's identity in save data: the MD5 digest of its name path and whether it was made.
 struct WindowId {

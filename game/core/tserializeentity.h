@@ -7,7 +7,7 @@
 
 namespace LF50 {
 class TWindow;
-}
+} // namespace LF50
 
 class TSerializeEntity {
 public:

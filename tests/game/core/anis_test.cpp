@@ -158,17 +158,21 @@ TEST_F(AniListTest, ChangesFromLuaDuringThePassAreSafe)
     };
     const Case cases[] = {
         {"remove the running one", [](TAniList& l, TWindow* w, TAni*) { l.RemoveByTarget(w); }, true, 1},
-        {"remove a later one", [](TAniList& l, TWindow*, TAni* later) {
+        {"remove a later one",
+         [](TAniList& l, TWindow*, TAni* later) {
              TThisAni predicate(later);
              l.RemoveMatching(predicate);
-         }, false, 1},
-        {"replace the running one", [](TAniList& l, TWindow* w, TAni*) {
+         },
+         false, 1},
+        {"replace the running one",
+         [](TAniList& l, TWindow* w, TAni*) {
              auto fresh = std::make_unique<TProbeAni>();
              fresh->SetTarget(w);
              fresh->SetDuration(-1);
              fresh->Start();
              l.SetAt(l.FindByTarget(w, true), std::move(fresh));
-         }, true, 2},
+         },
+         true, 2},
         {"clear", [](TAniList& l, TWindow*, TAni*) { l.Clear(); }, false, 0},
     };
     for (const Case& c : cases) {
@@ -243,11 +247,20 @@ TEST_F(AniListTest, FactoriesKnowSaveAndScriptNames)
         const char* saveName; // null: nothing is made
     };
     const Case cases[] = {
-        {"move", "class TAniMove"},           {"class TAniMove", "class TAniMove"}, {"shake", "class TAniShake"},
-        {"scale", "class TAniScale"},         {"rotate", "class TAniRotate"},       {"zoom", "class TAniZoom"},
-        {"func", "class TAniFunc"},           {"action", "class TAction"},          {"command", "class TAniCommand"},
-        {"pathMove", "class TAniPathMove"},   {"class TAniPathMove", "class TAniPathMove"},
-        {"alpha", nullptr},                   {"Move", nullptr},                    {"", nullptr},
+        {"move", "class TAniMove"},
+        {"class TAniMove", "class TAniMove"},
+        {"shake", "class TAniShake"},
+        {"scale", "class TAniScale"},
+        {"rotate", "class TAniRotate"},
+        {"zoom", "class TAniZoom"},
+        {"func", "class TAniFunc"},
+        {"action", "class TAction"},
+        {"command", "class TAniCommand"},
+        {"pathMove", "class TAniPathMove"},
+        {"class TAniPathMove", "class TAniPathMove"},
+        {"alpha", nullptr},
+        {"Move", nullptr},
+        {"", nullptr},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TAni> ani = GetAniFactory().Create(c.key);
@@ -306,8 +319,7 @@ TEST_F(AniListTest, PredicatesSelectByClassTargetAndName)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TLuaTable> table = Table(c.table);
-        std::unique_ptr<TAniPredicate> predicate =
-            GetAniPredicateFactory().Create(table->GetString("type", TString()));
+        std::unique_ptr<TAniPredicate> predicate = GetAniPredicateFactory().Create(table->GetString("type", TString()));
         ASSERT_NE(predicate, nullptr) << c.table;
         predicate->InitFromTable(*table);
         int matches = 0;
@@ -484,7 +496,12 @@ TEST_F(AniRecordTest, RestoredTargetsBindBySameNamedWindowsIds)
         {"the left one", left, nullptr, left},
         {"the right one", right, nullptr, right},
         {"none matches: the first by name", right, [&] { right->GetParent()->SetName("moved"); }, firstFound},
-        {"no window of the name", left, [&] { left->SetName("gone"); right->SetName("gone"); }, nullptr},
+        {"no window of the name", left,
+         [&] {
+             left->SetName("gone");
+             right->SetName("gone");
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         TAniList list;
@@ -517,15 +534,17 @@ TEST_F(AniRecordTest, BadRecordsStopTheListAndKeepWhatCameBefore)
          "[TAniList::Deserialize] Unknown class \"class TProbeAni\"."},
         {"short record", [](TRecordBytes& r) { r.Str("class TAniMove").Int(100).Float(1); },
          "[TAniList::Deserialize] Bad record of \"class TAniMove\"."},
-        {"path count beyond the data", [&](TRecordBytes& r) {
-             r.Str("class TAniPathMove").Int(pathBadCount[0]).Int(pathBadCount[1]).Float(1);
-         }, "[TAniList::Deserialize] Bad record of \"class TAniPathMove\"."},
-        {"path current point outside", [&](TRecordBytes& r) {
+        {"path count beyond the data",
+         [&](TRecordBytes& r) { r.Str("class TAniPathMove").Int(pathBadCount[0]).Int(pathBadCount[1]).Float(1); },
+         "[TAniList::Deserialize] Bad record of \"class TAniPathMove\"."},
+        {"path current point outside",
+         [&](TRecordBytes& r) {
              r.Str("class TAniPathMove").Int(pathBadCurrent[0]).Int(pathBadCurrent[1]);
              for (int i = 0; i < 6; ++i)
                  r.Float(0);
              r.Int(100).Float(0).Float(0).Float(0).Byte(0).Byte(0).Str("").Int(0).Int(0);
-         }, "[TAniList::Deserialize] Bad record of \"class TAniPathMove\"."},
+         },
+         "[TAniList::Deserialize] Bad record of \"class TAniPathMove\"."},
         {"negative count", nullptr, "[TAniList::Deserialize] Bad count -1."},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ TEST_F(AniTypesTest, FadesShowAtTheStartAndHideAtTheEndOfAFadeToZero)
         bool visibleAtEnd;
     };
     const Case cases[] = {
-        {0.0f, true, 0.0f, true, false}, {0.5f, false, 0.5f, true, true}, {1.5f, true, 1.0f, true, true},
+        {0.0f, true, 0.0f, true, false},  {0.5f, false, 0.5f, true, true},   {1.5f, true, 1.0f, true, true},
         {-1.0f, true, 0.0f, true, false}, {0.0f, false, 0.0f, false, false},
     };
     for (const Case& c : cases) {
@@ -100,8 +100,8 @@ TEST_F(AniTypesTest, MovesFromTheirTables)
 // Positions far out of range (from a script or a damaged record) keep the window whole.
 TEST_F(AniTypesTest, FarMovesKeepTheWindowWhole)
 {
-    for (const char* table : {"{ pos = { x = 3e9, y = -3e9 }, time = 0, absolute = false }",
-                              "{ pos = { x = 1/0, y = 0/0 }, time = 0 }"}) {
+    for (const char* table :
+         {"{ pos = { x = 3e9, y = -3e9 }, time = 0, absolute = false }", "{ pos = { x = 1/0, y = 0/0 }, time = 0 }"}) {
         mWindow->SetPosition(10, 20);
         TAniMove move;
         move.SetTarget(mWindow);
@@ -143,8 +143,9 @@ TEST_F(AniTypesTest, ShakesStayInTheirAreaAroundTheStart)
         still.Start();
         EXPECT_EQ(still.GetDuration(), 0.0f) << table;
         still.Process(0.1f);
-        EXPECT_EQ(Position(), (std::pair<int32_t, int32_t>{static_cast<int32_t>(still.GetEndX()),
-                                                           static_cast<int32_t>(still.GetEndY())}))
+        EXPECT_EQ(
+            Position(),
+            (std::pair<int32_t, int32_t>{static_cast<int32_t>(still.GetEndX()), static_cast<int32_t>(still.GetEndY())}))
             << table;
     }
 
@@ -173,16 +174,28 @@ TEST_F(AniTypesTest, PathsRunPointToPoint)
     };
     const Case cases[] = {
         {"{ { x = 5, y = 5, time = 3 } }", {0.1f}, {5, 5}, 0.0f, true},
-        {"{ { x = 10, y = 0, time = 1 }, { x = 99, y = 99, time = -1 }, { x = 20, y = 0, time = 1 } }", {0.5f}, {5, 0},
-         1.0f, false},
-        {"{ { x = 10, y = 0, time = 1 }, { x = 99, y = 99, time = -1 }, { x = 20, y = 0, time = 1 } }", {0.5f, 0.5f},
-         {20, 0}, 1.0f, true},
+        {"{ { x = 10, y = 0, time = 1 }, { x = 99, y = 99, time = -1 }, { x = 20, y = 0, time = 1 } }",
+         {0.5f},
+         {5, 0},
+         1.0f,
+         false},
+        {"{ { x = 10, y = 0, time = 1 }, { x = 99, y = 99, time = -1 }, { x = 20, y = 0, time = 1 } }",
+         {0.5f, 0.5f},
+         {20, 0},
+         1.0f,
+         true},
         {"{ { x = 10, y = 0, time = 1 }, 'not a point', { x = 30, y = 0, time = 1 } }", {0.5f}, {5, 0}, 1.0f, false},
-        {"{ { x = 0, y = 0, time = 0 }, { x = 0, y = 10, time = 2 }, { x = 0, y = 30, time = 0 } }", {1.0f}, {0, 20},
-         2.0f, false},
+        {"{ { x = 0, y = 0, time = 0 }, { x = 0, y = 10, time = 2 }, { x = 0, y = 30, time = 0 } }",
+         {1.0f},
+         {0, 20},
+         2.0f,
+         false},
         {"{ { x = 0, y = 0, time = 1 }, { x = 10, y = 0, time = 1 }, loop = true }", {1.5f}, {5, 0}, 2.0f, false},
         {"{ { x = 0, y = 0, time = 1 }, { x = 10, y = 0, time = 1 }, loop = true }", {1.5f, 1.0f}, {5, 0}, 2.0f, false},
-        {"{ { x = 10, y = 20, time = 1 }, { x = 30, y = 20, time = 1 }, absolute = true }", {0.5f}, {10, 0}, 1.0f,
+        {"{ { x = 10, y = 20, time = 1 }, { x = 30, y = 20, time = 1 }, absolute = true }",
+         {0.5f},
+         {10, 0},
+         1.0f,
          false},
     };
     for (const Case& c : cases) {

@@ -40,9 +40,14 @@ TEST(BufferTest, ChunkGrowthIsLinearFromTheCurrentCapacity)
         uint32_t current, needed, expected;
     };
     const Case cases[] = {
-        {65535, 0, 4, 65535},          {65535, 0, 65536, 131070},   {65535, 65535, 65535, 65535},
-        {65535, 65535, 100, 65535},    {128, 0, 129, 256},          {128, 100, 101, 228},
-        {1024, 0, 0, 0},               {64, 0, UINT32_MAX, UINT32_MAX},
+        {65535, 0, 4, 65535},
+        {65535, 0, 65536, 131070},
+        {65535, 65535, 65535, 65535},
+        {65535, 65535, 100, 65535},
+        {128, 0, 129, 256},
+        {128, 100, 101, 228},
+        {1024, 0, 0, 0},
+        {64, 0, UINT32_MAX, UINT32_MAX},
     };
     for (const Case& c : cases) {
         TBuffer::TChunkGrowthStrategy strategy(c.chunk);
@@ -85,19 +90,25 @@ TEST(BufferTest, EachWriteLaysOutItsLittleEndianBytes)
         {"int", [](TBuffer& b) { b.WriteInt(0x12345678); }, {0x78, 0x56, 0x34, 0x12}},
         {"negative int", [](TBuffer& b) { b.WriteInt(-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
         {"float", [](TBuffer& b) { b.WriteFloat(1.0f); }, {0x00, 0x00, 0x80, 0x3F}},
-        {"bool", [](TBuffer& b) { b.WriteBool(true); b.WriteBool(false); }, {1, 0}},
+        {"bool",
+         [](TBuffer& b) {
+             b.WriteBool(true);
+             b.WriteBool(false);
+         },
+         {1, 0}},
         {"64", [](TBuffer& b) { b.Write64(0x1122334455667788ull); }, {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}},
         {"double", [](TBuffer& b) { b.WriteDouble(1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
-        {"int4", [&](TBuffer& b) { b.WriteInt4(four); },
-         {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0}},
-        {"window id", [&](TBuffer& b) { b.WriteWindowId(id); },
+        {"int4", [&](TBuffer& b) { b.WriteInt4(four); }, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0, 0, 0, 0}},
+        {"window id",
+         [&](TBuffer& b) { b.WriteWindowId(id); },
          {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 1}},
         {"empty string", [](TBuffer& b) { b.WriteString(TString()); }, {0, 0, 0, 0}},
         {"ascii string", [](TBuffer& b) { b.WriteString("ab"); }, {2, 0, 0, 0, 'a', 'b'}},
         // Two code points, three bytes: the count is of bytes.
         {"utf-8 string", [](TBuffer& b) { b.WriteString("\xC3\xA9t"); }, {3, 0, 0, 0, 0xC3, 0xA9, 't'}},
         {"empty nested", [](TBuffer& b) { b.WriteBuffer(TBuffer(128)); }, {0, 0, 0, 0}},
-        {"nested", [](TBuffer& b) {
+        {"nested",
+         [](TBuffer& b) {
              TBuffer inner(64);
              inner.WriteChar(7);
              inner.WriteChar(9);
@@ -188,26 +199,30 @@ TEST(BufferTest, BadReadsYieldNothingAndMarkTheBuffer)
         {"char of nothing", {}, [](TBuffer& b) { return b.ReadChar() == 0; }},
         {"64 past the end", {1, 2, 3, 4}, [](TBuffer& b) { return b.Read64() == 0; }},
         {"id past the end", std::vector<uint8_t>(16, 1), [](TBuffer& b) { return !b.ReadWindowId().mValid; }},
-        {"string longer than the data", {5, 0, 0, 0, 'a', 'b'},
+        {"string longer than the data",
+         {5, 0, 0, 0, 'a', 'b'},
          [](TBuffer& b) {
              TString s("x");
              b.ReadString(s);
              return s.IsEmpty();
          }},
-        {"string of negative length", {0xFF, 0xFF, 0xFF, 0xFF, 'a'},
+        {"string of negative length",
+         {0xFF, 0xFF, 0xFF, 0xFF, 'a'},
          [](TBuffer& b) {
              TString s("x");
              b.ReadString(s);
              return s.IsEmpty();
          }},
-        {"nested of negative length", {0xFE, 0xFF, 0xFF, 0xFF},
+        {"nested of negative length",
+         {0xFE, 0xFF, 0xFF, 0xFF},
          [](TBuffer& b) {
              TBuffer target(64);
              target.WriteInt(3);
              b.ReadBuffer(target);
              return target.GetPosition() == 4;
          }},
-        {"nested longer than the data", {9, 0, 0, 0, 1},
+        {"nested longer than the data",
+         {9, 0, 0, 0, 1},
          [](TBuffer& b) {
              TBuffer target(64);
              b.ReadBuffer(target);
