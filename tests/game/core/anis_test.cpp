@@ -2,6 +2,8 @@
 // predicates, the list record with target restore, and the seven window anis.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
