@@ -2,7 +2,7 @@
 // scene's. The scene windows come later; until then there are none.
 #pragma once
 
-struct TAniList;
+class TAniList;
 
 // The ani list of the active scene; null when there is none.
 TAniList* GetActiveSceneAniList();

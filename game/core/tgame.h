@@ -97,6 +97,12 @@ public:
     void CallGameProcess(float dt);
     // Runs "name='value'" in the window script, the value quoted as a Lua string.
     void SetLuaString(const LF50::TString& name, const LF50::TString& value);
+    // The window an ani's or a predicate's "target" names (scenes, close-ups, items); null when
+    // none. Built with the animation functions.
+    LF50::TWindow* FindItemWindow(const LF50::TString& name);
+    // Sets the window script's global to the number (an action step's "time"). Built with the
+    // animation functions.
+    bool SetLuaNumber(const LF50::TString& name, double value);
     // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
     void UpdateCursor(bool drawing);
     void DrawTip();

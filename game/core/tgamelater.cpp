@@ -4,6 +4,20 @@
 #include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 
+using namespace LF50;
+
+TWindow* TGame::FindItemWindow(const TString& /*name*/)
+{
+    LogNotBuiltOnce("TGame::FindItemWindow", "no item lookup");
+    return nullptr;
+}
+
+bool TGame::SetLuaNumber(const TString& /*name*/, double /*value*/)
+{
+    LogNotBuiltOnce("TGame::SetLuaNumber", "no step time");
+    return false;
+}
+
 void TGame::HintSetFxCount(unsigned int /*count*/)
 {
     LogNotBuiltOnce("TGame", "no hint effects");

@@ -14,7 +14,9 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
+#include "game/core/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "tests/support/appsupport.h"
@@ -73,6 +75,15 @@ protected:
         lua_pop(L, 1);
         return value;
     }
+    std::string LuaString(const char* name)
+    {
+        lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text != nullptr ? text : "";
+        lua_pop(L, 1);
+        return value;
+    }
     void Click(TWindow* window)
     {
         const TRect rect = window->GetGlobalRect();
@@ -127,6 +138,51 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     for (int i = 0; i < 10; ++i)
         Frame();
     EXPECT_NEAR(LuaNumber("GameTotalTime") - paused, 0.2, 0.021);
+}
+
+// The chapter's opening runs as a scripted action on the game thread's global list, with its
+// firefly ambience as delayed commands beside it, on the hand-moved clock. The fades themselves
+// (StartAniAlpha) are not bound yet: the steps are checked by what they note.
+TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
+{
+    TGameScript display;
+    ASSERT_TRUE(Start(display));
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    Click(Find("menu_new_game"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    EXPECT_NE(Find("titlecard"), nullptr);
+
+    TAniList& anis = GetGame()->GetGameThread()->GetGlobalAnis();
+    auto opening = std::make_unique<TAction>();
+    ASSERT_TRUE(opening->LoadTable("ChapterOpening"));
+    opening->Start();
+    anis.Add(std::move(opening));
+    std::unique_ptr<TLuaTable> ambience = TWindowManager::Instance()->GetScript()->GetGlobalTable("FireflyAmbience");
+    ASSERT_NE(ambience, nullptr);
+    for (size_t i = 1; i <= ambience->GetLength(); ++i) {
+        std::unique_ptr<TLuaTable> entry = ambience->GetTable(static_cast<double>(i));
+        ASSERT_NE(entry, nullptr);
+        auto command = std::make_unique<TAniCommand>();
+        command->Setup(static_cast<float>(entry->GetNumber(1, 0)), entry->GetString(2, TString()));
+        command->Start();
+        anis.Add(std::move(command));
+    }
+
+    Frame();
+    EXPECT_EQ(LuaString("OpeningLog"), "card;");
+    EXPECT_EQ(LuaNumber("Fireflies"), 0.0);
+
+    // Three seconds in, the card's fade ends and the square's line begins in the same frame;
+    // the fireflies of 0.5 and 1.5 s have risen, the one of 3.5 s not yet.
+    ASSERT_TRUE(FramesUntil([&] { return LuaString("OpeningLog") != "card;"; }));
+    EXPECT_EQ(LuaString("OpeningLog"), "card;card gone;square;");
+    EXPECT_EQ(LuaNumber("Fireflies"), 3.0);
+
+    ASSERT_TRUE(FramesUntil([&] { return anis.GetCount() == 0; })) << "the opening never ends";
+    EXPECT_EQ(LuaString("OpeningLog"), "card;card gone;square;opened;");
+    EXPECT_EQ(LuaNumber("Fireflies"), 7.0);
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+// TAni: the base of the game's animation actions (anis). An ani does not run by itself: an ani
+// list (tanilist.h) owns it and hands it a time step once per frame for its pause class. The
+// base keeps the timing (elapsed, duration, progress, loop, stopped), the target window and the
+// save record shared by every class. TAniTransform and TAniTransformPos are the bases of the
+// geometry anis. Main thread only.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "core/foundation/tstring.h"
+
+namespace LF50 {
+class TLuaTable;
+class TWindow;
+} // namespace LF50
+
+class TBuffer;
+
+// Pause classes of an ani: pausable ones stop with the game clock.
+inline constexpr int kAniPausable = 0;
+inline constexpr int kAniUnpausable = 1;
+
+class TAni {
+public:
+    TAni() = default;
+    virtual ~TAni() = default;
+    TAni(const TAni&) = delete;
+    TAni& operator=(const TAni&) = delete;
+
+    // Reads "pausable" (default true) and "target" (a window name; empty keeps the target).
+    // False means the ani cannot run and its creator deletes it.
+    virtual bool InitFromTable(LF50::TLuaTable& table);
+    // Binds the target (not owned; null allowed).
+    virtual bool SetTarget(LF50::TWindow* window);
+    // A new ani is stopped until started.
+    virtual void Start() { mStopped = false; }
+    // The list deletes stopped anis after its pass.
+    virtual void Stop() { mStopped = true; }
+    // Elapsed and progress to 0.
+    virtual void Reset();
+    // Advances by dt seconds; false asks the list to stop the ani.
+    virtual bool Process(float dt);
+    // The base record: version, timing, flags, target name and id.
+    virtual bool Serialize(TBuffer& buffer);
+    // Reads the base record; false when the buffer ran short (it is then marked).
+    virtual bool Deserialize(TBuffer& buffer);
+    // The class's name in list records ("class TAniMove"); null for anis never kept in a list.
+    virtual const char* GetSaveName() const = 0;
+
+    bool IsStopped() const { return mStopped; }
+    // Null also once the target window is destroyed.
+    LF50::TWindow* GetTarget() const { return mTargetAlive.expired() ? nullptr : mTarget; }
+    // Forgets a target window that was destroyed; lists call it before each step.
+    void ForgetDeadTarget()
+    {
+        if (mTarget != nullptr && mTargetAlive.expired())
+            BindTarget(nullptr);
+    }
+    float GetElapsed() const { return mElapsed; }
+    void SetElapsed(float elapsed) { mElapsed = elapsed; }
+    // Seconds; negative means endless.
+    float GetDuration() const { return mDuration; }
+    void SetDuration(float duration) { mDuration = duration; }
+    float GetProgress() const { return mProgress; }
+    bool GetLoop() const { return mLoop; }
+    void SetLoop(bool loop) { mLoop = loop; }
+    int GetPauseClass() const { return mPauseClass; }
+    void SetPauseClass(int pauseClass) { mPauseClass = pauseClass; }
+
+protected:
+    // Sets the target and the handle that tells when it is destroyed.
+    void BindTarget(LF50::TWindow* window);
+
+    LF50::TWindow* mTarget = nullptr;
+    std::weak_ptr<const bool> mTargetAlive;
+    float mElapsed = 0.0f;
+    float mDuration = 0.0f;
+    float mProgress = 0.0f;
+    bool mLoop = false;
+    bool mStopped = true;
+    int mPauseClass = kAniPausable;
+};
+
+// Inline: every class's step begins with it, once per ani and frame.
+inline bool TAni::Process(float dt)
+{
+    mElapsed += dt;
+    if (mDuration < 0.0f)
+        return true;
+    mProgress = mDuration == 0.0f ? 1.0f : std::clamp(mElapsed / mDuration, 0.0f, 1.0f);
+    if (mElapsed < mDuration)
+        return true;
+    if (mLoop) {
+        // One restart per step, however far the step overshoots.
+        const float overshoot = mElapsed - mDuration;
+        Reset();
+        mElapsed = overshoot;
+        if (mDuration > 0.0f)
+            mProgress = std::clamp(overshoot / mDuration, 0.0f, 1.0f);
+    } else if (!mStopped) {
+        Stop();
+    }
+    return true;
+}
+
+// The anis that change a window's geometry.
+class TAniTransform : public TAni { };
+
+// The anis that move a window: they remember where it stood when they were bound to it.
+class TAniTransformPos : public TAniTransform {
+public:
+    // Null gives false; otherwise the window's left and top become the start position.
+    bool SetTarget(LF50::TWindow* window) override;
+    int32_t GetStartX() const { return mStartX; }
+    int32_t GetStartY() const { return mStartY; }
+
+protected:
+    // The start position after the base record (the move, shake and path records).
+    void SerializeStart(TBuffer& buffer) const;
+    void DeserializeStart(TBuffer& buffer);
+
+    int32_t mStartX = 0;
+    int32_t mStartY = 0;
+};
+
+// The window an ani's "target" key names, found through the game controller's item lookup.
+LF50::TWindow* FindAniTarget(const LF50::TString& name);
+// The root of the window tree (the manager's screen), or null without a manager.
+LF50::TWindow* GetAniRootWindow();
+// The record version word every ani record carries.
+inline constexpr int32_t kAniRecordVersion = 100;
