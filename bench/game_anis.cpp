@@ -87,4 +87,17 @@ void BM_VectorAppendInts(benchmark::State& state)
 }
 BENCHMARK(BM_VectorAppendInts);
 
+// The same writes into one chunk of 1 MB: the writes' own cost without the growth.
+void BM_BufferWriteIntsOneChunk(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TBuffer buffer(1 << 20);
+        for (int32_t i = 0; i < kWords; ++i)
+            buffer.WriteInt(i);
+        benchmark::DoNotOptimize(buffer.GetData());
+    }
+    state.SetBytesProcessed(state.iterations() * kWords * 4);
+}
+BENCHMARK(BM_BufferWriteIntsOneChunk);
+
 } // namespace

@@ -29,13 +29,14 @@ TWindow* AddWindow(TWindow* parent, const char* name, int32_t x, int32_t y)
 
 void MakeTree()
 {
-    static TTaskList tasks;
-    static TWindowManager manager;
+    // Never destroyed: the window name index, a static of its own, may go first at exit.
+    static auto* tasks = new TTaskList();
+    static auto* manager = new TWindowManager();
     TWindowManagerLinks links;
-    links.mTaskList = &tasks;
-    manager.SetLinks(links);
+    links.mTaskList = tasks;
+    manager->SetLinks(links);
     auto* screen = new TScreen();
-    manager.SetScreen(screen);
+    manager->SetScreen(screen);
     screen->SetSize(1024, 768);
     TWindow* scene = AddWindow(screen, "scene", 0, 0);
     AddWindow(scene, "target", 10, 20);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "core/foundation/tstring.h"
 #include "game/core/tani.h"
@@ -72,7 +73,12 @@ public:
     void InitFromTable(LF50::TLuaTable& table) override;
     bool Matches(const TAni& ani) const override
     {
-        return mWindow != nullptr && ani.GetTarget() == mWindow && dynamic_cast<const T*>(&ani) != nullptr;
+        if (mWindow == nullptr || ani.GetTarget() != mWindow)
+            return false;
+        if constexpr (std::is_same_v<T, TAni>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&ani) != nullptr;
     }
     void SetWindow(const LF50::TWindow* window) { mWindow = window; }
 

@@ -42,7 +42,7 @@ bool TAniAlpha::Setup(TWindow* window, float alpha, float seconds)
 {
     if (window == nullptr)
         return false;
-    mTarget = window;
+    BindTarget(window);
     if (alpha > 0.0f)
         window->ModifyFlags(TWindow::kFlagVisible, true);
     if (const TWindowRGBA* rgba = AsWindowRGBA(window))
@@ -98,7 +98,7 @@ bool TAniAlpha::Deserialize(TBuffer& buffer)
 
 bool TAniRotate::Setup(TWindow* window, float /*degrees*/, float /*seconds*/)
 {
-    mTarget = window;
+    BindTarget(window);
     // Only scene items turn; a plain window keeps the ani, which ends at its first step.
     return false;
 }
@@ -199,7 +199,7 @@ bool TAniScale::Deserialize(TBuffer& buffer)
 
 void TAniZoom::Setup(TWindow* window, float zoom, float seconds)
 {
-    mTarget = window;
+    BindTarget(window);
     mDuration = seconds;
     mTargetZoom = zoom;
     // The source is the item's zoom or scale; a plain window leaves it as it was.

@@ -81,7 +81,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameItem3D", nullptr},
 };
 
-TWindowScript* WindowScript()
+TWindowScript* StartupScript()
 {
     TWindowManager* manager = TWindowManager::Instance();
     return manager != nullptr ? manager->GetScript() : nullptr;
@@ -112,7 +112,7 @@ void VerifyQuit(const TInputEvent& event)
         QuitProgram();
         return;
     }
-    TWindowScript* script = WindowScript();
+    TWindowScript* script = StartupScript();
     if (script == nullptr || !script->RunScriptFile(kQuitVerifyScript)) {
         LogLine(TString::Format("[OnSystemEvent] \"%s\" did not run: the game quits.", kQuitVerifyScript));
         QuitProgram();
@@ -124,7 +124,7 @@ void OnActiveChanged(bool active)
     PauseAllGameTimers(!active);
     if (gGame == nullptr || !gGameClock)
         return;
-    TWindowScript* script = WindowScript();
+    TWindowScript* script = StartupScript();
     std::unique_ptr<TLuaFunction> pauseGame = script != nullptr ? script->GetGlobalFunction("Common_PauseGame") : nullptr;
     const auto callPauseGame = [&](bool paused) {
         if (!pauseGame)
@@ -167,7 +167,7 @@ TWindow* GetLoadingScreen()
 bool GameMain(const char*)
 {
     TSoundContoller::Instance();
-    TWindowScript* script = WindowScript();
+    TWindowScript* script = StartupScript();
     if (script != nullptr) {
         lua_State* L = script->GetLuaState();
         lua_pushcfunction(L, luaopen_math);

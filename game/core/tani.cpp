@@ -26,19 +26,25 @@ TWindow* FindAniTarget(const TString& name)
     return game != nullptr ? game->FindItemWindow(name) : nullptr;
 }
 
+void TAni::BindTarget(TWindow* window)
+{
+    mTarget = window;
+    mTargetAlive = window != nullptr ? window->GetAliveHandle() : std::weak_ptr<const bool>();
+}
+
 bool TAni::InitFromTable(TLuaTable& table)
 {
     if (!table.GetBool("pausable", true))
         mPauseClass = kAniUnpausable;
     const TString target = table.GetString("target", TString());
     if (target.IsSet())
-        mTarget = FindAniTarget(target);
+        BindTarget(FindAniTarget(target));
     return true;
 }
 
 bool TAni::SetTarget(TWindow* window)
 {
-    mTarget = window;
+    BindTarget(window);
     return true;
 }
 
@@ -71,6 +77,7 @@ bool TAni::Process(float dt)
 
 bool TAni::Serialize(TBuffer& buffer)
 {
+    ForgetDeadTarget();
     buffer.WriteInt(kAniRecordVersion);
     buffer.WriteFloat(mElapsed);
     buffer.WriteFloat(mDuration);
@@ -105,7 +112,7 @@ bool TAni::Deserialize(TBuffer& buffer)
     mLoop = loop;
     mStopped = stopped;
     mPauseClass = kAniPausable;
-    mTarget = nullptr;
+    BindTarget(nullptr);
     TWindow* root = GetAniRootWindow();
     if (name.IsEmpty() || root == nullptr)
         return true;
@@ -114,18 +121,18 @@ bool TAni::Deserialize(TBuffer& buffer)
     root->FindAllByName(found, name);
     for (TWindow* window : found) {
         if (GetWindowId(window).Matches(id)) {
-            mTarget = window;
+            BindTarget(window);
             return true;
         }
     }
     if (!found.empty())
-        mTarget = root->FindByName(name);
+        BindTarget(root->FindByName(name));
     return true;
 }
 
 bool TAniTransformPos::SetTarget(TWindow* window)
 {
-    mTarget = window;
+    BindTarget(window);
     if (window == nullptr)
         return false;
     mStartX = window->GetRect().left;

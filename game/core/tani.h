@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/foundation/tstring.h"
 
@@ -48,7 +49,14 @@ public:
     virtual const char* GetSaveName() const = 0;
 
     bool IsStopped() const { return mStopped; }
-    LF50::TWindow* GetTarget() const { return mTarget; }
+    // Null also once the target window is destroyed.
+    LF50::TWindow* GetTarget() const { return mTargetAlive.expired() ? nullptr : mTarget; }
+    // Forgets a target window that was destroyed; lists call it before each step.
+    void ForgetDeadTarget()
+    {
+        if (mTarget != nullptr && mTargetAlive.expired())
+            BindTarget(nullptr);
+    }
     float GetElapsed() const { return mElapsed; }
     void SetElapsed(float elapsed) { mElapsed = elapsed; }
     // Seconds; negative means endless.
@@ -61,7 +69,11 @@ public:
     void SetPauseClass(int pauseClass) { mPauseClass = pauseClass; }
 
 protected:
+    // Sets the target and the handle that tells when it is destroyed.
+    void BindTarget(LF50::TWindow* window);
+
     LF50::TWindow* mTarget = nullptr;
+    std::weak_ptr<const bool> mTargetAlive;
     float mElapsed = 0.0f;
     float mDuration = 0.0f;
     float mProgress = 0.0f;

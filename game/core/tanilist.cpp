@@ -44,6 +44,8 @@ void TAniList::Process(float dt, int pauseClass)
             TAni* ani = mAnis[static_cast<size_t>(mCurrentIndex)].get();
             if (ani == nullptr || ani->GetPauseClass() != pauseClass || ani->IsStopped())
                 continue;
+            // Windows go between frames: a target destroyed since the last step is dropped.
+            ani->ForgetDeadTarget();
             if (!ani->Process(dt))
                 ani->Stop();
         }

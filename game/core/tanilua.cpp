@@ -160,7 +160,7 @@ bool TAction::Deserialize(TBuffer& buffer)
 void TAniCommand::Setup(float delay, const TString& command)
 {
     mDuration = delay < 0.0f ? 0.0f : delay;
-    mTarget = nullptr;
+    BindTarget(nullptr);
     mCommand = command;
 }
 
@@ -206,7 +206,7 @@ bool TAniCommand::Deserialize(TBuffer& buffer)
     if (buffer.HasError())
         return false;
     mCommand = command;
-    mTarget = nullptr;
+    BindTarget(nullptr);
     return true;
 }
 
@@ -221,7 +221,7 @@ TAniFunc::~TAniFunc() = default;
 
 void TAniFunc::Setup(TWindow* window, std::unique_ptr<TLuaFunction> function)
 {
-    mTarget = window;
+    BindTarget(window);
     mFunction = std::move(function);
 }
 

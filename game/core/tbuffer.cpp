@@ -83,11 +83,13 @@ bool TBuffer::Grow(uint32_t needed)
     void* grown = std::realloc(mData, next);
     if (grown == nullptr) {
         LogLine(TString::Printf("[TBuffer::Reserve] Cannot allocate %u bytes.", next));
-        mError = true;
+        Fail();
         return false;
     }
     mData = static_cast<uint8_t*>(grown);
     mCapacity = static_cast<int32_t>(next);
+    if (!mError)
+        mWriteLimit = mCapacity;
     return true;
 }
 
@@ -95,7 +97,7 @@ bool TBuffer::Reserve(int32_t n)
 {
     if (n < 0 || static_cast<int64_t>(mPosition) + n > INT32_MAX) {
         LogLine(TString::Printf("[TBuffer::Reserve] %d more bytes would pass the buffer's limit.", n));
-        mError = true;
+        Fail();
         return false;
     }
     return Grow(static_cast<uint32_t>(mPosition) + static_cast<uint32_t>(n));
@@ -120,7 +122,7 @@ void TBuffer::WriteBytes(const void* bytes, int32_t count)
         std::memcpy(out, bytes, static_cast<size_t>(count));
 }
 
-void TBuffer::WriteInt(int32_t value)
+void TBuffer::WriteIntSlow(int32_t value)
 {
     if (uint8_t* out = Place(4))
         BufferPut32(out, static_cast<uint32_t>(value));
@@ -183,7 +185,7 @@ void TBuffer::WriteBuffer(const TBuffer& other)
     const int32_t length = other.mPosition;
     if (static_cast<int64_t>(length) + 4 > INT32_MAX) {
         LogLine("[TBuffer::WriteBuffer] The nested buffer is too large.");
-        mError = true;
+        Fail();
         return;
     }
     if (uint8_t* out = Place(4 + length)) {
@@ -195,8 +197,8 @@ void TBuffer::WriteBuffer(const TBuffer& other)
 
 const uint8_t* TBuffer::Take(int32_t count)
 {
-    if (mError || count < 0 || count > mSize - mPosition) {
-        mError = true;
+    if (mError || count < 0 || count > GetSize() - mPosition) {
+        Fail();
         return nullptr;
     }
     const uint8_t* in = mData + mPosition;
@@ -285,7 +287,7 @@ void TBuffer::ReadBuffer(TBuffer& target)
     target.mPosition = 0;
     target.mSize = 0;
     if (!target.Grow(static_cast<uint32_t>(length))) {
-        mError = true;
+        Fail();
         return;
     }
     std::memcpy(target.mData, in, static_cast<size_t>(length));
@@ -297,8 +299,9 @@ bool TBuffer::Assign(const void* bytes, int32_t count)
     mPosition = 0;
     mSize = 0;
     mError = false;
+    mWriteLimit = mCapacity;
     if (count < 0) {
-        mError = true;
+        Fail();
         return false;
     }
     if (count > 0 && !Grow(static_cast<uint32_t>(count)))
@@ -311,6 +314,7 @@ bool TBuffer::Assign(const void* bytes, int32_t count)
 
 void TBuffer::SetPosition(int32_t position)
 {
+    mSize = GetSize();
     mPosition = position < 0 ? 0 : (position > mSize ? mSize : position);
 }
 

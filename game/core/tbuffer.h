@@ -5,7 +5,10 @@
 // first bad record. Main thread only; a buffer is never shared between threads.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "core/foundation/tstring.h"
@@ -59,7 +62,17 @@ public:
     bool Reserve(int32_t n);
 
     // Writes append at the position; after a failed write or a read error they write nothing.
-    void WriteInt(int32_t value);
+    void WriteInt(int32_t value)
+    {
+        // The common case inline: room left and no error.
+        const int32_t position = mPosition;
+        if (mWriteLimit - position >= 4) {
+            StoreWord(mData + position, static_cast<uint32_t>(value));
+            mPosition = position + 4;
+            return;
+        }
+        WriteIntSlow(value);
+    }
     // A float's four bytes, bit for bit.
     void WriteFloat(float value);
     void WriteChar(uint8_t value);
@@ -99,20 +112,38 @@ public:
 
     // The sticky error flag: set by a bad read or a failed write, kept until Assign.
     bool HasError() const { return mError; }
-    void MarkError() { mError = true; }
+    void MarkError() { Fail(); }
 
     // While writing the bytes written; while reading the read cursor.
     int32_t GetPosition() const { return mPosition; }
     // Moves the cursor within the data (clamped to 0 .. size).
     void SetPosition(int32_t position);
     // The end of the data: what was written or assigned.
-    int32_t GetSize() const { return mSize; }
+    int32_t GetSize() const { return std::max(mSize, mPosition); }
     int32_t GetCapacity() const { return mCapacity; }
-    int32_t GetBytesLeft() const { return mSize - mPosition; }
+    int32_t GetBytesLeft() const { return GetSize() - mPosition; }
     // Null while nothing was allocated.
     const uint8_t* GetData() const { return mData; }
 
 private:
+    static void StoreWord(uint8_t* out, uint32_t value)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &value, 4);
+        } else {
+            out[0] = static_cast<uint8_t>(value);
+            out[1] = static_cast<uint8_t>(value >> 8);
+            out[2] = static_cast<uint8_t>(value >> 16);
+            out[3] = static_cast<uint8_t>(value >> 24);
+        }
+    }
+    void WriteIntSlow(int32_t value);
+    // Sets the error flag; writes stop.
+    void Fail()
+    {
+        mError = true;
+        mWriteLimit = 0;
+    }
     // The next count bytes to read, or null (buffer marked) when fewer are left.
     const uint8_t* Take(int32_t count);
     // Makes room for count bytes at the position and returns where they go, or null.
@@ -121,8 +152,12 @@ private:
 
     uint8_t* mData = nullptr;
     int32_t mPosition = 0;
-    int32_t mSize = 0;
+    // The capacity while writes may go on, 0 after an error: the inline write tests only this.
+    int32_t mWriteLimit = 0;
     int32_t mCapacity = 0;
+    // The end of the data as of the last step that looked; the writes past it move only the
+    // position, so the end is the larger of the two.
+    int32_t mSize = 0;
     bool mError = false;
     std::unique_ptr<TGrowthStrategy> mStrategy;
 };

@@ -40,7 +40,7 @@ namespace {
 
 constexpr int8_t kKeyEscape = 27;
 
-TScript* WindowScript()
+TScript* ControllerScript()
 {
     TWindowManager* manager = TWindowManager::Instance();
     return manager != nullptr ? manager->GetScript() : nullptr;
@@ -89,7 +89,7 @@ TGame::TGame()
     gScreenMouseCaptured = true;
     if (TGameState* state = TGameState::Get())
         state->SetState("++PlayedSimpleGame", 0);
-    mScript = WindowScript();
+    mScript = ControllerScript();
     HintSetFxCount(1);
 }
 

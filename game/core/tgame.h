@@ -120,6 +120,8 @@ public:
     uint64_t GetBindingSerial() const { return mBindingSerial; }
     // The game window whose Init had that serial while it lives, else null.
     static TGame* FromBindingSerial(uint64_t serial);
+    // The same, searched among every live game window (FromBindingSerial tries gGame first).
+    static TGame* FindBoundGame(uint64_t serial);
 
     // The Lua API of the controller itself.
     void LockItemDrop(bool lock) { mItemDropEnabled = !lock; }
@@ -213,3 +215,10 @@ TGame* GetGame();
 extern bool gScreenMouseCaptured;
 // The game clock, made by TGame::Init; it outlives the window.
 extern std::shared_ptr<LF50::TClock> gGameClock;
+
+inline TGame* TGame::FromBindingSerial(uint64_t serial)
+{
+    if (gGame != nullptr && gGame->mBindingSerial == serial)
+        return gGame;
+    return FindBoundGame(serial);
+}

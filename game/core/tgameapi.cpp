@@ -349,7 +349,7 @@ std::span<const TGameLuaRow> GameLuaRows()
     return kGameLuaRows;
 }
 
-TGame* TGame::FromBindingSerial(uint64_t serial)
+TGame* TGame::FindBoundGame(uint64_t serial)
 {
     const auto found = BoundGames().find(serial);
     return found != BoundGames().end() ? found->second : nullptr;

@@ -35,14 +35,14 @@ float FloatCos(float x)
     return std::cos(x);
 }
 
-class FSin final : public TParticleFunction {
+class FSinFunction final : public TParticleFunction {
 public:
     const char* GetClassName() const override { return "FSin"; }
     uint8_t ResultSize(uint8_t count, const uint8_t* sizes) const override { return count > 0 ? sizes[0] : 0; }
     bool Evaluate(TParticleContext&, TParticleValueStack& stack) override { return PushEachComponent<FloatSin>(stack); }
 };
 
-class FCos final : public TParticleFunction {
+class FCosFunction final : public TParticleFunction {
 public:
     const char* GetClassName() const override { return "FCos"; }
     uint8_t ResultSize(uint8_t count, const uint8_t* sizes) const override { return count > 0 ? sizes[0] : 0; }
@@ -112,8 +112,8 @@ std::shared_ptr<TParticleFunction> MakeGameParticleFunction()
 
 void RegisterGameParticleFunctions(TLuaParticleSystem& system)
 {
-    system.RegisterFunction("fSin", MakeGameParticleFunction<FSin>);
-    system.RegisterFunction("fCos", MakeGameParticleFunction<FCos>);
+    system.RegisterFunction("fSin", MakeGameParticleFunction<FSinFunction>);
+    system.RegisterFunction("fCos", MakeGameParticleFunction<FCosFunction>);
     system.RegisterFunction("fVec2XGreater", MakeGameParticleFunction<FVec2XGreater>);
     system.RegisterFunction("fVec2XLess", MakeGameParticleFunction<FVec2XLess>);
     system.RegisterFunction("fVec2YGreater", MakeGameParticleFunction<FVec2YGreater>);

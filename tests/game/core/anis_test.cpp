@@ -190,6 +190,29 @@ TEST_F(AniListTest, ChangesFromLuaDuringThePassAreSafe)
     }
 }
 
+// A window destroyed under its running anis: their next step finds no target and they end.
+TEST_F(AniListTest, AnisOfADestroyedWindowEndAtTheirNextStep)
+{
+    TWindow* window = Plain("doomed", 5, 5);
+    TAniList list;
+    auto move = std::make_unique<TAniMove>();
+    move->Setup(window, 50, 50, 2, false, true);
+    move->Start();
+    list.Add(std::move(move));
+    auto shake = std::make_unique<TAniShake>();
+    shake->Setup(window, 4, 4, 10);
+    shake->Start();
+    list.Add(std::move(shake));
+    list.Process(0.1f, kAniPausable);
+    ASSERT_EQ(list.GetCount(), 2);
+    DestroyPlain(window);
+    EXPECT_EQ(list.GetAt(0)->GetTarget(), nullptr);
+    TBuffer buffer;
+    list.Serialize(buffer);
+    list.Process(0.1f, kAniPausable);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
 TEST_F(AniListTest, SlotsByTargetAndByActionName)
 {
     Run("Steps = { { time = 1 } }");
