@@ -66,7 +66,7 @@ bool TAniAlpha::InitFromTable(TLuaTable& table)
 bool TAniAlpha::Process(float dt)
 {
     const bool result = TAni::Process(dt);
-    if (TWindowRGBA* rgba = AsWindowRGBA(mTarget))
+    if (TWindowRGBA* rgba = AsWindowRGBA(GetTarget()))
         rgba->SetAlpha(mStopped ? mTargetAlpha : mStartAlpha + (mTargetAlpha - mStartAlpha) * mProgress);
     if (mTarget != nullptr && mStopped && mTargetAlpha == 0.0f)
         mTarget->ModifyFlags(TWindow::kFlagVisible, false);
