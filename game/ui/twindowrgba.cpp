@@ -187,7 +187,7 @@ void TWindowRGBA::ScheduleFade()
 TWindowRGBA* AsWindowRGBA(TWindow* window)
 {
     return window != nullptr && window->IsKindOf(TWindowRGBA::GetClassId()) ? static_cast<TWindowRGBA*>(window)
-                                                                              : nullptr;
+                                                                            : nullptr;
 }
 
 const TWindowRGBA* AsWindowRGBA(const TWindow* window)

@@ -2,11 +2,11 @@
 // the tree, the own clock under a covering modal, and the window record.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/gui/twindowstyle.h"
 #include "game/core/anitypes.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
