@@ -33,13 +33,14 @@ TWindowRGBA* AddGameWindow(TWindow* parent, const char* name)
 
 void MakeRecordTree()
 {
-    static TTaskList tasks;
-    static TWindowManager manager;
+    // Never destroyed: the window name index, a static of its own, may go first at exit.
+    static auto* tasks = new TTaskList();
+    static auto* manager = new TWindowManager();
     TWindowManagerLinks links;
-    links.mTaskList = &tasks;
-    manager.SetLinks(links);
+    links.mTaskList = tasks;
+    manager->SetLinks(links);
     auto* screen = new TScreen();
-    manager.SetScreen(screen);
+    manager->SetScreen(screen);
     screen->SetSize(1024, 768);
     gFuzzFader = AddGameWindow(screen, "saved");
     gFuzzCopy = AddGameWindow(AddGameWindow(screen, "scene"), "saved");
