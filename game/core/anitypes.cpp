@@ -1,6 +1,7 @@
 // The fade, rotate, scale, zoom, move, shake and path-move anis. The scene-item branches
 // (rotation angle, scale, zoom, float positions) come with the item classes: until then every
-// target is a plain window, which these anis move, show and hide but do not turn or scale.
+// target is a plain or game window, which these anis move, show, hide and fade but do not turn or
+// scale.
 #include "game/core/anitypes.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "core/script/tluatable.h"
 #include "game/core/gamemath.h"
 #include "game/core/tbuffer.h"
+#include "game/ui/twindowrgba.h"
 
 using namespace LF50;
 
@@ -43,7 +45,10 @@ bool TAniAlpha::Setup(TWindow* window, float alpha, float seconds)
     BindTarget(window);
     if (alpha > 0.0f)
         window->ModifyFlags(TWindow::kFlagVisible, true);
-    mStartAlpha = window->HasFlags(TWindow::kFlagVisible) ? 1.0f : 0.0f;
+    if (const TWindowRGBA* rgba = AsWindowRGBA(window))
+        mStartAlpha = rgba->GetAlpha();
+    else
+        mStartAlpha = window->HasFlags(TWindow::kFlagVisible) ? 1.0f : 0.0f;
     mElapsed = 0.0f;
     mDuration = seconds;
     mTargetAlpha = std::clamp(alpha, 0.0f, 1.0f);
@@ -61,6 +66,8 @@ bool TAniAlpha::InitFromTable(TLuaTable& table)
 bool TAniAlpha::Process(float dt)
 {
     const bool result = TAni::Process(dt);
+    if (TWindowRGBA* rgba = AsWindowRGBA(GetTarget()))
+        rgba->SetAlpha(mStopped ? mTargetAlpha : mStartAlpha + (mTargetAlpha - mStartAlpha) * mProgress);
     if (mTarget != nullptr && mStopped && mTargetAlpha == 0.0f)
         mTarget->ModifyFlags(TWindow::kFlagVisible, false);
     return result;

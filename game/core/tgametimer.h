@@ -21,6 +21,9 @@ public:
     // Starts measuring from now, dropping what the timer would report.
     void Restart();
 
+    // A paused timer reports 0 until unpaused; the game window's own clock pauses this way
+    // while its modal is covered.
+    void SetPaused(bool paused) { mPaused = paused; }
     bool IsPaused() const { return mPaused; }
     bool IsStarted() const { return mStarted; }
 
