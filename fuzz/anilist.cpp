@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/foundation/ttasklist.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
+#include "fuzz/fuzzwindowtree.h"
 #include "game/core/tanilist.h"
 #include "game/core/tbuffer.h"
 
@@ -16,32 +14,13 @@ using namespace LF50;
 
 namespace {
 
-TWindow* AddWindow(TWindow* parent, const char* name, int32_t x, int32_t y)
-{
-    auto* window = new TWindow();
-    window->SetName(name);
-    parent->AddChild(window, false);
-    window->SetPosition(x, y);
-    window->SetSize(10, 10);
-    window->ModifyFlags(TWindow::kFlagVisible | TWindow::kFlagEnabled, true);
-    return window;
-}
-
 void MakeTree()
 {
-    // Never destroyed: the window name index, a static of its own, may go first at exit.
-    static auto* tasks = new TTaskList();
-    static auto* manager = new TWindowManager();
-    TWindowManagerLinks links;
-    links.mTaskList = tasks;
-    manager->SetLinks(links);
-    auto* screen = new TScreen();
-    manager->SetScreen(screen);
-    screen->SetSize(1024, 768);
-    TWindow* scene = AddWindow(screen, "scene", 0, 0);
-    AddWindow(scene, "target", 10, 20);
-    AddWindow(AddWindow(screen, "left", 0, 0), "twin", 1, 1);
-    AddWindow(AddWindow(screen, "right", 0, 0), "twin", 2, 2);
+    TScreen* screen = MakeFuzzScreen();
+    TWindow* scene = AddFuzzWindow(screen, "scene");
+    AddFuzzWindow(scene, "target", 10, 20);
+    AddFuzzWindow(AddFuzzWindow(screen, "left"), "twin", 1, 1);
+    AddFuzzWindow(AddFuzzWindow(screen, "right"), "twin", 2, 2);
 }
 
 } // namespace

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/foundation/ttasklist.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
+#include "fuzz/fuzzwindowtree.h"
 #include "game/core/anitypes.h"
 #include "game/core/tbuffer.h"
 #include "game/ui/twindowrgba.h"
@@ -21,29 +19,11 @@ namespace {
 TWindowRGBA* gFuzzFader = nullptr;
 TWindowRGBA* gFuzzCopy = nullptr;
 
-TWindowRGBA* AddGameWindow(TWindow* parent, const char* name)
-{
-    auto* window = new TWindowRGBA();
-    window->SetName(name);
-    parent->AddChild(window, false);
-    window->SetSize(10, 10);
-    window->ModifyFlags(TWindow::kFlagVisible | TWindow::kFlagEnabled, true);
-    return window;
-}
-
 void MakeRecordTree()
 {
-    // Never destroyed: the window name index, a static of its own, may go first at exit.
-    static auto* tasks = new TTaskList();
-    static auto* manager = new TWindowManager();
-    TWindowManagerLinks links;
-    links.mTaskList = tasks;
-    manager->SetLinks(links);
-    auto* screen = new TScreen();
-    manager->SetScreen(screen);
-    screen->SetSize(1024, 768);
-    gFuzzFader = AddGameWindow(screen, "saved");
-    gFuzzCopy = AddGameWindow(AddGameWindow(screen, "scene"), "saved");
+    TScreen* screen = MakeFuzzScreen();
+    gFuzzFader = AddFuzzWindow<TWindowRGBA>(screen, "saved");
+    gFuzzCopy = AddFuzzWindow<TWindowRGBA>(AddFuzzWindow<TWindowRGBA>(screen, "scene"), "saved");
 }
 
 } // namespace
