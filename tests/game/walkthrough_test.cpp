@@ -3,6 +3,7 @@
 // Each step checks the state it reaches; the road stops where the game is not built further.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,15 @@ using namespace LF50;
 using namespace WispTest;
 
 namespace {
+
+// Points of the square's picture (design pixels) and their colours in images/chapter/square.png.
+struct TProbe {
+    int mX;
+    int mY;
+    uint32_t mColour;
+};
+constexpr TProbe kLitWindow{47, 379, 0xFFE49E46};
+constexpr TProbe kSquareProbes[] = {kLitWindow, {819, 109, 0xFFF5F0D1}, {200, 600, 0xFF1F1B24}};
 
 class WalkthroughTest : public TApplicationTest {
 protected:
@@ -95,6 +105,23 @@ protected:
         Frame();
     }
 
+    // A back-buffer pixel within tolerance of a colour of the square's picture, channel by channel.
+    ::testing::AssertionResult ShowsColour(int x, int y, uint32_t expected, int tolerance = 6)
+    {
+        const uint32_t actual = BackBufferPixel(x, y);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int a = static_cast<int>((actual >> shift) & 0xFF);
+            const int e = static_cast<int>((expected >> shift) & 0xFF);
+            if (a - e > tolerance || e - a > tolerance)
+            {
+                char text[64];
+                std::snprintf(text, sizeof text, "(%d, %d) shows 0x%08X, not 0x%08X", x, y, actual, expected);
+                return ::testing::AssertionFailure() << text;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     TCurrentFolder mHere{WISP_SOURCE_DIR};
     std::unique_ptr<TManualClock> mClock;
 };
@@ -110,6 +137,7 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     // The first menu, built by the main-loop script.
     ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
     EXPECT_EQ(GetGame(), nullptr);
+    EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the square before New game";
 
     // "New game" builds the chapter's game window from its level script.
     Click(Find("menu_new_game"));
@@ -120,6 +148,11 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_NE(Find("welcome"), nullptr);
     EXPECT_EQ(LuaNumber("GamesBegun"), 1.0) << "one BeginGame";
     EXPECT_FALSE(gScreenMouseCaptured) << "the chapter opens the game to clicks";
+
+    // The square is drawn: a lit window of a house front, the moon, the cobbles.
+    Frame();
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
 
     // Play time follows the game clock: one second of frames adds one second.
     Frame();
@@ -138,6 +171,18 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     for (int i = 0; i < 10; ++i)
         Frame();
     EXPECT_NEAR(LuaNumber("GameTotalTime") - paused, 0.2, 0.021);
+
+    // Closing the window asks quitverify.lua, which lets the player go: the program ends.
+    Send(WM_CLOSE);
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        ended = Pump();
+        if (!ended)
+            mApp->Tick();
+    }
+    EXPECT_TRUE(ended) << "the close did not end the program";
 }
 
 // The chapter's opening runs as a scripted action on the game thread's global list, with its

@@ -217,7 +217,7 @@ void TApplicationTest::FillBackBuffer(D3DCOLOR colour)
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
 }
 
-D3DCOLOR TApplicationTest::BackBufferCentre()
+D3DCOLOR TApplicationTest::BackBufferPixel(int x, int y)
 {
     IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
     IDirect3DSurface9* target = nullptr;
@@ -232,9 +232,10 @@ D3DCOLOR TApplicationTest::BackBufferCentre()
                                             nullptr) == D3D_OK &&
         device->GetRenderTargetData(target, copy) == D3D_OK) {
         D3DLOCKED_RECT locked{};
-        if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            const auto* row = static_cast<const unsigned char*>(locked.pBits) + (desc.Height / 2) * locked.Pitch;
-            pixel = reinterpret_cast<const D3DCOLOR*>(row)[desc.Width / 2];
+        const bool inside = x >= 0 && y >= 0 && static_cast<UINT>(x) < desc.Width && static_cast<UINT>(y) < desc.Height;
+        if (inside && copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            const auto* row = static_cast<const unsigned char*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+            pixel = reinterpret_cast<const D3DCOLOR*>(row)[x];
             copy->UnlockRect();
         }
     }
@@ -242,6 +243,18 @@ D3DCOLOR TApplicationTest::BackBufferCentre()
         copy->Release();
     target->Release();
     return pixel;
+}
+
+D3DCOLOR TApplicationTest::BackBufferCentre()
+{
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    IDirect3DSurface9* target = nullptr;
+    if (device == nullptr || device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target) != D3D_OK)
+        return 0;
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    target->Release();
+    return BackBufferPixel(static_cast<int>(desc.Width / 2), static_cast<int>(desc.Height / 2));
 }
 
 } // namespace WispTest

@@ -84,8 +84,9 @@ protected:
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Runs the Windows message loop until the queue is empty; true when WM_QUIT came.
     bool Pump();
-    // Fills the back buffer with a colour, and reads its centre pixel.
+    // Fills the back buffer with a colour, and reads one of its pixels (0 when it cannot).
     void FillBackBuffer(D3DCOLOR colour);
+    D3DCOLOR BackBufferPixel(int x, int y);
     D3DCOLOR BackBufferCentre();
 
     LF50::TApplication* mApp = nullptr;
