@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "core/foundation/tdesignsize.h"
@@ -313,32 +314,33 @@ void DrawRect2D(TColor32 fill, TColor32 outline, const TVec2* corners)
     SubmitClosedOutline(4, outline);
 }
 
-void DrawImage2D(const TColor& color, const TRect& rect)
+namespace {
+
+// Writes the rectangle's corners, as indices into left-top, left-bottom, right-top, right-bottom,
+// in the given order into the vertex store.
+void WriteRectCorners(const TRect& rect, TColor32 packed, std::initializer_list<int> order)
 {
-    const TColor32 packed = PackColor(ClampedColor(color));
     const auto l = static_cast<float>(rect.left);
     const auto t = static_cast<float>(rect.top);
     const auto r = static_cast<float>(rect.right);
     const auto b = static_cast<float>(rect.bottom);
-    WriteUntextured(0, l, t, packed);
-    WriteUntextured(1, l, b, packed);
-    WriteUntextured(2, r, t, packed);
-    WriteUntextured(3, r, b, packed);
+    const float corners[4][2] = {{l, t}, {l, b}, {r, t}, {r, b}};
+    int slot = 0;
+    for (const int corner : order)
+        WriteUntextured(slot++, corners[corner][0], corners[corner][1], packed);
+}
+
+} // namespace
+
+void DrawImage2D(const TColor& color, const TRect& rect)
+{
+    WriteRectCorners(rect, PackColor(ClampedColor(color)), {0, 1, 2, 3});
     SubmitFramed(kDraw2dTriangleStrip, 4);
 }
 
 void DrawImageOutline2D(const TColor& color, const TRect& rect)
 {
-    const TColor32 packed = PackColor(ClampedColor(color));
-    const auto l = static_cast<float>(rect.left);
-    const auto t = static_cast<float>(rect.top);
-    const auto r = static_cast<float>(rect.right);
-    const auto b = static_cast<float>(rect.bottom);
-    WriteUntextured(0, l, t, packed);
-    WriteUntextured(1, l, b, packed);
-    WriteUntextured(2, r, b, packed);
-    WriteUntextured(3, r, t, packed);
-    WriteUntextured(4, l, t, packed);
+    WriteRectCorners(rect, PackColor(ClampedColor(color)), {0, 1, 3, 2, 0});
     SubmitFramed(kDraw2dLineStrip, 5);
 }
 
