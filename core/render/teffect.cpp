@@ -80,7 +80,7 @@ void TEffect::SetDefaults()
 std::shared_ptr<TEffect> TEffect::CreateFromMessage(const TString& containerName, const LfProtoBuf::Effect& message)
 {
     if (gCodec == nullptr) {
-        LogLine("[TEffect::CreateFromMessage] Not built yet: no model-file effect codec.");
+        LogLine("[TEffect::CreateFromMessage] No model-file effect codec is installed.");
         return nullptr;
     }
     return gCodec->Create(containerName, message);
@@ -89,7 +89,7 @@ std::shared_ptr<TEffect> TEffect::CreateFromMessage(const TString& containerName
 bool TEffect::WriteToMessage(LfProtoBuf::Effect& message) const
 {
     if (gCodec == nullptr) {
-        LogLine("[TEffect::WriteToMessage] Not built yet: no model-file effect codec.");
+        LogLine("[TEffect::WriteToMessage] No model-file effect codec is installed.");
         return false;
     }
     return gCodec->Write(*this, message);
@@ -98,7 +98,7 @@ bool TEffect::WriteToMessage(LfProtoBuf::Effect& message) const
 bool TEffect::ReadFromMessage(const TString& containerName, const LfProtoBuf::Effect& message)
 {
     if (gCodec == nullptr) {
-        LogLine("[TEffect::ReadFromMessage] Not built yet: no model-file effect codec.");
+        LogLine("[TEffect::ReadFromMessage] No model-file effect codec is installed.");
         return false;
     }
     return gCodec->Read(*this, containerName, message);
