@@ -33,16 +33,22 @@ sqlite3_file* RealFile(sqlite3_file* file)
     return reinterpret_cast<TFaultFile*>(file)->Real();
 }
 
+// A method that only hands the call on to the wrapped file.
+template <auto Method, typename Signature = decltype(Method)>
+struct TForwardTo;
+template <auto Method, typename... Args>
+struct TForwardTo<Method, int (*sqlite3_io_methods::*)(sqlite3_file*, Args...)> {
+    static int Call(sqlite3_file* file, Args... args)
+    {
+        sqlite3_file* real = RealFile(file);
+        return (real->pMethods->*Method)(real, args...);
+    }
+};
+
 int FaultClose(sqlite3_file* file)
 {
     sqlite3_file* real = RealFile(file);
     return real->pMethods != nullptr ? real->pMethods->xClose(real) : SQLITE_OK;
-}
-
-int FaultRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xRead(real, data, amount, offset);
 }
 
 int FaultWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
@@ -55,77 +61,23 @@ int FaultWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 o
     return real->pMethods->xWrite(real, data, amount, offset);
 }
 
-int FaultTruncate(sqlite3_file* file, sqlite3_int64 size)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xTruncate(real, size);
-}
-
-int FaultSync(sqlite3_file* file, int flags)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xSync(real, flags);
-}
-
-int FaultFileSize(sqlite3_file* file, sqlite3_int64* size)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xFileSize(real, size);
-}
-
-int FaultLock(sqlite3_file* file, int level)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xLock(real, level);
-}
-
-int FaultUnlock(sqlite3_file* file, int level)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xUnlock(real, level);
-}
-
-int FaultCheckReservedLock(sqlite3_file* file, int* result)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xCheckReservedLock(real, result);
-}
-
-int FaultFileControl(sqlite3_file* file, int op, void* argument)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xFileControl(real, op, argument);
-}
-
-int FaultSectorSize(sqlite3_file* file)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xSectorSize(real);
-}
-
-int FaultDeviceCharacteristics(sqlite3_file* file)
-{
-    sqlite3_file* real = RealFile(file);
-    return real->pMethods->xDeviceCharacteristics(real);
-}
-
 // Version 1: no shared memory and no memory map, which a rollback journal does not need.
 sqlite3_io_methods MakeFaultMethods()
 {
     sqlite3_io_methods methods{};
     methods.iVersion = 1;
     methods.xClose = FaultClose;
-    methods.xRead = FaultRead;
+    methods.xRead = TForwardTo<&sqlite3_io_methods::xRead>::Call;
     methods.xWrite = FaultWrite;
-    methods.xTruncate = FaultTruncate;
-    methods.xSync = FaultSync;
-    methods.xFileSize = FaultFileSize;
-    methods.xLock = FaultLock;
-    methods.xUnlock = FaultUnlock;
-    methods.xCheckReservedLock = FaultCheckReservedLock;
-    methods.xFileControl = FaultFileControl;
-    methods.xSectorSize = FaultSectorSize;
-    methods.xDeviceCharacteristics = FaultDeviceCharacteristics;
+    methods.xTruncate = TForwardTo<&sqlite3_io_methods::xTruncate>::Call;
+    methods.xSync = TForwardTo<&sqlite3_io_methods::xSync>::Call;
+    methods.xFileSize = TForwardTo<&sqlite3_io_methods::xFileSize>::Call;
+    methods.xLock = TForwardTo<&sqlite3_io_methods::xLock>::Call;
+    methods.xUnlock = TForwardTo<&sqlite3_io_methods::xUnlock>::Call;
+    methods.xCheckReservedLock = TForwardTo<&sqlite3_io_methods::xCheckReservedLock>::Call;
+    methods.xFileControl = TForwardTo<&sqlite3_io_methods::xFileControl>::Call;
+    methods.xSectorSize = TForwardTo<&sqlite3_io_methods::xSectorSize>::Call;
+    methods.xDeviceCharacteristics = TForwardTo<&sqlite3_io_methods::xDeviceCharacteristics>::Call;
     return methods;
 }
 
