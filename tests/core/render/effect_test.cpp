@@ -130,13 +130,13 @@ TEST(EffectTest, ClonesKeepTheirClassCopyTheStatesAndShareTextureAndNextPass)
     }
 }
 
-TEST(EffectTest, ModelMessagesWaitForTheirCodecAndNumbersMapBothWays)
+TEST(EffectTest, ModelMessagesNeedAnInstalledCodecAndNumbersMapBothWays)
 {
     TLogCapture log;
     auto effect = T3dEffect::Create();
     LfProtoBuf::Effect message;
     EXPECT_FALSE(effect->WriteToMessage(message));
-    EXPECT_TRUE(log.Contains("[TEffect::WriteToMessage] Not built yet"));
+    EXPECT_TRUE(log.Contains("[TEffect::WriteToMessage] No model-file effect codec is installed."));
 
     using namespace EffectMessageNumbers;
     struct TCase {
