@@ -37,7 +37,14 @@ public:
     // A new ani is stopped until started.
     virtual void Start() { mStopped = false; }
     // The list deletes stopped anis after its pass.
-    virtual void Stop() { mStopped = true; }
+    virtual void Stop()
+    {
+        mStopped = true;
+        ++sStopCount;
+    }
+    // Counts every Stop of any ani (main thread only): a list pass that saw none, and no empty
+    // slot, skips its sweep.
+    static uint32_t GetStopCount() { return sStopCount; }
     // Elapsed and progress to 0.
     virtual void Reset();
     // Advances by dt seconds; false asks the list to stop the ani.
@@ -81,6 +88,9 @@ protected:
     bool mLoop = false;
     bool mStopped = true;
     int mPauseClass = kAniPausable;
+
+private:
+    static inline uint32_t sStopCount = 0;
 };
 
 // Inline: every class's step begins with it, once per ani and frame.

@@ -38,11 +38,20 @@ void TAniList::Process(float dt, int pauseClass)
         return;
     {
         TAniListFlagScope processing(mProcessing);
+        const uint32_t stopsBefore = TAni::GetStopCount();
         const int count = static_cast<int>(mAnis.size());
+        // Whether a slot may need closing up: an empty or stopped one seen, a stop anywhere
+        // (the Lua of a later ani can stop an earlier one), or slots appended during the pass.
+        bool sweep = false;
+        mSlotEmptied = false;
         for (mCurrentIndex = 0; mCurrentIndex < count; ++mCurrentIndex) {
             // Read afresh: the Lua of an earlier ani may have appended, removed or replaced.
             TAni* ani = mAnis[static_cast<size_t>(mCurrentIndex)].get();
-            if (ani == nullptr || ani->GetPauseClass() != pauseClass || ani->IsStopped())
+            if (ani == nullptr || ani->IsStopped()) {
+                sweep = true;
+                continue;
+            }
+            if (ani->GetPauseClass() != pauseClass)
                 continue;
             // Windows go between frames: a target destroyed since the last step is dropped.
             ani->ForgetDeadTarget();
@@ -50,7 +59,8 @@ void TAniList::Process(float dt, int pauseClass)
                 ani->Stop();
         }
         mCurrentIndex = -1;
-        Sweep();
+        if (sweep || mSlotEmptied || TAni::GetStopCount() != stopsBefore || static_cast<int>(mAnis.size()) != count)
+            Sweep();
     }
     mParked.clear();
 }
@@ -120,8 +130,10 @@ void TAniList::Discard(int index)
     std::unique_ptr<TAni>& slot = mAnis[static_cast<size_t>(index)];
     if (slot == nullptr)
         return;
-    if (mProcessing)
+    if (mProcessing) {
         mParked.push_back(std::move(slot));
+        mSlotEmptied = true;
+    }
     slot.reset();
 }
 

@@ -67,5 +67,7 @@ private:
     std::vector<std::unique_ptr<TAni>> mParked;
     int mCurrentIndex = -1;
     bool mProcessing = false;
+    // A slot was emptied during the running pass.
+    bool mSlotEmptied = false;
     bool mPaused = false;
 };

@@ -175,6 +175,13 @@ TEST_F(AniListTest, ChangesFromLuaDuringThePassAreSafe)
              l.SetAt(l.FindByTarget(w, true), std::move(fresh));
          },
          true, 2},
+        {"stop the running one",
+         [](TAniList& l, TWindow* w, TAni*) {
+             TWindowAniPredicate<TAni> predicate;
+             predicate.SetWindow(w);
+             l.StopMatching(predicate);
+         },
+         true, 1},
         {"clear", [](TAniList& l, TWindow*, TAni*) { l.Clear(); }, false, 0},
     };
     for (const Case& c : cases) {
