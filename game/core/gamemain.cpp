@@ -27,6 +27,7 @@
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/minigames/minigameservices.h"
+#include "game/minigames/tscene3d.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
@@ -52,7 +53,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"CreditsWindow", nullptr},
     {"RolloverWindow", nullptr},
     {"TheoraMovieWindow", nullptr},
-    {"Scene3D", nullptr},
+    {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", nullptr},
     {"GameItemEx", nullptr},
