@@ -119,23 +119,24 @@ TEST_F(DebugWindowTest, ItemStateNamesFollowTheTableOrder)
 
 TEST_F(DebugWindowTest, ClicksAreSwallowedOnlyWhileTheGameLocksThem)
 {
-    TProbeWindow* below = Make("below", TRect(0, 0, 1024, 768));
-    below->mTakeDown = true;
     TDebugWindow* debug = MakeDebugWindow();
     ASSERT_NE(debug, nullptr);
     // Without a game window nothing is taken.
     EXPECT_FALSE(debug->OnMouseDown(TPoint(100, 100)));
 
-    ASSERT_NE(MakeGame(), nullptr);
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    TProbeWindow* below = Make("below", TRect(0, 0, 1024, 768), game);
+    below->mTakeDown = true;
     debug->SetDepth(TWindow::kDepthFront);
     ASSERT_EQ(Eval("LockMouseClick()"), "");
     mJournal.clear();
     mManager->HandleEvent(TInputEvent(kEventButtonDown, kMouseLeft, 100, 100));
     EXPECT_TRUE(mJournal.empty()) << mJournal.front();
-    EXPECT_TRUE(debug->OnMouseDown(TPoint(100, 100)));
 
     ASSERT_EQ(Eval("UnlockMouseClick()"), "");
-    EXPECT_FALSE(debug->OnMouseDown(TPoint(100, 100)));
+    mManager->HandleEvent(TInputEvent(kEventButtonDown, kMouseLeft, 100, 100));
+    EXPECT_EQ(mJournal, std::vector<std::string>{"below:down@100,100"}) << "the click reaches the window below";
     EXPECT_FALSE(debug->OnMouseMove(TPoint(100, 100)));
 }
 
