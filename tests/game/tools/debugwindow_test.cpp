@@ -100,6 +100,15 @@ TEST_F(DebugWindowTest, TheStatusTextShowsTheClickLockAndTheTrace)
     EXPECT_STREQ(debug->EditModeText().CStr(), " Edit Mode  Cursor = 12,34\n\r key focus: GameField");
 }
 
+TEST_F(DebugWindowTest, ANewGameWindowClearsTheDeveloperFlags)
+{
+    gDebugEditMode = true;
+    gDebugShowText = true;
+    ASSERT_NE(MakeGame(), nullptr);
+    EXPECT_FALSE(gDebugEditMode);
+    EXPECT_FALSE(gDebugShowText);
+}
+
 TEST_F(DebugWindowTest, ItemStateNamesFollowTheTableOrder)
 {
     const struct {
