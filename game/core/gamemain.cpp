@@ -4,6 +4,8 @@
 
 #include <ctime>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include <lua.hpp>
 
@@ -25,7 +27,9 @@
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/minigames/minigameservices.h"
+#include "game/minigames/tscene3d.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
 
@@ -49,7 +53,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"CreditsWindow", nullptr},
     {"RolloverWindow", nullptr},
     {"TheoraMovieWindow", nullptr},
-    {"Scene3D", nullptr},
+    {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", nullptr},
     {"GameItemEx", nullptr},
@@ -65,7 +69,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"PhysicsField", nullptr},
     {"Button", nullptr},
     {"Text", nullptr},
-    {"DebugWindow", nullptr},
+    {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", nullptr},
     {"LockScreen", nullptr},
     {"Sky", nullptr},
@@ -76,7 +80,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TaskWindow", nullptr},
     {"TextEdit", nullptr},
     {"Window3D", nullptr},
-    {"DebugSwitch", nullptr},
+    {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", nullptr},
     {"Window3DEditor", nullptr},
     {"GameItem3D", nullptr},
@@ -86,6 +90,18 @@ TWindowScript* StartupScript()
 {
     TWindowManager* manager = TWindowManager::Instance();
     return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
+// The option of ./run.sh --developer, as a word of the command line.
+bool HasDeveloperOption(const char* commandLine)
+{
+    std::istringstream words(commandLine != nullptr ? commandLine : "");
+    std::string word;
+    while (words >> word) {
+        if (word == "--developer")
+            return true;
+    }
+    return false;
 }
 
 void RegisterGameWindowTypes(TWindowManager& manager)
@@ -165,8 +181,13 @@ TWindow* GetLoadingScreen()
     return gLoadingScreen.get();
 }
 
-bool GameMain(const char*)
+bool GameMain(const char* commandLine)
 {
+    // After the start-up's cheat-mode test, which no cheat code passes here (no computer id).
+    if (HasDeveloperOption(commandLine)) {
+        SetConfigValue(SettingKeys::kCheatMode, "1");
+        LogLine("[GameMain] Developer mode: cheat mode is on for this run.");
+    }
     TSoundContoller::Instance();
     TWindowScript* script = StartupScript();
     if (script != nullptr) {

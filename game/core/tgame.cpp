@@ -291,6 +291,12 @@ void TGame::ForceUnlockMouseClick()
     mClickForceLocked = false;
 }
 
+void TGame::RunDebugSwitch()
+{
+    if (mScript != nullptr)
+        mScript->DoLuaString("DoModal('scripts/base/debug/debugswitch.lua')");
+}
+
 void TGame::SetGamePause(bool pause)
 {
     if (pause) {

@@ -25,6 +25,7 @@ namespace LF50 {
 class TClock;
 class TScript;
 class TSound;
+class TSprite;
 class TTaskList;
 class TTexture;
 } // namespace LF50
@@ -141,6 +142,14 @@ public:
     void PurgeResources() { }
     void DebugOutPassedTime(LF50::TString /*text*/) { }
     void UpdateMouseListenerPos(float /*x*/, float /*y*/) { }
+    // Opens the developer level switch as a modal dialog.
+    void RunDebugSwitch();
+
+    // The effect sprites the debug window draws, in its order: the inventory effect's, then
+    // each hint effect's and each named effect's that has one.
+    std::vector<LF50::TSprite*> GetEffectSprites() const;
+    // The tip's anchor point, while a window "Tip" exists.
+    void SetTipPos(const LF50::TPoint& point);
 
 private:
     // The work of later parts of the game, called here in its final place.

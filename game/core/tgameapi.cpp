@@ -286,7 +286,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
     {"SetItemSpline", nullptr}, // (string, string) -> none
     {"GetScenesNames", nullptr}, // () -> string
-    {"RunDebugSwitch", nullptr}, // () -> none
+    {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
     {"GetSliderValue", nullptr}, // (string) -> number (float)
     {"SetSliderValue", nullptr}, // (string, float) -> none
     {"AnimateFxOpaque", nullptr}, // (string, float) -> none

@@ -81,3 +81,14 @@ void TGame::SetAnimationSuspended(bool /*suspended*/)
 {
     LogNotBuiltOnce("TGame", "no hint or inventory effects to suspend");
 }
+
+std::vector<TSprite*> TGame::GetEffectSprites() const
+{
+    LogNotBuiltOnce("TGame", "no effect sprites");
+    return {};
+}
+
+void TGame::SetTipPos(const TPoint& /*point*/)
+{
+    LogNotBuiltOnce("TGame", "no tips");
+}

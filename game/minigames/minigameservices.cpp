@@ -7,3 +7,14 @@ void RegisterBox2dLua()
 {
     LogNotBuiltOnce("RegisterBox2dLua", "no physics functions");
 }
+
+float GetItem3DScale(const LF50::TWindow* /*item*/)
+{
+    LogNotBuiltOnce("GetItem3DScale", "no 3D item windows");
+    return 1.0f;
+}
+
+void SetItem3DScale(LF50::TWindow* /*item*/, float /*scale*/)
+{
+    LogNotBuiltOnce("SetItem3DScale", "no 3D item windows");
+}

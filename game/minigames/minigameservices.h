@@ -4,3 +4,12 @@
 
 // Creates the Lua table box2d.
 void RegisterBox2dLua();
+
+namespace LF50 {
+class TWindow;
+}
+
+// The scale of a 3D item window, which the 3D scene editor shows and changes; 1 for a window
+// that is no 3D item.
+float GetItem3DScale(const LF50::TWindow* item);
+void SetItem3DScale(LF50::TWindow* item, float scale);

@@ -2,8 +2,21 @@
 // with the scene items; until then each call says so in the log once.
 #pragma once
 
+#include <cstdint>
+
+namespace LF50 {
+class TWindow;
+}
+
 // Forgets the name of the items' shared image slot, so no item reuses an image loaded before.
 void ClearSharedItemImageName();
+
+// The state word and angle (radians) of a scene item, for the developer dump; false for a
+// window that is no item.
+bool GetItemDebugState(const LF50::TWindow* item, uint32_t& state, float& angle);
+// Sets the centre point a scene item keeps (its moves and resizes start from it); nothing for a
+// window that is no item.
+void SetItemCenterPoint(LF50::TWindow* item, float x, float y);
 
 class TISpyWindow {
 public:

@@ -1,9 +1,11 @@
-// The developer tools' state until the tools are built.
+// The developer tools' process-wide flags.
 #include "game/tools/toolservices.h"
 
-#include "game/core/notbuilt.h"
+bool gDebugEditMode = false;
+bool gDebugShowText = false;
 
 void ResetDebugToolFlags()
 {
-    LogNotBuiltOnce("ResetDebugToolFlags", "no debug window");
+    gDebugEditMode = false;
+    gDebugShowText = false;
 }

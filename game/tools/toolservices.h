@@ -1,6 +1,12 @@
-// The developer tools' state that the game core touches. The tools are built later; until then
-// each call says so in the log once.
+// The developer tools' process-wide state that the game core touches: the debug window's two
+// display flags. The game program never sets them; tests and the screen saver's keys do.
 #pragma once
 
-// Clears the debug window's two display flags for a new game window.
+// Edit mode: the edit-mode texts of the debug window, the controller's edit keys and the 3D
+// quad's corner nudging.
+extern bool gDebugEditMode;
+// The debug window's status text alone.
+extern bool gDebugShowText;
+
+// Clears both flags for a new game window.
 void ResetDebugToolFlags();

@@ -12,7 +12,10 @@
 
 #include "core/app/tgamehooks.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tbutton.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/tslider.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tluatable.h"
@@ -20,6 +23,7 @@
 #include "game/core/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/tools/tdebugwindow.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -148,6 +152,9 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_NE(Find("welcome"), nullptr);
     EXPECT_EQ(LuaNumber("GamesBegun"), 1.0) << "one BeginGame";
     EXPECT_FALSE(gScreenMouseCaptured) << "the chapter opens the game to clicks";
+    // The debug window lies over the scenes; the developer tools are not placed for a player.
+    EXPECT_NE(Find("DebugWindow"), nullptr);
+    EXPECT_EQ(LuaNumber("DevtoolsPlaced"), 0.0);
 
     // The square is drawn: a lit window of a house front, the moon, the cobbles.
     Frame();
@@ -228,6 +235,44 @@ TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
     ASSERT_TRUE(FramesUntil([&] { return anis.GetCount() == 0; })) << "the opening never ends";
     EXPECT_EQ(LuaString("OpeningLog"), "card;card gone;square;opened;");
     EXPECT_EQ(LuaNumber("Fireflies"), 7.0);
+}
+
+// ./run.sh --developer: cheat mode for the run, the developer tools placed with the chapter, the
+// level switch opened as from the console, scrolled by its slider and closed by a scene button.
+TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
+{
+    TGameScript display;
+    ASSERT_TRUE(Start(display, "--developer"));
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    EXPECT_EQ(std::string(GetConfigValue(SettingKeys::kCheatMode, "").CStr()), "1");
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    Click(Find("menu_new_game"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    EXPECT_EQ(LuaNumber("DevtoolsPlaced"), 1.0);
+    TDebugWindow* debug = TDebugWindow::GetInstance();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug, Find("DebugWindow"));
+    EXPECT_STREQ(debug->GetTraceLines()[4].CStr(), "Developer tools placed");
+
+    TWindowManager::Instance()->GetScript()->DoLuaString("RunDebugSwitch()");
+    ASSERT_TRUE(FramesUntil([&] { return Find("debugswitch") != nullptr; })) << "no level switch";
+    TWindow* panel = Find("it_debug_switch_buttons");
+    auto* slider = static_cast<TSlider*>(Find("switchlevelslider"));
+    ASSERT_TRUE(panel != nullptr && slider != nullptr);
+    TButton* square = AsButton(Find("switch_square"));
+    ASSERT_NE(square, nullptr);
+    EXPECT_TRUE(square->IsOn()) << "the switch marks the chapter's scene";
+    const int32_t travel = panel->GetHeight() - Find("debugswitch")->GetHeight();
+    ASSERT_GT(travel, 0) << "the panel is taller than the switch";
+    slider->SetValue(1.0f, false);
+    EXPECT_EQ(panel->GetRect().top, -travel);
+    slider->SetValue(0.0f, false);
+    EXPECT_EQ(panel->GetRect().top, 0);
+
+    Click(Find("switch_square_well"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("debugswitch") == nullptr; })) << "the switch stays open";
+    EXPECT_EQ(LuaString("DebugSwitchChosen"), "square_well");
 }
 
 } // namespace

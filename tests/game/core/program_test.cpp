@@ -70,7 +70,7 @@ protected:
     // Starts the program with its user folders in the temporary home and its standard error in
     // stderr<n>.txt there; environment entries of overrides replace the defaults.
     pid_t Launch(const std::string& videoDriver, const std::map<std::string, std::string>& overrides = {},
-                 const std::string& programName = "Wispvale")
+                 const std::string& programName = "Wispvale", std::vector<std::string> arguments = {})
     {
         const fs::path program = (mProgramFolder.empty() ? BuildProgramFolder() : mProgramFolder) / programName;
         EXPECT_TRUE(fs::exists(program)) << program;
@@ -104,9 +104,12 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
+        std::vector<char*> argv{path.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         pid_t child = -1;
-        EXPECT_EQ(::posix_spawn(&child, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        EXPECT_EQ(::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (child > 0)
             mChildren.push_back(child);
@@ -213,6 +216,30 @@ TEST_F(GameProgramTest, RunsUntilACloseRequestThenShutsDownWithExitCodeZero)
     const std::string log = LogText();
     EXPECT_EQ(CountOf(log, kCloseLine), 1u) << log;
     EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
+}
+
+TEST_F(GameProgramTest, OnlyTheDeveloperOptionTurnsCheatModeOn)
+{
+    constexpr const char* kDeveloperLine = "[GameMain] Developer mode: cheat mode is on for this run.";
+    const struct {
+        const char* mName;
+        std::vector<std::string> mArguments;
+        size_t mDeveloperLines;
+    } cases[] = {
+        {"a player's start", {}, 0},
+        {"./run.sh --developer", {"--developer"}, 1},
+        {"another option", {"--developers"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::error_code ignored;
+        fs::remove_all(mHome / "data", ignored);
+        const pid_t game = Launch("dummy", {}, "Wispvale", c.mArguments);
+        ASSERT_TRUE(WaitForLog("[GameMain] The game's services", 30s)) << "the start-up did not reach the game";
+        ASSERT_EQ(::kill(game, SIGTERM), 0);
+        EXPECT_EQ(WaitForExit(game, 30s), std::optional<int>(0));
+        EXPECT_EQ(CountOf(LogText(), kDeveloperLine), c.mDeveloperLines) << LogText();
+    }
 }
 
 TEST_F(GameProgramTest, TheScreenSaverSaysItsOwnBehaviourIsNotBuiltAndRunsTheGame)

@@ -8,6 +8,10 @@ function BeginGame()
     GamesBegun = (GamesBegun or 0) + 1
     CaptureScreenMouse(false)
     DebugOut("Lantern Night begins")
+    -- The developer tools exist only in cheat mode (./run.sh --developer).
+    if GetConfig("cheatmode") == "1" then
+        ReadFile("scripts/base/debug/devtools.lua")
+    end
 end
 
 function Common_GameProcess(dt)
@@ -59,5 +63,7 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "welcome";
         },
+        -- Over the scenes: the effects (hints, inventory) and the developer trace.
+        DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
     },
 }
