@@ -191,8 +191,7 @@ bool GameMain(const char*)
     RegisterGameGlobalFunctions();
     RegisterBox2dLua();
     TGameTaskManager::Instance();
-    TAchievementsManager::Instance();
-    RegisterAchievementsLua();
+    RegisterAchievementsLua(script, TAchievementsManager::Instance());
     // Said before the first content script runs: a script that never returns still leaves it.
     LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
     TLoadingScreen::RunScriptFile(GetLoadingScreen(), kLoadingScreenScript);

@@ -52,6 +52,8 @@ TSettings* TSettings::Create()
 void TSettings::Destroy()
 {
     gProfiles.reset();
+    // The profiles own the achievements' lifetime: the registry goes with them.
+    TAchievementsManager::Destroy();
 }
 
 void TSettings::ApplyDisplaySettings()
@@ -70,18 +72,6 @@ TGameTaskManager& TGameTaskManager::Instance()
     static TGameTaskManager manager;
     LogNotBuiltOnce("TGameTaskManager", "no task list or GameTask_ functions");
     return manager;
-}
-
-TAchievementsManager& TAchievementsManager::Instance()
-{
-    static TAchievementsManager manager;
-    LogNotBuiltOnce("TAchievementsManager", "no achievements");
-    return manager;
-}
-
-void RegisterAchievementsLua()
-{
-    LogNotBuiltOnce("RegisterAchievementsLua", "no achievement functions");
 }
 
 void RegisterEmitterFxLua()
