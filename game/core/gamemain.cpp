@@ -28,6 +28,7 @@
 #include "game/scene/gamesceneservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/ttasklistwindow.h"
 
 using namespace LF50;
 
@@ -72,8 +73,8 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Water", nullptr},
     {"CellGrid", nullptr},
     {"FillableGrid", nullptr},
-    {"TaskListWindow", nullptr},
-    {"TaskWindow", nullptr},
+    {"TaskListWindow", &TTaskListWindow::Create},
+    {"TaskWindow", &TTaskWindow::Create},
     {"TextEdit", nullptr},
     {"Window3D", nullptr},
     {"DebugSwitch", nullptr},

@@ -67,13 +67,6 @@ void TSettings::OnFullScreenChanged(bool /*fullScreen*/)
     LogNotBuiltOnce("TSettings::OnFullScreenChanged", "the full-screen option is not stored");
 }
 
-TGameTaskManager& TGameTaskManager::Instance()
-{
-    static TGameTaskManager manager;
-    LogNotBuiltOnce("TGameTaskManager", "no task list or GameTask_ functions");
-    return manager;
-}
-
 void RegisterEmitterFxLua()
 {
     LogNotBuiltOnce("RegisterEmitterFxLua", "no emitter effect functions");

@@ -1,23 +1,18 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the sound
-// controller, the player profiles, the task manager, the effect sprites' task and the click-flood
-// lock (the achievements have their own header). They are built with their windows; until
+// controller, the player profiles, the effect sprites' task and the click-flood lock (the task
+// manager and the achievements have their own headers). They are built with their windows; until
 // then each call says so in the log once and answers nothing that looks like success.
 #pragma once
 
 #include "core/foundation/trect.h"
 #include "game/ui/tachievements.h"
+#include "game/ui/tgametasks.h"
 
 namespace LF50 {
 class TWindow;
 }
 
 class TBaseAniTask;
-
-class TGameTaskManager {
-public:
-    // Made on first use (it registers the GameTask_ functions).
-    static TGameTaskManager& Instance();
-};
 
 class TSoundContoller {
 public:
