@@ -437,11 +437,17 @@ TEST_F(AchievementRecordTest, RecordsAreWrittenInIdOrderAndReadBack)
     Play();
     TBuffer saved;
     Registry().Serialize(saved);
-    saved.SetPosition(0);
-    EXPECT_EQ(saved.ReadInt(), 3);
-    TString id;
-    saved.ReadString(id);
-    EXPECT_STREQ(id.CStr(), "a");
+    // Each id is written as a length of 1 and its letter: they come in byte order, not in the
+    // order of the description.
+    const std::string bytes(reinterpret_cast<const char*>(saved.GetData()), static_cast<size_t>(saved.GetSize()));
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x03\0\0\0", 4));
+    const size_t a = bytes.find(std::string("\x01\0\0\0a", 5));
+    const size_t b = bytes.find(std::string("\x01\0\0\0b", 5));
+    const size_t c = bytes.find(std::string("\x01\0\0\0c", 5));
+    EXPECT_EQ(a, 4u);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(c, std::string::npos);
     saved.SetPosition(0);
 
     // The description now says 20 for 'b': the stored maxCount wins.
