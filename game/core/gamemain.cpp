@@ -32,6 +32,7 @@
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/ttasklistwindow.h"
 
 using namespace LF50;
 
@@ -76,8 +77,8 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Water", nullptr},
     {"CellGrid", nullptr},
     {"FillableGrid", nullptr},
-    {"TaskListWindow", nullptr},
-    {"TaskWindow", nullptr},
+    {"TaskListWindow", &TTaskListWindow::Create},
+    {"TaskWindow", &TTaskWindow::Create},
     {"TextEdit", nullptr},
     {"Window3D", nullptr},
     {"DebugSwitch", &TDebugSwitch::Create},
@@ -212,8 +213,7 @@ bool GameMain(const char* commandLine)
     RegisterGameGlobalFunctions();
     RegisterBox2dLua();
     TGameTaskManager::Instance();
-    TAchievementsManager::Instance();
-    RegisterAchievementsLua();
+    RegisterAchievementsLua(script, TAchievementsManager::Instance());
     // Said before the first content script runs: a script that never returns still leaves it.
     LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
     TLoadingScreen::RunScriptFile(GetLoadingScreen(), kLoadingScreenScript);

@@ -52,6 +52,8 @@ TSettings* TSettings::Create()
 void TSettings::Destroy()
 {
     gProfiles.reset();
+    // The profiles own the achievements' lifetime: the registry goes with them.
+    TAchievementsManager::Destroy();
 }
 
 void TSettings::ApplyDisplaySettings()
@@ -63,25 +65,6 @@ void TSettings::ApplyDisplaySettings()
 void TSettings::OnFullScreenChanged(bool /*fullScreen*/)
 {
     LogNotBuiltOnce("TSettings::OnFullScreenChanged", "the full-screen option is not stored");
-}
-
-TGameTaskManager& TGameTaskManager::Instance()
-{
-    static TGameTaskManager manager;
-    LogNotBuiltOnce("TGameTaskManager", "no task list or GameTask_ functions");
-    return manager;
-}
-
-TAchievementsManager& TAchievementsManager::Instance()
-{
-    static TAchievementsManager manager;
-    LogNotBuiltOnce("TAchievementsManager", "no achievements");
-    return manager;
-}
-
-void RegisterAchievementsLua()
-{
-    LogNotBuiltOnce("RegisterAchievementsLua", "no achievement functions");
 }
 
 void RegisterEmitterFxLua()

@@ -1,10 +1,12 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the sound
-// controller, the player profiles, the task manager, the achievements, the effect sprites' task
-// and the click-flood lock. They are built with their windows; until then each call says so in
-// the log once and answers nothing that looks like success.
+// controller, the player profiles, the effect sprites' task and the click-flood lock (the task
+// manager and the achievements have their own headers). They are built with their windows; until
+// then each call says so in the log once and answers nothing that looks like success.
 #pragma once
 
 #include "core/foundation/trect.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/tgametasks.h"
 
 namespace LF50 {
 class TWindow;
@@ -38,18 +40,6 @@ public:
     void OnFullScreenChanged(bool fullScreen);
 };
 
-class TGameTaskManager {
-public:
-    // Made on first use (it registers the GameTask_ functions).
-    static TGameTaskManager& Instance();
-};
-
-class TAchievementsManager {
-public:
-    static TAchievementsManager& Instance();
-};
-// Registers the achievements' Lua functions and runs their snippets.
-void RegisterAchievementsLua();
 // Registers the emitter effects' Lua functions.
 void RegisterEmitterFxLua();
 // The one task that steps every effect sprite; null until the effect sprites exist.

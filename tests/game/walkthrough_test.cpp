@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -16,6 +17,7 @@
 #include "core/gui/tbutton.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tluatable.h"
@@ -24,6 +26,8 @@
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/tools/tdebugwindow.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/ttasklistwindow.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -124,6 +128,18 @@ protected:
             }
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // "name@y" of each task window of the HUD's list, top to bottom.
+    std::vector<std::string> TaskStack()
+    {
+        std::vector<std::string> stack;
+        TWindow* list = Find("tasks");
+        if (list == nullptr || !list->IsKindOf(TTaskListWindow::GetClassId()))
+            return {"no task list"};
+        for (const TTaskWindow* window : static_cast<TTaskListWindow*>(list)->GetTaskWindows())
+            stack.push_back(std::string(window->GetName().CStr()) + "@" + std::to_string(window->GetRect().top));
+        return stack;
     }
 
     TCurrentFolder mHere{WISP_SOURCE_DIR};
@@ -273,6 +289,40 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
     Click(Find("switch_square_well"));
     ASSERT_TRUE(FramesUntil([&] { return Find("debugswitch") == nullptr; })) << "the switch stays open";
     EXPECT_EQ(LuaString("DebugSwitchChosen"), "square_well");
+}
+
+// The chapter's tasks in the HUD, done one by one with the square's buttons; lighting the
+// lantern completes the Lamplighter achievement. The player profiles, which load the achievements
+// file for the current player, are not built: the registry loads it here.
+TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
+{
+    TGameScript display;
+    ASSERT_TRUE(Start(display));
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    ASSERT_TRUE(TAchievementsManager::Instance().Init("scripts/achievements.lua"));
+    const TAchievement* lamplighter = TAchievementsManager::Instance().Find("Lamplighter");
+    ASSERT_NE(lamplighter, nullptr);
+    EXPECT_STREQ(lamplighter->GetText().CStr(), "Lamplighter: light the square's lantern (0/1)");
+
+    Click(Find("menu_new_game"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    Frame();
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
+    auto* cellar = static_cast<TTaskWindow*>(Find("taskwindow_cellar"));
+    ASSERT_NE(cellar, nullptr);
+    ASSERT_NE(cellar->GetTextWindow(), nullptr);
+    EXPECT_STREQ(cellar->GetTextWindow()->GetText().CStr(), "Open the cellar");
+
+    Click(Find("lantern_button"));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
+    EXPECT_TRUE(lamplighter->IsCompleted());
+    EXPECT_EQ(LuaString("AchievementNotice"), "Lamplighter: the lantern burns (1/1)");
+
+    Click(Find("cellar_button"));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
+    EXPECT_EQ(Find("taskwindow_cellar"), nullptr);
 }
 
 } // namespace

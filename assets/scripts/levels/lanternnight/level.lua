@@ -1,17 +1,56 @@
 -- Lantern Night, the sample chapter: the village square at night as the game window, with the
--- chapter's hooks. BeginGame opens the game to clicks; Common_GameProcess counts the play time on
--- the game's clock, so it stands still while the game is paused or the window inactive.
+-- chapter's hooks and its HUD. BeginGame opens the game to clicks and gives the player the
+-- chapter's tasks; Common_GameProcess counts the play time on the game's clock, so it stands still
+-- while the game is paused or the window inactive.
 GameTotalTime = 0
 
 function BeginGame()
     GameTotalTime = 0
     GamesBegun = (GamesBegun or 0) + 1
     CaptureScreenMouse(false)
+    GameTask_ClearTasks()
+    GameTask_Add("lantern", "task_lantern")
+    GameTask_Add("cellar", "task_cellar")
     DebugOut("Lantern Night begins")
     -- The developer tools exist only in cheat mode (./run.sh --developer).
     if GetConfig("cheatmode") == "1" then
         ReadFile("scripts/base/debug/devtools.lua")
     end
+end
+
+-- The lantern script: lighting it completes its task and the Lamplighter achievement.
+function LightLantern()
+    GameTask_SetCompleted("lantern")
+    Achievement_Increment("Lamplighter")
+end
+
+function OpenCellar()
+    GameTask_SetCompleted("cellar")
+end
+
+-- One window of the HUD's task list: the task's text on a line of its own.
+function TaskTemplate()
+    MakeDialog {
+        TaskWindow {
+            w = 240; h = 28;
+            Text {
+                name = "task_text"; x = 8; y = 4; w = 224; h = 20;
+                font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "#";
+            },
+        },
+    }
+end
+
+local kButtonPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
+
+local function ChapterButton(name, x, command)
+    return Button {
+        name = name; x = x; y = 700; w = 120; h = 36; graphics = kButtonPictures; command = command;
+        Text {
+            name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = name;
+        },
+    }
 end
 
 function Common_GameProcess(dt)
@@ -63,6 +102,9 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "welcome";
         },
+        TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
+        ChapterButton("lantern_button", 392, LightLantern),
+        ChapterButton("cellar_button", 532, OpenCellar),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
     },
