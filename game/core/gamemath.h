@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/foundation/tcolor.h"
+
 namespace LF50 {
 class MtRandom;
 }
@@ -30,3 +32,6 @@ float UnitFloatFromWord(uint32_t word);
 int32_t GameRand();
 void SeedGameRand(uint32_t seed);
 inline constexpr int32_t kGameRandMax = 32767;
+
+// from + (to - from) x t on all four components, unclamped.
+LF50::TColor LerpColor(const LF50::TColor& from, const LF50::TColor& to, float t);
