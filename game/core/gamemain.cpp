@@ -26,6 +26,7 @@
 #include "game/core/tgametimer.h"
 #include "game/minigames/minigameservices.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameitem.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
 
@@ -51,7 +52,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TheoraMovieWindow", nullptr},
     {"Scene3D", nullptr},
     {"SplineEditor", nullptr},
-    {"GameItem", nullptr},
+    {"GameItem", &TGameItem::Create},
     {"GameItemEx", nullptr},
     {"FxEmitter", nullptr},
     {"GameInventory", nullptr},

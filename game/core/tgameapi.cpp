@@ -77,7 +77,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetChaptersCount", nullptr}, // () -> number (int)
     {"CopyPFile", nullptr}, // (string, string) -> none
     {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
-    {"SetItemState", nullptr}, // (string, int) -> none
+    {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", nullptr}, // (string, int) -> none
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
     {"UpdateSparklesDelay", nullptr}, // () -> none
@@ -130,7 +130,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
     {"GetWindowParent", nullptr}, // (string) -> string
     {"SetCursor", nullptr}, // (int) -> boolean
-    {"IsItemState", nullptr}, // (string, int) -> boolean
+    {"IsItemState", &BindMethod<&TGame::IsItemState>},
     {"IsItemEnabled", nullptr}, // (string) -> boolean
     {"GetWindowCenter", nullptr}, // (string, int) -> number (float)
     {"GetWindowSize", nullptr}, // (string, int) -> number (float)

@@ -7,8 +7,3 @@ void ClearSharedItemImageName()
 {
     LogNotBuiltOnce("ClearSharedItemImageName", "no scene items");
 }
-
-void TISpyWindow::RegisterLua()
-{
-    LogNotBuiltOnce("TISpyWindow::RegisterLua", "no hidden-object functions");
-}

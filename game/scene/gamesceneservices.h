@@ -2,11 +2,7 @@
 // with the scene items; until then each call says so in the log once.
 #pragma once
 
+#include "game/scene/tispywindow.h"
+
 // Forgets the name of the items' shared image slot, so no item reuses an image loaded before.
 void ClearSharedItemImageName();
-
-class TISpyWindow {
-public:
-    // Registers the hidden-object window's Lua functions.
-    static void RegisterLua();
-};
