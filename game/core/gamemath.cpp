@@ -51,9 +51,3 @@ void SeedGameRand(uint32_t seed)
 {
     gGameRandState = seed;
 }
-
-LF50::TColor LerpColor(const LF50::TColor& from, const LF50::TColor& to, float t)
-{
-    return LF50::TColor(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
-                        from.a + (to.a - from.a) * t);
-}

@@ -36,12 +36,6 @@ constexpr float kEliminationSeconds = 0.5f;
 constexpr float kFoundFlightSeconds = 1.0f;
 constexpr const char* kGameFieldName = "GameField";
 
-// Integer halves of a rectangle's corners, rounded toward zero.
-TPoint RectCentre(const TRect& rect)
-{
-    return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-}
-
 // Lua: UpdateItemCenter (item path). Raises nothing: a wrong argument is an empty path.
 int LuaUpdateItemCenter(lua_State* L)
 {
@@ -507,11 +501,6 @@ bool TGameItem::IsShown() const
     return GetFinalAlpha() != 0.0f && IsActive() && (mState & itHidden) == 0;
 }
 
-void TGameItem::UpdateCenter()
-{
-    mCenter = RectCentre(GetRect());
-}
-
 void TGameItem::SetOffset(int32_t x, int32_t y)
 {
     mOffsetX = x;
@@ -597,6 +586,17 @@ void TGameItem::LoadImage()
     }
     if (!mHudTexture && mHudImageFactor == 1.0f)
         mHudImageFactor = 0.0f;
+}
+
+void TGameItem::SetImageName(const TString& path)
+{
+    mImage = path;
+    if (path == "screenshot") {
+        LogNotBuiltOnce("TGameItem::SetImageName", "no screenshot texture");
+        mImageTexture.reset();
+        return;
+    }
+    mImageTexture = TTexture::Get(path);
 }
 
 TGameItem* AsGameItem(TWindow* window)

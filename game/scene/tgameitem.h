@@ -134,7 +134,11 @@ public:
     // Visible to the player: a final alpha, active and not hidden.
     bool IsShown() const;
     // Centre := the rectangle's centre (halves rounded toward zero).
-    void UpdateCenter();
+    void UpdateCenter()
+    {
+        const LF50::TRect& rect = GetRect();
+        mCenter = LF50::TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
     LF50::TPoint GetCenter() const { return mCenter; }
 
     // Animation task: the running count keeps the item's 20 ms task on the game clock alive.
@@ -193,6 +197,8 @@ public:
 
     // Resolves the textures and sizes the item.
     void LoadImage();
+    // Image path := path, and the image texture that of the path.
+    void SetImageName(const LF50::TString& path);
 
     // Accessors.
     float GetAngle() const { return mAngle; }
@@ -285,6 +291,23 @@ private:
     TTimed mFlash;
     TMove mMoveEx;
     TSwapFade mSwapFade;
+    // What every tick reads, kept beside the records.
+    uint32_t mState = 0;
+    int32_t mHudImageWidth = 0;
+    int32_t mHudImageHeight = 0;
+    float mSwapBlend = 0.0f;
+    int32_t mRunning = 0;
+    LF50::TPoint mCenter;
+    int32_t mBaseWidth = 32;
+    int32_t mBaseHeight = 32;
+    int32_t mInventoryWidth = -1;
+    int32_t mInventoryHeight = -1;
+    float mAngle = 0.0f;
+    float mHudImageFactor = 0.0f;
+    bool mSwapped = false;
+    int32_t mAttachCount = 0;
+    int32_t mAttachedCount = 0;
+    std::shared_ptr<LF50::TTexture> mHudTexture;
     bool mStart = true;
     int32_t mMaxCount = 1;
     int32_t mCount = 0;
@@ -299,7 +322,6 @@ private:
     std::shared_ptr<LF50::TTexture> mImageTexture;
     std::shared_ptr<LF50::TTexture> mSwapTexture;
     std::shared_ptr<LF50::TTexture> mTraceTexture;
-    std::shared_ptr<LF50::TTexture> mHudTexture;
     // The flash's private copy of the image, shown until the image changes.
     std::shared_ptr<LF50::TTexture> mFlashCopy;
     LF50::TString mAnimation;
@@ -307,32 +329,19 @@ private:
     LF50::TString mSwapImage;
     LF50::TString mTraceImage;
     LF50::TString mHudImage;
-    bool mSwapped = false;
     LF50::TString mAttachNames[kMaxAttached];
-    int32_t mAttachCount = 0;
     LF50::TWindow* mAttached[kMaxAttached] = {};
     std::weak_ptr<const bool> mAttachedAlive[kMaxAttached];
-    int32_t mAttachedCount = 0;
     LF50::TString mTip;
     LF50::TColor mTipColor{0.0f, 0.0f, 0.0f, 0.0f};
     LF50::TString mOnClick, mOnLocate, mOnUse, mOnBeginDrag, mOnDrag, mOnEndDrag, mOnMouseEnter, mOnMouseLeave;
     std::unique_ptr<LF50::TLuaFunction> mOnMouseMove;
     LF50::TString mOnOnceAppear, mOnSetCursor, mOnMouseUp;
     bool mSparkleOn = false;
-    uint32_t mState = 0;
-    int32_t mHudImageWidth = 0;
-    int32_t mHudImageHeight = 0;
-    float mSwapBlend = 0.0f;
-    int32_t mRunning = 0;
-    LF50::TPoint mCenter;
     int32_t mOffsetX = 0;
     int32_t mOffsetY = 0;
     bool mFrontmostDepth = false;
     bool mBackmostDepth = false;
-    int32_t mBaseWidth = 32;
-    int32_t mBaseHeight = 32;
-    int32_t mInventoryWidth = -1;
-    int32_t mInventoryHeight = -1;
     float mInitialScale = 1.0f;
     float mInitialAngle = 0.0f;
     LF50::TColor mInitialColor{1.0f, 1.0f, 1.0f, 1.0f};
@@ -342,7 +351,6 @@ private:
     LF50::TVec2 mOriginKeys{0.0f, 0.0f};
     LF50::TVec2 mSparkleOffset{0.0f, 0.0f};
     LF50::TVec2 mMapSpeed{0.0f, 0.0f};
-    float mAngle = 0.0f;
     float mAngleKey = 0.0f;
     float mZoom = 1.0f;
     LF50::TVec2 mSkew{0.0f, 0.0f};
@@ -360,7 +368,6 @@ private:
     int32_t mMorphMode = 0;
     int32_t mMorphTime = 0;
     int32_t mMorphPhase = 0;
-    float mHudImageFactor = 0.0f;
     LF50::TVec2 mGlobalOrigin{0.0f, 0.0f};
     bool mHasGlobalOriginX = false;
     bool mHasGlobalOriginY = false;

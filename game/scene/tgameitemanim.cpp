@@ -224,7 +224,7 @@ bool TGameItem::StepAnimations(float dt)
             StopAnimating();
         }
         TColor colour = LerpColor(mColorMorph.mFrom, mColorMorph.mTo, t);
-        colour.a = std::fmin(std::fmax(colour.a, 0.0f), 1.0f);
+        colour.a = colour.a < 0.0f ? 0.0f : (colour.a > 1.0f ? 1.0f : colour.a);
         SetColor(colour);
     }
 
@@ -249,10 +249,15 @@ bool TGameItem::StepAnimations(float dt)
             r.mActive = false;
             StopAnimating();
         }
-        SetSizeAroundCenter(static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartWidth) +
-                                                 t * static_cast<float>(r.mTargetWidth)),
-                            static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartHeight) +
-                                                 t * static_cast<float>(r.mTargetHeight)));
+        const int32_t width = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartWidth) +
+                                                   t * static_cast<float>(r.mTargetWidth));
+        const int32_t height = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartHeight) +
+                                                    t * static_cast<float>(r.mTargetHeight));
+        // A running move places the item from its own centre this same tick.
+        if (mMove.mActive || mMoveEx.mActive)
+            SetSize(width, height);
+        else
+            SetSizeAroundCenter(width, height);
         mHudImageWidth = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartImageWidth) +
                                               t * static_cast<float>(r.mTargetWidth));
         mHudImageHeight = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartImageHeight) +
@@ -341,7 +346,7 @@ void TGameItem::StepMoveRecord(TMove& move, float dt, bool exRecord)
     SetPosition(x - GetWidth() / 2, y - GetHeight() / 2);
     UpdateCenter();
     // Attached windows keep their place beside the item.
-    if (mCenter.x != before.x || mCenter.y != before.y)
+    if (mAttachCount > 0 && (mCenter.x != before.x || mCenter.y != before.y))
         MoveAttached(TPoint(mCenter.x - before.x, mCenter.y - before.y));
 
     if (exRecord || !ended)
