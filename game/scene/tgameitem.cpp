@@ -501,6 +501,12 @@ bool TGameItem::IsShown() const
     return GetFinalAlpha() != 0.0f && IsActive() && (mState & itHidden) == 0;
 }
 
+TString TGameItem::GetText() const
+{
+    LogNotBuiltOnce("TGameItem::GetText", "no item strings");
+    return TString();
+}
+
 void TGameItem::SetOffset(int32_t x, int32_t y)
 {
     mOffsetX = x;

@@ -200,6 +200,13 @@ public:
     // Image path := path, and the image texture that of the path.
     void SetImageName(const LF50::TString& path);
 
+    // The game's text for the countable name.
+    LF50::TString GetText() const;
+    void SetFlipH(bool on) { mHFlip = on; }
+    void SetFlipV(bool on) { mVFlip = on; }
+    void SetDrawScale(float zoom) { mZoom = zoom; }
+    void SetClipMode(int32_t mode) { mClipMode = mode; }
+
     // Accessors.
     float GetAngle() const { return mAngle; }
     void SetAngle(float radians) { mAngle = radians; }

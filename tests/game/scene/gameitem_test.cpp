@@ -37,6 +37,7 @@ protected:
         mManager->RegisterWindowType("GameItem", &TGameItem::Create);
         WriteAsset("images/box.png", WispTest::EncodeArgbPng(40, 20, std::vector<uint32_t>(40 * 20, kImagePixel)));
         WriteAsset("images/wide.png", WispTest::EncodeArgbPng(200, 100, std::vector<uint32_t>(200 * 100, kImagePixel)));
+        WriteAsset("images/hud.png", WispTest::EncodeArgbPng(16, 16, std::vector<uint32_t>(16 * 16, kImagePixel)));
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         SeedGameRand(1);
@@ -132,6 +133,9 @@ TEST_F(GameItemTest, DescriptionKeysTakeTheirDefaultsAndPlacement)
     EXPECT_FALSE(quiet->HasClickScript());
     TGameItem* hidden = Make("name = 'hidden', state = 0x800");
     EXPECT_FALSE(hidden->HasFlags(TWindow::kFlagVisible));
+    // The forced fade screen fades on its own clock, which runs while the game is paused.
+    EXPECT_NE(Make("name = 'ForcedFadeScreen', x = 0, y = 0")->GetOwnTimer(), nullptr);
+    EXPECT_EQ(hidden->GetOwnTimer(), nullptr);
 }
 
 TEST_F(GameItemTest, RandomPlacementAndPhaseComeFromTheSeededGenerator)
@@ -365,6 +369,115 @@ TEST_F(GameItemTest, ColourScaleAndSizeMorphsStepToTheirTargets)
     EXPECT_EQ(lamp->GetHudImageHeight(), 30);
     EXPECT_FALSE(lamp->BeginResize(20, 30, 1.0f)) << "already that size";
     EXPECT_EQ(lamp->GetRunningCount(), 0);
+}
+
+TEST_F(GameItemTest, RecordsStepInOrderAndTheEarlyOnesHoldTheRest)
+{
+    TGameItem* bell = Make("name = 'bell', x = 100, y = 100, w = 40, h = 20");
+    bell->StartColorMorph(1.0f, TColor(1, 1, 1, 1), TColor(0, 0, 0, 1));
+    // While the item is eliminated nothing else steps.
+    ASSERT_TRUE(bell->SetState(itGoEliminate, 1));
+    Step(bell, 0.25f);
+    EXPECT_FLOAT_EQ(bell->GetColorMorph().mElapsed, 0.0f);
+    Step(bell, 0.25f);
+    Step(bell, 0.25f);
+    EXPECT_FLOAT_EQ(bell->GetColorMorph().mElapsed, 0.25f) << "steps once the elimination is over";
+
+    // A pulse holds the later records while it runs and ends without giving back its count.
+    bell->ModifyFlags(TWindow::kFlagVisible, true);
+    const int32_t running = bell->GetRunningCount();
+    bell->BeginPulse(1.5f);
+    Step(bell, 0.5f);
+    EXPECT_FLOAT_EQ(bell->GetColorMorph().mElapsed, 0.25f);
+    Step(bell, 0.5f);
+    EXPECT_FALSE(bell->GetPulse().mActive);
+    EXPECT_EQ(bell->GetRect().GetWidth(), 40) << "back to its size: sin(3 pi) is 0";
+    EXPECT_EQ(bell->GetRunningCount(), running + 1);
+
+    // The colour morph ends and gives back its count; a rotation from a start angle by an angle
+    // over a time does not, as no spin does.
+    Step(bell, 1.0f);
+    EXPECT_FALSE(bell->GetColorMorph().mActive);
+    EXPECT_EQ(bell->GetRunningCount(), running);
+    bell->BeginRotate(1.0f, -2.0f, 2.0f);
+    Step(bell, 1.0f);
+    EXPECT_FLOAT_EQ(bell->GetAngle(), 0.0f);
+    Step(bell, 1.5f);
+    EXPECT_FLOAT_EQ(bell->GetAngle(), -1.0f);
+    EXPECT_FALSE(bell->GetSpin().mActive);
+    EXPECT_EQ(bell->GetRunningCount(), running + 1);
+}
+
+TEST_F(GameItemTest, SwapsBlendIntoTheHudImageAndCrossFadeBack)
+{
+    TGameItem* badge = Make("name = 'badge', image = 'images/box', hudimage = 'images/hud', swapimage = 'images/wide', "
+                            "swaped = true, x = -100, y = 0");
+    EXPECT_EQ(badge->GetHudImageWidth(), 16);
+    EXPECT_FLOAT_EQ(badge->GetSwapBlend(), 1.0f);
+    ASSERT_TRUE(badge->SetState(itSwapImages, 1));
+    EXPECT_FALSE(badge->HasState(itSwapImages));
+    Step(badge, 0.25f);
+    EXPECT_FLOAT_EQ(badge->GetHudImageFactor(), 0.25f);
+    Step(badge, 1.0f);
+    EXPECT_FLOAT_EQ(badge->GetHudImageFactor(), 1.0f);
+    EXPECT_FALSE(badge->GetSwapToHud().mActive);
+
+    // The cross-fade leads from the swap image back to the image.
+    badge->BeginSwapImage(1.0f);
+    Step(badge, 0.25f);
+    EXPECT_FLOAT_EQ(badge->GetSwapBlend(), 0.75f);
+    Step(badge, 1.0f);
+    EXPECT_FALSE(badge->IsSwapped());
+    EXPECT_FLOAT_EQ(badge->GetSwapBlend(), 0.0f);
+    EXPECT_EQ(badge->GetRunningCount(), 0);
+    // Only while the swap image is shown.
+    badge->BeginSwapImage(1.0f);
+    EXPECT_FALSE(badge->GetSwapFade().mActive);
+}
+
+TEST_F(GameItemTest, TheTwoMoveRecordsBlendTheHudImageWithTheirOwnExceptions)
+{
+    struct Case {
+        uint32_t state;
+        bool second;
+        float factor;
+    };
+    // A quarter of the move: the factor follows it unless the record's exception holds.
+    const Case cases[] = {
+        {0, false, 0.25f},
+        {itMerged, false, 0.25f},
+        {itIspyEliminate, false, 0.25f},
+        {itMerged | itIspyEliminate, false, 0.0f},
+        {0, true, 0.25f},
+        {itMerged, true, 0.0f},
+        {itIspyEliminate, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        TGameItem* star =
+            Make("name = 'star', image = 'images/box', hudimage = 'images/hud', x = -100, y = 0, state = " +
+                 std::to_string(c.state));
+        ASSERT_TRUE(c.second ? star->BeginMoveCenterToEx(TPoint(300, 300), 1.0f, false)
+                             : star->BeginMoveCenterTo(TPoint(300, 300), 1.0f, false));
+        Step(star, 0.25f);
+        Step(star, 0.25f);
+        EXPECT_FLOAT_EQ(star->GetHudImageFactor(), c.factor) << c.state << (c.second ? " second" : " first");
+        mGame->RemoveChild(star);
+        delete star;
+    }
+}
+
+TEST_F(GameItemTest, ATakenItemEndsItsFlightInItsSlot)
+{
+    AddInventory();
+    TGameItem* key = Make("name = 'key', x = 100, y = 100, w = 40, h = 20, state = 1");
+    ASSERT_TRUE(key->SetState(itGoInventory, 1));
+    for (int i = 0; i < 500 && key->GetMove().mActive; ++i)
+        Step(key, 0.02f);
+    EXPECT_FALSE(key->GetMove().mActive);
+    EXPECT_EQ(key->GetParent(), mInventory.get());
+    EXPECT_FALSE(key->HasState(itGoInventory | itAvailable));
+    EXPECT_TRUE(key->HasState(itUsable));
+    EXPECT_FALSE(mGame->HasMovingItem(key));
 }
 
 TEST_F(GameItemTest, TheTaskStandsStillWhileTheGameIsPaused)
