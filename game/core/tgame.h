@@ -137,6 +137,10 @@ public:
     // The Lua functions that set and ask the state word of the items a path names.
     void SetItemState(LF50::TString path, int state);
     bool IsItemState(LF50::TString path, int state);
+    // Ends every flight into the inventory at once, each item in its slot; empties the list.
+    void ProcessMovingToInventoryItems();
+    // Restarts the flash of the scene item of that name over seconds (the phase is not used).
+    void MorphItemTexture(LF50::TString name, float phase, float seconds);
 
     // The Lua API of the controller itself.
     void LockItemDrop(bool lock) { mItemDropEnabled = !lock; }

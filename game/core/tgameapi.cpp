@@ -163,7 +163,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsSceneSaved", nullptr}, // (string) -> boolean
     {"LoadVariables", nullptr}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
-    {"ProcessMovingToInventoryItems", nullptr}, // () -> none
+    {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
     {"PutItemToInventory", nullptr}, // (string) -> boolean
     {"ThrowItemToInventory", nullptr}, // (string) -> boolean
     {"GetGameProgress", nullptr}, // (string) -> number (float)
@@ -232,7 +232,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"RestartISpy", nullptr}, // (string) -> none
     {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
-    {"MorphItemTexture", nullptr}, // (string, float, float) -> none
+    {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
     {"PlayVoiceOver", nullptr}, // (string) -> none
     {"StopVoiceOver", nullptr}, // (string) -> none
     {"PlaySound", nullptr}, // (string, boolean) -> none

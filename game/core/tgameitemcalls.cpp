@@ -1,7 +1,9 @@
 // The game controller's side of the scene items: the list of items flying into the inventory,
 // the throw effect's item, item paths and the Lua functions that set and ask item states.
 #include <algorithm>
+#include <string_view>
 
+#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
@@ -62,4 +64,29 @@ bool TGame::IsItemState(TString path, int state)
 {
     TGameItem* item = AsGameItem(FindItemWindow(path));
     return item != nullptr && item->HasState(static_cast<uint32_t>(state));
+}
+
+void TGame::ProcessMovingToInventoryItems()
+{
+    if (mMovingToInventory.empty())
+        return;
+    mProcessingMovingItems = true;
+    // A copy: finishing a flight may take other items off the list.
+    const std::list<TItemLink> moving = mMovingToInventory;
+    for (const TItemLink& link : moving) {
+        if (TGameItem* item = AsGameItem(link.Get()))
+            item->FinishFlightNow();
+    }
+    mMovingToInventory.clear();
+    mProcessingMovingItems = false;
+}
+
+void TGame::MorphItemTexture(TString name, float /*phase*/, float seconds)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* window =
+        manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+    // Only the plain scene item: the spline item keeps no flash.
+    if (window != nullptr && std::string_view(window->GetClassName()) == "TGameItem")
+        static_cast<TGameItem*>(window)->BeginFlash(seconds);
 }

@@ -147,6 +147,9 @@ public:
     int32_t GetRunningCount() const { return mRunning; }
     // Steps every timed record by dt seconds in their fixed order.
     bool StepAnimations(float dt);
+    // Sets the move and the resize to their ends and takes one step of no time: a flight into
+    // the inventory ends in its slot.
+    void FinishFlightNow();
     void StepMove(float dt);
     void StepMoveEx(float dt);
 

@@ -284,6 +284,13 @@ bool TGameItem::StepAnimations(float dt)
     return true;
 }
 
+void TGameItem::FinishFlightNow()
+{
+    mMove.mElapsed = mMove.mDuration;
+    mResizeMorph.mElapsed = mResizeMorph.mDuration;
+    StepAnimations(0.0f);
+}
+
 void TGameItem::StepMove(float dt)
 {
     StepMoveRecord(mMove, dt, false);

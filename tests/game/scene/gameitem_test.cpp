@@ -478,6 +478,20 @@ TEST_F(GameItemTest, ATakenItemEndsItsFlightInItsSlot)
     EXPECT_FALSE(key->HasState(itGoInventory | itAvailable));
     EXPECT_TRUE(key->HasState(itUsable));
     EXPECT_FALSE(mGame->HasMovingItem(key));
+
+    // The game finishes every flight at once, as before a save.
+    TGameItem* map = Make("name = 'map', x = 300, y = 100, w = 40, h = 20, state = 1");
+    TGameItem* rope = Make("name = 'rope', x = 500, y = 100, w = 40, h = 20, state = 1");
+    ASSERT_TRUE(map->SetState(itGoInventory, 1));
+    ASSERT_TRUE(rope->SetState(itGoInventory, 1));
+    Step(map, 0.02f);
+    EXPECT_EQ(Eval("ProcessMovingToInventoryItems()"), "");
+    for (TGameItem* item : {map, rope}) {
+        EXPECT_EQ(item->GetParent(), mInventory.get()) << item->GetName().CStr();
+        EXPECT_FALSE(item->GetMove().mActive) << item->GetName().CStr();
+        EXPECT_FALSE(mGame->HasMovingItem(item)) << item->GetName().CStr();
+    }
+    EXPECT_EQ(mInventory->GetCount(), 3);
 }
 
 TEST_F(GameItemTest, TheTaskStandsStillWhileTheGameIsPaused)
@@ -561,6 +575,12 @@ TEST_F(GameItemTest, AFlashBrightensAPrivateCopyOnly)
     EXPECT_EQ(pixelOf(lit->GetImageTexture()), 0xFF000000u | channel(0x10) << 16 | channel(0x20) << 8 | channel(0x30));
     EXPECT_EQ(pixelOf(other->GetImageTexture()), kImagePixel);
     EXPECT_FALSE(Make("name = 'bare', x = 0, y = 0")->BeginFlash(1.0f)) << "no image to flash";
+
+    // The Lua entry restarts the flash by the item's name.
+    EXPECT_EQ(Eval("MorphItemTexture('other', 0, 2)"), "");
+    EXPECT_TRUE(other->GetFlash().mActive);
+    EXPECT_FLOAT_EQ(other->GetFlash().mDuration, 2.0f);
+    EXPECT_NE(other->GetImageTexture(), lit->GetImageTexture());
 }
 
 TEST_F(GameItemTest, ACountableCopyIsMadeFromQuotedNames)
