@@ -54,48 +54,84 @@ std::vector<std::unique_ptr<TGameItem>> MakeAnimatedItems()
     return items;
 }
 
-// The records' arithmetic without a window: the same fields, steps and writes.
+// The records' arithmetic without a window: the same fields, steps, end tests and writes.
 struct TPlainItem {
     float mSpinElapsed = 0, mSpinPeriod = kForever, mSpinSpeed = 0, mSpinStart = 0, mAngle = 0;
+    bool mSpinActive = true;
     float mColourElapsed = 0, mColourDuration = kForever;
+    bool mColourActive = true;
     TColor mFrom{1, 0, 0, 1}, mTo{0, 0, 1, 0.5f}, mColour;
     float mResizeElapsed = 0, mResizeDuration = kForever;
+    bool mResizeActive = true;
     int32_t mStartWidth = 40, mStartHeight = 30, mTargetWidth = 80, mTargetHeight = 60;
+    int32_t mStartImageWidth = 0, mStartImageHeight = 0, mImageWidth = 0, mImageHeight = 0;
     float mMoveElapsed = 0, mMoveDuration = kForever;
+    bool mMoveActive = true;
     bool mEaseIn = false;
     TPoint mStart, mTarget, mCentre;
     TRect mRect;
 };
 
+int32_t Mix(float t, int32_t from, int32_t to)
+{
+    return static_cast<int32_t>((1 - t) * static_cast<float>(from) + t * static_cast<float>(to));
+}
+
 void StepPlain(TPlainItem& item, float dt)
 {
-    item.mSpinElapsed += dt;
-    item.mAngle = item.mSpinSpeed * item.mSpinElapsed + item.mSpinStart;
-    item.mColourElapsed += dt;
-    const float c = item.mColourElapsed / item.mColourDuration;
-    item.mColour =
-        TColor(item.mFrom.r + (item.mTo.r - item.mFrom.r) * c, item.mFrom.g + (item.mTo.g - item.mFrom.g) * c,
-               item.mFrom.b + (item.mTo.b - item.mFrom.b) * c,
-               std::fmin(std::fmax(item.mFrom.a + (item.mTo.a - item.mFrom.a) * c, 0.0f), 1.0f));
-    item.mResizeElapsed += dt;
-    const float r = item.mResizeElapsed / item.mResizeDuration;
-    const int32_t width = static_cast<int32_t>((1 - r) * static_cast<float>(item.mStartWidth) +
-                                               r * static_cast<float>(item.mTargetWidth));
-    const int32_t height = static_cast<int32_t>((1 - r) * static_cast<float>(item.mStartHeight) +
-                                                r * static_cast<float>(item.mTargetHeight));
-    item.mRect = TRect(item.mCentre.x - width / 2, item.mCentre.y - height / 2, item.mCentre.x - width / 2 + width,
-                       item.mCentre.y - height / 2 + height);
-    const float before = item.mMoveElapsed;
-    item.mMoveElapsed += dt;
-    float p = before / item.mMoveDuration;
-    if (item.mEaseIn)
-        p *= p;
-    const int32_t x = static_cast<int32_t>(static_cast<float>(item.mStart.x) +
-                                           p * static_cast<float>(item.mTarget.x - item.mStart.x));
-    const int32_t y = static_cast<int32_t>(static_cast<float>(item.mStart.y) +
-                                           p * static_cast<float>(item.mTarget.y - item.mStart.y));
-    item.mRect = TRect(x - width / 2, y - height / 2, x - width / 2 + width, y - height / 2 + height);
-    item.mCentre = TPoint((item.mRect.left + item.mRect.right) / 2, (item.mRect.top + item.mRect.bottom) / 2);
+    if (item.mSpinActive) {
+        item.mSpinElapsed += dt;
+        item.mAngle = item.mSpinSpeed * item.mSpinElapsed + item.mSpinStart;
+        if (item.mSpinElapsed >= item.mSpinPeriod) {
+            item.mSpinActive = false;
+            item.mAngle = item.mSpinSpeed * item.mSpinPeriod + item.mSpinStart;
+        }
+    }
+    if (item.mColourActive) {
+        item.mColourElapsed += dt;
+        float c = item.mColourElapsed / item.mColourDuration;
+        if (c >= 1) {
+            c = 1;
+            item.mColourActive = false;
+        }
+        const float a = item.mFrom.a + (item.mTo.a - item.mFrom.a) * c;
+        item.mColour =
+            TColor(item.mFrom.r + (item.mTo.r - item.mFrom.r) * c, item.mFrom.g + (item.mTo.g - item.mFrom.g) * c,
+                   item.mFrom.b + (item.mTo.b - item.mFrom.b) * c, a < 0 ? 0 : (a > 1 ? 1 : a));
+    }
+    int32_t width = item.mRect.GetWidth();
+    int32_t height = item.mRect.GetHeight();
+    if (item.mResizeActive) {
+        item.mResizeElapsed += dt;
+        float r = item.mResizeElapsed / item.mResizeDuration;
+        if (item.mResizeElapsed >= item.mResizeDuration) {
+            r = 1;
+            item.mResizeActive = false;
+        }
+        width = Mix(r, item.mStartWidth, item.mTargetWidth);
+        height = Mix(r, item.mStartHeight, item.mTargetHeight);
+        item.mRect.right = item.mRect.left + width;
+        item.mRect.bottom = item.mRect.top + height;
+        item.mImageWidth = Mix(r, item.mStartImageWidth, item.mTargetWidth);
+        item.mImageHeight = Mix(r, item.mStartImageHeight, item.mTargetHeight);
+    }
+    if (item.mMoveActive) {
+        float before = item.mMoveElapsed;
+        item.mMoveElapsed += dt;
+        if (before >= item.mMoveDuration) {
+            item.mMoveActive = false;
+            before = item.mMoveDuration;
+        }
+        float p = before / item.mMoveDuration;
+        if (item.mEaseIn)
+            p *= p;
+        const int32_t x = static_cast<int32_t>(static_cast<float>(item.mStart.x) +
+                                               p * static_cast<float>(item.mTarget.x - item.mStart.x));
+        const int32_t y = static_cast<int32_t>(static_cast<float>(item.mStart.y) +
+                                               p * static_cast<float>(item.mTarget.y - item.mStart.y));
+        item.mRect = TRect(x - width / 2, y - height / 2, x - width / 2 + width, y - height / 2 + height);
+        item.mCentre = TPoint((item.mRect.left + item.mRect.right) / 2, (item.mRect.top + item.mRect.bottom) / 2);
+    }
 }
 
 void BM_ItemsStepAnimations(benchmark::State& state)
@@ -117,6 +153,7 @@ void BM_ItemsPlainLoop(benchmark::State& state)
         TPlainItem& item = items[static_cast<size_t>(i)];
         const int32_t x = static_cast<int32_t>(random() % 900);
         const int32_t y = static_cast<int32_t>(random() % 700);
+        item.mRect = TRect(x, y, x + 40, y + 30);
         item.mCentre = TPoint(x + 20, y + 15);
         item.mStart = item.mCentre;
         item.mTarget = TPoint(x + 100, y + 50);
