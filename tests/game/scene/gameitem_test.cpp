@@ -239,6 +239,13 @@ TEST_F(GameItemTest, ATakeGoesIntoTheInventoryOrIsRefusedWhenItIsFull)
     EXPECT_TRUE(coin->SetState(itGoInventory, 1));
     EXPECT_TRUE(coin->HasState(itMerged));
     EXPECT_TRUE(purse->HasState(itUsable));
+    EXPECT_EQ(mInventory->FindSlot(coin), -1) << "the coin flies itself, held by its entry";
+    // At its arrival the entry counts it and the coin is hidden.
+    const int32_t count = purse->GetCount();
+    for (int i = 0; i < 500 && coin->GetMove().mActive; ++i)
+        Step(coin, 0.02f);
+    EXPECT_EQ(purse->GetCount(), count + 1);
+    EXPECT_FALSE(coin->HasFlags(TWindow::kFlagVisible));
 }
 
 TEST_F(GameItemTest, AnEliminationSwellsFadesAndEndsHiddenAtBaseSize)
