@@ -246,7 +246,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
         LoadImage();
     }
     UpdateCenter();
-    if (TWindowAnim* animation = GetAnimation(); animation != nullptr && gGameClock)
+    // An item with an own clock (the forced fade screen) keeps stepping while the game is paused.
+    if (TWindowAnim* animation = GetAnimation(); animation != nullptr && gGameClock && GetOwnTimer() == nullptr)
         animation->SetClock(gGameClock);
 
     const int32_t maxWidth = static_cast<int32_t>(style.GetNumber("maxw", 0.0));

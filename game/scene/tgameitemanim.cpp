@@ -60,7 +60,7 @@ void TGameItem::ScheduleTask()
     TWindowAnim* animation = GetAnimation();
     if (animation == nullptr)
         return;
-    if (gGameClock)
+    if (gGameClock && GetOwnTimer() == nullptr)
         animation->SetClock(gGameClock);
     animation->SetPeriod(kAnimationPeriodMs);
 }

@@ -516,6 +516,20 @@ TEST_F(GameItemTest, TheTaskStandsStillWhileTheGameIsPaused)
     EXPECT_EQ(cart->GetCenter(), TPoint(170, 110));
 }
 
+TEST_F(GameItemTest, TheForcedFadeScreenFadesOnItsOwnClockWhileTheGameIsPaused)
+{
+    TGameItem* curtain = Make("name = 'ForcedFadeScreen', x = 0, y = 0, w = 1024, h = 768");
+    TGameItem* cart = Make("name = 'cart', x = 100, y = 100, w = 40, h = 20");
+    gGameClock->Pause();
+    curtain->FadeTo(0.0f, 1.0f);
+    cart->FadeTo(0.0f, 1.0f);
+    for (int i = 0; i < 30; ++i)
+        Frame(20);
+    EXPECT_LT(curtain->GetAlpha(), 0.6f);
+    EXPECT_FLOAT_EQ(cart->GetAlpha(), 1.0f) << "the game's items wait for the game";
+    gGameClock->Resume();
+}
+
 TEST_F(GameItemTest, FadesCountTheirTaskAndCompleteAtOnceUnderAHiddenParent)
 {
     TGameItem* shelf = Make("name = 'shelf', x = 0, y = 0, w = 200, h = 200, visible = false");
