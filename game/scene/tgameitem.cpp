@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <new>
-#include <vector>
 
 #include <lua.hpp>
 
@@ -14,7 +13,6 @@
 #include "core/gui/twindowstyle.h"
 #include "core/media/tsound.h"
 #include "core/render/ttexture.h"
-#include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"

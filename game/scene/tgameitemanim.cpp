@@ -1,8 +1,6 @@
 // The scene item's animations: the task's running count, the timed records stepped in their
 // fixed order, the begin operations, moves between parents, countable copies and the fades.
 #include <cmath>
-#include <cstring>
-#include <new>
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
