@@ -182,6 +182,8 @@ TEST_F(GameItemTest, SetStateRunsTheTransitionOfItsFlags)
         {"clearing disabled shows", itDisabled, itDisabled, 0, false, true, 0, true},
         {"a flag without a transition", 0, itTaskDone, 1, false, false, itTaskDone, true},
         {"a replay of a plain flag", itTaskDone, itTaskDone, 2, false, false, itTaskDone, true},
+        {"a replay runs the found transition again", itIspyEliminate | itAvailable, itIspyEliminate, 2, false, true,
+         itIspyEliminate, true},
         {"found", itAvailable | itHidden, itIspyEliminate, 1, false, true, itIspyEliminate, true},
         {"eliminated", itAvailable, itGoEliminate, 1, false, true, itGoEliminate, true},
         {"no inventory refuses a take", itAvailable, itGoInventory, 1, false, false, itAvailable, true},
