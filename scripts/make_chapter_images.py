@@ -3,6 +3,9 @@
 - assets/images/chapter/square.png: the village square at night (1024 x 768, opaque), the game
   window's backdrop: a starry sky with a moon, house fronts with lit windows, a cobbled square
   and the well in its middle under a soft lantern glow.
+- assets/images/chapter/items/*.png: the square's items on transparent ground, at the sizes the
+  game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb and the
+  well bucket.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -124,6 +127,176 @@ def well(cr):
     cr.fill()
 
 
+def new_item(width, height):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    return surface, cairo.Context(surface)
+
+
+def oil_can():
+    surface, cr = new_item(64, 64)
+    body = cairo.LinearGradient(12, 0, 46, 0)
+    body.add_color_stop_rgb(0, 0.35, 0.12, 0.08)
+    body.add_color_stop_rgb(0.45, 0.72, 0.30, 0.16)
+    body.add_color_stop_rgb(1, 0.30, 0.10, 0.07)
+    cr.set_source(body)
+    cr.move_to(12, 60)
+    cr.line_to(14, 28)
+    cr.curve_to(16, 22, 42, 22, 44, 28)
+    cr.line_to(46, 60)
+    cr.close_path()
+    cr.fill()
+    # The spout reaches up and out to the right.
+    cr.set_source_rgb(0.55, 0.50, 0.42)
+    cr.set_line_width(4)
+    cr.move_to(40, 30)
+    cr.line_to(58, 8)
+    cr.stroke()
+    cr.set_line_width(3)
+    cr.set_source_rgb(0.20, 0.16, 0.14)
+    cr.arc(22, 20, 8, math.pi, 2 * math.pi)
+    cr.stroke()
+    cr.set_source_rgba(1.0, 0.85, 0.55, 0.35)
+    cr.rectangle(18, 32, 4, 24)
+    cr.fill()
+    return surface
+
+
+def lantern(lit):
+    surface, cr = new_item(56, 80)
+    if lit:
+        glow = cairo.RadialGradient(28, 46, 4, 28, 46, 28)
+        glow.add_color_stop_rgba(0, 1.0, 0.85, 0.45, 0.9)
+        glow.add_color_stop_rgba(1, 1.0, 0.70, 0.30, 0.0)
+        cr.set_source(glow)
+        cr.rectangle(0, 0, 56, 80)
+        cr.fill()
+    cr.set_source_rgb(0.18, 0.16, 0.15)
+    cr.set_line_width(3)
+    cr.arc(28, 14, 9, math.pi, 2 * math.pi)
+    cr.stroke()
+    cr.rectangle(14, 18, 28, 6)
+    cr.fill()
+    cr.rectangle(12, 70, 32, 7)
+    cr.fill()
+    glass = cairo.LinearGradient(16, 0, 40, 0)
+    if lit:
+        glass.add_color_stop_rgb(0, 0.95, 0.62, 0.22)
+        glass.add_color_stop_rgb(0.5, 1.0, 0.93, 0.70)
+        glass.add_color_stop_rgb(1, 0.92, 0.58, 0.20)
+    else:
+        glass.add_color_stop_rgba(0, 0.40, 0.46, 0.52, 0.85)
+        glass.add_color_stop_rgba(0.5, 0.62, 0.68, 0.74, 0.85)
+        glass.add_color_stop_rgba(1, 0.36, 0.42, 0.48, 0.85)
+    cr.set_source(glass)
+    cr.rectangle(16, 24, 24, 46)
+    cr.fill()
+    cr.set_source_rgb(0.18, 0.16, 0.15)
+    for x in (16, 27, 38):
+        cr.rectangle(x, 24, 2, 46)
+        cr.fill()
+    if lit:
+        cr.set_source_rgb(1.0, 1.0, 0.85)
+        cr.move_to(28, 38)
+        cr.curve_to(34, 48, 32, 56, 28, 58)
+        cr.curve_to(24, 56, 22, 48, 28, 38)
+        cr.fill()
+    return surface
+
+
+def cellar_door():
+    surface, cr = new_item(120, 100)
+    cr.set_source_rgb(0.14, 0.11, 0.10)
+    cr.move_to(4, 96)
+    cr.line_to(14, 10)
+    cr.line_to(106, 10)
+    cr.line_to(116, 96)
+    cr.close_path()
+    cr.fill()
+    for i in range(6):
+        x = 18 + i * 14
+        wood = cairo.LinearGradient(x, 0, x + 13, 0)
+        wood.add_color_stop_rgb(0, 0.30, 0.19, 0.11)
+        wood.add_color_stop_rgb(0.5, 0.44, 0.29, 0.16)
+        wood.add_color_stop_rgb(1, 0.26, 0.16, 0.10)
+        cr.set_source(wood)
+        cr.move_to(x - (i - 2.5) * 1.5, 92)
+        cr.line_to(x + 1, 14)
+        cr.line_to(x + 13, 14)
+        cr.line_to(x + 13 - (i - 2.5) * 1.5, 92)
+        cr.close_path()
+        cr.fill()
+    cr.set_source_rgb(0.42, 0.40, 0.38)
+    for y in (30, 70):
+        cr.rectangle(14, y, 92, 6)
+        cr.fill()
+    cr.set_line_width(3)
+    cr.arc(60, 52, 7, 0, 2 * math.pi)
+    cr.stroke()
+    return surface
+
+
+def cobweb(rng):
+    surface, cr = new_item(96, 96)
+    cr.set_source_rgba(0.92, 0.92, 0.95, 0.75)
+    cr.set_line_width(1.1)
+    spokes = 9
+    for i in range(spokes):
+        angle = math.pi / 2 * i / (spokes - 1)
+        cr.move_to(0, 0)
+        cr.line_to(94 * math.cos(angle), 94 * math.sin(angle))
+        cr.stroke()
+    for ring in range(1, 7):
+        radius = ring * 14 + rng.uniform(-2, 2)
+        cr.move_to(radius, 0)
+        for i in range(1, spokes):
+            angle = math.pi / 2 * i / (spokes - 1)
+            sag = radius - 3
+            middle = math.pi / 2 * (i - 0.5) / (spokes - 1)
+            cr.curve_to(sag * math.cos(middle), sag * math.sin(middle), sag * math.cos(middle),
+                        sag * math.sin(middle), radius * math.cos(angle), radius * math.sin(angle))
+        cr.stroke()
+    return surface
+
+
+def bucket():
+    surface, cr = new_item(64, 64)
+    cr.set_source_rgb(0.25, 0.22, 0.20)
+    cr.set_line_width(3)
+    cr.arc(32, 24, 22, math.pi, 2 * math.pi)
+    cr.stroke()
+    wood = cairo.LinearGradient(10, 0, 54, 0)
+    wood.add_color_stop_rgb(0, 0.28, 0.18, 0.10)
+    wood.add_color_stop_rgb(0.5, 0.50, 0.34, 0.19)
+    wood.add_color_stop_rgb(1, 0.26, 0.16, 0.09)
+    cr.set_source(wood)
+    cr.move_to(10, 24)
+    cr.line_to(54, 24)
+    cr.line_to(48, 60)
+    cr.line_to(16, 60)
+    cr.close_path()
+    cr.fill()
+    cr.set_source_rgb(0.45, 0.43, 0.40)
+    for y in (30, 52):
+        cr.rectangle(11 + (y - 24) / 6, y, 42 - (y - 24) / 3, 4)
+        cr.fill()
+    return surface
+
+
+def items(rng):
+    folder = os.path.join(OUT, "items")
+    os.makedirs(folder, exist_ok=True)
+    pictures = {
+        "oilcan": oil_can(),
+        "lantern": lantern(False),
+        "lantern_lit": lantern(True),
+        "cellardoor": cellar_door(),
+        "cobweb": cobweb(rng),
+        "bucket": bucket(),
+    }
+    for name, surface in pictures.items():
+        surface.write_to_png(os.path.join(folder, name + ".png"))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     rng = random.Random(1947)
@@ -134,6 +307,7 @@ def main():
     ground(cr, rng)
     well(cr)
     surface.write_to_png(os.path.join(OUT, "square.png"))
+    items(random.Random(1948))
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@
 #include "game/minigames/minigameservices.h"
 #include "game/minigames/tscene3d.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -56,7 +57,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TheoraMovieWindow", nullptr},
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
-    {"GameItem", nullptr},
+    {"GameItem", &TGameItem::Create},
     {"GameItemEx", nullptr},
     {"FxEmitter", nullptr},
     {"GameInventory", nullptr},

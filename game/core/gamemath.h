@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "core/foundation/tcolor.h"
+
 namespace LF50 {
 class MtRandom;
-}
+} // namespace LF50
 
 // 2 pi and pi as single-precision values.
 inline constexpr float kTwoPiF = 6.2831855f;
@@ -30,3 +32,10 @@ float UnitFloatFromWord(uint32_t word);
 int32_t GameRand();
 void SeedGameRand(uint32_t seed);
 inline constexpr int32_t kGameRandMax = 32767;
+
+// from + (to - from) x t on all four components, unclamped.
+inline LF50::TColor LerpColor(const LF50::TColor& from, const LF50::TColor& to, float t)
+{
+    return LF50::TColor(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                        from.a + (to.a - from.a) * t);
+}

@@ -29,6 +29,7 @@ using namespace LF50;
 
 TGame* gGame = nullptr;
 bool gScreenMouseCaptured = false;
+bool gDeveloperNudge = false;
 std::shared_ptr<TClock> gGameClock;
 
 TGame* GetGame()
@@ -84,6 +85,7 @@ TGame::TGame()
 {
     mRandom.SeedDefault();
     ResetDebugToolFlags();
+    gDeveloperNudge = false;
     ClearSharedItemImageName();
     gGame = this;
     gScreenMouseCaptured = true;

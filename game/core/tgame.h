@@ -117,12 +117,31 @@ public:
     const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
     LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
     void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
+    // The items flying into the inventory: an entry equal to the last one is not added again.
+    void AddMovingItem(LF50::TWindow* item);
+    void RemoveMovingItem(LF50::TWindow* item);
+    bool HasMovingItem(const LF50::TWindow* item) const;
+    // True while ProcessMovingToInventoryItems finishes the list.
+    bool IsFinishingMovingItems() const { return mProcessingMovingItems; }
+    // Starts the throw effect that follows item between the scene and the inventory.
+    void StartThrowEffect(LF50::TWindow* item);
+    // Set while the throw effect follows an item or a drag from a slot runs.
+    void SetInventoryDrag(bool on) { mInventoryBusy = on; }
+    bool IsInventoryDrag() const { return mInventoryBusy; }
     // The serial of the Init that bound the Lua API to this window; 0 before Init.
     uint64_t GetBindingSerial() const { return mBindingSerial; }
     // The game window whose Init had that serial while it lives, else null.
     static TGame* FromBindingSerial(uint64_t serial);
     // The same, searched among every live game window (FromBindingSerial tries gGame first).
     static TGame* FindBoundGame(uint64_t serial);
+
+    // The Lua functions that set and ask the state word of the items a path names.
+    void SetItemState(LF50::TString path, int state);
+    bool IsItemState(LF50::TString path, int state);
+    // Ends every flight into the inventory at once, each item in its slot; empties the list.
+    void ProcessMovingToInventoryItems();
+    // Restarts the flash of the scene item of that name over seconds (the phase is not used).
+    void MorphItemTexture(LF50::TString name, float phase, float seconds);
 
     // The Lua API of the controller itself.
     void LockItemDrop(bool lock) { mItemDropEnabled = !lock; }
@@ -222,6 +241,9 @@ extern TGame* gGame;
 TGame* GetGame();
 // While true the game window and the scene items ignore left-button presses.
 extern bool gScreenMouseCaptured;
+// The developer tools' nudge mode: the captured item moves by key, drags skip copies and a
+// take or elimination of the captured item only ends its drag. Cleared by each new game window.
+extern bool gDeveloperNudge;
 // The game clock, made by TGame::Init; it outlives the window.
 extern std::shared_ptr<LF50::TClock> gGameClock;
 

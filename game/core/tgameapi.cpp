@@ -77,7 +77,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetChaptersCount", nullptr}, // () -> number (int)
     {"CopyPFile", nullptr}, // (string, string) -> none
     {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
-    {"SetItemState", nullptr}, // (string, int) -> none
+    {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", nullptr}, // (string, int) -> none
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
     {"UpdateSparklesDelay", nullptr}, // () -> none
@@ -130,7 +130,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
     {"GetWindowParent", nullptr}, // (string) -> string
     {"SetCursor", nullptr}, // (int) -> boolean
-    {"IsItemState", nullptr}, // (string, int) -> boolean
+    {"IsItemState", &BindMethod<&TGame::IsItemState>},
     {"IsItemEnabled", nullptr}, // (string) -> boolean
     {"GetWindowCenter", nullptr}, // (string, int) -> number (float)
     {"GetWindowSize", nullptr}, // (string, int) -> number (float)
@@ -163,7 +163,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsSceneSaved", nullptr}, // (string) -> boolean
     {"LoadVariables", nullptr}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
-    {"ProcessMovingToInventoryItems", nullptr}, // () -> none
+    {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
     {"PutItemToInventory", nullptr}, // (string) -> boolean
     {"ThrowItemToInventory", nullptr}, // (string) -> boolean
     {"GetGameProgress", nullptr}, // (string) -> number (float)
@@ -232,7 +232,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"RestartISpy", nullptr}, // (string) -> none
     {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
-    {"MorphItemTexture", nullptr}, // (string, float, float) -> none
+    {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
     {"PlayVoiceOver", nullptr}, // (string) -> none
     {"StopVoiceOver", nullptr}, // (string) -> none
     {"PlaySound", nullptr}, // (string, boolean) -> none

@@ -6,12 +6,6 @@
 
 using namespace LF50;
 
-TWindow* TGame::FindItemWindow(const TString& /*name*/)
-{
-    LogNotBuiltOnce("TGame::FindItemWindow", "no item lookup");
-    return nullptr;
-}
-
 bool TGame::SetLuaNumber(const TString& /*name*/, double /*value*/)
 {
     LogNotBuiltOnce("TGame::SetLuaNumber", "no step time");

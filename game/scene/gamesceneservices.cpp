@@ -1,27 +1,24 @@
-// The scene items' services until the items are built.
+// Services of the scene items that other parts of the game call without knowing the item class.
 #include "game/scene/gamesceneservices.h"
 
 #include "game/core/notbuilt.h"
+#include "game/scene/tgameitem.h"
 
 void ClearSharedItemImageName()
 {
     LogNotBuiltOnce("ClearSharedItemImageName", "no scene items");
 }
 
-void TISpyWindow::RegisterLua()
+bool GetItemDebugState(const LF50::TWindow* item, uint32_t& state, float& angle)
 {
-    LogNotBuiltOnce("TISpyWindow::RegisterLua", "no hidden-object functions");
+    const TGameItem* gameItem = AsGameItem(const_cast<LF50::TWindow*>(item));
+    state = gameItem != nullptr ? gameItem->GetState() : 0;
+    angle = gameItem != nullptr ? gameItem->GetAngle() : 0.0f;
+    return gameItem != nullptr;
 }
 
-bool GetItemDebugState(const LF50::TWindow* /*item*/, uint32_t& state, float& angle)
+void RecenterItem(LF50::TWindow* item)
 {
-    LogNotBuiltOnce("GetItemDebugState", "no scene items");
-    state = 0;
-    angle = 0.0f;
-    return false;
-}
-
-void SetItemCenterPoint(LF50::TWindow* /*item*/, float /*x*/, float /*y*/)
-{
-    LogNotBuiltOnce("SetItemCenterPoint", "no scene items");
+    if (TGameItem* gameItem = AsGameItem(item))
+        gameItem->UpdateCenter();
 }

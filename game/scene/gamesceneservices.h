@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/scene/tispywindow.h"
+
 namespace LF50 {
 class TWindow;
 }
@@ -14,12 +16,6 @@ void ClearSharedItemImageName();
 // The state word and angle (radians) of a scene item, for the developer dump; false for a
 // window that is no item.
 bool GetItemDebugState(const LF50::TWindow* item, uint32_t& state, float& angle);
-// Sets the centre point a scene item keeps (its moves and resizes start from it); nothing for a
-// window that is no item.
-void SetItemCenterPoint(LF50::TWindow* item, float x, float y);
-
-class TISpyWindow {
-public:
-    // Registers the hidden-object window's Lua functions.
-    static void RegisterLua();
-};
+// Sets the centre point a scene item keeps (its moves and resizes start from it) from where the
+// window now stands; nothing for a window that is no item.
+void RecenterItem(LF50::TWindow* item);

@@ -250,13 +250,11 @@ bool TDebugSwitch::OnMessage(TMessage* message)
     if (found == nullptr || !found->IsKindOf(TSlider::GetClassId()))
         return false;
     const float value = static_cast<TSlider*>(found)->GetValue();
-    // Any window serves as the panel until scene items exist; an item's centre follows it.
+    // Any window serves as the panel; a scene item's centre follows it.
     if (TWindow* panel = FindByName(kSwitchPanel)) {
         const float travel = static_cast<float>(panel->GetHeight() - GetHeight());
         panel->SetPosition(panel->GetRect().left, static_cast<int32_t>(-(value * travel)));
-        const TRect rect = panel->GetRect();
-        SetItemCenterPoint(panel, static_cast<float>(rect.left + rect.right) * 0.5f,
-                           static_cast<float>(rect.top + rect.bottom) * 0.5f);
+        RecenterItem(panel);
     }
     return true;
 }

@@ -28,6 +28,7 @@
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/ttasklistwindow.h"
+#include "game/scene/tgameitem.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -102,6 +103,21 @@ protected:
         lua_pop(L, 1);
         return value;
     }
+    // Runs a chunk in the window script; its first result as text, or "error: " and the message.
+    std::string RunLua(const std::string& chunk)
+    {
+        lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+        const int top = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+            result = std::string("error: ") + lua_tostring(L, -1);
+        else if (lua_isboolean(L, -1))
+            result = lua_toboolean(L, -1) ? "true" : "false";
+        else if (const char* text = lua_tostring(L, -1))
+            result = text;
+        lua_settop(L, top);
+        return result;
+    }
     void Click(TWindow* window)
     {
         const TRect rect = window->GetGlobalRect();
@@ -120,8 +136,7 @@ protected:
         for (int shift = 0; shift < 24; shift += 8) {
             const int a = static_cast<int>((actual >> shift) & 0xFF);
             const int e = static_cast<int>((expected >> shift) & 0xFF);
-            if (a - e > tolerance || e - a > tolerance)
-            {
+            if (a - e > tolerance || e - a > tolerance) {
                 char text[64];
                 std::snprintf(text, sizeof text, "(%d, %d) shows 0x%08X, not 0x%08X", x, y, actual, expected);
                 return ::testing::AssertionFailure() << text;
@@ -323,6 +338,58 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
     Click(Find("cellar_button"));
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
     EXPECT_EQ(Find("taskwindow_cellar"), nullptr);
+}
+
+// The square's items stand in their states once the chapter is built; the cobweb, eliminated by
+// the script's SetItemState, swells and fades out over half a second of game time.
+TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
+{
+    TGameScript display;
+    ASSERT_TRUE(Start(display));
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    Click(Find("menu_new_game"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+
+    struct Expected {
+        const char* mName;
+        uint32_t mState;
+        bool mVisible;
+    };
+    const Expected items[] = {
+        {"oilcan", itAvailable, true},
+        {"lantern", itAvailable, true},
+        {"lantern_lit", itDisabled, false},
+        // A trigger with a click script gives up the per-pixel test.
+        {"cellardoor", itAvailable | itTrigger | itNoPixelMap, true},
+        {"cobweb", itAvailable, true},
+        {"bucket", itAvailable, true},
+    };
+    for (const Expected& expected : items) {
+        TGameItem* item = AsGameItem(Find(expected.mName));
+        ASSERT_NE(item, nullptr) << expected.mName;
+        EXPECT_EQ(item->GetState(), expected.mState) << expected.mName;
+        EXPECT_EQ(item->HasFlags(TWindow::kFlagVisible), expected.mVisible) << expected.mName;
+        EXPECT_EQ(item->GetParent(), GetGame()) << expected.mName;
+    }
+    EXPECT_TRUE(AsGameItem(Find("cellardoor"))->HasClickScript());
+    EXPECT_EQ(RunLua("return IsItemState('lantern_lit', 0x800)"), "true");
+
+    TGameItem* cobweb = AsGameItem(Find("cobweb"));
+    EXPECT_EQ(RunLua("SetItemState('cobweb', 0x20) return IsItemState('cobweb', 0x20)"), "true");
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_TRUE(cobweb->HasFlags(TWindow::kFlagVisible)) << "0.4 s: still fading";
+    EXPECT_LT(cobweb->GetAlpha(), 0.5f);
+    EXPECT_GT(cobweb->GetRect().GetWidth(), 96) << "swollen";
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_FALSE(cobweb->HasFlags(TWindow::kFlagVisible)) << "0.6 s: gone";
+    EXPECT_EQ(RunLua("return IsItemState('cobweb', 0x20)"), "false");
+    EXPECT_EQ(cobweb->GetRect().GetWidth(), 96);
+    EXPECT_FLOAT_EQ(cobweb->GetAlpha(), 1.0f);
+    EXPECT_TRUE(AsGameItem(Find("oilcan"))->HasFlags(TWindow::kFlagVisible)) << "the others stay";
 }
 
 } // namespace

@@ -102,6 +102,31 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "welcome";
         },
+        -- The square's items. States: 1 available, 0x100 a trigger, 0x800 disabled (hidden).
+        GameItem {
+            name = "oilcan"; x = 170; y = 616; w = 64; h = 64; image = "images/chapter/items/oilcan";
+            state = 1;
+        },
+        GameItem {
+            name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
+            state = 1;
+        },
+        GameItem {
+            name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
+            state = 0x800;
+        },
+        GameItem {
+            name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
+            state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1";
+        },
+        GameItem {
+            name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
+            state = 1;
+        },
+        GameItem {
+            name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket";
+            state = 1;
+        },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),

@@ -1,0 +1,92 @@
+// The game controller's side of the scene items: the list of items flying into the inventory,
+// the throw effect's item, item paths and the Lua functions that set and ask item states.
+#include <algorithm>
+#include <string_view>
+
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "game/core/notbuilt.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+
+using namespace LF50;
+
+void TGame::AddMovingItem(TWindow* item)
+{
+    if (item == nullptr)
+        return;
+    if (!mMovingToInventory.empty() && mMovingToInventory.back().Get() == item)
+        return;
+    mMovingToInventory.emplace_back(item);
+}
+
+void TGame::RemoveMovingItem(TWindow* item)
+{
+    mMovingToInventory.remove_if([item](const TItemLink& link) { return !link || link.Get() == item; });
+}
+
+bool TGame::HasMovingItem(const TWindow* item) const
+{
+    return std::any_of(mMovingToInventory.begin(), mMovingToInventory.end(),
+                       [item](const TItemLink& link) { return link.Get() == item; });
+}
+
+void TGame::StartThrowEffect(TWindow* item)
+{
+    mThrownItem = TItemLink(item);
+    StartThrow();
+}
+
+TWindow* TGame::FindItemWindow(const TString& name)
+{
+    TString path = name;
+    TWindow* root = ResolveItemScope(path);
+    if (root == nullptr)
+        root = this;
+    return root->FindByName(path);
+}
+
+void TGame::SetItemState(TString path, int state)
+{
+    TWindow* root = ResolveItemScope(path);
+    if (root == nullptr)
+        root = this;
+    std::vector<TWindow*> found;
+    root->FindAllByName(found, path);
+    for (TWindow* window : found) {
+        if (TGameItem* item = AsGameItem(window))
+            item->SetState(static_cast<uint32_t>(state), 1);
+    }
+    LogNotBuiltOnce("TGame::SetItemState", "no scene switch triggers or item-state logs");
+}
+
+bool TGame::IsItemState(TString path, int state)
+{
+    TGameItem* item = AsGameItem(FindItemWindow(path));
+    return item != nullptr && item->HasState(static_cast<uint32_t>(state));
+}
+
+void TGame::ProcessMovingToInventoryItems()
+{
+    if (mMovingToInventory.empty())
+        return;
+    mProcessingMovingItems = true;
+    // A copy: finishing a flight may take other items off the list.
+    const std::list<TItemLink> moving = mMovingToInventory;
+    for (const TItemLink& link : moving) {
+        if (TGameItem* item = AsGameItem(link.Get()))
+            item->FinishFlightNow();
+    }
+    mMovingToInventory.clear();
+    mProcessingMovingItems = false;
+}
+
+void TGame::MorphItemTexture(TString name, float /*phase*/, float seconds)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* window =
+        manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+    // Only the plain scene item: the spline item keeps no flash.
+    if (window != nullptr && std::string_view(window->GetClassName()) == "TGameItem")
+        static_cast<TGameItem*>(window)->BeginFlash(seconds);
+}
