@@ -1,7 +1,7 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the sound
-// controller, the player profiles, the task manager, the achievements, the effect sprites' task
-// and the click-flood lock. They are built with their windows; until then each call says so in
-// the log once and answers nothing that looks like success.
+// controller, the player profiles, the task manager, the achievements and the click-flood lock.
+// They are built with their windows; until then each call says so in the log once and answers
+// nothing that looks like success.
 #pragma once
 
 #include "core/foundation/trect.h"
@@ -9,8 +9,6 @@
 namespace LF50 {
 class TWindow;
 }
-
-class TBaseAniTask;
 
 class TSoundContoller {
 public:
@@ -52,7 +50,5 @@ public:
 void RegisterAchievementsLua();
 // Registers the emitter effects' Lua functions.
 void RegisterEmitterFxLua();
-// The one task that steps every effect sprite; null until the effect sprites exist.
-TBaseAniTask* GetFxSpriteAnimTask();
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock.
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
