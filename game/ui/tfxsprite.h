@@ -60,6 +60,8 @@ public:
     // This sprite's source of the name, else the first found among the child effects, depth
     // first in child order; empty when none holds it.
     std::shared_ptr<TExternalEmitterUserData> FindDataSource(const LF50::TString& name) const;
+    // The user sources this sprite itself holds.
+    size_t GetDataSourceCount() const { return mSources.size(); }
     // A user source of count copies of value under the name. False, with a log line, for a
     // name this sprite holds already or a count outside 1..4 (a source is one stack entry).
     bool RegisterDataSource(const LF50::TString& name, uint8_t count, float value);
