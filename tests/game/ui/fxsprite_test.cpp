@@ -3,6 +3,7 @@
 // sources, the save record, and the sample effects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tsettings.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tdx9view.h"
@@ -61,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        SetConfigValue(SettingKeys::kLpsOneScript, "");
         PauseAllGameTimers(false);
         mTasks.Clear();
         ResetFileLayer();
@@ -215,6 +218,54 @@ TEST_F(FxSpriteTest, ChildEffectsSitAtTheirPlaceAboveOrBelowTheirParent)
         EXPECT_EQ(mHarness.Pixel(34, 30), kBlack);
         EXPECT_EQ(mHarness.Pixel(25, 18), kBlue);
     }
+}
+
+TEST_F(FxSpriteTest, TheLocusAndUpComeFromTheWorldMatrix)
+{
+    Write("fx/still.lua", "n = 0");
+    struct TCase {
+        const char* what;
+        float parent[9];
+        float locus[2];
+        float up[2];
+    };
+    // The sprite's own placement (10, 5) goes first, then the parent's.
+    const TCase cases[] = {
+        {"plain", {1, 0, 0, 0, 1, 0, 20, 10, 1}, {30, 15}, {0, -1}},
+        {"a quarter turn", {0, 1, 0, -1, 0, 0, 20, 10, 1}, {15, 20}, {-1, 0}},
+        {"scaled", {2, 0, 0, 0, 2, 0, 0, 0, 1}, {20, 10}, {0, -2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<TFxSprite> sprite = TFxSprite::Create(0, "fx/still.lua");
+        sprite->SetPosition(TVec2(10, 5));
+        EXPECT_EQ(sprite->GetLocus().X(), 400.0f);
+        EXPECT_EQ(sprite->GetUp().Y(), -1.0f);
+        TWindowTransform parent;
+        std::copy(std::begin(c.parent), std::end(c.parent), parent.mMatrix.m);
+        DrawFrame(*sprite, parent);
+        EXPECT_FLOAT_EQ(sprite->GetLocus().X(), c.locus[0]);
+        EXPECT_FLOAT_EQ(sprite->GetLocus().Y(), c.locus[1]);
+        EXPECT_FLOAT_EQ(sprite->GetUp().X(), c.up[0]);
+        EXPECT_FLOAT_EQ(sprite->GetUp().Y(), c.up[1]);
+    }
+}
+
+TEST_F(FxSpriteTest, AFunctionKeptFromAGoneEffectDoesNothing)
+{
+    // One Lua state for every effect: the state outlives the effect that bound the functions.
+    SetConfigValue(SettingKeys::kLpsOneScript, "1");
+    Write("fx/keeper.lua", "keptCreate = CreateFx keptRegister = RegisterDataSource");
+    Write("fx/leaf.lua", "n = 0");
+    std::shared_ptr<TFxSprite> keeper = TFxSprite::Create(0, "fx/keeper.lua");
+    const std::shared_ptr<TFxSprite> other = TFxSprite::Create(0, "fx/leaf.lua");
+    keeper.reset();
+    TLogCapture log;
+    EXPECT_EQ(Eval(*other, "keptCreate({spec = 'leaf.lua'}) == nil"), "true");
+    EXPECT_EQ(Eval(*other, "keptRegister('wind', 2, 1)"), "false");
+    EXPECT_TRUE(EffectChildren(*other).empty());
+    EXPECT_FALSE(other->HasDataSource("wind"));
+    EXPECT_EQ(log.Matching("The effect this script belongs to is gone").size(), 2u);
 }
 
 TEST_F(FxSpriteTest, ChildFileNamesAreRelativeToTheEffectsFolder)
