@@ -122,6 +122,8 @@ int LuaCreateFx(lua_State* L)
         }
     } catch (const std::exception& error) {
         LogLine(TString::Format("[CreateFx] %s", TString(error.what())));
+    } catch (...) {
+        LogLine("[CreateFx] An unknown exception stopped the call.");
     }
     lua_settop(L, top);
     return 0;
@@ -147,6 +149,8 @@ int LuaRegisterDataSource(lua_State* L)
         }
     } catch (const std::exception& error) {
         LogLine(TString::Format("[RegisterDataSource] %s", TString(error.what())));
+    } catch (...) {
+        LogLine("[RegisterDataSource] An unknown exception stopped the call.");
     }
     lua_pushboolean(L, made ? 1 : 0);
     return 1;
@@ -343,10 +347,10 @@ void TFxSprite::Serialize(TBuffer& buffer)
 
 bool TFxSprite::Deserialize(TBuffer& buffer)
 {
-    // The smallest source record: an empty name and no values.
-    constexpr int32_t kMinSourceBytes = 8;
+    // A count too large for the bytes left ends at the first source that is cut off: every
+    // source read takes at least 8 bytes, so the loop cannot run on past the data.
     const int32_t count = buffer.ReadInt();
-    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kMinSourceBytes) {
+    if (buffer.HasError() || count < 0) {
         LogLine(TString::Format("[TFxSprite::Deserialize] %s: the record ends before its %d sources", mFileName,
                                 int(count)));
         buffer.MarkError();

@@ -540,6 +540,21 @@ TEST_F(FxSpriteTest, AShortRecordEndsTheLoadKeepingWhatWasRead)
         EXPECT_EQ(children[0]->FindDataSource("c")->Values(), (TFloats{size >= firstChildEnd ? 2.0f : 0.0f}));
         EXPECT_EQ(children[1]->FindDataSource("c")->Values(), (TFloats{complete ? 3.0f : 0.0f}));
     }
+
+    // A count above the sources that follow keeps the whole ones read before the end.
+    const std::shared_ptr<TFxSprite> root = TFxSprite::Create(0, "fx/root.lua");
+    TBuffer record;
+    WriteRecord(record, {{"a", {1, 5}}, {"x", {2, 6, 7}}});
+    TBuffer overcounted;
+    overcounted.WriteInt(4);
+    overcounted.WriteBytes(record.GetData() + 4, record.GetSize() - 4);
+    overcounted.SetPosition(0);
+    TLogCapture log;
+    EXPECT_FALSE(root->Deserialize(overcounted));
+    EXPECT_EQ(log.Matching("[TFxSprite::Deserialize] fx/root.lua: the record ends in source 3 of 4").size(), 1u);
+    EXPECT_EQ(root->FindDataSource("a")->Values(), (TFloats{5}));
+    ASSERT_TRUE(root->HasDataSource("x"));
+    EXPECT_EQ(root->FindDataSource("x")->Values(), (TFloats{6, 7}));
 }
 
 // The sample effects of assets/fx, run from the source tree's assets.
