@@ -14,6 +14,7 @@
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/tfxsprite.h"
 
 using namespace LF50;
 

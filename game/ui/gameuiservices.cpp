@@ -72,12 +72,6 @@ void RegisterEmitterFxLua()
     LogNotBuiltOnce("RegisterEmitterFxLua", "no emitter effect functions");
 }
 
-TBaseAniTask* GetFxSpriteAnimTask()
-{
-    LogNotBuiltOnce("GetFxSpriteAnimTask", "no effect sprites");
-    return nullptr;
-}
-
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& /*point*/)
 {
     if (lockScreen != nullptr)

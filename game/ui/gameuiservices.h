@@ -1,6 +1,6 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the sound
-// controller, the player profiles, the effect sprites' task and the click-flood lock (the task
-// manager and the achievements have their own headers). They are built with their windows; until
+// controller, the player profiles and the click-flood lock (the task manager, the achievements
+// and the effect sprites' task have their own headers). They are built with their windows; until
 // then each call says so in the log once and answers nothing that looks like success.
 #pragma once
 
@@ -11,8 +11,6 @@
 namespace LF50 {
 class TWindow;
 }
-
-class TBaseAniTask;
 
 class TSoundContoller {
 public:
@@ -42,7 +40,5 @@ public:
 
 // Registers the emitter effects' Lua functions.
 void RegisterEmitterFxLua();
-// The one task that steps every effect sprite; null until the effect sprites exist.
-TBaseAniTask* GetFxSpriteAnimTask();
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock.
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);

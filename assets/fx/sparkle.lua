@@ -1,0 +1,28 @@
+-- One sparkle: a burst of small stars flying out from the effect's place and shrinking away.
+-- It bursts on its first update and ends itself once its stars are gone.
+pSpeed = Allocate(2)
+pAge = Allocate(1)
+SetNumParticles(12)
+SetTexture("images/fireflies/firefly4")
+SetBlendMode(kBlendAdditiveAlpha)
+
+pPosition:Init(dLocus)
+pSpeed:Init(f2dRadius(fRange(Value(20), Value(50))))
+pAge:Init(0)
+pScale:Init(fRange(Value(0.3), Value(0.6)))
+pColor:Init(Color(1, 1, 0.85, 1))
+
+pAge:Anim(pAge + fTimeScale(Value(1)))
+pPosition:Anim(pPosition + fTimeScale(pSpeed))
+pScale:Anim(pScale - fTimeScale(Value(0.6)))
+Anim(fExpire(fLess(pScale, Value(0))))
+
+local burst = true
+function Update(seconds)
+    if burst then
+        CreateParticles(12)
+        burst = false
+    elseif GetParticleCount() == 0 then
+        Done()
+    end
+end
