@@ -266,8 +266,7 @@ void StartMetricsSession()
 void ShutdownGameSingletons()
 {
     gLoadingScreen.reset();
-    if (TSoundContoller::Exists())
-        TSoundContoller::Instance().StopAll();
+    TSoundContoller::StopAll();
     TSettings::Destroy();
     // Its text graphic holds fonts, which must go before the engine's font layer.
     ShutdownDraw2D();
