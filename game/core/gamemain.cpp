@@ -28,6 +28,7 @@
 #include "game/scene/gamesceneservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/ttheoramoviewindow.h"
 
 using namespace LF50;
 
@@ -48,7 +49,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ChoosePlayerWindow", nullptr},
     {"CreditsWindow", nullptr},
     {"RolloverWindow", nullptr},
-    {"TheoraMovieWindow", nullptr},
+    {"TheoraMovieWindow", &TTheoraMovieWindow::Create},
     {"Scene3D", nullptr},
     {"SplineEditor", nullptr},
     {"GameItem", nullptr},

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/foundation/tassetmanager.h"
 #include "core/foundation/tsettings.h"
-#include "core/media/toggdatasource.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
@@ -18,43 +16,30 @@
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
-#include "tests/support/oggencode.h"
 
 using namespace LF50;
 using namespace WispTest;
 
 namespace {
 
-// A mono tone of the given seconds at 8 kHz.
-std::string Tone(double seconds)
-{
-    return EncodeOggTone(1, 8000, static_cast<int64_t>(seconds * 8000.0));
-}
-
 class SoundControllerTest : public TGameTest {
 protected:
     void SetUp() override
     {
         TGameTest::SetUp();
-        RegisterOggDataSource();
-        mAssets = std::make_unique<TAssetManager>();
-        mAssets->GetLoader();
-        TSoundManager::Install(std::make_unique<TSoundManager>());
-        SeedSoundRandom(52);
+        mSounds = std::make_unique<TGameSounds>();
         WriteAsset("scripts/base/common/default_sounds.lua", "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
-        WriteAsset("audio/music/village.ogg", Tone(1.0));
-        WriteAsset("audio/music/cellar.ogg", Tone(1.0));
-        WriteAsset("audio/ambients/wind.ogg", Tone(1.0));
-        WriteAsset("audio/ambients/owl.ogg", Tone(4.0));
-        WriteAsset("audio/ambients/drip.ogg", Tone(0.5));
+        WriteAsset("audio/music/village.ogg", OggToneFile(1.0));
+        WriteAsset("audio/music/cellar.ogg", OggToneFile(1.0));
+        WriteAsset("audio/ambients/wind.ogg", OggToneFile(1.0));
+        WriteAsset("audio/ambients/owl.ogg", OggToneFile(4.0));
+        WriteAsset("audio/ambients/drip.ogg", OggToneFile(0.5));
         mController = &TSoundContoller::Instance();
     }
     void TearDown() override
     {
-        TSoundContoller::StopAll();
+        mSounds.reset();
         SetConfigValue("musicVolumeFactor", "");
-        TSoundManager::Destroy();
-        mAssets.reset();
         TGameTest::TearDown();
     }
 
@@ -79,7 +64,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<TAssetManager> mAssets;
+    std::unique_ptr<TGameSounds> mSounds;
     TSoundContoller* mController = nullptr;
 };
 
@@ -135,7 +120,7 @@ TEST_F(SoundControllerTest, AmbientsLoopOrRecurAfterTheirRandomisedPeriod)
 
 TEST_F(SoundControllerTest, AmbientsAddedTogetherDrawDifferentPeriods)
 {
-    WriteAsset("audio/ambients/owl2.ogg", Tone(4.0));
+    WriteAsset("audio/ambients/owl2.ogg", OggToneFile(4.0));
     ASSERT_TRUE(mController->AddAmbient("owl", 10.0f, 1.0f, 0.0f, 1));
     ASSERT_TRUE(mController->AddAmbient("owl2", 10.0f, 1.0f, 0.0f, 1));
     EXPECT_NE(Ambient("owl")->mCountdown, Ambient("owl2")->mCountdown);
@@ -225,7 +210,7 @@ TEST_F(SoundControllerTest, SceneNamesPickTheirTablesAndSetScripts)
 TEST_F(SoundControllerTest, AtMost48MusicTracksPlay)
 {
     for (int i = 0; i < 49; ++i)
-        WriteAsset("audio/music/track" + std::to_string(i) + ".ogg", Tone(0.1));
+        WriteAsset("audio/music/track" + std::to_string(i) + ".ogg", OggToneFile(0.1));
     for (int i = 0; i < 49; ++i)
         mController->PlayMusic(TString::Format("track%d", i), 0.0f);
     ASSERT_EQ(mController->GetMusics().size(), TSoundContoller::kMaxMusics);
@@ -289,7 +274,7 @@ TEST_F(SoundControllerTest, AVoiceOverDucksMusicAndAmbientsWhileTheGameIsActive)
 
 TEST_F(SoundControllerTest, NamedSoundsAreKeptUnderTheirFullName)
 {
-    WriteAsset("sounds/door.ogg", Tone(0.5));
+    WriteAsset("sounds/door.ogg", OggToneFile(0.5));
     EXPECT_EQ(mController->PlaySound("sounds/missing.ogg?group=0", false, 0.0f), nullptr);
     const std::shared_ptr<TSoundInstance> door = mController->PlaySound("sounds/door.ogg?group=1", true, 0.0f);
     ASSERT_NE(door, nullptr);
