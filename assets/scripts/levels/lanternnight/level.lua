@@ -48,6 +48,17 @@ FireflyAmbience = {
     { 3.5, "Fireflies = Fireflies + 4" },
 }
 
+-- The sound sets of the level's scenes (sounds.lua): the square's replaces the menu's music, and
+-- the cellar door morphs into the cellar's.
+LevelName = "lanternnight"
+
+function EnterScene(scene)
+    SoundScene = scene
+    SoundsMorph(scene, 1.5, 1.5)
+end
+
+local kDoorPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
+
 MakeDialog {
     GameWindow {
         name = "square"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/square";
@@ -59,5 +70,11 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "welcome";
         },
+        Button {
+            name = "cellardoor"; x = 880; y = 700; w = 120; h = 36; graphics = kDoorPictures;
+            command = function() EnterScene("cellar") end;
+        },
     },
 }
+
+EnterScene("square")
