@@ -29,6 +29,8 @@ namespace {
 constexpr const char* kDefaultSoundsScript = "scripts/base/common/default_sounds.lua";
 
 std::unique_ptr<TSoundContoller> gSoundController;
+// A controller stopped while one of its calls ran a script; deleted after that call.
+std::unique_ptr<TSoundContoller> gRetiredController;
 uint64_t gLastControllerSerial = 0;
 size_t gScheduledControllers = 0;
 
@@ -100,6 +102,7 @@ int LuaSoundsMorph(lua_State* L)
     const TString scene = ArgString(L, 1);
     if (TSoundContoller* controller = BoundController(L))
         controller->MorphToScene(scene, ArgFloat(L, 2), ArgFloat(L, 3));
+    TSoundContoller::ReleaseRetired();
     return 0;
 }
 
@@ -122,6 +125,7 @@ int LuaSoundsFadeIn(lua_State* L)
     const TString scene = ArgString(L, 1);
     TSoundContoller* controller = BoundController(L);
     lua_pushboolean(L, controller != nullptr && controller->StartSceneSounds(scene, ArgFloat(L, 2)));
+    TSoundContoller::ReleaseRetired();
     return 1;
 }
 
@@ -259,7 +263,18 @@ void TSoundContoller::StopAll()
     }
     controller.mAmbients.clear();
     controller.mMusics.clear();
-    gSoundController.reset();
+    controller.mNamedSounds.clear();
+    controller.mStopped = true;
+    if (controller.mScriptDepth > 0)
+        gRetiredController = std::move(gSoundController);
+    else
+        gSoundController.reset();
+}
+
+void TSoundContoller::ReleaseRetired()
+{
+    if (gRetiredController && gRetiredController->mScriptDepth == 0)
+        gRetiredController.reset();
 }
 
 void TSoundContoller::KillSounds()
@@ -350,13 +365,18 @@ void TSoundContoller::RunSoundsInit(const TString& scene)
 
 bool TSoundContoller::StartSceneSounds(const TString& scene, float fade)
 {
+    ++mScriptDepth;
     bool run = false;
     LoadSceneSoundScripts(scene, run);
-    if (!run)
+    if (run && !mStopped) {
+        ReadMusicList(scene);
+        ReadAmbients(scene);
+        RunSoundsInit(scene);
+    }
+    --mScriptDepth;
+    // A script may have stopped this controller: its set is not started.
+    if (!run || mStopped)
         return false;
-    ReadMusicList(scene);
-    ReadAmbients(scene);
-    RunSoundsInit(scene);
     for (TAmbientEntry& entry : mAmbients) {
         if (entry.mActive && !entry.mInstance && entry.mCountdown <= 0.0f) {
             StartAmbient(entry, !entry.mPeriodic, fade);
@@ -377,6 +397,8 @@ void TSoundContoller::MorphToScene(const TString& scene, float fadeOut, float fa
     for (TMusicEntry& entry : mMusics)
         entry.mActive = false;
     StartSceneSounds(scene, fadeIn);
+    if (mStopped)
+        return;
     for (auto it = mMusics.begin(); it != mMusics.end();) {
         if (!it->mActive && it->mInstance) {
             StopInstance(it->mInstance, fadeOut);

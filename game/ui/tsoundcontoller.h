@@ -69,8 +69,12 @@ public:
     static TSoundContoller* Existing();
     static bool Exists() { return Existing() != nullptr; }
     // Stops every set sound at once and deletes the controller; nothing without one. Its Lua
-    // functions answer nothing from then on, until a new controller binds them again.
+    // functions answer nothing from then on, until a new controller binds them again. A controller
+    // stopped by a script that one of its own calls runs is deleted once that call has returned.
     static void StopAll();
+    // Deletes a controller that StopAll retired while one of its calls ran scripts, once no such
+    // call is on the stack (the outermost caller's job; the Lua functions do it).
+    static void ReleaseRetired();
     // Audio_KillSounds: StopAll, every playing voice stopped, a new controller.
     static void KillSounds();
     // True when the sound manager has an open audio device.
@@ -166,6 +170,10 @@ private:
     // read from the profiles.
     std::array<float, kGroupCount> mGroupLevel{1.0f, 1.0f, 1.0f};
     uint64_t mSerial = 0;
+    // Calls on the stack that run scripts; StopAll then retires the controller instead of
+    // deleting it, and the calls end early.
+    int mScriptDepth = 0;
+    bool mStopped = false;
     // The task on the list that steps this controller; the list owns it, so a list cleared at
     // shutdown never deletes the controller.
     TStepRelay* mRelay = nullptr;

@@ -361,6 +361,25 @@ TEST_F(SoundControllerTest, KillSoundsLeavesOneScheduledControllerAndStaleFuncti
     EXPECT_EQ(Eval("return SoundsFadeOut(0)"), "false");
 }
 
+TEST_F(SoundControllerTest, ASetScriptThatKillsTheSoundsEndsTheSetItStarted)
+{
+    ASSERT_NE(MakeGame(), nullptr);
+    WriteAsset("scripts/levels/level1/square/sounds.lua",
+               "Musics = { { music = 'village' } } Ambients = { { sound = 'wind' } }"
+               " function square_SoundsInit() Audio_KillSounds() end");
+    mController->PlayMusic("cellar", 0.0f);
+    const std::shared_ptr<TSoundInstance> cellar = Music("cellar")->mInstance;
+    EXPECT_EQ(Eval("LevelName = 'level1' return SoundsMorph('square', 1, 1)"), "");
+    TSoundContoller* fresh = TSoundContoller::Existing();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->GetMusics().empty());
+    EXPECT_TRUE(fresh->GetAmbients().empty());
+    EXPECT_EQ(TSoundContoller::ScheduledCount(), 1u);
+    EXPECT_EQ(TSoundManager::Instance()->PlayingCount(), 0u) << "nothing the stopped set started plays on";
+    EXPECT_FALSE(TSoundManager::Instance()->IsPlaying(cellar));
+    EXPECT_EQ(Eval("return SoundsFadeIn('cellar', 0)"), "true") << "the new controller's functions";
+}
+
 TEST_F(SoundControllerTest, TheMasterFadeRampsAndAFadeOfNoLengthEndsAtOnce)
 {
     TSoundManager& manager = *TSoundManager::Instance();
