@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,6 +399,23 @@ TEST_F(SoundControllerTest, TheMasterFadeRampsAndAFadeOfNoLengthEndsAtOnce)
         EXPECT_FLOAT_EQ(manager.GetMasterVolume(), 1.0f) << seconds;
         EXPECT_FALSE(IsMasterVolumeFading());
     }
+}
+
+// OpenAL reads its backend once per process: the case without a device runs in a child process
+// of its own (the threadsafe death-test style starts this program again for it).
+TEST(SoundControllerDeviceTest, WithoutAnAudioDeviceNoneIsReported)
+{
+    EXPECT_FALSE(TSoundContoller::IsDeviceAvailable()) << "no sound manager";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "nodevice", 1);
+            TSoundManager::Install(std::make_unique<TSoundManager>());
+            const bool available = TSoundContoller::IsDeviceAvailable();
+            TSoundManager::Destroy();
+            std::_Exit(available ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
