@@ -233,7 +233,8 @@ TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
     EXPECT_EQ(LuaNumber("Fireflies"), 7.0);
 }
 
-// The intro movie plays to its end with its sound solo, then the first menu comes with the menu's
+// The intro movie plays to its end with its sound solo (paused meanwhile by the pause dialog that
+// Escape opens), then the first menu comes with the menu's
 // music; New game morphs it into the square's set (its music and the wind), and the cellar door
 // into the cellar's.
 TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
@@ -264,6 +265,19 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     EXPECT_EQ(introSound->GetGroup(), 2);
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(1), 0.0f);
     EXPECT_EQ(Find("menu_new_game"), nullptr);
+
+    // Escape opens the pause dialog, which holds the movie and its sound; Continue resumes them.
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    Frame();
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_continue") != nullptr; }, 10)) << "no pause dialog";
+    EXPECT_TRUE(introSound->IsUserPaused());
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    EXPECT_NE(Find("intro"), nullptr) << "the paused intro ended";
+    Click(Find("pause_continue"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_continue") == nullptr; }, 10)) << "the dialog stays";
+    EXPECT_FALSE(introSound->IsUserPaused());
 
     // Played to its end, it gives way to the menu and its music, and the groups are back.
     ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
