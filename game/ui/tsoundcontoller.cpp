@@ -166,7 +166,8 @@ MtRandom& SoundRandom()
     TSoundRandom& state = SoundRandomState();
     if (!state.mSeeded) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        state.mGenerator.Seed(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+        state.mGenerator.Seed(
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
         state.mSeeded = true;
     }
     return state.mGenerator;
@@ -312,9 +313,8 @@ void TSoundContoller::LoadSceneSoundScripts(const TString& scene, bool& run)
         return;
     run = true;
     script->RunScriptFile(kDefaultSoundsScript);
-    const TString setScript = level == TString("level1")
-                                  ? TString::Format("scripts/levels/level1/%s/sounds.lua", base)
-                                  : TString::Format("scripts/levels/%s/sounds.lua", level);
+    const TString setScript = level == TString("level1") ? TString::Format("scripts/levels/level1/%s/sounds.lua", base)
+                                                         : TString::Format("scripts/levels/%s/sounds.lua", level);
     if (FileExists(setScript))
         script->RunScriptFile(setScript);
 }
@@ -349,7 +349,8 @@ void TSoundContoller::ReadAmbients(const TString& scene)
         if (!entry)
             continue;
         AddAmbient(entry->GetString("sound", TString()), static_cast<float>(entry->GetNumber("period", 0.0)),
-                   static_cast<float>(entry->GetNumber("volume", 1.0)), static_cast<float>(entry->GetNumber("phase", 0.0)),
+                   static_cast<float>(entry->GetNumber("volume", 1.0)),
+                   static_cast<float>(entry->GetNumber("phase", 0.0)),
                    static_cast<int32_t>(entry->GetNumber("group", 1.0)));
     }
 }

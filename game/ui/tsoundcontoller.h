@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/foundation/ttask.h"
 #include "core/foundation/tstring.h"
+#include "core/foundation/ttask.h"
 #include "game/core/tgametimer.h"
 
 namespace LF50 {

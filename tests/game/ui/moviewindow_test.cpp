@@ -62,8 +62,9 @@ protected:
                        keys + " } }"),
                   "");
         TWindow* found = mScreen->FindByName("intro");
-        return found != nullptr && found->IsKindOf(TTheoraMovieWindow::GetClassId()) ? static_cast<TTheoraMovieWindow*>(found)
-                                                                                     : nullptr;
+        return found != nullptr && found->IsKindOf(TTheoraMovieWindow::GetClassId())
+            ? static_cast<TTheoraMovieWindow*>(found)
+            : nullptr;
     }
     float Own(int group) const { return TSoundManager::Instance()->GetOwnGroupVolume(group); }
 

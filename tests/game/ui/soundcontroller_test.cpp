@@ -29,7 +29,8 @@ protected:
     {
         TGameTest::SetUp();
         mSounds = std::make_unique<TGameSounds>();
-        WriteAsset("scripts/base/common/default_sounds.lua", "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
+        WriteAsset("scripts/base/common/default_sounds.lua",
+                   "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
         WriteAsset("audio/music/village.ogg", OggToneFile(1.0));
         WriteAsset("audio/music/cellar.ogg", OggToneFile(1.0));
         WriteAsset("audio/ambients/wind.ogg", OggToneFile(1.0));
@@ -140,9 +141,11 @@ TEST_F(SoundControllerTest, AmbientsAddedTogetherDrawDifferentPeriods)
 
 TEST_F(SoundControllerTest, MorphsKeepSharedTracksAndCrossFadeTheRest)
 {
-    WriteAsset("scripts/levels/level1/square/sounds.lua",
-               "Musics = { { music = 'village' } } Ambients = { { sound = 'wind' }, { sound = 'drip', volume = 0.5 } }");
-    WriteAsset("scripts/levels/level1/cellar/sounds.lua", "Musics = { { music = 'village' } } Ambients = { { sound = 'drip' } }");
+    WriteAsset(
+        "scripts/levels/level1/square/sounds.lua",
+        "Musics = { { music = 'village' } } Ambients = { { sound = 'wind' }, { sound = 'drip', volume = 0.5 } }");
+    WriteAsset("scripts/levels/level1/cellar/sounds.lua",
+               "Musics = { { music = 'village' } } Ambients = { { sound = 'drip' } }");
     WriteAsset("scripts/levels/level1/crypt/sounds.lua", "Musics = { { music = 'cellar' } }");
     EXPECT_EQ(Eval("LevelName = 'level1' return SoundsFadeIn('square', 1)"), "true");
     ASSERT_NE(Music("village"), nullptr);
@@ -184,9 +187,10 @@ TEST_F(SoundControllerTest, MorphsKeepSharedTracksAndCrossFadeTheRest)
 
 TEST_F(SoundControllerTest, SceneNamesPickTheirTablesAndSetScripts)
 {
-    WriteAsset("scripts/levels/level1/attic/sounds.lua",
-               "Musics = { { music = 'village' } } ISpyMusics = { { music = 'cellar' } } ISpyAmbients = { { sound = 'drip' } }"
-               " function ISpyattic_SoundsInit() initRuns = (initRuns or 0) + 1 end");
+    WriteAsset(
+        "scripts/levels/level1/attic/sounds.lua",
+        "Musics = { { music = 'village' } } ISpyMusics = { { music = 'cellar' } } ISpyAmbients = { { sound = 'drip' } }"
+        " function ISpyattic_SoundsInit() initRuns = (initRuns or 0) + 1 end");
     WriteAsset("scripts/levels/chapter2/sounds.lua", "Musics = { { music = 'cellar' } }");
 
     // "ISpy" scenes read the ISpy tables from the set script of the name without its first four
@@ -308,12 +312,8 @@ TEST_F(SoundControllerTest, GroupLevelsFollowEnableAndTheMusicFactor)
         float mLevel;
         float mExpected[3];
     } cases[] = {
-        {"", 0, 0.5f, {0.5f, 1.0f, 0.5f}},
-        {"", 2, 0.5f, {0.5f, 1.0f, 0.5f}},
-        {"", 1, 0.5f, {1.0f, 0.5f, 1.0f}},
-        {"0.5", 1, 0.5f, {1.0f, 0.25f, 1.0f}},
-        {"7", 1, 0.5f, {1.0f, 0.5f, 1.0f}},
-        {"-1", 1, 0.5f, {1.0f, 0.0f, 1.0f}},
+        {"", 0, 0.5f, {0.5f, 1.0f, 0.5f}},     {"", 2, 0.5f, {0.5f, 1.0f, 0.5f}},  {"", 1, 0.5f, {1.0f, 0.5f, 1.0f}},
+        {"0.5", 1, 0.5f, {1.0f, 0.25f, 1.0f}}, {"7", 1, 0.5f, {1.0f, 0.5f, 1.0f}}, {"-1", 1, 0.5f, {1.0f, 0.0f, 1.0f}},
     };
     for (const auto& c : cases) {
         TSoundContoller::StopAll();
@@ -334,8 +334,9 @@ TEST_F(SoundControllerTest, KillSoundsLeavesOneScheduledControllerAndStaleFuncti
     const std::shared_ptr<TSoundInstance> village = Music("village")->mInstance;
     ASSERT_NE(MakeGame(), nullptr);
     TLogCapture log;
-    EXPECT_EQ(Eval("staleFadeOut = SoundsFadeOut Audio_KillSounds() Audio_KillSounds() return Audio_IsDeviceAvailable()"),
-              "true");
+    EXPECT_EQ(
+        Eval("staleFadeOut = SoundsFadeOut Audio_KillSounds() Audio_KillSounds() return Audio_IsDeviceAvailable()"),
+        "true");
     EXPECT_EQ(TSoundContoller::ScheduledCount(), 1u);
     EXPECT_FALSE(TSoundManager::Instance()->IsPlaying(village));
     mController = TSoundContoller::Existing();
@@ -343,9 +344,10 @@ TEST_F(SoundControllerTest, KillSoundsLeavesOneScheduledControllerAndStaleFuncti
     EXPECT_TRUE(mController->GetMusics().empty());
 
     EXPECT_EQ(Eval("return staleFadeOut(0), staleFadeOut(0), SoundsFadeOut(0)"), "false false true");
-    EXPECT_EQ(log.Matching("[TSoundContoller] The sound controller is gone: Lua function \"SoundsFadeOut\" does nothing.")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        log.Matching("[TSoundContoller] The sound controller is gone: Lua function \"SoundsFadeOut\" does nothing.")
+            .size(),
+        1u);
 
     // The new controller steps once per period.
     mController->Duck(0.0f, 1.0f);
