@@ -49,6 +49,13 @@ float TSoundManager::GetGroupVolume(int group) const
     return found != mGroups.end() ? mMaster * found->second : mMaster;
 }
 
+float TSoundManager::GetOwnGroupVolume(int group) const
+{
+    TMutexLock hold(mLock);
+    auto found = mGroups.find(group);
+    return found != mGroups.end() ? found->second : 1.0f;
+}
+
 void TSoundManager::SetGroupVolume(int group, float volume)
 {
     TMutexLock hold(mLock);

@@ -53,6 +53,8 @@ public:
 
     // Master x the group's volume (a group never set counts 1); not clamped here.
     float GetGroupVolume(int group) const;
+    // The group's own volume, without the master; 1 for a group never set.
+    float GetOwnGroupVolume(int group) const;
     void SetGroupVolume(int group, float volume);
     float GetMasterVolume() const;
     void SetMasterVolume(float volume);

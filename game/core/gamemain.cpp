@@ -34,6 +34,7 @@
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/ttasklistwindow.h"
+#include "game/ui/ttheoramoviewindow.h"
 
 using namespace LF50;
 
@@ -54,7 +55,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ChoosePlayerWindow", nullptr},
     {"CreditsWindow", nullptr},
     {"RolloverWindow", nullptr},
-    {"TheoraMovieWindow", nullptr},
+    {"TheoraMovieWindow", &TTheoraMovieWindow::Create},
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
@@ -288,8 +289,7 @@ void StartMetricsSession()
 void ShutdownGameSingletons()
 {
     gLoadingScreen.reset();
-    if (TSoundContoller::Exists())
-        TSoundContoller::Instance().StopAll();
+    TSoundContoller::StopAll();
     TSettings::Destroy();
     // Its text graphic holds fonts, which must go before the engine's font layer.
     ShutdownDraw2D();

@@ -35,6 +35,27 @@ void BindMethod(lua_State* L, uint64_t serial, const char* name)
     PushGameClosure(L, Method, serial, name);
 }
 
+// A row bound to a plain function: it acts on no game window, so it holds no serial.
+template <lua_CFunction Function>
+void BindFunction(lua_State* L, uint64_t, const char*)
+{
+    lua_pushcfunction(L, Function);
+}
+
+// Audio_KillSounds(): every sound stopped and a fresh sound controller.
+int LuaAudioKillSounds(lua_State*)
+{
+    TSoundContoller::KillSounds();
+    return 0;
+}
+
+// Audio_IsDeviceAvailable() -> boolean
+int LuaAudioIsDeviceAvailable(lua_State* L)
+{
+    lua_pushboolean(L, TSoundContoller::IsDeviceAvailable());
+    return 1;
+}
+
 // The placeholder's native function: upvalue 1 is the function's name.
 int NotBuiltGameFunction(lua_State* L)
 {
@@ -252,8 +273,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"AddSceneMusic", nullptr}, // (string) -> none
     {"PlayRandomSound", nullptr}, // (string, int) -> none
     {"Audio_MorphVolume", nullptr}, // (float, float) -> none
-    {"Audio_KillSounds", nullptr}, // () -> none
-    {"Audio_IsDeviceAvailable", nullptr}, // () -> boolean
+    {"Audio_KillSounds", &BindFunction<&LuaAudioKillSounds>},
+    {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
     {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
     {"PressButton", nullptr}, // (string) -> none
     {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none

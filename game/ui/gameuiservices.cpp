@@ -8,34 +8,9 @@
 
 namespace {
 
-std::unique_ptr<TSoundContoller> gSoundController;
 std::unique_ptr<TSettings> gProfiles;
 
 } // namespace
-
-TSoundContoller& TSoundContoller::Instance()
-{
-    if (!gSoundController) {
-        LogNotBuiltOnce("TSoundContoller", "no scene sounds, music or ambients");
-        gSoundController = std::make_unique<TSoundContoller>();
-    }
-    return *gSoundController;
-}
-
-bool TSoundContoller::Exists()
-{
-    return gSoundController != nullptr;
-}
-
-void TSoundContoller::StopAll()
-{
-    LogNotBuiltOnce("TSoundContoller::StopAll", "no scene sounds to stop");
-}
-
-void UpdateMasterVolumeFade(float /*seconds*/)
-{
-    LogNotBuiltOnce("UpdateMasterVolumeFade", "no master-volume fade");
-}
 
 TSettings* TSettings::Instance()
 {

@@ -1,28 +1,18 @@
-// The services of the game windows, HUD and meta-game that the game core calls: the sound
-// controller, the player profiles and the click-flood lock (the task manager, the achievements
-// and the effect sprites' task have their own headers). They are built with their windows; until
-// then each call says so in the log once and answers nothing that looks like success.
+// The services of the game windows, HUD and meta-game that the game core calls: the player
+// profiles and the click-flood lock (the sound controller, the task manager, the achievements and
+// the effect sprites' task have their own headers). They are built with their windows; until then
+// each call says so in the log once and answers nothing that looks like success.
 #pragma once
 
 #include "core/foundation/trect.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tgametasks.h"
+#include "game/ui/tsoundcontoller.h"
 
 namespace LF50 {
 class TWindow;
 }
 
-class TSoundContoller {
-public:
-    // Made on first use.
-    static TSoundContoller& Instance();
-    static bool Exists();
-    // Leaves the task list and stops every scene sound; the controller stays.
-    void StopAll();
-};
-
-// Advances the master-volume fade by seconds.
-void UpdateMasterVolumeFade(float seconds);
 
 // The player profiles over the preferences store.
 class TSettings {

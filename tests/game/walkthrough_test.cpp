@@ -20,6 +20,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/media/tsoundinstance.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/tanilua.h"
@@ -29,6 +30,8 @@
 #include "game/ui/tachievements.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/scene/tgameitem.h"
+#include "game/ui/tsoundcontoller.h"
+#include "game/ui/ttheoramoviewindow.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -390,6 +393,90 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
     EXPECT_EQ(cobweb->GetRect().GetWidth(), 96);
     EXPECT_FLOAT_EQ(cobweb->GetAlpha(), 1.0f);
     EXPECT_TRUE(AsGameItem(Find("oilcan"))->HasFlags(TWindow::kFlagVisible)) << "the others stay";
+}
+
+// The intro movie plays to its end with its sound solo (paused meanwhile by the pause dialog that
+// Escape opens), then the first menu comes with the menu's music; New game morphs it into the
+// square's set (its music and the wind), and the cellar button into the cellar's.
+TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
+{
+    TGameScript display;
+    ASSERT_TRUE(Start(display));
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    const auto music = [](const char* name) -> const TSoundContoller::TMusicEntry* {
+        for (const auto& entry : TSoundContoller::Instance().GetMusics())
+            if (entry.mName == TString(name))
+                return &entry;
+        return nullptr;
+    };
+    const auto ambient = [](const char* name) -> const TSoundContoller::TAmbientEntry* {
+        for (const auto& entry : TSoundContoller::Instance().GetAmbients())
+            if (entry.mName == TString(name))
+                return &entry;
+        return nullptr;
+    };
+
+    // The intro: its sound plays in the movie group, effects and music are muted.
+    ASSERT_TRUE(FramesUntil([&] {
+        auto* intro = static_cast<TTheoraMovieWindow*>(Find("intro"));
+        return intro != nullptr && intro->GetSoundInstance() != nullptr;
+    })) << "the intro's sound never started";
+    const std::shared_ptr<TSoundInstance> introSound = static_cast<TTheoraMovieWindow*>(Find("intro"))->GetSoundInstance();
+    EXPECT_EQ(introSound->GetGroup(), 2);
+    EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(1), 0.0f);
+    EXPECT_EQ(Find("menu_new_game"), nullptr);
+
+    // Escape opens the pause dialog, which holds the movie and its sound; Continue resumes them.
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    Frame();
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_continue") != nullptr; }, 10)) << "no pause dialog";
+    EXPECT_TRUE(introSound->IsUserPaused());
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    EXPECT_NE(Find("intro"), nullptr) << "the paused intro ended";
+    Click(Find("pause_continue"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_continue") == nullptr; }, 10)) << "the dialog stays";
+    EXPECT_FALSE(introSound->IsUserPaused());
+
+    // Played to its end, it gives way to the menu and its music, and the groups are back.
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    EXPECT_TRUE(introSound->IsStopping());
+    EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(0), 1.0f);
+    EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(1), 1.0f);
+    ASSERT_NE(music("mainmenumusic"), nullptr);
+    const std::shared_ptr<TSoundInstance> menuMusic = music("mainmenumusic")->mInstance;
+    ASSERT_NE(menuMusic, nullptr);
+    EXPECT_TRUE(menuMusic->IsLooping());
+
+    // The square: its music and the wind loop, the owl waits for its phase.
+    Click(Find("menu_new_game"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    Frame();
+    EXPECT_TRUE(menuMusic->IsStopping()) << "the menu's music fades out";
+    EXPECT_EQ(music("mainmenumusic"), nullptr);
+    ASSERT_NE(music("village"), nullptr);
+    const std::shared_ptr<TSoundInstance> village = music("village")->mInstance;
+    ASSERT_NE(village, nullptr);
+    EXPECT_TRUE(village->IsLooping());
+    ASSERT_NE(ambient("wind"), nullptr);
+    const std::shared_ptr<TSoundInstance> wind = ambient("wind")->mInstance;
+    ASSERT_NE(wind, nullptr);
+    EXPECT_TRUE(wind->IsLooping());
+    EXPECT_NEAR(wind->GetVoice()->GetVolume(), 0.6f, 1e-6f);
+    ASSERT_NE(ambient("owl"), nullptr);
+    EXPECT_TRUE(ambient("owl")->mPeriodic);
+
+    // The cellar button: the cellar's music fades in, the square's music and wind fade out.
+    Click(Find("cellar_button"));
+    ASSERT_NE(music("cellar"), nullptr) << "the cellar button did not morph the set";
+    ASSERT_NE(music("cellar")->mInstance, nullptr);
+    EXPECT_EQ(music("village"), nullptr);
+    EXPECT_TRUE(village->IsStopping());
+    EXPECT_TRUE(wind->IsStopping());
+    EXPECT_FALSE(ambient("wind")->mActive);
+    EXPECT_FALSE(ambient("owl")->mActive);
 }
 
 } // namespace

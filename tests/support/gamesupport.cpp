@@ -3,11 +3,16 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tassetmanager.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tfileindex.h"
 #include "core/media/tgamestate.h"
+#include "core/media/toggdatasource.h"
+#include "core/media/tsoundmanager.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/ui/tsoundcontoller.h"
+#include "tests/support/oggencode.h"
 
 using namespace LF50;
 
@@ -17,6 +22,25 @@ bool TRecordingStateHandler::OnSetState(const TString& key, const TString& value
 {
     mSeen->push_back(std::string(key.CStr()) + "=" + value.CStr());
     return false;
+}
+
+TGameSounds::TGameSounds() : mAssets(std::make_unique<TAssetManager>())
+{
+    RegisterOggDataSource();
+    mAssets->GetLoader();
+    TSoundManager::Install(std::make_unique<TSoundManager>());
+    SeedSoundRandom(52);
+}
+
+TGameSounds::~TGameSounds()
+{
+    TSoundContoller::StopAll();
+    TSoundManager::Destroy();
+}
+
+std::string OggToneFile(double seconds)
+{
+    return EncodeOggTone(1, 8000, static_cast<int64_t>(seconds * 8000.0));
 }
 
 void TGameTest::SetUp()

@@ -15,6 +15,10 @@
 
 class TGame;
 
+namespace LF50 {
+class TAssetManager;
+}
+
 namespace WispTest {
 
 // Records every game-state value it sees as "key=value", and takes none.
@@ -26,6 +30,23 @@ public:
 private:
     std::vector<std::string>* mSeen;
 };
+
+// The sound side of a game test, made after the test's file layer: the Ogg builder, an asset
+// manager with its loader and an installed sound manager (on the null device), the sound random
+// generator seeded. The sound controller and the manager go with it.
+class TGameSounds {
+public:
+    TGameSounds();
+    ~TGameSounds();
+    TGameSounds(const TGameSounds&) = delete;
+    TGameSounds& operator=(const TGameSounds&) = delete;
+
+private:
+    std::unique_ptr<LF50::TAssetManager> mAssets;
+};
+
+// A mono tone of the given seconds at 8 kHz, as Ogg Vorbis bytes.
+std::string OggToneFile(double seconds);
 
 class TGameTest : public TGuiTest {
 protected:

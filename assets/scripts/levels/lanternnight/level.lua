@@ -24,8 +24,10 @@ function LightLantern()
     Achievement_Increment("Lamplighter")
 end
 
+-- The cellar button: opening the cellar completes its task and morphs into the cellar's sounds.
 function OpenCellar()
     GameTask_SetCompleted("cellar")
+    EnterScene("cellar")
 end
 
 -- One window of the HUD's task list: the task's text on a line of its own.
@@ -91,6 +93,16 @@ FireflyAmbience = {
     { 3.5, "Fireflies = Fireflies + 4" },
 }
 
+-- The sound sets of the level's scenes (sounds.lua): the square's replaces the menu's music, and
+-- the cellar button morphs into the cellar's.
+LevelName = "lanternnight"
+
+function EnterScene(scene)
+    SoundScene = scene
+    SoundsMorph(scene, 1.5, 1.5)
+end
+
+
 MakeDialog {
     GameWindow {
         name = "square"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/square";
@@ -134,3 +146,5 @@ MakeDialog {
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
     },
 }
+
+EnterScene("square")

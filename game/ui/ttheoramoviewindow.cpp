@@ -1,0 +1,112 @@
+// The game's movie window: its texts, its sound and the pause dialog.
+#include "game/ui/ttheoramoviewindow.h"
+
+#include "core/gui/tmodalwindow.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowstyle.h"
+#include "core/media/tsound.h"
+#include "core/media/tsoundinstance.h"
+#include "game/core/tgame.h"
+#include "game/ui/tsoundcontoller.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr uint32_t kEscapeCodePoint = 27;
+
+void RunUnder(TWindow* window, const TString& text)
+{
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->RunScriptWithParent(window, text);
+}
+
+} // namespace
+
+TTheoraMovieWindow::TTheoraMovieWindow() = default;
+
+TTheoraMovieWindow::~TTheoraMovieWindow()
+{
+    StopSound();
+}
+
+TWindow* TTheoraMovieWindow::Create()
+{
+    return new TTheoraMovieWindow();
+}
+
+ClassId TTheoraMovieWindow::GetClassId()
+{
+    return MakeClassId(&TTheoraMovieWindow::Create);
+}
+
+bool TTheoraMovieWindow::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TVideoWindow::IsKindOf(id);
+}
+
+void TTheoraMovieWindow::Init(TWindowStyle& style)
+{
+    TVideoWindow::Init(style);
+    if (TModalWindow* modal = GetModal())
+        modal->SetFocusWindow(this);
+}
+
+void TTheoraMovieWindow::PostChildrenInit(TWindowStyle& style)
+{
+    TVideoWindow::PostChildrenInit(style);
+    mCompleteText = style.GetString("OnComplete", TString());
+    mBeginText = style.GetString("OnBegin", TString());
+    const TString sound = style.GetString("sound", TString());
+    if (!sound.IsEmpty())
+        mSound = TSound::Get(AppendGroupSuffix(sound), false);
+    mSoundFadeTime = static_cast<float>(style.GetNumber("soundFadeTime", 0.0));
+    mSoloSound = style.GetBool("soloSound", false);
+}
+
+bool TTheoraMovieWindow::OnChar(const TString& text)
+{
+    // A one-byte UTF-8 sequence is its own code point.
+    if (static_cast<uint8_t>(text.CStr()[0]) != kEscapeCodePoint)
+        return false;
+    RunUnder(this, kPauseDialogText);
+    return true;
+}
+
+void TTheoraMovieWindow::OnMovieStarted()
+{
+    if (!mBeginText.IsEmpty())
+        RunUnder(this, mBeginText);
+    if (!mSound)
+        return;
+    mSoundInstance = mSound->Play(false, mSoundFadeTime);
+    // Effects and music are silent exactly while a solo sound's instance exists.
+    if (mSoundInstance && mSoloSound)
+        TSoundContoller::Instance().MuteForMovie();
+}
+
+void TTheoraMovieWindow::OnMovieFinished()
+{
+    if (!mCompleteText.IsEmpty())
+        RunUnder(this, mCompleteText);
+    if (TModalWindow* modal = GetModal())
+        modal->SetFocusWindow(gGame);
+    StopSound();
+}
+
+void TTheoraMovieWindow::OnMovieSuspended(bool suspended)
+{
+    if (mSoundInstance)
+        mSoundInstance->SetPaused(suspended, 0.0f);
+}
+
+void TTheoraMovieWindow::StopSound()
+{
+    if (!mSoundInstance)
+        return;
+    if (!(mSoundInstance->IsStopping() && mSoundFadeTime != 0.0f))
+        mSoundInstance->Stop(mSoundFadeTime);
+    mSoundInstance.reset();
+    if (mSoloSound)
+        TSoundContoller::RestoreAfterMovie();
+}
