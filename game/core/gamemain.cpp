@@ -25,6 +25,8 @@
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/minigames/minigameservices.h"
+#include "game/minigames/tcellgrid.h"
+#include "game/minigames/tfillablegrid.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -70,8 +72,8 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"LockScreen", nullptr},
     {"Sky", nullptr},
     {"Water", nullptr},
-    {"CellGrid", nullptr},
-    {"FillableGrid", nullptr},
+    {"CellGrid", &TCellGrid::Create},
+    {"FillableGrid", &TFillableGrid::Create},
     {"TaskListWindow", nullptr},
     {"TaskWindow", nullptr},
     {"TextEdit", nullptr},

@@ -141,6 +141,10 @@ public:
     void PurgeResources() { }
     void DebugOutPassedTime(LF50::TString /*text*/) { }
     void UpdateMouseListenerPos(float /*x*/, float /*y*/) { }
+    // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
+    void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
+    void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
+    void CellGridReset(LF50::TString name);
 
 private:
     // The work of later parts of the game, called here in its final place.

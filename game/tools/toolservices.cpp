@@ -7,3 +7,19 @@ void ResetDebugToolFlags()
 {
     LogNotBuiltOnce("ResetDebugToolFlags", "no debug window");
 }
+
+namespace {
+
+bool gToolEditMode = false;
+
+} // namespace
+
+bool IsEditMode()
+{
+    return gToolEditMode;
+}
+
+void SetEditMode(bool on)
+{
+    gToolEditMode = on;
+}

@@ -4,3 +4,7 @@
 
 // Clears the debug window's two display flags for a new game window.
 void ResetDebugToolFlags();
+
+// The edit-mode flag: while it is set the developer aids show. The game program never sets it.
+bool IsEditMode();
+void SetEditMode(bool on);
