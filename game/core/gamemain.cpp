@@ -27,6 +27,7 @@
 #include "game/minigames/minigameservices.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -71,7 +72,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"FlashLight", nullptr},
     {"LockScreen", nullptr},
     {"Sky", nullptr},
-    {"Water", nullptr},
+    {"Water", &TWater::Create},
     {"CellGrid", &TCellGrid::Create},
     {"FillableGrid", &TFillableGrid::Create},
     {"TaskListWindow", nullptr},

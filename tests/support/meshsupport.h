@@ -38,14 +38,15 @@ protected:
     {
         AddImage(name, w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, colour));
     }
-    // A window of class T made from the Lua description text under the screen.
+    // A window of class T made from the Lua description text under parent (the screen when
+    // null).
     template <class T>
-    T* Make(const std::string& description)
+    T* Make(const std::string& description, LF50::TWindow* parent = nullptr)
     {
         EXPECT_EQ(Eval("MeshDescription_ = " + description), "");
         std::unique_ptr<LF50::TLuaTable> table = mScript->GetGlobalTable("MeshDescription_");
         auto* window = new T();
-        CreateWindowFrom(window, mScreen, table.get());
+        CreateWindowFrom(window, parent != nullptr ? parent : mScreen, table.get());
         return window;
     }
     // Draws the window on a black screen and reads the frame back.
