@@ -16,6 +16,31 @@ class TWindowStyle;
 
 class TWindowRGBA;
 
+// The vertices standing at one node or owned by one cell, kept inline: a node has at most three,
+// a cell four corners and up to two joining vertices (both when the grid has one column). A
+// large grid then costs no allocation per node.
+class TVertexList {
+public:
+    static constexpr uint32_t kCapacity = 6;
+
+    // Ignored when full (the meshes never fill it).
+    void Add(uint32_t vertex)
+    {
+        if (mCount < kCapacity)
+            mIndices[mCount++] = vertex;
+    }
+    void Clear() { mCount = 0; }
+    const uint32_t* begin() const { return mIndices; }
+    const uint32_t* end() const { return mIndices + mCount; }
+    uint32_t size() const { return mCount; }
+    bool empty() const { return mCount == 0; }
+    uint32_t operator[](uint32_t i) const { return mIndices[i]; }
+
+private:
+    uint32_t mIndices[kCapacity] = {};
+    uint32_t mCount = 0;
+};
+
 // Rows and columns of a grid mesh lie in 1 .. kMaxGridLines.
 inline constexpr int32_t kMaxGridLines = 1024;
 

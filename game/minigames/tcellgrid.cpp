@@ -66,7 +66,7 @@ void TCellGrid::Rebuild()
     mVertexCount = 0;
     mVertices.reset();
     for (Cell& cell : mCells)
-        cell.mVertices.clear();
+        cell.mVertices.Clear();
     BuildMesh();
 }
 
@@ -95,7 +95,7 @@ void TCellGrid::BuildMesh()
         Cell& target = mCells[cell];
         target.mColor = white;
         target.mBaseColor = white;
-        target.mVertices.push_back(next);
+        target.mVertices.Add(next);
         ++next;
     };
     const float left = static_cast<float>(rect.left);

@@ -19,7 +19,7 @@ public:
         // What a reset returns the cell to: white with the default alpha.
         LF50::TColor32 mBaseColor;
         // Indices of the cell's own corner vertices (and joining vertices at row ends).
-        std::vector<uint32_t> mVertices;
+        TVertexList mVertices;
     };
 
     TCellGrid();

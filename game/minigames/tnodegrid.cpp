@@ -57,7 +57,7 @@ void TNodeGrid::FreeMesh()
     mVertexCount = 0;
     mVertices.reset();
     for (Node& node : mNodes)
-        node.mVertices.clear();
+        node.mVertices.Clear();
 }
 
 void TNodeGrid::Rebuild()
@@ -92,7 +92,7 @@ void TNodeGrid::BuildMesh()
         target.mColor = white;
         target.mBaseColor = white;
         target.mPosition = TVec3(x, y, 0.0f);
-        target.mVertices.push_back(next);
+        target.mVertices.Add(next);
         ++next;
     };
     const float left = static_cast<float>(rect.left);

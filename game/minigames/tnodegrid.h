@@ -22,8 +22,8 @@ public:
         LF50::TVec3 mPosition;
         // The node's vertices stand at position + offset once an offset is set.
         LF50::TVec3 mOffset;
-        // Indices of every vertex standing at this node (one to four).
-        std::vector<uint32_t> mVertices;
+        // Indices of every vertex standing at this node (one to three).
+        TVertexList mVertices;
     };
 
     TNodeGrid();

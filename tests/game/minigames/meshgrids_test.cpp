@@ -111,9 +111,13 @@ TEST_F(MeshGridTest, ANodeStripRunsRowByRowWithTwoJoins)
         EXPECT_EQ(v.color.GetValue(), kWhite) << i;
     }
     // The joins belong to the next row's right and left nodes.
-    EXPECT_EQ(grid->GetNodes()[grid->NodeIndex(1, 3)].mVertices, (std::vector<uint32_t>{7, 8, 16}));
-    EXPECT_EQ(grid->GetNodes()[grid->NodeIndex(1, 0)].mVertices, (std::vector<uint32_t>{1, 9, 10}));
-    EXPECT_EQ(grid->GetNodes()[grid->NodeIndex(0, 0)].mVertices, (std::vector<uint32_t>{0}));
+    const auto listed = [grid](uint32_t r, uint32_t k) {
+        const TVertexList& list = grid->GetNodes()[grid->NodeIndex(r, k)].mVertices;
+        return std::vector<uint32_t>(list.begin(), list.end());
+    };
+    EXPECT_EQ(listed(1, 3), (std::vector<uint32_t>{7, 8, 16}));
+    EXPECT_EQ(listed(1, 0), (std::vector<uint32_t>{1, 9, 10}));
+    EXPECT_EQ(listed(0, 0), (std::vector<uint32_t>{0}));
 }
 
 TEST_F(MeshGridTest, EveryCellOwnsTheFourCornersOfItsRectangle)
