@@ -119,16 +119,6 @@ void TNodeGrid::BuildMesh()
     }
 }
 
-void TNodeGrid::SetNodeAlphaByte(size_t node, uint8_t alpha)
-{
-    if (node >= mNodes.size())
-        return;
-    Node& target = mNodes[node];
-    target.mColor.SetAlpha(alpha);
-    for (uint32_t vertex : target.mVertices)
-        mVertices[vertex].color.SetAlpha(alpha);
-}
-
 void TNodeGrid::SetNodeAlpha(size_t node, float alpha)
 {
     SetNodeAlphaByte(node, static_cast<uint8_t>(255.0f * ClampUnit(alpha)));

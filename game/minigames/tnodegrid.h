@@ -51,7 +51,16 @@ public:
 
     // Node operations by node index (row x (columns + 1) + column); an index out of range does
     // nothing.
-    void SetNodeAlphaByte(size_t node, uint8_t alpha);
+    // Inline: painting sets many nodes per stroke.
+    void SetNodeAlphaByte(size_t node, uint8_t alpha)
+    {
+        if (node >= mNodes.size())
+            return;
+        Node& target = mNodes[node];
+        target.mColor.SetAlpha(alpha);
+        for (uint32_t vertex : target.mVertices)
+            mVertices[vertex].color.SetAlpha(alpha);
+    }
     void SetNodeAlpha(size_t node, float alpha);
     void SetNodeColor(size_t node, LF50::TColor32 color);
     void SetNodeOffset(size_t node, const LF50::TVec3& offset);

@@ -185,11 +185,11 @@ void TWater::BuildGrid()
     }
 }
 
-bool TWater::AddSource(int32_t x, int32_t y)
+bool TWater::AddSource(int32_t x, int32_t y, float value)
 {
     if (mSourceCount >= kMaxSources)
         return false;
-    mSources[static_cast<size_t>(mSourceCount++)] = Source{x, y, 0.01f};
+    mSources[static_cast<size_t>(mSourceCount++)] = Source{x, y, value};
     return true;
 }
 

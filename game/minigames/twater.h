@@ -49,8 +49,8 @@ public:
     bool OnMouseDown(const LF50::TPoint& point) override;
     bool OnMouseMove(const LF50::TPoint& point) override;
 
-    // A source {x, y, 0.01} unless 20 are in use; true when added.
-    bool AddSource(int32_t x, int32_t y);
+    // A source {x, y, value} (0.01: a new one) unless 20 are in use; true when added.
+    bool AddSource(int32_t x, int32_t y, float value = 0.01f);
 
     int32_t GetSourceCount() const { return mSourceCount; }
     const Source& GetSource(int32_t index) const { return mSources[static_cast<size_t>(index)]; }
