@@ -187,7 +187,7 @@ void BM_PlainWaterLoop(benchmark::State& state)
                     const float d = std::sqrt(0.25f * dx * dx + dy * dy);
                     if (d <= 100.0f * source.mValue * 3.1415f && d <= decay)
                         sum += (1.0f - source.mValue) * amplitude *
-                               std::sin(100.0f * source.mValue - d * 6.283f / length) * (1.0f - d / decay);
+                            std::sin(100.0f * source.mValue - d * 6.283f / length) * (1.0f - d / decay);
                 }
                 vertex.y += std::clamp(sum, -amplitude, amplitude);
             }

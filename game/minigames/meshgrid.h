@@ -85,4 +85,3 @@ bool ReadGridLayout(TWindowRGBA& window, LF50::TWindowStyle& style, TGridLayout&
 // strip; nothing without a picture and grid lines, or without vertices.
 void DrawGridStrip(const std::shared_ptr<LF50::TTexture>& image, bool showGrid, LF50::TVertex2d* vertices,
                    uint32_t count);
-

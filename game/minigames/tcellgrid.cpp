@@ -19,8 +19,7 @@ constexpr int32_t kCellRecordBytes = 8;
 
 TCellGrid* AsCellGrid(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TCellGrid::GetClassId()) ? static_cast<TCellGrid*>(window)
-                                                                          : nullptr;
+    return window != nullptr && window->IsKindOf(TCellGrid::GetClassId()) ? static_cast<TCellGrid*>(window) : nullptr;
 }
 
 // The cell grid and the cell's index, or null when the window is none or the cell is outside.

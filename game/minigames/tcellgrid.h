@@ -75,6 +75,5 @@ private:
 // The game's CellGrid_ functions on a window: nothing unless it is a cell grid and row <
 // rows, column < columns.
 void ApplyCellGridAlpha(LF50::TWindow* window, uint32_t row, uint32_t column, float alpha);
-void ApplyCellGridColorRGB(LF50::TWindow* window, uint32_t row, uint32_t column, float r, float g,
-                            float b);
+void ApplyCellGridColorRGB(LF50::TWindow* window, uint32_t row, uint32_t column, float r, float g, float b);
 void ApplyCellGridReset(LF50::TWindow* window);

@@ -223,7 +223,7 @@ float TWater::WaveOffset(float x, float y)
         const float v = source.mValue;
         if (d <= 100.0f * v * 3.1415f && d <= mWaveDecayRadius)
             sum += (1.0f - v) * mWaveAmplitude * std::sin(100.0f * v - d * 6.283f / mWaveLength) *
-                   (1.0f - d / mWaveDecayRadius);
+                (1.0f - d / mWaveDecayRadius);
         ++s;
     }
     return std::clamp(sum, -std::fabs(mWaveAmplitude), std::fabs(mWaveAmplitude));
@@ -258,8 +258,9 @@ bool TWater::Animate()
             vertex.color.SetAlpha(alpha);
             if (mRippleActive) {
                 const float fx = mAmpFactorXMin + static_cast<float>(k) * stepFx;
-                const float s = std::sin(mFrequency * (mPhase + static_cast<float>(r) * mPhaseShiftY +
-                                                       static_cast<float>(k) * mPhaseShiftX));
+                const float s =
+                    std::sin(mFrequency *
+                             (mPhase + static_cast<float>(r) * mPhaseShiftY + static_cast<float>(k) * mPhaseShiftX));
                 vertex.x += mAmplitudeX * fx * fy * s;
                 vertex.y += mAmplitudeY * fx * fy * s;
             }

@@ -73,7 +73,7 @@ TEST_F(MeshGridTest, MeshCountsFollowRowsAndColumns)
     };
     for (const Case& c : cases) {
         const std::string keys = "{ name = 'grid', w = 300, h = 200, rows = " + std::to_string(c.rows) +
-                                 ", columns = " + std::to_string(c.columns) + " }";
+            ", columns = " + std::to_string(c.columns) + " }";
         auto* nodes = Make<TNodeGrid>(keys);
         EXPECT_EQ(nodes->GetVertexCount(), c.nodeVertices) << keys;
         EXPECT_EQ(nodes->GetNodes().size(), c.nodes) << keys;
@@ -94,11 +94,24 @@ TEST_F(MeshGridTest, ANodeStripRunsRowByRowWithTwoJoins)
     const float third = 1.0f / 3.0f;
     const float twoThirds = 2.0f / 3.0f;
     const TExpectedVertex expected[] = {
-        {100, 50, 0, 0}, {100, 100, 0, 0.5f}, {200, 50, third, 0}, {200, 100, third, 0.5f},
-        {300, 50, twoThirds, 0}, {300, 100, twoThirds, 0.5f}, {400, 50, 1, 0}, {400, 100, 1, 0.5f},
-        {400, 100, 1, 0.5f}, {100, 100, 0, 0.5f}, // the joins
-        {100, 100, 0, 0.5f}, {100, 150, 0, 1}, {200, 100, third, 0.5f}, {200, 150, third, 1},
-        {300, 100, twoThirds, 0.5f}, {300, 150, twoThirds, 1}, {400, 100, 1, 0.5f}, {400, 150, 1, 1},
+        {100, 50, 0, 0},
+        {100, 100, 0, 0.5f},
+        {200, 50, third, 0},
+        {200, 100, third, 0.5f},
+        {300, 50, twoThirds, 0},
+        {300, 100, twoThirds, 0.5f},
+        {400, 50, 1, 0},
+        {400, 100, 1, 0.5f},
+        {400, 100, 1, 0.5f},
+        {100, 100, 0, 0.5f}, // the joins
+        {100, 100, 0, 0.5f},
+        {100, 150, 0, 1},
+        {200, 100, third, 0.5f},
+        {200, 150, third, 1},
+        {300, 100, twoThirds, 0.5f},
+        {300, 150, twoThirds, 1},
+        {400, 100, 1, 0.5f},
+        {400, 150, 1, 1},
     };
     ASSERT_EQ(grid->GetVertexCount(), std::size(expected));
     for (uint32_t i = 0; i < grid->GetVertexCount(); ++i) {
@@ -392,8 +405,8 @@ TEST_F(MeshGridTest, APassTakesTheStepAndCountsTheNodeOnceAtTheThreshold)
     EXPECT_TRUE(grid->PaintNode(1, 1, -0.5f));
     EXPECT_EQ(grid->GetNodes()[grid->NodeIndex(1, 1)].mColor.GetAlpha(), 255);
     // A node at or below the threshold at full alpha counts on its first pass.
-    auto* faint = Make<TFillableGrid>(
-        "{ name = 'faint', image = 'opaque.png', rows = 1, columns = 1, alphaThreshold = 1 }");
+    auto* faint =
+        Make<TFillableGrid>("{ name = 'faint', image = 'opaque.png', rows = 1, columns = 1, alphaThreshold = 1 }");
     EXPECT_TRUE(faint->PaintNode(0, 0, 0.1f));
     EXPECT_TRUE(faint->PaintNode(0, 0, 0.1f));
     EXPECT_EQ(faint->GetFilledCount(), 1);
@@ -419,8 +432,8 @@ TEST_F(MeshGridTest, TheBrushCoversTheNodesOfItsCornersClampedToTheGrid)
         {"before the top left corner", {-100, -5}, {{0, 0}}},
     };
     for (const Case& c : cases) {
-        auto* grid = Make<TFillableGrid>(
-            "{ name = 'g', w = 500, h = 500, brushRect = { x = -20, y = -20, w = 40, h = 40 } }");
+        auto* grid =
+            Make<TFillableGrid>("{ name = 'g', w = 500, h = 500, brushRect = { x = -20, y = -20, w = 40, h = 40 } }");
         grid->PaintAt(c.pointer);
         std::set<std::pair<uint32_t, uint32_t>> painted;
         for (uint32_t r = 0; r <= 10; ++r)
@@ -535,8 +548,8 @@ TEST_F(MeshGridPixelTest, ARedCellHasHardEdgesOnItsNeighbours)
         int x, y;
         uint32_t colour;
     } probes[] = {
-        {99, 50, kWhite}, {100, 50, 0xFFFF0000u}, {199, 50, 0xFFFF0000u}, {200, 50, kWhite},
-        {150, 99, 0xFFFF0000u}, {150, 100, kWhite}, {150, 150, kWhite}, {50, 150, kWhite}, {300, 50, kBlack},
+        {99, 50, kWhite},   {100, 50, 0xFFFF0000u}, {199, 50, 0xFFFF0000u}, {200, 50, kWhite}, {150, 99, 0xFFFF0000u},
+        {150, 100, kWhite}, {150, 150, kWhite},     {50, 150, kWhite},      {300, 50, kBlack},
     };
     for (const auto& p : probes)
         EXPECT_EQ(At(p.x, p.y), p.colour) << p.x << ", " << p.y;

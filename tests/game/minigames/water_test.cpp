@@ -50,8 +50,8 @@ TEST_F(WaterTest, TheGridHasTenToTwoHundredFiftySixVerticesEachWay)
     };
     for (const Case& c : cases) {
         TLogCapture log;
-        auto* water = Make<TWater>(std::string("{ name = 'pond', image = 'well.png', x = 440, y = 250, ") +
-                                   c.keys + " }");
+        auto* water =
+            Make<TWater>(std::string("{ name = 'pond', image = 'well.png', x = 440, y = 250, ") + c.keys + " }");
         EXPECT_EQ(water->GetHorizontalCount(), c.across) << c.keys;
         EXPECT_EQ(water->GetVerticalCount(), c.down) << c.keys;
         EXPECT_EQ(water->GetVertexCount(), c.vertices) << c.keys;
@@ -85,8 +85,8 @@ TEST_F(WaterTest, TheGridHasTenToTwoHundredFiftySixVerticesEachWay)
 TEST_F(WaterTest, ARingFrontReachesThirtyFourUnitsAfterASecond)
 {
     for (const char* lengths : {"", "waveLenght = 0, waveDecayRadius = -5, "}) {
-        auto* water = Make<TWater>(std::string("{ name = 'pond', image = 'well.png', x = 440, y = 250, ") +
-                                   lengths + "rippleActive = false }");
+        auto* water = Make<TWater>(std::string("{ name = 'pond', image = 'well.png', x = 440, y = 250, ") + lengths +
+                                   "rippleActive = false }");
         ASSERT_TRUE(water->AddSource(500, 300));
         Step(*water, 1.0f);
         EXPECT_NEAR(water->GetSource(0).mValue, 0.11f, 1e-6) << lengths;
@@ -158,8 +158,8 @@ TEST_F(WaterTest, ClicksAndStonesAddSourcesButNeverTakeTheClick)
         {"waves = false", {10, 10}, 0},
     };
     for (const Case& c : cases) {
-        auto* water = Make<TWater>(std::string("{ name = 'pond', image = 'well.png', enabled = true, ") + c.keys +
-                                   " }");
+        auto* water =
+            Make<TWater>(std::string("{ name = 'pond', image = 'well.png', enabled = true, ") + c.keys + " }");
         EXPECT_FALSE(water->OnMouseDown(c.click)) << c.keys;
         EXPECT_FALSE(water->OnMouseMove(c.click)) << c.keys;
         EXPECT_EQ(water->GetSourceCount(), c.sources) << c.keys;
@@ -181,6 +181,23 @@ TEST_F(WaterTest, ClicksAndStonesAddSourcesButNeverTakeTheClick)
     EXPECT_EQ(Eval("for i = 1, 25 do WaterAddWave('pond', i, i) end"), "");
     EXPECT_EQ(water->GetSourceCount(), TWater::kMaxSources);
     EXPECT_FALSE(water->AddSource(1, 1));
+}
+
+TEST_F(WaterTest, TheFirstDrawShowsThePictureAtTheWindowsAlpha)
+{
+    auto* water = Make<TWater>("{ name = 'pond', image = 'well.png', x = 440, y = 250, rippleActive = false, "
+                               "alpha = 0.5 }");
+    std::vector<uint32_t> pixels = Render(*water);
+    ASSERT_EQ(pixels.size(), 1024u * 768u);
+    const auto at = [&pixels](int x, int y) { return pixels[static_cast<size_t>(y) * 1024 + x]; };
+    // Half of 0x3060A0 over black, within a step of rounding.
+    const uint32_t shown = at(500, 300);
+    EXPECT_NEAR(static_cast<int>((shown >> 16) & 0xFF), 0x18, 1);
+    EXPECT_NEAR(static_cast<int>((shown >> 8) & 0xFF), 0x30, 1);
+    EXPECT_NEAR(static_cast<int>(shown & 0xFF), 0x50, 1);
+    EXPECT_EQ(at(439, 300), 0xFF000000u);
+    EXPECT_EQ(at(620, 300), 0xFF000000u);
+    EXPECT_EQ(water->GetVertices()[0].color.GetValue(), 0x7FFFFFFFu);
 }
 
 } // namespace
