@@ -6,6 +6,8 @@
 - assets/images/chapter/items/*.png: the square's items on transparent ground, at the sizes the
   game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb and the
   well bucket.
+- assets/images/chapter/wellwater.png: the water in the well's mouth (180 x 32, transparent
+  outside the ellipse of the mouth), which the square's "Water" window ripples.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -295,6 +297,32 @@ def items(rng):
     }
     for name, surface in pictures.items():
         surface.write_to_png(os.path.join(folder, name + ".png"))
+def well_water():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 180, 32)
+    cr = cairo.Context(surface)
+    cr.save()
+    cr.translate(90, 16)
+    cr.scale(88, 15)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+    water = cairo.LinearGradient(0, 0, 0, 32)
+    water.add_color_stop_rgb(0, 0.05, 0.10, 0.20)
+    water.add_color_stop_rgb(0.5, 0.12, 0.22, 0.36)
+    water.add_color_stop_rgb(1, 0.04, 0.08, 0.16)
+    cr.set_source(water)
+    cr.fill()
+    # The lantern's glow caught on the surface.
+    glint = cairo.RadialGradient(110, 12, 1, 110, 12, 30)
+    glint.add_color_stop_rgba(0, 1.0, 0.85, 0.5, 0.7)
+    glint.add_color_stop_rgba(1, 1.0, 0.85, 0.5, 0.0)
+    cr.save()
+    cr.translate(90, 16)
+    cr.scale(88, 15)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+    cr.set_source(glint)
+    cr.fill()
+    surface.write_to_png(os.path.join(OUT, "wellwater.png"))
 
 
 def main():
@@ -308,6 +336,7 @@ def main():
     well(cr)
     surface.write_to_png(os.path.join(OUT, "square.png"))
     items(random.Random(1948))
+    well_water()
 
 
 if __name__ == "__main__":

@@ -28,6 +28,9 @@
 #include "game/core/tgametimer.h"
 #include "game/minigames/minigameservices.h"
 #include "game/minigames/tscene3d.h"
+#include "game/minigames/tcellgrid.h"
+#include "game/minigames/tfillablegrid.h"
+#include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
@@ -76,9 +79,9 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"FlashLight", nullptr},
     {"LockScreen", nullptr},
     {"Sky", nullptr},
-    {"Water", nullptr},
-    {"CellGrid", nullptr},
-    {"FillableGrid", nullptr},
+    {"Water", &TWater::Create},
+    {"CellGrid", &TCellGrid::Create},
+    {"FillableGrid", &TFillableGrid::Create},
     {"TaskListWindow", &TTaskListWindow::Create},
     {"TaskWindow", &TTaskWindow::Create},
     {"TextEdit", nullptr},

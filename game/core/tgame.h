@@ -169,6 +169,10 @@ public:
     std::vector<LF50::TSprite*> GetEffectSprites() const;
     // The tip's anchor point, while a window "Tip" exists.
     void SetTipPos(const LF50::TPoint& point);
+    // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
+    void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
+    void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
+    void CellGridReset(LF50::TString name);
 
 private:
     // The work of later parts of the game, called here in its final place.

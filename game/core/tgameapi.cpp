@@ -329,9 +329,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"RemoveGameSceneChildren", nullptr}, // (string) -> none
     {"SetItemHFlip", nullptr}, // (string, boolean) -> none
     {"SetItemVFlip", nullptr}, // (string, boolean) -> none
-    {"CellGrid_Reset", nullptr}, // (string) -> none
-    {"CellGrid_SetCellColorRGB", nullptr}, // (string, unsigned, unsigned, float, float, float) -> none
-    {"CellGrid_SetCellAlpha", nullptr}, // (string, unsigned, unsigned, float) -> none
+    {"CellGrid_Reset", &BindMethod<&TGame::CellGridReset>},
+    {"CellGrid_SetCellColorRGB", &BindMethod<&TGame::CellGridSetCellColorRGB>},
+    {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},
     {"Video_Play", nullptr}, // (string, string, boolean) -> none
     {"Video_SetLoop", nullptr}, // (string, boolean) -> none
     {"MoveHintFx", nullptr}, // (float, float, float, float) -> none

@@ -9,3 +9,19 @@ void ResetDebugToolFlags()
     gDebugEditMode = false;
     gDebugShowText = false;
 }
+
+namespace {
+
+bool gToolEditMode = false;
+
+} // namespace
+
+bool IsEditMode()
+{
+    return gToolEditMode;
+}
+
+void SetEditMode(bool on)
+{
+    gToolEditMode = on;
+}

@@ -10,3 +10,7 @@ extern bool gDebugShowText;
 
 // Clears both flags for a new game window.
 void ResetDebugToolFlags();
+
+// The edit-mode flag: while it is set the developer aids show. The game program never sets it.
+bool IsEditMode();
+void SetEditMode(bool on);

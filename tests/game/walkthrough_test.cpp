@@ -32,6 +32,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttheoramoviewindow.h"
+#include "game/minigames/twater.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -201,6 +202,20 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     for (int i = 0; i < 50; ++i)
         Frame();
     EXPECT_NEAR(LuaNumber("GameTotalTime") - before, 1.0, 0.021);
+
+    // A click on the well's water drops a ring there: a second later it has lifted a vertex.
+    auto* water = dynamic_cast<TWater*>(Find("wellwater"));
+    ASSERT_NE(water, nullptr);
+    PushButton(SDL_BUTTON_LEFT, true, 512, 530);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 512, 530);
+    ASSERT_EQ(water->GetSourceCount(), 1);
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    int lifted = 0;
+    for (int32_t i = 0; i < water->GetVertexCount(); ++i)
+        lifted += water->GetVertices()[i].y != water->GetBasePositions()[i].y ? 1 : 0;
+    EXPECT_GT(lifted, 0);
 
     // Deactivated, the game stands still; reactivated it goes on from there.
     Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0));

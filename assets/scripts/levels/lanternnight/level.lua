@@ -106,6 +106,13 @@ end
 MakeDialog {
     GameWindow {
         name = "square"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/square";
+        -- The water in the well's mouth ripples, and rings where the player clicks it.
+        Water {
+            name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
+            amplitudeX = 0.6; phaseShiftX = 0.3; enabled = true;
+            waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
+            waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
+        },
         Text {
             name = "titlecard"; x = 212; y = 344; w = 600; h = 80; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 48, { 1, 0.88, 0.62, 1 } }; label = "chapter_title";

@@ -1,0 +1,87 @@
+// What the node grid and the cell grid share: the picture loaded at once, the description's
+// grid placement and counts, and the one draw of a strip with its optional grid lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/foundation/trect.h"
+#include "core/foundation/tstring.h"
+#include "core/render/tvertexarray.h"
+
+namespace LF50 {
+class TTexture;
+class TWindowStyle;
+} // namespace LF50
+
+class TWindowRGBA;
+
+// The vertices standing at one node or owned by one cell, kept inline: a node has at most three,
+// a cell four corners and up to two joining vertices (both when the grid has one column). A
+// large grid then costs no allocation per node.
+class TVertexList {
+public:
+    static constexpr uint32_t kCapacity = 6;
+
+    // Ignored when full (the meshes never fill it).
+    void Add(uint32_t vertex)
+    {
+        if (mCount < kCapacity)
+            mIndices[mCount++] = vertex;
+    }
+    void Clear() { mCount = 0; }
+    const uint32_t* begin() const { return mIndices; }
+    const uint32_t* end() const { return mIndices + mCount; }
+    uint32_t size() const { return mCount; }
+    bool empty() const { return mCount == 0; }
+    uint32_t operator[](uint32_t i) const { return mIndices[i]; }
+
+private:
+    uint32_t mIndices[kCapacity] = {};
+    uint32_t mCount = 0;
+};
+
+// Rows and columns of a grid mesh lie in 1 .. kMaxGridLines.
+inline constexpr int32_t kMaxGridLines = 1024;
+
+// The picture of a name, loaded before the answer: the meshes need its size (and the fillable
+// grid its pixels) at set-up. Empty for an empty name or a picture that does not load.
+std::shared_ptr<LF50::TTexture> LoadMeshImage(const LF50::TString& name);
+
+// The value within 0 .. 1; NaN is 0 (PackColor is undefined outside 0 .. 1).
+inline float ClampUnit(float value)
+{
+    return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}
+
+// a + b saturated to the int32 range (description numbers may be anything).
+inline int32_t SaturatedSum(int32_t a, int32_t b)
+{
+    const int64_t sum = int64_t(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
+}
+
+// Whether rows and columns both lie in 1 .. kMaxGridLines; otherwise one line from origin.
+bool GridCountsValid(int32_t rows, int32_t columns, const char* origin);
+
+// The placement and counts a grid reads from its description.
+struct TGridLayout {
+    std::shared_ptr<LF50::TTexture> mImage;
+    // The grid rectangle in the window's coordinates.
+    LF50::TRect mRect;
+    uint32_t mRows = 0;
+    uint32_t mColumns = 0;
+    bool mShowGrid = false;
+    float mDefaultAlpha = 1.0f;
+};
+
+// Reads "image", "x", "y", the size (the picture's, else "w" and "h"), "rows", "columns",
+// "showGrid", "defaultAlpha" and "enabled", then spans the window over the design screen. False
+// when no mesh is to be built: a size below 1 stops before the counts (which stay 0); counts out
+// of range are logged and left 0.
+bool ReadGridLayout(TWindowRGBA& window, LF50::TWindowStyle& style, TGridLayout& layout, const char* origin);
+
+// The strip with the picture, then, with showGrid, the same vertices as an untextured line
+// strip; nothing without a picture and grid lines, or without vertices.
+void DrawGridStrip(const std::shared_ptr<LF50::TTexture>& image, bool showGrid, LF50::TVertex2d* vertices,
+                   uint32_t count);

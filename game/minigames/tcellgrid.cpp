@@ -1,0 +1,251 @@
+// The cell grid: its strip with four corners a cell, cell colours, drawing and record, and the
+// game's CellGrid_ functions.
+#include "game/minigames/tcellgrid.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowstyle.h"
+#include "game/core/tbuffer.h"
+#include "game/core/tgame.h"
+
+using namespace LF50;
+
+namespace {
+
+// Colour and base colour.
+constexpr int32_t kCellRecordBytes = 8;
+
+TCellGrid* AsCellGrid(TWindow* window)
+{
+    return window != nullptr && window->IsKindOf(TCellGrid::GetClassId()) ? static_cast<TCellGrid*>(window) : nullptr;
+}
+
+// The cell grid and the cell's index, or null when the window is none or the cell is outside.
+TCellGrid* CellGridAt(TWindow* window, uint32_t row, uint32_t column, size_t& cell)
+{
+    TCellGrid* grid = AsCellGrid(window);
+    if (grid == nullptr || row >= grid->GetRows() || column >= grid->GetColumns())
+        return nullptr;
+    cell = grid->CellIndex(row, column);
+    return grid;
+}
+
+} // namespace
+
+TCellGrid::TCellGrid() = default;
+
+TCellGrid::~TCellGrid() = default;
+
+TWindow* TCellGrid::Create()
+{
+    return new (std::nothrow) TCellGrid();
+}
+
+ClassId TCellGrid::GetClassId()
+{
+    return MakeClassId(&TCellGrid::Create);
+}
+
+bool TCellGrid::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
+}
+
+void TCellGrid::PostChildrenInit(TWindowStyle& style)
+{
+    TWindowRGBA::PostChildrenInit(style);
+    if (ReadGridLayout(*this, style, mLayout, "TCellGrid::PostChildrenInit"))
+        BuildMesh();
+}
+
+void TCellGrid::Rebuild()
+{
+    mVertexCount = 0;
+    mVertices.reset();
+    for (Cell& cell : mCells)
+        cell.mVertices.Clear();
+    BuildMesh();
+}
+
+void TCellGrid::BuildMesh()
+{
+    const uint32_t rows = mLayout.mRows;
+    const uint32_t columns = mLayout.mColumns;
+    if (rows == 0 || columns == 0)
+        return;
+    const uint32_t count = 2 * rows * (2 * columns + 1) - 2;
+    mVertices.reset(new (std::nothrow) TVertex2d[count]());
+    if (mVertices == nullptr) {
+        LogLine(TString::Format("[TCellGrid::Rebuild] No memory for %u vertices.", count));
+        return;
+    }
+    mVertexCount = count;
+    const TRect& rect = mLayout.mRect;
+    mCellWidth = static_cast<float>(rect.right - rect.left) / static_cast<float>(columns);
+    mCellHeight = static_cast<float>(rect.bottom - rect.top) / static_cast<float>(rows);
+    mCells.resize(size_t(rows) * columns);
+    const TColor32 white = PackColor(TColor(1.0f, 1.0f, 1.0f, mLayout.mDefaultAlpha));
+
+    uint32_t next = 0;
+    const auto put = [&](float x, float y, float u, float v, size_t cell) {
+        mVertices[next] = TVertex2d{x, y, 0.0f, white, u, v};
+        Cell& target = mCells[cell];
+        target.mColor = white;
+        target.mBaseColor = white;
+        target.mVertices.Add(next);
+        ++next;
+    };
+    const float left = static_cast<float>(rect.left);
+    float top = static_cast<float>(rect.top);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const float bottom = top + mCellHeight;
+        const float v0 = static_cast<float>(r) / static_cast<float>(rows);
+        const float v1 = static_cast<float>(r + 1) / static_cast<float>(rows);
+        float x = left;
+        float lastX = left;
+        for (uint32_t k = 0; k <= columns; ++k) {
+            const float u = static_cast<float>(k) / static_cast<float>(columns);
+            // The pair closes the cell on the left; at an inner line its copy opens the next.
+            const size_t owner = CellIndex(r, k == 0 ? 0 : k - 1);
+            put(x, top, u, v0, owner);
+            put(x, bottom, u, v1, owner);
+            if (k > 0 && k < columns) {
+                put(x, top, u, v0, CellIndex(r, k));
+                put(x, bottom, u, v1, CellIndex(r, k));
+            }
+            lastX = x;
+            x += mCellWidth;
+        }
+        if (r + 1 < rows) {
+            put(lastX, bottom, 1.0f, v1, CellIndex(r, columns - 1));
+            put(left, bottom, 0.0f, v1, CellIndex(r + 1, 0));
+        }
+        top = bottom;
+    }
+}
+
+void TCellGrid::PaintCell(Cell& cell, TColor32 color)
+{
+    cell.mColor = color;
+    for (uint32_t vertex : cell.mVertices)
+        mVertices[vertex].color = color;
+}
+
+void TCellGrid::SetCellAlpha(size_t cell, float alpha)
+{
+    if (cell >= mCells.size())
+        return;
+    TColor32 color = mCells[cell].mColor;
+    color.SetAlpha(static_cast<uint8_t>(255.0f * ClampUnit(alpha)));
+    PaintCell(mCells[cell], color);
+}
+
+void TCellGrid::SetCellRGB(size_t cell, TColor32 rgb)
+{
+    if (cell >= mCells.size())
+        return;
+    const TColor32 color((mCells[cell].mColor.GetValue() & 0xFF000000u) | (rgb.GetValue() & 0x00FFFFFFu));
+    PaintCell(mCells[cell], color);
+}
+
+void TCellGrid::ResetCells()
+{
+    const uint8_t alpha = static_cast<uint8_t>(255.0f * mLayout.mDefaultAlpha);
+    for (Cell& cell : mCells) {
+        cell.mBaseColor.SetAlpha(alpha);
+        PaintCell(cell, cell.mBaseColor);
+    }
+}
+
+void TCellGrid::Draw()
+{
+    DrawGridStrip(mLayout.mImage, mLayout.mShowGrid, mVertices.get(), mVertexCount);
+}
+
+void TCellGrid::Serialize(TBuffer& buffer)
+{
+    TWindowRGBA::Serialize(buffer);
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
+    buffer.WriteInt(static_cast<int32_t>(mCells.size()));
+    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    for (const Cell& cell : mCells) {
+        buffer.WriteInt(static_cast<int32_t>(cell.mColor.GetValue()));
+        buffer.WriteInt(static_cast<int32_t>(cell.mBaseColor.GetValue()));
+    }
+}
+
+bool TCellGrid::Deserialize(TBuffer& buffer)
+{
+    if (!TWindowRGBA::Deserialize(buffer))
+        return false;
+    const int32_t rows = buffer.ReadInt();
+    const int32_t columns = buffer.ReadInt();
+    const int32_t count = buffer.ReadInt();
+    const float defaultAlpha = buffer.ReadFloat();
+    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kCellRecordBytes) {
+        LogLine(TString::Format("[TCellGrid::Deserialize] \"%s\": the cell record is short.", GetName()));
+        buffer.MarkError();
+        return false;
+    }
+    const bool resized =
+        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
+    if (resized && !GridCountsValid(rows, columns, "TCellGrid::Deserialize")) {
+        buffer.MarkError();
+        return false;
+    }
+    std::vector<std::pair<TColor32, TColor32>> saved(static_cast<size_t>(count));
+    for (auto& [color, base] : saved) {
+        color = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
+        base = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
+    }
+    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
+    if (resized) {
+        mLayout.mRows = static_cast<uint32_t>(rows);
+        mLayout.mColumns = static_cast<uint32_t>(columns);
+        Rebuild();
+    }
+    const size_t applied = std::min(saved.size(), mCells.size());
+    for (size_t i = 0; i < applied; ++i) {
+        mCells[i].mBaseColor = saved[i].second;
+        PaintCell(mCells[i], saved[i].first);
+    }
+    return true;
+}
+
+void ApplyCellGridAlpha(TWindow* window, uint32_t row, uint32_t column, float alpha)
+{
+    size_t cell = 0;
+    if (TCellGrid* grid = CellGridAt(window, row, column, cell))
+        grid->SetCellAlpha(cell, alpha);
+}
+
+void ApplyCellGridColorRGB(TWindow* window, uint32_t row, uint32_t column, float r, float g, float b)
+{
+    size_t cell = 0;
+    if (TCellGrid* grid = CellGridAt(window, row, column, cell))
+        grid->SetCellRGB(cell, PackColor(TColor(ClampUnit(r), ClampUnit(g), ClampUnit(b), 1.0f)));
+}
+
+void ApplyCellGridReset(TWindow* window)
+{
+    if (TCellGrid* grid = AsCellGrid(window))
+        grid->ResetCells();
+}
+
+void TGame::CellGridSetCellAlpha(TString name, unsigned int row, unsigned int column, float alpha)
+{
+    ApplyCellGridAlpha(FindItemWindow(name), row, column, alpha);
+}
+
+void TGame::CellGridSetCellColorRGB(TString name, unsigned int row, unsigned int column, float r, float g, float b)
+{
+    ApplyCellGridColorRGB(FindItemWindow(name), row, column, r, g, b);
+}
+
+void TGame::CellGridReset(TString name)
+{
+    ApplyCellGridReset(FindItemWindow(name));
+}

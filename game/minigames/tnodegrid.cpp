@@ -1,0 +1,219 @@
+// The node grid: its strip mesh and node lists, node colours and offsets, drawing and record.
+#include "game/minigames/tnodegrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowstyle.h"
+#include "game/core/tbuffer.h"
+#include "game/tools/toolservices.h"
+#include "game/ui/draw2d.h"
+
+using namespace LF50;
+
+namespace {
+
+// Colour, base colour and the offset's three floats.
+constexpr int32_t kNodeRecordBytes = 20;
+
+struct TSavedNode {
+    TColor32 mColor;
+    TColor32 mBaseColor;
+    TVec3 mOffset;
+};
+
+} // namespace
+
+TNodeGrid::TNodeGrid() = default;
+
+TNodeGrid::~TNodeGrid() = default;
+
+TWindow* TNodeGrid::Create()
+{
+    return new (std::nothrow) TNodeGrid();
+}
+
+ClassId TNodeGrid::GetClassId()
+{
+    return MakeClassId(&TNodeGrid::Create);
+}
+
+bool TNodeGrid::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
+}
+
+void TNodeGrid::PostChildrenInit(TWindowStyle& style)
+{
+    TWindowRGBA::PostChildrenInit(style);
+    if (ReadGridLayout(*this, style, mLayout, "TNodeGrid::PostChildrenInit"))
+        BuildMesh();
+}
+
+void TNodeGrid::FreeMesh()
+{
+    mVertexCount = 0;
+    mVertices.reset();
+    for (Node& node : mNodes)
+        node.mVertices.Clear();
+}
+
+void TNodeGrid::Rebuild()
+{
+    FreeMesh();
+    BuildMesh();
+}
+
+void TNodeGrid::BuildMesh()
+{
+    const uint32_t rows = mLayout.mRows;
+    const uint32_t columns = mLayout.mColumns;
+    if (rows == 0 || columns == 0)
+        return;
+    const uint32_t count = 2 * rows * (columns + 2) - 2;
+    mVertices.reset(new (std::nothrow) TVertex2d[count]());
+    if (mVertices == nullptr) {
+        LogLine(TString::Format("[TNodeGrid::Rebuild] No memory for %u vertices.", count));
+        return;
+    }
+    mVertexCount = count;
+    const TRect& rect = mLayout.mRect;
+    mCellWidth = static_cast<float>(rect.right - rect.left) / static_cast<float>(columns);
+    mCellHeight = static_cast<float>(rect.bottom - rect.top) / static_cast<float>(rows);
+    const TColor32 white = PackColor(TColor(1.0f, 1.0f, 1.0f, mLayout.mDefaultAlpha));
+    mNodes.resize(size_t(rows + 1) * (columns + 1));
+
+    uint32_t next = 0;
+    const auto put = [&](float x, float y, float u, float v, size_t node) {
+        mVertices[next] = TVertex2d{x, y, 0.0f, white, u, v};
+        Node& target = mNodes[node];
+        target.mColor = white;
+        target.mBaseColor = white;
+        target.mPosition = TVec3(x, y, 0.0f);
+        target.mVertices.Add(next);
+        ++next;
+    };
+    const float left = static_cast<float>(rect.left);
+    float top = static_cast<float>(rect.top);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const float bottom = top + mCellHeight;
+        const float v0 = static_cast<float>(r) / static_cast<float>(rows);
+        const float v1 = static_cast<float>(r + 1) / static_cast<float>(rows);
+        float x = left;
+        float lastX = left;
+        for (uint32_t k = 0; k <= columns; ++k) {
+            const float u = static_cast<float>(k) / static_cast<float>(columns);
+            put(x, top, u, v0, NodeIndex(r, k));
+            put(x, bottom, u, v1, NodeIndex(r + 1, k));
+            lastX = x;
+            x += mCellWidth;
+        }
+        // Two zero-area joins carry the strip to the next row's left edge.
+        if (r + 1 < rows) {
+            put(lastX, bottom, 1.0f, v1, NodeIndex(r + 1, columns));
+            put(left, bottom, 0.0f, v1, NodeIndex(r + 1, 0));
+        }
+        top = bottom;
+    }
+}
+
+void TNodeGrid::SetNodeAlpha(size_t node, float alpha)
+{
+    SetNodeAlphaByte(node, static_cast<uint8_t>(255.0f * ClampUnit(alpha)));
+}
+
+void TNodeGrid::SetNodeColor(size_t node, TColor32 color)
+{
+    if (node >= mNodes.size())
+        return;
+    Node& target = mNodes[node];
+    target.mColor = color;
+    for (uint32_t vertex : target.mVertices)
+        mVertices[vertex].color = color;
+}
+
+void TNodeGrid::SetNodeOffset(size_t node, const TVec3& offset)
+{
+    if (node >= mNodes.size() || mNodes[node].mVertices.empty())
+        return;
+    Node& target = mNodes[node];
+    target.mOffset = offset;
+    for (uint32_t vertex : target.mVertices) {
+        mVertices[vertex].x = target.mPosition.x + offset.x;
+        mVertices[vertex].y = target.mPosition.y + offset.y;
+        mVertices[vertex].z = target.mPosition.z + offset.z;
+    }
+}
+
+void TNodeGrid::Draw()
+{
+    DrawGridStrip(mLayout.mImage, mLayout.mShowGrid, mVertices.get(), mVertexCount);
+    if (IsEditMode())
+        DrawImageOutline2D(TColor(0.0f, 1.0f, 0.2f, 1.0f), mLayout.mRect);
+}
+
+void TNodeGrid::Serialize(TBuffer& buffer)
+{
+    TWindowRGBA::Serialize(buffer);
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
+    buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
+    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    for (const Node& node : mNodes) {
+        buffer.WriteInt(static_cast<int32_t>(node.mColor.GetValue()));
+        buffer.WriteInt(static_cast<int32_t>(node.mBaseColor.GetValue()));
+        buffer.WriteFloat(node.mOffset.x);
+        buffer.WriteFloat(node.mOffset.y);
+        buffer.WriteFloat(node.mOffset.z);
+    }
+}
+
+bool TNodeGrid::Deserialize(TBuffer& buffer)
+{
+    if (!TWindowRGBA::Deserialize(buffer))
+        return false;
+    const int32_t rows = buffer.ReadInt();
+    const int32_t columns = buffer.ReadInt();
+    const int32_t count = buffer.ReadInt();
+    const float defaultAlpha = buffer.ReadFloat();
+    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kNodeRecordBytes) {
+        LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": the node record is short.", GetName()));
+        buffer.MarkError();
+        return false;
+    }
+    const bool resized =
+        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
+    if (resized && !GridCountsValid(rows, columns, "TNodeGrid::Deserialize")) {
+        buffer.MarkError();
+        return false;
+    }
+    std::vector<TSavedNode> saved(static_cast<size_t>(count));
+    for (TSavedNode& node : saved) {
+        node.mColor = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
+        node.mBaseColor = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
+        node.mOffset.x = buffer.ReadFloat();
+        node.mOffset.y = buffer.ReadFloat();
+        node.mOffset.z = buffer.ReadFloat();
+        // A vertex at infinity or NaN would reach the rasterizer.
+        if (!std::isfinite(node.mOffset.x) || !std::isfinite(node.mOffset.y) || !std::isfinite(node.mOffset.z)) {
+            LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
+            buffer.MarkError();
+            return false;
+        }
+    }
+    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
+    if (resized) {
+        mLayout.mRows = static_cast<uint32_t>(rows);
+        mLayout.mColumns = static_cast<uint32_t>(columns);
+        Rebuild();
+    }
+    const size_t applied = std::min(saved.size(), mNodes.size());
+    for (size_t i = 0; i < applied; ++i) {
+        SetNodeColor(i, saved[i].mColor);
+        mNodes[i].mBaseColor = saved[i].mBaseColor;
+        SetNodeOffset(i, saved[i].mOffset);
+    }
+    return true;
+}
