@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/win32_present_internal.h"
@@ -51,10 +52,28 @@ bool RendererRasterisesInSoftware(SDL_Renderer* renderer)
     return name && NamesSoftwareRasterizer(reinterpret_cast<const char*>(name));
 }
 
+// Whether the kernel offers any GPU device. Without one, every renderer SDL could make rasterises
+// in software, and probing one would load a software GL (tens of MB resident) for nothing.
+bool MachineHasGpu()
+{
+    std::error_code error;
+    if (std::filesystem::exists("/dev/nvidia0", error))
+        return true;
+    for (std::filesystem::directory_iterator entry("/dev/dri", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 EPresentPath ChoosePath(TWindowRecord& record)
 {
     const EPresentPath forced = gForcedPath.load();
-    if (forced != EPresentPath::kSurface) {
+    // A renderer asked for by name is still made and judged.
+    const bool worthProbing = MachineHasGpu() || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (forced == EPresentPath::kTexture || (forced == EPresentPath::kUndecided && worthProbing)) {
         record.mRenderer = SDL_CreateRenderer(record.mSdl, -1, 0);
         if (record.mRenderer && (forced == EPresentPath::kTexture || !RendererRasterisesInSoftware(record.mRenderer)))
             return EPresentPath::kTexture;
@@ -119,7 +138,7 @@ bool FillSurface(SDL_Surface* surface, const void* pixels, int width, int height
     }
     // Read in the surface's own layout where it matches, so the stretch needs no conversion.
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitchBytes,
-                                                            frameLayout ? format : SDL_PIXELFORMAT_ARGB8888);
+                                                            frameLayout ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
     if (!frame)
         return false;
     SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
