@@ -15,7 +15,7 @@ namespace {
 constexpr double kMinParallelRows = 64;
 constexpr double kMinParallelPixels = 65536;
 // Two bands a thread even out primitives that cover rows unevenly; a band is never thinner
-// than this many rows, since every band sets each primitive up again.
+// than this many rows, since every band a primitive crosses sets it up again.
 constexpr int kBandsPerThread = 2;
 constexpr int kMinBandRows = 16;
 
@@ -108,47 +108,72 @@ bool IsScreenRectangle(const TScreenVertex& a, const TScreenVertex& b, const TSc
     return true;
 }
 
-// Draws the triangles (i0, i1, i2) and (j0, j1, j2) as one rectangle when they form one.
-bool TryRectangle(const TDrawSetup& s, const TVertexBatch& b, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0,
-                  uint32_t j1, uint32_t j2)
+// Whether the triangles (i0, i1, i2) and (j0, j1, j2) form one rectangle (a, b, c, d) =
+// (i0, i1, i2, j2).
+bool IsRectanglePair(const TVertexBatch& b, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1,
+                     uint32_t j2)
 {
     if ((b.outCodes[i0] | b.outCodes[i1] | b.outCodes[i2] | b.outCodes[j0] | b.outCodes[j1] | b.outCodes[j2]) != 0)
         return false;
     if (!SameVertex(b, i0, j0) || !SameVertex(b, i2, j1))
         return false;
-    if (!IsScreenRectangle(b.screen[i0], b.screen[i1], b.screen[i2], b.screen[j2]))
-        return false;
-    DrawRectangle(s.pixel, s.target, s.cull, b.screen[i0], b.screen[i1], b.screen[i2], b.screen[j2]);
-    return true;
+    return IsScreenRectangle(b.screen[i0], b.screen[i1], b.screen[i2], b.screen[j2]);
 }
 
-template <typename Index>
-void Assemble(const TDrawSetup& s, uint32_t type, uint32_t count, const TVertexBatch& b, Index index)
+// What assembly hands on: one drawing step, named by the batch indices it reads. Points come
+// only unclipped; the rest clip themselves when drawn.
+enum class TStep : uint8_t { kPoint, kLine, kTriangle, kRectangle };
+
+struct TStepRecord {
+    TStep step;
+    uint32_t i[4];
+};
+
+void DrawStep(const TDrawSetup& s, const TVertexBatch& b, TStep step, const uint32_t* i)
+{
+    switch (step) {
+    case TStep::kPoint: DrawPoint(s.pixel, s.target, b.screen[i[0]]); break;
+    case TStep::kLine: Line(s, b, i[0], i[1]); break;
+    case TStep::kTriangle: Triangle(s, b, i[0], i[1], i[2]); break;
+    case TStep::kRectangle:
+        DrawRectangle(s.pixel, s.target, s.cull, b.screen[i[0]], b.screen[i[1]], b.screen[i[2]], b.screen[i[3]]);
+        break;
+    }
+}
+
+// Turns lists, strips and fans into steps, in drawing order, for the sink (a callable taking
+// a TStep and four indices).
+template <typename Index, typename Sink>
+void Assemble(uint32_t type, uint32_t count, const TVertexBatch& b, Index index, Sink&& sink)
 {
     switch (type) {
     case kPointList:
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t i = index(k);
             if (b.outCodes[i] == 0)
-                DrawPoint(s.pixel, s.target, b.screen[i]);
+                sink(TStep::kPoint, i, 0, 0, 0);
         }
         break;
     case kLineList:
         for (uint32_t k = 0; k < count; ++k)
-            Line(s, b, index(2ull * k), index(2ull * k + 1));
+            sink(TStep::kLine, index(2ull * k), index(2ull * k + 1), 0, 0);
         break;
     case kLineStrip:
         for (uint32_t k = 0; k < count; ++k)
-            Line(s, b, index(k), index(k + 1ull));
+            sink(TStep::kLine, index(k), index(k + 1ull), 0, 0);
         break;
     case kTriangleList:
         for (uint32_t k = 0; k < count;) {
-            if (k + 1 < count && TryRectangle(s, b, index(3ull * k), index(3ull * k + 1), index(3ull * k + 2),
-                                              index(3ull * k + 3), index(3ull * k + 4), index(3ull * k + 5))) {
-                k += 2;
-                continue;
+            const uint32_t i0 = index(3ull * k), i1 = index(3ull * k + 1), i2 = index(3ull * k + 2);
+            if (k + 1 < count) {
+                const uint32_t j0 = index(3ull * k + 3), j1 = index(3ull * k + 4), j2 = index(3ull * k + 5);
+                if (IsRectanglePair(b, i0, i1, i2, j0, j1, j2)) {
+                    sink(TStep::kRectangle, i0, i1, i2, j2);
+                    k += 2;
+                    continue;
+                }
             }
-            Triangle(s, b, index(3ull * k), index(3ull * k + 1), index(3ull * k + 2));
+            sink(TStep::kTriangle, i0, i1, i2, 0);
             ++k;
         }
         break;
@@ -156,20 +181,102 @@ void Assemble(const TDrawSetup& s, uint32_t type, uint32_t count, const TVertexB
         // Every second triangle of a strip is taken in reverse so that all keep one winding.
         for (uint32_t k = 0; k < count; ++k) {
             if (k % 2 == 0)
-                Triangle(s, b, index(k), index(k + 1ull), index(k + 2ull));
+                sink(TStep::kTriangle, index(k), index(k + 1ull), index(k + 2ull), 0);
             else
-                Triangle(s, b, index(k + 1ull), index(k), index(k + 2ull));
+                sink(TStep::kTriangle, index(k + 1ull), index(k), index(k + 2ull), 0);
         }
         break;
     case kTriangleFan:
-        if (count == 2 && TryRectangle(s, b, index(0), index(1), index(2), index(0), index(2), index(3)))
+        if (count == 2 && IsRectanglePair(b, index(0), index(1), index(2), index(0), index(2), index(3))) {
+            sink(TStep::kRectangle, index(0), index(1), index(2), index(3));
             break;
+        }
         for (uint32_t k = 0; k < count; ++k)
-            Triangle(s, b, index(0), index(k + 1ull), index(k + 2ull));
+            sink(TStep::kTriangle, index(0), index(k + 1ull), index(k + 2ull), 0);
         break;
     default:
         break;
     }
+}
+
+// The steps of a shared draw, each listed under every band its rows may touch, so that a band
+// sets up only the primitives that reach it. Kept per thread and reused from draw to draw.
+struct TBandBins {
+    std::vector<TStepRecord> steps;
+    std::vector<std::vector<uint32_t>> bands;
+    std::vector<int> starts; // first row of each band, then the end of the last
+
+    void Reset(int top, int rows, int count)
+    {
+        steps.clear();
+        if (bands.size() < static_cast<size_t>(count))
+            bands.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k)
+            bands[static_cast<size_t>(k)].clear();
+        starts.resize(static_cast<size_t>(count) + 1);
+        for (int k = 0; k <= count; ++k)
+            starts[static_cast<size_t>(k)] = top + static_cast<int>(static_cast<int64_t>(rows) * k / count);
+    }
+
+    // The band holding row (a row inside the bands).
+    int BandOf(int row) const
+    {
+        const int count = static_cast<int>(starts.size()) - 1;
+        const int64_t span = starts.back() - starts.front();
+        int band = static_cast<int>((static_cast<int64_t>(row - starts.front()) * count) / span);
+        band = std::clamp(band, 0, count - 1);
+        while (band + 1 < count && starts[static_cast<size_t>(band) + 1] <= row)
+            ++band;
+        while (band > 0 && starts[static_cast<size_t>(band)] > row)
+            --band;
+        return band;
+    }
+
+    void Add(const TVertexBatch& b, TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3)
+    {
+        const uint32_t i[4] = {i0, i1, i2, i3};
+        const int corners = step == TStep::kPoint ? 1 : step == TStep::kLine ? 2 : step == TStep::kTriangle ? 3 : 4;
+        int first = starts.front(), last = starts.back() - 1;
+        bool bounded = true;
+        float low = 0.0f, high = 0.0f;
+        for (int k = 0; k < corners && bounded; ++k) {
+            const TScreenVertex& v = b.screen[i[k]];
+            // Clipped geometry, or values no row can hold, may reach any band.
+            bounded = b.outCodes[i[k]] == 0 && std::isfinite(v.y) && std::fabs(v.y) < 1e9f;
+            low = k == 0 ? v.y : std::min(low, v.y);
+            high = k == 0 ? v.y : std::max(high, v.y);
+        }
+        if (bounded) {
+            // A row of margin beyond the extent covers sub-pixel snapping and the line and
+            // point rules, which may light the row just outside.
+            first = std::max(first, static_cast<int>(std::floor(low)) - 1);
+            last = std::min(last, static_cast<int>(std::ceil(high)) + 1);
+            if (first > last)
+                return;
+        }
+        const auto number = static_cast<uint32_t>(steps.size());
+        steps.push_back({step, {i0, i1, i2, i3}});
+        for (int band = BandOf(first), end = BandOf(last); band <= end; ++band)
+            bands[static_cast<size_t>(band)].push_back(number);
+    }
+};
+
+TBandBins& BinsOfThisThread()
+{
+    thread_local TBandBins bins;
+    return bins;
+}
+
+template <typename Sink>
+void AssembleAny(uint32_t type, uint32_t count, const TVertexBatch& b, const uint16_t* indices16,
+                 const uint32_t* indices32, uint32_t baseIndex, Sink&& sink)
+{
+    if (indices16)
+        Assemble(type, count, b, TIndexed<uint16_t>{indices16, baseIndex}, sink);
+    else if (indices32)
+        Assemble(type, count, b, TIndexed<uint32_t>{indices32, baseIndex}, sink);
+    else
+        Assemble(type, count, b, TSequential{}, sink);
 }
 
 } // namespace
@@ -219,25 +326,32 @@ bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t ve
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex)
 {
-    auto draw = [&](const TDrawSetup& s) {
-        if (indices16)
-            Assemble(s, type, primitiveCount, batch, TIndexed<uint16_t>{indices16, baseIndex});
-        else if (indices32)
-            Assemble(s, type, primitiveCount, batch, TIndexed<uint32_t>{indices32, baseIndex});
-        else
-            Assemble(s, type, primitiveCount, batch, TSequential{});
-    };
     const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;
     const int bands = setup.pool ? std::min(setup.pool->Threads() * kBandsPerThread, rows / kMinBandRows) : 1;
     if (bands <= 1) {
-        draw(setup);
+        AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
+                    [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                        const uint32_t i[4] = {i0, i1, i2, i3};
+                        DrawStep(setup, batch, step, i);
+                    });
         return;
     }
+    // Steps are binned once, in order, so every band draws its primitives in the order of the
+    // draw and the pixels stay those of one thread.
+    TBandBins& bins = BinsOfThisThread();
+    bins.Reset(top, rows, bands);
+    AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
+                [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                    bins.Add(batch, step, i0, i1, i2, i3);
+                });
     setup.pool->Run(bands, [&](int band) {
         TDrawSetup local = setup;
-        local.target.clipTop = top + static_cast<int>(static_cast<int64_t>(rows) * band / bands);
-        local.target.clipBottom = top + static_cast<int>(static_cast<int64_t>(rows) * (band + 1) / bands);
-        draw(local);
+        local.target.clipTop = bins.starts[static_cast<size_t>(band)];
+        local.target.clipBottom = bins.starts[static_cast<size_t>(band) + 1];
+        for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
+            const TStepRecord& record = bins.steps[number];
+            DrawStep(local, batch, record.step, record.i);
+        }
     });
 }
 
