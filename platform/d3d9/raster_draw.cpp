@@ -18,6 +18,10 @@ constexpr double kMinParallelPixels = 65536;
 // than this many rows, since every band a primitive crosses sets it up again.
 constexpr int kBandsPerThread = 2;
 constexpr int kMinBandRows = 16;
+// Bands placed by their work may be thinner, down to this; a primitive's set-up is weighed as
+// this many pixels when the work is shared out.
+constexpr int kMinBalancedBandRows = 4;
+constexpr double kStepSetUpPixels = 48.0;
 
 struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
@@ -199,53 +203,46 @@ void Assemble(uint32_t type, uint32_t count, const TVertexBatch& b, Index index,
     }
 }
 
-// The steps of a shared draw, each listed under every band its rows may touch, so that a band
-// sets up only the primitives that reach it. Kept per thread and reused from draw to draw.
+// The steps of a shared draw, each listed under every band its rows may reach, so that a band
+// sets up only the primitives that reach it. Band edges follow the work rather than the rows:
+// particles or a text page fill a few rows, and equal rows would leave most threads idle.
+// Where an edge falls changes no pixel. Kept per thread and reused from draw to draw.
 struct TBandBins {
-    std::vector<TStepRecord> steps;
+    struct TBinned {
+        TStepRecord record;
+        int first, last; // rows the step may reach
+    };
+    std::vector<TBinned> steps;
     std::vector<std::vector<uint32_t>> bands;
-    std::vector<int> starts; // first row of each band, then the end of the last
+    std::vector<int> starts;   // first row of each band, then the end of the last
+    std::vector<double> work;  // per row: the change of work from the row before, then the work
+    int top = 0, bottom = 0;
 
-    void Reset(int top, int rows, int count)
+    void Begin(int clipTop, int clipBottom)
     {
+        top = clipTop;
+        bottom = clipBottom;
         steps.clear();
-        if (bands.size() < static_cast<size_t>(count))
-            bands.resize(static_cast<size_t>(count));
-        for (int k = 0; k < count; ++k)
-            bands[static_cast<size_t>(k)].clear();
-        starts.resize(static_cast<size_t>(count) + 1);
-        for (int k = 0; k <= count; ++k)
-            starts[static_cast<size_t>(k)] = top + static_cast<int>(static_cast<int64_t>(rows) * k / count);
+        work.assign(static_cast<size_t>(bottom - top) + 1, 0.0);
     }
 
-    // The band holding row (a row inside the bands).
-    int BandOf(int row) const
-    {
-        const int count = static_cast<int>(starts.size()) - 1;
-        const int64_t span = starts.back() - starts.front();
-        int band = static_cast<int>((static_cast<int64_t>(row - starts.front()) * count) / span);
-        band = std::clamp(band, 0, count - 1);
-        while (band + 1 < count && starts[static_cast<size_t>(band) + 1] <= row)
-            ++band;
-        while (band > 0 && starts[static_cast<size_t>(band)] > row)
-            --band;
-        return band;
-    }
-
-    void Add(const TVertexBatch& b, TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3)
+    void Add(const TVertexBatch& b, TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, double width)
     {
         const uint32_t i[4] = {i0, i1, i2, i3};
         const int corners = step == TStep::kPoint ? 1 : step == TStep::kLine ? 2 : step == TStep::kTriangle ? 3 : 4;
-        int first = starts.front(), last = starts.back() - 1;
+        int first = top, last = bottom - 1;
         bool bounded = true;
-        float low = 0.0f, high = 0.0f;
+        float low = 0.0f, high = 0.0f, left = 0.0f, right = 0.0f;
         for (int k = 0; k < corners && bounded; ++k) {
             const TScreenVertex& v = b.screen[i[k]];
             // Clipped geometry, or values no row can hold, may reach any band.
-            bounded = b.outCodes[i[k]] == 0 && std::isfinite(v.y) && std::fabs(v.y) < 1e9f;
+            bounded = b.outCodes[i[k]] == 0 && std::isfinite(v.y) && std::fabs(v.y) < 1e9f && std::isfinite(v.x);
             low = k == 0 ? v.y : std::min(low, v.y);
             high = k == 0 ? v.y : std::max(high, v.y);
+            left = k == 0 ? v.x : std::min(left, v.x);
+            right = k == 0 ? v.x : std::max(right, v.x);
         }
+        double columns = width;
         if (bounded) {
             // A row of margin beyond the extent covers sub-pixel snapping and the line and
             // point rules, which may light the row just outside.
@@ -253,11 +250,57 @@ struct TBandBins {
             last = std::min(last, static_cast<int>(std::ceil(high)) + 1);
             if (first > last)
                 return;
+            columns = std::min<double>(width, static_cast<double>(right) - left + 1.0);
         }
-        const auto number = static_cast<uint32_t>(steps.size());
-        steps.push_back({step, {i0, i1, i2, i3}});
-        for (int band = BandOf(first), end = BandOf(last); band <= end; ++band)
-            bands[static_cast<size_t>(band)].push_back(number);
+        steps.push_back({{step, {i0, i1, i2, i3}}, first, last});
+        // Set-up counts as a few dozen pixels; a triangle fills about half its box.
+        const double rowsReached = last - first + 1;
+        const double pixels = columns * rowsReached * (step == TStep::kTriangle ? 0.5 : 1.0);
+        const double perRow = (kStepSetUpPixels + pixels) / rowsReached;
+        work[static_cast<size_t>(first - top)] += perRow;
+        work[static_cast<size_t>(last - top) + 1] -= perRow;
+    }
+
+    // Places count band edges so that each band holds about an equal share of the work, then
+    // lists every step under the bands it reaches, in the draw's order.
+    void Finish(int count)
+    {
+        const int rows = bottom - top;
+        double total = 0.0, running = 0.0;
+        for (int r = 0; r < rows; ++r) {
+            running += work[static_cast<size_t>(r)];
+            work[static_cast<size_t>(r)] = running;
+            total += running;
+        }
+        starts.assign(1, top);
+        double done = 0.0;
+        for (int r = 0, band = 1; r < rows && band < count; ++r) {
+            done += work[static_cast<size_t>(r)];
+            const int row = top + r + 1;
+            if (done >= total * band / count && row - starts.back() >= kMinBalancedBandRows &&
+                bottom - row >= kMinBalancedBandRows) {
+                starts.push_back(row);
+                ++band;
+            }
+        }
+        starts.push_back(bottom);
+        const size_t used = starts.size() - 1;
+        if (bands.size() < used)
+            bands.resize(used);
+        for (size_t k = 0; k < used; ++k)
+            bands[k].clear();
+        for (uint32_t number = 0; number < steps.size(); ++number) {
+            for (int band = BandOf(steps[number].first), end = BandOf(steps[number].last); band <= end; ++band)
+                bands[static_cast<size_t>(band)].push_back(number);
+        }
+    }
+
+    int Count() const { return static_cast<int>(starts.size()) - 1; }
+
+    // The band holding row (a row inside the bands).
+    int BandOf(int row) const
+    {
+        return static_cast<int>(std::upper_bound(starts.begin() + 1, starts.end() - 1, row) - starts.begin()) - 1;
     }
 };
 
@@ -339,17 +382,19 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
     // Steps are binned once, in order, so every band draws its primitives in the order of the
     // draw and the pixels stay those of one thread.
     TBandBins& bins = BinsOfThisThread();
-    bins.Reset(top, rows, bands);
+    bins.Begin(top, top + rows);
+    const double width = setup.target.clipRight - setup.target.clipLeft;
     AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
                 [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
-                    bins.Add(batch, step, i0, i1, i2, i3);
+                    bins.Add(batch, step, i0, i1, i2, i3, width);
                 });
-    setup.pool->Run(bands, [&](int band) {
+    bins.Finish(bands);
+    setup.pool->Run(bins.Count(), [&](int band) {
         TDrawSetup local = setup;
         local.target.clipTop = bins.starts[static_cast<size_t>(band)];
         local.target.clipBottom = bins.starts[static_cast<size_t>(band) + 1];
         for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
-            const TStepRecord& record = bins.steps[number];
+            const TStepRecord& record = bins.steps[number].record;
             DrawStep(local, batch, record.step, record.i);
         }
     });
