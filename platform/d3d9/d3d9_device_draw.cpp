@@ -105,6 +105,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     if (p.textured) {
         TSoftSurface& level = mTexture->Level();
         p.texture = TTextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
+        p.textureOpaque = level.Opaque();
     }
     p.addressU = ToAddress(mSamplerStates[D3DSAMP_ADDRESSU]);
     p.addressV = ToAddress(mSamplerStates[D3DSAMP_ADDRESSV]);

@@ -406,7 +406,7 @@ std::vector<uint32_t> RenderRaster(const TRasterState& state, const TRasterGeome
     const UINT texHeight = run.powerOfTwo ? 16 : 12;
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, false));
     IDirect3DTexture9* texture = device.MakeTexture(
-        16, texHeight, run.smooth ? SmoothPixels(16, texHeight) : NoisePixels(16 * texHeight, 2, false));
+        16, texHeight, run.smooth ? SmoothPixels(16, texHeight) : NoisePixels(16 * texHeight, 2, run.opaque));
     device.BeginFrame(0xFF102030);
     device.SetTextureModulate(background);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
