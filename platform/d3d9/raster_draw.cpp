@@ -22,6 +22,9 @@ constexpr int kMinBandRows = 16;
 // this many pixels when the work is shared out.
 constexpr int kMinBalancedBandRows = 4;
 constexpr double kStepSetUpPixels = 48.0;
+// Work (in pixels) that pays for one more band: a worker woken for less costs more than it
+// takes off the others. A shared draw keeps at least two bands.
+constexpr double kMinBandWork = 32768.0;
 
 struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
@@ -261,8 +264,8 @@ struct TBandBins {
         work[static_cast<size_t>(last - top) + 1] -= perRow;
     }
 
-    // Places count band edges so that each band holds about an equal share of the work, then
-    // lists every step under the bands it reaches, in the draw's order.
+    // Places at most count band edges so that each band holds about an equal share of the
+    // work, then lists every step under the bands it reaches, in the draw's order.
     void Finish(int count)
     {
         const int rows = bottom - top;
@@ -272,6 +275,7 @@ struct TBandBins {
             work[static_cast<size_t>(r)] = running;
             total += running;
         }
+        count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
         starts.assign(1, top);
         double done = 0.0;
         for (int r = 0, band = 1; r < rows && band < count; ++r) {

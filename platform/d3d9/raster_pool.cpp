@@ -67,7 +67,11 @@ void TRasterPool::RunBands(int bands, TBandJob job, const void* context)
         mFinished = 0;
         ++mGeneration;
     }
-    mWake.notify_all();
+    // Only as many workers as there are bands besides the caller's: a small job leaves the
+    // rest asleep.
+    const int helpers = std::min(bands - 1, static_cast<int>(mWorkers.size()));
+    for (int k = 0; k < helpers; ++k)
+        mWake.notify_one();
     Work();
     std::unique_lock<std::mutex> hold(mLock);
     mDone.wait(hold, [this] { return mFinished == mBands; });
