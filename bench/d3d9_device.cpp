@@ -230,18 +230,30 @@ struct TImageCase {
     bool game;
     double scale;
     D3DCOLOR diffuse;
+    bool opaque = false; // every texel's alpha 255, as a full-screen background's
 };
 
 constexpr TImageCase kOneToOne{false, 1.0, 0xFFFFFFFF};
 constexpr TImageCase kScaled{false, kScale, 0xFFFFFFFF};
 constexpr TImageCase kFadedScaled{false, kScale, 0x80FFFFFF};
 constexpr TImageCase kGameScaled{true, kScale, 0xFFFFFFFF};
+constexpr TImageCase kOpaqueBackground{true, 1.0, 0xFFFFFFFF, true};
+constexpr TImageCase kOpaqueScaledBackground{true, kScale, 0xFFFFFFFF, true};
+
+std::vector<uint32_t> ImageOf(const TImageCase& c)
+{
+    std::vector<uint32_t> pixels = c.game ? MakeGameImage(kWidth, kHeight, 1) : MakeImage(kWidth, kHeight, 1);
+    if (c.opaque) {
+        for (uint32_t& pixel : pixels)
+            pixel |= 0xFF000000u;
+    }
+    return pixels;
+}
 
 void DeviceImage(benchmark::State& state, const TImageCase& c)
 {
     TDeviceScene scene(static_cast<int>(state.range(0)));
-    IDirect3DTexture9* image =
-        scene.Texture(kWidth, kHeight, c.game ? MakeGameImage(kWidth, kHeight, 1) : MakeImage(kWidth, kHeight, 1));
+    IDirect3DTexture9* image = scene.Texture(kWidth, kHeight, ImageOf(c));
     scene.SetBlendMode(0);
     std::vector<TVertex> quad;
     TDeviceScene::AddQuad(quad, 0, 0, kWidth, kHeight, static_cast<float>(c.scale), static_cast<float>(c.scale),
@@ -253,9 +265,11 @@ void DeviceImage(benchmark::State& state, const TImageCase& c)
 
 void PixmanImageOver(benchmark::State& state, const TImageCase& c)
 {
-    std::vector<uint32_t> source = c.game ? MakeGameImage(kWidth, kHeight, 1) : MakeImage(kWidth, kHeight, 1);
+    std::vector<uint32_t> source = ImageOf(c);
     std::vector<uint32_t> target(static_cast<size_t>(kWidth) * kHeight, 0xFF404040);
-    pixman_image_t* src = PixmanImage(kWidth, kHeight, source);
+    // An opaque source is given to pixman as such, so that it can take its own copying paths.
+    pixman_image_t* src = c.opaque ? pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, source.data(), kWidth * 4)
+                                   : PixmanImage(kWidth, kHeight, source);
     pixman_image_t* dst = PixmanImage(kWidth, kHeight, target);
     pixman_image_t* mask = nullptr;
     if (c.diffuse != 0xFFFFFFFF) {
@@ -287,6 +301,14 @@ BENCHMARK_CAPTURE(DeviceImage, FadedScaledBlend, kFadedScaled)->Apply(Threads);
 BENCHMARK_CAPTURE(PixmanImageOver, FadedScaledBlend, kFadedScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(DeviceImage, GameScaledBlend, kGameScaled)->Apply(Threads);
 BENCHMARK_CAPTURE(PixmanImageOver, GameScaledBlend, kGameScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(DeviceImage, OpaqueBackgroundBlend, kOpaqueBackground)->Apply(Threads);
+BENCHMARK_CAPTURE(PixmanImageOver, OpaqueBackgroundBlend, kOpaqueBackground)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(DeviceImage, OpaqueScaledBackgroundBlend, kOpaqueScaledBackground)->Apply(Threads);
+BENCHMARK_CAPTURE(PixmanImageOver, OpaqueScaledBackgroundBlend, kOpaqueScaledBackground)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The image turned by 30 degrees about the centre of the target and enlarged so that it covers
 // all of it: every target pixel takes one bilinear, blended sample.

@@ -20,6 +20,7 @@
 #include "core/render/ttexturedata.h"
 #include "core/script/tscript.h"
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 
 namespace {
 std::atomic<long> gNews{0};
@@ -135,14 +136,17 @@ void RunFrames(benchmark::State& state, F frame)
     const long newsBefore = gNews.load();
     const int luaBefore = scene.LuaBytes();
     int64_t frames = 0;
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
         frame(scene);
         ++frames;
     }
+    const double cpuSeconds = WispBench::ProcessCpuSeconds() - cpuBefore;
     // Read before the counters, whose map allocates.
     const double news = static_cast<double>(gNews.load() - newsBefore);
     const int luaGrown = scene.LuaBytes() - luaBefore;
     state.counters["particles"] = scene.Count();
+    state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / static_cast<double>(frames);
     state.counters["news_per_frame"] = news / static_cast<double>(frames);
     state.counters["lua_bytes_grown"] = luaGrown;
     state.counters["per_particle"] = benchmark::Counter(static_cast<double>(frames) * kParticles,

@@ -3,7 +3,8 @@
 //   Text_FirstFrameCold            registry, layout, glyph rendering and packing, drawing and
 //                                  rasterisation with every cache empty (b);
 //   Text_SteadyFrame               one character changed, layout and Draw into the renderer's
-//                                  batch (c); the frame's rasterisation is the "raster_ms" counter;
+//                                  batch (c); the frame's rasterisation is the "raster_ms" counter
+//                                  (wall) and "raster_cpu_ms" (CPU of every thread);
 //   Pages_PlaceEveryGlyph          every Latin, Greek and Cyrillic glyph of the face at six sizes
 //                                  from 12 to 48 pixels through PlaceGlyph, with the time to render
 //                                  them and the occupancy of each page when the next is made.
@@ -26,6 +27,8 @@
 #include "core/gui/ttextgraphic.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
+#include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 
 using namespace LF50;
 
@@ -84,13 +87,7 @@ class TTextScene {
 public:
     TTextScene() : mFace(FaceBytes())
     {
-        TDx9View* view = TDx9View::Instance();
-        view->SetSize(kWidth, kHeight);
-        view->Init();
-        TRenderer* renderer = TRenderer::Instance();
-        renderer->SetOption("initcache", "1");
-        renderer->SetViewport(TRect(0, 0, kWidth, kHeight));
-        renderer->SetClipRect(TRect(0, 0, kWidth, kHeight));
+        WispBench::StartHeadlessRenderer(kWidth, kHeight);
         RegisterMemoryFile("fonts/default.ttf", mFace.data(), mFace.size());
         mRegistry = std::make_unique<TFontRegistry>();
     }
@@ -192,7 +189,7 @@ void Text_SteadyFrame(benchmark::State& state)
         TTextScene::End();
     }
     using TClock = std::chrono::steady_clock;
-    double rasterSeconds = 0.0;
+    double rasterSeconds = 0.0, rasterCpuSeconds = 0.0;
     int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -203,12 +200,15 @@ void Text_SteadyFrame(benchmark::State& state)
             block->Draw(TVec2(0, 0), kHeight, 1.0f, 1.0f);
         state.PauseTiming();
         const TClock::time_point start = TClock::now();
+        const double cpuStart = WispBench::ProcessCpuSeconds();
         if (began)
             TTextScene::End();
         rasterSeconds += std::chrono::duration<double>(TClock::now() - start).count();
+        rasterCpuSeconds += WispBench::ProcessCpuSeconds() - cpuStart;
         state.ResumeTiming();
     }
     state.counters["raster_ms"] = rasterSeconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["raster_cpu_ms"] = rasterCpuSeconds * 1000.0 / static_cast<double>(state.iterations());
 }
 BENCHMARK(Text_SteadyFrame)->Unit(benchmark::kMillisecond);
 

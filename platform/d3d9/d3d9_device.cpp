@@ -181,6 +181,7 @@ void TSoftDevice::ReleaseBindingsLocked()
     if (mDepthBuffer)
         mDepthBuffer->UnbindLocked();
     mDepthBuffer = nullptr;
+    mDepthClearPending = false;
 }
 
 void TSoftDevice::SetDrawThreads(unsigned threads)

@@ -91,6 +91,8 @@ private:
     void SetRenderTargetLocked(TSoftSurface* surface);
     RECT TargetRect() const;
     void BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup);
+    // Writes a whole-buffer depth clear that no draw has needed yet.
+    void FlushDepthClearLocked();
     HRESULT DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride, uint32_t first,
                        uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
 
@@ -117,6 +119,11 @@ private:
     D3DVIEWPORT9 mViewport{};
     RECT mScissor{};
     DWORD mFvf = 0;
+
+    // A clear of the whole depth buffer waits for the first draw that tests depth: 2D frames
+    // clear depth every frame and most never use it.
+    bool mDepthClearPending = false;
+    float mPendingDepth = 1.0f;
 
     TVertexBatch mBatch;
     // Workers for large draws; drawing holds the core lock while they run.

@@ -105,6 +105,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     if (p.textured) {
         TSoftSurface& level = mTexture->Level();
         p.texture = TTextureView{level.Pixels(), level.Width(), level.Height(), level.Pitch()};
+        p.textureOpaque = level.Opaque();
     }
     p.addressU = ToAddress(mSamplerStates[D3DSAMP_ADDRESSU]);
     p.addressV = ToAddress(mSamplerStates[D3DSAMP_ADDRESSV]);
@@ -187,6 +188,8 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
     }
     TDrawSetup setup;
     BuildDrawSetupLocked(layout.pretransformed, setup);
+    if (setup.pixel.depthTest)
+        FlushDepthClearLocked();
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
     if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
@@ -233,6 +236,15 @@ HRESULT TSoftDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
     return DrawLocked(type, primitiveCount, vertices, stride, minVertexIndex, numVertices, indices16, indices32);
 }
 
+void TSoftDevice::FlushDepthClearLocked()
+{
+    if (!mDepthClearPending || !mDepthBuffer)
+        return;
+    mDepthClearPending = false;
+    FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), 0, 0, mDepthBuffer->Width(),
+                  mDepthBuffer->Height(), mPendingDepth);
+}
+
 HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD)
 {
     std::lock_guard<std::mutex> hold(mCore->mLock);
@@ -261,8 +273,14 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         if (flags & D3DCLEAR_ZBUFFER) {
             const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
             const LONG bottom = std::min<LONG>(r.bottom, mDepthBuffer->Height());
-            FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top, right,
-                          bottom, z);
+            if (r.left <= 0 && r.top <= 0 && right >= mDepthBuffer->Width() && bottom >= mDepthBuffer->Height()) {
+                mDepthClearPending = true;
+                mPendingDepth = z;
+            } else {
+                FlushDepthClearLocked();
+                FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top,
+                              right, bottom, z);
+            }
         }
     }
     return D3D_OK;

@@ -99,6 +99,7 @@ HRESULT TSoftDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* source
         static_cast<int64_t>(y) + (area.bottom - area.top) > to->Height())
         return D3DERR_INVALIDCALL;
     CopyRows(*from, area, *to, x, y);
+    to->RecheckOpaqueLocked();
     return D3D_OK;
 }
 

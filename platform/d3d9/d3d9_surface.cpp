@@ -1,6 +1,8 @@
 // Surface storage, locking and reference counting (levels share their texture's count).
 #include "platform/d3d9/d3d9_surface.h"
 
+#include <algorithm>
+
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_texture.h"
 
@@ -73,7 +75,25 @@ HRESULT TSoftSurface::UnlockRect()
     if (!mLocked)
         return D3DERR_INVALIDCALL;
     mLocked = false;
+    RecheckOpaqueLocked();
     return D3D_OK;
+}
+
+void TSoftSurface::RecheckOpaqueLocked()
+{
+    mOpaque = false;
+    if (mKind != TKind::kTextureLevel || IsRenderTarget())
+        return;
+    // In blocks, so that the first transparent block ends the look.
+    constexpr size_t kBlock = 1024;
+    for (size_t at = 0; at < mPixels.size(); at += kBlock) {
+        uint32_t all = 0xFFFFFFFFu;
+        for (size_t i = at, end = std::min(mPixels.size(), at + kBlock); i < end; ++i)
+            all &= mPixels[i];
+        if ((all >> 24) != 0xFF)
+            return;
+    }
+    mOpaque = true;
 }
 
 TSoftResource& TSoftSurface::Owner()

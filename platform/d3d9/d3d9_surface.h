@@ -44,12 +44,18 @@ public:
     TSoftResource& Owner();
     // Answers the lock check of LockRect without taking the core lock.
     HRESULT LockLocked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    // Whether every texel of this texture level had alpha 255 at its last write; false for
+    // other surfaces and for render targets, which drawing writes.
+    bool Opaque() const { return mOpaque; }
+    // Looks at the texels again after they were written (an unlock, a copy into the surface).
+    void RecheckOpaqueLocked();
 
 private:
     TKind mKind;
     D3DSURFACE_DESC mDesc;
     bool mLockable;
     bool mLocked = false;
+    bool mOpaque = false;
     TSoftTexture* mContainer;
     std::vector<uint32_t> mPixels;
     std::vector<float> mDepth;

@@ -15,9 +15,16 @@ namespace {
 constexpr double kMinParallelRows = 64;
 constexpr double kMinParallelPixels = 65536;
 // Two bands a thread even out primitives that cover rows unevenly; a band is never thinner
-// than this many rows, since every band sets each primitive up again.
+// than this many rows, since every band a primitive crosses sets it up again.
 constexpr int kBandsPerThread = 2;
 constexpr int kMinBandRows = 16;
+// Bands placed by their work may be thinner, down to this; a primitive's set-up is weighed as
+// this many pixels when the work is shared out.
+constexpr int kMinBalancedBandRows = 4;
+constexpr double kStepSetUpPixels = 48.0;
+// Work (in pixels) that pays for one more band: a worker woken for less costs more than it
+// takes off the others. A shared draw keeps at least two bands.
+constexpr double kMinBandWork = 32768.0;
 
 struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
@@ -108,47 +115,72 @@ bool IsScreenRectangle(const TScreenVertex& a, const TScreenVertex& b, const TSc
     return true;
 }
 
-// Draws the triangles (i0, i1, i2) and (j0, j1, j2) as one rectangle when they form one.
-bool TryRectangle(const TDrawSetup& s, const TVertexBatch& b, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0,
-                  uint32_t j1, uint32_t j2)
+// Whether the triangles (i0, i1, i2) and (j0, j1, j2) form one rectangle (a, b, c, d) =
+// (i0, i1, i2, j2).
+bool IsRectanglePair(const TVertexBatch& b, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t j0, uint32_t j1,
+                     uint32_t j2)
 {
     if ((b.outCodes[i0] | b.outCodes[i1] | b.outCodes[i2] | b.outCodes[j0] | b.outCodes[j1] | b.outCodes[j2]) != 0)
         return false;
     if (!SameVertex(b, i0, j0) || !SameVertex(b, i2, j1))
         return false;
-    if (!IsScreenRectangle(b.screen[i0], b.screen[i1], b.screen[i2], b.screen[j2]))
-        return false;
-    DrawRectangle(s.pixel, s.target, s.cull, b.screen[i0], b.screen[i1], b.screen[i2], b.screen[j2]);
-    return true;
+    return IsScreenRectangle(b.screen[i0], b.screen[i1], b.screen[i2], b.screen[j2]);
 }
 
-template <typename Index>
-void Assemble(const TDrawSetup& s, uint32_t type, uint32_t count, const TVertexBatch& b, Index index)
+// What assembly hands on: one drawing step, named by the batch indices it reads. Points come
+// only unclipped; the rest clip themselves when drawn.
+enum class TStep : uint8_t { kPoint, kLine, kTriangle, kRectangle };
+
+struct TStepRecord {
+    TStep step;
+    uint32_t i[4];
+};
+
+void DrawStep(const TDrawSetup& s, const TVertexBatch& b, TStep step, const uint32_t* i)
+{
+    switch (step) {
+    case TStep::kPoint: DrawPoint(s.pixel, s.target, b.screen[i[0]]); break;
+    case TStep::kLine: Line(s, b, i[0], i[1]); break;
+    case TStep::kTriangle: Triangle(s, b, i[0], i[1], i[2]); break;
+    case TStep::kRectangle:
+        DrawRectangle(s.pixel, s.target, s.cull, b.screen[i[0]], b.screen[i[1]], b.screen[i[2]], b.screen[i[3]]);
+        break;
+    }
+}
+
+// Turns lists, strips and fans into steps, in drawing order, for the sink (a callable taking
+// a TStep and four indices).
+template <typename Index, typename Sink>
+void Assemble(uint32_t type, uint32_t count, const TVertexBatch& b, Index index, Sink&& sink)
 {
     switch (type) {
     case kPointList:
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t i = index(k);
             if (b.outCodes[i] == 0)
-                DrawPoint(s.pixel, s.target, b.screen[i]);
+                sink(TStep::kPoint, i, 0, 0, 0);
         }
         break;
     case kLineList:
         for (uint32_t k = 0; k < count; ++k)
-            Line(s, b, index(2ull * k), index(2ull * k + 1));
+            sink(TStep::kLine, index(2ull * k), index(2ull * k + 1), 0, 0);
         break;
     case kLineStrip:
         for (uint32_t k = 0; k < count; ++k)
-            Line(s, b, index(k), index(k + 1ull));
+            sink(TStep::kLine, index(k), index(k + 1ull), 0, 0);
         break;
     case kTriangleList:
         for (uint32_t k = 0; k < count;) {
-            if (k + 1 < count && TryRectangle(s, b, index(3ull * k), index(3ull * k + 1), index(3ull * k + 2),
-                                              index(3ull * k + 3), index(3ull * k + 4), index(3ull * k + 5))) {
-                k += 2;
-                continue;
+            const uint32_t i0 = index(3ull * k), i1 = index(3ull * k + 1), i2 = index(3ull * k + 2);
+            if (k + 1 < count) {
+                const uint32_t j0 = index(3ull * k + 3), j1 = index(3ull * k + 4), j2 = index(3ull * k + 5);
+                if (IsRectanglePair(b, i0, i1, i2, j0, j1, j2)) {
+                    sink(TStep::kRectangle, i0, i1, i2, j2);
+                    k += 2;
+                    continue;
+                }
             }
-            Triangle(s, b, index(3ull * k), index(3ull * k + 1), index(3ull * k + 2));
+            sink(TStep::kTriangle, i0, i1, i2, 0);
             ++k;
         }
         break;
@@ -156,20 +188,142 @@ void Assemble(const TDrawSetup& s, uint32_t type, uint32_t count, const TVertexB
         // Every second triangle of a strip is taken in reverse so that all keep one winding.
         for (uint32_t k = 0; k < count; ++k) {
             if (k % 2 == 0)
-                Triangle(s, b, index(k), index(k + 1ull), index(k + 2ull));
+                sink(TStep::kTriangle, index(k), index(k + 1ull), index(k + 2ull), 0);
             else
-                Triangle(s, b, index(k + 1ull), index(k), index(k + 2ull));
+                sink(TStep::kTriangle, index(k + 1ull), index(k), index(k + 2ull), 0);
         }
         break;
     case kTriangleFan:
-        if (count == 2 && TryRectangle(s, b, index(0), index(1), index(2), index(0), index(2), index(3)))
+        if (count == 2 && IsRectanglePair(b, index(0), index(1), index(2), index(0), index(2), index(3))) {
+            sink(TStep::kRectangle, index(0), index(1), index(2), index(3));
             break;
+        }
         for (uint32_t k = 0; k < count; ++k)
-            Triangle(s, b, index(0), index(k + 1ull), index(k + 2ull));
+            sink(TStep::kTriangle, index(0), index(k + 1ull), index(k + 2ull), 0);
         break;
     default:
         break;
     }
+}
+
+// The steps of a shared draw, each listed under every band its rows may reach, so that a band
+// sets up only the primitives that reach it. Band edges follow the work rather than the rows:
+// particles or a text page fill a few rows, and equal rows would leave most threads idle.
+// Where an edge falls changes no pixel. Kept per thread and reused from draw to draw.
+struct TBandBins {
+    struct TBinned {
+        TStepRecord record;
+        int first, last; // rows the step may reach
+    };
+    std::vector<TBinned> steps;
+    std::vector<std::vector<uint32_t>> bands;
+    std::vector<int> starts;   // first row of each band, then the end of the last
+    std::vector<double> work;  // per row: the change of work from the row before, then the work
+    int top = 0, bottom = 0;
+
+    void Begin(int clipTop, int clipBottom)
+    {
+        top = clipTop;
+        bottom = clipBottom;
+        steps.clear();
+        work.assign(static_cast<size_t>(bottom - top) + 1, 0.0);
+    }
+
+    void Add(const TVertexBatch& b, TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, double width)
+    {
+        const uint32_t i[4] = {i0, i1, i2, i3};
+        const int corners = step == TStep::kPoint ? 1 : step == TStep::kLine ? 2 : step == TStep::kTriangle ? 3 : 4;
+        int first = top, last = bottom - 1;
+        bool bounded = true;
+        float low = 0.0f, high = 0.0f, left = 0.0f, right = 0.0f;
+        for (int k = 0; k < corners && bounded; ++k) {
+            const TScreenVertex& v = b.screen[i[k]];
+            // Clipped geometry, or values no row can hold, may reach any band.
+            bounded = b.outCodes[i[k]] == 0 && std::isfinite(v.y) && std::fabs(v.y) < 1e9f && std::isfinite(v.x);
+            low = k == 0 ? v.y : std::min(low, v.y);
+            high = k == 0 ? v.y : std::max(high, v.y);
+            left = k == 0 ? v.x : std::min(left, v.x);
+            right = k == 0 ? v.x : std::max(right, v.x);
+        }
+        double columns = width;
+        if (bounded) {
+            // A row of margin beyond the extent covers sub-pixel snapping and the line and
+            // point rules, which may light the row just outside.
+            first = std::max(first, static_cast<int>(std::floor(low)) - 1);
+            last = std::min(last, static_cast<int>(std::ceil(high)) + 1);
+            if (first > last)
+                return;
+            columns = std::min<double>(width, static_cast<double>(right) - left + 1.0);
+        }
+        steps.push_back({{step, {i0, i1, i2, i3}}, first, last});
+        // Set-up counts as a few dozen pixels; a triangle fills about half its box.
+        const double rowsReached = last - first + 1;
+        const double pixels = columns * rowsReached * (step == TStep::kTriangle ? 0.5 : 1.0);
+        const double perRow = (kStepSetUpPixels + pixels) / rowsReached;
+        work[static_cast<size_t>(first - top)] += perRow;
+        work[static_cast<size_t>(last - top) + 1] -= perRow;
+    }
+
+    // Places at most count band edges so that each band holds about an equal share of the
+    // work, then lists every step under the bands it reaches, in the draw's order.
+    void Finish(int count)
+    {
+        const int rows = bottom - top;
+        double total = 0.0, running = 0.0;
+        for (int r = 0; r < rows; ++r) {
+            running += work[static_cast<size_t>(r)];
+            work[static_cast<size_t>(r)] = running;
+            total += running;
+        }
+        count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
+        starts.assign(1, top);
+        double done = 0.0;
+        for (int r = 0, band = 1; r < rows && band < count; ++r) {
+            done += work[static_cast<size_t>(r)];
+            const int row = top + r + 1;
+            if (done >= total * band / count && row - starts.back() >= kMinBalancedBandRows &&
+                bottom - row >= kMinBalancedBandRows) {
+                starts.push_back(row);
+                ++band;
+            }
+        }
+        starts.push_back(bottom);
+        const size_t used = starts.size() - 1;
+        if (bands.size() < used)
+            bands.resize(used);
+        for (size_t k = 0; k < used; ++k)
+            bands[k].clear();
+        for (uint32_t number = 0; number < steps.size(); ++number) {
+            for (int band = BandOf(steps[number].first), end = BandOf(steps[number].last); band <= end; ++band)
+                bands[static_cast<size_t>(band)].push_back(number);
+        }
+    }
+
+    int Count() const { return static_cast<int>(starts.size()) - 1; }
+
+    // The band holding row (a row inside the bands).
+    int BandOf(int row) const
+    {
+        return static_cast<int>(std::upper_bound(starts.begin() + 1, starts.end() - 1, row) - starts.begin()) - 1;
+    }
+};
+
+TBandBins& BinsOfThisThread()
+{
+    thread_local TBandBins bins;
+    return bins;
+}
+
+template <typename Sink>
+void AssembleAny(uint32_t type, uint32_t count, const TVertexBatch& b, const uint16_t* indices16,
+                 const uint32_t* indices32, uint32_t baseIndex, Sink&& sink)
+{
+    if (indices16)
+        Assemble(type, count, b, TIndexed<uint16_t>{indices16, baseIndex}, sink);
+    else if (indices32)
+        Assemble(type, count, b, TIndexed<uint32_t>{indices32, baseIndex}, sink);
+    else
+        Assemble(type, count, b, TSequential{}, sink);
 }
 
 } // namespace
@@ -219,25 +373,34 @@ bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t ve
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex)
 {
-    auto draw = [&](const TDrawSetup& s) {
-        if (indices16)
-            Assemble(s, type, primitiveCount, batch, TIndexed<uint16_t>{indices16, baseIndex});
-        else if (indices32)
-            Assemble(s, type, primitiveCount, batch, TIndexed<uint32_t>{indices32, baseIndex});
-        else
-            Assemble(s, type, primitiveCount, batch, TSequential{});
-    };
     const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;
     const int bands = setup.pool ? std::min(setup.pool->Threads() * kBandsPerThread, rows / kMinBandRows) : 1;
     if (bands <= 1) {
-        draw(setup);
+        AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
+                    [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                        const uint32_t i[4] = {i0, i1, i2, i3};
+                        DrawStep(setup, batch, step, i);
+                    });
         return;
     }
-    setup.pool->Run(bands, [&](int band) {
+    // Steps are binned once, in order, so every band draws its primitives in the order of the
+    // draw and the pixels stay those of one thread.
+    TBandBins& bins = BinsOfThisThread();
+    bins.Begin(top, top + rows);
+    const double width = setup.target.clipRight - setup.target.clipLeft;
+    AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
+                [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                    bins.Add(batch, step, i0, i1, i2, i3, width);
+                });
+    bins.Finish(bands);
+    setup.pool->Run(bins.Count(), [&](int band) {
         TDrawSetup local = setup;
-        local.target.clipTop = top + static_cast<int>(static_cast<int64_t>(rows) * band / bands);
-        local.target.clipBottom = top + static_cast<int>(static_cast<int64_t>(rows) * (band + 1) / bands);
-        draw(local);
+        local.target.clipTop = bins.starts[static_cast<size_t>(band)];
+        local.target.clipBottom = bins.starts[static_cast<size_t>(band) + 1];
+        for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
+            const TStepRecord& record = bins.steps[number].record;
+            DrawStep(local, batch, record.step, record.i);
+        }
     });
 }
 

@@ -44,8 +44,9 @@ uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount);
 // for its rows to be worth sharing among threads.
 bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount);
 
-// Draws primitiveCount primitives, in bands of rows on setup.pool when there is one; every
-// band draws the primitives in order, so the pixels are those of one thread. indices16 /
+// Draws primitiveCount primitives, in bands of rows on setup.pool when there is one; each
+// primitive is listed once under the bands its rows reach, and every band draws its list in
+// order, so the pixels are those of one thread. indices16 /
 // indices32 (at most one non-null) index the batch after subtracting baseIndex; without indices
 // the batch is read in order. Every index must already have been checked to lie inside the batch.
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,

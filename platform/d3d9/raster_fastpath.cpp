@@ -393,57 +393,15 @@ TFastPath ClassifyFastPath(const TPixelState& state)
     return TFastPath::kNone;
 }
 
-bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+namespace {
+
+// The normal blend of a texture row over the target, for kOver and kOverKeepAlpha.
+bool ShadeOverFast(const TPixelState& state, const TAffineRun& run, bool linear, uint32_t diffuse, uint32_t* dst,
                    int count)
 {
-    uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
-    if (state.fast == TFastPath::kFill) {
-        FillWords(dst, static_cast<size_t>(count), g.colour);
-        return true;
-    }
-
-    TAffineRun run;
-    SetUpAffineRun(state, g, x, y, run);
-    if (!InFastRange(run, count))
-        return false;
     const TTextureView& tex = state.texture;
-    const uint32_t diffuse = EffectiveDiffuse(state, g.colour);
-    bool linear = g.linear;
-    if (IsTexelExactRow(run, linear))
-        linear = false; // every bilinear weight is 0: the same as point sampling
-
     const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
-    if (state.fast == TFastPath::kCopy) {
-        if (IsTexelExactRow(run, g.linear) && diffuse == 0xFFFFFFFFu) {
-            const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
-            if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
-                return false;
-            std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
-            return true;
-        }
-        if (!linear || run.dv != 0)
-            return false;
-        // A scaled row: the filtered samples replace the target; only the ends need clamping.
-        int first, last;
-        IndexRange(run.u, run.du, 0, tex.width - 2, count, first, last);
-        const int64_t iy = run.v >> kTexelShift;
-        const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
-        const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
-        const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
-        CopyBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
-        auto copyClamped = [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                uint32_t quad[4], fx, fyClamped;
-                linearSampler.Quad(run.u + run.du * i, run.v, quad, fx, fyClamped);
-                dst[i] = Modulate(BilinearMix(quad[0], quad[1], quad[2], quad[3], fx, fyClamped), diffuse);
-            }
-        };
-        copyClamped(0, first);
-        copyClamped(last, count);
-        return true;
-    }
-
     const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
     if (run.dv == 0 && (linear || run.du == (int64_t(1) << kTexelShift))) {
         // Along one texture row: the middle of the run needs no clamping; its ends may.
@@ -480,6 +438,64 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     else
         BlendRun(pointSampler, run, diffuse, rule, dst, count);
     return true;
+}
+
+} // namespace
+
+bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                   int count)
+{
+    uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
+    if (state.fast == TFastPath::kFill) {
+        FillWords(dst, static_cast<size_t>(count), g.colour);
+        return true;
+    }
+
+    TAffineRun run;
+    SetUpAffineRun(state, g, x, y, run);
+    if (!InFastRange(run, count))
+        return false;
+    const TTextureView& tex = state.texture;
+    const uint32_t diffuse = EffectiveDiffuse(state, g.colour);
+    bool linear = g.linear;
+    if (IsTexelExactRow(run, linear))
+        linear = false; // every bilinear weight is 0: the same as point sampling
+
+    const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
+    // Normal blending of an opaque texture under an opaque diffuse writes the source as it is:
+    // the copy serves it where it can, the blend below where it cannot.
+    const bool copy = state.fast == TFastPath::kCopy;
+    if (copy || (state.fast == TFastPath::kOver && state.textureOpaque && (diffuse >> 24) == 0xFF)) {
+        if (IsTexelExactRow(run, g.linear) && diffuse == 0xFFFFFFFFu) {
+            const int64_t tx = (run.u + kHalfTexel) >> kTexelShift, ty = (run.v + kHalfTexel) >> kTexelShift;
+            if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
+                return copy ? false : ShadeOverFast(state, run, linear, diffuse, dst, count);
+            std::memcpy(dst, tex.texels + ty * tex.pitch + tx, static_cast<size_t>(count) * sizeof(uint32_t));
+            return true;
+        }
+        if (!linear || run.dv != 0)
+            return copy ? false : ShadeOverFast(state, run, linear, diffuse, dst, count);
+        // A scaled row: the filtered samples replace the target; only the ends need clamping.
+        int first, last;
+        IndexRange(run.u, run.du, 0, tex.width - 2, count, first, last);
+        const int64_t iy = run.v >> kTexelShift;
+        const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
+        const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
+        CopyBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
+        auto copyClamped = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                uint32_t quad[4], fx, fyClamped;
+                linearSampler.Quad(run.u + run.du * i, run.v, quad, fx, fyClamped);
+                dst[i] = Modulate(BilinearMix(quad[0], quad[1], quad[2], quad[3], fx, fyClamped), diffuse);
+            }
+        };
+        copyClamped(0, first);
+        copyClamped(last, count);
+        return true;
+    }
+
+    return ShadeOverFast(state, run, linear, diffuse, dst, count);
 }
 
 } // namespace D3D9Soft

@@ -2,6 +2,8 @@
 // waking worker that a new job was posted.
 #include "platform/d3d9/raster_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -39,8 +41,14 @@ TRasterPool::~TRasterPool()
 
 int TRasterPool::HardwareWorkers()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? std::min(static_cast<int>(cores) - 1, kMaxWorkers) : 0;
+    // The CPUs this process may run on, not those of the machine: a process held to a few
+    // cores (taskset, a container's cpuset) would only make its workers take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (cores <= 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
 }
 
 void TRasterPool::RunBands(int bands, TBandJob job, const void* context)
@@ -59,7 +67,11 @@ void TRasterPool::RunBands(int bands, TBandJob job, const void* context)
         mFinished = 0;
         ++mGeneration;
     }
-    mWake.notify_all();
+    // Only as many workers as there are bands besides the caller's: a small job leaves the
+    // rest asleep.
+    const int helpers = std::min(bands - 1, static_cast<int>(mWorkers.size()));
+    for (int k = 0; k < helpers; ++k)
+        mWake.notify_one();
     Work();
     std::unique_lock<std::mutex> hold(mLock);
     mDone.wait(hold, [this] { return mFinished == mBands; });

@@ -28,7 +28,7 @@ public:
         RunBands(bands, [](const void* context, int band) { (*static_cast<const TJob*>(context))(band); }, &job);
     }
 
-    // Workers for this machine: the cores less one (the caller is the other).
+    // Workers for this process: the cores it may run on less one (the caller is the other).
     static int HardwareWorkers();
 
 private:

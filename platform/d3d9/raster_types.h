@@ -62,6 +62,7 @@ enum class TFastPath : uint8_t { kNone, kFill, kCopy, kOver, kOverKeepAlpha };
 struct TPixelState {
     bool textured = false; // a texture is bound to stage 0
     TTextureView texture;
+    bool textureOpaque = false; // every texel of the texture has alpha 255
     TAddress addressU = TAddress::kWrap;
     TAddress addressV = TAddress::kWrap;
     TFilter magFilter = TFilter::kPoint;

@@ -1,11 +1,178 @@
-// Frame hand-over to windows: an SDL renderer per window streams the frame into an ARGB8888
-// texture and stretches it over the client area.
+// Frame hand-over to windows. Where SDL's renderer runs on a GPU, the frame streams into an
+// ARGB8888 texture that the renderer stretches over the client area. Where that renderer would
+// rasterise in software (SDL's own, or a software GL), the frame goes straight into the window's
+// surface: a row copy at the window's size, a linear stretch otherwise. A software renderer would
+// only copy the frame twice more and, for GL, keep a whole rasterizer busy and resident.
 #include "platform/win32/win32_present.h"
 
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "platform/win32/win32_present_internal.h"
+#include "platform/win32/win32_testing.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;
+
+namespace {
+
+std::atomic<EPresentPath> gForcedPath{EPresentPath::kUndecided};
+
+constexpr unsigned kGlRenderer = 0x1F01;
+using TGlGetString = const unsigned char* (*)(unsigned);
+
+// Mesa's software rasterizers and the generic names drivers give a CPU fallback.
+bool NamesSoftwareRasterizer(const char* name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* marker : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"}) {
+        if (lower.find(marker) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool RendererRasterisesInSoftware(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0)
+        return true;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0)
+        return true;
+    // The GL renderers leave their context current after creation.
+    if (std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr)
+        return false;
+    const auto getString = reinterpret_cast<TGlGetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name && NamesSoftwareRasterizer(reinterpret_cast<const char*>(name));
+}
+
+// Whether the kernel offers any GPU device. Without one, every renderer SDL could make rasterises
+// in software, and probing one would load a software GL (tens of MB resident) for nothing.
+bool MachineHasGpu()
+{
+    std::error_code error;
+    if (std::filesystem::exists("/dev/nvidia0", error))
+        return true;
+    for (std::filesystem::directory_iterator entry("/dev/dri", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+EPresentPath ChoosePath(TWindowRecord& record)
+{
+    const EPresentPath forced = gForcedPath.load();
+    // A renderer asked for by name is still made and judged.
+    const bool worthProbing = MachineHasGpu() || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (forced == EPresentPath::kTexture || (forced == EPresentPath::kUndecided && worthProbing)) {
+        record.mRenderer = SDL_CreateRenderer(record.mSdl, -1, 0);
+        if (record.mRenderer && (forced == EPresentPath::kTexture || !RendererRasterisesInSoftware(record.mRenderer)))
+            return EPresentPath::kTexture;
+        if (record.mRenderer)
+            SDL_DestroyRenderer(record.mRenderer);
+        record.mRenderer = nullptr;
+    }
+    // Without this, SDL may back the window surface with a texture of a GL renderer, the very
+    // cost this path avoids. A value in the environment still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return EPresentPath::kSurface;
+}
+
+bool PresentThroughTexture(TWindowRecord& record, const void* pixels, int width, int height, int pitchBytes)
+{
+    if (!record.mTexture || record.mTextureWidth != width || record.mTextureHeight != height) {
+        if (record.mTexture)
+            SDL_DestroyTexture(record.mTexture);
+        record.mTexture = SDL_CreateTexture(record.mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            width, height);
+        record.mTextureWidth = record.mTexture ? width : 0;
+        record.mTextureHeight = record.mTexture ? height : 0;
+        if (!record.mTexture)
+            return false;
+        // The frame is opaque: its alpha channel is not blended with anything.
+        SDL_SetTextureBlendMode(record.mTexture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(record.mTexture, SDL_ScaleModeLinear);
+    }
+    if (SDL_UpdateTexture(record.mTexture, nullptr, pixels, pitchBytes) != 0)
+        return false;
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(record.mRenderer, &outputWidth, &outputHeight) != 0)
+        return false;
+    SDL_SetRenderDrawColor(record.mRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(record.mRenderer);
+    const SDL_Rect target{0, 0, outputWidth, outputHeight};
+    if (SDL_RenderCopy(record.mRenderer, record.mTexture, nullptr, &target) != 0)
+        return false;
+    SDL_RenderPresent(record.mRenderer);
+    return true;
+}
+
+// Copies or stretches the frame into the surface; false when SDL refuses the formats.
+bool FillSurface(SDL_Surface* surface, const void* pixels, int width, int height, int pitchBytes)
+{
+    const Uint32 format = surface->format->format;
+    // Both keep blue, green, red in the low three bytes, as the frame does.
+    const bool frameLayout = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (frameLayout && surface->w == width && surface->h == height) {
+        const Uint32 alpha = format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
+        for (int y = 0; y < height; ++y) {
+            const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitchBytes);
+            auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+            if (alpha == 0) {
+                std::memcpy(to, from, static_cast<size_t>(width) * 4);
+            } else {
+                for (int x = 0; x < width; ++x)
+                    to[x] = from[x] | alpha;
+            }
+        }
+        return true;
+    }
+    // Read in the surface's own layout where it matches, so the stretch needs no conversion.
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitchBytes,
+                                                            frameLayout ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    if (!frame)
+        return false;
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_Rect whole{0, 0, surface->w, surface->h};
+    const int result = frameLayout ? SDL_SoftStretchLinear(frame, nullptr, surface, &whole)
+                                   : SDL_BlitScaled(frame, nullptr, surface, &whole);
+    SDL_FreeSurface(frame);
+    return result == 0;
+}
+
+bool PresentThroughSurface(TWindowRecord& record, const void* pixels, int width, int height, int pitchBytes)
+{
+    // SDL remakes the surface after a size change; asking each frame picks that up.
+    SDL_Surface* surface = SDL_GetWindowSurface(record.mSdl);
+    if (!surface || surface->w <= 0 || surface->h <= 0)
+        return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    const bool filled = FillSurface(surface, pixels, width, height, pitchBytes);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    return filled && SDL_UpdateWindowSurface(record.mSdl) == 0;
+}
+
+// The owner thread's record of a window, or null.
+TWindowRecord* OwnRecord(HWND window)
+{
+    // Only the owner thread presents and destroys the window, so the record stays valid after
+    // the lock is released.
+    const TLockedWindow found(window, EWindowCheck::Quiet);
+    return found.OwnedByCaller() ? found.Get() : nullptr;
+}
+
+} // namespace
 
 namespace Win32Internal {
 
@@ -18,6 +185,7 @@ void ReleasePresentation(TWindowRecord& window)
     window.mTexture = nullptr;
     window.mRenderer = nullptr;
     window.mTextureWidth = window.mTextureHeight = 0;
+    window.mPresentPath = static_cast<int>(EPresentPath::kUndecided);
 }
 
 } // namespace Win32Internal
@@ -26,43 +194,50 @@ BOOL PresentPixelsToWindow(HWND window, const void* pixels, int width, int heigh
 {
     if (!pixels || width <= 0 || height <= 0 || pitchBytes < width * 4)
         return FALSE;
-    TWindowRecord* record = nullptr;
-    {
-        // Only the owner thread presents and destroys the window, so the record stays valid
-        // after the lock is released.
-        const TLockedWindow found(window, EWindowCheck::Quiet);
-        if (!found.OwnedByCaller())
-            return FALSE;
-        record = found.Get();
-    }
-    if (!record->mRenderer) {
-        record->mRenderer = SDL_CreateRenderer(record->mSdl, -1, 0);
-        if (!record->mRenderer)
-            return FALSE;
-    }
-    if (!record->mTexture || record->mTextureWidth != width || record->mTextureHeight != height) {
-        if (record->mTexture)
-            SDL_DestroyTexture(record->mTexture);
-        record->mTexture = SDL_CreateTexture(record->mRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-        record->mTextureWidth = record->mTexture ? width : 0;
-        record->mTextureHeight = record->mTexture ? height : 0;
-        if (!record->mTexture)
-            return FALSE;
-        // The frame is opaque: its alpha channel is not blended with anything.
-        SDL_SetTextureBlendMode(record->mTexture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(record->mTexture, SDL_ScaleModeLinear);
-    }
-    if (SDL_UpdateTexture(record->mTexture, nullptr, pixels, pitchBytes) != 0)
+    TWindowRecord* record = OwnRecord(window);
+    if (!record)
         return FALSE;
-    int outputWidth = 0, outputHeight = 0;
-    if (SDL_GetRendererOutputSize(record->mRenderer, &outputWidth, &outputHeight) != 0)
+    if (record->mPresentPath == static_cast<int>(EPresentPath::kUndecided))
+        record->mPresentPath = static_cast<int>(ChoosePath(*record));
+    if (record->mPresentPath == static_cast<int>(EPresentPath::kTexture))
+        return PresentThroughTexture(*record, pixels, width, height, pitchBytes) ? TRUE : FALSE;
+    return PresentThroughSurface(*record, pixels, width, height, pitchBytes) ? TRUE : FALSE;
+}
+
+void ForcePresentPathForTesting(EPresentPath path)
+{
+    gForcedPath.store(path);
+}
+
+EPresentPath PresentPathForTesting(HWND window)
+{
+    const TWindowRecord* record = OwnRecord(window);
+    return record ? static_cast<EPresentPath>(record->mPresentPath) : EPresentPath::kUndecided;
+}
+
+BOOL ReadWindowPictureForTesting(HWND window, std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    TWindowRecord* record = OwnRecord(window);
+    if (!record || record->mPresentPath == static_cast<int>(EPresentPath::kUndecided))
         return FALSE;
-    SDL_SetRenderDrawColor(record->mRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(record->mRenderer);
-    const SDL_Rect target{0, 0, outputWidth, outputHeight};
-    if (SDL_RenderCopy(record->mRenderer, record->mTexture, nullptr, &target) != 0)
-        return FALSE;
-    SDL_RenderPresent(record->mRenderer);
+    if (record->mRenderer) {
+        if (SDL_GetRendererOutputSize(record->mRenderer, &width, &height) != 0)
+            return FALSE;
+        pixels.assign(static_cast<size_t>(width) * height, 0);
+        if (SDL_RenderReadPixels(record->mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+            return FALSE;
+    } else {
+        SDL_Surface* surface = SDL_GetWindowSurface(record->mSdl);
+        if (!surface)
+            return FALSE;
+        width = surface->w;
+        height = surface->h;
+        pixels.assign(static_cast<size_t>(width) * height, 0);
+        if (SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                              SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+            return FALSE;
+    }
+    for (uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFFu;
     return TRUE;
 }

@@ -1,6 +1,9 @@
 // Test hooks of the window stand-in: a fake screen, so that display-mode logic can be tested
-// on any machine and under SDL's dummy driver.
+// on any machine and under SDL's dummy driver, and the choice and read-back of presentation.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/win32/win32_types.h"
 
@@ -12,3 +15,14 @@ void OverrideScreenForTesting(const RECT* screen, const RECT* workArea);
 // Releases every key, in the asynchronous state and in the calling thread's queue state, so that
 // a key a test left down does not reach the next test of the same process.
 void ReleaseAllKeysForTesting();
+
+// How frames reach a window: a streaming texture of SDL's renderer, or the window's own surface
+// where that renderer would rasterise in software anyway.
+enum class EPresentPath { kUndecided, kTexture, kSurface };
+// Makes windows that have not shown a frame yet take the given path instead of choosing one;
+// kUndecided returns to choosing.
+void ForcePresentPathForTesting(EPresentPath path);
+// The path a window took; kUndecided before its first frame or for no such window.
+EPresentPath PresentPathForTesting(HWND window);
+// The window's current picture as 0x00RRGGBB words, read back from whichever path shows it.
+BOOL ReadWindowPictureForTesting(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);

@@ -45,6 +45,7 @@ struct TWindowRecord {
     POINT mMouse{};          // last pointer position, client pixels
     int mReportedWidth = -1;  // client size last reported by WM_SIZE
     int mReportedHeight = -1;
+    int mPresentPath = 0;     // EPresentPath, picked at the first frame
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTexture = nullptr;
     int mTextureWidth = 0;

@@ -186,6 +186,43 @@ void DrawScaledRectangles(TDevice& d)
     rectangle(40.2f, 3.1f, 47.9f, 13.3f, 0xFFFFFFFF, 0.05f, 0.95f);
 }
 
+// Many small primitives in one draw, as particles and text give: screen rectangles, turned quads,
+// lines and points, some on the rows where bands meet, some half outside the target, and one
+// large quad over them all, so that a shared draw meets primitives of one band, of two, of all.
+void DrawManySmall(TDevice& d)
+{
+    const TScale s = ScaleOf(d);
+    std::mt19937 random(64);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<TPreVertex> triangles;
+    for (int i = 0; i < 160; ++i) {
+        const float x = -2 + 66 * unit(random), y = -2 + 52 * unit(random);
+        const float w = 0.4f + 2.5f * unit(random), h = 0.4f + 2.5f * unit(random);
+        const D3DCOLOR colour = 0x40000000u * (1 + i % 4) - 1 - static_cast<D3DCOLOR>(i * 0x10305);
+        if (i % 3 == 0) {
+            const std::vector<TPreVertex> q = Turned(s, x, y, w, h, unit(random) * 3.0f, 0.2f + 0.6f * unit(random), colour);
+            triangles.insert(triangles.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+            continue;
+        }
+        const TPreVertex a = Pre(s, x, y, 0.4f, 1, colour, 0.1f, 0.1f), b = Pre(s, x + w, y, 0.4f, 1, colour, 0.9f, 0.1f);
+        const TPreVertex c = Pre(s, x + w, y + h, 0.4f, 1, colour, 0.9f, 0.9f), e = Pre(s, x, y + h, 0.4f, 1, colour, 0.1f, 0.9f);
+        triangles.insert(triangles.end(), {a, b, c, a, c, e});
+    }
+    const std::vector<TPreVertex> cover = Turned(s, 32, 24, 60, 40, 0.1f, 0.5f, 0x30FFFFFF);
+    triangles.insert(triangles.end(), {cover[0], cover[1], cover[2], cover[0], cover[2], cover[3]});
+    d.DrawPre(D3DPT_TRIANGLELIST, triangles, static_cast<UINT>(triangles.size() / 3));
+    // Lines and points along and across the rows where bands of a 4-thread draw meet.
+    std::vector<TPreVertex> lines, points;
+    for (int i = 0; i < 48; ++i) {
+        const float y = i * 1.0f + (i % 2) * 0.5f;
+        lines.push_back(Pre(s, 2 + (i % 5) * 12.0f, y, 0.3f, 1, 0xFF20C0FF, 0.5f, 0.5f));
+        lines.push_back(Pre(s, 9 + (i % 5) * 12.0f, y + (i % 3) * 1.7f, 0.3f, 1, 0xFFFF4020, 0.5f, 0.5f));
+        points.push_back(Pre(s, 1 + 62 * unit(random), y, 0.3f, 1, 0xFFFFFFFF, 0.5f, 0.5f));
+    }
+    d.DrawPre(D3DPT_LINELIST, lines, static_cast<UINT>(lines.size() / 2));
+    d.DrawPre(D3DPT_POINTLIST, points, static_cast<UINT>(points.size()));
+}
+
 } // namespace
 
 std::vector<TRasterState> RasterStates()
@@ -323,7 +360,8 @@ std::vector<TRasterGeometry> RasterGeometries()
             {"ScreenPerspective", DrawScreenPerspective, true},
             {"PerspectiveFloor", DrawPerspectiveFloor, true},
             {"EdgesTinyHuge", DrawEdgesTinyHuge},
-            {"ScaledRectangles", DrawScaledRectangles}};
+            {"ScaledRectangles", DrawScaledRectangles},
+            {"ManySmallPrimitives", DrawManySmall}};
 }
 
 std::vector<uint32_t> NoisePixels(size_t count, uint32_t seed, bool opaque)
@@ -368,7 +406,7 @@ std::vector<uint32_t> RenderRaster(const TRasterState& state, const TRasterGeome
     const UINT texHeight = run.powerOfTwo ? 16 : 12;
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, false));
     IDirect3DTexture9* texture = device.MakeTexture(
-        16, texHeight, run.smooth ? SmoothPixels(16, texHeight) : NoisePixels(16 * texHeight, 2, false));
+        16, texHeight, run.smooth ? SmoothPixels(16, texHeight) : NoisePixels(16 * texHeight, 2, run.opaque));
     device.BeginFrame(0xFF102030);
     device.SetTextureModulate(background);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);

@@ -34,6 +34,7 @@ struct TRasterRun {
     bool reference = false;  // the one-pixel-at-a-time path
     bool powerOfTwo = false; // a 16 x 16 texture instead of 16 x 12
     bool smooth = false;     // the texture of SmoothPixels instead of noise
+    bool opaque = false;     // noise with every alpha 255
 };
 
 // The frame of a noisy textured background, then the geometry under the state.

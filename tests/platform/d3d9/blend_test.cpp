@@ -137,6 +137,69 @@ TEST(BlendTest, BlendingOffWritesTheSourceWhateverTheFactors)
     ExpectGrid(device, [](uint32_t s, uint32_t) { return s; });
 }
 
+// An opaque texture is copied rather than blended; once its texels are written again with
+// alpha, through a lock or a copy into it, it must blend again.
+TEST(BlendTest, ATextureWrittenWithAlphaAgainBlendsAgain)
+{
+    struct TWriteCase {
+        const char* name;
+        D3DPOOL pool;
+    };
+    const TWriteCase cases[] = {{"Lock", D3DPOOL_MANAGED}, {"UpdateSurface", D3DPOOL_DEFAULT}};
+    for (const TWriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDevice device;
+        IDirect3DTexture9* texture = device.MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF000000u), c.pool);
+        ASSERT_NE(texture, nullptr);
+        auto write = [&](uint32_t texel) {
+            const std::vector<uint32_t> texels(16, texel);
+            if (c.pool == D3DPOOL_MANAGED) {
+                D3DLOCKED_RECT locked{};
+                ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+                for (int y = 0; y < 4; ++y)
+                    std::copy_n(texels.data() + y * 4, 4,
+                                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch));
+                ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+                return;
+            }
+            IDirect3DSurface9* staging = nullptr;
+            ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr),
+                      D3D_OK);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(staging->LockRect(&locked, nullptr, 0), D3D_OK);
+            for (int y = 0; y < 4; ++y)
+                std::copy_n(texels.data() + y * 4, 4,
+                            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch));
+            staging->UnlockRect();
+            IDirect3DSurface9* level = nullptr;
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+            ASSERT_EQ(device->UpdateSurface(staging, nullptr, level, nullptr), D3D_OK);
+            level->Release();
+            staging->Release();
+        };
+        auto drawOver = [&] {
+            device.BeginFrame(0xFF808080u);
+            device.SetTextureModulate(texture);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            for (const DWORD address : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV})
+                device->SetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(address), D3DTADDRESS_CLAMP);
+            device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFFu), 2);
+            device.EndFrame();
+            return device.Pixel(1, 1);
+        };
+        write(0xFF102030u);
+        EXPECT_EQ(drawOver(), 0xFF102030u);
+        write(0x80102030u);
+        const uint32_t blended = drawOver();
+        // Half of 0x10 and half of 0x80 (the grey beneath), each within rounding.
+        EXPECT_NEAR(static_cast<int>(ChannelOf(blended, 16)), (0x10 * 128 + 0x80 * 127) / 255, 1) << std::hex << blended;
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
 TEST(BlendTest, UnknownFactorsAndOperationsAreRefused)
 {
     TDevice device;

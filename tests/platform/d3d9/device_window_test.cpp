@@ -7,6 +7,7 @@
 #include "tests/support/devicesetup.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_sdlwindow.h"
+#include "platform/win32/win32_testing.h"
 
 using namespace WispTest;
 
@@ -55,14 +56,11 @@ TEST_F(DeviceWindowTest, ZeroSizeTakesTheClientAreaAndPresentShowsTheFrame)
 
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF2040C0, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    SDL_Renderer* renderer = SDL_GetRenderer(GetSdlWindow(mWindow));
-    ASSERT_NE(renderer, nullptr) << "Present made no renderer for the window";
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(ReadWindowPictureForTesting(mWindow, shown, width, height)) << "Present showed nothing";
     ASSERT_GT(width, 0);
-    std::vector<Uint32> shown(static_cast<size_t>(width) * height);
-    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4), 0);
-    EXPECT_EQ(shown[static_cast<size_t>(height / 2) * width + width / 2] & 0x00FFFFFF, 0x2040C0u);
+    EXPECT_EQ(shown[static_cast<size_t>(height / 2) * width + width / 2], 0x2040C0u);
 }
 
 } // namespace

@@ -203,6 +203,70 @@ TEST(DepthTest, CompareFunctionsAndWrites)
     }
 }
 
+// A clear of the whole depth buffer may wait for the first draw that tests depth; what that
+// draw meets must be the depth of every clear before it, in order, whatever came between.
+TEST(DepthTest, ClearsReachTheFirstDrawThatTestsDepth)
+{
+    struct TClearCase {
+        const char* name;
+        std::function<void(TDevice&)> clears;
+        bool drawnLeft, drawnRight; // a quad at depth 0.5 under LESSEQUAL
+    };
+    const D3DRECT left{0, 0, 8, 48}, whole{0, 0, 64, 48};
+    const TClearCase cases[] = {
+        {"WholeThenDrawWithoutDepth",
+         [](TDevice& d) {
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(0, 0, 64, 48, 0xFF00FF00), 2);
+         },
+         false, false},
+        {"WholeThenPartial",
+         [&](TDevice& d) {
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+         },
+         true, false},
+        {"WholeAndPartialInOneCall",
+         [&](TDevice& d) {
+             const D3DRECT rects[2] = {whole, left};
+             d->Clear(2, rects, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+             d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+         },
+         false, true},
+        {"TheLastWholeClearCounts",
+         [](TDevice& d) {
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_TARGET, 0, 0.75f, 0);
+         },
+         true, true},
+        {"ScissoredClearIsPartial",
+         [](TDevice& d) {
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             const RECT scissor{0, 0, 8, 48};
+             d->SetScissorRect(&scissor);
+             d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+             d->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+         },
+         true, false},
+    };
+    for (const TClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDevice device;
+        device.BeginFrame(0);
+        device.SetTextureModulate(nullptr);
+        c.clears(device);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(0, 0, 64, 48, 0xFF0000FF, 0.5f), 2);
+        device.EndFrame();
+        EXPECT_EQ(device.Pixel(4, 20) == 0xFF0000FFu, c.drawnLeft);
+        EXPECT_EQ(device.Pixel(40, 20) == 0xFF0000FFu, c.drawnRight);
+    }
+}
+
 TEST(TransformTest, WorldViewAndProjectionApplyAsRowVectors)
 {
     TDevice device;

@@ -45,6 +45,24 @@ TEST(PipelineTest, EveryStateAndGeometryDrawsTheReferencePixels)
     }
 }
 
+// A texture whose every texel is opaque lets normal blending under an opaque diffuse copy its
+// samples; the frames must stay those of the reference path, which blends every pixel.
+TEST(PipelineTest, OpaqueTexturesDrawTheReferencePixels)
+{
+    for (const TRasterState& state : RasterStates()) {
+        for (const TRasterGeometry& geometry : RasterGeometries()) {
+            if (geometry.perspective)
+                continue;
+            SCOPED_TRACE(testing::Message() << state.name << " / " << geometry.name);
+            TRasterRun run;
+            run.opaque = true;
+            const std::vector<uint32_t> fast = RenderRaster(state, geometry, run);
+            run.reference = true;
+            ExpectSamePixels(fast, RenderRaster(state, geometry, run), run.width);
+        }
+    }
+}
+
 // Fills every count up to a few blocks from every alignment, and touch nothing around them.
 TEST(PipelineTest, FillsSetExactlyTheirWordsAtEveryAlignment)
 {

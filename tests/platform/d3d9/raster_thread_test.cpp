@@ -2,6 +2,8 @@
 // the worker pool runs every band once (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -25,6 +27,27 @@ TEST(RasterThreadTest, PoolRunsEveryBandOnce)
         for (int band = 0; band < bands; ++band)
             EXPECT_EQ(runs[static_cast<size_t>(band)].load(), 20) << bands << " bands, band " << band;
     }
+}
+
+// A process held to fewer cores than the machine has gets workers for those cores only.
+TEST(RasterThreadTest, WorkersFollowTheCoresTheProcessMayUse)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    const int allowed = CPU_COUNT(&saved);
+    for (int cores = 1; cores <= std::min(allowed, 3); ++cores) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+        EXPECT_EQ(D3D9Soft::TRasterPool::HardwareWorkers(), cores - 1) << cores << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
 }
 
 // Bands split rows, so what matters is how geometry, depth and the clip rectangle meet them;

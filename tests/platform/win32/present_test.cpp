@@ -1,4 +1,5 @@
-// Presenting frames: the pixels reach the window's client area, stretched to it.
+// Presenting frames: the pixels reach the window's client area, stretched to it, through the
+// renderer's texture or the window's surface alike.
 #include "tests/support/win32support.h"
 
 #include <cstdlib>
@@ -11,17 +12,20 @@ namespace {
 
 class PresentTest : public Win32WindowTest {
 protected:
-    // The window's current picture as 0xAARRGGBB words, read back from its renderer.
-    std::vector<Uint32> ReadBack(int& width, int& height)
+    void TearDown() override
     {
-        SDL_Renderer* renderer = SDL_GetRenderer(GetSdlWindow(mWindow));
-        EXPECT_NE(renderer, nullptr);
-        SDL_GetRendererOutputSize(renderer, &width, &height);
-        std::vector<Uint32> pixels(static_cast<std::size_t>(width) * height);
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
-            << SDL_GetError();
+        ForcePresentPathForTesting(EPresentPath::kUndecided);
+        Win32WindowTest::TearDown();
+    }
+
+    // A window's current picture as 0x00RRGGBB words.
+    static std::vector<uint32_t> ReadBack(HWND window, int& width, int& height)
+    {
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(ReadWindowPictureForTesting(window, pixels, width, height)) << SDL_GetError();
         return pixels;
     }
+    std::vector<uint32_t> ReadBack(int& width, int& height) { return ReadBack(mWindow, width, height); }
 };
 
 TEST_F(PresentTest, AFrameIsStretchedOverTheClientArea)
@@ -34,7 +38,7 @@ TEST_F(PresentTest, AFrameIsStretchedOverTheClientArea)
                              0xFF0000FF, 0x000000FF, 0xFFFFFFFF, 0x7FFFFFFF};
     ASSERT_TRUE(PresentPixelsToWindow(mWindow, frame, 4, 2, 16));
     int width = 0, height = 0;
-    const std::vector<Uint32> pixels = ReadBack(width, height);
+    const std::vector<uint32_t> pixels = ReadBack(width, height);
     ASSERT_EQ(width, 64);
     ASSERT_EQ(height, 48);
     // Quadrant centres, away from the borders; stretching filters linearly, so a small
@@ -57,9 +61,68 @@ TEST_F(PresentTest, AFrameIsStretchedOverTheClientArea)
     // A frame with a row pitch wider than its pixels.
     const Uint32 padded[4] = {0xFF102030, 0xDEADBEEF, 0xFF102030, 0xDEADBEEF};
     ASSERT_TRUE(PresentPixelsToWindow(mWindow, padded, 1, 2, 8));
-    const std::vector<Uint32> flat = ReadBack(width, height);
+    const std::vector<uint32_t> flat = ReadBack(width, height);
     EXPECT_EQ(flat[0] & 0x00FFFFFF, 0x102030u);
     EXPECT_EQ(flat.back() & 0x00FFFFFF, 0x102030u);
+}
+
+// Without a GPU renderer (the dummy driver offers SDL's software one only), frames go through the
+// window's surface and no renderer is kept.
+TEST_F(PresentTest, ASoftwareRendererGivesWayToTheWindowSurface)
+{
+    const Uint32 pixel = 0xFF336699;
+    ASSERT_TRUE(PresentPixelsToWindow(mWindow, &pixel, 1, 1, 4));
+    EXPECT_EQ(PresentPathForTesting(mWindow), EPresentPath::kSurface);
+    EXPECT_EQ(SDL_GetRenderer(GetSdlWindow(mWindow)), nullptr);
+}
+
+// The same frames through both paths give the same picture: at the window's size, stretched up
+// and down, and after the window changed size between frames.
+TEST_F(PresentTest, BothPathsShowTheSamePicture)
+{
+    struct TCase {
+        int mFrameWidth, mFrameHeight, mWindowWidth, mWindowHeight;
+    };
+    const TCase cases[] = {{64, 48, 64, 48}, {13, 7, 64, 48}, {100, 90, 64, 48}, {64, 48, 80, 30}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mFrameWidth << "x" << c.mFrameHeight << " in " << c.mWindowWidth
+                                          << "x" << c.mWindowHeight);
+        // Alpha varies and must not show; the pitch is wider than a row.
+        const int pitch = c.mFrameWidth + 3;
+        std::vector<Uint32> frame(static_cast<size_t>(pitch) * c.mFrameHeight);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<Uint32>(i * 2654435761u);
+        std::vector<uint32_t> shown[2];
+        const EPresentPath paths[2] = {EPresentPath::kTexture, EPresentPath::kSurface};
+        for (int p = 0; p < 2; ++p) {
+            ForcePresentPathForTesting(paths[p]);
+            HWND window = CreateRecordingWindow(WS_POPUP | WS_VISIBLE, 32, 32);
+            ASSERT_NE(window, nullptr);
+            // A first frame at another size, so the second meets a window that changed size.
+            ASSERT_TRUE(PresentPixelsToWindow(window, frame.data(), 1, 1, 4));
+            SetWindowPos(window, HWND_NOTOPMOST, 0, 0, c.mWindowWidth, c.mWindowHeight, SWP_FRAMECHANGED);
+            ASSERT_TRUE(PresentPixelsToWindow(window, frame.data(), c.mFrameWidth, c.mFrameHeight, pitch * 4));
+            EXPECT_EQ(PresentPathForTesting(window), paths[p]);
+            int width = 0, height = 0;
+            shown[p] = ReadBack(window, width, height);
+            EXPECT_EQ(width, c.mWindowWidth);
+            EXPECT_EQ(height, c.mWindowHeight);
+            DestroyWindow(window);
+        }
+        ASSERT_EQ(shown[0].size(), shown[1].size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown[0].size(); ++i)
+            differing += shown[0][i] != shown[1][i];
+        EXPECT_EQ(differing, 0u);
+        if (c.mFrameWidth == c.mWindowWidth && c.mFrameHeight == c.mWindowHeight) {
+            for (int y = 0; y < c.mFrameHeight; ++y) {
+                for (int x = 0; x < c.mFrameWidth; ++x)
+                    ASSERT_EQ(shown[1][static_cast<size_t>(y) * c.mFrameWidth + x],
+                              frame[static_cast<size_t>(y) * pitch + x] & 0x00FFFFFFu)
+                        << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(PresentTest, BadFramesAndForeignCallersAreRefused)
