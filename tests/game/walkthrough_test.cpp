@@ -26,13 +26,13 @@
 #include "game/core/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/minigames/twater.h"
+#include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
-#include "game/ui/ttasklistwindow.h"
-#include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
+#include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
-#include "game/minigames/twater.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -89,6 +89,26 @@ protected:
     {
         TWindowManager* manager = TWindowManager::Instance();
         return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+    }
+    // The program started (with its option, if any) and active, its engine time then moved only
+    // by hand, up to its first menu.
+    ::testing::AssertionResult StartToTheMenu(TGameScript& display, const char* option = nullptr)
+    {
+        if (!(option != nullptr ? Start(display, option) : Start(display)))
+            return ::testing::AssertionFailure() << "the program did not start";
+        mClock = std::make_unique<TManualClock>(GetElapsedTime());
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+            return ::testing::AssertionFailure() << "no first menu";
+        return ::testing::AssertionSuccess();
+    }
+    // New game, up to the chapter's game window.
+    ::testing::AssertionResult NewGame()
+    {
+        Click(Find("menu_new_game"));
+        if (!FramesUntil([] { return GetGame() != nullptr; }))
+            return ::testing::AssertionFailure() << "no game window";
+        return ::testing::AssertionSuccess();
     }
     double LuaNumber(const char* name)
     {
@@ -179,8 +199,7 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the square before New game";
 
     // "New game" builds the chapter's game window from its level script.
-    Click(Find("menu_new_game"));
-    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    ASSERT_TRUE(NewGame());
     TWindow* field = Find("GameField");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field, GetGame());
@@ -247,12 +266,8 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
 TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
 {
     TGameScript display;
-    ASSERT_TRUE(Start(display));
-    mClock = std::make_unique<TManualClock>(GetElapsedTime());
-    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
-    Click(Find("menu_new_game"));
-    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
     EXPECT_NE(Find("titlecard"), nullptr);
 
     TAniList& anis = GetGame()->GetGameThread()->GetGlobalAnis();
@@ -291,13 +306,9 @@ TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
 TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
 {
     TGameScript display;
-    ASSERT_TRUE(Start(display, "--developer"));
-    mClock = std::make_unique<TManualClock>(GetElapsedTime());
-    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    ASSERT_TRUE(StartToTheMenu(display, "--developer"));
     EXPECT_EQ(std::string(GetConfigValue(SettingKeys::kCheatMode, "").CStr()), "1");
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
-    Click(Find("menu_new_game"));
-    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    ASSERT_TRUE(NewGame());
     EXPECT_EQ(LuaNumber("DevtoolsPlaced"), 1.0);
     TDebugWindow* debug = TDebugWindow::GetInstance();
     ASSERT_NE(debug, nullptr);
@@ -330,17 +341,13 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
 TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
 {
     TGameScript display;
-    ASSERT_TRUE(Start(display));
-    mClock = std::make_unique<TManualClock>(GetElapsedTime());
-    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(TAchievementsManager::Instance().Init("scripts/achievements.lua"));
     const TAchievement* lamplighter = TAchievementsManager::Instance().Find("Lamplighter");
     ASSERT_NE(lamplighter, nullptr);
     EXPECT_STREQ(lamplighter->GetText().CStr(), "Lamplighter: light the square's lantern (0/1)");
 
-    Click(Find("menu_new_game"));
-    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    ASSERT_TRUE(NewGame());
     Frame();
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
     auto* cellar = static_cast<TTaskWindow*>(Find("taskwindow_cellar"));
@@ -363,12 +370,8 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
 TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
 {
     TGameScript display;
-    ASSERT_TRUE(Start(display));
-    mClock = std::make_unique<TManualClock>(GetElapsedTime());
-    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
-    Click(Find("menu_new_game"));
-    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
 
     struct Expected {
         const char* mName;
@@ -437,7 +440,8 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
         auto* intro = static_cast<TTheoraMovieWindow*>(Find("intro"));
         return intro != nullptr && intro->GetSoundInstance() != nullptr;
     })) << "the intro's sound never started";
-    const std::shared_ptr<TSoundInstance> introSound = static_cast<TTheoraMovieWindow*>(Find("intro"))->GetSoundInstance();
+    const std::shared_ptr<TSoundInstance> introSound =
+        static_cast<TTheoraMovieWindow*>(Find("intro"))->GetSoundInstance();
     EXPECT_EQ(introSound->GetGroup(), 2);
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(1), 0.0f);
     EXPECT_EQ(Find("menu_new_game"), nullptr);
@@ -466,8 +470,7 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     EXPECT_TRUE(menuMusic->IsLooping());
 
     // The square: its music and the wind loop, the owl waits for its phase.
-    Click(Find("menu_new_game"));
-    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "no game window";
+    ASSERT_TRUE(NewGame());
     Frame();
     EXPECT_TRUE(menuMusic->IsStopping()) << "the menu's music fades out";
     EXPECT_EQ(music("mainmenumusic"), nullptr);
