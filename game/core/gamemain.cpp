@@ -28,6 +28,7 @@
 #include "game/scene/gamesceneservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/tflashlight.h"
 
 using namespace LF50;
 
@@ -66,7 +67,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Button", nullptr},
     {"Text", nullptr},
     {"DebugWindow", nullptr},
-    {"FlashLight", nullptr},
+    {"FlashLight", &TFlashLight::Create},
     {"LockScreen", nullptr},
     {"Sky", nullptr},
     {"Water", nullptr},
