@@ -29,6 +29,8 @@
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tflashlight.h"
+#include "game/ui/tgamefetchwindow.h"
+#include "game/ui/trolloverwindow.h"
 
 using namespace LF50;
 
@@ -48,7 +50,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"OptionsWindow", nullptr},
     {"ChoosePlayerWindow", nullptr},
     {"CreditsWindow", nullptr},
-    {"RolloverWindow", nullptr},
+    {"RolloverWindow", &TRolloverWindow::Create},
     {"TheoraMovieWindow", nullptr},
     {"Scene3D", nullptr},
     {"SplineEditor", nullptr},
@@ -57,7 +59,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"FxEmitter", nullptr},
     {"GameInventory", nullptr},
     {"GameJoinPieces", nullptr},
-    {"GameFetchWindow", nullptr},
+    {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},

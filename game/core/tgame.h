@@ -116,6 +116,9 @@ public:
     const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
     LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
     void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
+    // Puts the carried item into the window (a fetch window); false when it is there already.
+    // Built with the captured items.
+    bool PutCapturedItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window);
     // The serial of the Init that bound the Lua API to this window; 0 before Init.
     uint64_t GetBindingSerial() const { return mBindingSerial; }
     // The game window whose Init had that serial while it lives, else null.
