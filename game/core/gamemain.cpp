@@ -30,6 +30,7 @@
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
+#include "game/ui/tgameitem3d.h"
 #include "game/ui/trolloverwindow.h"
 
 using namespace LF50;
@@ -82,7 +83,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"DebugSwitch", nullptr},
     {"Progress", nullptr},
     {"Window3DEditor", nullptr},
-    {"GameItem3D", nullptr},
+    {"GameItem3D", &TGameItem3D::Create},
 };
 
 TWindowScript* StartupScript()
