@@ -28,6 +28,7 @@
 #include "game/scene/gamesceneservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/tcredits.h"
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
@@ -50,7 +51,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"MainMenu", nullptr},
     {"OptionsWindow", nullptr},
     {"ChoosePlayerWindow", nullptr},
-    {"CreditsWindow", nullptr},
+    {"CreditsWindow", &TCredits::Create},
     {"RolloverWindow", &TRolloverWindow::Create},
     {"TheoraMovieWindow", nullptr},
     {"Scene3D", nullptr},
