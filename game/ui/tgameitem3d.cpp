@@ -16,9 +16,9 @@ using namespace LF50;
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+constexpr float kItem3DDegreesToRadians = 3.1415927f / 180.0f;
 // A quarter turn, the default vertical field of view.
-constexpr double kQuarterTurn = 1.5707963705062866;
+constexpr double kItem3DQuarterTurn = 1.5707963705062866;
 
 TVec3 Item3DVector(const TLuaTable* table, float defaultValue)
 {
@@ -77,7 +77,7 @@ void TGameItem3D::Init(TWindowStyle& style)
         const float farZ = static_cast<float>(projection->GetNumber("farPlane", 1.0));
         if (perspective) {
             const double aspect = GetHeight() != 0 ? static_cast<double>(GetWidth()) / GetHeight() : 1.0;
-            SetPerspective(nearZ, farZ, static_cast<float>(projection->GetNumber("fov", kQuarterTurn)),
+            SetPerspective(nearZ, farZ, static_cast<float>(projection->GetNumber("fov", kItem3DQuarterTurn)),
                            static_cast<float>(projection->GetNumber("aspect", aspect)));
         } else {
             SetOrtho(nearZ, farZ);
@@ -109,13 +109,13 @@ void TGameItem3D::Init(TWindowStyle& style)
 void TGameItem3D::ReadRotation(const TLuaTable* rotation, float angleDegrees)
 {
     if (rotation == nullptr) {
-        SetRotationZ(angleDegrees * kDegreesToRadians);
+        SetRotationZ(angleDegrees * kItem3DDegreesToRadians);
         return;
     }
     const size_t length = rotation->GetLength();
     if (length == 0) {
         const float angle = static_cast<float>(rotation->GetNumber("angle", 0.0));
-        SetRotationAxis(Item3DVector(rotation, 0.0f), angle * kDegreesToRadians);
+        SetRotationAxis(Item3DVector(rotation, 0.0f), angle * kItem3DDegreesToRadians);
         return;
     }
     // The turns accumulate in the array's order from the rotation as it stands.
@@ -123,9 +123,9 @@ void TGameItem3D::ReadRotation(const TLuaTable* rotation, float angleDegrees)
         const double index = static_cast<double>(i);
         if (const std::unique_ptr<TLuaTable> turn = rotation->GetTable(index)) {
             const float angle = static_cast<float>(turn->GetNumber("angle", 0.0));
-            RotateAxis(Item3DVector(turn.get(), 0.0f), angle * kDegreesToRadians);
+            RotateAxis(Item3DVector(turn.get(), 0.0f), angle * kItem3DDegreesToRadians);
         } else {
-            RotateZ(static_cast<float>(rotation->GetNumber(index, 0.0)) * kDegreesToRadians);
+            RotateZ(static_cast<float>(rotation->GetNumber(index, 0.0)) * kItem3DDegreesToRadians);
         }
     }
 }
