@@ -140,8 +140,9 @@ public:
         mManager.SetScreen(screen);
         screen->SetSize(kWidth, kHeight);
 
-        luaL_dostring(mState, "return { x = 0, y = 0, w = 1024, h = 768, font = 'fonts/default', fontsize = 20, "
-                              "file = 'credits.txt', time = 60000, columnwidth = 300, columngap = 40 }");
+        luaL_dostring(mState,
+                      "return { x = 0, y = 0, w = 1024, h = 768, font = 'fonts/default', fontsize = 20, "
+                      "file = 'credits.txt', time = 60000, columnwidth = 300, columngap = 40 }");
         TLuaTable description(mState);
         TWindowStyle style(&description);
         mCredits = new TCredits();
@@ -176,8 +177,8 @@ public:
         const struct {
             TCredits::TColumn column;
             float x;
-        } columns[] = {{TCredits::kLeftColumn, 512 - 300 - 20}, {TCredits::kRightColumn, 512 + 20},
-                       {TCredits::kCentreColumn, 0}};
+        } columns[] = {
+            {TCredits::kLeftColumn, 512 - 300 - 20}, {TCredits::kRightColumn, 512 + 20}, {TCredits::kCentreColumn, 0}};
         for (const auto& c : columns) {
             auto* graphic = const_cast<TTextGraphic*>(mCredits->GetColumn(c.column));
             graphic->SetScroll(40.5f);

@@ -24,7 +24,7 @@ namespace {
 bool EndsWithByteOrderMark(std::string_view text, size_t end)
 {
     return end >= 3 && static_cast<unsigned char>(text[end - 3]) == 0xEF &&
-           static_cast<unsigned char>(text[end - 2]) == 0xBB && static_cast<unsigned char>(text[end - 1]) == 0xBF;
+        static_cast<unsigned char>(text[end - 2]) == 0xBB && static_cast<unsigned char>(text[end - 1]) == 0xBF;
 }
 
 bool IsCreditsTrailingSpace(char c)

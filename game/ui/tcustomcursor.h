@@ -11,7 +11,7 @@
 
 namespace LF50 {
 class TSprite;
-}
+} // namespace LF50
 
 class TCustomCursor : public LF50::TWindow {
 public:

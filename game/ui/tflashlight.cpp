@@ -168,7 +168,7 @@ bool TFlashLight::MakeBrightCopy()
     const int32_t width = mTexture->GetWidth();
     const int32_t height = mTexture->GetHeight();
     std::shared_ptr<TTexture> copy =
-        TSurfaceTexture::CreateBlank(true, width, height, TTexture::kBlankDynamic, true);
+        TSurfaceTexture::CreateBlank(true, width, height, TTexture::kBlankKeepDynamic, true);
     uint32_t* target = nullptr;
     int32_t targetPitch = 0;
     const bool copied = copy && copy->Lock(&target, &targetPitch, TTextureData::kLockWriteOnly);

@@ -16,7 +16,7 @@
 
 namespace LF50 {
 class TTexture;
-}
+} // namespace LF50
 
 class TFlashLight : public LF50::TWindow {
 public:
@@ -84,7 +84,8 @@ private:
     int32_t mBlend = 0;
     float mScale = 1.0f;
     std::shared_ptr<LF50::TTexture> mTexture;
-    // The image's own copy that the fade brightens, so that other users of the image never see it.
+    // The image's own copy that the fade brightens, so that other users of the image never see it;
+    // its pixels are kept through a device reset.
     std::shared_ptr<LF50::TTexture> mBright;
     LF50::TColor mColor{1.0f, 1.0f, 1.0f, 1.0f};
     LF50::TPoint mSpot{-1000, -1000};

@@ -11,7 +11,7 @@
 
 namespace LF50 {
 class TTexture;
-}
+} // namespace LF50
 
 class TGameFetchWindow : public LF50::TWindow {
 public:

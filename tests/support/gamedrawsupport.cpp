@@ -6,8 +6,8 @@
 #include "core/foundation/tcolor.h"
 #include "core/gui/tscreen.h"
 #include "core/render/tdx9view.h"
-#include "core/render/tsurfacetexture.h"
 #include "core/render/trenderer.h"
+#include "core/render/tsurfacetexture.h"
 #include "game/ui/draw2d.h"
 #include "tests/support/imagesupport.h"
 

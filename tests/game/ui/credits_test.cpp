@@ -134,7 +134,9 @@ TEST_F(CreditsTest, APassEndsOnThePictureItBeganWith)
     for (int i = 0; i < 12; ++i)
         file += "Role " + std::to_string(i) + " | Name " + std::to_string(i) + "\n[Header " + std::to_string(i) + "]\n";
     WriteAsset("credits.txt", file);
-    ASSERT_NE(Make(", font = 'fonts/default', file = 'credits.txt', fontsize = 20, columnwidth = 150, columngap = 20, time = 8000"), nullptr);
+    ASSERT_NE(Make(", font = 'fonts/default', file = 'credits.txt', fontsize = 20, columnwidth = 150, columngap = 20, "
+                   "time = 8000"),
+              nullptr);
     const std::vector<uint32_t> start = DrawFrame();
     int lit = 0;
     for (uint32_t pixel : start)
@@ -154,7 +156,8 @@ TEST_F(CreditsTest, TheIntroPauseHoldsTheFirstPictureOnce)
     if (SampleFontBytes("default.ttf").empty())
         GTEST_SKIP() << "no sample font";
     WriteAsset("credits.txt", "A | B\nC\nD | E\nF\n");
-    TCredits* credits = Make(", font = 'fonts/default', file = 'credits.txt', fontsize = 20, columnwidth = 150, time = 4000, intropause = 2000");
+    TCredits* credits = Make(", font = 'fonts/default', file = 'credits.txt', fontsize = 20, columnwidth = 150, time = "
+                             "4000, intropause = 2000");
     ASSERT_NE(credits, nullptr);
     // The clock starts at the first drawing, however long the window waited.
     mClock.Advance(5000);

@@ -22,8 +22,8 @@ std::vector<uint32_t> CoordinateImage()
     std::vector<uint32_t> pixels(1024 * 768);
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x)
-            pixels[static_cast<size_t>(y) * 1024 + x] = 0xFF000000u | (static_cast<uint32_t>(x / 4) << 16) |
-                                                        (static_cast<uint32_t>(y / 3) << 8);
+            pixels[static_cast<size_t>(y) * 1024 + x] =
+                0xFF000000u | (static_cast<uint32_t>(x / 4) << 16) | (static_cast<uint32_t>(y / 3) << 8);
     return pixels;
 }
 
@@ -53,9 +53,9 @@ protected:
     }
     TFlashLight* Make(const std::string& keys)
     {
-        TWindow* window = MakeWindow("FlashLight { x = 0, y = 0, w = 1024, h = 768" + keys + " }",
-                                     keys.find("name") != std::string::npos ? TFlashLight::kSpotWindowName
-                                                                            : "FlashLight");
+        TWindow* window =
+            MakeWindow("FlashLight { x = 0, y = 0, w = 1024, h = 768" + keys + " }",
+                       keys.find("name") != std::string::npos ? TFlashLight::kSpotWindowName : "FlashLight");
         EXPECT_NE(window, nullptr);
         return window != nullptr && window->IsKindOf(TFlashLight::GetClassId()) ? static_cast<TFlashLight*>(window)
                                                                                 : nullptr;
@@ -89,9 +89,10 @@ TEST_F(FlashLightTest, TheHoleLiesOnTheSpotMagnifiedByTheScale)
         for (const TPoint& p : {TPoint{0, 0}, TPoint{300, 200}, TPoint{1000, 700}}) {
             const int texelX = std::min(1023, static_cast<int>(c.u0 + p.x / c.scale));
             const int texelY = std::min(767, static_cast<int>(c.v0 + p.y / c.scale));
-            const uint32_t expected = 0xFF000000u | (static_cast<uint32_t>(texelX / 4) << 16) |
-                                      (static_cast<uint32_t>(texelY / 3) << 8);
-            EXPECT_TRUE(NearColour(At(frame, p.x, p.y), expected, 2)) << c.label << " at " << p.x << ", " << p.y << std::hex << ": " << At(frame, p.x, p.y);
+            const uint32_t expected =
+                0xFF000000u | (static_cast<uint32_t>(texelX / 4) << 16) | (static_cast<uint32_t>(texelY / 3) << 8);
+            EXPECT_TRUE(NearColour(At(frame, p.x, p.y), expected, 2))
+                << c.label << " at " << p.x << ", " << p.y << std::hex << ": " << At(frame, p.x, p.y);
         }
         Close(light);
     }
@@ -118,8 +119,8 @@ TEST_F(FlashLightTest, AScriptedMoveEasesOverThreeSecondsAndHoldsTheSpotUntilRel
         bool moving;
     };
     // 2 x 0.25 x 0.25 = 0.125 of the way at a quarter; half way at half; the target at the end.
-    const Case cases[] = {{750, {12, 12}, true}, {1500, {50, 50}, true}, {3000, {100, 100}, false},
-                          {5000, {100, 100}, false}};
+    const Case cases[] = {
+        {750, {12, 12}, true}, {1500, {50, 50}, true}, {3000, {100, 100}, false}, {5000, {100, 100}, false}};
     for (const Case& c : cases) {
         TFlashLight* light = Make(", name = 'it_flashlight_spot'");
         ASSERT_NE(light, nullptr);
@@ -195,8 +196,8 @@ TEST(BrightenPixelsTest, ChannelsSaturateAndAlphaStays)
         uint32_t expected;
     };
     const Case cases[] = {
-        {0x00000000u, 5, 0x00050505u},  {0xFF7F8081u, 0x7F, 0xFFFEFFFFu}, {0x80FAFB01u, 5, 0x80FFFF06u},
-        {0x12FFFFFFu, 255, 0x12FFFFFFu}, {0xFF102030u, 0, 0xFF102030u},   {0x00808080u, 0x80, 0x00FFFFFFu},
+        {0x00000000u, 5, 0x00050505u},   {0xFF7F8081u, 0x7F, 0xFFFEFFFFu}, {0x80FAFB01u, 5, 0x80FFFF06u},
+        {0x12FFFFFFu, 255, 0x12FFFFFFu}, {0xFF102030u, 0, 0xFF102030u},    {0x00808080u, 0x80, 0x00FFFFFFu},
     };
     for (const Case& c : cases) {
         // Two rows a pitch of 3 apart: the pixel between them is not touched.

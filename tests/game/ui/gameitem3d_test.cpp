@@ -51,9 +51,8 @@ protected:
     }
     TGameItem3D* Make(const std::string& keys, const char* name = "item")
     {
-        TWindow* window = MakeWindow(std::string("GameItem3D { name = '") + name + "', x = 0, y = 0, w = 1024, h = 768" +
-                                         keys + " }",
-                                     name);
+        TWindow* window = MakeWindow(
+            std::string("GameItem3D { name = '") + name + "', x = 0, y = 0, w = 1024, h = 768" + keys + " }", name);
         EXPECT_NE(window, nullptr) << keys;
         return static_cast<TGameItem3D*>(window);
     }
@@ -105,7 +104,8 @@ TEST_F(GameItem3DTest, TheDefaultProjectionIsTheWindowsPixelsAndACameraLooksFrom
         TVec4 clip;
     };
     // x to the right and y down over the window's pixels, depth 0 to 1.
-    const Case cases[] = {{{0, 0, 0, 1}, {-1, 1, 0, 1}}, {{200, 100, 1, 1}, {1, -1, 1, 1}}, {{100, 50, 0.5f, 1}, {0, 0, 0.5f, 1}}};
+    const Case cases[] = {
+        {{0, 0, 0, 1}, {-1, 1, 0, 1}}, {{200, 100, 1, 1}, {1, -1, 1, 1}}, {{100, 50, 0.5f, 1}, {0, 0, 0.5f, 1}}};
     for (const Case& c : cases) {
         const TVec4 clip = item->GetProjection().Transform(c.point);
         EXPECT_TRUE(NearVector({clip.x, clip.y, clip.z}, {c.clip.x, c.clip.y, c.clip.z})) << c.point.x;

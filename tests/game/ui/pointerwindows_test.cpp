@@ -142,9 +142,8 @@ TEST_F(PointerWindowsTest, AFetchWindowShowsItsImageOrTheFallback)
 {
     WriteImage("images/common/red.png", 4, 4, std::vector<uint32_t>(16, kRed));
     WriteImage("images/well.png", 4, 4, std::vector<uint32_t>(16, 0xFF0000FFu));
-    auto* well = static_cast<TGameFetchWindow*>(
-        MakeWindow("GameFetchWindow { name = 'well', image = 'images/well.png', x = 100, y = 100, w = 50, h = 40 }",
-                   "well"));
+    auto* well = static_cast<TGameFetchWindow*>(MakeWindow(
+        "GameFetchWindow { name = 'well', image = 'images/well.png', x = 100, y = 100, w = 50, h = 40 }", "well"));
     auto* missing = static_cast<TGameFetchWindow*>(
         MakeWindow("GameFetchWindow { name = 'missing', image = 'images/none.png', x = 300, y = 100, w = 50, h = 40 }",
                    "missing"));
