@@ -8,6 +8,12 @@
   well bucket.
 - assets/images/chapter/wellwater.png: the water in the well's mouth (180 x 32, transparent
   outside the ellipse of the mouth), which the square's "Water" window ripples.
+- assets/images/chapter/darkness.png: the flashlight's darkness (1024 x 768, RGBA): deep blue
+  night, nearly opaque, with a soft round hole of light in its middle that the overlay moves
+  onto its spot.
+- assets/images/cursors/pointer.png, hand.png, look.png: the game's cursor sprites (32 x 32,
+  RGBA): an arrow with its tip at the top left, an open hand and a magnifying glass.
+- assets/images/common/red.png: the plain red square that fetch windows show without an image.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -323,6 +329,91 @@ def well_water():
     cr.set_source(glint)
     cr.fill()
     surface.write_to_png(os.path.join(OUT, "wellwater.png"))
+def darkness():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, WIDTH, HEIGHT)
+    cr = cairo.Context(surface)
+    cx, cy = WIDTH / 2, HEIGHT / 2
+    hole = cairo.RadialGradient(cx, cy, 60, cx, cy, 190)
+    hole.add_color_stop_rgba(0.0, 0.01, 0.02, 0.06, 0.0)
+    hole.add_color_stop_rgba(0.6, 0.01, 0.02, 0.06, 0.55)
+    hole.add_color_stop_rgba(1.0, 0.01, 0.02, 0.06, 0.94)
+    cr.set_source(hole)
+    cr.rectangle(0, 0, WIDTH, HEIGHT)
+    cr.fill()
+    return surface
+
+
+def cursor_surface():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 32, 32)
+    cr = cairo.Context(surface)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    cr.set_line_width(1.5)
+    return surface, cr
+
+
+def outlined(cr, fill):
+    cr.set_source_rgb(*fill)
+    cr.fill_preserve()
+    cr.set_source_rgb(0.10, 0.07, 0.05)
+    cr.stroke()
+
+
+def pointer():
+    surface, cr = cursor_surface()
+    cr.move_to(2, 2)
+    cr.line_to(2, 24)
+    cr.line_to(8, 18)
+    cr.line_to(13, 28)
+    cr.line_to(17, 26)
+    cr.line_to(12, 17)
+    cr.line_to(20, 17)
+    cr.close_path()
+    outlined(cr, (0.98, 0.88, 0.58))
+    return surface
+
+
+def hand():
+    surface, cr = cursor_surface()
+    for i, height in enumerate((14, 17, 16, 13)):
+        x = 8 + i * 5
+        cr.rectangle(x, 16 - height + 4, 4.5, height)
+    cr.rectangle(8, 14, 19.5, 12)
+    cr.move_to(8, 20)
+    cr.line_to(3, 14)
+    cr.line_to(5, 12)
+    cr.line_to(9, 16)
+    outlined(cr, (0.96, 0.80, 0.62))
+    return surface
+
+
+def look():
+    surface, cr = cursor_surface()
+    cr.set_line_width(4)
+    cr.move_to(18, 18)
+    cr.line_to(29, 29)
+    cr.set_source_rgb(0.35, 0.22, 0.12)
+    cr.stroke()
+    cr.set_line_width(1.5)
+    cr.arc(12, 12, 9, 0, 2 * math.pi)
+    cr.set_source_rgba(0.70, 0.85, 0.95, 0.45)
+    cr.fill_preserve()
+    cr.set_source_rgb(0.10, 0.07, 0.05)
+    cr.stroke()
+    return surface
+
+
+def red():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 32, 32)
+    cr = cairo.Context(surface)
+    cr.set_source_rgb(1.0, 0.0, 0.0)
+    cr.paint()
+    return surface
+
+
+def write(surface, *path):
+    folder = os.path.join("assets", "images", *path[:-1])
+    os.makedirs(folder, exist_ok=True)
+    surface.write_to_png(os.path.join(folder, path[-1]))
 
 
 def main():
@@ -337,6 +428,11 @@ def main():
     surface.write_to_png(os.path.join(OUT, "square.png"))
     items(random.Random(1948))
     well_water()
+    write(darkness(), "chapter", "darkness.png")
+    write(pointer(), "cursors", "pointer.png")
+    write(hand(), "cursors", "hand.png")
+    write(look(), "cursors", "look.png")
+    write(red(), "common", "red.png")
 
 
 if __name__ == "__main__":

@@ -406,6 +406,14 @@ TWindowAnim* TWindow::GetAnimation()
     return mAnimation;
 }
 
+void TWindow::DetachAnimation()
+{
+    if (mAnimation == nullptr)
+        return;
+    mAnimation->mWindow = nullptr;
+    mAnimation = nullptr;
+}
+
 void TWindow::StartAnimation(int32_t periodMs)
 {
     if (TWindowAnim* animation = GetAnimation())

@@ -165,6 +165,8 @@ public:
     // The animation task, made on first use in the modal's task list; null without a modal.
     TWindowAnim* GetAnimation();
     void StartAnimation(int32_t periodMs);
+    // Unlinks the animation task from the window; the task ends at its next step.
+    void DetachAnimation();
 
     // Input and messages.
     bool HandleEvent(const TInputEvent& event);

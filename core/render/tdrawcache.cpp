@@ -90,8 +90,16 @@ void TDrawCache::RemapTexCoords(uint8_t* bytes, int32_t count, int32_t format) c
         float uv[2];
         uint8_t* at = bytes + static_cast<size_t>(i) * size + offset;
         std::memcpy(uv, at, sizeof(uv));
-        uv[0] = uv[0] * rect[2] + rect[0];
-        uv[1] = uv[1] * rect[3] + rect[1];
+        float u = uv[0];
+        float v = uv[1];
+        if (rotated) {
+            // The packer turned the entry a quarter counter-clockwise: the image's top row runs up
+            // the entry's left column.
+            u = uv[1];
+            v = 1.0f - uv[0];
+        }
+        uv[0] = u * rect[2] + rect[0];
+        uv[1] = v * rect[3] + rect[1];
         std::memcpy(at, uv, sizeof(uv));
     }
 }

@@ -47,7 +47,8 @@ public:
 private:
     // False (logged once) while the buffers do not exist.
     bool Ready();
-    // Maps the texture coordinates of count vertices at bytes into the bound texture's page.
+    // Maps the texture coordinates of count vertices at bytes into the bound texture's page, turned
+    // with an entry that lies turned there.
     void RemapTexCoords(uint8_t* bytes, int32_t count, int32_t format) const;
     void AppendVertices(const TVertexArray& array);
     // Draws the array at once from a copy whose texture coordinates are mapped.

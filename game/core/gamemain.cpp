@@ -38,6 +38,11 @@
 #include "game/ui/gameuiservices.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
+#include "game/ui/tcredits.h"
+#include "game/ui/tflashlight.h"
+#include "game/ui/tgamefetchwindow.h"
+#include "game/ui/tgameitem3d.h"
+#include "game/ui/trolloverwindow.h"
 
 using namespace LF50;
 
@@ -56,8 +61,8 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"MainMenu", nullptr},
     {"OptionsWindow", nullptr},
     {"ChoosePlayerWindow", nullptr},
-    {"CreditsWindow", nullptr},
-    {"RolloverWindow", nullptr},
+    {"CreditsWindow", &TCredits::Create},
+    {"RolloverWindow", &TRolloverWindow::Create},
     {"TheoraMovieWindow", &TTheoraMovieWindow::Create},
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
@@ -66,7 +71,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"FxEmitter", nullptr},
     {"GameInventory", nullptr},
     {"GameJoinPieces", nullptr},
-    {"GameFetchWindow", nullptr},
+    {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
@@ -76,7 +81,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Button", nullptr},
     {"Text", nullptr},
     {"DebugWindow", &TDebugWindow::Create},
-    {"FlashLight", nullptr},
+    {"FlashLight", &TFlashLight::Create},
     {"LockScreen", nullptr},
     {"Sky", nullptr},
     {"Water", &TWater::Create},
@@ -89,7 +94,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", nullptr},
     {"Window3DEditor", nullptr},
-    {"GameItem3D", nullptr},
+    {"GameItem3D", &TGameItem3D::Create},
 };
 
 TWindowScript* StartupScript()

@@ -128,6 +128,9 @@ public:
     // Set while the throw effect follows an item or a drag from a slot runs.
     void SetInventoryDrag(bool on) { mInventoryBusy = on; }
     bool IsInventoryDrag() const { return mInventoryBusy; }
+    // Puts the carried item into the window (a fetch window); false when it is there already.
+    // Built with the captured items.
+    bool PutCapturedItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window);
     // The serial of the Init that bound the Lua API to this window; 0 before Init.
     uint64_t GetBindingSerial() const { return mBindingSerial; }
     // The game window whose Init had that serial while it lives, else null.

@@ -56,6 +56,14 @@ bool TGame::TryDropOnOverlappedItem()
     return false;
 }
 
+bool TGame::PutCapturedItemIntoWindow(TWindow* item, TWindow* window)
+{
+    if (item == nullptr || item->GetParent() == window)
+        return false;
+    LogNotBuiltOnce("TGame::PutCapturedItemIntoWindow", "a captured item is not put into windows");
+    return false;
+}
+
 void TGame::ReturnCapturedItem()
 {
     LogNotBuiltOnce("TGame", "a captured item is not returned");

@@ -15,12 +15,13 @@ end
 
 MakeDialog {
     Window {
-        name = "firstmenu"; x = 40; y = 170; w = 120; h = 256;
+        name = "firstmenu"; x = 40; y = 170; w = 120; h = 306;
         Entry("menu_new_game", 0, function() SwapToModal("scripts/levels/lanternnight/level.lua") end),
         Entry("menu_continue", 50),
         Entry("menu_options", 100),
         Entry("menu_quit", 150),
         Entry("menu_more_games", 200, function() DoModal("scripts/xsell/xsellpage.lua") end),
+        Entry("menu_credits", 250, function() DoModal("scripts/base/credits.lua") end),
     },
 }
 DebugOut("First menu: " .. GetString("menu_new_game") .. " / " .. GetString("menu_continue", "Wisp") .. " / " ..

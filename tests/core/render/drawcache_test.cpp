@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "core/render/tdrawcache.h"
+#include "core/render/tdx9view.h"
+#include "core/render/teffect.h"
+#include "core/render/tproxytexture.h"
 #include "core/render/trendererdata.h"
+#include "core/render/tsurfacetexture.h"
+#include "core/render/ttextureatlas.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
@@ -114,6 +119,58 @@ TEST_F(DrawCacheTest, DrawsBeforeInitCacheAreDroppedWithOneLogLine)
     fresh.Add(D3DPT_TRIANGLELIST, List(one));
     fresh.Flush();
     EXPECT_EQ(mDevice.Count("DrawPrimitiveUP"), 1);
+}
+
+// The batch maps an entry's 0..1 coordinates into its page, also for an entry the packer laid
+// turned in the page: the quad shows the image upright either way.
+TEST_F(DrawCacheTest, AtlasEntryQuadShowsTheImageUpright)
+{
+    constexpr int32_t kWidth = 4;
+    constexpr int32_t kHeight = 2;
+    std::shared_ptr<TTexture> image = TSurfaceTexture::CreateBlank(true, kWidth, kHeight, 0, true);
+    ASSERT_NE(image, nullptr);
+    // Every pixel its own colour, so that any turn or mirror shows.
+    const uint32_t colours[kHeight][kWidth] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u},
+                                               {0xFF00FFFFu, 0xFFFF00FFu, 0xFF808080u, 0xFFFFFFFFu}};
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(image->Lock(&pixels, &pitch, TTextureData::kLockReadWrite));
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            pixels[y * pitch + x] = colours[y][x];
+    image->Unlock();
+    const TRect source(0, 0, kWidth, kHeight);
+    auto* effect = dynamic_cast<TBasicEffect*>(mHarness.Renderer().GetDefault2dEffect().get());
+    ASSERT_NE(effect, nullptr);
+
+    for (const bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated ? "turned in the page" : "upright in the page");
+        std::shared_ptr<TTexture> page = TSurfaceTexture::CreateBlank(true, 8, 8, 0, true);
+        ASSERT_NE(page, nullptr);
+        page->Clear();
+        const TRect placed = rotated ? TRect(3, 2, 3 + kHeight, 2 + kWidth) : TRect(3, 2, 3 + kWidth, 2 + kHeight);
+        if (rotated)
+            CopyPixelsRotated(placed, source, page, image);
+        else
+            image->CopyTo(placed.left, placed.top, &source, page);
+        std::shared_ptr<TTexture> entry = TProxyTexture::Create(placed, "entry", rotated, page);
+        ASSERT_NE(entry, nullptr);
+
+        TDx9View::Instance()->BeginFrame();
+        ASSERT_TRUE(mHarness.Renderer().BeginDraw());
+        ASSERT_TRUE(mHarness.Renderer().Begin2d());
+        effect->SetTexture(entry);
+        std::vector<TVertex2d> quad = Quad2d(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+        mHarness.Renderer().DrawVertices(D3DPT_TRIANGLEFAN, List(quad));
+        effect->SetTexture(nullptr);
+        mHarness.Renderer().End2d();
+        mHarness.Renderer().EndDraw();
+
+        const std::vector<uint32_t> target = mHarness.ReadTarget();
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                EXPECT_EQ(target[static_cast<size_t>(y * mHarness.Width() + x)], colours[y][x]) << x << "," << y;
+    }
 }
 
 } // namespace

@@ -63,6 +63,7 @@ TEST_F(FirstMenuTest, TheScriptBuildsLabelledButtonsWithTheirPictures)
         {"menu_options", "Options & sound"},
         {"menu_quit", nullptr},
         {"menu_more_games", nullptr},
+        {"menu_credits", "Credits"},
     };
     for (const auto& entry : entries) {
         TButton* button = AsButton(mScreen->FindByName(entry.mName));

@@ -1,0 +1,53 @@
+// The fetch window: an image that takes the carried item.
+#include "game/ui/tgamefetchwindow.h"
+
+#include <new>
+
+#include "core/gui/twindowstyle.h"
+#include "core/render/ttexture.h"
+#include "game/core/tgame.h"
+#include "game/ui/draw2d.h"
+
+using namespace LF50;
+
+TGameFetchWindow::TGameFetchWindow() = default;
+
+TGameFetchWindow::~TGameFetchWindow() = default;
+
+TWindow* TGameFetchWindow::Create()
+{
+    return new (std::nothrow) TGameFetchWindow();
+}
+
+ClassId TGameFetchWindow::GetClassId()
+{
+    return MakeClassId(&TGameFetchWindow::Create);
+}
+
+bool TGameFetchWindow::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindow::IsKindOf(id);
+}
+
+void TGameFetchWindow::PostChildrenInit(TWindowStyle& style)
+{
+    TWindow::PostChildrenInit(style);
+    mImageName = style.GetString("image", "");
+    mTexture = mImageName.IsEmpty() ? nullptr : TTexture::Get(mImageName);
+    if (!mTexture)
+        mTexture = TTexture::Get(kFallbackImage);
+}
+
+void TGameFetchWindow::Draw()
+{
+    DrawImageRotated2D(GetGlobalRect(), mTexture, TColor(1.0f, 1.0f, 1.0f, mColor.a));
+}
+
+bool TGameFetchWindow::OnMouseDown(const TPoint& /*point*/)
+{
+    TGame* game = GetGame();
+    TWindow* item = game != nullptr ? game->GetCapturedItem() : nullptr;
+    if (item == nullptr)
+        return true;
+    return game->PutCapturedItemIntoWindow(item, this);
+}

@@ -1,0 +1,182 @@
+// The custom cursor (drawn only after the first move and while active, at the last point), the
+// rollover hot areas (enter once, leave each time, the flashlight spot dragged, clicks consumed
+// only with a click text) and the fetch windows (their image or the fallback, presses with and
+// without a carried item).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/gui/tmodalwindow.h"
+#include "core/render/tsprite.h"
+#include "core/render/ttexture.h"
+#include "game/core/tgame.h"
+#include "game/ui/tcustomcursor.h"
+#include "game/ui/tflashlight.h"
+#include "game/ui/tgamefetchwindow.h"
+#include "game/ui/trolloverwindow.h"
+#include "tests/support/gamedrawsupport.h"
+#include "tests/support/logsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+
+// The box around the pixels of that colour; empty (right < left) when there are none.
+TRect BoxOf(const std::vector<uint32_t>& frame, uint32_t colour)
+{
+    TRect box(1024, 768, -1, -1);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if ((frame[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+    return box;
+}
+
+class PointerWindowsTest : public TGameDrawTest {
+protected:
+    void SetUp() override
+    {
+        TGameDrawTest::SetUp();
+        mManager->RegisterWindowType("FlashLight", &TFlashLight::Create);
+        mManager->RegisterWindowType("RolloverWindow", &TRolloverWindow::Create);
+        mManager->RegisterWindowType("GameFetchWindow", &TGameFetchWindow::Create);
+    }
+    std::string Global(const char* name) { return Eval(std::string("return ") + name); }
+};
+
+TEST_F(PointerWindowsTest, TheCursorShowsAfterTheFirstMoveWhileActiveAtTheLastPoint)
+{
+    WriteImage("images/cursor.png", 8, 8, std::vector<uint32_t>(64, kRed));
+    auto* cursor = new TCustomCursor();
+    mManager->AddOverlayWindow(cursor);
+    EXPECT_EQ(cursor->GetWidth(), 1024);
+    EXPECT_EQ(cursor->GetHeight(), 768);
+    cursor->SetSprite(TVec2(0, 0), TSprite::Create(TTexture::Get("images/cursor.png")));
+
+    EXPECT_TRUE(cursor->IsWaitingForMove());
+    EXPECT_LT(BoxOf(DrawFrame(), kRed).right, 0) << "drawn before the first move";
+
+    // The first move reaches the cursor from the game; it then stays tracked by the top modal.
+    EXPECT_FALSE(cursor->OnMouseMove(TPoint(300, 200)));
+    EXPECT_TRUE(mScreen->IsTracked(cursor));
+    Event(kEventMouseMove, 600, 400);
+    const TRect shown = BoxOf(DrawFrame(), kRed);
+    EXPECT_EQ(shown.GetWidth(), 8);
+    EXPECT_LE(std::abs(shown.left - 600), 8);
+    EXPECT_LE(std::abs(shown.top - 400), 8);
+
+    cursor->SetActive(false);
+    EXPECT_LT(BoxOf(DrawFrame(), kRed).right, 0) << "drawn while the system cursor is used";
+    cursor->SetActive(true);
+    EXPECT_EQ(BoxOf(DrawFrame(), kRed), shown);
+
+    // The origin given with the sprite moves it by that much.
+    cursor->SetSprite(TVec2(5, 7), TSprite::Create(TTexture::Get("images/cursor.png")));
+    const TRect moved = BoxOf(DrawFrame(), kRed);
+    EXPECT_EQ(moved.left - shown.left, 5);
+    EXPECT_EQ(moved.top - shown.top, 7);
+    cursor->SetSprite(TVec2(0, 0), nullptr);
+    EXPECT_LT(BoxOf(DrawFrame(), kRed).right, 0) << "drawn without a sprite";
+}
+
+TEST_F(PointerWindowsTest, ARolloverRunsItsEnterTextOnceItsLeaveTextEachTimeAndDragsTheSpot)
+{
+    auto* light = static_cast<TFlashLight*>(MakeWindow(
+        "FlashLight { name = 'it_flashlight_spot', x = 0, y = 0, w = 1024, h = 768 }", "it_flashlight_spot"));
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(MakeWindow("RolloverWindow { name = 'door', x = 100, y = 50, w = 200, h = 100, "
+                         "OnMouseEnter = 'enters = (enters or 0) + 1 entered = thisItem', "
+                         "OnMouseLeave = 'leaves = (leaves or 0) + 1 left = thisItem' }",
+                         "door"),
+              nullptr);
+    // The light lies under the rollover: windows made later lie on top.
+    Event(kEventMouseMove, 150, 80);
+    Event(kEventMouseMove, 160, 90);
+    EXPECT_EQ(Global("enters"), "1");
+    EXPECT_EQ(Global("entered"), "door");
+    EXPECT_EQ(light->GetSpot(), TPoint(160, 90));
+    Event(kEventMouseMove, 500, 500);
+    EXPECT_EQ(Global("leaves"), "1");
+    EXPECT_EQ(Global("left"), "door");
+    Event(kEventMouseMove, 120, 60);
+    Event(kEventMouseMove, 700, 60);
+    EXPECT_EQ(Global("enters"), "2");
+    EXPECT_EQ(Global("leaves"), "2");
+    EXPECT_EQ(light->GetSpot(), TPoint(120, 60));
+
+    // A scripted move holds the spot; the rollover no longer drags it.
+    light->MoveSpotTo(TPoint(10, 10), true);
+    Event(kEventMouseMove, 130, 70);
+    EXPECT_NE(light->GetSpot(), TPoint(130, 70));
+}
+
+TEST_F(PointerWindowsTest, ARolloverConsumesAClickOnlyWithAClickText)
+{
+    TGuiTest::Make("under", TRect(0, 0, 1024, 768));
+    ASSERT_NE(MakeWindow("RolloverWindow { name = 'quiet', x = 0, y = 0, w = 100, h = 100 }", "quiet"), nullptr);
+    ASSERT_NE(MakeWindow("RolloverWindow { name = 'bell', x = 200, y = 0, w = 100, h = 100, "
+                         "OnMouseClick = 'rung = (rung or 0) + 1' }",
+                         "bell"),
+              nullptr);
+    Event(kEventButtonDown, 50, 50);
+    Event(kEventButtonDown, 250, 50);
+    EXPECT_EQ(Global("rung"), "1");
+    EXPECT_EQ(mJournal, std::vector<std::string>{"under:down@50,50"});
+    // An empty text is run as well: it does nothing and breaks nothing.
+    TLogCapture log;
+    Event(kEventMouseMove, 50, 50);
+    Event(kEventMouseMove, 900, 700);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+}
+
+TEST_F(PointerWindowsTest, AFetchWindowShowsItsImageOrTheFallback)
+{
+    WriteImage("images/common/red.png", 4, 4, std::vector<uint32_t>(16, kRed));
+    WriteImage("images/well.png", 4, 4, std::vector<uint32_t>(16, 0xFF0000FFu));
+    auto* well = static_cast<TGameFetchWindow*>(MakeWindow(
+        "GameFetchWindow { name = 'well', image = 'images/well.png', x = 100, y = 100, w = 50, h = 40 }", "well"));
+    auto* missing = static_cast<TGameFetchWindow*>(
+        MakeWindow("GameFetchWindow { name = 'missing', image = 'images/none.png', x = 300, y = 100, w = 50, h = 40 }",
+                   "missing"));
+    auto* bare = static_cast<TGameFetchWindow*>(
+        MakeWindow("GameFetchWindow { name = 'bare', x = 500, y = 100, w = 50, h = 40 }", "bare"));
+    ASSERT_TRUE(well != nullptr && missing != nullptr && bare != nullptr);
+    EXPECT_EQ(well->GetTexture(), TTexture::Get("images/well.png"));
+    EXPECT_EQ(missing->GetTexture(), TTexture::Get("images/common/red.png"));
+    EXPECT_EQ(bare->GetTexture(), TTexture::Get("images/common/red.png"));
+    std::vector<uint32_t> frame = DrawFrame();
+    EXPECT_EQ(BoxOf(frame, 0xFF0000FFu), TRect(100, 100, 150, 140));
+    EXPECT_EQ(BoxOf(frame, kRed), TRect(300, 100, 550, 140));
+    well->SetAlpha(0.0f);
+    EXPECT_LT(BoxOf(DrawFrame(), 0xFF0000FFu).right, 0);
+}
+
+TEST_F(PointerWindowsTest, AFetchWindowPressTakesTheCarriedItemThroughTheGame)
+{
+    auto* well = static_cast<TGameFetchWindow*>(
+        MakeWindow("GameFetchWindow { name = 'well', x = 100, y = 100, w = 50, h = 40 }", "well"));
+    ASSERT_NE(well, nullptr);
+    EXPECT_TRUE(well->OnMouseDown(TPoint(5, 5))) << "without a game";
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(well->OnMouseDown(TPoint(5, 5))) << "without a carried item";
+    EXPECT_TRUE(well->OnMouseUp(TPoint(5, 5)));
+    EXPECT_FALSE(well->OnMouseMove(TPoint(5, 5)));
+
+    auto* inside = new TWindow();
+    well->AddChild(inside, true);
+    game->SetCapturedItem(inside);
+    EXPECT_FALSE(well->OnMouseDown(TPoint(5, 5))) << "the item is in this window already";
+    EXPECT_EQ(game->GetCapturedItem(), inside);
+}
+
+} // namespace
