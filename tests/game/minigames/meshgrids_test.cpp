@@ -195,16 +195,18 @@ TEST_F(MeshGridTest, TheDescriptionPlacesTheGridAndRefusesBadSizes)
                 auto* grid = Make<TNodeGrid>(text);
                 mesh = grid->GetVertexCount() > 0;
                 defaultAlpha = grid->GetDefaultAlpha();
-                if (c.mesh && std::string(c.keys).starts_with("x = 300"))
+                if (c.mesh && std::string(c.keys).starts_with("x = 300")) {
                     EXPECT_EQ(grid->GetGridRect(), TRect(300, 200, 400, 250));
+                }
                 window = grid;
             }
             EXPECT_EQ(mesh, c.mesh) << c.keys;
             EXPECT_EQ(window->GetRect() == TRect(0, 0, 1024, 768), c.moved) << c.keys;
             EXPECT_EQ(window->HasFlags(TWindow::kFlagEnabled), c.enabled) << c.keys;
             EXPECT_EQ(defaultAlpha, c.defaultAlpha) << c.keys;
-            if (c.logged != nullptr)
+            if (c.logged != nullptr) {
                 EXPECT_EQ(log.Matching(c.logged).size(), 1u) << c.keys;
+            }
             mScreen->DeleteChildren();
         }
     }

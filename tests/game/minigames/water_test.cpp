@@ -58,8 +58,9 @@ TEST_F(WaterTest, TheGridHasTenToTwoHundredFiftySixVerticesEachWay)
         EXPECT_EQ(water->GetIndexCount(), c.indices) << c.keys;
         EXPECT_EQ(water->GetTriangleCount(), c.triangles) << c.keys;
         EXPECT_EQ(water->GetRect(), TRect(0, 0, 1024, 768)) << c.keys;
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_EQ(log.Matching(c.logged).size(), 1u) << c.keys;
+        }
         // The last cell's triangles.
         const int32_t last = (c.down - 1) * c.across - 2;
         const uint16_t* tail = water->GetIndices() + c.indices - 6;
