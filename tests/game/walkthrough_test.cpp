@@ -21,6 +21,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
+#include "core/render/tdx9view.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/tanilua.h"
@@ -30,9 +31,12 @@
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
+#include "game/ui/tcredits.h"
+#include "game/ui/tgameitem3d.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
+#include "platform/d3d9/d3d9.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 
@@ -179,6 +183,36 @@ protected:
         for (const TTaskWindow* window : static_cast<TTaskListWindow*>(list)->GetTaskWindows())
             stack.push_back(std::string(window->GetName().CStr()) + "@" + std::to_string(window->GetRect().top));
         return stack;
+    }
+
+    // The pixels of the rectangle of the back buffer, row by row.
+    static std::vector<uint32_t> Pixels(const TRect& rect)
+    {
+        std::vector<uint32_t> pixels;
+        IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+        IDirect3DSurface9* target = nullptr;
+        if (device == nullptr || device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target) != D3D_OK)
+            return pixels;
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        IDirect3DSurface9* copy = nullptr;
+        D3DLOCKED_RECT locked{};
+        if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                nullptr) == D3D_OK &&
+            device->GetRenderTargetData(target, copy) == D3D_OK &&
+            copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            for (int y = rect.top; y < rect.bottom && y < static_cast<int>(desc.Height); ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(locked.pBits) +
+                                                                    static_cast<size_t>(y) * locked.Pitch);
+                for (int x = rect.left; x < rect.right && x < static_cast<int>(desc.Width); ++x)
+                    pixels.push_back(row[x] & 0xFFFFFF);
+            }
+            copy->UnlockRect();
+        }
+        if (copy)
+            copy->Release();
+        target->Release();
+        return pixels;
     }
 
     TCurrentFolder mHere{WISP_SOURCE_DIR};
@@ -495,6 +529,53 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     EXPECT_TRUE(wind->IsStopping());
     EXPECT_FALSE(ambient("wind")->mActive);
     EXPECT_FALSE(ambient("owl")->mActive);
+}
+
+// The extras: "Credits" in the first menu scrolls the credits beside the sample lantern; they
+// stand through their intro pause, then scroll, and a close of the window ends the program.
+TEST_F(WalkthroughTest, TheCreditsStandThroughTheirPauseThenScrollBesideTheLantern)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_NE(Find("menu_credits"), nullptr);
+    const TRect lanternArea(800, 120, 1000, 460);
+    const std::vector<uint32_t> menuOnly = Pixels(lanternArea);
+
+    Click(Find("menu_credits"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("credits") != nullptr; })) << "no credits page";
+    TWindow* credits = Find("credits");
+    ASSERT_TRUE(credits->IsKindOf(TCredits::GetClassId()));
+    TWindow* lantern = Find("creditslantern");
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_NE(static_cast<TGameItem3D*>(lantern)->GetModel(), nullptr);
+    // The model's file and texture come through the loader thread.
+    const TRect area = credits->GetGlobalRect();
+    ASSERT_TRUE(FramesUntil([&] { return Pixels(lanternArea) != menuOnly; })) << "no lantern";
+
+    // Within the intro pause the credits stand; the text is there.
+    const std::vector<uint32_t> standing = Pixels(area);
+    int lit = 0;
+    for (uint32_t pixel : standing)
+        lit += (pixel & 0xFF) > 0x80 ? 1 : 0;
+    EXPECT_GT(lit, 1000) << "no credits text";
+    Frame(300);
+    EXPECT_EQ(Pixels(area), standing) << "the credits moved during their intro pause";
+
+    // After it they scroll.
+    Frame(2000);
+    Frame();
+    EXPECT_NE(Pixels(area), standing) << "the credits did not scroll";
+
+    Send(WM_CLOSE);
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        ended = Pump();
+        if (!ended)
+            mApp->Tick();
+    }
+    EXPECT_TRUE(ended);
 }
 
 } // namespace
