@@ -43,6 +43,8 @@
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/trolloverwindow.h"
+#include "game/ui/tfxemitter.h"
+#include "game/scene/timagewindow.h"
 
 using namespace LF50;
 
@@ -68,14 +70,14 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
     {"GameItemEx", nullptr},
-    {"FxEmitter", nullptr},
+    {"FxEmitter", &TFxEmitter::Create},
     {"GameInventory", nullptr},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
-    {"ImageWindow", nullptr},
+    {"ImageWindow", &TImageWindow::Create},
     {"LayerWindow", nullptr},
     {"PhysicsField", nullptr},
     {"Button", nullptr},
@@ -218,7 +220,7 @@ bool GameMain(const char* commandLine)
         RegisterGameWindowTypes(*manager);
     if (script != nullptr)
         RegisterLuaUtilsMetatables(script->GetLuaState());
-    RegisterEmitterFxLua();
+    RegisterEmitterFxLua(script);
     TISpyWindow::RegisterLua();
     RegisterGameGlobalFunctions();
     RegisterBox2dLua();

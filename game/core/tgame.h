@@ -93,6 +93,12 @@ public:
 
     // Operations of the other parts of the game.
     bool IsSerializing() const { return mSerializeState != 0; }
+    // 0 outside saves and loads (1 saving, 2 loading).
+    void SetSerializeState(int state) { mSerializeState = state; }
+    // Drops the carried item on an item under it; false when none takes it.
+    bool TryDropOnOverlappedItem();
+    // Sends the carried item back where it was taken from.
+    void ReturnCapturedItem();
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
@@ -186,9 +192,7 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
-    bool TryDropOnOverlappedItem();
     void SetThisItem();
-    void ReturnCapturedItem();
     // Binds every row of the registration table on the window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.

@@ -42,11 +42,6 @@ void TSettings::OnFullScreenChanged(bool /*fullScreen*/)
     LogNotBuiltOnce("TSettings::OnFullScreenChanged", "the full-screen option is not stored");
 }
 
-void RegisterEmitterFxLua()
-{
-    LogNotBuiltOnce("RegisterEmitterFxLua", "no emitter effect functions");
-}
-
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& /*point*/)
 {
     if (lockScreen != nullptr)

@@ -28,7 +28,5 @@ public:
     void OnFullScreenChanged(bool fullScreen);
 };
 
-// Registers the emitter effects' Lua functions.
-void RegisterEmitterFxLua();
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock.
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
