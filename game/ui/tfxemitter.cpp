@@ -2,6 +2,7 @@
 #include "game/ui/tfxemitter.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include <lua.hpp>
@@ -269,10 +270,9 @@ void TFxEmitter::SkipLifeTime(float seconds)
     mPendingSeconds += seconds;
     if (mPendingSeconds > 0.0f && mEffect != nullptr) {
         const double ms = std::trunc(static_cast<double>(mPendingSeconds) * 1000.0);
-        // The effect caps a fast-forward run; larger values only saturate there.
-        mEffect->FastForward(ms >= static_cast<double>(TFxSprite::kMaxFastForwardMs)
-                                 ? TFxSprite::kMaxFastForwardMs
-                                 : static_cast<uint32_t>(ms));
+        // The effect caps the run at its step (with a log line); here the value only saturates.
+        constexpr double kMaxMs = static_cast<double>(std::numeric_limits<uint32_t>::max());
+        mEffect->FastForward(ms >= kMaxMs ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(ms));
         mPendingSeconds = 0.0f;
     }
 }
