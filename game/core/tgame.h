@@ -147,6 +147,20 @@ public:
     // The Lua functions that set and ask the state word of the items a path names.
     void SetItemState(LF50::TString path, int state);
     bool IsItemState(LF50::TString path, int state);
+    // Shows or hides the window of that name: a dialog with its content and fade, an item by a
+    // fade, another window by its flag.
+    void ShowWindow(LF50::TString name, bool show);
+    // Applies what is kept of the scene: its saved state, then a scene window's item-state log.
+    void LoadScene(LF50::TWindow* scene);
+    // Saves the scene and the common record before its content goes.
+    void SaveSceneAndCommon(LF50::TWindow* scene);
+    // The scene windows' operations by name.
+    void SkipGame(LF50::TString name);
+    bool GetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger);
+    void SetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
+    void AddSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
+    void DisableRenderScene(LF50::TString name);
+    LF50::TString GetScenesNames();
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
     // Restarts the flash of the scene item of that name over seconds (the phase is not used).
