@@ -132,7 +132,7 @@ bool TImageWindow::Animate()
 void TImageWindow::RenderScene()
 {
     TRenderer* renderer = TRenderer::Instance();
-    if (renderer == nullptr || !renderer->BeginRenderTarget(mSceneTexture))
+    if (renderer == nullptr || mSceneTexture == nullptr || !renderer->BeginRenderTarget(mSceneTexture))
         return;
     {
         // Items draw only inside a 2D block.

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "core/foundation/tstring.h"
 #include "game/core/tanilist.h"
@@ -65,6 +66,11 @@ public:
     // False (log and map empty, one log line) when the record is short or damaged.
     bool DeserializeCommon(TBuffer& buffer);
 
+    // Draws the item windows with pictures into the scene texture, bottom-most first, unclipped.
+    void RenderScene();
+    // The picture the scene draws into ("renderScene" makes a 1024 x 768 one).
+    void SetSceneTexture(std::shared_ptr<LF50::TTexture> texture) { mSceneTexture = std::move(texture); }
+
     TAniList& GetSceneAnis() { return mSceneAnis; }
     const std::shared_ptr<LF50::TTexture>& GetSceneTexture() const { return mSceneTexture; }
     bool IsRenderScene() const { return mRenderScene; }
@@ -76,8 +82,6 @@ private:
     struct TNameLess {
         bool operator()(const LF50::TString& a, const LF50::TString& b) const { return a.View() < b.View(); }
     };
-
-    void RenderScene();
 
     TAniList mSceneAnis;
     std::map<LF50::TString, bool, TNameLess> mLayerFlags;

@@ -9,6 +9,7 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowmanager.h"
+#include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
@@ -40,6 +41,18 @@ public:
     }
 };
 
+// Draws its picture over its rectangle, as scene items will.
+class TPictureItem : public TGameItem {
+public:
+    static TWindow* Create() { return new TPictureItem(); }
+    void Draw() override
+    {
+        const TRect& rect = GetRect();
+        GetImageTexture()->DrawAt(static_cast<float>(rect.left + rect.right) * 0.5f,
+                                  static_cast<float>(rect.top + rect.bottom) * 0.5f, 1.0f, 1.0f, 0.0f, 0);
+    }
+};
+
 class DialogTest : public WispTest::TGameTest {
 protected:
     void SetUp() override
@@ -51,6 +64,7 @@ protected:
         mManager->RegisterWindowType("BaseDialog", &TBaseDialog::Create);
         mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
         mManager->RegisterWindowType("ProbeItem", &TDrawProbeItem::Create);
+        mManager->RegisterWindowType("PictureItem", &TPictureItem::Create);
         WriteAsset("images/pot.png", WispTest::EncodeArgbPng(8, 8, std::vector<uint32_t>(64, 0xFF808080u)));
         WriteAsset("fx/glow.lua", "n = 0");
         mGame = MakeGame();
@@ -511,6 +525,28 @@ TEST_F(DialogTest, OffScreenWalkDrawsItemsBottomFirstWithoutClipping)
     scene->SetRenderScene(false);
     scene->Animate();
     EXPECT_TRUE(TDrawProbeItem::Draws().empty());
+}
+
+TEST_F(DialogTest, OffScreenPictureHoldsTheItemsPixels)
+{
+    EXPECT_EQ(Eval("ScenesHierarchy = {}"), "");
+    TImageWindow* scene = Make<TImageWindow>(
+        "ImageWindow", "name = 'Yard', x = 0, y = 0, w = 64, h = 48, show = true, renderScene = true, childrenItems = "
+                       "\"PictureItem{ name = 'pot', image = 'images/pot', x = 4, y = 4 }\"");
+    scene->LoadImages();
+    EXPECT_EQ(Eval("LoadSceneImages('Yard')"), "");
+    ASSERT_TRUE(scene->Animate());
+    // The picture drawn over the back buffer shows the item where the scene has it.
+    ASSERT_TRUE(mHarness.Renderer().BeginDraw());
+    {
+        TRenderer::Begin2dScope scope;
+        scene->GetSceneTexture()->DrawAt(512.0f, 384.0f, 1.0f, 1.0f, 0.0f, 0);
+    }
+    mHarness.Renderer().EndDraw();
+    EXPECT_EQ(mHarness.Pixel(6, 6) & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(mHarness.Pixel(11, 11) & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(mHarness.Pixel(2, 2) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(mHarness.Pixel(20, 20) & 0xFFFFFFu, 0u);
 }
 
 } // namespace
