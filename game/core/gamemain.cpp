@@ -42,6 +42,9 @@
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
+#include "game/ui/tlayerwindow.h"
+#include "game/ui/tlockscreen.h"
+#include "game/ui/tprogress.h"
 #include "game/ui/trolloverwindow.h"
 #include "game/ui/tfxemitter.h"
 #include "game/scene/timagewindow.h"
@@ -78,13 +81,13 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
     {"ImageWindow", &TImageWindow::Create},
-    {"LayerWindow", nullptr},
+    {"LayerWindow", &TLayerWindow::Create},
     {"PhysicsField", nullptr},
     {"Button", nullptr},
     {"Text", nullptr},
     {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", &TFlashLight::Create},
-    {"LockScreen", nullptr},
+    {"LockScreen", &TLockScreen::Create},
     {"Sky", nullptr},
     {"Water", &TWater::Create},
     {"CellGrid", &TCellGrid::Create},
@@ -94,7 +97,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TextEdit", nullptr},
     {"Window3D", nullptr},
     {"DebugSwitch", &TDebugSwitch::Create},
-    {"Progress", nullptr},
+    {"Progress", &TProgress::Create},
     {"Window3DEditor", nullptr},
     {"GameItem3D", &TGameItem3D::Create},
 };

@@ -41,9 +41,3 @@ void TSettings::OnFullScreenChanged(bool /*fullScreen*/)
 {
     LogNotBuiltOnce("TSettings::OnFullScreenChanged", "the full-screen option is not stored");
 }
-
-void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& /*point*/)
-{
-    if (lockScreen != nullptr)
-        LogNotBuiltOnce("TLockScreen", "clicks are not counted");
-}

@@ -1,7 +1,8 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the player
-// profiles and the click-flood lock (the sound controller, the task manager, the achievements and
-// the effect sprites' task have their own headers). They are built with their windows; until then
-// each call says so in the log once and answers nothing that looks like success.
+// profiles and the click-flood lock's count (the sound controller, the task manager, the
+// achievements and the effect sprites' task have their own headers). The profiles are built with
+// their windows; until then each call says so in the log once and answers nothing that looks
+// like success.
 #pragma once
 
 #include "core/foundation/trect.h"
@@ -28,5 +29,6 @@ public:
     void OnFullScreenChanged(bool fullScreen);
 };
 
-// Counts a click on the window found as "LockScreen" when it is the click-flood lock.
+// Counts a click on the window found as "LockScreen" when it is the click-flood lock
+// (game/ui/tlockscreen.cpp).
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
