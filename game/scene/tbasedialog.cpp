@@ -16,13 +16,13 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tfxsprite.h"
+#include "game/ui/tprogress.h"
 
 using namespace LF50;
 
@@ -50,11 +50,10 @@ void ShowButton(TWindow* window, bool show)
         window->ModifyFlags(TBaseDialog::kButtonVisible, show);
 }
 
-// The skip bar is a progress window, which later work builds.
-void SetSkipProgress(TWindow* bar, float /*progress*/)
+void SetSkipProgress(TWindow* bar, float progress)
 {
-    if (bar != nullptr)
-        LogNotBuiltOnce("TBaseDialog", "the skip bar is no progress window");
+    if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
+        static_cast<TProgress*>(bar)->SetProgress(progress);
 }
 
 // Items load their images and the walk goes on into them; other windows are not entered.

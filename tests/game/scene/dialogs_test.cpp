@@ -20,6 +20,7 @@
 #include "game/scene/timagewindow.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tfxsprite.h"
+#include "game/ui/tprogress.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
@@ -65,6 +66,7 @@ protected:
         mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
         mManager->RegisterWindowType("ProbeItem", &TDrawProbeItem::Create);
         mManager->RegisterWindowType("PictureItem", &TPictureItem::Create);
+        mManager->RegisterWindowType("Progress", &TProgress::Create);
         WriteAsset("images/pot.png", WispTest::EncodeArgbPng(8, 8, std::vector<uint32_t>(64, 0xFF808080u)));
         WriteAsset("fx/glow.lua", "n = 0");
         mGame = MakeGame();
@@ -266,11 +268,14 @@ TEST_F(DialogTest, SkipTimerFillsOverSkipTimeThenShowsTheSkipButton)
         TBaseDialog* dialog = Make("BaseDialog", "name = 'chest', x = 0, y = 0, w = 100, h = 100, show = true, "
                                                  "childrenItems = \"Window{ name = 'lid' }\"");
         mManager->RunScriptWithParent(mGame, "MakeDialog { Window { name = 'skip_chest', x = 0, y = 0, w = 9, h = 9 }, "
-                                             "Window { name = 'skip_dis_chest', x = 0, y = 0, w = 9, h = 9 } }");
+                                             "Window { name = 'skip_dis_chest', x = 0, y = 0, w = 9, h = 9 }, "
+                                             "Progress { name = 'skip_prog_chest', x = 0, y = 0, w = 9, h = 9 } }");
         TWindow* skip = mGame->FindByName("skip_chest");
         TWindow* disabled = mGame->FindByName("skip_dis_chest");
+        auto* bar = dynamic_cast<TProgress*>(mGame->FindByName("skip_prog_chest"));
         ASSERT_NE(skip, nullptr);
         ASSERT_NE(disabled, nullptr);
+        ASSERT_NE(bar, nullptr);
         dialog->LoadImages();
         EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible));
         Frame();
@@ -283,6 +288,7 @@ TEST_F(DialogTest, SkipTimerFillsOverSkipTimeThenShowsTheSkipButton)
             Frame();
             EXPECT_TRUE(skip->HasFlags(TWindow::kFlagVisible));
             EXPECT_FALSE(disabled->HasFlags(TWindow::kFlagVisible));
+            EXPECT_FLOAT_EQ(bar->GetProgress(), 1.0f);
         } else {
             // The script shows the skip windows and enables the skip button.
             dialog->ShowSkipButtons();
@@ -293,6 +299,9 @@ TEST_F(DialogTest, SkipTimerFillsOverSkipTimeThenShowsTheSkipButton)
             Frames(5);
             EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible));
             EXPECT_LT(dialog->GetSkipTimer(), 0.2f);
+            EXPECT_NEAR(bar->GetProgress(), dialog->GetSkipTimer() / 0.2f, 1e-5f);
+            EXPECT_GT(bar->GetProgress(), 0.3f);
+            EXPECT_LT(bar->GetProgress(), 1.0f);
             Frames(10);
             EXPECT_TRUE(skip->HasFlags(TWindow::kFlagVisible));
             EXPECT_FALSE(disabled->HasFlags(TWindow::kFlagVisible));
@@ -306,6 +315,7 @@ TEST_F(DialogTest, SkipTimerFillsOverSkipTimeThenShowsTheSkipButton)
         mManager->SafeDestroyWindow(dialog);
         mManager->SafeDestroyWindow(skip);
         mManager->SafeDestroyWindow(disabled);
+        mManager->SafeDestroyWindow(bar);
         Frame();
     }
 }
