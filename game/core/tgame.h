@@ -160,6 +160,11 @@ public:
     void SetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
     void AddSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
     void DisableRenderScene(LF50::TString name);
+    // The skip windows of a scene: showing and hiding hold the skip timer, enabling releases it.
+    void ShowSkipButton(LF50::TString name);
+    void HideSkipButton(LF50::TString name);
+    void RemoveSkipButton(LF50::TString name);
+    void EnableSkipButton(LF50::TString name, bool on);
     LF50::TString GetScenesNames();
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();

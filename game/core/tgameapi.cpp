@@ -193,11 +193,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"EndDrag", nullptr}, // () -> none
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
-    {"EnableSkipButton", nullptr}, // (string, boolean) -> none
+    {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
     {"EnableGameInfoButton", nullptr}, // (string, boolean) -> none
-    {"RemoveSkipButton", nullptr}, // (string) -> none
-    {"ShowSkipButton", nullptr}, // (string) -> none
-    {"HideSkipButton", nullptr}, // (string) -> none
+    {"RemoveSkipButton", &BindMethod<&TGame::RemoveSkipButton>},
+    {"ShowSkipButton", &BindMethod<&TGame::ShowSkipButton>},
+    {"HideSkipButton", &BindMethod<&TGame::HideSkipButton>},
     {"IsSkipButtonShown", nullptr}, // (string) -> boolean
     {"HideGameInfoButton", nullptr}, // (string) -> none
     {"ShowGameInfoButton", nullptr}, // (string) -> none

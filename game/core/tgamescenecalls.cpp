@@ -106,3 +106,32 @@ TString TGame::GetScenesNames()
 {
     return TImageWindow::CollectSceneNames(FindScreenWindow("MainGameScene"));
 }
+
+void TGame::ShowSkipButton(TString name)
+{
+    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name))) {
+        scene->SetSkipHeldByScript(true);
+        scene->ShowSkipButtons();
+    }
+}
+
+void TGame::HideSkipButton(TString name)
+{
+    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name))) {
+        scene->SetSkipHeldByScript(true);
+        scene->HideSkipButtons();
+    }
+}
+
+void TGame::RemoveSkipButton(TString name)
+{
+    HideSkipButton(name);
+}
+
+void TGame::EnableSkipButton(TString name, bool on)
+{
+    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name))) {
+        scene->SetSkipHeldByScript(!on);
+        scene->EnableSkipButton(on);
+    }
+}

@@ -559,4 +559,28 @@ TEST_F(DialogTest, OffScreenPictureHoldsTheItemsPixels)
     EXPECT_EQ(mHarness.Pixel(20, 20) & 0xFFFFFFu, 0u);
 }
 
+TEST_F(DialogTest, SkipButtonFunctionsHoldAndReleaseTheSkipTimer)
+{
+    TImageWindow* chest = Make<TImageWindow>("ImageWindow", "name = 'chest', x = 0, y = 0");
+    mManager->RunScriptWithParent(mGame, "MakeDialog { Window { name = 'skip_chest', x = 0, y = 0, w = 9, h = 9 }, "
+                                         "Window { name = 'skip_dis_chest', x = 0, y = 0, w = 9, h = 9 } }");
+    TWindow* skip = mGame->FindByName("skip_chest");
+    TWindow* disabled = mGame->FindByName("skip_dis_chest");
+    EXPECT_EQ(Eval("ShowSkipButton('chest')"), "");
+    EXPECT_TRUE(chest->IsSkipHeldByScript());
+    EXPECT_TRUE(skip->HasFlags(TWindow::kFlagVisible));
+    EXPECT_TRUE(disabled->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Eval("EnableSkipButton('chest', true)"), "");
+    EXPECT_FALSE(chest->IsSkipHeldByScript());
+    EXPECT_TRUE(skip->HasFlags(TWindow::kFlagEnabled));
+    EXPECT_EQ(Eval("EnableSkipButton('chest', false) RemoveSkipButton('chest')"), "");
+    EXPECT_TRUE(chest->IsSkipHeldByScript());
+    EXPECT_FALSE(skip->HasFlags(TWindow::kFlagEnabled));
+    EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(disabled->HasFlags(TWindow::kFlagVisible));
+    // Names that are no scene do nothing.
+    EXPECT_EQ(Eval("ShowSkipButton('skip_chest') SkipGame('nobody')"), "");
+    EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible));
+}
+
 } // namespace
