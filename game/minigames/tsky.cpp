@@ -128,8 +128,12 @@ void TSky::BuildHoleMesh()
                     alpha = std::min(alpha, static_cast<uint32_t>(std::lround(255.0 * d / hole.mR)));
             }
             // An empty window has no extent to divide by: its coordinates stay at 0.
-            mBase[j * h + i] = TVertex2d{x, y, 0.0f, TColor32((alpha << 24) | 0x00FFFFFFu),
-                                         width > 0.0f ? x / width : 0.0f, height > 0.0f ? y / height : 0.0f};
+            mBase[j * h + i] = TVertex2d{x,
+                                         y,
+                                         0.0f,
+                                         TColor32((alpha << 24) | 0x00FFFFFFu),
+                                         width > 0.0f ? x / width : 0.0f,
+                                         height > 0.0f ? y / height : 0.0f};
         }
     }
     uint16_t* index = mIndices.get();
