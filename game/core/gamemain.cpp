@@ -30,6 +30,7 @@
 #include "game/minigames/tscene3d.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameitem.h"
@@ -86,7 +87,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", &TFlashLight::Create},
     {"LockScreen", &TLockScreen::Create},
-    {"Sky", nullptr},
+    {"Sky", &TSky::Create},
     {"Water", &TWater::Create},
     {"CellGrid", &TCellGrid::Create},
     {"FillableGrid", &TFillableGrid::Create},

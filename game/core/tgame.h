@@ -176,6 +176,11 @@ public:
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
     void CellGridReset(LF50::TString name);
+    // The colour alpha of the window of that name under the game window, 0 without a game
+    // window of that name (game/minigames/tsky.cpp).
+    float GetSkyAlpha(LF50::TString name);
+    // Nothing in the game: its skies always run.
+    void SetSkyAnim(LF50::TString name, bool on);
 
 private:
     // The work of later parts of the game, called here in its final place.

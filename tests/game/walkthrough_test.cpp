@@ -27,12 +27,14 @@
 #include "game/core/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
 #include "game/ui/tgameitem3d.h"
+#include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
@@ -576,6 +578,72 @@ TEST_F(WalkthroughTest, TheCreditsStandThroughTheirPauseThenScrollBesideTheLante
             mApp->Tick();
     }
     EXPECT_TRUE(ended);
+}
+
+// Thin clouds drift over the square on the game clock, parted around the moon.
+TEST_F(WalkthroughTest, CloudsDriftOverTheSquareAndTheMoonShowsThroughTheirHole)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    auto* sky = dynamic_cast<TSky*>(Find("sky"));
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetRect(), TRect(0, 0, 1024, 192));
+    EXPECT_EQ(sky->GetVertexCount(), 65 * 13);
+    Frame();
+    const TRect clouds(0, 0, 700, 160);
+    const std::vector<uint32_t> before = Pixels(clouds);
+    EXPECT_TRUE(ShowsColour(819, 109, 0xFFF5F0D1)) << "the moon behind the clouds";
+    // Ten seconds move them a tenth of their width.
+    const float offset = sky->GetOffsetX();
+    for (int i = 0; i < 500; ++i)
+        Frame();
+    EXPECT_NEAR(sky->GetOffsetX() - offset, 0.1f, 0.002f);
+    EXPECT_NE(Pixels(clouds), before) << "the clouds did not drift";
+    EXPECT_TRUE(ShowsColour(819, 109, 0xFFF5F0D1)) << "the moon after the drift";
+    EXPECT_EQ(RunLua("return GetSkyAlpha('sky')"), "1");
+}
+
+// Clicks that nothing uses are counted; the fifth shows the padlock on the last click for two
+// seconds, then it fades out over half a second. Clicks on the square's items still reach the
+// count: the items take no clicks yet.
+TEST_F(WalkthroughTest, FiveClicksOnEmptyGroundShowThePadlockForTwoAndAHalfSeconds)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TLockScreen* lock = FindLockScreen();
+    ASSERT_NE(lock, nullptr);
+    const auto clickAt = [this](int x, int y) {
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    const uint32_t ground = BackBufferPixel(900, 660);
+    for (int i = 0; i < 4; ++i)
+        clickAt(100 + 20 * i, 700);
+    EXPECT_EQ(lock->GetClickCount(), 4);
+    EXPECT_FALSE(lock->IsShown());
+    clickAt(900, 650);
+    ASSERT_TRUE(lock->IsShown());
+    EXPECT_EQ(LuaNumber("LockScreensShown"), 1.0);
+    // The padlock's body lies just below its centre, on the click.
+    const uint32_t padlock = BackBufferPixel(900, 660);
+    EXPECT_GT(static_cast<int>(padlock >> 16 & 0xFF), 200) << std::hex << padlock;
+    EXPECT_LT(static_cast<int>(padlock & 0xFF), 130) << std::hex << padlock;
+    // While it shows, clicks are swallowed and not counted.
+    for (int i = 0; i < 5; ++i)
+        clickAt(300, 700);
+    EXPECT_EQ(lock->GetClickCount(), 0);
+    EXPECT_EQ(LuaNumber("LockScreensShown"), 1.0);
+    EXPECT_TRUE(FramesUntil([&] { return !lock->IsShown(); }, 200));
+    EXPECT_NEAR(lock->GetTimeShown(), 2.5f, 0.05f);
+    Frame();
+    EXPECT_EQ(BackBufferPixel(900, 660), ground);
+    // Counting starts again.
+    clickAt(100, 700);
+    EXPECT_EQ(lock->GetClickCount(), 1);
 }
 
 } // namespace

@@ -106,6 +106,12 @@ end
 MakeDialog {
     GameWindow {
         name = "square"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/square";
+        -- Thin clouds drift slowly over the sky, parted around the moon (column 51, row 7 of
+        -- the 16-pixel mesh).
+        Sky {
+            name = "sky"; image = "images/chapter/clouds"; x = 0; y = 0; speed = 0.01;
+            horzVCount = 65; vertVCount = 13; holes = { { x = 51; y = 7; r = 6 } };
+        },
         -- The water in the well's mouth ripples, and rings where the player clicks it.
         Water {
             name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
@@ -151,6 +157,11 @@ MakeDialog {
         ChapterButton("cellar_button", 532, OpenCellar),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
+        -- Five clicks on nothing show the padlock where the last one landed.
+        LockScreen {
+            name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
+            OnActive = "LockScreensShown = (LockScreensShown or 0) + 1";
+        },
     },
 }
 
