@@ -106,6 +106,13 @@ public:
     bool SetLuaNumber(const LF50::TString& name, double value);
     // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
     void UpdateCursor(bool drawing);
+    // The cursor index the next cursor update applies; ResetCursor also forgets the applied one.
+    void RequestCursor(int index) { mCursorUpdateRequest = index; }
+    void ResetCursor()
+    {
+        mCursorUpdateRequest = 0;
+        mCursorApplied = 0;
+    }
     void DrawTip();
     float GetFrameDelta() const { return mFrameDelta; }
     void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
