@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/foundation/tpath.h"
@@ -23,6 +26,8 @@
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/prefssupport.h"
+#include "tests/support/profilewriter/profilewriter.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -309,6 +314,53 @@ TEST_F(SettingsTest, TheFunctionsAnswerNothingOnceTheProfilesAreGone)
               "0 false  false false");
     EXPECT_EQ(log.Matching("The player profiles are gone.").size(), 5u);
     EXPECT_EQ(Restart().GetNumUsers(), 1);
+}
+
+// A writer of blobs killed at random moments again and again: every blob is found whole, old or
+// new, its bytes as long as its size says.
+TEST_F(SettingsTest, BlobsSurviveAWriterKilledAtRandomMoments)
+{
+    TSettings::Destroy();
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int lastReported = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            TWriterProcess writer(WISP_PROFILE_WRITER, mFiles.Path("user"));
+            ASSERT_TRUE(writer.Started());
+            ASSERT_TRUE(writer.WaitForReports(std::uniform_int_distribution<size_t>(1, 30)(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+            writer.Kill();
+            lastReported = std::max(lastReported, writer.Reports().back());
+        }
+        TSettings& settings = Restart();
+        // The writer goes on from its stored counter, so the blobs hold every counter up to the
+        // last one written: the last reported or stored one, or the one after it.
+        const int top = std::max(lastReported, settings.GetPropertyInt("counter", 0));
+        for (int key = 0; key < 3; ++key) {
+            SCOPED_TRACE("blob" + std::to_string(key));
+            const auto lastOfKey = [key](int bound) { return bound - ((bound - key) % 3 + 3) % 3; };
+            const int old = lastOfKey(top);
+            const int next = lastOfKey(top + 1);
+            TBuffer blob;
+            const bool found = settings.LoadPropertyBlob(blob, TString::Format("blob%d", key));
+            if (old < 1) {
+                if (!found)
+                    continue;
+            } else {
+                ASSERT_TRUE(found);
+            }
+            const int32_t counter = blob.ReadInt();
+            EXPECT_TRUE(counter == old || counter == next) << counter << " of " << old << " or " << next;
+            ASSERT_EQ(blob.GetSize(), 4 + ProfileWriterFillLength(counter));
+            std::string fill(static_cast<size_t>(blob.GetBytesLeft()), '\0');
+            ASSERT_TRUE(blob.ReadBytes(fill.data(), static_cast<int32_t>(fill.size())));
+            EXPECT_EQ(fill.find_first_not_of(static_cast<char>(counter)), std::string::npos);
+        }
+        TSettings::Destroy();
+    }
 }
 
 } // namespace
