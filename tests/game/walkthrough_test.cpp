@@ -60,6 +60,10 @@ protected:
     {
         TApplicationTest::SetUp();
         SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
+        // A first start opens full screen: on a screen of the design size the picture and the
+        // mouse keep the design's coordinates. The key is the program's own start-up step.
+        SetScreen(1024, 768, 1024, 768);
+        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
     }
     void TearDown() override
     {
