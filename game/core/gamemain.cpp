@@ -39,6 +39,7 @@
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
 #include "game/ui/tcredits.h"
+#include "game/ui/texwidgets.h"
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
@@ -78,8 +79,8 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ImageWindow", nullptr},
     {"LayerWindow", nullptr},
     {"PhysicsField", nullptr},
-    {"Button", nullptr},
-    {"Text", nullptr},
+    {"Button", &TExButton::Create},
+    {"Text", &TExText::Create},
     {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", &TFlashLight::Create},
     {"LockScreen", nullptr},
@@ -89,7 +90,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"FillableGrid", &TFillableGrid::Create},
     {"TaskListWindow", &TTaskListWindow::Create},
     {"TaskWindow", &TTaskWindow::Create},
-    {"TextEdit", nullptr},
+    {"TextEdit", &TCustomTextEdit::Create},
     {"Window3D", nullptr},
     {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", nullptr},
