@@ -43,6 +43,9 @@
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
+#include "game/ui/tlayerwindow.h"
+#include "game/ui/tlockscreen.h"
+#include "game/ui/tprogress.h"
 #include "game/ui/trolloverwindow.h"
 
 using namespace LF50;
@@ -77,13 +80,13 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
     {"ImageWindow", nullptr},
-    {"LayerWindow", nullptr},
+    {"LayerWindow", &TLayerWindow::Create},
     {"PhysicsField", nullptr},
     {"Button", &TExButton::Create},
     {"Text", &TExText::Create},
     {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", &TFlashLight::Create},
-    {"LockScreen", nullptr},
+    {"LockScreen", &TLockScreen::Create},
     {"Sky", nullptr},
     {"Water", &TWater::Create},
     {"CellGrid", &TCellGrid::Create},
@@ -93,7 +96,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TextEdit", &TCustomTextEdit::Create},
     {"Window3D", nullptr},
     {"DebugSwitch", &TDebugSwitch::Create},
-    {"Progress", nullptr},
+    {"Progress", &TProgress::Create},
     {"Window3DEditor", nullptr},
     {"GameItem3D", &TGameItem3D::Create},
 };

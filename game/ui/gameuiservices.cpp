@@ -7,9 +7,3 @@ void RegisterEmitterFxLua()
 {
     LogNotBuiltOnce("RegisterEmitterFxLua", "no emitter effect functions");
 }
-
-void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& /*point*/)
-{
-    if (lockScreen != nullptr)
-        LogNotBuiltOnce("TLockScreen", "clicks are not counted");
-}

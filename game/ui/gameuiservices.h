@@ -1,6 +1,7 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the emitter
-// effects and the click-flood lock (the player profiles, the sound controller, the task manager,
-// the achievements and the effect sprites' task have their own headers). They are built with
+// effects and the click-flood lock's count (the player profiles, the sound controller, the task
+// manager, the achievements and the effect sprites' task have their own headers). The emitter
+// effects are built with
 // their windows; until then each call says so in the log once and answers nothing that looks
 // like success.
 #pragma once
@@ -17,5 +18,6 @@ class TWindow;
 
 // Registers the emitter effects' Lua functions.
 void RegisterEmitterFxLua();
-// Counts a click on the window found as "LockScreen" when it is the click-flood lock.
+// Counts a click on the window found as "LockScreen" when it is the click-flood lock
+// (game/ui/tlockscreen.cpp).
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);

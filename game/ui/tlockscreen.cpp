@@ -1,0 +1,162 @@
+// The click-flood lock: the click count, the shown-and-fade cycle on its own clock, its picture.
+#include "game/ui/tlockscreen.h"
+
+#include <new>
+
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/ttexture.h"
+#include "game/core/tgame.h"
+#include "game/minigames/meshgrid.h"
+#include "game/ui/draw2d.h"
+#include "game/ui/gameuiservices.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr const char* kLockScreenName = "LockScreen";
+
+} // namespace
+
+TLockScreen::TLockScreen()
+{
+    SetAlpha(0.0f);
+    SetOwnTimer(true);
+}
+
+TLockScreen::~TLockScreen() = default;
+
+TWindow* TLockScreen::Create()
+{
+    return new (std::nothrow) TLockScreen();
+}
+
+ClassId TLockScreen::GetClassId()
+{
+    return MakeClassId(&TLockScreen::Create);
+}
+
+bool TLockScreen::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
+}
+
+void TLockScreen::Init(TWindowStyle& style)
+{
+    TWindow::Init(style);
+    SetName(kLockScreenName);
+    mActiveText = style.GetString("OnActive", TString());
+    mImageName = style.GetString("image", TString());
+    // At once: the draw places the picture by its size.
+    mTexture = LoadMeshImage(mImageName);
+    mClickCount = 0;
+}
+
+void TLockScreen::PostChildrenInit(TWindowStyle& style)
+{
+    // Before the window id is cached from the name.
+    SetName(kLockScreenName);
+    TWindowRGBA::PostChildrenInit(style);
+}
+
+void TLockScreen::RegisterClick(const TPoint& point)
+{
+    if (IsShown())
+        return;
+    mLastClick = point;
+    ++mClickCount;
+    if (mClickCount >= kClicksToLock)
+        Activate();
+    if (IsShown())
+        mClickCount = 0;
+}
+
+void TLockScreen::Activate()
+{
+    if (IsShown())
+        return;
+    mTimeShown = 0.0f;
+    SetAlpha(1.0f);
+    TWindowRGBA::OnAnimationReset();
+    StartAnimation(kPeriodMs);
+    if (mActiveText.IsEmpty())
+        return;
+    TWindowManager* manager = TWindowManager::Instance();
+    if (TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr)
+        script->DoLuaString(mActiveText);
+}
+
+bool TLockScreen::Animate()
+{
+    TWindowRGBA::Animate();
+    if (IsShown()) {
+        if (GetOwnTimer() != nullptr) {
+            mTimeShown += GetFrameDelta();
+        } else if (const TGame* game = GetGame()) {
+            mTimeShown += game->GetFrameDelta();
+        }
+    }
+    const float d = mTimeShown - kShownSeconds;
+    if (d < 0.0f) {
+        SetAlpha(1.0f);
+        return true;
+    }
+    const float f = d / kFadeSeconds;
+    if (f > 1.0f) {
+        if (GetFade() == nullptr) {
+            DetachAnimation();
+            OnAnimationReset();
+        }
+        SetAlpha(0.0f);
+    } else {
+        SetAlpha(1.0f - f);
+    }
+    return true;
+}
+
+void TLockScreen::Draw()
+{
+    const float alpha = GetFinalAlpha();
+    if (mTexture == nullptr || alpha == 0.0f)
+        return;
+    const float width = static_cast<float>(mTexture->GetWidth());
+    const float height = static_cast<float>(mTexture->GetHeight());
+    if (!(width > 0.0f && height > 0.0f))
+        return;
+    TDraw2DState& state = GetDraw2DState();
+    state.mTextureOffset = TVec2(0.5f - static_cast<float>(mLastClick.x) / width,
+                                 0.5f - static_cast<float>(mLastClick.y) / height);
+    state.mTextureScaling = true;
+    DrawImageRotated2D(GetGlobalRect(), mTexture, TColor(1.0f, 1.0f, 1.0f, alpha));
+    state.mTextureOffset = TVec2(0.0f, 0.0f);
+    state.mTextureScaling = false;
+}
+
+bool TLockScreen::OnMouseDown(const TPoint& /*point*/)
+{
+    return IsShown();
+}
+
+TLockScreen* FindLockScreen()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    TWindow* window = screen != nullptr ? screen->FindByName(kLockScreenName) : nullptr;
+    return window != nullptr && window->IsKindOf(TLockScreen::GetClassId()) ? static_cast<TLockScreen*>(window)
+                                                                            : nullptr;
+}
+
+void ResetLockScreenClicks()
+{
+    if (TLockScreen* lock = FindLockScreen())
+        lock->ResetClicks();
+}
+
+void RegisterLockScreenClick(TWindow* lockScreen, const TPoint& point)
+{
+    if (lockScreen != nullptr && lockScreen->IsKindOf(TLockScreen::GetClassId()))
+        static_cast<TLockScreen*>(lockScreen)->RegisterClick(point);
+}

@@ -1,0 +1,88 @@
+// The modify window: its picture with the red stand-in, and the Update hook's clock.
+#include "game/ui/tmodifywindow.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/ttexture.h"
+#include "core/render/ttexturedata.h"
+#include "game/core/tgame.h"
+#include "game/minigames/meshgrid.h"
+
+using namespace LF50;
+
+namespace {
+
+// An opaque red texture of the size: what a picture that does not load shows.
+std::shared_ptr<TTexture> MakeRedStandIn(int32_t width, int32_t height)
+{
+    std::shared_ptr<TTexture> texture =
+        TTexture::CreateBlank(std::max(width, 1), std::max(height, 1), true, TTexture::kBlankDynamic);
+    if (texture == nullptr)
+        return nullptr;
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (texture->Lock(&pixels, &pitch, TTextureData::kLockWriteOnly)) {
+        for (int32_t y = 0; y < texture->GetHeight(); ++y)
+            std::fill_n(pixels + static_cast<size_t>(y) * pitch, texture->GetWidth(), 0xFFFF0000u);
+        texture->Unlock();
+    }
+    return texture;
+}
+
+} // namespace
+
+TModifyWindow::TModifyWindow() = default;
+
+TModifyWindow::~TModifyWindow() = default;
+
+TWindow* TModifyWindow::Create()
+{
+    return new (std::nothrow) TModifyWindow();
+}
+
+ClassId TModifyWindow::GetClassId()
+{
+    return MakeClassId(&TModifyWindow::Create);
+}
+
+bool TModifyWindow::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
+}
+
+void TModifyWindow::PostChildrenInit(TWindowStyle& style)
+{
+    TWindowRGBA::PostChildrenInit(style);
+    mImageName = style.GetString("image", TString());
+    mSizeFromImage = style.GetBool("sizeFromImage", true);
+    SetSize(style.GetInt("w", kDefaultSize), style.GetInt("h", kDefaultSize));
+}
+
+bool TModifyWindow::Animate()
+{
+    TWindowRGBA::Animate();
+    float seconds = 0.0f;
+    if (GetOwnTimer() != nullptr) {
+        seconds = GetFrameDelta();
+    } else if (const TGame* game = GetGame()) {
+        seconds = game->GetFrameDelta();
+    }
+    Update(seconds);
+    return true;
+}
+
+void TModifyWindow::LoadTexture()
+{
+    if (mImageName.IsEmpty() || mTexture != nullptr)
+        return;
+    mTexture = LoadMeshImage(mImageName);
+    if (mTexture == nullptr) {
+        mTexture = MakeRedStandIn(GetRect().GetWidth(), GetRect().GetHeight());
+        return;
+    }
+    if (mSizeFromImage)
+        SetSize(mTexture->GetWidth(), mTexture->GetHeight());
+}
