@@ -40,6 +40,7 @@
 #include "game/ui/ttheoramoviewindow.h"
 #include "game/ui/tcredits.h"
 #include "game/ui/texwidgets.h"
+#include "game/ui/tfrontend.h"
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
@@ -62,9 +63,9 @@ std::unique_ptr<TLoadingScreen> gLoadingScreen;
 // and "TextEdit" keep the engine's classes).
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
-    {"MainMenu", nullptr},
-    {"OptionsWindow", nullptr},
-    {"ChoosePlayerWindow", nullptr},
+    {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"CreditsWindow", &TCredits::Create},
     {"RolloverWindow", &TRolloverWindow::Create},
     {"TheoraMovieWindow", &TTheoraMovieWindow::Create},

@@ -1,9 +1,8 @@
 // The services of the game windows, HUD and meta-game that the game core calls: the emitter
 // effects and the click-flood lock's count (the player profiles, the sound controller, the task
 // manager, the achievements and the effect sprites' task have their own headers). The emitter
-// effects are built with
-// their windows; until then each call says so in the log once and answers nothing that looks
-// like success.
+// effects are built with their windows; until then each call says so in the log once and
+// answers nothing that looks like success.
 #pragma once
 
 #include "core/foundation/trect.h"
