@@ -241,7 +241,7 @@ bool GameMain(const char* commandLine)
 
 bool StartDisplay(bool& fullScreen, bool& letterbox)
 {
-    // What the player profiles apply until they exist.
+    // The window the program opens with; the player profiles then apply the stored display.
     fullScreen = false;
     letterbox = true;
     return true;
