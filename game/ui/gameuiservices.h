@@ -1,33 +1,19 @@
-// The services of the game windows, HUD and meta-game that the game core calls: the player
-// profiles and the click-flood lock's count (the sound controller, the task manager, the
-// achievements and the effect sprites' task have their own headers). The profiles are built with
-// their windows; until then each call says so in the log once and answers nothing that looks
-// like success.
+// The services of the game windows, HUD and meta-game that the game core calls: the emitter
+// effects and the click-flood lock's count (the player profiles, the sound controller, the task
+// manager, the achievements and the effect sprites' task have their own headers). The emitter
+// effects are built with their windows; until then each call says so in the log once and
+// answers nothing that looks like success.
 #pragma once
 
 #include "core/foundation/trect.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tgametasks.h"
+#include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
 
 namespace LF50 {
 class TWindow;
 }
-
-
-// The player profiles over the preferences store.
-class TSettings {
-public:
-    // Null before Create and after Destroy.
-    static TSettings* Instance();
-    static TSettings* Create();
-    static void Destroy();
-    // Applies the stored display, sound and cursor options; until the profiles exist, the
-    // default display: windowed and letterboxed.
-    void ApplyDisplaySettings();
-    // Stores and shows the new full-screen state.
-    void OnFullScreenChanged(bool fullScreen);
-};
 
 // Registers the emitter effects' Lua functions.
 void RegisterEmitterFxLua();

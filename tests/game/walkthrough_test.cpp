@@ -62,6 +62,10 @@ protected:
     {
         TApplicationTest::SetUp();
         SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
+        // A first start opens full screen: on a screen of the design size the picture and the
+        // mouse keep the design's coordinates. The key is the program's own start-up step.
+        SetScreen(1024, 768, 1024, 768);
+        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
     }
     void TearDown() override
     {
@@ -104,8 +108,30 @@ protected:
             return ::testing::AssertionFailure() << "the program did not start";
         mClock = std::make_unique<TManualClock>(GetElapsedTime());
         Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+        if (!FramesUntilTheMenu())
             return ::testing::AssertionFailure() << "no first menu";
+        return ::testing::AssertionSuccess();
+    }
+    // Frames until the main menu; a first start asks for a player on the way, who is Ada.
+    bool FramesUntilTheMenu()
+    {
+        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr || Find("newname") != nullptr; }))
+            return false;
+        return Find("newname") == nullptr || CreatePlayer("Ada");
+    }
+    // Types the name into the player choice's entry and confirms it, up to the main menu.
+    ::testing::AssertionResult CreatePlayer(const char* name)
+    {
+        if (Find("newname") == nullptr)
+            return ::testing::AssertionFailure() << "no player choice";
+        Click(Find("newname"));
+        for (const char* c = name; *c != '\0'; ++c) {
+            Send(WM_CHAR, static_cast<WPARAM>(*c));
+            Frame();
+        }
+        Click(Find("newplayer_ok"));
+        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+            return ::testing::AssertionFailure() << "no main menu after the player " << name;
         return ::testing::AssertionSuccess();
     }
     // New game, up to the chapter's game window.
@@ -230,7 +256,7 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
 
     // The first menu, built by the main-loop script.
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    ASSERT_TRUE(FramesUntilTheMenu()) << "no first menu";
     EXPECT_EQ(GetGame(), nullptr);
     EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the square before New game";
 
@@ -496,7 +522,7 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     EXPECT_FALSE(introSound->IsUserPaused());
 
     // Played to its end, it gives way to the menu and its music, and the groups are back.
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    ASSERT_TRUE(FramesUntilTheMenu()) << "no first menu";
     EXPECT_TRUE(introSound->IsStopping());
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(0), 1.0f);
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(1), 1.0f);
@@ -644,6 +670,44 @@ TEST_F(WalkthroughTest, FiveClicksOnEmptyGroundShowThePadlockForTwoAndAHalfSecon
     // Counting starts again.
     clickAt(100, 700);
     EXPECT_EQ(lock->GetClickCount(), 1);
+}
+
+// A first start: the player Ada is made in the player choice and welcomed by the main menu; her
+// options are stored by the options dialog; a second player starts afresh, with no saved progress
+// and only his own name.
+TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAfresh)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_EQ(RunLua("return GetNumUsers()"), "1");
+    TWindow* welcome = Find("welcome");
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(welcome->IsKindOf(TText::GetClassId()));
+    EXPECT_NE(std::string(static_cast<TText*>(welcome)->GetText().CStr()).find("Ada"), std::string::npos)
+        << static_cast<TText*>(welcome)->GetText().CStr();
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "nothing saved yet";
+
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    auto* effects = static_cast<TSlider*>(Find("sfxlevelslider"));
+    ASSERT_NE(effects, nullptr);
+    EXPECT_FLOAT_EQ(effects->GetValue(), 0.5f);
+    effects->SetValue(0.3f, false);
+    Click(Find("mutebox"));
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; })) << "the options stay";
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), "300");
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundoff')"), "1");
+
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+    ASSERT_TRUE(Find("button0")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(Find("button1")->HasFlags(TWindow::kFlagVisible));
+    ASSERT_TRUE(CreatePlayer("Bram"));
+    EXPECT_EQ(RunLua("return GetNumUsers()"), "2");
+    EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Bram");
+    EXPECT_EQ(RunLua("return tostring(IsGameProgressSaved(false))"), "false");
+    EXPECT_NE(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()).find("Bram"), std::string::npos);
 }
 
 } // namespace

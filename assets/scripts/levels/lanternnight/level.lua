@@ -125,7 +125,7 @@ MakeDialog {
         },
         Text {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "welcome";
+            font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
         },
         -- The square's items. States: 1 available, 0x100 a trigger, 0x800 disabled (hidden).
         GameItem {
