@@ -14,6 +14,12 @@
 - assets/images/cursors/pointer.png, hand.png, look.png: the game's cursor sprites (32 x 32,
   RGBA): an arrow with its tip at the top left, an open hand and a magnifying glass.
 - assets/images/common/red.png: the plain red square that fetch windows show without an image.
+- assets/images/chapter/clouds.png: thin night clouds over the square's sky (1024 x 192, RGBA),
+  tileable across and fading out towards the roofs, which the square's "Sky" window scrolls.
+- assets/images/common/progress_back.png, progress_bar.png: the progress-bar pair (200 x 16,
+  RGBA): a dark rounded groove and the warm lantern-light bar that fills it.
+- assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
+  a padlock in a soft glow at its centre), which the lock centres on the last click.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -410,6 +416,109 @@ def red():
     return surface
 
 
+def clouds(rng):
+    width, height = 1024, 192
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    cr = cairo.Context(surface)
+    for _ in range(26):
+        x, y = rng.uniform(0, width), rng.uniform(20, 150)
+        rx, ry = rng.uniform(70, 170), rng.uniform(10, 24)
+        alpha = rng.uniform(0.25, 0.45)
+        # Drawn again one width to each side, so that the picture tiles across.
+        for shift in (-width, 0, width):
+            puff = cairo.RadialGradient(0, 0, 0, 0, 0, 1)
+            puff.add_color_stop_rgba(0.0, 0.55, 0.55, 0.72, alpha)
+            puff.add_color_stop_rgba(1.0, 0.55, 0.55, 0.72, 0.0)
+            cr.save()
+            cr.translate(x + shift, y)
+            cr.scale(rx, ry)
+            cr.arc(0, 0, 1, 0, 2 * math.pi)
+            cr.set_source(puff)
+            cr.fill()
+            cr.restore()
+    # Nothing drifts in front of the roofs.
+    cr.set_operator(cairo.OPERATOR_DEST_IN)
+    fade = cairo.LinearGradient(0, 0, 0, height)
+    fade.add_color_stop_rgba(0.0, 0, 0, 0, 1)
+    fade.add_color_stop_rgba(0.7, 0, 0, 0, 1)
+    fade.add_color_stop_rgba(1.0, 0, 0, 0, 0)
+    cr.set_source(fade)
+    cr.paint()
+    return surface
+
+
+def rounded(cr, x, y, width, height, radius):
+    cr.new_sub_path()
+    cr.arc(x + width - radius, y + radius, radius, -math.pi / 2, 0)
+    cr.arc(x + width - radius, y + height - radius, radius, 0, math.pi / 2)
+    cr.arc(x + radius, y + height - radius, radius, math.pi / 2, math.pi)
+    cr.arc(x + radius, y + radius, radius, math.pi, 3 * math.pi / 2)
+    cr.close_path()
+
+
+def progress_back():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 16)
+    cr = cairo.Context(surface)
+    rounded(cr, 0.5, 0.5, 199, 15, 7)
+    cr.set_source_rgba(0.06, 0.05, 0.10, 0.85)
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgb(0.55, 0.42, 0.24)
+    cr.stroke()
+    return surface
+
+
+def progress_bar():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 16)
+    cr = cairo.Context(surface)
+    rounded(cr, 2, 2, 196, 12, 6)
+    glow = cairo.LinearGradient(0, 2, 0, 14)
+    glow.add_color_stop_rgb(0.0, 1.0, 0.90, 0.62)
+    glow.add_color_stop_rgb(0.5, 0.98, 0.68, 0.26)
+    glow.add_color_stop_rgb(1.0, 0.72, 0.40, 0.12)
+    cr.set_source(glow)
+    cr.fill()
+    return surface
+
+
+def lock():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, WIDTH, HEIGHT)
+    cr = cairo.Context(surface)
+    cx, cy = WIDTH / 2, HEIGHT / 2
+    halo = cairo.RadialGradient(cx, cy, 10, cx, cy, 90)
+    halo.add_color_stop_rgba(0, 0.06, 0.05, 0.12, 0.75)
+    halo.add_color_stop_rgba(1, 0.06, 0.05, 0.12, 0.0)
+    cr.set_source(halo)
+    cr.arc(cx, cy, 90, 0, 2 * math.pi)
+    cr.fill()
+    # The shackle, then the body with its keyhole.
+    cr.set_line_width(9)
+    cr.arc(cx, cy - 10, 22, math.pi, 2 * math.pi)
+    cr.line_to(cx + 22, cy + 4)
+    cr.move_to(cx - 22, cy - 10)
+    cr.line_to(cx - 22, cy + 4)
+    cr.set_source_rgb(0.70, 0.72, 0.78)
+    cr.stroke()
+    rounded(cr, cx - 36, cy, 72, 56, 8)
+    body = cairo.LinearGradient(0, cy, 0, cy + 56)
+    body.add_color_stop_rgb(0, 0.98, 0.80, 0.40)
+    body.add_color_stop_rgb(1, 0.70, 0.46, 0.16)
+    cr.set_source(body)
+    cr.fill_preserve()
+    cr.set_line_width(2)
+    cr.set_source_rgb(0.25, 0.15, 0.06)
+    cr.stroke()
+    cr.arc(cx, cy + 22, 7, 0, 2 * math.pi)
+    cr.move_to(cx - 4, cy + 24)
+    cr.line_to(cx + 4, cy + 24)
+    cr.line_to(cx + 6, cy + 42)
+    cr.line_to(cx - 6, cy + 42)
+    cr.close_path()
+    cr.set_source_rgb(0.15, 0.09, 0.04)
+    cr.fill()
+    return surface
+
+
 def write(surface, *path):
     folder = os.path.join("assets", "images", *path[:-1])
     os.makedirs(folder, exist_ok=True)
@@ -433,6 +542,10 @@ def main():
     write(hand(), "cursors", "hand.png")
     write(look(), "cursors", "look.png")
     write(red(), "common", "red.png")
+    write(clouds(random.Random(1949)), "chapter", "clouds.png")
+    write(progress_back(), "common", "progress_back.png")
+    write(progress_bar(), "common", "progress_bar.png")
+    write(lock(), "chapter", "lock.png")
 
 
 if __name__ == "__main__":

@@ -48,6 +48,7 @@ public:
     // Null until Init made it (and for a window of no size).
     TTextGraphic* GetTextGraphic() const { return mGraphic.get(); }
     float GetScale() const { return mScale; }
+    float GetAlpha() const { return mAlpha; }
 
     // The label as shown: "#" marks a label used as written; anything but a number is looked
     // up in the string tables.

@@ -81,13 +81,7 @@ void TPrefsDB::SetInt(const TString& key, int32_t value, int32_t user, bool comm
 
 int32_t TPrefsDB::GetBytes(const TString& key, void* buffer, int32_t capacity, int32_t user)
 {
-    if (user < kCurrentUser)
-        return -1;
-    // Like the other reads, the current player's bytes are the globals while there is none.
-    if (user == kCurrentUser)
-        user = GetCurrentUser();
-    const std::optional<TPrefsBytes> value =
-        user == kGlobals ? mStorage->GetGlobalValue(key) : mStorage->GetUserValue(user, key);
+    const std::optional<TPrefsBytes> value = GetBytes(key, user);
     if (!value)
         return -1;
     const auto length = static_cast<int32_t>(value->size());
@@ -96,6 +90,16 @@ int32_t TPrefsDB::GetBytes(const TString& key, void* buffer, int32_t capacity, i
     if (length > 0)
         std::memcpy(buffer, value->data(), value->size());
     return 0;
+}
+
+std::optional<std::vector<uint8_t>> TPrefsDB::GetBytes(const TString& key, int32_t user)
+{
+    if (user < kCurrentUser)
+        return std::nullopt;
+    // Like the other reads, the current player's bytes are the globals while there is none.
+    if (user == kCurrentUser)
+        user = GetCurrentUser();
+    return user == kGlobals ? mStorage->GetGlobalValue(key) : mStorage->GetUserValue(user, key);
 }
 
 void TPrefsDB::SetBytes(const TString& key, const void* data, int32_t length, int32_t user, bool commit)

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/foundation/keycipher.h"
 #include "core/foundation/tstring.h"
@@ -45,6 +47,9 @@ public:
     // capacity is smaller (nothing copied); -1 when the key or the player is absent.
     int32_t GetBytes(const TString& key, void* buffer, int32_t capacity, int32_t user);
     void SetBytes(const TString& key, const void* data, int32_t length, int32_t user, bool commit);
+    // The value's bytes in one read (the form above needs a second read to learn the length);
+    // nothing when the key or the player is absent.
+    std::optional<std::vector<uint8_t>> GetBytes(const TString& key, int32_t user);
 
     // The current player, kNoUser when there is none.
     int32_t GetCurrentUser();

@@ -30,6 +30,7 @@
 #include "game/minigames/tscene3d.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameitem.h"
@@ -39,6 +40,8 @@
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
 #include "game/ui/tcredits.h"
+#include "game/ui/texwidgets.h"
+#include "game/ui/tfrontend.h"
 #include "game/ui/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
@@ -63,9 +66,9 @@ std::unique_ptr<TLoadingScreen> gLoadingScreen;
 // and "TextEdit" keep the engine's classes).
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
-    {"MainMenu", nullptr},
-    {"OptionsWindow", nullptr},
-    {"ChoosePlayerWindow", nullptr},
+    {"MainMenu", &TMainMenu::Create},
+    {"OptionsWindow", &TOptions::Create},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"CreditsWindow", &TCredits::Create},
     {"RolloverWindow", &TRolloverWindow::Create},
     {"TheoraMovieWindow", &TTheoraMovieWindow::Create},
@@ -83,18 +86,18 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ImageWindow", &TImageWindow::Create},
     {"LayerWindow", &TLayerWindow::Create},
     {"PhysicsField", nullptr},
-    {"Button", nullptr},
-    {"Text", nullptr},
+    {"Button", &TExButton::Create},
+    {"Text", &TExText::Create},
     {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", &TFlashLight::Create},
     {"LockScreen", &TLockScreen::Create},
-    {"Sky", nullptr},
+    {"Sky", &TSky::Create},
     {"Water", &TWater::Create},
     {"CellGrid", &TCellGrid::Create},
     {"FillableGrid", &TFillableGrid::Create},
     {"TaskListWindow", &TTaskListWindow::Create},
     {"TaskWindow", &TTaskWindow::Create},
-    {"TextEdit", nullptr},
+    {"TextEdit", &TCustomTextEdit::Create},
     {"Window3D", nullptr},
     {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", &TProgress::Create},
@@ -241,7 +244,7 @@ bool GameMain(const char* commandLine)
 
 bool StartDisplay(bool& fullScreen, bool& letterbox)
 {
-    // What the player profiles apply until they exist.
+    // The window the program opens with; the player profiles then apply the stored display.
     fullScreen = false;
     letterbox = true;
     return true;

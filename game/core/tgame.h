@@ -5,6 +5,7 @@
 // Main thread only; nothing here is locked.
 #pragma once
 
+#include <array>
 #include <list>
 #include <map>
 #include <memory>
@@ -112,6 +113,13 @@ public:
     bool SetLuaNumber(const LF50::TString& name, double value);
     // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
     void UpdateCursor(bool drawing);
+    // The cursor index the next cursor update applies; ResetCursor also forgets the applied one.
+    void RequestCursor(int index) { mCursorUpdateRequest = index; }
+    void ResetCursor()
+    {
+        mCursorUpdateRequest = 0;
+        mCursorApplied = 0;
+    }
     void DrawTip();
     float GetFrameDelta() const { return mFrameDelta; }
     void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
@@ -197,10 +205,22 @@ public:
     std::vector<LF50::TSprite*> GetEffectSprites() const;
     // The tip's anchor point, while a window "Tip" exists.
     void SetTipPos(const LF50::TPoint& point);
+    // The tooltip's text (empty clears it) and its four placement values; drawn by DrawTip.
+    void SetTip(const LF50::TString& text, int32_t placeX, int32_t placeY, int32_t placeW, int32_t placeH);
+    const LF50::TString& GetTipText() const { return mTipText; }
+    std::pair<int, int> GetTipPos() const { return mTipPos; }
+    // While set the tip stays at its anchor point instead of following the cursor.
+    void SetTipFixed(bool fixed) { mTipFixed = fixed; }
+    bool IsTipFixed() const { return mTipFixed; }
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
     void CellGridReset(LF50::TString name);
+    // The colour alpha of the window of that name under the game window, 0 without a game
+    // window of that name (game/minigames/tsky.cpp).
+    float GetSkyAlpha(LF50::TString name);
+    // Nothing in the game: its skies always run.
+    void SetSkyAnim(LF50::TString name, bool on);
 
 private:
     // The work of later parts of the game, called here in its final place.
@@ -241,6 +261,8 @@ private:
     LF50::TColor mTipColor{0.0f, 0.0f, 0.0f, 0.0f};
     LF50::TColor mTipDefaultColor{0.0f, 0.0f, 0.0f, 0.0f};
     std::pair<int, int> mTipPos{0, 0};
+    std::array<int32_t, 4> mTipPlacement{};
+    bool mTipFixed = false;
     int mCursorUpdateRequest = 0;
     int mCursorApplied = 0;
     std::pair<int, int> mCursorHotSpot{0, 0};

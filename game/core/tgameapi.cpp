@@ -156,7 +156,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsItemEnabled", nullptr}, // (string) -> boolean
     {"GetWindowCenter", nullptr}, // (string, int) -> number (float)
     {"GetWindowSize", nullptr}, // (string, int) -> number (float)
-    {"GetSkyAlpha", nullptr}, // (string) -> number (float)
+    {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
     {"GetItemCount", nullptr}, // (string) -> number (int)
     {"SetItemCount", nullptr}, // (string, int) -> boolean
     {"GetItemMaxCount", nullptr}, // (string) -> number (int)
@@ -293,7 +293,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartAniQuad", nullptr}, // (string) -> boolean
     {"SetQuadImage", nullptr}, // (string, string, boolean) -> boolean
     {"RenderItemToQuad", nullptr}, // (string, string) -> boolean
-    {"SetSkyAnim", nullptr}, // (string, boolean) -> none
+    {"SetSkyAnim", &BindMethod<&TGame::SetSkyAnim>}, // (string, boolean) -> none
     {"StartItemAnimation", nullptr}, // (string) -> none
     {"StartItemAnimationName", nullptr}, // (string, string) -> none
     {"StopItemAnimation", nullptr}, // (string) -> none

@@ -89,8 +89,3 @@ std::vector<TSprite*> TGame::GetEffectSprites() const
     LogNotBuiltOnce("TGame", "no effect sprites");
     return {};
 }
-
-void TGame::SetTipPos(const TPoint& /*point*/)
-{
-    LogNotBuiltOnce("TGame", "no tips");
-}

@@ -1,33 +1,17 @@
-// The services of the game windows, HUD and meta-game that the game core calls: the player
-// profiles and the click-flood lock's count (the sound controller, the task manager, the
-// achievements and the effect sprites' task have their own headers). The profiles are built with
-// their windows; until then each call says so in the log once and answers nothing that looks
-// like success.
+// The services of the game windows, HUD and meta-game that the game core calls: the click-flood
+// lock's count (the player profiles, the sound controller, the task manager, the achievements, the
+// effect sprites' task and the effect emitters have their own headers).
 #pragma once
 
 #include "core/foundation/trect.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tgametasks.h"
+#include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
 
 namespace LF50 {
 class TWindow;
 }
-
-
-// The player profiles over the preferences store.
-class TSettings {
-public:
-    // Null before Create and after Destroy.
-    static TSettings* Instance();
-    static TSettings* Create();
-    static void Destroy();
-    // Applies the stored display, sound and cursor options; until the profiles exist, the
-    // default display: windowed and letterboxed.
-    void ApplyDisplaySettings();
-    // Stores and shows the new full-screen state.
-    void OnFullScreenChanged(bool fullScreen);
-};
 
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock
 // (game/ui/tlockscreen.cpp).

@@ -127,8 +127,8 @@ void TLockScreen::Draw()
     if (!(width > 0.0f && height > 0.0f))
         return;
     TDraw2DState& state = GetDraw2DState();
-    state.mTextureOffset = TVec2(0.5f - static_cast<float>(mLastClick.x) / width,
-                                 0.5f - static_cast<float>(mLastClick.y) / height);
+    state.mTextureOffset =
+        TVec2(0.5f - static_cast<float>(mLastClick.x) / width, 0.5f - static_cast<float>(mLastClick.y) / height);
     state.mTextureScaling = true;
     DrawImageRotated2D(GetGlobalRect(), mTexture, TColor(1.0f, 1.0f, 1.0f, alpha));
     state.mTextureOffset = TVec2(0.0f, 0.0f);

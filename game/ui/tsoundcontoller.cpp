@@ -724,10 +724,12 @@ void TSoundContoller::RestoreAfterMovie()
     if (controller == nullptr)
         return;
     controller->mGroupEnable.fill(1.0f);
-    // The player's sound and music levels come from the profiles once they exist; until then
-    // effects and music get back the levels they had.
-    if (TSettings::Instance() != nullptr)
-        LogNotBuiltOnce("TSoundContoller::RestoreAfterMovie", "the player's sound and music levels are not read");
+    // The player's levels when there are profiles; else effects and music get back what they had.
+    if (TSettings* settings = TSettings::Instance()) {
+        controller->SetGroupLevel(0, settings->GetSoundVolume());
+        controller->SetGroupLevel(1, settings->GetMusicVolume());
+        return;
+    }
     const std::array<float, kGroupCount> levels = controller->mGroupLevel;
     controller->SetGroupLevel(0, levels[0]);
     controller->SetGroupLevel(1, levels[1]);

@@ -27,6 +27,7 @@
 #include "game/core/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
@@ -35,6 +36,7 @@
 #include "game/ui/tcredits.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tgameitem3d.h"
+#include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
@@ -62,6 +64,10 @@ protected:
     {
         TApplicationTest::SetUp();
         SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
+        // A first start opens full screen: on a screen of the design size the picture and the
+        // mouse keep the design's coordinates. The key is the program's own start-up step.
+        SetScreen(1024, 768, 1024, 768);
+        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
     }
     void TearDown() override
     {
@@ -104,8 +110,30 @@ protected:
             return ::testing::AssertionFailure() << "the program did not start";
         mClock = std::make_unique<TManualClock>(GetElapsedTime());
         Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+        if (!FramesUntilTheMenu())
             return ::testing::AssertionFailure() << "no first menu";
+        return ::testing::AssertionSuccess();
+    }
+    // Frames until the main menu; a first start asks for a player on the way, who is Ada.
+    bool FramesUntilTheMenu()
+    {
+        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr || Find("newname") != nullptr; }))
+            return false;
+        return Find("newname") == nullptr || CreatePlayer("Ada");
+    }
+    // Types the name into the player choice's entry and confirms it, up to the main menu.
+    ::testing::AssertionResult CreatePlayer(const char* name)
+    {
+        if (Find("newname") == nullptr)
+            return ::testing::AssertionFailure() << "no player choice";
+        Click(Find("newname"));
+        for (const char* c = name; *c != '\0'; ++c) {
+            Send(WM_CHAR, static_cast<WPARAM>(*c));
+            Frame();
+        }
+        Click(Find("newplayer_ok"));
+        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+            return ::testing::AssertionFailure() << "no main menu after the player " << name;
         return ::testing::AssertionSuccess();
     }
     // New game, up to the chapter's game window.
@@ -230,7 +258,7 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
 
     // The first menu, built by the main-loop script.
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    ASSERT_TRUE(FramesUntilTheMenu()) << "no first menu";
     EXPECT_EQ(GetGame(), nullptr);
     EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the square before New game";
 
@@ -496,7 +524,7 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     EXPECT_FALSE(introSound->IsUserPaused());
 
     // Played to its end, it gives way to the menu and its music, and the groups are back.
-    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no first menu";
+    ASSERT_TRUE(FramesUntilTheMenu()) << "no first menu";
     EXPECT_TRUE(introSound->IsStopping());
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(0), 1.0f);
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(1), 1.0f);
@@ -578,6 +606,110 @@ TEST_F(WalkthroughTest, TheCreditsStandThroughTheirPauseThenScrollBesideTheLante
             mApp->Tick();
     }
     EXPECT_TRUE(ended);
+}
+
+// Thin clouds drift over the square on the game clock, parted around the moon.
+TEST_F(WalkthroughTest, CloudsDriftOverTheSquareAndTheMoonShowsThroughTheirHole)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    auto* sky = dynamic_cast<TSky*>(Find("sky"));
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetRect(), TRect(0, 0, 1024, 192));
+    EXPECT_EQ(sky->GetVertexCount(), 65 * 13);
+    Frame();
+    const TRect clouds(0, 0, 700, 160);
+    const std::vector<uint32_t> before = Pixels(clouds);
+    EXPECT_TRUE(ShowsColour(819, 109, 0xFFF5F0D1)) << "the moon behind the clouds";
+    // Ten seconds move them a tenth of their width.
+    const float offset = sky->GetOffsetX();
+    for (int i = 0; i < 500; ++i)
+        Frame();
+    EXPECT_NEAR(sky->GetOffsetX() - offset, 0.1f, 0.002f);
+    EXPECT_NE(Pixels(clouds), before) << "the clouds did not drift";
+    EXPECT_TRUE(ShowsColour(819, 109, 0xFFF5F0D1)) << "the moon after the drift";
+    EXPECT_EQ(RunLua("return GetSkyAlpha('sky')"), "1");
+}
+
+// Clicks that nothing uses are counted; the fifth shows the padlock on the last click for two
+// seconds, then it fades out over half a second. Clicks on the square's items still reach the
+// count: the items take no clicks yet.
+TEST_F(WalkthroughTest, FiveClicksOnEmptyGroundShowThePadlockForTwoAndAHalfSeconds)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TLockScreen* lock = FindLockScreen();
+    ASSERT_NE(lock, nullptr);
+    const auto clickAt = [this](int x, int y) {
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    const uint32_t ground = BackBufferPixel(900, 660);
+    for (int i = 0; i < 4; ++i)
+        clickAt(100 + 20 * i, 700);
+    EXPECT_EQ(lock->GetClickCount(), 4);
+    EXPECT_FALSE(lock->IsShown());
+    clickAt(900, 650);
+    ASSERT_TRUE(lock->IsShown());
+    EXPECT_EQ(LuaNumber("LockScreensShown"), 1.0);
+    // The padlock's body lies just below its centre, on the click.
+    const uint32_t padlock = BackBufferPixel(900, 660);
+    EXPECT_GT(static_cast<int>(padlock >> 16 & 0xFF), 200) << std::hex << padlock;
+    EXPECT_LT(static_cast<int>(padlock & 0xFF), 130) << std::hex << padlock;
+    // While it shows, clicks are swallowed and not counted.
+    for (int i = 0; i < 5; ++i)
+        clickAt(300, 700);
+    EXPECT_EQ(lock->GetClickCount(), 0);
+    EXPECT_EQ(LuaNumber("LockScreensShown"), 1.0);
+    EXPECT_TRUE(FramesUntil([&] { return !lock->IsShown(); }, 200));
+    EXPECT_NEAR(lock->GetTimeShown(), 2.5f, 0.05f);
+    Frame();
+    EXPECT_EQ(BackBufferPixel(900, 660), ground);
+    // Counting starts again.
+    clickAt(100, 700);
+    EXPECT_EQ(lock->GetClickCount(), 1);
+}
+
+// A first start: the player Ada is made in the player choice and welcomed by the main menu; her
+// options are stored by the options dialog; a second player starts afresh, with no saved progress
+// and only his own name.
+TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAfresh)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_EQ(RunLua("return GetNumUsers()"), "1");
+    TWindow* welcome = Find("welcome");
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(welcome->IsKindOf(TText::GetClassId()));
+    EXPECT_NE(std::string(static_cast<TText*>(welcome)->GetText().CStr()).find("Ada"), std::string::npos)
+        << static_cast<TText*>(welcome)->GetText().CStr();
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "nothing saved yet";
+
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    auto* effects = static_cast<TSlider*>(Find("sfxlevelslider"));
+    ASSERT_NE(effects, nullptr);
+    EXPECT_FLOAT_EQ(effects->GetValue(), 0.5f);
+    effects->SetValue(0.3f, false);
+    Click(Find("mutebox"));
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; })) << "the options stay";
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), "300");
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundoff')"), "1");
+
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+    ASSERT_TRUE(Find("button0")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(Find("button1")->HasFlags(TWindow::kFlagVisible));
+    ASSERT_TRUE(CreatePlayer("Bram"));
+    EXPECT_EQ(RunLua("return GetNumUsers()"), "2");
+    EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Bram");
+    EXPECT_EQ(RunLua("return tostring(IsGameProgressSaved(false))"), "false");
+    EXPECT_NE(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()).find("Bram"), std::string::npos);
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 // Helpers of the preferences tests.
 #include "tests/support/prefssupport.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -237,6 +242,68 @@ std::string TPrefsTest::Query(const std::string& sql) const
     }
     sqlite3_close(db);
     return result;
+}
+
+TWriterProcess::TWriterProcess(const std::string& program, const std::string& userFolder)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string path = program;
+    std::string folder = userFolder;
+    char* argv[] = {path.data(), folder.data(), nullptr};
+    if (posix_spawn(&mPid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+        mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    mPipe = fds[0];
+}
+
+TWriterProcess::~TWriterProcess()
+{
+    Kill();
+    if (mPipe >= 0)
+        ::close(mPipe);
+}
+
+bool TWriterProcess::WaitForReports(size_t count)
+{
+    while (mReports.size() < count) {
+        pollfd ready{mPipe, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) <= 0 || !ReadSome())
+            return false;
+    }
+    return true;
+}
+
+void TWriterProcess::Kill()
+{
+    if (mPid <= 0)
+        return;
+    ::kill(mPid, SIGKILL);
+    int status = 0;
+    ::waitpid(mPid, &status, 0);
+    mPid = -1;
+    // What it reported before it died was written too.
+    while (ReadSome()) {
+    }
+}
+
+bool TWriterProcess::ReadSome()
+{
+    char buffer[4096];
+    const ssize_t got = ::read(mPipe, buffer, sizeof buffer);
+    if (got <= 0)
+        return false;
+    mPending.append(buffer, static_cast<size_t>(got));
+    for (size_t end; (end = mPending.find('\n')) != std::string::npos; mPending.erase(0, end + 1))
+        mReports.push_back(std::stoi(mPending.substr(0, end)));
+    return true;
 }
 
 } // namespace WispTest

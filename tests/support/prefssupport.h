@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/filesupport.h"
 
@@ -32,6 +35,32 @@ public:
 
 private:
     sqlite3_vfs* mBase = nullptr;
+};
+
+// A writer program started as its own process (with exec) on the user folder, its standard output
+// on a pipe: it reports each counter it wrote as one line. The destructor kills it.
+class TWriterProcess {
+public:
+    TWriterProcess(const std::string& program, const std::string& userFolder);
+    ~TWriterProcess();
+    TWriterProcess(const TWriterProcess&) = delete;
+    TWriterProcess& operator=(const TWriterProcess&) = delete;
+
+    bool Started() const { return mPid > 0 && mPipe >= 0; }
+    // Reads reported counters until there are count of them; false when the writer stops or is
+    // silent for too long.
+    bool WaitForReports(size_t count);
+    // SIGKILL, then the reports it wrote before it died.
+    void Kill();
+    const std::vector<int>& Reports() const { return mReports; }
+
+private:
+    bool ReadSome();
+
+    pid_t mPid = -1;
+    int mPipe = -1;
+    std::string mPending;
+    std::vector<int> mReports;
 };
 
 class TPrefsTest : public ::testing::Test {

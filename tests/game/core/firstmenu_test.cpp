@@ -1,4 +1,4 @@
-// The sample content's first menu, described in Lua: the script builds a column of buttons with
+// The sample content's main menu, described in Lua: the script builds a column of buttons with
 // their pictures, and their labels come from the string table.
 #include <string>
 
@@ -12,6 +12,8 @@
 #include "core/gui/twindowscript.h"
 #include "core/render/tdx9view.h"
 #include "core/script/tstringtable.h"
+#include "game/ui/texwidgets.h"
+#include "game/ui/tfrontend.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/guisupport.h"
@@ -36,6 +38,12 @@ protected:
         mFonts.ScanFontFolder();
         mAssets.GetLoader();
         mManager->SetScript(new TWindowScript());
+        // The menu is the game's main menu; a stored player takes it past the player choice.
+        mManager->RegisterWindowType("MainMenu", &TMainMenu::Create);
+        mManager->RegisterWindowType("Button", &TExButton::Create);
+        mManager->RegisterWindowType("Text", &TExText::Create);
+        mManager->GetScript()->DoLuaString("function GetNumUsers() return 1 end "
+                                           "function IsGameProgressSaved() return false end");
     }
     void TearDown() override
     {

@@ -141,8 +141,7 @@ TEST_F(SmallWindowsTest, AModifyWindowTakesRawSizesThenItsPictureOrARedStandIn)
                 EXPECT_EQ(texture->GetWidth(), std::max(c.width, 1)) << c.keys;
                 EXPECT_EQ(texture->GetHeight(), std::max(c.height, 1)) << c.keys;
                 EXPECT_EQ(TexelOf(texture, 0, 0), 0xFFFF0000u) << c.keys;
-                EXPECT_EQ(TexelOf(texture, texture->GetWidth() - 1, texture->GetHeight() - 1), 0xFFFF0000u)
-                    << c.keys;
+                EXPECT_EQ(TexelOf(texture, texture->GetWidth() - 1, texture->GetHeight() - 1), 0xFFFF0000u) << c.keys;
             }
         } else {
             EXPECT_EQ(texture, nullptr) << c.keys;
@@ -157,9 +156,8 @@ TEST_F(SmallWindowsTest, UpdateGetsTheOwnClockOrElseTheGameFrameDelta)
     ASSERT_NE(game, nullptr);
     for (bool own : {true, false}) {
         auto* window = new TCountingModify();
-        EXPECT_EQ(Eval(std::string("ModifyDescription_ = { name = 'm', own_timer = ") + (own ? "true" : "false") +
-                       " }"),
-                  "");
+        EXPECT_EQ(
+            Eval(std::string("ModifyDescription_ = { name = 'm', own_timer = ") + (own ? "true" : "false") + " }"), "");
         std::unique_ptr<TLuaTable> table = mScript->GetGlobalTable("ModifyDescription_");
         CreateWindowFrom(window, game, table.get());
         game->SetFrameDelta(0.04f);
@@ -194,7 +192,8 @@ TEST_F(SmallWindowsTest, TheBarIsCroppedToTheProgressNeverStretched)
     };
     for (const Case& c : cases) {
         const bool vertical = std::string(c.keys).find("vertical") != std::string::npos;
-        auto* bar = MakeAs<TProgress>(std::string("Progress { name = 'bar', x = 100, y = 100, ") + c.keys + " }", "bar");
+        auto* bar =
+            MakeAs<TProgress>(std::string("Progress { name = 'bar', x = 100, y = 100, ") + c.keys + " }", "bar");
         ASSERT_NE(bar, nullptr) << c.keys;
         bar->SetPosition(100, 100);
         bar->SetProgress(c.progress);

@@ -162,7 +162,13 @@ local kWellCloseupItems = [[
 MakeDialog {
     GameWindow {
         name = "square"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/square";
-        -- The square as a scene window, behind everything the game window holds.
+        -- Thin clouds drift slowly over the sky, parted around the moon (column 51, row 7 of
+        -- the 16-pixel mesh).
+        Sky {
+            name = "sky"; image = "images/chapter/clouds"; x = 0; y = 0; speed = 0.01;
+            horzVCount = 65; vertVCount = 13; holes = { { x = 51; y = 7; r = 6 } };
+        },
+        -- The square as a scene window, over the sky and behind everything else.
         ImageWindow {
             name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquareItems;
         },
@@ -185,13 +191,18 @@ MakeDialog {
         },
         Text {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "welcome";
+            font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
         },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
+        -- Five clicks on nothing show the padlock where the last one landed.
+        LockScreen {
+            name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
+            OnActive = "LockScreensShown = (LockScreensShown or 0) + 1";
+        },
     },
 }
 

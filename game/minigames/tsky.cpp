@@ -1,0 +1,239 @@
+// The sky window: scrolling, the lightning flashes, the hole mesh and drawing; and the game's
+// Lua functions GetSkyAlpha and SetSkyAnim.
+#include "game/minigames/tsky.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/ttexture.h"
+#include "core/script/tluatable.h"
+#include "game/core/gamemath.h"
+#include "game/core/tgame.h"
+#include "game/minigames/meshgrid.h"
+#include "game/ui/draw2d.h"
+
+using namespace LF50;
+
+namespace {
+
+// A description number as an int32, saturated (NaN is 0).
+int32_t SkyInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
+// A mesh vertex count within TSky::kMinLines .. kMaxLines; above is cut with a line.
+int32_t SkyLines(int32_t count, const char* tag)
+{
+    if (count > TSky::kMaxLines) {
+        LogLine(TString::Format("[TSky::PostChildrenInit] \"%s\" %d cut to %d: indices are 16-bit.", tag, count,
+                                TSky::kMaxLines));
+        return TSky::kMaxLines;
+    }
+    return std::max(count, TSky::kMinLines);
+}
+
+// The value's fractional part (sign kept) once its magnitude is above 1.
+float WrapOffset(float value)
+{
+    return std::fabs(value) > 1.0f ? std::fmod(value, 1.0f) : value;
+}
+
+} // namespace
+
+TSky::TSky() = default;
+
+TSky::~TSky() = default;
+
+TWindow* TSky::Create()
+{
+    return new (std::nothrow) TSky();
+}
+
+ClassId TSky::GetClassId()
+{
+    return MakeClassId(&TSky::Create);
+}
+
+bool TSky::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TModifyWindow::IsKindOf(id);
+}
+
+void TSky::PostChildrenInit(TWindowStyle& style)
+{
+    TModifyWindow::PostChildrenInit(style);
+    mSpeed = static_cast<float>(style.GetNumber("speed", 0.0));
+    mSpeedY = static_cast<float>(style.GetNumber("speedy", 0.0));
+    mSplash = static_cast<float>(style.GetNumber("splash", 0.0));
+    mFrequency = static_cast<float>(style.GetNumber("freq", 1.0));
+    if (!(mFrequency >= kMinFrequency))
+        mFrequency = 0.0f;
+    mHorizontal = SkyLines(style.GetInt("horzVCount", kMinLines), "horzVCount");
+    mVertical = SkyLines(style.GetInt("vertVCount", kMinLines), "vertVCount");
+    if (std::unique_ptr<TLuaTable> holes = style.GetTable("holes")) {
+        for (int32_t i = 1;; ++i) {
+            std::unique_ptr<TLuaTable> hole = holes->GetTable(i);
+            if (hole == nullptr)
+                break;
+            mHoles.push_back(Hole{SkyInt(hole->GetNumber("x", 0.0)), SkyInt(hole->GetNumber("y", 0.0)),
+                                  SkyInt(hole->GetNumber("r", 0.0))});
+        }
+    }
+    LoadTexture();
+    if (!mHoles.empty())
+        BuildHoleMesh();
+    StartAnimation(kPeriodMs);
+}
+
+void TSky::BuildHoleMesh()
+{
+    const int32_t h = mHorizontal;
+    const int32_t v = mVertical;
+    const int32_t count = h * v;
+    const int32_t indexCount = (h - 1) * (v - 1) * 6;
+    mBase.reset(new (std::nothrow) TVertex2d[static_cast<size_t>(count)]());
+    mVertices.reset(new (std::nothrow) TVertex2d[static_cast<size_t>(count)]());
+    mIndices.reset(new (std::nothrow) uint16_t[static_cast<size_t>(indexCount)]());
+    if (mBase == nullptr || mVertices == nullptr || mIndices == nullptr) {
+        LogLine(TString::Format("[TSky::PostChildrenInit] No memory for %d vertices.", count));
+        mBase.reset();
+        mVertices.reset();
+        mIndices.reset();
+        return;
+    }
+    mVertexCount = count;
+    mIndexCount = indexCount;
+    mTriangleCount = (h - 1) * (v - 1) * 2;
+    const float width = static_cast<float>(GetRect().GetWidth());
+    const float height = static_cast<float>(GetRect().GetHeight());
+    const float stepX = width / static_cast<float>(h - 1);
+    const float stepY = height / static_cast<float>(v - 1);
+    for (int32_t j = 0; j < v; ++j) {
+        for (int32_t i = 0; i < h; ++i) {
+            const float x = static_cast<float>(i) * stepX;
+            const float y = static_cast<float>(j) * stepY;
+            uint32_t alpha = 255;
+            for (const Hole& hole : mHoles) {
+                const double dx = double(i) - hole.mX;
+                const double dy = double(j) - hole.mY;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d < hole.mR)
+                    alpha = std::min(alpha, static_cast<uint32_t>(std::lround(255.0 * d / hole.mR)));
+            }
+            // An empty window has no extent to divide by: its coordinates stay at 0.
+            mBase[j * h + i] = TVertex2d{x,
+                                         y,
+                                         0.0f,
+                                         TColor32((alpha << 24) | 0x00FFFFFFu),
+                                         width > 0.0f ? x / width : 0.0f,
+                                         height > 0.0f ? y / height : 0.0f};
+        }
+    }
+    uint16_t* index = mIndices.get();
+    for (int32_t j = 0; j + 1 < v; ++j) {
+        for (int32_t i = 0; i + 1 < h; ++i) {
+            const auto k = static_cast<uint16_t>(j * h + i);
+            const auto below = static_cast<uint16_t>(k + h);
+            *index++ = k;
+            *index++ = static_cast<uint16_t>(k + 1);
+            *index++ = below;
+            *index++ = below;
+            *index++ = static_cast<uint16_t>(k + 1);
+            *index++ = static_cast<uint16_t>(below + 1);
+        }
+    }
+}
+
+void TSky::Update(float seconds)
+{
+    mOffsetX = WrapOffset(mOffsetX + mSpeed * seconds);
+    mOffsetY = WrapOffset(mOffsetY + mSpeedY * seconds);
+    TWindowManager::RequestRedraw();
+    if (!(mSplash > 0.0f))
+        return;
+    mFlashClock += seconds;
+    if (mFlashClock < mRiseTime)
+        mFlashLevel = mFlashStart + (mFlashPeak - mFlashStart) * std::clamp(mFlashClock / mRiseTime, 0.0f, 1.0f);
+    else
+        mFlashLevel -= seconds;
+    mFlashLevel = std::clamp(mFlashLevel, 0.0f, 1.0f);
+    mTimeToFlash -= seconds;
+    if (mTimeToFlash < 0.0f || mRiseTime == 0.0f)
+        StartFlash();
+    SetAlpha(std::clamp(mFlashLevel * 0.7f * mSplash, 0.0f, 1.0f));
+}
+
+void TSky::StartFlash()
+{
+    if (mFrequency == 0.0f) {
+        // Without a frequency the rise and the wait are endless: the level stays where the first
+        // flash started, at 0.
+        mFlashLevel = 0.0f;
+        mRiseTime = INFINITY;
+        mTimeToFlash = INFINITY;
+        mFlashClock = 0.0f;
+        return;
+    }
+    mFlashStart = mFlashLevel;
+    mFlashPeak = std::clamp(static_cast<float>(GameRand() % 101) / 100.0f + mFlashLevel, 0.5f, 1.0f);
+    mRiseTime = static_cast<float>(GameRand() % 6) / 100.0f + 0.05f / mFrequency;
+    ++mFlashCounter;
+    mTimeToFlash = static_cast<float>(GameRand() % 51) / (mFrequency * 100.0f) + 0.1f;
+    if (mFlashCounter > 2) {
+        // The pause after a group of three.
+        mFlashCounter = 0;
+        mTimeToFlash += static_cast<float>(GameRand() % 201) / 100.0f + 0.5f;
+    }
+    mFlashClock = 0.0f;
+}
+
+void TSky::Draw()
+{
+    LoadTexture();
+    if (mTexture == nullptr)
+        return;
+    const float alpha = GetFinalAlpha();
+    TDraw2DState& state = GetDraw2DState();
+    const int32_t savedAddress = state.mAddressMode;
+    state.mAddressMode = 1;
+    state.mTextureOffset = TVec2(mOffsetX, mOffsetY);
+    const TRect global = GetGlobalRect();
+    const TColor colour(1.0f, 1.0f, 1.0f, alpha);
+    if (mBase == nullptr) {
+        const TRect whole(global.left, global.top, SaturatedSum(global.left, mTexture->GetWidth()),
+                          SaturatedSum(global.top, mTexture->GetHeight()));
+        DrawImageRotated2D(whole, mTexture, colour);
+    } else {
+        const float clamped = ClampUnit(alpha);
+        for (int32_t i = 0; i < mVertexCount; ++i) {
+            TVertex2d vertex = mBase[i];
+            vertex.u += mOffsetX;
+            vertex.v += mOffsetY;
+            const auto a = static_cast<uint32_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * clamped));
+            vertex.color.SetAlpha(static_cast<uint8_t>(a));
+            mVertices[i] = vertex;
+        }
+        DrawImagePart2D(global, mTexture, colour, mVertices.get(), mVertexCount, mIndices.get(), mIndexCount);
+    }
+    state.mTextureOffset = TVec2(0.0f, 0.0f);
+    state.mAddressMode = savedAddress;
+}
+
+float TGame::GetSkyAlpha(TString name)
+{
+    const TWindowRGBA* window = AsWindowRGBA(FindByName(name));
+    return window != nullptr ? window->GetAlpha() : 0.0f;
+}
+
+void TGame::SetSkyAnim(TString /*name*/, bool /*on*/)
+{
+    // The game's sky keeps its animation task from set-up to destruction; only the screen
+    // saver's starts and stops.
+}

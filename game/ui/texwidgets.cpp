@@ -1,0 +1,367 @@
+// The game's text, button and edit windows.
+#include "game/ui/texwidgets.h"
+
+#include <utility>
+
+#include "core/foundation/tdesignsize.h"
+#include "core/gui/tmodalwindow.h"
+#include "core/gui/ttextgraphic.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/trenderer.h"
+#include "core/script/luaquote.h"
+#include "core/script/tluafunction.h"
+#include "game/core/tgame.h"
+#include "game/ui/gametext.h"
+#include "game/ui/twindowrgba.h"
+
+using namespace LF50;
+
+namespace {
+
+const TColor kNoLabelColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+// The nearest ancestor that is a game window, or null.
+TWindowRGBA* GameWindowAbove(const TWindow& window)
+{
+    for (TWindow* parent = window.GetParent(); parent != nullptr; parent = parent->GetParent()) {
+        if (parent->IsKindOf(TWindowRGBA::GetClassId()))
+            return static_cast<TWindowRGBA*>(parent);
+    }
+    return nullptr;
+}
+
+void SetVisible(TWindow& window, bool visible)
+{
+    const uint32_t flags = window.GetFlags();
+    window.SetFlags(visible ? flags | TWindow::kFlagVisible : flags & ~TWindow::kFlagVisible);
+}
+
+bool IsAsciiAlphaNumericOrSpace(uint32_t code)
+{
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') ||
+           code == ' ';
+}
+
+} // namespace
+
+void CallWidgetFunction(const TWindow& window, const TLuaFunction* function)
+{
+    if (gGame != nullptr) {
+        gGame->SetLuaString("currentButtonName", window.GetName());
+    } else if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript()) {
+        // Before the game window exists (menus, dialogs) the window script holds the name.
+        manager->GetScript()->DoLuaString(TString("currentButtonName=") + QuoteForLua(window.GetName()).c_str());
+    }
+    if (function != nullptr)
+        function->Call(0, 0);
+}
+
+// --- TExText ---
+
+TExText::TExText() = default;
+
+TExText::~TExText() = default;
+
+TWindow* TExText::Create()
+{
+    return new TExText();
+}
+
+ClassId TExText::GetClassId()
+{
+    return MakeClassId(&TExText::Create);
+}
+
+bool TExText::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TText::IsKindOf(id);
+}
+
+void TExText::PostChildrenInit(TWindowStyle& style)
+{
+    TWindow::PostChildrenInit(style);
+    mMouseClick = style.GetFunction("mouseclick");
+    mMouseOver = style.GetFunction("mouseover");
+    mMouseLeave = style.GetFunction("mouseleave");
+    mClip = style.GetBool("clip", true);
+    mClipByParent = style.GetBool("clipByParent", false);
+    const float angle = static_cast<float>(style.GetNumber("angle", 0.0));
+    if (angle != 0.0f && GetTextGraphic() != nullptr) {
+        const auto halfWidth = static_cast<int32_t>(style.GetNumber("w", 0.0) / 2.0);
+        const auto halfHeight = static_cast<int32_t>(style.GetNumber("h", 0.0) / 2.0);
+        GetTextGraphic()->SetRotation(angle, halfWidth, halfHeight);
+    }
+    if (!style.GetBool("enabled", true))
+        SetVisible(*this, false);
+}
+
+void TExText::Draw()
+{
+    TWindowRGBA* gameWindow = GameWindowAbove(*this);
+    if (gameWindow != nullptr)
+        SetAlpha(gameWindow->GetFinalAlpha());
+    // The window manager restores viewport and clip after this window's subtree.
+    if (TRenderer* renderer = TRenderer::Existing()) {
+        if (!mClip) {
+            const TVec3 offset = renderer->GetScreenOffset();
+            const TRect screen(0, 0, kDesignWidth, kDesignHeight);
+            renderer->SetViewport(screen);
+            renderer->SetClipRect(screen);
+            // The viewport change resets the offset: the text stays where it is on the screen.
+            renderer->SetScreenOffset(offset);
+        } else if (mClipByParent && gameWindow != nullptr) {
+            renderer->SetClipRect(gameWindow->GetGlobalRect());
+        }
+    }
+    TText::Draw();
+}
+
+bool TExText::OnMouseDown(const TPoint& point)
+{
+    if (mMouseClick != nullptr)
+        CallWidgetFunction(*this, mMouseClick.get());
+    return TText::OnMouseDown(point);
+}
+
+bool TExText::OnMouseMove(const TPoint& point)
+{
+    if (!mHovering && mMouseOver != nullptr) {
+        SetMouseTracking(true);
+        mHovering = true;
+        CallWidgetFunction(*this, mMouseOver.get());
+    }
+    return TText::OnMouseMove(point);
+}
+
+bool TExText::OnMouseLeave()
+{
+    if (mHovering)
+        SetMouseTracking(false);
+    mHovering = false;
+    // Every leave the manager delivers runs it, also without an over before.
+    if (mMouseLeave != nullptr)
+        CallWidgetFunction(*this, mMouseLeave.get());
+    return TText::OnMouseLeave();
+}
+
+// --- TExButton ---
+
+TExButton::TExButton() = default;
+
+TExButton::~TExButton() = default;
+
+TWindow* TExButton::Create()
+{
+    return new TExButton();
+}
+
+ClassId TExButton::GetClassId()
+{
+    return MakeClassId(&TExButton::Create);
+}
+
+bool TExButton::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TButton::IsKindOf(id);
+}
+
+void TExButton::PostChildrenInit(TWindowStyle& style)
+{
+    TButton::PostChildrenInit(style);
+    mTipText = style.GetString("TipText", "");
+    mMouseOver = style.GetFunction("mouseover");
+    mMouseLeave = style.GetFunction("mouseleave");
+    const TColor labelColor = GetLabelColor();
+    mColorOver = style.GetColor("ColorOver", labelColor);
+    mColorLeave = style.GetColor("ColorLeave", labelColor);
+    SetLabelColor(mColorLeave);
+    const auto textWidth = static_cast<float>(style.GetNumber("textwidth", GetWidth()));
+    const auto textHeight = static_cast<float>(style.GetNumber("textheight", GetHeight()));
+    // Also at 0: a label whose description turned it is set straight.
+    SetLabelRotation(static_cast<float>(style.GetNumber("angle", 0.0)));
+    OffsetLabel(textWidth, textHeight);
+    if (!style.GetBool("enabled", true))
+        SetVisible(*this, false);
+}
+
+bool TExButton::OnMouseMove(const TPoint& point)
+{
+    if (!mTipText.IsEmpty() && gGame != nullptr) {
+        gGame->SetTipFixed(true);
+        gGame->SetTip(LookUpGameText(mTipText), 0, 0, 0, 0);
+        gGame->SetTipPos(TPoint(GetRect().left + point.x + kTipOffset, GetRect().top + point.y - kTipOffset));
+    }
+    if (LeaveIfOutside(point))
+        return false;
+    if (GetState() == kUp) {
+        SetState(kRollover);
+        SetMouseTracking(true);
+    }
+    return true;
+}
+
+void TExButton::ShowState(int32_t newState, int32_t oldState)
+{
+    TButton::ShowState(newState, oldState);
+    if (newState == oldState)
+        return;
+    if (newState == kRollover) {
+        SetLabelColor(mColorOver);
+        if (mMouseOver != nullptr)
+            CallWidgetFunction(*this, mMouseOver.get());
+    } else if (newState == kDown) {
+        CallWidgetFunction(*this, nullptr);
+    } else if (newState == kUp) {
+        if (mMouseLeave != nullptr)
+            CallWidgetFunction(*this, mMouseLeave.get());
+        if (gGame != nullptr) {
+            gGame->SetTipFixed(false);
+            gGame->SetTip(TString(), 0, 0, 0, 0);
+        }
+        SetLabelColor(mColorLeave);
+    }
+}
+
+TText* TExButton::FindLabel()
+{
+    TWindow* label = FindByName("label");
+    return label != nullptr && label->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(label) : nullptr;
+}
+
+TColor TExButton::GetLabelColor()
+{
+    TText* label = FindLabel();
+    return label != nullptr && label->GetTextGraphic() != nullptr ? label->GetTextGraphic()->GetColor()
+                                                                    : kNoLabelColor;
+}
+
+void TExButton::SetLabelColor(const TColor& color)
+{
+    if (TText* label = FindLabel())
+        label->SetColor(color);
+}
+
+void TExButton::SetLabelRotation(float degrees)
+{
+    TText* label = FindLabel();
+    if (label == nullptr || label->GetTextGraphic() == nullptr)
+        return;
+    const auto halfWidth = static_cast<int32_t>(static_cast<uint32_t>(label->GetWidth()) >> 1);
+    const auto halfHeight = static_cast<int32_t>(static_cast<uint32_t>(label->GetHeight()) >> 1);
+    label->GetTextGraphic()->SetRotation(degrees, halfWidth, halfHeight);
+}
+
+void TExButton::OffsetLabel(float textWidth, float textHeight)
+{
+    TText* label = FindLabel();
+    if (label == nullptr)
+        return;
+    const auto dx = static_cast<int32_t>((textWidth - static_cast<float>(label->GetWidth())) / 2.0f);
+    const auto dy = static_cast<int32_t>((textHeight - static_cast<float>(label->GetHeight())) / 2.0f);
+    label->SetPosition(label->GetRect().left + dx, label->GetRect().top + dy);
+    TWindowManager::RequestRedraw();
+}
+
+// --- TCustomTextEdit ---
+
+TCustomTextEdit::TCustomTextEdit() = default;
+
+TCustomTextEdit::~TCustomTextEdit() = default;
+
+TWindow* TCustomTextEdit::Create()
+{
+    return new TCustomTextEdit();
+}
+
+ClassId TCustomTextEdit::GetClassId()
+{
+    return MakeClassId(&TCustomTextEdit::Create);
+}
+
+bool TCustomTextEdit::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TTextEdit::IsKindOf(id);
+}
+
+void TCustomTextEdit::Init(TWindowStyle& style)
+{
+    mCleared = !style.GetBool("clearinitial", false);
+    mEnableWindow = style.GetString("enablewindow", "");
+    TTextEdit::Init(style);
+}
+
+void TCustomTextEdit::PostChildrenInit(TWindowStyle& style)
+{
+    TWindow::PostChildrenInit(style);
+    mAlphaOnly = style.GetBool("alphaonly", false);
+    mOnEnter = style.GetFunction("OnEnter");
+}
+
+bool TCustomTextEdit::OnMouseUp(const TPoint& point)
+{
+    if (!mCleared) {
+        mCleared = true;
+        SetText("");
+        return true;
+    }
+    return TTextEdit::OnMouseUp(point);
+}
+
+bool TCustomTextEdit::FilterInput(int32_t kind, uint32_t key)
+{
+    if (!mCleared) {
+        mCleared = true;
+        SetText("");
+        // The engine's move would step back from the cursor of the text just cleared.
+        if (kind == kFilterMove)
+            return false;
+    }
+    if (kind == kFilterEnter && mOnEnter != nullptr) {
+        mOnEnter->Call(0, 0);
+        return true;
+    }
+    if (kind == kFilterInsert) {
+        if (mAlphaOnly && !IsAsciiAlphaNumericOrSpace(key))
+            return false;
+        if (!TTextEdit::FilterInput(kind, key))
+            return false;
+        UpdateEnableWindow(1);
+        return true;
+    }
+    if (!TTextEdit::FilterInput(kind, key))
+        return false;
+    if (kind == kFilterMove && key == 8)
+        UpdateEnableWindow(-1);
+    return true;
+}
+
+void TCustomTextEdit::UpdateEnableWindow(int32_t change)
+{
+    if (mEnableWindow.IsEmpty())
+        return;
+    TModalWindow* modal = GetModal();
+    TWindow* window = modal != nullptr ? modal->FindByName(mEnableWindow) : nullptr;
+    if (window == nullptr)
+        return;
+    SetVisible(*window, GetText().Length() + change >= 1);
+    TWindowManager::RequestRedraw();
+}
+
+// --- TExTextEdit ---
+
+TWindow* TExTextEdit::Create()
+{
+    return new TExTextEdit();
+}
+
+ClassId TExTextEdit::GetClassId()
+{
+    return MakeClassId(&TExTextEdit::Create);
+}
+
+bool TExTextEdit::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TTextEdit::IsKindOf(id);
+}

@@ -1,0 +1,334 @@
+// The main menu, the options dialog and the player choice dialog.
+#include "game/ui/tfrontend.h"
+
+#include <string>
+
+#include <lua.hpp>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/tbutton.h"
+#include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowstyle.h"
+#include "core/media/tprefsdb.h"
+#include "core/media/tsound.h"
+#include "core/media/tsoundinstance.h"
+#include "core/script/luabinding.h"
+#include "core/script/luaquote.h"
+#include "core/script/tmessage.h"
+#include "core/script/tstringtable.h"
+#include "game/core/tgame.h"
+#include "game/ui/gametext.h"
+#include "game/ui/tsettings.h"
+#include "game/ui/tsoundcontoller.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr const char* kMainMenuMusic = "audio/music/mainmenumusic.ogg?group=1";
+constexpr int32_t kMainMenuStepMs = 20;
+
+// The dialogs the Lua functions reach: the newest of each class, null once it is gone.
+TOptions* gNewestOptions = nullptr;
+TChoosePlayer* gNewestChoosePlayer = nullptr;
+
+template <class T>
+T* FindBelow(TWindow& window, const char* name)
+{
+    TWindow* found = window.FindByName(name);
+    return found != nullptr && found->IsKindOf(T::GetClassId()) ? static_cast<T*>(found) : nullptr;
+}
+
+void SetVisibleFlag(TWindow& window, bool visible)
+{
+    const uint32_t flags = window.GetFlags();
+    window.SetFlags(visible ? flags | TWindow::kFlagVisible : flags & ~TWindow::kFlagVisible);
+}
+
+TOptions* OptionsFor(const char* function)
+{
+    if (gNewestOptions == nullptr)
+        LogLine(TString::Format("[%s] No options dialog is open.", function));
+    return gNewestOptions;
+}
+
+TChoosePlayer* ChoosePlayerFor(const char* function)
+{
+    if (gNewestChoosePlayer == nullptr)
+        LogLine(TString::Format("[%s] No player choice dialog is open.", function));
+    return gNewestChoosePlayer;
+}
+
+void LuaApplyUserSettings()
+{
+    if (TOptions* options = OptionsFor("ApplyUserSettings"))
+        options->ApplyUserSettings();
+}
+
+void LuaSaveVolumes()
+{
+    if (TOptions* options = OptionsFor("SaveVolumes"))
+        options->SaveVolumes();
+}
+
+void LuaSetPlayerChoices()
+{
+    if (TChoosePlayer* dialog = ChoosePlayerFor("SetPlayerChoices"))
+        dialog->SetPlayerChoices();
+}
+
+int LuaGetCurrentSelectedUser()
+{
+    TChoosePlayer* dialog = ChoosePlayerFor("GetCurrentSelectedUser");
+    return dialog != nullptr ? dialog->GetCurrentSelectedUser() : 0;
+}
+
+TString LuaGetSelectedPlayerName()
+{
+    TChoosePlayer* dialog = ChoosePlayerFor("GetSelectedPlayerName");
+    TSettings* settings = TSettings::Instance();
+    if (dialog == nullptr || settings == nullptr)
+        return TString();
+    return settings->GetUserName(dialog->GetCurrentSelectedUser());
+}
+
+template <class F>
+void RegisterFrontEndFunction(const char* name, F function)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    if (script == nullptr)
+        return;
+    lua_State* L = script->GetLuaState();
+    PushLuaClosure(L, function);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+} // namespace
+
+// --- TMainMenu ---
+
+TMainMenu::TMainMenu()
+{
+    if (std::shared_ptr<TSound> music = TSound::Get(kMainMenuMusic, false))
+        mMusic = music->Play(false, 0.0f);
+}
+
+TMainMenu::~TMainMenu()
+{
+    if (mMusic != nullptr && !mMusic->IsStopping())
+        mMusic->Stop(kMusicFadeOutSeconds);
+}
+
+TWindow* TMainMenu::Create()
+{
+    return new TMainMenu();
+}
+
+ClassId TMainMenu::GetClassId()
+{
+    return MakeClassId(&TMainMenu::Create);
+}
+
+bool TMainMenu::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindow::IsKindOf(id);
+}
+
+void TMainMenu::PostChildrenInit(TWindowStyle& style)
+{
+    ShowWelcome();
+    // Only the engine window's tags: the game window's and the picture's defaults stay.
+    TWindow::PostChildrenInit(style);
+    StartAnimation(kMainMenuStepMs);
+}
+
+void TMainMenu::ShowWelcome()
+{
+    TSettings* settings = TSettings::Instance();
+    if (settings == nullptr || settings->GetNumUsers() == 0) {
+        for (const char* name : {"welcome", "changeplayer"}) {
+            if (TWindow* window = FindByName(name))
+                SetVisibleFlag(*window, false);
+        }
+        return;
+    }
+    TText* welcome = FindBelow<TText>(*this, "welcome");
+    if (welcome == nullptr)
+        return;
+    const TWindowManager* manager = TWindowManager::Instance();
+    TStringTable* table =
+        manager != nullptr && manager->GetLinks().mStringTables ? manager->GetLinks().mStringTables() : nullptr;
+    // The name is shown as stored; markup in it is the player's own display.
+    welcome->SetText(table != nullptr ? table->GetText("welcome", settings->GetCurrentUserName())
+                                      : LookUpGameText("welcome"));
+}
+
+// --- TOptions ---
+
+TOptions::TOptions()
+{
+    gNewestOptions = this;
+    RegisterFrontEndFunction("ApplyUserSettings", &LuaApplyUserSettings);
+    RegisterFrontEndFunction("SaveVolumes", &LuaSaveVolumes);
+}
+
+TOptions::~TOptions()
+{
+    if (gNewestOptions == this)
+        gNewestOptions = nullptr;
+    if (mSoundCheck != nullptr)
+        mSoundCheck->Stop(0.0f);
+}
+
+TWindow* TOptions::Create()
+{
+    return new TOptions();
+}
+
+ClassId TOptions::GetClassId()
+{
+    return MakeClassId(&TOptions::Create);
+}
+
+bool TOptions::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindow::IsKindOf(id);
+}
+
+void TOptions::PostChildrenInit(TWindowStyle& style)
+{
+    ApplyUserSettings();
+    TWindow::PostChildrenInit(style);
+    const TString soundCheck = style.GetString("soundcheck", TString());
+    if (!soundCheck.IsEmpty())
+        mSoundCheck = TSound::Get(soundCheck + "?group=0", false);
+}
+
+void TOptions::ApplyUserSettings()
+{
+    TSettings* settings = TSettings::Instance();
+    if (settings == nullptr)
+        return;
+    if (TButton* button = FindBelow<TButton>(*this, "fullscreen"))
+        button->SetOn(settings->IsFullScreen());
+    if (TButton* button = FindBelow<TButton>(*this, "customcursor"))
+        button->SetOn(settings->IsCustomCursor());
+    if (TButton* button = FindBelow<TButton>(*this, "letterbox")) {
+        button->SetOn(settings->IsLetterbox());
+        if (!settings->IsFullScreen())
+            SetVisibleFlag(*button, false);
+    }
+    if (TButton* button = FindBelow<TButton>(*this, "mutebox"))
+        button->SetOn(settings->GetPropertyInt("soundoff", 0) == 1);
+    if (TSlider* slider = FindBelow<TSlider>(*this, "sfxlevelslider"))
+        slider->SetValue(static_cast<float>(settings->GetPropertyInt("soundlevel", 500)) * 0.001f, false);
+    if (TSlider* slider = FindBelow<TSlider>(*this, "musiclevelslider"))
+        slider->SetValue(static_cast<float>(settings->GetPropertyInt("musiclevel", 500)) * 0.001f, false);
+}
+
+void TOptions::SaveVolumes()
+{
+    TSettings* settings = TSettings::Instance();
+    if (settings == nullptr)
+        return;
+    if (TSlider* slider = FindBelow<TSlider>(*this, "sfxlevelslider"))
+        settings->SetPropertyInt("soundlevel", static_cast<int32_t>(slider->GetValue() * 1000.0f));
+    if (TSlider* slider = FindBelow<TSlider>(*this, "musiclevelslider"))
+        settings->SetPropertyInt("musiclevel", static_cast<int32_t>(slider->GetValue() * 1000.0f));
+}
+
+bool TOptions::OnMessage(TMessage* message)
+{
+    if (message == nullptr)
+        return false;
+    const bool effects = message->GetName() == "sfxlevelslider";
+    const bool music = message->GetName() == "musiclevelslider";
+    if (message->GetType() == TMessage::kSliderValChanged && (effects || music)) {
+        TSlider* slider = FindBelow<TSlider>(*this, effects ? "sfxlevelslider" : "musiclevelslider");
+        if (slider == nullptr)
+            return false;
+        TSoundContoller::Instance().SetGroupLevel(effects ? 0 : 1, slider->GetValue());
+        return true;
+    }
+    if (message->GetType() == TMessage::kSliderMouseUp && effects) {
+        if (mSoundCheckPlaying != nullptr)
+            mSoundCheckPlaying->Stop(0.0f);
+        if (mSoundCheck != nullptr)
+            mSoundCheckPlaying = mSoundCheck->Play(false, 0.0f);
+    }
+    return false;
+}
+
+bool TOptions::OnMouseMove(const TPoint& /*point*/)
+{
+    if (gGame != nullptr)
+        gGame->UpdateCursor(false);
+    return false;
+}
+
+// --- TChoosePlayer ---
+
+TChoosePlayer::TChoosePlayer()
+{
+    gNewestChoosePlayer = this;
+    RegisterFrontEndFunction("SetPlayerChoices", &LuaSetPlayerChoices);
+    RegisterFrontEndFunction("GetCurrentSelectedUser", &LuaGetCurrentSelectedUser);
+    RegisterFrontEndFunction("GetSelectedPlayerName", &LuaGetSelectedPlayerName);
+}
+
+TChoosePlayer::~TChoosePlayer()
+{
+    if (gNewestChoosePlayer == this)
+        gNewestChoosePlayer = nullptr;
+}
+
+TWindow* TChoosePlayer::Create()
+{
+    return new TChoosePlayer();
+}
+
+ClassId TChoosePlayer::GetClassId()
+{
+    return MakeClassId(&TChoosePlayer::Create);
+}
+
+bool TChoosePlayer::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindow::IsKindOf(id);
+}
+
+void TChoosePlayer::PostChildrenInit(TWindowStyle& style)
+{
+    TWindow::PostChildrenInit(style);
+    SetPlayerChoices();
+}
+
+void TChoosePlayer::SetPlayerChoices()
+{
+    TSettings* settings = TSettings::Instance();
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    if (settings == nullptr || script == nullptr)
+        return;
+    const int32_t count = settings->GetNumUsers();
+    std::string names = "{";
+    for (int32_t i = 0; i < count && i < kShownPlayers; ++i)
+        names += QuoteForLua(settings->GetUserName(i)) + ",";
+    names += "}";
+    script->DoLuaString(TString::Format("UpdatePlayerChoices( %d, %d, %s )", count, settings->GetCurrentUser(),
+                                        TString(names.c_str())));
+}
+
+int32_t TChoosePlayer::GetCurrentSelectedUser()
+{
+    for (int32_t i = 0; i < kShownPlayers; ++i) {
+        const TButton* button = FindBelow<TButton>(*this, TString::Format("button%d", i).CStr());
+        if (button != nullptr && button->IsOn())
+            return i;
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+// The front end: the main menu (its music and the welcome line with the player's name), the
+// options dialog (its controls tied to the player's stored options and the sound levels) and the
+// player choice dialog (the stored names handed to its script). Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "core/gui/twindow.h"
+#include "game/ui/tmodifywindow.h"
+
+namespace LF50 {
+class TSound;
+class TSoundInstance;
+} // namespace LF50
+
+// Window type "MainMenu". Its music starts when it is made and fades out over 1 s when it goes.
+class TMainMenu : public TModifyWindow {
+public:
+    static constexpr float kMusicFadeOutSeconds = 1.0f;
+
+    TMainMenu();
+    ~TMainMenu() override;
+
+    static LF50::TWindow* Create();
+    static LF50::ClassId GetClassId();
+    const char* GetClassName() const override { return "TMainMenu"; }
+    // Only its own class and the engine window's: game windows inside it keep their own alpha.
+    bool IsKindOf(LF50::ClassId id) const override;
+
+    // The welcome line, then only the engine window's tags; steps every 20 ms.
+    void PostChildrenInit(LF50::TWindowStyle& style) override;
+
+    // Null when the music did not start.
+    const std::shared_ptr<LF50::TSoundInstance>& GetMusic() const { return mMusic; }
+
+private:
+    void ShowWelcome();
+
+    std::shared_ptr<LF50::TSoundInstance> mMusic;
+};
+
+// Window type "OptionsWindow". Binds the Lua functions ApplyUserSettings and SaveVolumes to the
+// newest options dialog.
+class TOptions : public LF50::TWindow {
+public:
+    TOptions();
+    ~TOptions() override;
+
+    static LF50::TWindow* Create();
+    static LF50::ClassId GetClassId();
+    const char* GetClassName() const override { return "TOptions"; }
+    bool IsKindOf(LF50::ClassId id) const override;
+
+    // Shows the stored options, then reads the description and "soundcheck".
+    void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // The sliders' changes set the sound levels; a release of the effects slider replays the
+    // sound check and goes on to the script.
+    bool OnMessage(LF50::TMessage* message) override;
+    // Keeps the game's cursor current; never consumes the move.
+    bool OnMouseMove(const LF50::TPoint& point) override;
+
+    // The full screen, cursor, letterbox and mute buttons and both level sliders from the
+    // current player's options; the sliders tell the dialog, which applies the levels.
+    void ApplyUserSettings();
+    // The sliders' values x 1000, truncated, as the player's levels.
+    void SaveVolumes();
+
+private:
+    std::shared_ptr<LF50::TSound> mSoundCheck;
+    std::shared_ptr<LF50::TSoundInstance> mSoundCheckPlaying;
+};
+
+// Window type "ChoosePlayerWindow". Binds SetPlayerChoices, GetCurrentSelectedUser and
+// GetSelectedPlayerName to the newest choice dialog.
+class TChoosePlayer : public LF50::TWindow {
+public:
+    static constexpr int32_t kShownPlayers = 10;
+
+    TChoosePlayer();
+    ~TChoosePlayer() override;
+
+    static LF50::TWindow* Create();
+    static LF50::ClassId GetClassId();
+    const char* GetClassName() const override { return "TChoosePlayer"; }
+    bool IsKindOf(LF50::ClassId id) const override;
+
+    // The description, then SetPlayerChoices.
+    void PostChildrenInit(LF50::TWindowStyle& style) override;
+
+    // Runs "UpdatePlayerChoices( count, current, {'name',...,} )" with the first ten names.
+    void SetPlayerChoices();
+    // The first of "button0" .. "button9" that is on; 0 when none is.
+    int32_t GetCurrentSelectedUser();
+};

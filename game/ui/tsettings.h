@@ -1,0 +1,129 @@
+// TSettings: the player profiles over the preferences store. The list of players and the current
+// one, per-player properties and save blobs (the game core's saves, the achievements record), the
+// sound options and the custom-cursor switch per player, full screen and letterbox for the
+// installation, and the scripts' Lua functions for all of it. One instance, made by the game's
+// start-up before any script runs. Main thread only; no locks.
+//
+// User indices follow the store: 0 .. count - 1 a player, -1 the global entry, -2 the current
+// player (the global entry while no player is current).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/foundation/tstring.h"
+
+namespace LF50 {
+class TButton;
+class TPrefsDB;
+class TScript;
+} // namespace LF50
+
+class TBuffer;
+class TCustomCursor;
+
+class TSettings {
+public:
+    // Null before Create and after Destroy.
+    static TSettings* Instance();
+    // Makes the instance (replacing an older one) with its Lua functions in the window script.
+    static TSettings* Create();
+    // Deletes the instance; the achievements registry goes with it.
+    static void Destroy();
+
+    TSettings();
+    virtual ~TSettings();
+    TSettings(const TSettings&) = delete;
+    TSettings& operator=(const TSettings&) = delete;
+
+    // The players.
+    int32_t GetCurrentUser();
+    int32_t GetNumUsers() const;
+    // "name" of the entry; empty when missing or out of range.
+    LF50::TString GetUserName(int32_t index);
+    LF50::TString GetCurrentUserName();
+    // Selects a player (-1: none); an index at or past the count changes nothing.
+    void SetCurrentUser(int32_t index);
+    // A new player with the current player's sound settings (the global ones when none), then
+    // selected. The name is stored as given.
+    void CreateNewUser(const LF50::TString& name);
+    // Removes the player and selects the one before it (the last one left when the first goes).
+    void DeleteUser(uint32_t index);
+    void ChangeCurrentUserName(const LF50::TString& name);
+    // True when a player's name equals name, ASCII letters compared without case.
+    bool IsNameInUse(const LF50::TString& name);
+    // "curlevel" of the current player, 1 when none is current.
+    int32_t GetCurrentLevel();
+    void SetCurrentLevel(int32_t level);
+
+    // Per-player properties (of the global entry while no player is current), committed.
+    bool GetPropertyBool(const LF50::TString& key, bool defaultValue);
+    void SetPropertyBool(const LF50::TString& key, bool value);
+    int32_t GetPropertyInt(const LF50::TString& key, int32_t defaultValue);
+    void SetPropertyInt(const LF50::TString& key, int32_t value);
+    LF50::TString GetPropertyStr(const LF50::TString& key, const LF50::TString& defaultValue);
+    void SetPropertyStr(const LF50::TString& key, const LF50::TString& value);
+    // Bytes of a per-player value: false (buffer untouched) unless exactly count bytes are
+    // stored.
+    bool GetPropertyBinary(const LF50::TString& key, void* buffer, int32_t count);
+    void SetPropertyBinary(const LF50::TString& key, const void* data, int32_t count);
+
+    // Blob key: its size under key + "_data_size" and its bytes under key + "_data", written in
+    // one commit.
+    void SetPropertyBlob(const LF50::TString& key, const TBuffer& buffer);
+    // Reads the blob into buffer, position 0; false (one log line when damaged) when there is
+    // none or its stored bytes do not match its size.
+    bool LoadPropertyBlob(TBuffer& buffer, const LF50::TString& key);
+    bool HasPropertyBlob(const LF50::TString& key);
+    // The common save of the edition (ce: the collector's) exists for the current player.
+    bool IsGameProgressSaved(bool collectorsEdition);
+
+    // The achievements record of the current player.
+    void SaveAchievements();
+    void LoadAchievements();
+    // Every achievement built afresh from its description.
+    void ResetAchievements();
+    // Reads the description file, then the current player's record.
+    void InitAchievements(const LF50::TString& fileName);
+
+    // Sound: levels 0..1000 as gains 0..1 of the effect and music groups, "soundoff" as mute.
+    float GetSoundVolume();
+    float GetMusicVolume();
+    void ApplyUserSoundSettings();
+    void CopyUserSoundSettings(int32_t from, int32_t to);
+    void ToggleSoundMute();
+    void ToggleCustomCursor();
+    bool IsCustomCursor();
+
+    // Display: the stored full screen and letterbox, the custom cursor window made once.
+    void ApplyDisplaySettings();
+    // Stores the new state and shows it on the "fullscreen" and "letterbox" buttons.
+    void OnFullScreenChanged(bool fullScreen);
+    bool ToggleFullScreen();
+    bool ToggleLetterbox();
+    bool IsFullScreen() const;
+    bool IsLetterbox() const;
+    // Pops the modal windows down to the bottom one.
+    void QuitToMainMenu();
+
+    int32_t GetCurrentGameMode() const { return mGameMode; }
+    // 0 or 1; other values are ignored.
+    void SetCurrentGameMode(uint32_t mode);
+    // Null before ApplyDisplaySettings; the window manager owns the window.
+    TCustomCursor* GetCustomCursor() const { return mCustomCursor; }
+    LF50::TPrefsDB* GetPrefs() const { return mPrefs.get(); }
+
+    // The button of that name below the screen window at any depth, or null.
+    static LF50::TButton* FindButton(const LF50::TString& name);
+    static void SetButtonOn(const LF50::TString& name, bool on);
+    static void SetWindowVisible(const LF50::TString& name, bool visible);
+
+private:
+    TCustomCursor* mCustomCursor = nullptr;
+    int32_t mGameMode = 0;
+    std::unique_ptr<LF50::TPrefsDB> mPrefs;
+};
+
+// Registers the profiles' Lua functions in the script. They reach the instance through
+// TSettings::Instance: once it is gone they log and answer false, 0 or "".
+void RegisterSettingsLua(LF50::TScript* script);

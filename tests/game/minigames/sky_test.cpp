@@ -1,0 +1,201 @@
+// The sky window: its hole mesh, the scroll and the seeded lightning on hand-given seconds, the
+// pixels of a hole and of a wrapped scroll, and the game's GetSkyAlpha and SetSkyAnim.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/core/gamemath.h"
+#include "game/core/tgame.h"
+#include "game/minigames/tsky.h"
+#include "game/ui/draw2d.h"
+#include "tests/support/gamedrawsupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/meshsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class SkyTest : public TMeshTest {
+protected:
+    void SetUp() override
+    {
+        TMeshTest::SetUp();
+        InitDraw2D();
+        SeedGameRand(7);
+        AddFlatImage("white.png", 200, 100, 0xFFFFFFFFu);
+    }
+    void TearDown() override
+    {
+        TMeshTest::TearDown();
+        ShutdownDraw2D();
+    }
+    TSky* MakeSky(const std::string& keys, TWindow* parent = nullptr)
+    {
+        return Make<TSky>("{ name = 'sky', x = 0, y = 0, " + keys + " }", parent);
+    }
+    static uint32_t At(const std::vector<uint32_t>& frame, int x, int y)
+    {
+        return frame.at(static_cast<size_t>(y) * 1024 + x);
+    }
+};
+
+TEST_F(SkyTest, AHoleFadesInLinearlyFromItsCentreVertex)
+{
+    TSky* sky = MakeSky("image = 'white.png', horzVCount = 5, vertVCount = 3, holes = { { x = 2, y = 1, r = 2 } }");
+    ASSERT_EQ(sky->GetVertexCount(), 15);
+    EXPECT_EQ(sky->GetIndexCount(), 48);
+    EXPECT_EQ(sky->GetTriangleCount(), 16);
+    EXPECT_EQ(sky->GetRect(), TRect(0, 0, 200, 100));
+    // Alpha bytes by row and column: round(255 d / r) within r of (row 1, column 2).
+    const uint8_t expected[3][5] = {{255, 180, 128, 180, 255}, {255, 128, 0, 128, 255}, {255, 180, 128, 180, 255}};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 5; ++i) {
+            const TVertex2d& v = sky->GetBaseVertices()[j * 5 + i];
+            EXPECT_EQ(v.color.GetAlpha(), expected[j][i]) << j << "," << i;
+            EXPECT_EQ(v.color.GetValue() & 0xFFFFFFu, 0xFFFFFFu);
+            EXPECT_FLOAT_EQ(v.x, 50.0f * i);
+            EXPECT_FLOAT_EQ(v.y, 50.0f * j);
+            EXPECT_FLOAT_EQ(v.u, 0.25f * i);
+            EXPECT_FLOAT_EQ(v.v, 0.5f * j);
+        }
+    }
+    // The last cell's triangles.
+    const uint16_t* tail = sky->GetIndices() + 42;
+    const uint16_t last[6] = {8, 9, 13, 13, 9, 14};
+    EXPECT_TRUE(std::equal(last, last + 6, tail));
+}
+
+TEST_F(SkyTest, MeshCountsLieInTwoToTwoHundredFiftySixAndNoHolesBuildNoMesh)
+{
+    struct Case {
+        const char* keys;
+        int32_t across, down, vertices;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"holes = { { x = 0, y = 0, r = 1 } }", 2, 2, 4, nullptr},
+        {"horzVCount = 1, vertVCount = -3, holes = { { r = 1 } }", 2, 2, 4, nullptr},
+        {"horzVCount = 300, vertVCount = 3, holes = { { r = 1 } }", 256, 3, 768, "\"horzVCount\" 300 cut to 256"},
+        {"horzVCount = 8, vertVCount = 8", 8, 8, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TLogCapture log;
+        TSky* sky = MakeSky(std::string("image = 'white.png', ") + c.keys);
+        EXPECT_EQ(sky->GetHorizontalCount(), c.across) << c.keys;
+        EXPECT_EQ(sky->GetVerticalCount(), c.down) << c.keys;
+        EXPECT_EQ(sky->GetVertexCount(), c.vertices) << c.keys;
+        if (c.logged != nullptr) {
+            EXPECT_EQ(log.Matching(c.logged).size(), 1u) << c.keys;
+        }
+        mScreen->DeleteChildren();
+    }
+}
+
+TEST_F(SkyTest, TheScrollKeepsItsFractionalPartEitherWay)
+{
+    TSky* sky = MakeSky("image = 'white.png', speed = 0.1, speedy = -0.3, alpha = 0.4");
+    sky->Update(5.0f);
+    EXPECT_NEAR(sky->GetOffsetX(), 0.5f, 1e-6);
+    EXPECT_NEAR(sky->GetOffsetY(), -1.5f + 1.0f, 1e-6);
+    // 0.1 a second is a whole width in 10 seconds: 1.05 wraps to 0.05, -0.5 - 1.65 to -0.15.
+    sky->Update(5.5f);
+    EXPECT_NEAR(sky->GetOffsetX(), 0.05f, 1e-6);
+    EXPECT_NEAR(sky->GetOffsetY(), -0.15f, 1e-6);
+    sky->Update(1.0f);
+    EXPECT_NEAR(sky->GetOffsetX(), 0.15f, 1e-6);
+    EXPECT_NEAR(sky->GetOffsetY(), -0.45f, 1e-6);
+    // Without a splash the alpha is the description's.
+    EXPECT_FLOAT_EQ(sky->GetAlpha(), 0.4f);
+}
+
+TEST_F(SkyTest, LightningFlashesInGroupsOfThreeAtMostSevenTenthsOfTheSplash)
+{
+    struct Case {
+        const char* keys;
+        float storedFrequency;
+        float highest;
+        float lowestPeak;
+    };
+    const Case cases[] = {
+        {"splash = 1", 1.0f, 0.7f, 0.3f},
+        {"splash = 0.5, freq = 2", 2.0f, 0.35f, 0.15f},
+        {"splash = 1, freq = 0.05", 0.0f, 0.0f, 0.0f},
+        {"splash = 1, freq = -1", 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        TSky* sky = MakeSky(std::string("image = 'white.png', ") + c.keys);
+        EXPECT_FLOAT_EQ(sky->GetFrequency(), c.storedFrequency) << c.keys;
+        float highest = 0.0f;
+        std::vector<int32_t> counters;
+        // Sixty seconds of 20 ms frames.
+        for (int frame = 0; frame < 3000; ++frame) {
+            const int32_t before = sky->GetFlashCounter();
+            sky->Update(0.02f);
+            highest = std::max(highest, sky->GetAlpha());
+            if (sky->GetFlashCounter() != before)
+                counters.push_back(sky->GetFlashCounter());
+            ASSERT_GE(sky->GetAlpha(), 0.0f) << c.keys;
+        }
+        EXPECT_LE(highest, c.highest + 1e-6) << c.keys;
+        EXPECT_GE(highest, c.lowestPeak) << c.keys;
+        if (c.storedFrequency > 0.0f) {
+            ASSERT_GE(counters.size(), 6u) << c.keys;
+            for (size_t i = 0; i < counters.size(); ++i)
+                EXPECT_EQ(counters[i], static_cast<int32_t>((i + 1) % 3)) << c.keys << " flash " << i;
+        } else {
+            EXPECT_TRUE(counters.empty()) << c.keys;
+        }
+        mScreen->DeleteChildren();
+    }
+}
+
+TEST_F(SkyTest, AHoleIsDrawnThroughAndTheScrollWrapsInPixels)
+{
+    TSky* holed = MakeSky("image = 'white.png', horzVCount = 5, vertVCount = 3, holes = { { x = 2, y = 1, r = 2 } }");
+    std::vector<uint32_t> frame = Render(*holed);
+    // Pixel centres lie half a pixel past the vertices.
+    EXPECT_TRUE(NearColour(At(frame, 100, 50), 0xFF000000u, 6));
+    EXPECT_NEAR(static_cast<int>(At(frame, 50, 50) & 0xFF), 128, 3);
+    EXPECT_TRUE(NearColour(At(frame, 0, 0), 0xFFFFFFFFu, 3));
+    EXPECT_EQ(At(frame, 201, 50), 0xFF000000u);
+    mScreen->DeleteChildren();
+
+    // Red is the column: a quarter turn of scroll shows column 64 at the left edge and wraps.
+    std::vector<uint32_t> columns(256 * 16);
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = 0xFF000000u | static_cast<uint32_t>(i % 256) << 16;
+    AddImage("columns.png", 256, 16, columns);
+    for (const char* holes : {"", ", holes = { { x = 9, y = 9, r = 1 } }"}) {
+        TSky* sky = MakeSky(std::string("image = 'columns.png', speed = 0.25") + holes);
+        sky->Update(1.0f);
+        frame = Render(*sky);
+        EXPECT_NEAR(static_cast<int>(At(frame, 0, 8) >> 16 & 0xFF), 64, 1) << holes;
+        EXPECT_NEAR(static_cast<int>(At(frame, 200, 8) >> 16 & 0xFF), 8, 1) << holes;
+        EXPECT_EQ(GetDraw2DState().mAddressMode, 0) << holes;
+        EXPECT_EQ(GetDraw2DState().mTextureOffset.x, 0.0f) << holes;
+        mScreen->DeleteChildren();
+    }
+}
+
+TEST_F(SkyTest, GetSkyAlphaReadsTheColourAlphaAndSetSkyAnimChangesNothing)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    TSky* sky = MakeSky("image = 'white.png', speed = 0.1", game);
+    EXPECT_EQ(Eval("return GetSkyAlpha('sky')"), "1");
+    sky->FadeTo(0.3f, 0.0f);
+    EXPECT_EQ(Eval("return string.format('%.2f', GetSkyAlpha('sky'))"), "0.30");
+    EXPECT_EQ(Eval("return GetSkyAlpha('nowhere')"), "0");
+    EXPECT_EQ(Eval("SetSkyAnim('sky', false); SetSkyAnim('nowhere', true)"), "");
+    EXPECT_EQ(Eval("return string.format('%.2f', GetSkyAlpha('sky'))"), "0.30");
+    // The sky's own task keeps running.
+    game->SetFrameDelta(1.0f);
+    EXPECT_TRUE(sky->Animate());
+    EXPECT_NEAR(sky->GetOffsetX(), 0.1f, 1e-6);
+}
+
+} // namespace
