@@ -20,6 +20,7 @@
 #include "game/core/tgame.h"
 #include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
+#include "game/ui/gameuiservices.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tfxsprite.h"
 #include "game/ui/tprogress.h"
@@ -295,7 +296,7 @@ void TBaseDialog::StepSkipTimer()
     SetSkipProgress(mSkipProgress, progress);
 }
 
-bool TBaseDialog::OnMouseDown(const TPoint& /*point*/)
+bool TBaseDialog::OnMouseDown(const TPoint& point)
 {
     if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() != nullptr) {
         if (game->TryDropOnOverlappedItem())
@@ -306,6 +307,16 @@ bool TBaseDialog::OnMouseDown(const TPoint& /*point*/)
     RunText(mLocateText);
     RunText(TString("Common_WindowClick(") + QuoteForLua(GetName()).c_str() + ")");
     RunText("if GameInfo then GameInfo.gameItemPreClick() end");
+    // A press on an empty part of a scene is one the game did not use: it counts towards the
+    // click-flood lock as a press on the game window itself does.
+    TGame* game = GetGame();
+    TWindowManager* manager = TWindowManager::Instance();
+    if (game != nullptr && manager != nullptr && manager->GetScreen() != nullptr) {
+        TPoint onGame = point;
+        LocalToScreen(onGame);
+        game->ScreenToLocal(onGame);
+        RegisterLockScreenClick(manager->GetScreen()->FindByName("LockScreen"), onGame);
+    }
     return true;
 }
 

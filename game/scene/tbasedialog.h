@@ -56,7 +56,8 @@ public:
     void Draw() override { }
     // The fade, then the skip timer; always true.
     bool Animate() override;
-    // Drops or returns a carried item, then runs the click texts; always true.
+    // Drops or returns a carried item, runs the click texts and counts the press towards the
+    // click-flood lock; always true.
     bool OnMouseDown(const LF50::TPoint& point) override;
     bool OnMouseUp(const LF50::TPoint& /*point*/) override { return true; }
     bool OnMouseMove(const LF50::TPoint& /*point*/) override { return false; }
