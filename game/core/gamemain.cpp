@@ -49,6 +49,8 @@
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/trolloverwindow.h"
+#include "game/ui/tfxemitter.h"
+#include "game/scene/timagewindow.h"
 
 using namespace LF50;
 
@@ -74,14 +76,14 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
     {"GameItemEx", nullptr},
-    {"FxEmitter", nullptr},
+    {"FxEmitter", &TFxEmitter::Create},
     {"GameInventory", nullptr},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
-    {"ImageWindow", nullptr},
+    {"ImageWindow", &TImageWindow::Create},
     {"LayerWindow", &TLayerWindow::Create},
     {"PhysicsField", nullptr},
     {"Button", &TExButton::Create},
@@ -224,7 +226,7 @@ bool GameMain(const char* commandLine)
         RegisterGameWindowTypes(*manager);
     if (script != nullptr)
         RegisterLuaUtilsMetatables(script->GetLuaState());
-    RegisterEmitterFxLua();
+    RegisterEmitterFxLua(script);
     TISpyWindow::RegisterLua();
     RegisterGameGlobalFunctions();
     RegisterBox2dLua();

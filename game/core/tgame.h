@@ -94,6 +94,12 @@ public:
 
     // Operations of the other parts of the game.
     bool IsSerializing() const { return mSerializeState != 0; }
+    // 0 outside saves and loads (1 saving, 2 loading).
+    void SetSerializeState(int state) { mSerializeState = state; }
+    // Drops the carried item on an item under it; false when none takes it.
+    bool TryDropOnOverlappedItem();
+    // Sends the carried item back where it was taken from.
+    void ReturnCapturedItem();
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
@@ -149,6 +155,25 @@ public:
     // The Lua functions that set and ask the state word of the items a path names.
     void SetItemState(LF50::TString path, int state);
     bool IsItemState(LF50::TString path, int state);
+    // Shows or hides the window of that name: a dialog with its content and fade, an item by a
+    // fade, another window by its flag.
+    void ShowWindow(LF50::TString name, bool show);
+    // Applies what is kept of the scene: its saved state, then a scene window's item-state log.
+    void LoadScene(LF50::TWindow* scene);
+    // Saves the scene and the common record before its content goes.
+    void SaveSceneAndCommon(LF50::TWindow* scene);
+    // The scene windows' operations by name.
+    void SkipGame(LF50::TString name);
+    bool GetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger);
+    void SetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
+    void AddSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
+    void DisableRenderScene(LF50::TString name);
+    // The skip windows of a scene: showing and hiding hold the skip timer, enabling releases it.
+    void ShowSkipButton(LF50::TString name);
+    void HideSkipButton(LF50::TString name);
+    void RemoveSkipButton(LF50::TString name);
+    void EnableSkipButton(LF50::TString name, bool on);
+    LF50::TString GetScenesNames();
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
     // Restarts the flash of the scene item of that name over seconds (the phase is not used).
@@ -206,9 +231,7 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
-    bool TryDropOnOverlappedItem();
     void SetThisItem();
-    void ReturnCapturedItem();
     // Binds every row of the registration table on the window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.

@@ -79,9 +79,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetActionUnavailable", nullptr}, // (string) -> none
     {"GetActionAvailable", nullptr}, // (string) -> boolean
     {"AddActionAvailable", nullptr}, // (string, boolean) -> none
-    {"AddSwitchScenesTriggerAvailibility", nullptr}, // (string, string, boolean) -> none
-    {"SetSwitchScenesTriggerAvailibility", nullptr}, // (string, string, boolean) -> none
-    {"GetSwitchScenesTriggerAvailibility", nullptr}, // (string, string) -> boolean
+    {"AddSwitchScenesTriggerAvailibility", &BindMethod<&TGame::AddSwitchScenesTriggerAvailibility>},
+    {"SetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::SetSwitchScenesTriggerAvailibility>},
+    {"GetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::GetSwitchScenesTriggerAvailibility>},
     {"SetActionApplied", nullptr}, // () -> none
     {"LoadTables", nullptr}, // () -> none
     {"IsItemCountMax", nullptr}, // (string) -> boolean
@@ -191,13 +191,13 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetGameProgress", nullptr}, // (string) -> number (float)
     {"GetLoadingProgress", nullptr}, // () -> number (float)
     {"EndDrag", nullptr}, // () -> none
-    {"ShowWindow", nullptr}, // (string, boolean) -> none
-    {"SkipGame", nullptr}, // (string) -> none
-    {"EnableSkipButton", nullptr}, // (string, boolean) -> none
+    {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
+    {"SkipGame", &BindMethod<&TGame::SkipGame>},
+    {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
     {"EnableGameInfoButton", nullptr}, // (string, boolean) -> none
-    {"RemoveSkipButton", nullptr}, // (string) -> none
-    {"ShowSkipButton", nullptr}, // (string) -> none
-    {"HideSkipButton", nullptr}, // (string) -> none
+    {"RemoveSkipButton", &BindMethod<&TGame::RemoveSkipButton>},
+    {"ShowSkipButton", &BindMethod<&TGame::ShowSkipButton>},
+    {"HideSkipButton", &BindMethod<&TGame::HideSkipButton>},
     {"IsSkipButtonShown", nullptr}, // (string) -> boolean
     {"HideGameInfoButton", nullptr}, // (string) -> none
     {"ShowGameInfoButton", nullptr}, // (string) -> none
@@ -307,7 +307,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
     {"SetItemSpline", nullptr}, // (string, string) -> none
-    {"GetScenesNames", nullptr}, // () -> string
+    {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
     {"GetSliderValue", nullptr}, // (string) -> number (float)
     {"SetSliderValue", nullptr}, // (string, float) -> none
@@ -324,7 +324,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetHudWidth", nullptr}, // (string) -> number (float)
     {"GetHudHeight", nullptr}, // (string) -> number (float)
     {"SetProgress", nullptr}, // (string, float) -> none
-    {"DisableRenderScene", nullptr}, // (string) -> none
+    {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
     {"LoadGameSceneChildren", nullptr}, // (string) -> none
     {"RemoveGameSceneChildren", nullptr}, // (string) -> none
     {"SetItemHFlip", nullptr}, // (string, boolean) -> none

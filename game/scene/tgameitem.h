@@ -209,6 +209,7 @@ public:
     void SetFlipV(bool on) { mVFlip = on; }
     void SetDrawScale(float zoom) { mZoom = zoom; }
     void SetClipMode(int32_t mode) { mClipMode = mode; }
+    int32_t GetClipMode() const { return mClipMode; }
 
     // Accessors.
     float GetAngle() const { return mAngle; }

@@ -29,10 +29,12 @@
 #include "game/core/tgametimer.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
+#include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
+#include "game/ui/tfxemitter.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
@@ -454,7 +456,7 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
         ASSERT_NE(item, nullptr) << expected.mName;
         EXPECT_EQ(item->GetState(), expected.mState) << expected.mName;
         EXPECT_EQ(item->HasFlags(TWindow::kFlagVisible), expected.mVisible) << expected.mName;
-        EXPECT_EQ(item->GetParent(), GetGame()) << expected.mName;
+        EXPECT_EQ(item->GetParent(), Find("village")) << expected.mName;
     }
     EXPECT_TRUE(AsGameItem(Find("cellardoor"))->HasClickScript());
     EXPECT_EQ(RunLua("return IsItemState('lantern_lit', 0x800)"), "true");
@@ -711,3 +713,70 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
 }
 
 } // namespace
+
+// The square is a scene window: the fireflies rise over the well from its emitter, and the well
+// close-up keeps a change made to its bucket while it is closed until it opens. The well trigger
+// opens the close-up once items take clicks; until then the step opens it through ShowWindow.
+TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TBaseDialog* village = AsBaseDialog(Find("village"));
+    ASSERT_NE(village, nullptr);
+    EXPECT_TRUE(village->IsContentLoaded());
+    EXPECT_EQ(RunLua("return GetScenesNames()"), "");
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
+
+    // The fireflies glow about the well: hiding their emitter changes what the square shows there.
+    auto* fireflies = dynamic_cast<TFxEmitter*>(Find("fireflies"));
+    ASSERT_NE(fireflies, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    ASSERT_NE(fireflies->GetEffect(), nullptr);
+    EXPECT_TRUE(fireflies->IsActive());
+    const TRect around(432, 280, 592, 440);
+    const std::vector<uint32_t> lit = Pixels(around);
+    EXPECT_EQ(RunLua("HideEmitterFx('village:fireflies')"), "");
+    Frame();
+    const std::vector<uint32_t> dark = Pixels(around);
+    ASSERT_EQ(lit.size(), dark.size());
+    int glowing = 0;
+    for (size_t i = 0; i < lit.size(); ++i)
+        glowing += lit[i] != dark[i] ? 1 : 0;
+    EXPECT_GT(glowing, 20) << "no firefly glows over the well";
+    EXPECT_EQ(RunLua("ShowEmitterFx('village:fireflies')"), "");
+
+    // The close-up is closed: its bucket's change goes to its log and answers from there.
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    EXPECT_FALSE(closeup->IsContentLoaded());
+    EXPECT_FALSE(closeup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("SetItemState('wellcloseup:wellbucket', 0x80) return IsItemState('wellcloseup:wellbucket', 0x80)"),
+              "true");
+    EXPECT_EQ(closeup->GetItemStates().size(), 1u);
+    EXPECT_EQ(Find("wellbucket"), nullptr);
+
+    // Opened, it fades in over a quarter of a second with the change applied to its bucket.
+    EXPECT_EQ(RunLua("ShowWindow('wellcloseup', true)"), "");
+    EXPECT_EQ(LuaNumber("WellCloseupShows"), 1.0);
+    EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
+    TGameItem* bucket = AsGameItem(Find("wellbucket"));
+    ASSERT_NE(bucket, nullptr);
+    EXPECT_TRUE(bucket->HasState(0x80));
+    EXPECT_TRUE(closeup->GetItemStates().empty());
+    for (int i = 0; i < 14; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
+
+    // A click beside its items closes it: the fade out ends with its hide text, the content goes.
+    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    EXPECT_EQ(LuaString("LastWindowClick"), "wellcloseup");
+    ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+    EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
+    EXPECT_FALSE(closeup->IsContentLoaded());
+    EXPECT_EQ(Find("wellbucket"), nullptr);
+}
