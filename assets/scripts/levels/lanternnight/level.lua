@@ -128,7 +128,7 @@ MakeDialog {
         },
         GameItem {
             name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
-            state = 1;
+            traceImage = "images/chapter/items/lantern_trace"; state = 1;
         },
         GameItem {
             name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
@@ -143,8 +143,9 @@ MakeDialog {
             state = 1;
         },
         GameItem {
-            name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket";
-            state = 1;
+            name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = 1;
+            -- The bucket swings on its rope: two frames at a time blended over 0.6 s each.
+            animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
         },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterButton("lantern_button", 392, LightLantern),
