@@ -533,10 +533,7 @@ void TGameItem::LoadImage()
     const bool sized = mInventoryWidth != -1 || mInventoryHeight != -1;
     if (!(mImageTexture && sized)) {
         if (!mImage.IsEmpty()) {
-            if (mImage == "screenshot")
-                LogNotBuiltOnce("TGameItem::LoadImage", "no screenshot texture");
-            else
-                mImageTexture = TTexture::Get(mImage);
+            mImageTexture = ImageTextureOf(mImage);
             if (GetWidth() == 1 && GetHeight() == 1) {
                 if (mImageTexture) {
                     mBaseWidth = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetWidth()));
@@ -594,12 +591,7 @@ void TGameItem::LoadImage()
 void TGameItem::SetImageName(const TString& path)
 {
     mImage = path;
-    if (path == "screenshot") {
-        LogNotBuiltOnce("TGameItem::SetImageName", "no screenshot texture");
-        mImageTexture.reset();
-        return;
-    }
-    mImageTexture = TTexture::Get(path);
+    mImageTexture = ImageTextureOf(path);
 }
 
 TGameItem* AsGameItem(TWindow* window)

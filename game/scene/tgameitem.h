@@ -346,6 +346,9 @@ private:
     void DrawImageLayer(const LF50::TRect& rect, const std::shared_ptr<LF50::TTexture>& texture,
                         const LF50::TColor& color);
     void DrawCountText();
+    // The texture of an image path: the game's screenshot for "screenshot" (which then remembers
+    // this item), else the path's.
+    std::shared_ptr<LF50::TTexture> ImageTextureOf(const LF50::TString& path);
     void DrawAnimation(float alpha);
     void DrawSpriteFrame(const LF50::TWindowTransform& transform, int32_t frame, float alpha, int32_t blend);
     void EndMove(TMove& move, bool exRecord);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/render/ttexture.h"
+#include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -24,6 +25,17 @@ int32_t ItemImageExtensionDot(const TString& path)
 }
 
 } // namespace
+
+std::shared_ptr<TTexture> TGameItem::ImageTextureOf(const TString& path)
+{
+    if (path != "screenshot")
+        return TTexture::Get(path);
+    TGame* game = Game();
+    if (game == nullptr)
+        return nullptr;
+    game->SetScreenshotItemName(GetName());
+    return game->GetScreenshotTexture();
+}
 
 void TGameItem::SetImage(const TString& path)
 {

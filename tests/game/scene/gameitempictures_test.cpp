@@ -148,6 +148,13 @@ TEST_F(GameItemPicturesTest, LoadImageSizesTheItemFromItsPicture)
     }
     EXPECT_EQ(Make("name = 'missing2', image = 'images/none', x = 1, y = 1")->GetImageTexture()->GetName(),
               TString("images/common/red.png"));
+    // "screenshot" shows the game's last picture of the screen, which remembers the item.
+    std::shared_ptr<TTexture> shot = TTexture::Get("images/hud.png");
+    mGame->SetScreenshotTexture(shot);
+    TGameItem* photo = Make("name = 'photo', image = 'screenshot', x = 1, y = 1");
+    EXPECT_EQ(photo->GetImageTexture(), shot);
+    EXPECT_EQ(photo->GetRect(), TRect(1, 1, 17, 17));
+    EXPECT_EQ(mGame->GetScreenshotItemName(), TString("photo"));
     // A HUD factor of 1 means nothing without a HUD picture.
     EXPECT_EQ(Make("name = 'nohud', image = 'images/halves.png', HudImageFactor = 1")->GetHudImageFactor(), 0.0f);
     EXPECT_EQ(Make("name = 'hud', image = 'images/halves.png', hudimage = 'images/hud.png', HudImageFactor = 1")
