@@ -1,6 +1,8 @@
 // The scene item's save record: its state, counts, animation position, transform and pictures,
 // written after the window base's record into a scene blob and read back all or nothing.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/foundation/tlog.h"
 #include "game/core/anitypes.h"
@@ -36,34 +38,64 @@ struct TItemRecord {
     float mSwapBlend = 0.0f;
 };
 
-// A byte that must be 0 or 1; anything else marks the buffer.
-bool ReadItemFlag(TBuffer& buffer)
+// The record's fixed-size runs go through the buffer in one step each: a scene holds hundreds of
+// items, and most of a record is these runs.
+constexpr int32_t kItemHeadBytes = 16;
+constexpr int32_t kItemAnimationBytes = 23;
+constexpr int32_t kItemTransformBytes = 14;
+constexpr int32_t kItemBlendBytes = 8;
+
+void PutItemWord(uint8_t* out, uint32_t value)
 {
-    const uint8_t value = buffer.ReadChar();
-    if (value > 1)
-        buffer.MarkError();
-    return value == 1;
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    out[2] = static_cast<uint8_t>(value >> 16);
+    out[3] = static_cast<uint8_t>(value >> 24);
+}
+
+void PutItemFloat(uint8_t* out, float value)
+{
+    PutItemWord(out, std::bit_cast<uint32_t>(value));
+}
+
+uint32_t GetItemWord(const uint8_t* in)
+{
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
+        static_cast<uint32_t>(in[3]) << 24;
+}
+
+int32_t GetItemInt(const uint8_t* in)
+{
+    return static_cast<int32_t>(GetItemWord(in));
 }
 
 // A float that must be finite; anything else marks the buffer.
-float ReadItemFinite(TBuffer& buffer)
+float GetItemFinite(TBuffer& buffer, const uint8_t* in)
 {
-    const float value = buffer.ReadFloat();
+    const float value = std::bit_cast<float>(GetItemWord(in));
     if (!std::isfinite(value))
         buffer.MarkError();
     return value;
+}
+
+// A byte that must be 0 or 1; anything else marks the buffer.
+bool GetItemFlag(TBuffer& buffer, const uint8_t* in)
+{
+    if (*in > 1)
+        buffer.MarkError();
+    return *in == 1;
 }
 
 // Steps over the window base's record (colour, fade byte, fade), checking it as its own
 // reader does, so that the item's part can be checked before anything is applied.
 bool SkipItemWindowBase(TBuffer& buffer)
 {
-    for (int i = 0; i < 4; ++i)
-        buffer.ReadFloat();
-    const uint8_t fading = buffer.ReadChar();
-    if (fading > 1)
+    uint8_t colour[17];
+    if (!buffer.ReadBytes(colour, sizeof colour))
+        return false;
+    if (colour[16] > 1)
         buffer.MarkError();
-    if (!buffer.HasError() && fading == 1) {
+    if (!buffer.HasError() && colour[16] == 1) {
         TAniAlpha fade;
         if (!fade.Deserialize(buffer))
             buffer.MarkError();
@@ -73,31 +105,43 @@ bool SkipItemWindowBase(TBuffer& buffer)
 
 bool ReadItemRecord(TBuffer& buffer, TItemRecord& record)
 {
-    record.mState = static_cast<uint32_t>(buffer.ReadInt());
-    record.mCount = buffer.ReadInt();
-    record.mMaxCount = buffer.ReadInt();
-    record.mUseCount = buffer.ReadInt();
+    uint8_t head[kItemHeadBytes];
+    if (!buffer.ReadBytes(head, kItemHeadBytes))
+        return false;
+    record.mState = GetItemWord(head);
+    record.mCount = GetItemInt(head + 4);
+    record.mMaxCount = GetItemInt(head + 8);
+    record.mUseCount = GetItemInt(head + 12);
     buffer.ReadString(record.mDragImage);
     buffer.ReadString(record.mAnimation);
     if (!record.mAnimation.IsEmpty()) {
         buffer.ReadString(record.mSequence);
-        record.mFrame = buffer.ReadInt();
-        record.mKeyframe = buffer.ReadInt();
-        record.mKeyframeTime = buffer.ReadInt();
-        record.mAnimating = ReadItemFlag(buffer);
-        record.mStart = ReadItemFlag(buffer);
-        record.mLooped = ReadItemFlag(buffer);
-        record.mMorphTime = buffer.ReadInt();
-        record.mMorphClock = ReadItemFinite(buffer);
+        uint8_t animation[kItemAnimationBytes];
+        if (!buffer.ReadBytes(animation, kItemAnimationBytes))
+            return false;
+        record.mFrame = GetItemInt(animation);
+        record.mKeyframe = GetItemInt(animation + 4);
+        record.mKeyframeTime = GetItemInt(animation + 8);
+        record.mAnimating = GetItemFlag(buffer, animation + 12);
+        record.mStart = GetItemFlag(buffer, animation + 13);
+        record.mLooped = GetItemFlag(buffer, animation + 14);
+        record.mMorphTime = GetItemInt(animation + 15);
+        record.mMorphClock = GetItemFinite(buffer, animation + 19);
     }
-    record.mOrigin.x = ReadItemFinite(buffer);
-    record.mOrigin.y = ReadItemFinite(buffer);
-    record.mAngle = ReadItemFinite(buffer);
-    record.mHFlip = ReadItemFlag(buffer);
-    record.mVFlip = ReadItemFlag(buffer);
+    uint8_t transform[kItemTransformBytes];
+    if (!buffer.ReadBytes(transform, kItemTransformBytes))
+        return false;
+    record.mOrigin.x = GetItemFinite(buffer, transform);
+    record.mOrigin.y = GetItemFinite(buffer, transform + 4);
+    record.mAngle = GetItemFinite(buffer, transform + 8);
+    record.mHFlip = GetItemFlag(buffer, transform + 12);
+    record.mVFlip = GetItemFlag(buffer, transform + 13);
     buffer.ReadString(record.mImage);
-    record.mHudImageFactor = ReadItemFinite(buffer);
-    record.mSwapBlend = ReadItemFinite(buffer);
+    uint8_t blends[kItemBlendBytes];
+    if (!buffer.ReadBytes(blends, kItemBlendBytes))
+        return false;
+    record.mHudImageFactor = GetItemFinite(buffer, blends);
+    record.mSwapBlend = GetItemFinite(buffer, blends + 4);
     return !buffer.HasError();
 }
 
@@ -106,35 +150,46 @@ bool ReadItemRecord(TBuffer& buffer, TItemRecord& record)
 void TGameItem::Serialize(TBuffer& buffer)
 {
     TWindowRGBA::Serialize(buffer);
-    buffer.WriteInt(static_cast<int32_t>(mState));
-    buffer.WriteInt(mCount);
-    buffer.WriteInt(mMaxCount);
-    buffer.WriteInt(mUseCount);
+    uint8_t head[kItemHeadBytes];
+    PutItemWord(head, mState);
+    PutItemWord(head + 4, static_cast<uint32_t>(mCount));
+    PutItemWord(head + 8, static_cast<uint32_t>(mMaxCount));
+    PutItemWord(head + 12, static_cast<uint32_t>(mUseCount));
+    buffer.WriteBytes(head, kItemHeadBytes);
     buffer.WriteString(mDragImage);
+    // Most items have no animation: their record skips the sprite's position altogether.
     TAnimationPosition position;
-    ReadAnimationPosition(position);
+    if (GetSprite() != nullptr || !mAnimation.IsEmpty())
+        ReadAnimationPosition(position);
     if (!position.mTextureName.IsEmpty())
         mAnimation = position.mTextureName;
     buffer.WriteString(mAnimation);
     if (!mAnimation.IsEmpty()) {
         buffer.WriteString(position.mSequence);
-        buffer.WriteInt(position.mFrame);
-        buffer.WriteInt(position.mKeyframe);
-        buffer.WriteInt(position.mKeyframeTime);
-        buffer.WriteBool(position.mAnimating);
-        buffer.WriteBool(mStart);
-        buffer.WriteBool(mLooped);
-        buffer.WriteInt(mMorphTime);
-        buffer.WriteFloat(mMorphClock);
+        uint8_t animation[kItemAnimationBytes];
+        PutItemWord(animation, static_cast<uint32_t>(position.mFrame));
+        PutItemWord(animation + 4, static_cast<uint32_t>(position.mKeyframe));
+        PutItemWord(animation + 8, static_cast<uint32_t>(position.mKeyframeTime));
+        animation[12] = position.mAnimating ? 1 : 0;
+        animation[13] = mStart ? 1 : 0;
+        animation[14] = mLooped ? 1 : 0;
+        PutItemWord(animation + 15, static_cast<uint32_t>(mMorphTime));
+        PutItemFloat(animation + 19, mMorphClock);
+        buffer.WriteBytes(animation, kItemAnimationBytes);
     }
-    buffer.WriteFloat(mOrigin.x);
-    buffer.WriteFloat(mOrigin.y);
-    buffer.WriteFloat(mAngle);
-    buffer.WriteBool(mHFlip);
-    buffer.WriteBool(mVFlip);
-    buffer.WriteString(mImage == mInitialImage ? TString("") : mImage);
-    buffer.WriteFloat(mHudImageFactor);
-    buffer.WriteFloat(mSwapBlend);
+    uint8_t transform[kItemTransformBytes];
+    PutItemFloat(transform, mOrigin.x);
+    PutItemFloat(transform + 4, mOrigin.y);
+    PutItemFloat(transform + 8, mAngle);
+    transform[12] = mHFlip ? 1 : 0;
+    transform[13] = mVFlip ? 1 : 0;
+    buffer.WriteBytes(transform, kItemTransformBytes);
+    static const TString kUnchanged;
+    buffer.WriteString(mImage == mInitialImage ? kUnchanged : mImage);
+    uint8_t blends[kItemBlendBytes];
+    PutItemFloat(blends, mHudImageFactor);
+    PutItemFloat(blends + 4, mSwapBlend);
+    buffer.WriteBytes(blends, kItemBlendBytes);
 }
 
 bool TGameItem::Deserialize(TBuffer& buffer)
