@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fuzz/fuzzwindowtree.h"
+#include "game/core/gamemain.h"
 #include "game/core/tbuffer.h"
 #include "game/scene/tgameitem.h"
 
@@ -20,6 +21,9 @@ TGameItem* gFuzzItemCopy = nullptr;
 void MakeItemTree()
 {
     TScreen* screen = MakeFuzzScreen();
+    // Items with a picture make the loading screen, which must go before the window name index
+    // does at exit.
+    std::atexit([] { ShutdownGameSingletons(); });
     gFuzzItem = AddFuzzWindow<TGameItem>(screen, "item");
     gFuzzItemCopy = AddFuzzWindow<TGameItem>(AddFuzzWindow<TWindowRGBA>(screen, "scene"), "item");
 }

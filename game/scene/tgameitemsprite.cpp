@@ -167,7 +167,7 @@ void TGameItem::DrawAnimation(float alpha)
         renderer->SetClipRect(screen);
         x += static_cast<float>(rect.left);
         y += static_cast<float>(rect.top);
-    } else if (mClipMode != 0 && mClipByParent != 0 && GetParent() != nullptr) {
+    } else if (mClipByParent != 0 && GetParent() != nullptr) {
         renderer->SetClipRect(GetParent()->GetScreenRect());
     }
     transform.mMatrix.m[6] = x;
