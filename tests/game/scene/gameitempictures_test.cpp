@@ -391,7 +391,9 @@ TEST_F(GameItemPicturesTest, MorphModesBlendTwoFramesWithTheirWeights)
         EXPECT_EQ(first, 1);
         EXPECT_EQ(second, 2);
         EXPECT_FLOAT_EQ(weight, 0.25f);
-        item->RenderMorph();
+        // Mode 2 is rendered by the item's tick, here one of no time.
+        mGame->SetFrameDelta(0.0f);
+        item->Animate();
         const std::vector<uint32_t> frame = DrawFrame();
         EXPECT_TRUE(NearColour(At(frame, 110, 110), c.colour, 4)) << "mode " << c.mode;
         EXPECT_EQ(At(frame, 125, 110), kBlack) << "mode " << c.mode;
