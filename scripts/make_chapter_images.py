@@ -6,6 +6,10 @@
 - assets/images/chapter/items/*.png: the square's items on transparent ground, at the sizes the
   game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb and the
   well bucket.
+- assets/images/chapter/items/bucket_swing.png and bucket_swing.xml: the well bucket swinging on
+  its rope, four 64 x 64 frames side by side, which the square blends two at a time.
+- assets/images/chapter/items/lantern_trace.png: the unlit lantern's outline as a hit mask
+  (56 x 80, opaque white where the lantern is, transparent elsewhere).
 - assets/images/chapter/wellwater.png: the water in the well's mouth (180 x 32, transparent
   outside the ellipse of the mouth), which the square's "Water" window ripples.
 - assets/images/chapter/darkness.png: the flashlight's darkness (1024 x 768, RGBA): deep blue
@@ -272,8 +276,12 @@ def cobweb(rng):
     return surface
 
 
-def bucket():
+def bucket(angle=0.0):
     surface, cr = new_item(64, 64)
+    # The bucket swings about the top of its rope, just above the picture.
+    cr.translate(32, -8)
+    cr.rotate(angle)
+    cr.translate(-32, 8)
     cr.set_source_rgb(0.25, 0.22, 0.20)
     cr.set_line_width(3)
     cr.arc(32, 24, 22, math.pi, 2 * math.pi)
@@ -296,6 +304,44 @@ def bucket():
     return surface
 
 
+BUCKET_SWING = (0.0, 0.10, 0.0, -0.10)
+
+
+def bucket_swing():
+    sheet = cairo.ImageSurface(cairo.FORMAT_ARGB32, 64 * len(BUCKET_SWING), 64)
+    cr = cairo.Context(sheet)
+    for index, angle in enumerate(BUCKET_SWING):
+        cr.set_source_surface(bucket(angle), 64 * index, 0)
+        cr.paint()
+    return sheet
+
+
+def bucket_swing_xml():
+    lines = ['<sequence name="bucket_swing" source="scripts/make_chapter_images.py">',
+             '  <img w="%d" h="64" name="bucket_swing.png"/>' % (64 * len(BUCKET_SWING)),
+             '  <framelist>']
+    for index in range(len(BUCKET_SWING)):
+        lines.append('    <frame name="swing%d" x="%d" y="0" w="64" h="64"/>' % (index + 1, 64 * index))
+    lines += ['  </framelist>', '</sequence>', '']
+    return "\n".join(lines)
+
+
+def trace(surface):
+    # Opaque white wherever the picture is more than faintly there.
+    width, height = surface.get_width(), surface.get_height()
+    mask = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    source = surface.get_data()
+    target = mask.get_data()
+    stride = surface.get_stride()
+    for y in range(height):
+        for x in range(width):
+            at = y * stride + 4 * x
+            value = 255 if source[at + 3] > 32 else 0
+            target[at:at + 4] = bytes((value, value, value, value))
+    mask.mark_dirty()
+    return mask
+
+
 def items(rng):
     folder = os.path.join(OUT, "items")
     os.makedirs(folder, exist_ok=True)
@@ -307,8 +353,12 @@ def items(rng):
         "cobweb": cobweb(rng),
         "bucket": bucket(),
     }
+    pictures["bucket_swing"] = bucket_swing()
+    pictures["lantern_trace"] = trace(pictures["lantern"])
     for name, surface in pictures.items():
         surface.write_to_png(os.path.join(folder, name + ".png"))
+    with open(os.path.join(folder, "bucket_swing.xml"), "w") as xml:
+        xml.write(bucket_swing_xml())
 def well_water():
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 180, 32)
     cr = cairo.Context(surface)

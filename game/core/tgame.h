@@ -129,6 +129,12 @@ public:
     bool IsRunCE() const { return mRunCE; }
     const LF50::TString& GetOnClickText() const { return mOnClickText; }
     const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
+    // The picture of the screen the game took last (null before the first), and the item that
+    // shows it.
+    const std::shared_ptr<LF50::TTexture>& GetScreenshotTexture() const { return mScreenshot; }
+    void SetScreenshotTexture(std::shared_ptr<LF50::TTexture> texture) { mScreenshot = std::move(texture); }
+    const LF50::TString& GetScreenshotItemName() const { return mScreenshotItemName; }
+    void SetScreenshotItemName(const LF50::TString& name) { mScreenshotItemName = name; }
     LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
     void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
     // The items flying into the inventory: an entry equal to the last one is not added again.
@@ -269,6 +275,8 @@ private:
     bool mTimerResetPending = false;
     int mSerializeState = 0;
     std::shared_ptr<LF50::TTexture> mBackgroundImage;
+    std::shared_ptr<LF50::TTexture> mScreenshot;
+    LF50::TString mScreenshotItemName;
     std::shared_ptr<LF50::TSound> mMusic;
     LF50::TString mOnClickText;
     int mClickLockCount = 0;

@@ -131,8 +131,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mBaseWidth = 1;
     mBaseHeight = 1;
     if (!mAnimation.IsEmpty()) {
-        LogNotBuiltOnce("TGameItem::SetAnimation", "items play no frame animations");
+        SetAnimation(mAnimation, mMorphTime, mLooped, "main");
         mStart = style.GetBool("start", true);
+        if (!mStart && mSprite)
+            StopItemAnimation();
     }
 
     mBlend = style.GetInt("blend", 0);
@@ -279,11 +281,6 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
         if (rect.left < 0 || rect.top < 0 || rect.left > parent->GetWidth() || rect.top > parent->GetHeight())
             LoadImage();
     }
-}
-
-void TGameItem::Draw()
-{
-    LogNotBuiltOnce("TGameItem::Draw", "scene items are not drawn");
 }
 
 bool TGameItem::SetState(uint32_t flags, int32_t mode)
@@ -477,6 +474,7 @@ void TGameItem::RunText(const TString& text)
 void TGameItem::SwitchSparkle(bool on)
 {
     mSparkleOn = on;
+    EnableSparkles(on);
 }
 
 void TGameItem::PlayGameSound(const TString& path)
@@ -535,10 +533,7 @@ void TGameItem::LoadImage()
     const bool sized = mInventoryWidth != -1 || mInventoryHeight != -1;
     if (!(mImageTexture && sized)) {
         if (!mImage.IsEmpty()) {
-            if (mImage == "screenshot")
-                LogNotBuiltOnce("TGameItem::LoadImage", "no screenshot texture");
-            else
-                mImageTexture = TTexture::Get(mImage);
+            mImageTexture = ImageTextureOf(mImage);
             if (GetWidth() == 1 && GetHeight() == 1) {
                 if (mImageTexture) {
                     mBaseWidth = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetWidth()));
@@ -596,12 +591,7 @@ void TGameItem::LoadImage()
 void TGameItem::SetImageName(const TString& path)
 {
     mImage = path;
-    if (path == "screenshot") {
-        LogNotBuiltOnce("TGameItem::SetImageName", "no screenshot texture");
-        mImageTexture.reset();
-        return;
-    }
-    mImageTexture = TTexture::Get(path);
+    mImageTexture = ImageTextureOf(path);
 }
 
 TGameItem* AsGameItem(TWindow* window)

@@ -105,6 +105,7 @@ bool TGameItem::Animate()
     }
     if (gGameClock && gGameClock->IsPaused())
         dt = 0.0f;
+    RenderMorph();
     return StepAnimations(dt);
 }
 

@@ -1,6 +1,7 @@
 // The sample chapter played headless: the real game start-up runs on assets/ (software device,
 // null audio, the engine's time moved by hand) and the chapter is driven by injected input only.
 // Each step checks the state it reaches; the road stops where the game is not built further.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/tanilua.h"
+#include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/minigames/tsky.h"
@@ -449,7 +451,8 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
         // A trigger with a click script gives up the per-pixel test.
         {"cellardoor", itAvailable | itTrigger | itNoPixelMap, true},
         {"cobweb", itAvailable, true},
-        {"bucket", itAvailable, true},
+        // So does a frame animation.
+        {"bucket", itAvailable | itNoPixelMap, true},
     };
     for (const Expected& expected : items) {
         TGameItem* item = AsGameItem(Find(expected.mName));
@@ -710,6 +713,97 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
     EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Bram");
     EXPECT_EQ(RunLua("return tostring(IsGameProgressSaved(false))"), "false");
     EXPECT_NE(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()).find("Bram"), std::string::npos);
+}
+
+// The square's items draw at their places: each one's rectangle changes when it is shown after
+// being hidden, and the bucket swings, its two blended frames moving on with the game clock.
+TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+
+    for (const char* name : {"oilcan", "lantern", "cellardoor", "cobweb", "bucket"}) {
+        TGameItem* item = AsGameItem(Find(name));
+        ASSERT_NE(item, nullptr) << name;
+        // The bucket hangs over the rippling water: only its lower half is probed.
+        TRect rect = item->GetGlobalRect();
+        if (std::string(name) == "bucket")
+            rect.top = 550;
+        item->SetState(itHidden, 1);
+        Frame();
+        const std::vector<uint32_t> hidden = Pixels(rect);
+        item->SetState(itHidden, 0);
+        const int area = rect.GetWidth() * rect.GetHeight();
+        ASSERT_TRUE(FramesUntil(
+            [&] {
+                const std::vector<uint32_t> shown = Pixels(rect);
+                int changed = 0;
+                for (size_t i = 0; i < shown.size() && i < hidden.size(); ++i)
+                    changed += shown[i] != hidden[i] ? 1 : 0;
+                return changed * 5 > area;
+            },
+            50))
+            << name << " is not drawn";
+    }
+
+    TGameItem* bucket = AsGameItem(Find("bucket"));
+    ASSERT_NE(bucket->GetSprite(), nullptr);
+    const TRect below(560, 550, 624, 584);
+    const std::vector<uint32_t> before = Pixels(below);
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    EXPECT_NE(Pixels(below), before) << "the bucket does not swing";
+}
+
+// The square's items write their records and read them back: states, transforms and changed
+// pictures come back as they were saved.
+TEST_F(WalkthroughTest, TheSquaresItemsAreSavedAndRestoredWithTheirStatesAndImages)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    const char* const names[] = {"oilcan", "lantern", "lantern_lit", "cellardoor", "cobweb", "bucket"};
+    TGameItem* lantern = AsGameItem(Find("lantern"));
+    TGameItem* oilcan = AsGameItem(Find("oilcan"));
+    TGameItem* cobweb = AsGameItem(Find("cobweb"));
+    ASSERT_TRUE(lantern != nullptr && oilcan != nullptr && cobweb != nullptr);
+
+    lantern->SetImageName("images/chapter/items/lantern_lit");
+    EXPECT_EQ(RunLua("SetItemState('oilcan', 2) return IsItemState('oilcan', 2)"), "true");
+    cobweb->SetAngle(0.3f);
+    Frame();
+    const std::vector<uint32_t> lit = Pixels(lantern->GetGlobalRect());
+
+    TBuffer saved;
+    for (const char* name : names)
+        AsGameItem(Find(name))->Serialize(saved);
+    ASSERT_FALSE(saved.HasError());
+
+    lantern->SetImageName("images/chapter/items/lantern");
+    oilcan->SetState(itUsable, 0);
+    cobweb->SetAngle(0.0f);
+    Frame();
+    EXPECT_NE(Pixels(lantern->GetGlobalRect()), lit);
+
+    TBuffer restored;
+    restored.Assign(saved.GetData(), saved.GetSize());
+    for (const char* name : names)
+        ASSERT_TRUE(AsGameItem(Find(name))->Deserialize(restored)) << name;
+    EXPECT_EQ(restored.GetBytesLeft(), 0);
+    EXPECT_EQ(lantern->GetImagePath(), TString("images/chapter/items/lantern_lit"));
+    EXPECT_EQ(RunLua("return IsItemState('oilcan', 2)"), "true");
+    EXPECT_FLOAT_EQ(cobweb->GetAngle(), 0.3f);
+    EXPECT_EQ(AsGameItem(Find("lantern_lit"))->GetState(), static_cast<uint32_t>(itDisabled));
+    // Written again before the clock moves the bucket's morph on, the records are the same.
+    TBuffer again;
+    for (const char* name : names)
+        AsGameItem(Find(name))->Serialize(again);
+    ASSERT_EQ(again.GetSize(), saved.GetSize());
+    EXPECT_EQ(std::memcmp(again.GetData(), saved.GetData(), static_cast<size_t>(saved.GetSize())), 0);
+
+    Frame();
+    EXPECT_EQ(Pixels(lantern->GetGlobalRect()), lit);
 }
 
 } // namespace

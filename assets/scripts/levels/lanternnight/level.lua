@@ -126,7 +126,7 @@ local kSquareItems = [[
     },
     GameItem {
         name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
-        state = 1;
+        traceImage = "images/chapter/items/lantern_trace"; state = 1;
     },
     GameItem {
         name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
@@ -141,8 +141,9 @@ local kSquareItems = [[
         state = 1;
     },
     GameItem {
-        name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket";
-        state = 1;
+        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = 1;
+        -- The bucket swings on its rope: two frames at a time blended over 0.6 s each.
+        animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
     },
     GameItem {
         name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x100;
