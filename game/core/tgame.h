@@ -172,6 +172,24 @@ public:
     std::vector<LF50::TSprite*> GetEffectSprites() const;
     // The tip's anchor point, while a window "Tip" exists.
     void SetTipPos(const LF50::TPoint& point);
+    // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
+    void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
+    int GetCursorKind() const { return mCursorUpdateRequest; }
+    // The empty text clears the tip.
+    void SetTip(const LF50::TString& text, const LF50::TColor& color);
+    const LF50::TString& GetTipText() const { return mTipText; }
+    const LF50::TColor& GetTipColor() const { return mTipColor; }
+    bool IsItemDropEnabled() const { return mItemDropEnabled; }
+    // The use of the captured item on target: its OnUse first, then the scripts' ItemUse.
+    bool TryUseCapturedItem(LF50::TWindow* target);
+    bool UseCapturedItemOn(const LF50::TString& targetName);
+    bool IsItemInUseTable(LF50::TWindow* target);
+    void OnItemWrongUse();
+    // Offers the captured item to the scene items under it in root's subtree (the game
+    // window's when null); true when one took it.
+    bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr);
+    void ReturnCapturedItem();
+    void HideHintFx();
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
@@ -186,9 +204,7 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
-    bool TryDropOnOverlappedItem();
     void SetThisItem();
-    void ReturnCapturedItem();
     // Binds every row of the registration table on the window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.

@@ -52,3 +52,9 @@ void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& /*po
     if (lockScreen != nullptr)
         LogNotBuiltOnce("TLockScreen", "clicks are not counted");
 }
+
+void ResetLockScreenClicks(LF50::TWindow* lockScreen)
+{
+    if (lockScreen != nullptr)
+        LogNotBuiltOnce("TLockScreen", "clicks are not counted");
+}

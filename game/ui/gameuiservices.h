@@ -32,3 +32,5 @@ public:
 void RegisterEmitterFxLua();
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock.
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
+// Sets the click count of the window found as "LockScreen" to 0 when it is the click-flood lock.
+void ResetLockScreenClicks(LF50::TWindow* lockScreen);
