@@ -262,6 +262,37 @@ public:
     const TTimed& GetSwapToHud() const { return mSwapToHud; }
     const TSwapFade& GetSwapFade() const { return mSwapFade; }
 
+    // Input: hit test, press, click, drag, use and hover (tgameiteminput.cpp).
+    // A point in item coordinates: the rectangle, then the shapes alone, then the pixels.
+    bool HitTest(const LF50::TPoint& point);
+    bool OnMouseDown(const LF50::TPoint& point) override;
+    bool OnMouseUp(const LF50::TPoint& point) override;
+    bool OnMouseMove(const LF50::TPoint& point) override;
+    bool OnMouseLeave() override;
+    virtual bool ApplyCapturedItem(const LF50::TPoint& point);
+    virtual bool OnClicked();
+    // True when the item itself is dragged, false when a copy is or nothing is.
+    bool BeginDrag(const LF50::TPoint& point);
+    bool UpdateDrag(const LF50::TPoint& point);
+    TGameItem* CreateDragCopy();
+    // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
+    void CancelDrag();
+    // Sets the Lua globals thisItem and capturedItem.
+    void SetScriptItemGlobals();
+    bool RunOnClick();
+    bool RunOnLocate();
+    bool RunOnUse();
+    bool RunOnDrag();
+    bool RunOnEndDrag();
+    bool RunOnSetCursor();
+    bool RunOnMouseEnter();
+    bool CallOnMouseMove(const LF50::TPoint& point);
+    // Calls the script's global function of that name with the item's name, when there is one.
+    void CallItemFunction(const char* function, LF50::TScript* script);
+    bool UpdateTip();
+    bool IsHovered() const { return mHover; }
+    LF50::TPoint GetDragAnchor() const { return mDragAnchor; }
+
 private:
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
@@ -272,10 +303,8 @@ private:
     // False, with one log line, when no inventory could hold this item.
     bool CanBeTaken() const;
     void ClimbToGameField();
-    // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
-    void CancelDrag();
-    // Sets the Lua globals thisItem and capturedItem.
-    void SetScriptItemGlobals();
+    // Runs a text with the item globals set; false for an empty text.
+    bool RunItemText(const LF50::TString& text);
     static void PlayGameSound(const LF50::TString& path);
     void SwitchSparkle(bool on);
     void EndMove(TMove& move, bool exRecord);
@@ -382,6 +411,10 @@ private:
     bool mHasGlobalOriginX = false;
     bool mHasGlobalOriginY = false;
     bool mRandomPos = false;
+    // Input state.
+    bool mHover = false;
+    LF50::TPoint mDragAnchor;
+    float mDragStartAngle = 0.0f;
 };
 
 // The window as a scene item, or null.
