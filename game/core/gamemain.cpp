@@ -32,6 +32,7 @@
 #include "game/minigames/tfillablegrid.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
@@ -69,7 +70,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameItem", &TGameItem::Create},
     {"GameItemEx", nullptr},
     {"FxEmitter", nullptr},
-    {"GameInventory", nullptr},
+    {"GameInventory", &TGameInventory::Create},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},

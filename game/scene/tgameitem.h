@@ -292,6 +292,14 @@ public:
     bool UpdateTip();
     bool IsHovered() const { return mHover; }
     LF50::TPoint GetDragAnchor() const { return mDragAnchor; }
+    const LF50::TString& GetDragItemName() const { return mDragItemName; }
+    const LF50::TString& GetAnimationName() const { return mAnimation; }
+    const LF50::TString& GetOnBeginDrag() const { return mOnBeginDrag; }
+    const LF50::TString& GetOnEndDrag() const { return mOnEndDrag; }
+    // The inventory's placing at once: the move, resize and scale records end in one tiny step.
+    void CompletePlacement();
+    // Stops the move, resize, scale and elimination records where they stand.
+    void StopFlightRecords();
 
 private:
     // Sets or clears bits without side effects.
