@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/script/luaquote.h"
+#include "game/core/tbuffer.h"
 
 namespace {
 
@@ -286,4 +287,43 @@ bool ReadSavedItems(std::string_view text, std::vector<TSavedItem>& items)
         return true;
     items.clear();
     return false;
+}
+
+bool ReadInventoryRecord(TBuffer& buffer, std::vector<TSavedItem>& items, std::vector<TSavedEntry>& entries,
+                         bool& dropped)
+{
+    items.clear();
+    entries.clear();
+    dropped = false;
+    LF50::TString text;
+    buffer.ReadString(text);
+    if (buffer.HasError() || !ReadSavedItems(text.View(), items))
+        return false;
+    const int32_t count = buffer.ReadInt();
+    if (buffer.HasError() || count < 0) {
+        items.clear();
+        return false;
+    }
+    // Every entry takes at least five bytes, so a bad count ends with the buffer.
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TSavedEntry entry;
+        LF50::TString name;
+        buffer.ReadString(name);
+        entry.mName = std::string(name.View());
+        entry.mCarried = buffer.ReadChar() != 0;
+        if (entry.mCarried) {
+            entry.mOffsetX = buffer.ReadInt();
+            entry.mOffsetY = buffer.ReadInt();
+        }
+        if (entries.size() < kMaxSavedItems)
+            entries.push_back(std::move(entry));
+        else
+            dropped = true;
+    }
+    if (buffer.HasError()) {
+        items.clear();
+        entries.clear();
+        return false;
+    }
+    return true;
 }

@@ -32,9 +32,25 @@ struct TSavedItem {
     std::string mOnEndDrag;
 };
 
+// One slot entry of the record.
+struct TSavedEntry {
+    std::string mName;
+    bool mCarried = false;
+    int32_t mOffsetX = 0;
+    int32_t mOffsetY = 0;
+};
+
 // One entry of the items text: "GameItem {name='..', ..., OnEndDrag=[[..]]}, ".
 void AppendSavedItem(std::string& text, const TSavedItem& item);
 // The text as a long bracket of the lowest level whose closing it does not contain.
 std::string LongBracket(std::string_view text);
 // Reads the whole text; false (items cleared) for anything outside the form.
 bool ReadSavedItems(std::string_view text, std::vector<TSavedItem>& items);
+
+class TBuffer;
+
+// The whole inventory record: the items text, then n entries {name, carried byte, and two int32
+// offsets when carried}. Bounds-checked; entries past the last slot are read and dropped. False
+// (both lists cleared, dropped set as read) for a short record or a text outside the form.
+bool ReadInventoryRecord(TBuffer& buffer, std::vector<TSavedItem>& items, std::vector<TSavedEntry>& entries,
+                         bool& dropped);

@@ -87,56 +87,35 @@ void TGameInventory::SaveItems(TBuffer& buffer)
 
 bool TGameInventory::LoadItems(TBuffer& buffer)
 {
-    TString text;
-    buffer.ReadString(text);
-    if (buffer.HasError()) {
-        LogLine("[TGameInventory::LoadItems] The inventory record is short.");
-        return false;
-    }
     std::vector<TSavedItem> items;
-    if (!ReadSavedItems(text.View(), items)) {
-        LogLine("[TGameInventory::LoadItems] The saved items are not in the items form.");
+    std::vector<TSavedEntry> entries;
+    bool dropped = false;
+    // The whole record is read before anything is made: a damaged one changes nothing.
+    if (!ReadInventoryRecord(buffer, items, entries, dropped)) {
+        LogLine("[TGameInventory::LoadItems] The inventory record is short or its items text is not in the "
+                "items form.");
         return false;
     }
+    if (dropped)
+        LogLine("[TGameInventory::LoadItems] Entries past the last slot are dropped.");
     if (!items.empty()) {
         if (TWindowManager* manager = TWindowManager::Instance()) {
             const std::string dialog = DescribeSavedItems(items);
             manager->RunScriptWithParent(this, TString(dialog.data(), dialog.size()));
         }
     }
-    const int32_t count = buffer.ReadInt();
-    if (buffer.HasError() || count < 0) {
-        LogLine("[TGameInventory::LoadItems] The inventory record has no entry count.");
-        return false;
-    }
-    bool dropped = false;
-    // Every entry takes at least five bytes, so a bad count ends with the buffer.
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        TString name;
-        buffer.ReadString(name);
-        const bool carried = buffer.ReadChar() != 0;
-        int32_t offsetX = 0;
-        int32_t offsetY = 0;
-        if (carried) {
-            offsetX = buffer.ReadInt();
-            offsetY = buffer.ReadInt();
-        }
-        if (buffer.HasError())
-            break;
+    for (const TSavedEntry& entry : entries) {
+        const TString name(entry.mName.data(), entry.mName.size());
         TGameItem* item = AsGameItem(FindByName(name));
         if (item == nullptr) {
             LogLine(TString::Format("[TGameInventory::LoadItems] No window %s: its entry is skipped.", name));
             continue;
         }
-        if (IsFull()) {
-            dropped = true;
-            continue;
-        }
         item->LoadImage();
         if (!AddItem(item))
             continue;
-        if (carried) {
-            mSlots[mCount - 1] = TSlot{item, true, offsetX, offsetY};
+        if (entry.mCarried) {
+            mSlots[mCount - 1] = TSlot{item, true, entry.mOffsetX, entry.mOffsetY};
             item->ModifyFlags(kFlagVisible, false);
             item->SetDepth(kDepthFront);
             ClimbToGameField(item);
@@ -144,14 +123,9 @@ bool TGameInventory::LoadItems(TBuffer& buffer)
             item->SetAlpha(1.0f);
         }
     }
-    if (dropped)
-        LogLine("[TGameInventory::LoadItems] Entries past the last slot are dropped.");
-    const bool complete = !buffer.HasError();
-    if (!complete)
-        LogLine("[TGameInventory::LoadItems] The inventory record is short.");
     ClearItemFlights();
     Relayout();
     LayoutItems();
     UpdateScrollButtons();
-    return complete;
+    return true;
 }

@@ -470,6 +470,14 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
         EXPECT_TRUE(log.Contains("[TGameInventory::LoadItems]")) << cut;
     }
 
+    // The items the text makes.
+    std::string two;
+    for (const char* name : {"n0", "n1"}) {
+        TSavedItem item;
+        item.mName = name;
+        item.mImage = "images/box";
+        AppendSavedItem(two, item);
+    }
     struct Case {
         const char* label;
         std::string text;
@@ -479,8 +487,9 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
         int count;
     };
     const Case cases[] = {
-        {"a name without a window", "", {"i0", "ghost", "i1"}, true, "No window ghost", 2},
-        {"text outside the form", "Evil()", {"i0"}, false, "not in the items form", 0},
+        {"a name without a window", two, {"n0", "ghost", "n1"}, true, "No window ghost", 2},
+        {"text outside the form", "Evil()", {"n0"}, false, "not in the items form", 0},
+        {"entries past the last slot", two, std::vector<std::string>(36, "n0"), true, "are dropped", 34},
     };
     for (const Case& c : cases) {
         inventory->ClearInventory();
@@ -496,6 +505,15 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
         EXPECT_EQ(inventory->LoadItems(buffer), c.ok) << c.label;
         EXPECT_TRUE(log.Contains(c.line)) << c.label;
         EXPECT_EQ(inventory->GetCount(), c.count) << c.label;
+        // The next case's text makes its own.
+        inventory->ClearInventory();
+        for (const char* name : {"n0", "n1"}) {
+            std::vector<TWindow*> made;
+            mGame->FindAllByName(made, name);
+            for (TWindow* window : made)
+                mManager->SafeDestroyWindow(window);
+        }
+        Frame();
     }
 
     // A huge count ends with the buffer.
@@ -507,7 +525,7 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
     huge.WriteChar(0);
     huge.SetPosition(0);
     EXPECT_FALSE(inventory->LoadItems(huge));
-    EXPECT_EQ(inventory->GetCount(), 1) << "the good entry stays";
+    EXPECT_EQ(inventory->GetCount(), 0) << "a damaged record makes nothing";
 }
 
 } // namespace
