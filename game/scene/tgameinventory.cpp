@@ -319,6 +319,9 @@ bool TGameInventory::ThrowItem(TGameItem* item, bool force)
 
 bool TGameInventory::Throw(TGameItem* item, bool show)
 {
+    // An item whose picture is not loaded yet has no inventory size to fit its slot with.
+    if (item->GetInventoryWidth() < 0 || item->GetInventoryHeight() < 0)
+        item->LoadImage();
     TPoint target;
     const bool found = GetTargetPosition(item, target);
     if (found) {
