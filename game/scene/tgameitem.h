@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
@@ -313,6 +314,8 @@ private:
     void ClimbToGameField();
     // Runs a text with the item globals set; false for an empty text.
     bool RunItemText(const LF50::TString& text);
+    // The alpha copy of texture for the pixel test; false when the texture cannot be read.
+    bool LoadHitMask(const std::shared_ptr<LF50::TTexture>& texture);
     static void PlayGameSound(const LF50::TString& path);
     void SwitchSparkle(bool on);
     void EndMove(TMove& move, bool exRecord);
@@ -420,6 +423,16 @@ private:
     bool mHasGlobalOriginY = false;
     bool mRandomPos = false;
     // Input state.
+    // The alpha of the texture the pixel test last read, kept so that a test reads no device data.
+    std::vector<uint8_t> mHitMask;
+    std::weak_ptr<LF50::TTexture> mHitMaskTexture;
+    const LF50::TTexture* mHitMaskSource = nullptr;
+    int32_t mHitMaskWidth = 0;
+    int32_t mHitMaskHeight = 0;
+    // The turn the pixel test last undid, with its cosine and sine.
+    float mHitAngle = 0.0f;
+    float mHitCos = 1.0f;
+    float mHitSin = 0.0f;
     bool mHover = false;
     LF50::TPoint mDragAnchor;
     float mDragStartAngle = 0.0f;

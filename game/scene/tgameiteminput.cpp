@@ -11,6 +11,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
+#include "core/render/ttexturedata.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
@@ -77,13 +78,34 @@ bool TGameItem::HitTest(const TPoint& point)
         return true;
     const std::shared_ptr<TTexture>& texture =
         mTraceTexture && mTraceTexture->GetWidth() != 0 ? mTraceTexture : mImageTexture;
-    if (texture->GetWidth() <= 0 || texture->GetHeight() <= 0)
-        return false;
     // Placed as the item draws it: scaled to the item's size and turned about its pivot.
-    const float scaleX = static_cast<float>(GetWidth()) / static_cast<float>(texture->GetWidth());
-    const float scaleY = static_cast<float>(GetHeight()) / static_cast<float>(texture->GetHeight());
     const TVec2 pivot{static_cast<float>(GetWidth()) / 2.0f + mOrigin.x,
                       static_cast<float>(GetHeight()) / 2.0f + mOrigin.y};
+    // A texture of its own surface is tested in a copy of its alpha, through the inverse of that
+    // placement; the sprite's own test (a draw into a small target) serves atlas entries and
+    // pictures that cannot be read.
+    if (LoadHitMask(texture)) {
+        const float width = static_cast<float>(mHitMaskWidth);
+        const float height = static_cast<float>(mHitMaskHeight);
+        const float dx = static_cast<float>(point.x) + 0.5f - pivot.x;
+        const float dy = static_cast<float>(point.y) + 0.5f - pivot.y;
+        if (mHitAngle != mAngle) {
+            mHitAngle = mAngle;
+            mHitCos = std::cos(mAngle);
+            mHitSin = std::sin(mAngle);
+        }
+        const float u = (dx * mHitCos + dy * mHitSin + pivot.x) * width / static_cast<float>(GetWidth());
+        const float v = (dy * mHitCos - dx * mHitSin + pivot.y) * height / static_cast<float>(GetHeight());
+        if (!(u >= 0.0f && v >= 0.0f && u < width && v < height))
+            return false;
+        const size_t index = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(mHitMaskWidth) +
+            static_cast<size_t>(static_cast<int32_t>(u));
+        return mHitMask[index] >= kPixelThreshold;
+    }
+    if (texture->GetWidth() <= 0 || texture->GetHeight() <= 0)
+        return false;
+    const float scaleX = static_cast<float>(GetWidth()) / static_cast<float>(texture->GetWidth());
+    const float scaleY = static_cast<float>(GetHeight()) / static_cast<float>(texture->GetHeight());
     std::shared_ptr<TSprite> sprite = TSprite::Create(texture);
     if (sprite == nullptr)
         return false;
@@ -93,6 +115,40 @@ bool TGameItem::HitTest(const TPoint& point)
     transform.mMatrix.ScaleXY(scaleX, scaleY);
     transform.mMatrix.Rotate(mAngle);
     return sprite->HitTest(point, TWindowTransform(), kPixelThreshold);
+}
+
+bool TGameItem::LoadHitMask(const std::shared_ptr<TTexture>& texture)
+{
+    if (!mHitMask.empty() && mHitMaskSource == texture.get() && !mHitMaskTexture.expired())
+        return true;
+    mHitMask.clear();
+    mHitMaskTexture.reset();
+    mHitMaskSource = nullptr;
+    float subRect[4];
+    bool turned = false;
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (texture->GetSubRect(subRect, &turned) || !texture->Lock(&pixels, &pitch, TTextureData::kLockReadOnly))
+        return false;
+    const int32_t width = texture->GetWidth();
+    const int32_t height = texture->GetHeight();
+    if (width > 0 && height > 0 && pitch >= width) {
+        mHitMask.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int32_t y = 0; y < height; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+            for (int32_t x = 0; x < width; ++x)
+                mHitMask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    static_cast<uint8_t>(row[x] >> 24);
+        }
+    }
+    texture->Unlock();
+    if (mHitMask.empty())
+        return false;
+    mHitMaskTexture = texture;
+    mHitMaskSource = texture.get();
+    mHitMaskWidth = width;
+    mHitMaskHeight = height;
+    return true;
 }
 
 bool TGameItem::OnMouseDown(const TPoint& point)
