@@ -632,6 +632,9 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
     }
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    // Two items in three slots: nothing to scroll to.
+    for (const char* name : {"scrollLeft", "scrollRight", "it_scrool_left_effect", "it_scrool_right_effect"})
+        EXPECT_FALSE(Find(name)->HasFlags(TWindow::kFlagVisible)) << name;
     const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
     EXPECT_EQ(centreOf("oilcan"), TPoint(68, slotY));
     EXPECT_EQ(centreOf("lantern"), TPoint(168, slotY));
