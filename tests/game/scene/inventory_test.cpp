@@ -326,6 +326,22 @@ TEST_F(InventoryTest, AnItemThatOnlyRunsOnDragStaysInItsSlotWithItsOffsets)
     EXPECT_EQ(mGame->GetTipText(), TString());
 }
 
+TEST_F(InventoryTest, AClickThatDragsACopyLeavesTheItemItsOwnOffsets)
+{
+    TGameInventory* inventory = MakeInventory();
+    TGameItem* rope = Box("rope", 300, 100, ", offset_x = 3, offset_y = 7, dragimage = 'rope_end'");
+    inventory->TakeFromField(rope);
+    Event(kEventMouseMove, 165, 620);
+    Event(kEventButtonDown, 165, 620, kMouseLeft);
+    TWindow* held = mGame->GetCapturedItem();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetName(), TString("rope_end"));
+    EXPECT_FALSE(inventory->IsCarried(0)) << "the rope itself stays in its slot";
+    EXPECT_EQ(rope->GetParent(), inventory);
+    EXPECT_EQ(rope->GetOffsetX(), 3);
+    EXPECT_EQ(rope->GetOffsetY(), 7);
+}
+
 TEST_F(InventoryTest, TheItemsTextIsReadByAStrictReader)
 {
     struct Case {
