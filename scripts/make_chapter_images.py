@@ -24,6 +24,9 @@
   RGBA): a dark rounded groove and the warm lantern-light bar that fills it.
 - assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
   a padlock in a soft glow at its centre), which the lock centres on the last click.
+- assets/images/chapter/inventory/bar.png: the inventory bar (340 x 88, RGBA), a dark wooden
+  shelf with three sunken slots; arrow_left.png and arrow_right.png (28 x 40), its scroll
+  buttons; glow.png (40 x 52), the soft light behind a scroll button that can be used.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -569,6 +572,54 @@ def lock():
     return surface
 
 
+def inventory_bar():
+    surface, cr = new_item(340, 88)
+    wood = cairo.LinearGradient(0, 0, 0, 88)
+    wood.add_color_stop_rgba(0, 0.30, 0.20, 0.13, 0.95)
+    wood.add_color_stop_rgba(1, 0.16, 0.10, 0.07, 0.95)
+    rounded(cr, 2, 2, 336, 84, 12)
+    cr.set_source(wood)
+    cr.fill_preserve()
+    cr.set_line_width(3)
+    cr.set_source_rgba(0.62, 0.46, 0.26, 1)
+    cr.stroke()
+    # The slots: step 100 from 20, each 80 wide, sunk into the shelf.
+    for i in range(3):
+        x = 20 + 100 * i
+        hollow = cairo.RadialGradient(x + 40, 44, 6, x + 40, 44, 46)
+        hollow.add_color_stop_rgba(0, 0.10, 0.08, 0.10, 0.9)
+        hollow.add_color_stop_rgba(1, 0.05, 0.03, 0.04, 0.9)
+        rounded(cr, x, 10, 80, 68, 8)
+        cr.set_source(hollow)
+        cr.fill()
+    return surface
+
+
+def scroll_arrow(left):
+    surface, cr = new_item(28, 40)
+    tip, back = (4, 24) if left else (24, 4)
+    cr.move_to(back, 4)
+    cr.line_to(tip, 20)
+    cr.line_to(back, 36)
+    cr.close_path()
+    cr.set_source_rgba(0.96, 0.80, 0.46, 1)
+    cr.fill_preserve()
+    cr.set_line_width(2)
+    cr.set_source_rgba(0.35, 0.22, 0.10, 1)
+    cr.stroke()
+    return surface
+
+
+def scroll_glow():
+    surface, cr = new_item(40, 52)
+    glow = cairo.RadialGradient(20, 26, 2, 20, 26, 20)
+    glow.add_color_stop_rgba(0, 1.0, 0.86, 0.52, 0.8)
+    glow.add_color_stop_rgba(1, 1.0, 0.86, 0.52, 0.0)
+    cr.set_source(glow)
+    cr.paint()
+    return surface
+
+
 def write(surface, *path):
     folder = os.path.join("assets", "images", *path[:-1])
     os.makedirs(folder, exist_ok=True)
@@ -596,6 +647,10 @@ def main():
     write(progress_back(), "common", "progress_back.png")
     write(progress_bar(), "common", "progress_bar.png")
     write(lock(), "chapter", "lock.png")
+    write(inventory_bar(), "chapter", "inventory", "bar.png")
+    write(scroll_arrow(True), "chapter", "inventory", "arrow_left.png")
+    write(scroll_arrow(False), "chapter", "inventory", "arrow_right.png")
+    write(scroll_glow(), "chapter", "inventory", "glow.png")
 
 
 if __name__ == "__main__":

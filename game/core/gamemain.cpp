@@ -33,6 +33,7 @@
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
@@ -77,7 +78,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameItem", &TGameItem::Create},
     {"GameItemEx", nullptr},
     {"FxEmitter", &TFxEmitter::Create},
-    {"GameInventory", nullptr},
+    {"GameInventory", &TGameInventory::Create},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},

@@ -96,10 +96,6 @@ public:
     bool IsSerializing() const { return mSerializeState != 0; }
     // 0 outside saves and loads (1 saving, 2 loading).
     void SetSerializeState(int state) { mSerializeState = state; }
-    // Drops the carried item on an item under it; false when none takes it.
-    bool TryDropOnOverlappedItem();
-    // Sends the carried item back where it was taken from.
-    void ReturnCapturedItem();
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
@@ -218,6 +214,23 @@ public:
     // While set the tip stays at its anchor point instead of following the cursor.
     void SetTipFixed(bool fixed) { mTipFixed = fixed; }
     bool IsTipFixed() const { return mTipFixed; }
+    // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
+    void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
+    int GetCursorKind() const { return mCursorUpdateRequest; }
+    // The empty text clears the tip.
+    void SetTip(const LF50::TString& text, const LF50::TColor& color);
+    const LF50::TColor& GetTipColor() const { return mTipColor; }
+    bool IsItemDropEnabled() const { return mItemDropEnabled; }
+    // The use of the captured item on target: its OnUse first, then the scripts' ItemUse.
+    bool TryUseCapturedItem(LF50::TWindow* target);
+    bool UseCapturedItemOn(const LF50::TString& targetName);
+    bool IsItemInUseTable(LF50::TWindow* target);
+    void OnItemWrongUse();
+    // Offers the captured item to the scene items under it in root's subtree (the game
+    // window's when null); true when one took it.
+    bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr);
+    void ReturnCapturedItem();
+    void HideHintFx();
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);

@@ -416,26 +416,8 @@ bool TGameItem::TransitionEliminate(bool wasActive)
 
 void TGameItem::StartFlightToInventory()
 {
-    TGameInventory* inventory = TGameInventory::GetInstance();
-    if (inventory == nullptr)
-        return;
-    TPoint target;
-    if (!inventory->GetTargetPosition(this, target)) {
-        inventory->ScrollToNextFreeSlot();
-        inventory->LayoutItems();
-        inventory->GetTargetPosition(this, target);
-        inventory->AddItem(this);
-    } else if (inventory->FindSlot(this) >= 0) {
-        inventory->TakeCarriedOffsets(this, mOffsetX, mOffsetY);
-    }
-    if (TWindow* parent = GetParent())
-        parent->ScreenToLocal(target);
-    if (!BeginMoveCenterTo(target, ComputeMoveDuration(target, 1.0f), true))
-        MoveIntoInventorySlot();
-    if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
-        BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
-    inventory->ShowVisibleItems();
-    inventory->UpdateScrollButtons();
+    if (TGameInventory* inventory = TGameInventory::GetInstance())
+        inventory->ThrowItem(this, false);
 }
 
 void TGameItem::ClimbToGameField()

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
@@ -327,6 +328,45 @@ public:
     const TTimed& GetSwapToHud() const { return mSwapToHud; }
     const TSwapFade& GetSwapFade() const { return mSwapFade; }
 
+    // Input: hit test, press, click, drag, use and hover (tgameiteminput.cpp).
+    // A point in item coordinates: the rectangle, then the shapes alone, then the pixels.
+    bool HitTest(const LF50::TPoint& point);
+    bool OnMouseDown(const LF50::TPoint& point) override;
+    bool OnMouseUp(const LF50::TPoint& point) override;
+    bool OnMouseMove(const LF50::TPoint& point) override;
+    bool OnMouseLeave() override;
+    virtual bool ApplyCapturedItem(const LF50::TPoint& point);
+    virtual bool OnClicked();
+    // True when the item itself is dragged, false when a copy is or nothing is.
+    bool BeginDrag(const LF50::TPoint& point);
+    bool UpdateDrag(const LF50::TPoint& point);
+    TGameItem* CreateDragCopy();
+    // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
+    void CancelDrag();
+    // Sets the Lua globals thisItem and capturedItem.
+    void SetScriptItemGlobals();
+    bool RunOnClick();
+    bool RunOnLocate();
+    bool RunOnUse();
+    bool RunOnDrag();
+    bool RunOnEndDrag();
+    bool RunOnSetCursor();
+    bool RunOnMouseEnter();
+    bool CallOnMouseMove(const LF50::TPoint& point);
+    // Calls the script's global function of that name with the item's name, when there is one.
+    void CallItemFunction(const char* function, LF50::TScript* script);
+    bool UpdateTip();
+    bool IsHovered() const { return mHover; }
+    LF50::TPoint GetDragAnchor() const { return mDragAnchor; }
+    const LF50::TString& GetDragItemName() const { return mDragItemName; }
+    const LF50::TString& GetAnimationName() const { return mAnimation; }
+    const LF50::TString& GetOnBeginDrag() const { return mOnBeginDrag; }
+    const LF50::TString& GetOnEndDrag() const { return mOnEndDrag; }
+    // The inventory's placing at once: the move, resize and scale records end in one tiny step.
+    void CompletePlacement();
+    // Stops the move, resize, scale and elimination records where they stand.
+    void StopFlightRecords();
+
 private:
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
@@ -337,10 +377,10 @@ private:
     // False, with one log line, when no inventory could hold this item.
     bool CanBeTaken() const;
     void ClimbToGameField();
-    // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
-    void CancelDrag();
-    // Sets the Lua globals thisItem and capturedItem.
-    void SetScriptItemGlobals();
+    // Runs a text with the item globals set; false for an empty text.
+    bool RunItemText(const LF50::TString& text);
+    // The alpha copy of texture for the pixel test; false when the texture cannot be read.
+    bool LoadHitMask(const std::shared_ptr<LF50::TTexture>& texture);
     static void PlayGameSound(const LF50::TString& path);
     void SwitchSparkle(bool on);
     // One image layer with the item's rotation or its zoom and skew.
@@ -456,6 +496,7 @@ private:
     bool mHasGlobalOriginX = false;
     bool mHasGlobalOriginY = false;
     bool mRandomPos = false;
+<<<<<<< HEAD
     // Pictures, drawing and sparkles.
     std::shared_ptr<LF50::TAnimatedSprite> mSprite;
     std::shared_ptr<LF50::TAnimatedTexture> mAnimatedTexture;
@@ -465,6 +506,22 @@ private:
     uint32_t mSparkleStartMs = 0;
     LF50::TWindow* mNeighbour = nullptr;
     std::weak_ptr<const bool> mNeighbourAlive;
+=======
+    // Input state.
+    // The alpha of the texture the pixel test last read, kept so that a test reads no device data.
+    std::vector<uint8_t> mHitMask;
+    std::weak_ptr<LF50::TTexture> mHitMaskTexture;
+    const LF50::TTexture* mHitMaskSource = nullptr;
+    int32_t mHitMaskWidth = 0;
+    int32_t mHitMaskHeight = 0;
+    // The turn the pixel test last undid, with its cosine and sine.
+    float mHitAngle = 0.0f;
+    float mHitCos = 1.0f;
+    float mHitSin = 0.0f;
+    bool mHover = false;
+    LF50::TPoint mDragAnchor;
+    float mDragStartAngle = 0.0f;
+>>>>>>> wt-inv
 };
 
 // The window as a scene item, or null.

@@ -290,6 +290,26 @@ void TGameItem::FinishFlightNow()
     StepAnimations(0.0f);
 }
 
+void TGameItem::CompletePlacement()
+{
+    constexpr float kPlacingStep = 0.001f;
+    mMove.mElapsed = kPlacingStep;
+    mMove.mDuration = kPlacingStep;
+    mScaleMorph.mDuration = kPlacingStep;
+    mResizeMorph.mDuration = kPlacingStep;
+    UpdateCenter();
+    StepAnimations(kPlacingStep);
+    StopFlightRecords();
+}
+
+void TGameItem::StopFlightRecords()
+{
+    mMove.mActive = false;
+    mResizeMorph.mActive = false;
+    mScaleMorph.mActive = false;
+    mElimination.mActive = false;
+}
+
 void TGameItem::StepMove(float dt)
 {
     StepMoveRecord(mMove, dt, false);

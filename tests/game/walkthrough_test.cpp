@@ -32,6 +32,7 @@
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/tbasedialog.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
@@ -804,6 +805,121 @@ TEST_F(WalkthroughTest, TheSquaresItemsAreSavedAndRestoredWithTheirStatesAndImag
 
     Frame();
     EXPECT_EQ(Pixels(lantern->GetGlobalRect()), lit);
+}
+
+// The inventory road: cursor kinds and the door's tip over the square, the oil can and the
+// lantern taken by clicks into the bar, the can dragged out of its slot and used on the lantern
+// (the lit lantern takes its place), and the lit lantern used on the cellar door. Saving and
+// resuming with the inventory waits for the common save.
+TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGame* game = GetGame();
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_EQ(inventory->GetParent(), game);
+    // The scripts open the game to clicks once the chapter begins.
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto moveTo = [&](int x, int y) {
+        PushMotion(x, y);
+        Frame();
+    };
+    const auto press = [&](int x, int y) {
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+
+    // Cursor kinds and tips as the pointer crosses the square.
+    struct Over {
+        const char* mName;
+        int mCursor;
+        const char* mTip;
+    };
+    for (const Over& over : {Over{"cellardoor", 8, "The cellar door"}, Over{"bucket", 9, ""}}) {
+        const TPoint centre = centreOf(over.mName);
+        moveTo(centre.x, centre.y);
+        EXPECT_EQ(game->GetCursorKind(), over.mCursor) << over.mName;
+        EXPECT_EQ(std::string(game->GetTipText().CStr()), over.mTip) << over.mName;
+    }
+    moveTo(600, 300);
+    EXPECT_EQ(game->GetCursorKind(), 1) << "over the bare square";
+
+    // The oil can and the lantern are taken with a click each and fly into the bar.
+    for (const char* name : {"oilcan", "lantern"}) {
+        const TPoint centre = centreOf(name);
+        press(centre.x, centre.y);
+        TWindow* item = Find(name);
+        ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
+    }
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    // Two items in three slots: nothing to scroll to.
+    for (const char* name : {"scrollLeft", "scrollRight", "it_scrool_left_effect", "it_scrool_right_effect"})
+        EXPECT_FALSE(Find(name)->HasFlags(TWindow::kFlagVisible)) << name;
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    EXPECT_EQ(centreOf("oilcan"), TPoint(68, slotY));
+    EXPECT_EQ(centreOf("lantern"), TPoint(168, slotY));
+    EXPECT_EQ(RunLua("return IsItemState('oilcan', 0x1)"), "false") << "no longer on the square";
+
+    // The can is picked out of its slot and dragged over the lantern's, the pointer just above the
+    // bar; the press there uses it on the lantern, which lights.
+    moveTo(68, slotY);
+    PushButton(SDL_BUTTON_LEFT, true, 68, slotY);
+    Frame();
+    TGameItem* can = AsGameItem(Find("oilcan"));
+    ASSERT_EQ(game->GetCapturedItem(), can);
+    PushButton(SDL_BUTTON_LEFT, false, 68, slotY);
+    Frame();
+    const int aboveBar = inventory->GetGlobalRect().top - 6;
+    moveTo(168, aboveBar);
+    EXPECT_EQ(can->GetRectCenter(), TPoint(168, aboveBar)) << "the can follows the pointer";
+    const TRect canRect = can->GetGlobalRect();
+    const TRect lanternRect = Find("lantern")->GetGlobalRect();
+    ASSERT_LT(lanternRect.top, canRect.bottom) << "the can overlaps the lantern's slot";
+    press(168, aboveBar);
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory; }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_FALSE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible)) << "the oil is spent: the can faded away";
+
+    // The lit lantern is used on the cellar door: the door opens and the lantern goes back.
+    const TPoint litSlot = centreOf("lantern_lit");
+    moveTo(litSlot.x, litSlot.y);
+    PushButton(SDL_BUTTON_LEFT, true, litSlot.x, litSlot.y);
+    Frame();
+    ASSERT_EQ(game->GetCapturedItem(), lit);
+    PushButton(SDL_BUTTON_LEFT, false, litSlot.x, litSlot.y);
+    Frame();
+    const TPoint door = centreOf("cellardoor");
+    moveTo(door.x, door.y);
+    press(door.x, door.y);
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
+    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "true") << "the door opens";
+    EXPECT_EQ(LuaString("SoundScene"), "cellar");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
+    EXPECT_EQ(centreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+
+    Send(WM_CLOSE);
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        ended = Pump();
+        if (!ended)
+            mApp->Tick();
+    }
+    EXPECT_TRUE(ended);
 }
 
 } // namespace

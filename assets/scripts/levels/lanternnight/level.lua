@@ -102,6 +102,8 @@ function EnterScene(scene)
     SoundsMorph(scene, 1.5, 1.5)
 end
 
+-- The inventory road (the bar, the takes and the uses).
+ReadFile("scripts/levels/lanternnight/inventory.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -134,7 +136,7 @@ local kSquareItems = [[
     },
     GameItem {
         name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
-        state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1";
+        state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1"; Tip = "tip_cellardoor";
     },
     GameItem {
         name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
@@ -195,6 +197,7 @@ MakeDialog {
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
         },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
+        ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
