@@ -33,6 +33,7 @@
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -67,7 +68,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
-    {"GameItemEx", nullptr},
+    {"GameItemEx", &TGameItemEx::Create},
     {"FxEmitter", nullptr},
     {"GameInventory", nullptr},
     {"GameJoinPieces", nullptr},

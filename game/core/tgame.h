@@ -23,6 +23,7 @@
 
 namespace LF50 {
 class TClock;
+class TLuaTable;
 class TScript;
 class TSound;
 class TSprite;
@@ -176,6 +177,20 @@ public:
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
     void CellGridReset(LF50::TString name);
+    // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
+    void SetItemSpline(LF50::TString path, LF50::TString spline);
+    void StartSplineMove(LF50::TString path);
+    float GetSplineMaxTime(LF50::TString path);
+    bool GetItemSplineState(LF50::TString path, float time, LF50::TLuaTable* out);
+    int GetItemCurrentFrame(LF50::TString path);
+    void SetItemCurrentFrame(LF50::TString path, int frame);
+    void SetItemAnimation(LF50::TString path, LF50::TString animation, unsigned int morphTime, bool start);
+    void StartItemAnimation(LF50::TString path);
+    void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
+    void StopItemAnimation(LF50::TString path);
+    // The cursor kind the next cursor update applies (1 the normal cursor).
+    void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
+    int GetCursorKind() const { return mCursorUpdateRequest; }
 
 private:
     // The work of later parts of the game, called here in its final place.
