@@ -7,8 +7,8 @@
   (a frame switch on one anchor, cross-faded in over 300 ms).
 
 Each anchor's speed is its segment's length over the segment's time, so the moth reaches every
-anchor at its time. The anchor point is the middle of the moth's render texture (half the
-diagonal of its 48 x 40 frames), so the path carries the moth's body.
+anchor at its time. The anchor point is the moth's own origin, the middle of its body (its frames'
+registration point), so the path carries the moth's body.
 
 Plain Python. Run from the repository root: python3 scripts/make_chapter_splines.py
 Deterministic: running it again gives the same bytes.
@@ -29,7 +29,6 @@ ANCHORS = [
     ((1080, 150), (1000, 150), None, 9.0, -1),
 ]
 MORPH_MS = {2: 300, 4: 200}
-FRAME_DIAGONAL = int(math.sqrt(48 * 48 + 40 * 40))
 
 
 def segment_points(i):
@@ -59,10 +58,9 @@ def length(points, steps=2000):
 def main():
     os.makedirs(OUT, exist_ok=True)
     lengths = [length(segment_points(i)) for i in range(len(ANCHORS) - 1)]
-    pad = FRAME_DIAGONAL // 2
     lines = ['<?xml version="1.0" ?>',
              '<Spline>',
-             '  <AnchorPoint x="%d" y="%d" />' % (pad, pad),
+             '  <AnchorPoint x="0" y="0" />',
              '  <MoveType type="TangentDirection" />',
              '  <SplineLenght value="%.3f" />' % sum(lengths),
              '  <MaxTime value="%.3f" />' % ANCHORS[-1][3],
