@@ -208,6 +208,7 @@ public:
     void SetFlipH(bool on) { mHFlip = on; }
     void SetFlipV(bool on) { mVFlip = on; }
     void SetDrawScale(float zoom) { mZoom = zoom; }
+    float GetDrawScale() const { return mZoom; }
     void SetClipMode(int32_t mode) { mClipMode = mode; }
 
     // Accessors.
