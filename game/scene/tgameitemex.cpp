@@ -48,10 +48,24 @@ void SetTranslation(TWindowTransform& record, float x, float y)
     record.mMatrix.m[7] = y;
 }
 
+template <class TFrame>
+bool SameRender(const TFrame& a, const TFrame& b)
+{
+    for (int i = 0; i < 9; ++i) {
+        if (a.mMatrix.m[i] != b.mMatrix.m[i])
+            return false;
+    }
+    return a.mPrevious == b.mPrevious && a.mCurrent == b.mCurrent && a.mShare == b.mShare &&
+        a.mTint.r == b.mTint.r && a.mTint.g == b.mTint.g && a.mTint.b == b.mTint.b && a.mTint.a == b.mTint.a &&
+        a.mTexture == b.mTexture && a.mLoadState == b.mLoadState;
+}
+
 } // namespace
 
 bool TAdoptTextureTask::DoTask()
 {
+    if (mResetPass)
+        mItem->InvalidateRender();
     mItem->ApplySplinePosition();
     return true;
 }
@@ -182,6 +196,7 @@ void TGameItemEx::MakeRenderTexture()
     if (side <= 0)
         return;
     mRenderTexture = TTexture::CreateBlank(side, side, true, TTexture::kBlankRenderTarget);
+    mRendered.mValid = false;
     if (mRenderTexture != nullptr)
         AddTextureTask();
 }
@@ -226,9 +241,28 @@ void TGameItemEx::RenderFrameToTexture(int32_t previous, int32_t current, float 
 {
     if (mRenderTexture == nullptr || mSprite == nullptr)
         return;
+    // Most frames show what the last render drew (a frame between its cross-fades, an item
+    // standing at the end of its path): drawing it again would cost two sprite draws for nothing.
+    const bool blends = previous != -1 && previous != current && elapsed < blendTime;
+    TRenderedFrame wanted;
+    wanted.mValid = true;
+    wanted.mPrevious = blends ? previous : -1;
+    wanted.mCurrent = current;
+    wanted.mShare = blends ? elapsed / blendTime : 0.0f;
+    wanted.mMatrix = mSprite->GetTransform().mMatrix;
+    wanted.mTint = mSprite->GetTransform().mTint;
+    const std::shared_ptr<TAnimatedTexture>& frames = mSprite->GetAnimatedTexture();
+    wanted.mTexture = frames.get();
+    wanted.mLoadState = frames != nullptr ? frames->GetLoadState() : 0;
+    if (mRendered.mValid && !mSprite->IsAnimating() && SameRender(mRendered, wanted)) {
+        mSprite->SetFrame(current);
+        return;
+    }
     TRenderer* renderer = TRenderer::Instance();
     if (renderer == nullptr)
         return;
+    mRendered = wanted;
+    ++mRenderCount;
     const int32_t side = mRenderTexture->GetWidth();
     const TRect whole(0, 0, side, side);
     // The target's own viewport, so that texture pixels are design pixels; setting it drops the
@@ -244,8 +278,8 @@ void TGameItemEx::RenderFrameToTexture(int32_t previous, int32_t current, float 
             SetTranslation(record, mPad - t.x, mPad - t.y);
             TWindowTransform& own = mSprite->GetTransform();
             own.mBlendMode = kBlendOpaque;
-            if (previous != -1 && previous != current && elapsed < blendTime) {
-                const float share = elapsed / blendTime;
+            if (blends) {
+                const float share = wanted.mShare;
                 mSprite->SetFrame(previous);
                 own.mAlpha = 1.0f - share;
                 mSprite->Draw(record);

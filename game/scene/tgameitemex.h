@@ -66,12 +66,17 @@ struct TSplineState {
 // never finishes. Embedded in the item, which takes it out of its list.
 class TAdoptTextureTask : public LF50::TTask {
 public:
-    explicit TAdoptTextureTask(TGameItemEx* item) : mItem(item) { mDrawPass = true; }
+    // resetPass: the device-reset list's task, which renders again whatever the texture held.
+    explicit TAdoptTextureTask(TGameItemEx* item, bool resetPass = false) : mItem(item), mResetPass(resetPass)
+    {
+        mDrawPass = true;
+    }
     bool IsReady(int /*phase*/) override { return true; }
     bool DoTask() override;
 
 private:
     TGameItemEx* mItem;
+    bool mResetPass;
 };
 
 class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
@@ -143,8 +148,13 @@ public:
     bool HitTest(const LF50::TPoint& point) const;
 
     // Renders frame current into the render texture, cross-fading from previous (-1 none)
-    // while elapsed < blendTime (both in one unit).
+    // while elapsed < blendTime (both in one unit). A render that would draw what the texture
+    // already holds is skipped.
     void RenderFrameToTexture(int32_t previous, int32_t current, float elapsed, float blendTime);
+    // The next render draws even when nothing changed (a device reset may have lost the pixels).
+    void InvalidateRender() { mRendered.mValid = false; }
+    // How many renders drew into the texture.
+    int32_t GetRenderCount() const { return mRenderCount; }
     void SetScriptItemGlobals();
     // Run the OnLocate (OnSetCursor) text; false when it is empty.
     bool RunClick();
@@ -236,7 +246,7 @@ private:
     float mSplineAngle = 0.0f;
     int32_t mBlend = 0;
     TAdoptTextureTask mTextureTask{this};
-    TAdoptTextureTask mResetTask{this};
+    TAdoptTextureTask mResetTask{this, true};
     // The lists the tasks are in, null while they are in none.
     LF50::TTaskList* mTaskList = nullptr;
     bool mInResetList = false;
@@ -250,6 +260,18 @@ private:
     int32_t mFrameElapsed = 0;
     LF50::TString mOnLocate, mOnSetCursor;
     int32_t mSplineReads = 0;
+    // What the texture holds: the last render's frames, blend share, placement and look.
+    struct TRenderedFrame {
+        bool mValid = false;
+        int32_t mPrevious = -1, mCurrent = -1;
+        float mShare = 0.0f;
+        LF50::TMat3 mMatrix;
+        LF50::TColor mTint;
+        const void* mTexture = nullptr;
+        int32_t mLoadState = 0;
+    };
+    TRenderedFrame mRendered;
+    int32_t mRenderCount = 0;
 };
 
 // The window as a spline item, or null.

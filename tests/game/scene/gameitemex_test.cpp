@@ -423,6 +423,17 @@ TEST_F(SplineItemTest, FrameModeCrossFadesEachFrameIntoTheNext)
     EXPECT_EQ(item->GetPreviousFrame(), -1);
     EXPECT_TRUE(WispTest::NearColour(CentrePixel(item), WispTest::kRed, 3));
 
+    // Only frames that change are rendered: a frame between its cross-fades is drawn once.
+    item->StartAnimation("main");
+    const int32_t before = item->GetRenderCount();
+    Step(item, 0.02f, 10);
+    // 20 ms: frame 0 without blend (new after the last cross-fade); 100, 120: the fade; 140:
+    // frame 1 on its own.
+    EXPECT_EQ(item->GetRenderCount() - before, 4);
+    item->InvalidateRender();
+    Step(item, 0.0f);
+    EXPECT_EQ(item->GetRenderCount() - before, 5) << "a reset renders again";
+
     // Without morph time or spline there is no texture and no task.
     TGameItemEx* plain = Make("name = 'plain', image = 'anims/flame'");
     EXPECT_EQ(plain->GetRenderTexture(), nullptr);
