@@ -51,8 +51,8 @@ protected:
     std::unique_ptr<TLuaTable> Table(const std::string& expression)
     {
         lua_State* L = mScript->GetOwnLuaState();
-        EXPECT_EQ(Eval("aniSpec = " + expression), "") << expression;
-        lua_getglobal(L, "aniSpec");
+        EXPECT_EQ(Eval("aniTable = " + expression), "") << expression;
+        lua_getglobal(L, "aniTable");
         std::unique_ptr<TLuaTable> table = TLuaTable::FromStack(L, -1);
         lua_pop(L, 1);
         return table;
