@@ -27,6 +27,10 @@
 - assets/images/chapter/inventory/bar.png: the inventory bar (340 x 88, RGBA), a dark wooden
   shelf with three sunken slots; arrow_left.png and arrow_right.png (28 x 40), its scroll
   buttons; glow.png (40 x 52), the soft light behind a scroll button that can be used.
+- assets/images/chapter/moth.xml + moth_sheet.png: the moth that flies over the square, four
+  wing beats of 48 x 40 around its body, the head to the left (the path turns it to its heading).
+- assets/images/chapter/flame.xml + flame_sheet.png: the flame of the lamp under the well's roof,
+  four flickers of 24 x 40 standing on its wick, which the item cross-fades.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -620,6 +624,87 @@ def scroll_glow():
     return surface
 
 
+def moth_frame(cr, beat):
+    # Wings from fully open to folded, seen from above; the body along x, the head to the left.
+    spread = [1.0, 0.7, 0.35, 0.7][beat]
+    for side in (-1, 1):
+        wing = cairo.RadialGradient(24, 20, 2, 24, 20, 20)
+        wing.add_color_stop_rgba(0, 0.93, 0.88, 0.74, 0.95)
+        wing.add_color_stop_rgba(1, 0.62, 0.55, 0.44, 0.85)
+        cr.set_source(wing)
+        cr.save()
+        cr.translate(26, 20)
+        cr.scale(1.0, spread * side)
+        cr.move_to(-6, 0)
+        cr.curve_to(-14, 14, 6, 20, 12, 16)
+        cr.curve_to(16, 10, 10, 2, 4, 0)
+        cr.close_path()
+        cr.restore()
+        cr.fill()
+    cr.set_source_rgb(0.32, 0.26, 0.20)
+    cr.save()
+    cr.translate(24, 20)
+    cr.scale(12, 3.5)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+    cr.fill()
+    cr.set_source_rgb(0.20, 0.16, 0.12)
+    cr.set_line_width(1)
+    for side in (-1, 1):
+        cr.move_to(13, 20)
+        cr.curve_to(9, 20 + side * 2, 6, 20 + side * 5, 4, 20 + side * 7)
+        cr.stroke()
+
+
+def flame_frame(cr, flicker, rng):
+    lean = [0.0, 1.5, -1.0, 0.5][flicker] + rng.uniform(-0.3, 0.3)
+    top = [4, 7, 5, 8][flicker]
+    glow = cairo.RadialGradient(12, 26, 1, 12, 26, 14)
+    glow.add_color_stop_rgba(0, 1.0, 0.80, 0.40, 0.55)
+    glow.add_color_stop_rgba(1, 1.0, 0.60, 0.25, 0.0)
+    cr.set_source(glow)
+    cr.rectangle(0, 0, 24, 40)
+    cr.fill()
+    body = cairo.LinearGradient(0, top, 0, 36)
+    body.add_color_stop_rgba(0, 1.0, 0.55, 0.15, 0.85)
+    body.add_color_stop_rgba(0.6, 1.0, 0.85, 0.45, 1.0)
+    body.add_color_stop_rgba(1, 1.0, 0.97, 0.85, 1.0)
+    cr.set_source(body)
+    cr.move_to(12 + lean, top)
+    cr.curve_to(20, 20, 18, 33, 12, 36)
+    cr.curve_to(6, 33, 4, 20, 12 + lean, top)
+    cr.fill()
+    cr.set_source_rgb(0.15, 0.12, 0.10)
+    cr.rectangle(11, 35, 2, 5)
+    cr.fill()
+
+
+def animation_sheet(name, width, height, frames, regx, regy, frametime, draw):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width * frames, height)
+    cr = cairo.Context(surface)
+    for i in range(frames):
+        cr.save()
+        cr.translate(width * i, 0)
+        draw(cr, i)
+        cr.restore()
+    surface.write_to_png(os.path.join(OUT, name + "_sheet.png"))
+    lines = ['<sequence name="%s" source="scripts/make_chapter_images.py">' % name,
+             '  <img w="%d" h="%d" name="%s_sheet.png"/>' % (width * frames, height, name),
+             '  <framelist>']
+    for i in range(frames):
+        lines.append('    <frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>'
+                     % (width * i, width, height, regx, regy))
+    lines.append('  </framelist>')
+    lines.append('  <timeline name="main" frametime="%d">' % frametime)
+    for i in range(frames):
+        lines.append('    <keyframe frame="%d"%s/>' % (i + 1, ' name="first"' if i == 0 else ''))
+    lines.append('    <keyframe jumpto="first"/>')
+    lines.append('  </timeline>')
+    lines.append('</sequence>')
+    with open(os.path.join(OUT, name + ".xml"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 def write(surface, *path):
     folder = os.path.join("assets", "images", *path[:-1])
     os.makedirs(folder, exist_ok=True)
@@ -651,6 +736,9 @@ def main():
     write(scroll_arrow(True), "chapter", "inventory", "arrow_left.png")
     write(scroll_arrow(False), "chapter", "inventory", "arrow_right.png")
     write(scroll_glow(), "chapter", "inventory", "glow.png")
+    animation_sheet("moth", 48, 40, 4, 24, 20, 60, moth_frame)
+    flicker = random.Random(1949)
+    animation_sheet("flame", 24, 40, 4, 12, 38, 120, lambda cr, i: flame_frame(cr, i, flicker))
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -76,7 +77,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
-    {"GameItemEx", nullptr},
+    {"GameItemEx", &TGameItemEx::Create},
     {"FxEmitter", &TFxEmitter::Create},
     {"GameInventory", &TGameInventory::Create},
     {"GameJoinPieces", nullptr},

@@ -24,6 +24,7 @@
 
 namespace LF50 {
 class TClock;
+class TLuaTable;
 class TScript;
 class TSound;
 class TSprite;
@@ -240,6 +241,17 @@ public:
     float GetSkyAlpha(LF50::TString name);
     // Nothing in the game: its skies always run.
     void SetSkyAnim(LF50::TString name, bool on);
+    // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
+    void SetItemSpline(LF50::TString path, LF50::TString spline);
+    void StartSplineMove(LF50::TString path);
+    float GetSplineMaxTime(LF50::TString path);
+    bool GetItemSplineState(LF50::TString path, float time, LF50::TLuaTable* out);
+    int GetItemCurrentFrame(LF50::TString path);
+    void SetItemCurrentFrame(LF50::TString path, int frame);
+    void SetItemAnimation(LF50::TString path, LF50::TString animation, unsigned int morphTime, bool start);
+    void StartItemAnimation(LF50::TString path);
+    void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
+    void StopItemAnimation(LF50::TString path);
 
 private:
     // The work of later parts of the game, called here in its final place.

@@ -273,6 +273,7 @@ public:
     void SetFlipH(bool on) { mHFlip = on; }
     void SetFlipV(bool on) { mVFlip = on; }
     void SetDrawScale(float zoom) { mZoom = zoom; }
+    float GetDrawScale() const { return mZoom; }
     void SetClipMode(int32_t mode) { mClipMode = mode; }
     int32_t GetClipMode() const { return mClipMode; }
 

@@ -1,6 +1,7 @@
 // The sample chapter played headless: the real game start-up runs on assets/ (software device,
 // null audio, the engine's time moved by hand) and the chapter is driven by injected input only.
 // Each step checks the state it reaches; the road stops where the game is not built further.
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
@@ -920,6 +922,79 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
             mApp->Tick();
     }
     EXPECT_TRUE(ended);
+}
+
+// The moth flies its path over the square on the game clock, turning with its heading, and the
+// lamp under the well's roof plays its flame. The moth's record taken mid-path (saving the scenes
+// comes later) loads without reading the path again and the flight goes on from there.
+TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareAndResumesFromItsRecord)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_TRUE(moth->IsSplineMoving()) << "BeginGame sets the moth off";
+    EXPECT_EQ(moth->GetMoveType(), TGameItemEx::kMoveTangent);
+    EXPECT_EQ(RunLua("return GetSplineMaxTime('moth')"), "9");
+
+    // One second of game time from a fresh start.
+    EXPECT_EQ(RunLua("StartSplineMove('moth')"), "");
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_NEAR(moth->GetSplineTime(), 1.0f, 0.021f);
+    // The moth is where the path says for its time, turned by its heading.
+    const std::string here = "local t = {} GetItemSplineState('moth', " + std::to_string(moth->GetSplineTime()) +
+        ", t) return string.format('%.1f %.1f', t.x, t.y)";
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.1f %.1f", moth->GetX(), moth->GetY());
+    EXPECT_EQ(RunLua(here), expected);
+    EXPECT_NE(moth->GetSplineAngle(), 0.0f);
+    // At 1 s the first segment has been flown for 156.2 of its 312.4 path units: the point half
+    // way along it by arc length.
+    const float p[4][2] = {{-40, 180}, {40, 150}, {180, 180}, {260, 230}};
+    auto at = [&](float u, int k) {
+        const float v = 1 - u;
+        return v * v * v * p[0][k] + 3 * u * v * v * p[1][k] + 3 * u * u * v * p[2][k] + u * u * u * p[3][k];
+    };
+    float walked = 0.0f;
+    float u = 0.0f;
+    while (walked < 156.2068f && u < 1.0f) {
+        const float next = u + 0.0001f;
+        walked += std::hypot(at(next, 0) - at(u, 0), at(next, 1) - at(u, 1));
+        u = next;
+    }
+    EXPECT_EQ(RunLua("local t = {} GetItemSplineState('moth', 1, t) "
+                     "return math.abs(t.x - " + std::to_string(at(u, 0)) + ") < 2 and math.abs(t.y - " +
+                     std::to_string(at(u, 1)) + ") < 2"),
+              "true");
+
+    // The lamp's flame steps its frames on the game clock.
+    TGameItemEx* flame = AsGameItemEx(Find("wellflame"));
+    ASSERT_NE(flame, nullptr);
+    EXPECT_TRUE(flame->IsFrameMode());
+    EXPECT_TRUE(flame->IsFrameAnimationRunning());
+    EXPECT_NE(flame->GetPreviousFrame(), -1) << "a second of frames has passed";
+
+    // The moth's record mid-path, then half a second more; loaded back, the moth is where it was
+    // and flies on from there, without reading its path again.
+    TBuffer record;
+    moth->Serialize(record);
+    const float savedTime = moth->GetSplineTime();
+    const float savedX = moth->GetX();
+    for (int i = 0; i < 25; ++i)
+        Frame();
+    ASSERT_GT(moth->GetX(), savedX);
+    const int32_t reads = moth->GetSplineReads();
+    record.SetPosition(0);
+    ASSERT_TRUE(moth->Deserialize(record));
+    EXPECT_EQ(moth->GetSplineReads(), reads);
+    EXPECT_EQ(moth->GetSplineTime(), savedTime);
+    EXPECT_EQ(moth->GetX(), savedX);
+    for (int i = 0; i < 25; ++i)
+        Frame();
+    EXPECT_NEAR(moth->GetSplineTime(), savedTime + 0.5f, 0.021f);
+    EXPECT_GT(moth->GetX(), savedX);
 }
 
 } // namespace

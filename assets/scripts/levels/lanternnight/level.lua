@@ -11,6 +11,8 @@ function BeginGame()
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
     GameTask_Add("cellar", "task_cellar")
+    -- The moth sets off over the square with the chapter.
+    StartSplineMove("moth")
     DebugOut("Lantern Night begins")
     -- The developer tools exist only in cheat mode (./run.sh --developer).
     if GetConfig("cheatmode") == "1" then
@@ -196,6 +198,10 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
         },
+        -- The moth flies its path turning with its heading; the lamp under the well's roof burns
+        -- with frames that blend into each other.
+        GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
+        GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
