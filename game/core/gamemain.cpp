@@ -30,6 +30,7 @@
 #include "game/minigames/tscene3d.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tphysicsfield.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameitem.h"
@@ -77,7 +78,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ISpyWindowBW", nullptr},
     {"ImageWindow", nullptr},
     {"LayerWindow", nullptr},
-    {"PhysicsField", nullptr},
+    {"PhysicsField", &TPhysicsField::Create},
     {"Button", nullptr},
     {"Text", nullptr},
     {"DebugWindow", &TDebugWindow::Create},
