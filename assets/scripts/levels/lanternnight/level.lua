@@ -102,6 +102,7 @@ function EnterScene(scene)
     SoundsMorph(scene, 1.5, 1.5)
 end
 
+ReadFile("scripts/levels/lanternnight/wellfield.lua")
 
 MakeDialog {
     GameWindow {
@@ -149,6 +150,8 @@ MakeDialog {
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
+        -- The well's pebble, which tumbles into the bucket as the square opens.
+        WellField(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
     },
