@@ -425,10 +425,14 @@ void TPhysicsField::AttachEntity(const TString& bodyName, const TString& itemNam
 {
     b2Body* body = FindBody(bodyName);
     TGame* game = GetGame();
-    if (body == nullptr || game == nullptr)
-        return;
-    std::unique_ptr<TBodyEntity> entity = MakeBodyEntity(game->FindItemWindow(itemName), offset);
-    if (entity == nullptr)
+    if (body != nullptr && game != nullptr)
+        AttachEntity(body, game->FindItemWindow(itemName), offset);
+}
+
+void TPhysicsField::AttachEntity(b2Body* body, TWindow* window, const b2Vec2& offset)
+{
+    std::unique_ptr<TBodyEntity> entity = MakeBodyEntity(window, offset);
+    if (body == nullptr || entity == nullptr)
         return;
     entity->ApplyBodyTransform(mScale * body->GetPosition(), body->GetAngle());
     ListOf(body).push_back(std::move(entity));

@@ -105,6 +105,9 @@ public:
     b2Fixture* FindFixtureById(b2Body* body, int32_t id) const;
     // Appends an entity for the item (a scene item) to the body's list and places it at once.
     void AttachEntity(const LF50::TString& bodyName, const LF50::TString& itemName, const b2Vec2& offset);
+    // The same for a body and a window already found; nothing for a null body or a window that
+    // is no scene item.
+    void AttachEntity(b2Body* body, LF50::TWindow* window, const b2Vec2& offset);
     // Removes every entity of that item name from the body's list; an emptied list goes.
     void DetachEntity(const LF50::TString& bodyName, const LF50::TString& itemName);
     // The body's list, or null.
