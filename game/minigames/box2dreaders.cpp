@@ -203,8 +203,9 @@ std::unique_ptr<b2Shape> ReadEdge(const TLuaTable& table, float factor, const TS
     ReadVec2Element(2, table, v2);
     v1 *= factor;
     v2 *= factor;
-    if (!Usable(v1) || !Usable(v2)) {
-        Refuse(owner, "an edge needs finite points.");
+    // Box2D asserts on an edge without length when a circle touches it.
+    if (!Usable(v1) || !Usable(v2) || b2DistanceSquared(v1, v2) <= b2_linearSlop * b2_linearSlop) {
+        Refuse(owner, "an edge needs two finite points further apart than Box2D's slop.");
         return nullptr;
     }
     // Ghost vertices would make the edge one-sided, which no description asks for: they only
@@ -322,6 +323,36 @@ std::unique_ptr<b2Shape> ReadB2ShapeDef(const TLuaTable& table, float factor, co
     return nullptr;
 }
 
+bool IsMassAcceptable(const b2Body& body, const b2Fixture* fixture, const b2Shape& shape, float density)
+{
+    // Box2D's own sums for a dynamic body, in its order: a new fixture comes first in the list.
+    float mass = 0.0f;
+    float inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    const auto add = [&](const b2Shape& part, float partDensity) {
+        if (partDensity == 0.0f)
+            return;
+        b2MassData data;
+        part.ComputeMass(&data, partDensity);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    };
+    if (fixture == nullptr)
+        add(shape, density);
+    for (const b2Fixture* f = body.GetFixtureList(); f != nullptr; f = f->GetNext())
+        add(*f->GetShape(), f == fixture ? density : f->GetDensity());
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !std::isfinite(centre.x) || !std::isfinite(centre.y))
+        return false;
+    if (mass > 0.0f)
+        centre *= 1.0f / mass;
+    if (inertia <= 0.0f)
+        return true;
+    // A margin over Box2D's test, for a compiler that rounds these steps differently.
+    const float shifted = inertia - mass * b2Dot(centre, centre);
+    return std::isfinite(shifted) && shifted > 1.0e-6f * inertia;
+}
+
 bool IsWorldNumber(float value)
 {
     return Usable(value);
@@ -369,7 +400,7 @@ std::unique_ptr<b2Shape> ReadB2FixtureDef(const TLuaTable& table, b2FixtureDef& 
         shape = ReadB2ShapeDef(*shapeTable, factor, owner);
     def.shape = shape.get();
     def.isSensor = table.GetBool("isSensor", false);
-    def.density = FiniteNumber(table, "density", 1.0f);
+    def.density = std::max(FiniteNumber(table, "density", 1.0f), 0.0f);
     def.friction = FiniteNumber(table, "friction", 1.0f);
     def.restitution = FiniteNumber(table, "restitution", 0.0f);
     if (const std::unique_ptr<TLuaTable> filter = table.GetTable("filter"))

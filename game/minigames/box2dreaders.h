@@ -15,6 +15,8 @@
 
 #include "core/foundation/tstring.h"
 
+class b2Body;
+class b2Fixture;
 class b2Shape;
 struct b2BodyDef;
 struct b2Filter;
@@ -39,7 +41,8 @@ bool IsWorldVector(const b2Vec2& v);
 b2Vec2 ReadVec2OrZero(const LF50::TLuaTable& table);
 
 // A new shape from a shape table, or null. "type" 0 circle ("radius", "center"), 1 edge
-// (elements 1 and 2, always two-sided: "prev" and "next" are not read), 2 polygon (3 to 8
+// (elements 1 and 2 further apart than Box2D's slop, always two-sided: "prev" and "next" are
+// not read), 2 polygon (3 to 8
 // point elements, or without elements a box "hx", "hy", "center", "angle" whose half sizes
 // pass Box2D's linear slop), 3 chain
 // (point elements, "loop", optional ghosts "prev" and "next", extrapolated when missing).
@@ -48,13 +51,19 @@ b2Vec2 ReadVec2OrZero(const LF50::TLuaTable& table);
 std::unique_ptr<b2Shape> ReadB2ShapeDef(const LF50::TLuaTable& table, float factor,
                                         const LF50::TString& owner = LF50::TString());
 
+// Whether Box2D can take the body's mass once the fixture has the density, or once a fixture of
+// the shape and density is added (fixture null), whatever type the body has or is given later:
+// its mass step ends the program on a rotational inertia that is not above 0, which float
+// cancellation gives a shape far from the body's centre.
+bool IsMassAcceptable(const b2Body& body, const b2Fixture* fixture, const b2Shape& shape, float density);
+
 // Fills def from a body table over Box2D's defaults: "type" (0 static, 1 kinematic, 2 dynamic,
 // anything else static), "position" and "linearVelocity" (x factor), "angle" (degrees),
 // "active", "bullet", "fixedRotation", "linearDamping", "angularDamping", "angularVelocity"
 // (radians per second). Sleeping, the awake flag and the gravity scale keep their defaults.
 void ReadB2BodyDef(b2BodyDef& def, const LF50::TLuaTable& table, float factor);
 // Fills def from a fixture table: "shape" (the returned shape, also set as def.shape; null when
-// the table has none or it is refused), "isSensor", "density" and "friction" (default 1),
+// the table has none or it is refused), "isSensor", "density" (negative reads 0) and "friction" (default 1),
 // "restitution", "filter". The caller owns the shape.
 std::unique_ptr<b2Shape> ReadB2FixtureDef(const LF50::TLuaTable& table, b2FixtureDef& def, float factor,
                                           const LF50::TString& owner = LF50::TString());

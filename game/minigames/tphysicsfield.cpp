@@ -30,6 +30,15 @@ constexpr int32_t kFrictionJointType = 9;
 // Length of the axes DrawTransform draws, in metres.
 constexpr float kTransformAxisLength = 0.4f;
 
+// Item centres stay within this many pixels of the origin: a window's integer rectangle must
+// hold its edges.
+constexpr float kFarthestItemCentre = 1.0e6f;
+
+float ItemCoordinate(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, -kFarthestItemCentre, kFarthestItemCentre);
+}
+
 // A scene item following a body: its centre goes to the body's point.
 class TGameItemBodyEntity : public TBodyEntity {
 public:
@@ -43,8 +52,8 @@ public:
         const TRect& rect = item->GetRect();
         const float halfWidth = 0.5f * static_cast<float>(rect.right - rect.left);
         const float halfHeight = 0.5f * static_cast<float>(rect.bottom - rect.top);
-        item->SetPosition(static_cast<int32_t>(std::lround(centre.x - halfWidth)),
-                          static_cast<int32_t>(std::lround(centre.y - halfHeight)));
+        item->SetPosition(static_cast<int32_t>(std::lround(ItemCoordinate(centre.x) - halfWidth)),
+                          static_cast<int32_t>(std::lround(ItemCoordinate(centre.y) - halfHeight)));
         item->UpdateCenter();
         item->SetAngle(angle);
         return true;
@@ -256,6 +265,11 @@ void TPhysicsField::CreateFixtures(const TLuaTable& entry, b2Body* body, float k
 
 void TPhysicsField::CreateFixture(b2Body* body, const b2FixtureDef& def, const TString& name)
 {
+    if (!IsMassAcceptable(*body, nullptr, *def.shape, def.density)) {
+        LogLine(TString::Format("[TPhysicsField::CreateFixtures] %s: a fixture whose mass Box2D cannot take is left out.",
+                                GetName()));
+        return;
+    }
     b2Fixture* fixture = body->CreateFixture(&def);
     RegisterFixture(fixture, name);
     if (def.shape->GetType() != b2Shape::e_chain)

@@ -152,8 +152,9 @@ bool ReadFixtureRecord(TBuffer& block, TFixtureRecord& fixture)
 
 void ApplyFixtureRecord(b2Fixture& fixture, const TFixtureRecord& record)
 {
-    // The mass stays until something else recomputes it.
-    fixture.SetDensity(record.mDensity);
+    // The mass stays until something else recomputes it, which must then find one Box2D takes.
+    if (IsMassAcceptable(*fixture.GetBody(), &fixture, *fixture.GetShape(), record.mDensity))
+        fixture.SetDensity(record.mDensity);
     fixture.SetFilterData(record.mFilter);
     fixture.SetFriction(record.mFriction);
     fixture.SetRestitution(record.mRestitution);

@@ -95,6 +95,9 @@ TEST_F(Box2DReadersTest, EdgesAreAlwaysTwoSided)
         EXPECT_FALSE(edge.m_oneSided);
         ExpectPoints(&edge.m_vertex1, {{0, 0}, {20, 0}});
     }
+    // Box2D asserts on an edge without length once a circle touches it.
+    EXPECT_EQ(Read("{type = 1, {x = 5, y = 5}, {x = 5, y = 5.001}}", 1.0f), nullptr);
+    EXPECT_EQ(Read("{type = 1, {x = 0.2, y = 0}}", 0.01f), nullptr);
 }
 
 TEST_F(Box2DReadersTest, ChainsGetTheirGhostsOrStraightContinuations)

@@ -181,6 +181,11 @@ TEST_F(PhysicsFieldTest, TheDescriptionBuildsTheWorld)
         // Box2D would end the program on a joint of one body.
         {"{ name = 'f', world = { bodies = { {name = 'a'} } }, joints = { {bodyA = 'a', bodyB = 'a', type = 9} } }",
          {0, 10}, 1, 0, "a joint needs two bodies"},
+        // Far from the body's centre a small circle's inertia cancels to 0, which Box2D would end
+        // the program on.
+        {"{ name = 'f', world = { bodies = { {type = 2, shapes = { {type = 0, radius = 0.1, center = {x = 100000}} }} "
+         "} } }",
+         {0, 10}, 1, 0, "a fixture whose mass Box2D cannot take is left out"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.mDescription);
@@ -327,6 +332,11 @@ TEST_F(PhysicsFieldTest, ItemsFollowTheirBodies)
     EXPECT_EQ(field->GetAttachments(ball)->size(), 1u);
     field->DetachEntity("ball", "pebble");
     EXPECT_EQ(field->GetAttachments(ball), nullptr);
+
+    // An offset no window could take leaves the item at the edge of what it can.
+    field->AttachEntity("ball", "leaf", b2Vec2(1.0e30f, -1.0e30f));
+    EXPECT_EQ(leaf->GetCenter(), TPoint(1000000, -1000000));
+    field->DetachEntity("ball", "leaf");
 
     // A destroyed item's entity goes at the next update, and its body's list with it.
     field->AttachEntity("ball", "pebble", b2Vec2(0.0f, 0.0f));
