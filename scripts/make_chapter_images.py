@@ -4,8 +4,8 @@
   window's backdrop: a starry sky with a moon, house fronts with lit windows, a cobbled square
   and the well in its middle under a soft lantern glow.
 - assets/images/chapter/items/*.png: the square's items on transparent ground, at the sizes the
-  game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb and the
-  well bucket.
+  game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb, the
+  well bucket and the pebble that tumbles into it.
 - assets/images/chapter/items/bucket_swing.png and bucket_swing.xml: the well bucket swinging on
   its rope, four 64 x 64 frames side by side, which the square blends two at a time.
 - assets/images/chapter/items/lantern_trace.png: the unlit lantern's outline as a hit mask
@@ -349,6 +349,22 @@ def trace(surface):
     return mask
 
 
+def pebble():
+    surface, cr = new_item(16, 16)
+    stone = cairo.RadialGradient(6, 5, 1, 8, 8, 8)
+    stone.add_color_stop_rgb(0, 0.78, 0.74, 0.68)
+    stone.add_color_stop_rgb(0.6, 0.50, 0.47, 0.44)
+    stone.add_color_stop_rgb(1, 0.30, 0.28, 0.27)
+    cr.set_source(stone)
+    cr.save()
+    cr.translate(8, 8)
+    cr.scale(7.5, 6.5)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+    cr.fill()
+    return surface
+
+
 def items(rng):
     folder = os.path.join(OUT, "items")
     os.makedirs(folder, exist_ok=True)
@@ -359,6 +375,7 @@ def items(rng):
         "cellardoor": cellar_door(),
         "cobweb": cobweb(rng),
         "bucket": bucket(),
+        "pebble": pebble(),
     }
     pictures["bucket_swing"] = bucket_swing()
     pictures["lantern_trace"] = trace(pictures["lantern"])

@@ -87,7 +87,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ISpyWindowBW", nullptr},
     {"ImageWindow", &TImageWindow::Create},
     {"LayerWindow", &TLayerWindow::Create},
-    {"PhysicsField", nullptr},
+    {"PhysicsField", &TPhysicsField::Create},
     {"Button", &TExButton::Create},
     {"Text", &TExText::Create},
     {"DebugWindow", &TDebugWindow::Create},

@@ -1,6 +1,7 @@
 // The sample chapter played headless: the real game start-up runs on assets/ (software device,
 // null audio, the engine's time moved by hand) and the chapter is driven by injected input only.
 // Each step checks the state it reaches; the road stops where the game is not built further.
+#include <box2d/b2_body.h>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/tbasedialog.h"
@@ -995,6 +997,50 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareAndResumesFromItsRecord)
         Frame();
     EXPECT_NEAR(moth->GetSplineTime(), savedTime + 0.5f, 0.021f);
     EXPECT_GT(moth->GetX(), savedX);
+}
+
+TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TPhysicsField* field = AsPhysicsField(Find("wellfield"));
+    ASSERT_NE(field, nullptr);
+    b2Body* pebble = field->FindBody("pebble");
+    ASSERT_NE(pebble, nullptr);
+    TGameItem* item = AsGameItem(Find("pebble"));
+    ASSERT_NE(item, nullptr);
+    // The pebble starts above the rim as the square opens; the close-up of the well will hold
+    // it once it exists.
+    EXPECT_LT(field->GetScale() * pebble->GetPosition().y, 500.0f);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    // After 2 s of game time the pebble lies asleep in the bucket, and its item with it.
+    const TRect bucket = Find("bucket")->GetGlobalRect();
+    const auto inBucket = [&] {
+        const b2Vec2 at = field->GetScale() * pebble->GetPosition();
+        return at.x > bucket.left + 10 && at.x < bucket.right - 10 && at.y > bucket.top + 24 && at.y < bucket.bottom;
+    };
+    EXPECT_TRUE(inBucket()) << field->GetScale() * pebble->GetPosition().x << ", "
+                            << field->GetScale() * pebble->GetPosition().y;
+    EXPECT_FALSE(pebble->IsAwake());
+    const TPoint centre = item->GetGlobalCenter();
+    EXPECT_NEAR(centre.x, field->GetScale() * pebble->GetPosition().x, 1.0f);
+    EXPECT_NEAR(centre.y, field->GetScale() * pebble->GetPosition().y, 1.0f);
+
+    // Saved, knocked out of the bucket, resumed from the save: back in it, still asleep.
+    TBuffer saved;
+    field->Serialize(saved);
+    pebble->SetTransform(b2Vec2(4.7f, 4.6f), 0.0f);
+    pebble->SetAwake(true);
+    TBuffer resumed;
+    ASSERT_TRUE(resumed.Assign(saved.GetData(), saved.GetSize()));
+    ASSERT_TRUE(field->Deserialize(resumed));
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_TRUE(inBucket());
+    EXPECT_FALSE(pebble->IsAwake());
+    EXPECT_EQ(item->GetGlobalCenter(), centre);
 }
 
 } // namespace
