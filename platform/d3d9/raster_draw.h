@@ -52,4 +52,18 @@ bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t ve
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex);
 
+// A run of a batched draw: triangle-list triangles from vertex first of the batch on, with the
+// transform they were processed with and their own clip rectangle (right and bottom exclusive).
+struct TDrawRun {
+    uint32_t first = 0;
+    uint32_t primitiveCount = 0;
+    TTransformSetup transform;
+    int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+};
+
+// Draws the runs in order with the pixel state of setup, each clipped to its own rectangle; the
+// pixels are those of one DrawPrimitives call per run. setup.target's clip rectangle must hold
+// every run's.
+void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, const TVertexBatch& batch);
+
 } // namespace D3D9Soft
