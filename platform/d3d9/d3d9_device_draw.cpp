@@ -145,7 +145,8 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.writeMask = WriteMask(rs[D3DRS_COLORWRITEENABLE]);
 
     TRasterTarget& t = setup.target;
-    t.pixels = mRenderTarget->Pixels();
+    // A pending clear stays pending: the draw decides whether it covers it (ResolveClearLocked).
+    t.pixels = mRenderTarget->PixelsBeforeFill();
     t.pitch = mRenderTarget->Pitch();
     t.width = mRenderTarget->Width();
     t.height = mRenderTarget->Height();
@@ -203,6 +204,15 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
         FlushDepthClearLocked();
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
+    if (mRenderTarget->HasPendingFill()) {
+        bool opaqueDiffuse = false;
+        const bool covers = FirstStepCoversTarget(setup, type, primitiveCount, mBatch, indices16, indices32, first,
+                                                  opaqueDiffuse);
+        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse))
+            mRenderTarget->DropPendingFill();
+        else
+            mRenderTarget->Pixels();
+    }
     if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
         setup.pool = mPool.get();
     DrawPrimitives(setup, type, primitiveCount, mBatch, indices16, indices32, first);
@@ -234,6 +244,7 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     BuildDrawSetupLocked(false, setup);
     if (setup.pixel.depthTest)
         FlushDepthClearLocked();
+    mRenderTarget->Pixels();
     // The shared draw's rectangle holds every run's, so that bands cover them all.
     RECT all{setup.target.width, setup.target.height, 0, 0};
     for (UINT r = 0; r < runCount; ++r) {
@@ -336,7 +347,14 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         RECT r = area;
         if (count > 0)
             r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-        if (flags & D3DCLEAR_TARGET)
+        // A clear of the whole target waits: a first draw that covers every pixel drops it.
+        // Clears by rectangles are written at once.
+        const RECT whole = TargetRect();
+        const bool everyPixel = count == 0 && r.left == whole.left && r.top == whole.top && r.right == whole.right &&
+                                r.bottom == whole.bottom && mRenderTarget->Pitch() == mRenderTarget->Width();
+        if ((flags & D3DCLEAR_TARGET) && everyPixel)
+            mRenderTarget->SetPendingFill(color);
+        else if (flags & D3DCLEAR_TARGET)
             FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right,
                      r.bottom, color);
         // The depth buffer may be smaller than a render-target texture; clear what it has.

@@ -415,6 +415,44 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
     });
 }
 
+bool FirstStepCoversTarget(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount,
+                           const TVertexBatch& batch, const uint16_t* indices16, const uint32_t* indices32,
+                           uint32_t baseIndex, bool& opaqueDiffuse)
+{
+    const TRasterTarget& t = setup.target;
+    opaqueDiffuse = false;
+    if (setup.cull != TCull::kNone || primitiveCount == 0 || t.clipLeft != 0 || t.clipTop != 0 ||
+        t.clipRight != t.width || t.clipBottom != t.height)
+        return false;
+    bool first = true, covers = false;
+    AssembleAny(type, std::min<uint32_t>(primitiveCount, 2), batch, indices16, indices32, baseIndex,
+                [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                    if (!first)
+                        return;
+                    first = false;
+                    if (step != TStep::kRectangle)
+                        return;
+                    float left = 0, right = 0, top = 0, bottom = 0;
+                    bool opaque = true;
+                    int k = 0;
+                    for (const uint32_t i : {i0, i1, i2, i3}) {
+                        const TScreenVertex& v = batch.screen[i];
+                        left = k == 0 ? v.x : std::min(left, v.x);
+                        right = k == 0 ? v.x : std::max(right, v.x);
+                        top = k == 0 ? v.y : std::min(top, v.y);
+                        bottom = k == 0 ? v.y : std::max(bottom, v.y);
+                        opaque = opaque && v.colour[kAlpha] >= 255.0f;
+                        ++k;
+                    }
+                    // Pixel centres lie at integers: a quarter pixel beyond the outer centres
+                    // covers them whatever the sub-pixel snapping.
+                    covers = left <= -0.25f && top <= -0.25f && right >= t.width - 0.75f &&
+                             bottom >= t.height - 0.75f;
+                    opaqueDiffuse = opaque;
+                });
+    return covers;
+}
+
 void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, const TVertexBatch& batch)
 {
     const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;

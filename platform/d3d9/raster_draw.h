@@ -52,6 +52,13 @@ bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t ve
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex);
 
+// Whether the draw's first primitive is a screen rectangle over every pixel of the target,
+// which setup's clip rectangle must span whole, with the alpha of its diffuse colour 255 at every
+// corner (opaqueDiffuse) and no cull mode that could drop it.
+bool FirstStepCoversTarget(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount,
+                           const TVertexBatch& batch, const uint16_t* indices16, const uint32_t* indices32,
+                           uint32_t baseIndex, bool& opaqueDiffuse);
+
 // A run of a batched draw: triangle-list triangles from vertex first of the batch on, with the
 // transform they were processed with and their own clip rectangle (right and bottom exclusive).
 struct TDrawRun {

@@ -372,6 +372,26 @@ bool IsTexelExactRow(const TAffineRun& run, bool linear)
 
 } // namespace
 
+bool ReplacesDestination(const TPixelState& s, bool opaqueDiffuse)
+{
+    if (s.depthTest || s.writeMask != 0xFFFFFFFFu || (s.alphaTest && s.alphaFunc != TCompare::kAlways))
+        return false;
+    if (IsOpaqueWrite(s))
+        return true;
+    bool opaqueSource = false;
+    switch (s.alphaOp) {
+    case TStageOp::kTexture: opaqueSource = s.textured && s.textureOpaque; break;
+    case TStageOp::kModulate: opaqueSource = s.textured && s.textureOpaque && opaqueDiffuse; break;
+    case TStageOp::kDiffuse: opaqueSource = opaqueDiffuse; break;
+    default: break;
+    }
+    // Normal blending of alpha 255 keeps nothing of the destination, alpha included.
+    const bool alphaOver = s.alphaBlendOp == TBlendOp::kAdd &&
+                           ((s.srcAlpha == TBlendFactor::kSrcAlpha && s.destAlpha == TBlendFactor::kInvSrcAlpha) ||
+                            (s.srcAlpha == TBlendFactor::kOne && s.destAlpha == TBlendFactor::kZero));
+    return opaqueSource && IsOver(s) && alphaOver;
+}
+
 TFastPath ClassifyFastPath(const TPixelState& state)
 {
     if (state.depthTest || state.depthWrite || state.writeMask != 0xFFFFFFFFu)
