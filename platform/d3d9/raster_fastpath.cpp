@@ -374,10 +374,8 @@ bool IsTexelExactRow(const TAffineRun& run, bool linear)
 
 bool ReplacesDestination(const TPixelState& s, bool opaqueDiffuse)
 {
-    if (s.depthTest || s.writeMask != 0xFFFFFFFFu || (s.alphaTest && s.alphaFunc != TCompare::kAlways))
+    if (s.depthTest || s.writeMask != 0xFFFFFFFFu)
         return false;
-    if (IsOpaqueWrite(s))
-        return true;
     bool opaqueSource = false;
     switch (s.alphaOp) {
     case TStageOp::kTexture: opaqueSource = s.textured && s.textureOpaque; break;
@@ -385,6 +383,30 @@ bool ReplacesDestination(const TPixelState& s, bool opaqueDiffuse)
     case TStageOp::kDiffuse: opaqueSource = opaqueDiffuse; break;
     default: break;
     }
+    if (s.alphaTest && s.alphaFunc != TCompare::kAlways) {
+        // Only an opaque source that passes its test everywhere covers every pixel.
+        if (!opaqueSource)
+            return false;
+        switch (s.alphaFunc) {
+        case TCompare::kGreaterEqual: break;
+        case TCompare::kGreater:
+        case TCompare::kNotEqual:
+            if (s.alphaRef == 255)
+                return false;
+            break;
+        case TCompare::kEqual:
+        case TCompare::kLessEqual:
+            if (s.alphaRef != 255)
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    const bool replace = s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kZero &&
+                         s.colourBlendOp == TBlendOp::kAdd && s.srcAlpha == TBlendFactor::kOne &&
+                         s.destAlpha == TBlendFactor::kZero && s.alphaBlendOp == TBlendOp::kAdd;
+    if (!s.blend || replace)
+        return true;
     // Normal blending of alpha 255 keeps nothing of the destination, alpha included.
     const bool alphaOver = s.alphaBlendOp == TBlendOp::kAdd &&
                            ((s.srcAlpha == TBlendFactor::kSrcAlpha && s.destAlpha == TBlendFactor::kInvSrcAlpha) ||

@@ -61,6 +61,22 @@ std::vector<TClearCase> ClearCases()
              d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(4, 4, 12, 12, 0xFFFFFFFFu), 2);
              Whole(d);
          }},
+        {"AlphaTestThatOpaquePasses",
+         [](TDevice& d, auto* opaque, auto*) {
+             d.SetTextureModulate(opaque), Blend(d);
+             d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             d->SetRenderState(D3DRS_ALPHAREF, 1);
+             Whole(d);
+         }},
+        {"AlphaTestThatOpaqueFails",
+         [](TDevice& d, auto* opaque, auto*) {
+             d.SetTextureModulate(opaque);
+             d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+             d->SetRenderState(D3DRS_ALPHAREF, 255);
+             Whole(d);
+         }},
         {"AlphaTest",
          [](TDevice& d, auto*, auto* noisy) {
              d.SetTextureModulate(noisy);
