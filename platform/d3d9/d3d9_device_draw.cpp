@@ -244,7 +244,6 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     BuildDrawSetupLocked(false, setup);
     if (setup.pixel.depthTest)
         FlushDepthClearLocked();
-    mRenderTarget->Pixels();
     // The shared draw's rectangle holds every run's, so that bands cover them all.
     RECT all{setup.target.width, setup.target.height, 0, 0};
     for (UINT r = 0; r < runCount; ++r) {
@@ -266,6 +265,21 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
         ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, in.firstVertex, count, run.transform,
                         mBatch.clip.data() + in.firstVertex, mBatch.screen.data() + in.firstVertex,
                         mBatch.outCodes.data() + in.firstVertex);
+    }
+    if (mRenderTarget->HasPendingFill()) {
+        // The first run may be the frame's background over the pending clear.
+        TDrawSetup first = setup;
+        first.target.clipLeft = mRuns[0].clipLeft;
+        first.target.clipTop = mRuns[0].clipTop;
+        first.target.clipRight = mRuns[0].clipRight;
+        first.target.clipBottom = mRuns[0].clipBottom;
+        bool opaqueDiffuse = false;
+        const bool covers = mRuns[0].first == 0 && FirstStepCoversTarget(first, kTriangleList, mRuns[0].primitiveCount,
+                                                                         mBatch, nullptr, nullptr, 0, opaqueDiffuse);
+        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse))
+            mRenderTarget->DropPendingFill();
+        else
+            mRenderTarget->Pixels();
     }
     if (all.left >= all.right)
         return D3D_OK;

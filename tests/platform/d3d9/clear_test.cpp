@@ -2,6 +2,7 @@
 // sets every pixel without reading them drops it, anything else sees the cleared pixels.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,34 @@ void Blend(TDevice& d)
 void Whole(TDevice& d, D3DCOLOR colour = 0xFFFFFFFFu)
 {
     d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, colour), 2);
+}
+
+// Two batched runs: a full-screen quad under scissor first, a small one under scissor second.
+void DrawRuns(TDevice& d, std::array<LONG, 2> firstScissor, std::array<LONG, 2> secondScissor)
+{
+    // Identity transforms: x and y are clip coordinates, placed so the full-screen quad's corners
+    // fall on the outer pixels' edges.
+    const float l = -1.0f - 1.0f / kWidth, r = 1.0f - 1.0f / kWidth, t = 1.0f + 1.0f / kHeight,
+                b = -1.0f + 1.0f / kHeight;
+    const TColourVertex a{l, t, 0.5f, 0xFFFFFFFFu, 0, 0}, c{r, t, 0.5f, 0xFFFFFFFFu, 1, 0};
+    const TColourVertex e{r, b, 0.5f, 0xFFFFFFFFu, 1, 1}, f{l, b, 0.5f, 0xFFFFFFFFu, 0, 1};
+    const TColourVertex g{0, 0, 0.5f, 0xFF00FF00u, 0, 0}, h{0.5f, 0, 0.5f, 0xFF00FF00u, 1, 0};
+    const TColourVertex i{0.5f, -0.5f, 0.5f, 0xFF00FF00u, 1, 1}, j{0, -0.5f, 0.5f, 0xFF00FF00u, 0, 1};
+    const std::vector<TColourVertex> vertices{a, c, e, a, e, f, g, h, i, g, i, j};
+    WispD3D9DrawRun runs[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const std::array<LONG, 2>& scissor = k == 0 ? firstScissor : secondScissor;
+        WispD3D9DrawRun& run = runs[k];
+        run.firstVertex = static_cast<UINT>(6 * k);
+        run.primitiveCount = 2;
+        for (D3DMATRIX* m : {&run.world, &run.view, &run.projection})
+            for (int n = 0; n < 4; ++n)
+                m->m[n][n] = 1.0f;
+        run.viewport = D3DVIEWPORT9{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        run.scissor = RECT{0, 0, scissor[0], scissor[1]};
+    }
+    d->SetFVF(kFvfColour);
+    EXPECT_EQ(d->WispDrawRunsUP(vertices.data(), 12, sizeof(TColourVertex), runs, 2), D3D_OK);
 }
 
 std::vector<TClearCase> ClearCases()
@@ -112,6 +141,17 @@ std::vector<TClearCase> ClearCases()
              d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
              d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(20, 10, 40, 30, 0xFF00FF00u, 0.2f), 2);
              Whole(d);
+         }},
+        {"BatchedRunsBackgroundFirst",
+         [](TDevice& d, auto* opaque, auto*) {
+             d.SetTextureModulate(opaque), Blend(d);
+             DrawRuns(d, {kWidth, kHeight}, {kWidth, kHeight});
+         }},
+        {"BatchedRunsBackgroundScissored",
+         [](TDevice& d, auto* opaque, auto*) {
+             d.SetTextureModulate(opaque), Blend(d);
+             d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+             DrawRuns(d, {kWidth - 2, kHeight}, {kWidth, kHeight});
          }},
         {"NoDraw", [](TDevice&, auto*, auto*) {}},
     };
