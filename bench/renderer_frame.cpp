@@ -18,6 +18,7 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 
 using namespace LF50;
 
@@ -193,19 +194,26 @@ void BM_DeviceFrame(benchmark::State& state)
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond);
 
 // Argument: the number of windows (0 is the plain screen).
-void BM_WindowsFrame(benchmark::State& state)
+// process_cpu_ms counts the draw workers too.
+void WindowsFrames(benchmark::State& state, bool drawEach)
 {
     TScene& scene = Scene();
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state)
-        scene.WindowsFrame(static_cast<int>(state.range(0)), false);
+        scene.WindowsFrame(static_cast<int>(state.range(0)), drawEach);
+    const double cpuSeconds = WispBench::ProcessCpuSeconds() - cpuBefore;
+    state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / static_cast<double>(state.iterations());
+}
+
+void BM_WindowsFrame(benchmark::State& state)
+{
+    WindowsFrames(state, false);
 }
 BENCHMARK(BM_WindowsFrame)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_WindowsFrameDrawEach(benchmark::State& state)
 {
-    TScene& scene = Scene();
-    for (auto _ : state)
-        scene.WindowsFrame(static_cast<int>(state.range(0)), true);
+    WindowsFrames(state, true);
 }
 BENCHMARK(BM_WindowsFrameDrawEach)->Arg(1000)->Unit(benchmark::kMillisecond);
 
