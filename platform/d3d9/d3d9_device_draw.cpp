@@ -283,13 +283,41 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     }
     if (all.left >= all.right)
         return D3D_OK;
-    setup.target.clipLeft = all.left;
-    setup.target.clipTop = all.top;
-    setup.target.clipRight = all.right;
-    setup.target.clipBottom = all.bottom;
-    if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
-        setup.pool = mPool.get();
-    DrawRuns(setup, mRuns.data(), runCount, mBatch);
+    // A run shares its rows among the workers only where a draw of its own would: many small
+    // windows stay on the calling thread, as their draws did one by one. Consecutive runs alike
+    // go together, in order.
+    for (UINT r = 0; r < runCount; ++r) {
+        TDrawRun& run = mRuns[r];
+        TDrawSetup own = setup;
+        own.target.clipLeft = run.clipLeft;
+        own.target.clipTop = run.clipTop;
+        own.target.clipRight = run.clipRight;
+        own.target.clipBottom = run.clipBottom;
+        run.large = mPool && IsLargeDraw(own, mBatch, run.first, 3 * run.primitiveCount);
+    }
+    for (UINT begin = 0; begin < runCount;) {
+        UINT end = begin + 1;
+        while (end < runCount && mRuns[end].large == mRuns[begin].large)
+            ++end;
+        TDrawSetup group = setup;
+        if (mRuns[begin].large) {
+            // The group's rows hold every one of its runs' rectangles.
+            RECT rows{setup.target.width, setup.target.height, 0, 0};
+            for (UINT r = begin; r < end; ++r) {
+                const TDrawRun& run = mRuns[r];
+                if (run.clipLeft < run.clipRight && run.clipTop < run.clipBottom)
+                    rows = RECT{std::min<LONG>(rows.left, run.clipLeft), std::min<LONG>(rows.top, run.clipTop),
+                                std::max<LONG>(rows.right, run.clipRight), std::max<LONG>(rows.bottom, run.clipBottom)};
+            }
+            group.target.clipLeft = rows.left;
+            group.target.clipTop = rows.top;
+            group.target.clipRight = rows.right;
+            group.target.clipBottom = rows.bottom;
+            group.pool = mPool.get();
+        }
+        DrawRuns(group, mRuns.data() + begin, end - begin, mBatch);
+        begin = end;
+    }
     return D3D_OK;
 }
 

@@ -364,9 +364,14 @@ uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount)
 
 bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount)
 {
+    return IsLargeDraw(setup, batch, 0, vertexCount);
+}
+
+bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t first, uint32_t vertexCount)
+{
     const TRasterTarget& t = setup.target;
     double left = t.clipRight, right = t.clipLeft, top = t.clipBottom, bottom = t.clipTop;
-    for (uint32_t i = 0; i < vertexCount; ++i) {
+    for (uint32_t i = first; i < first + vertexCount; ++i) {
         if (batch.outCodes[i] != 0) {
             // Clipped geometry: the whole clip rectangle bounds it.
             left = t.clipLeft, right = t.clipRight, top = t.clipTop, bottom = t.clipBottom;

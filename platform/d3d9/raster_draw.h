@@ -43,6 +43,8 @@ uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount);
 // Whether the first vertexCount vertices of a processed batch may cover enough of the target
 // for its rows to be worth sharing among threads.
 bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount);
+// The same for vertexCount vertices from vertex first on.
+bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t first, uint32_t vertexCount);
 
 // Draws primitiveCount primitives, in bands of rows on setup.pool when there is one; each
 // primitive is listed once under the bands its rows reach, and every band draws its list in
@@ -66,6 +68,7 @@ struct TDrawRun {
     uint32_t primitiveCount = 0;
     TTransformSetup transform;
     int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    bool large = false; // large enough, as a draw of its own, to share among threads
 };
 
 // Draws the runs in order with the pixel state of setup, each clipped to its own rectangle; the

@@ -45,6 +45,7 @@ std::vector<TRunsCase> RunsCases()
     const float left[4] = {0.05f, 0.1f, 0.45f, 0.7f}, right[4] = {0.4f, 0.3f, 0.95f, 0.9f};
     const float thin[4] = {0.2f, 0.5f, 0.8f, 0.53f}, empty[4] = {0.6f, 0.6f, 0.6f, 0.9f};
     const float inner[4] = {0.25f, 0.2f, 0.75f, 0.8f};
+    const float bigLeft[4] = {0.0f, 0.02f, 0.9f, 0.9f}, bigRight[4] = {0.1f, 0.05f, 1.0f, 0.97f};
     return {
         {"Offsets",
          {window(whole, 0.0f, 0.0f, whole, {{0.1f, 0.1f, 0.3f, 0.4f}}),
@@ -59,6 +60,13 @@ std::vector<TRunsCase> RunsCases()
          {window(left, 0.0f, 0.0f, whole, {{0.0f, 0.0f, 0.3f, 0.3f}, {0.2f, 0.4f, 0.5f, 0.9f}}),
           window(right, 0.1f, 0.0f, inner, {{0.0f, 0.0f, 0.4f, 0.5f}}),
           window(inner, 0.0f, 0.2f, left, {{0.1f, 0.1f, 0.6f, 0.3f}})}},
+        {"LargeAndSmallWindows",
+         {window(whole, 0.0f, 0.0f, bigLeft, {{-0.1f, 0.0f, 1.0f, 1.0f}}),
+          window(whole, 0.05f, 0.1f, bigRight, {{-0.1f, -0.1f, 0.9f, 0.8f}}),
+          window(whole, 0.05f, 0.1f, inner, {{-0.1f, -0.1f, 0.9f, 0.8f}}),
+          window(whole, 0.3f, 0.3f, whole, {{0.0f, 0.0f, 0.1f, 0.1f}}),
+          window(whole, 0.5f, 0.5f, thin, {{0.0f, 0.0f, 0.2f, 0.2f}}),
+          window(right, 0.0f, 0.0f, whole, {{0.0f, 0.0f, 0.6f, 0.7f}, {0.1f, 0.1f, 0.2f, 0.2f}})}},
         {"ScissorTestOff",
          {window(whole, 0.0f, 0.0f, thin, {{0.1f, 0.1f, 0.5f, 0.5f}}),
           window(whole, 0.4f, 0.4f, empty, {{0.0f, 0.0f, 0.4f, 0.4f}})},
