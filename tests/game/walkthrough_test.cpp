@@ -769,6 +769,10 @@ TEST_F(WalkthroughTest, TheSquaresItemsAreSavedAndRestoredWithTheirStatesAndImag
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     const char* const names[] = {"oilcan", "lantern", "lantern_lit", "cellardoor", "cobweb", "bucket"};
+    // The square scene fades in as the game starts: the pictures compared below are taken once
+    // it stands.
+    for (int i = 0; i < 50; ++i)
+        Frame();
     TGameItem* lantern = AsGameItem(Find("lantern"));
     TGameItem* oilcan = AsGameItem(Find("oilcan"));
     TGameItem* cobweb = AsGameItem(Find("cobweb"));
@@ -1102,9 +1106,9 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
 
     // A click beside its items closes it: the fade out ends with its hide text, the content goes.
-    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    PushButton(SDL_BUTTON_LEFT, true, 100, 450);
     Frame();
-    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    PushButton(SDL_BUTTON_LEFT, false, 100, 450);
     EXPECT_EQ(LuaString("LastWindowClick"), "wellcloseup");
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
     EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);

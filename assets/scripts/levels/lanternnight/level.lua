@@ -155,6 +155,8 @@ local kSquareItems = [[
         OnClick = "ShowWindow('wellcloseup', true)";
     },
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
+    -- The well's pebble, which tumbles into the bucket as the square opens.
+    WellField(),
 ]]
 
 -- The well close-up: the bucket on its rope, faded in and out over a quarter of a second.
@@ -207,8 +209,6 @@ MakeDialog {
         ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
-        -- The well's pebble, which tumbles into the bucket as the square opens.
-        WellField(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
