@@ -56,12 +56,74 @@ struct TAxis {
 
 using TSampler = void (*)(const TTextureView& tex, const int64_t* u, const int64_t* v, int n, uint32_t* out);
 
+#if defined(__SSE2__)
+
+// Bilinear samples four pixels at a time, with the arithmetic of Bilinear16: the texel quads are
+// fetched one pixel at a time, the weighting and packing done for four. Answers how many pixels
+// it sampled (a multiple of four).
+template <class TAxisU, class TAxisV>
+int SampleLinear4(const TTextureView& tex, const TAxisU& axisU, const TAxisV& axisV, const int64_t* u,
+                  const int64_t* v, int n, uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(kWeightOne);
+    const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        // top[2j], top[2j + 1]: the upper left and right texels of pixel j; bottom the lower.
+        alignas(16) uint32_t top[8], bottom[8];
+        alignas(16) int16_t fx[4], fy[4];
+        for (int j = 0; j < 4; ++j) {
+            const int64_t pu = u[k + j], pv = v[k + j];
+            const int64_t ix = pu >> kTexelShift, iy = pv >> kTexelShift;
+            fx[j] = static_cast<int16_t>((pu >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));
+            fy[j] = static_cast<int16_t>((pv >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));
+            const int x0 = axisU(ix), x1 = axisU(ix + 1);
+            const uint32_t* row0 = tex.texels + static_cast<int64_t>(axisV(iy)) * tex.pitch;
+            const uint32_t* row1 = tex.texels + static_cast<int64_t>(axisV(iy + 1)) * tex.pitch;
+            top[2 * j] = row0[x0];
+            top[2 * j + 1] = row0[x1];
+            bottom[2 * j] = row1[x0];
+            bottom[2 * j + 1] = row1[x1];
+        }
+        __m128i channels[4];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(top + 4 * half));
+            const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(bottom + 4 * half));
+            for (int side = 0; side < 2; ++side) {
+                const int j = 2 * half + side;
+                const __m128i t16 = side ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+                const __m128i b16 = side ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+                const __m128i wy = _mm_set1_epi16(fy[j]);
+                // left channels in the low four lanes, right in the high four
+                const __m128i rows =
+                    _mm_add_epi16(_mm_mullo_epi16(t16, _mm_sub_epi16(one, wy)), _mm_mullo_epi16(b16, wy));
+                const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_unpackhi_epi64(rows, rows));
+                const __m128i wx = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(fx[j]) << 16) |
+                                                                   static_cast<uint32_t>(kWeightOne - fx[j])));
+                channels[j] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wx), round), 2 * kWeightBits);
+            }
+        }
+        const __m128i words =
+            _mm_packus_epi16(_mm_packs_epi32(channels[0], channels[1]), _mm_packs_epi32(channels[2], channels[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), words);
+    }
+    return k;
+}
+
+#endif
+
 template <TAddress kU, TAddress kV, bool kLinear>
 void SampleBlock(const TTextureView& tex, const int64_t* u, const int64_t* v, int n, uint32_t* out)
 {
     const TAxis<kU> axisU{tex.width, IsPowerOfTwo(tex.width)};
     const TAxis<kV> axisV{tex.height, IsPowerOfTwo(tex.height)};
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    if constexpr (kLinear)
+        k = SampleLinear4(tex, axisU, axisV, u, v, n, out);
+#endif
+    for (; k < n; ++k) {
         if constexpr (kLinear) {
             const int64_t ix = u[k] >> kTexelShift, iy = v[k] >> kTexelShift;
             const uint32_t fx = static_cast<uint32_t>(u[k] >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
