@@ -94,3 +94,14 @@ void TGame::SetTipPos(const TPoint& /*point*/)
 {
     LogNotBuiltOnce("TGame", "no tips");
 }
+
+void TGame::ClearTip()
+{
+    mTipText = LF50::TString();
+    mTipPos = {0, 0};
+}
+
+void TGame::HideHintFx()
+{
+    LogNotBuiltOnce("TGame", "no hint effects to hide");
+}
