@@ -51,12 +51,30 @@ void CollectForFade(TWindow* parent, const TString& name, std::vector<TItemLink>
     }
 }
 
+// The windows of that name below root for either walk. The name index finds them at once; the
+// tree is walked for its order only when more than one bears the name.
+void CollectNamed(TWindow* root, const TString& name, bool forFade, std::vector<TItemLink>& found)
+{
+    std::vector<TWindow*> matches;
+    root->FindAllByName(matches, name);
+    std::erase(matches, root);
+    if (matches.size() > 1) {
+        if (forFade)
+            CollectForFade(root, name, found);
+        else
+            CollectChildrenFirst(root, name, found);
+        return;
+    }
+    for (TWindow* window : matches)
+        found.emplace_back(window);
+}
+
 // The state walk: setting a bit may run Lua (an item sent to the inventory), so the walk goes
 // over a list taken first and skips windows destroyed or moved out from under root meanwhile.
 void ApplyStateBelow(TWindow* root, const TString& name, uint32_t bits, int32_t mode)
 {
     std::vector<TItemLink> found;
-    CollectChildrenFirst(root, name, found);
+    CollectNamed(root, name, false, found);
     for (const TItemLink& link : found) {
         TWindow* window = link.Get();
         if (window == nullptr || !window->IsDescendantOf(root))
@@ -70,7 +88,7 @@ void ApplyStateBelow(TWindow* root, const TString& name, uint32_t bits, int32_t 
 void FadeBelow(TWindow* root, const TString& name, float seconds, float alpha, int mode)
 {
     std::vector<TItemLink> found;
-    CollectForFade(root, name, found);
+    CollectNamed(root, name, true, found);
     for (const TItemLink& link : found) {
         TWindow* window = link.Get();
         if (window == nullptr || !window->IsDescendantOf(root))
