@@ -107,8 +107,8 @@ public:
     // The window an ani's or a predicate's "target" names (scenes, close-ups, items); null when
     // none. Built with the animation functions.
     LF50::TWindow* FindItemWindow(const LF50::TString& name);
-    // Sets the window script's global to the number (an action step's "time"). Built with the
-    // animation functions.
+    // Sets the window script's global to the number (an action step's "time"); false without a
+    // script.
     bool SetLuaNumber(const LF50::TString& name, double value);
     // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
     void UpdateCursor(bool drawing);

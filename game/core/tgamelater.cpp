@@ -6,12 +6,6 @@
 
 using namespace LF50;
 
-bool TGame::SetLuaNumber(const TString& /*name*/, double /*value*/)
-{
-    LogNotBuiltOnce("TGame::SetLuaNumber", "no step time");
-    return false;
-}
-
 void TGame::HintSetFxCount(unsigned int /*count*/)
 {
     LogNotBuiltOnce("TGame", "no hint effects");

@@ -5,6 +5,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/tmodalwindow.h"
+#include "core/script/tscript.h"
 #include "core/gui/twindowanim.h"
 #include "game/core/gamescenes.h"
 #include "game/core/notbuilt.h"
@@ -123,6 +124,14 @@ void TGame::ProcessSceneAnis(int pauseClass, float dt)
     TAniList* main = GetMainSceneAniList(this);
     if (main != nullptr && main != active)
         main->Process(dt, pauseClass);
+}
+
+bool TGame::SetLuaNumber(const TString& name, double value)
+{
+    if (mScript == nullptr)
+        return false;
+    mScript->SetGlobalNumber(name, value);
+    return true;
 }
 
 void TGame::SetImageWindowTrigger(TWindow* window, const TString& trigger, bool available)

@@ -414,4 +414,30 @@ TEST_F(SceneLookupTest, FadesOverlapAndParents)
     EXPECT_EQ(mGame->GetItemParentName("GameField:wick"), TString(""));
 }
 
+TEST_F(SceneLookupTest, TriggerEntriesOpenOnlyForTheNumberOrTextOne)
+{
+    EXPECT_EQ(Eval("ScenesHierarchy = { Hall = { { 'text', 'x', 'y', '1' }, { 'one', 'x', 'y', 1 }, "
+                   "{ 'two', 'x', 'y', 2 }, { 'yes', 'x', 'y', true }, { 'missing', 'x', 'y' } } }"),
+              "");
+    TImageWindow* hall = static_cast<TImageWindow*>(Add(mGame, "ImageWindow { name = 'Hall', x = 0, y = 0 }"));
+    ASSERT_NE(hall, nullptr);
+    struct Case {
+        const char* trigger;
+        bool expected;
+    };
+    const Case cases[] = {{"text", true}, {"one", true}, {"two", false}, {"yes", false}, {"missing", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mGame->GetSwitchScenesTriggerAvailibility("Hall", c.trigger), c.expected) << c.trigger;
+    EXPECT_EQ(hall->GetLayerFlagCount(), 5u);
+    // Set changes existing entries only; Add creates.
+    mGame->SetSwitchScenesTriggerAvailibility("Hall", "new", true);
+    EXPECT_FALSE(mGame->GetSwitchScenesTriggerAvailibility("Hall", "new"));
+    mGame->AddSwitchScenesTriggerAvailibility("Hall", "new", true);
+    EXPECT_TRUE(mGame->GetSwitchScenesTriggerAvailibility("Hall", "new"));
+
+    // An action step's time reaches the window script.
+    EXPECT_TRUE(mGame->SetLuaNumber("time", 2.5));
+    EXPECT_EQ(Eval("return time"), "2.5");
+}
+
 } // namespace
