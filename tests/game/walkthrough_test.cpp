@@ -27,6 +27,7 @@
 #include "core/render/tdx9view.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
+#include "game/core/gamescenes.h"
 #include "game/core/tanilua.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
@@ -1114,4 +1115,59 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_EQ(Find("wellbucket"), nullptr);
+}
+
+TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedView)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    // Runs the chunk and joins all of its results.
+    auto all = [&](const std::string& chunk) {
+        return RunLua("local r = { (function() " + chunk +
+                      " end)() } for i = 1, #r do r[i] = tostring(r[i]) end return table.concat(r, ' ')");
+    };
+    TWindow* village = Find("village");
+    ASSERT_NE(village, nullptr);
+    EXPECT_EQ(GetActiveScene(), village);
+    EXPECT_EQ(GetActiveEnlarge(), nullptr);
+    // The square fades in as the game starts; its items show once it has.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(village)->GetAlpha() >= 1.0f; }, 30)) << "the square is dim";
+
+    // The square's items by name: where they lie, whether they show, what stands over what.
+    EXPECT_EQ(all("return GetItemParentName('oilcan'), ItemExists('village:lantern_lit'), "
+                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:well')"),
+              "village true true false true");
+    EXPECT_EQ(all("return IsItemsOverlap('lantern', 'lantern_lit'), IsItemsOverlap('oilcan', 'cellardoor')"),
+              "true false");
+    EXPECT_EQ(all("ShowItem('village:oilcan', false) return IsItemShown('oilcan'), IsItemHidden('oilcan')"),
+              "false true");
+    EXPECT_EQ(all("ShowItem('oilcan', true) return IsItemShown('oilcan')"), "true");
+    // The cellar door is takeable: made clickable, its way down opens.
+    EXPECT_EQ(all("SetItemState('village:cellardoor', 0x1) "
+                     "return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"),
+              "true");
+
+    // The closed close-up answers for its bucket from its log, and shows it hidden when it opens.
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', false) "
+                     "return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellcloseup:wellbucket')"),
+              "false true");
+    EXPECT_EQ(all("Show_Enlarge('wellcloseup')"), "");
+    EXPECT_EQ(GetActiveEnlarge(), closeup);
+    EXPECT_EQ(GetActiveScene(), village);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellbucket'), "
+                     "IsItemShown('wellbucket')"),
+              "true true false");
+    EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', true) return IsItemHidden('wellbucket')"), "false");
+
+    // A click beside its items closes it and it is no longer the enlarged view.
+    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+    EXPECT_EQ(GetActiveEnlarge(), nullptr);
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
 }

@@ -114,11 +114,24 @@ ScenesHierarchy = {
     village = { { "cellardoor", "village", "cellar", 0 } },
 }
 
+-- The close-ups: the one open is the active enlarged view while it shows.
+function Show_Enlarge(name)
+    ActiveGameEnlarge = name
+    ShowWindow(name, true)
+end
+
+function Hide_Enlarge(name)
+    if ActiveGameEnlarge == name then
+        ActiveGameEnlarge = nil
+    end
+    ShowWindow(name, false)
+end
+
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
 function Common_WindowClick(name)
     LastWindowClick = name
     if name == "wellcloseup" then
-        ShowWindow("wellcloseup", false)
+        Hide_Enlarge("wellcloseup")
     end
 end
 
@@ -152,7 +165,7 @@ local kSquareItems = [[
     },
     GameItem {
         name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x100;
-        OnClick = "ShowWindow('wellcloseup', true)";
+        OnClick = "Show_Enlarge('wellcloseup')";
     },
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
     -- The well's pebble, which tumbles into the bucket as the square opens.
@@ -219,5 +232,6 @@ MakeDialog {
     },
 }
 
+ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")
