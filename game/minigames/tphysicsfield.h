@@ -27,6 +27,7 @@
 
 namespace LF50 {
 class TLuaFunction;
+class TLuaObjectWrapper;
 class TLuaTable;
 } // namespace LF50
 
@@ -139,7 +140,14 @@ public:
     static b2Fixture* GetTwin(const b2Fixture* fixture);
 
 private:
+    // The field object in box2d.world under the window name, with its bodies table; nothing
+    // when box2d is not registered.
     void RegisterInLua();
+    // Takes the field's entry out of box2d.world (while it is still this field's) and disarms
+    // the field object.
+    void UnregisterFromLua();
+    void AddBodyToLua(b2Body* body, Tb2bodyUserData& data);
+    void AddFixtureToLua(b2Fixture* fixture, Tb2fixtureUserData& data);
     void RegisterBody(b2Body* body, const LF50::TString& name);
     void CreateFixtures(const LF50::TLuaTable& entry, b2Body* body, float k);
     // The fixture (and a chain's twin) from the definition, registered under the name.
@@ -165,6 +173,8 @@ private:
     bool mContactsLogged = false;
     std::unique_ptr<LF50::TLuaFunction> mPreUpdateCallback;
     std::unique_ptr<LF50::TLuaFunction> mPostUpdateCallback;
+    std::unique_ptr<LF50::TLuaObjectWrapper> mLuaObject;
+    std::unique_ptr<LF50::TLuaObjectWrapper> mBodiesTable;
 };
 
 // The window as a physics field, or null.
