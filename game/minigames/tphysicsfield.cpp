@@ -17,9 +17,9 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluaobjectwrapper.h"
 #include "core/script/tluatable.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgametimer.h"
 #include "game/minigames/box2dreaders.h"
+#include "game/minigames/tphysicscontacts.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/draw2d.h"
 
@@ -143,6 +143,7 @@ TPhysicsField::~TPhysicsField()
     mBodyData.clear();
     UnregisterFromLua();
     mWorld.SetContactListener(nullptr);
+    mContactListener.reset();
     mPreUpdateCallback.reset();
     mPostUpdateCallback.reset();
     mBodiesByName.clear();
@@ -206,14 +207,6 @@ void TPhysicsField::PostChildrenInit(TWindowStyle& style)
     mWorld.SetDebugDraw(this);
     mPreUpdateCallback = style.GetFunction("preUpdateCallback");
     mPostUpdateCallback = style.GetFunction("postUpdateCallback");
-}
-
-void TPhysicsField::AddContactCallbacks(const TLuaTable& /*entries*/, const char* tag)
-{
-    if (mContactsLogged)
-        return;
-    mContactsLogged = true;
-    LogLine(TString::Format("[TPhysicsField::AddContactCallbacks] Not built yet: %s ignores \"%s\".", GetName(), tag));
 }
 
 void TPhysicsField::RegisterBody(b2Body* body, const TString& name)

@@ -32,6 +32,8 @@ class TLuaTable;
 } // namespace LF50
 
 class TGameItem;
+class TPhysicsContactListener;
+class Tb2ContactLuaCallback;
 struct b2FixtureDef;
 
 // One scene item that follows a body, offset by pixels from the body's position. Holds the
@@ -155,7 +157,12 @@ private:
     void RegisterFixture(b2Fixture* fixture, const LF50::TString& name);
     void AttachEntities(const LF50::TLuaTable& entry, b2Body* body);
     void CreateJoints(const LF50::TLuaTable& joints);
+    // A callback for each entry of "onBeginContact" or "onEndContact" (tag) that has a "call".
     void AddContactCallbacks(const LF50::TLuaTable& entries, const char* tag);
+    // Entry i's callback: [1] and [2] name a body and a fixture of it; names that are not found
+    // name nothing (the entry widens, with a log line). Null without a table or a "call".
+    std::unique_ptr<Tb2ContactLuaCallback> MakeContactCallback(const LF50::TLuaTable& entries, int32_t i,
+                                                               const char* tag) const;
     TEntityList* FindList(const b2Body* body);
     TEntityList& ListOf(b2Body* body);
     void RemoveList(const b2Body* body);
@@ -170,7 +177,7 @@ private:
     std::vector<std::unique_ptr<Tb2fixtureUserData>> mFixtureData;
     float mScale = kDefaultScale;
     bool mDebugDraw = false;
-    bool mContactsLogged = false;
+    std::unique_ptr<TPhysicsContactListener> mContactListener;
     std::unique_ptr<LF50::TLuaFunction> mPreUpdateCallback;
     std::unique_ptr<LF50::TLuaFunction> mPostUpdateCallback;
     std::unique_ptr<LF50::TLuaObjectWrapper> mLuaObject;
