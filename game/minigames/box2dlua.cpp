@@ -506,10 +506,13 @@ const luaL_Reg kFixtureMethods[] = {
 
 // --- Registration ----------------------------------------------------------------------------
 
-void B2SetFunctions(lua_State* L, const luaL_Reg* functions)
+// Stack: metatable, table. Sets the methods into the table, each a closure over the metatable,
+// which GetObjectFromLuaArg compares without a registry lookup.
+void B2SetMethods(lua_State* L, const luaL_Reg* methods)
 {
-    for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
-        lua_pushcfunction(L, f->func);
+    for (const luaL_Reg* f = methods; f->name != nullptr; ++f) {
+        lua_pushvalue(L, -2);
+        lua_pushcclosure(L, f->func, 1);
         lua_setfield(L, -2, f->name);
     }
 }
@@ -520,7 +523,7 @@ void B2RegisterIndexedMetatable(lua_State* L, const char* metatableName, const c
 {
     luaL_newmetatable(L, metatableName);
     lua_newtable(L);
-    B2SetFunctions(L, methods);
+    B2SetMethods(L, methods);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, indexName);
     lua_pushcclosure(L, &MethodOrFieldIndex, 1);
@@ -602,7 +605,9 @@ void RegisterBox2dLua(lua_State* L)
     B2RegisterIndexedMetatable(L, kBox2dFieldMeta, kBox2dFieldIndex, kFieldMethods);
     B2RegisterIndexedMetatable(L, kBox2dBodyMeta, kBox2dBodyIndex, kBodyMethods);
     luaL_newmetatable(L, kBox2dFixtureMeta);
-    B2SetFunctions(L, kFixtureMethods);
+    lua_pushvalue(L, -1);
+    B2SetMethods(L, kFixtureMethods);
+    lua_pop(L, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, &FixtureNewIndex);
@@ -628,7 +633,11 @@ void* GetObjectFromLuaArg(lua_State* L, const char* metatableName)
     // The metatable names the object's class; a disarmed object has none.
     bool ours = false;
     if (lua_getmetatable(L, index) != 0) {
-        lua_getfield(L, LUA_REGISTRYINDEX, metatableName);
+        // The methods carry their class's metatable; other callers look it up.
+        if (lua_istable(L, lua_upvalueindex(1)))
+            lua_pushvalue(L, lua_upvalueindex(1));
+        else
+            lua_getfield(L, LUA_REGISTRYINDEX, metatableName);
         ours = lua_rawequal(L, -1, -2) != 0;
         lua_pop(L, 2);
     }

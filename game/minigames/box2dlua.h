@@ -33,7 +33,8 @@ void RegisterBox2dLua(lua_State* L);
 
 // The engine object held by the userdata of argument 1 (or by its table's "__object") when it
 // carries the metatable of that name and is armed; otherwise raises a Lua error. Call it first,
-// from a frame that owns nothing: the error longjmps.
+// from a frame that owns nothing: the error longjmps. A running closure whose first upvalue is a
+// table (the binding's methods) has that table taken as the metatable.
 void* GetObjectFromLuaArg(lua_State* L, const char* metatableName);
 
 // Sets the pointer held by the userdata on top to null and removes its metatable; pops it.
