@@ -52,8 +52,8 @@ int BareSetLinearVelocity(lua_State* L)
     auto* body = static_cast<b2Body*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_getfield(L, 2, "x");
     lua_getfield(L, 2, "y");
-    body->SetLinearVelocity((1.0f / kScale) * b2Vec2(static_cast<float>(lua_tonumber(L, -2)),
-                                                     static_cast<float>(lua_tonumber(L, -1))));
+    body->SetLinearVelocity((1.0f / kScale) *
+                            b2Vec2(static_cast<float>(lua_tonumber(L, -2)), static_cast<float>(lua_tonumber(L, -1))));
     return 0;
 }
 
@@ -105,9 +105,10 @@ void BM_BareCFunctionCalls(benchmark::State& state)
 // with entries, 12 of them naming pairs that never touch and bodies that are not there.
 std::string RestingDescription(bool entries)
 {
-    std::string text = "return { name = 'bench', world = { bodies = { { name = 'floor', position = {x = 2600, y = 1010},"
-                       " shapes = { {type = 2, hx = 2600, hy = 10} } }, { name = 'lonely', position = {x = -500, y = 0},"
-                       " shapes = { {type = 0, radius = 10} } },";
+    std::string text =
+        "return { name = 'bench', world = { bodies = { { name = 'floor', position = {x = 2600, y = 1010},"
+        " shapes = { {type = 2, hx = 2600, hy = 10} } }, { name = 'lonely', position = {x = -500, y = 0},"
+        " shapes = { {type = 0, radius = 10} } },";
     for (int i = 0; i < 100; ++i)
         text += "{ name = 'box" + std::to_string(i) + "', type = 2, position = {x = " + std::to_string(20 + 50 * i) +
             ", y = 990}, shapes = { {type = 2, hx = 10, hy = 10} } },";
@@ -118,7 +119,8 @@ std::string RestingDescription(bool entries)
             text += "{ call = f, {body = 'lonely'}, {body = 'box" + std::to_string(i) + "'} },";
         text += "}, onEndContact = {";
         for (int i = 0; i < 6; ++i)
-            text += "{ call = f, {body = 'box" + std::to_string(i) + "'}, {body = 'box" + std::to_string(i + 50) + "'} },";
+            text +=
+                "{ call = f, {body = 'box" + std::to_string(i) + "'}, {body = 'box" + std::to_string(i + 50) + "'} },";
         text += "}";
     }
     return text + " }";

@@ -78,14 +78,38 @@ int B2Debug(lua_State* /*L*/)
 {
     return 0;
 }
-int B2CreateStaticBody(lua_State* L) { return B2StampType(L, 0); }
-int B2CreateDynamicBody(lua_State* L) { return B2StampType(L, 2); }
-int B2CreateFixture(lua_State* L) { return B2StampType(L, -1); }
-int B2CreateCircleShape(lua_State* L) { return B2StampType(L, 0); }
-int B2CreatePolygonShape(lua_State* L) { return B2StampType(L, 2); }
-int B2CreateEdgeShape(lua_State* L) { return B2StampType(L, 1); }
-int B2CreateChainShape(lua_State* L) { return B2StampType(L, 3); }
-int B2CreateFrictionJoint(lua_State* L) { return B2StampType(L, 9); }
+int B2CreateStaticBody(lua_State* L)
+{
+    return B2StampType(L, 0);
+}
+int B2CreateDynamicBody(lua_State* L)
+{
+    return B2StampType(L, 2);
+}
+int B2CreateFixture(lua_State* L)
+{
+    return B2StampType(L, -1);
+}
+int B2CreateCircleShape(lua_State* L)
+{
+    return B2StampType(L, 0);
+}
+int B2CreatePolygonShape(lua_State* L)
+{
+    return B2StampType(L, 2);
+}
+int B2CreateEdgeShape(lua_State* L)
+{
+    return B2StampType(L, 1);
+}
+int B2CreateChainShape(lua_State* L)
+{
+    return B2StampType(L, 3);
+}
+int B2CreateFrictionJoint(lua_State* L)
+{
+    return B2StampType(L, 9);
+}
 
 // --- Field objects ---------------------------------------------------------------------------
 
@@ -518,8 +542,7 @@ void B2SetMethods(lua_State* L, const luaL_Reg* methods)
 }
 
 // A metatable whose __index looks in the method table, then in the object's own table there.
-void B2RegisterIndexedMetatable(lua_State* L, const char* metatableName, const char* indexName,
-                                const luaL_Reg* methods)
+void B2RegisterIndexedMetatable(lua_State* L, const char* metatableName, const char* indexName, const luaL_Reg* methods)
 {
     luaL_newmetatable(L, metatableName);
     lua_newtable(L);
@@ -641,8 +664,8 @@ void* GetObjectFromLuaArg(lua_State* L, const char* metatableName)
         ours = lua_rawequal(L, -1, -2) != 0;
         lua_pop(L, 2);
     }
-    void* object = ours && lua_objlen(L, index) >= sizeof(void*) ? *static_cast<void**>(lua_touserdata(L, index))
-                                                                   : nullptr;
+    void* object =
+        ours && lua_objlen(L, index) >= sizeof(void*) ? *static_cast<void**>(lua_touserdata(L, index)) : nullptr;
     if (object == nullptr)
         luaL_error(L, "A %s object expected (a disarmed one is gone with its field).", metatableName);
     if (index != 1)
@@ -663,8 +686,7 @@ void DisarmTopUserData(lua_State* L)
 namespace b2Lua {
 
 template <class T>
-Tb2AbstractLuaWrapper<T>::Tb2AbstractLuaWrapper(lua_State* L, T* object, const char* metatableName)
-    : mObject(object)
+Tb2AbstractLuaWrapper<T>::Tb2AbstractLuaWrapper(lua_State* L, T* object, const char* metatableName) : mObject(object)
 {
     PushTypedUserData(L, this, metatableName);
     mLuaObject = std::make_unique<TLuaObjectWrapper>(L);

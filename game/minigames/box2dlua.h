@@ -12,7 +12,7 @@
 
 namespace LF50 {
 class TLuaObjectWrapper;
-}
+} // namespace LF50
 
 class b2Body;
 class b2Fixture;

@@ -116,8 +116,7 @@ private:
 
 class Tb2FixturePairContactLuaCallback : public Tb2ContactLuaCallback {
 public:
-    Tb2FixturePairContactLuaCallback(std::unique_ptr<TLuaFunction> function, b2Fixture* fixture1,
-                                     b2Fixture* fixture2)
+    Tb2FixturePairContactLuaCallback(std::unique_ptr<TLuaFunction> function, b2Fixture* fixture1, b2Fixture* fixture2)
         : Tb2ContactLuaCallback(std::move(function)), mFixture1(fixture1), mFixture2(fixture2)
     {
     }
@@ -156,8 +155,8 @@ void Tb2ContactLuaCallback::Call(b2Fixture* first, b2Fixture* second) const
 }
 
 std::unique_ptr<Tb2ContactLuaCallback> Tb2ContactLuaCallback::Create(std::unique_ptr<TLuaFunction> function,
-                                                                     b2Body* body1, b2Fixture* fixture1,
-                                                                     b2Body* body2, b2Fixture* fixture2)
+                                                                     b2Body* body1, b2Fixture* fixture1, b2Body* body2,
+                                                                     b2Fixture* fixture2)
 {
     auto f = std::move(function);
     if (fixture1 != nullptr && fixture2 != nullptr)

@@ -10,7 +10,7 @@
 
 namespace LF50 {
 class TLuaFunction;
-}
+} // namespace LF50
 
 class b2Body;
 class b2Contact;
@@ -29,9 +29,8 @@ public:
 
     // The kind the named objects call for (nulls name nothing), first rule that applies: two
     // fixtures, a body and the other side's fixture, one fixture, two bodies, one body, nothing.
-    static std::unique_ptr<Tb2ContactLuaCallback> Create(std::unique_ptr<LF50::TLuaFunction> function,
-                                                         b2Body* body1, b2Fixture* fixture1, b2Body* body2,
-                                                         b2Fixture* fixture2);
+    static std::unique_ptr<Tb2ContactLuaCallback> Create(std::unique_ptr<LF50::TLuaFunction> function, b2Body* body1,
+                                                         b2Fixture* fixture1, b2Body* body2, b2Fixture* fixture2);
 
 protected:
     // Calls the function with the fixture objects of first and second, when both have one.

@@ -43,10 +43,7 @@ protected:
         TMeshTest::TearDown();
         ShutdownGameSingletons();
     }
-    TPhysicsField* Field(const std::string& description = kField)
-    {
-        return Make<TPhysicsField>(description, mGame);
-    }
+    TPhysicsField* Field(const std::string& description = kField) { return Make<TPhysicsField>(description, mGame); }
     // Runs the chunk (with abs: the window script has no math library) and expects it to pass
     // its asserts.
     void Check(const std::string& chunk)

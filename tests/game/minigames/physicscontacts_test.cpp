@@ -23,7 +23,8 @@ namespace {
 // P (dynamic circle "pf") overlaps Q (static box "qf"), R (static circle "rf") and an unnamed
 // static circle; Q and R, both static, never touch. No gravity.
 const char* const kBodies[] = {
-    "{ name = 'P', type = 2, position = {x = 100, y = 100}, fixtures = { {name = 'pf', shape = {type = 0, radius = 10}} } }",
+    "{ name = 'P', type = 2, position = {x = 100, y = 100}, fixtures = { {name = 'pf', shape = {type = 0, radius = "
+    "10}} } }",
     "{ name = 'Q', position = {x = 112, y = 100}, fixtures = { {name = 'qf', shape = {type = 2, hx = 5, hy = 5}} } }",
     "{ name = 'R', position = {x = 88, y = 100}, fixtures = { {name = 'rf', shape = {type = 0, radius = 5}} } }",
     "{ position = {x = 100, y = 112}, shapes = { {type = 0, radius = 5} } }",
@@ -37,8 +38,7 @@ protected:
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         RegisterBox2dLua();
-        ASSERT_EQ(Eval("calls = {} function rec(a, b) calls[#calls + 1] = a:GetName() .. ',' .. b:GetName() end"),
-                  "");
+        ASSERT_EQ(Eval("calls = {} function rec(a, b) calls[#calls + 1] = a:GetName() .. ',' .. b:GetName() end"), "");
     }
     void TearDown() override
     {
@@ -173,8 +173,8 @@ TEST_F(PhysicsContactsTest, AChainsTwinIsReportedAsTheChain)
             TPhysicsField* field = Make<TPhysicsField>(
                 std::string("{ name = 'field', onBeginContact = {") + entry +
                     "}, world = { gravity = {x = 0, y = 0}, bodies = { { name = 'P', type = 2, position = {x = 100, "
-                    "y = " + ball + "}, fixtures = { {name = 'pf', shape = {type = 0, radius = 10}} } }, " + rim +
-                    "} } }",
+                    "y = " +
+                    ball + "}, fixtures = { {name = 'pf', shape = {type = 0, radius = 10}} } }, " + rim + "} } }",
                 mGame);
             Step(*field);
             const std::vector<std::string> calls = Calls();
