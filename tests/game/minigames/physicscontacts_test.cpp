@@ -203,4 +203,15 @@ TEST_F(PhysicsContactsTest, TransformAndActivationFromAContactFunctionAreRefused
     delete field;
 }
 
+TEST_F(PhysicsContactsTest, AnErrorInAContactFunctionStopsOnlyThatCall)
+{
+    ASSERT_EQ(Eval("function broken(a, b) error('no splash') end"), "");
+    TPhysicsField* field = Field("onBeginContact = { {call = broken, {body = 'Q'}}, {call = rec, {body = 'Q'}} }");
+    Step(*field);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"qf,pf"});
+    Step(*field);
+    EXPECT_TRUE(field->FindBody("P")->IsEnabled());
+    delete field;
+}
+
 } // namespace
