@@ -1009,7 +1009,7 @@ TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    TPhysicsField* field = AsPhysicsField(Find("wellfield"));
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
     ASSERT_NE(field, nullptr);
     b2Body* pebble = field->FindBody("pebble");
     ASSERT_NE(pebble, nullptr);
@@ -1046,6 +1046,29 @@ TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
     EXPECT_TRUE(inBucket());
     EXPECT_FALSE(pebble->IsAwake());
     EXPECT_EQ(item->GetGlobalCenter(), centre);
+}
+
+TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "nil");
+    EXPECT_EQ(RunLua("keptPebble = box2d.world.WellField.bodies.pebble return keptPebble:GetName()"), "pebble");
+
+    // Thrown, it flies over the rim into the water: after 2 s one splash, the flag set.
+    // Scene items do not run their OnClick yet: the chapter's function runs as a click will.
+    RunLua("ThrowPebble()");
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "true");
+    EXPECT_EQ(LuaNumber("gPebbleSplashes"), 1.0);
+    const b2Vec2 at = field->GetScale() * field->FindBody("pebble")->GetPosition();
+    EXPECT_GT(at.y, 532.0f) << at.x << ", " << at.y;
 }
 
 } // namespace
