@@ -1187,9 +1187,9 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
     EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', true) return IsItemHidden('wellbucket')"), "false");
 
     // A click beside its items closes it and it is no longer the enlarged view.
-    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    PushButton(SDL_BUTTON_LEFT, true, 100, 450);
     Frame();
-    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    PushButton(SDL_BUTTON_LEFT, false, 100, 450);
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
     EXPECT_EQ(GetActiveEnlarge(), nullptr);
     EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
