@@ -32,6 +32,7 @@
 #include "game/minigames/tfillablegrid.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
+#include "game/minigames/twindow3d.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
@@ -98,7 +99,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TaskListWindow", &TTaskListWindow::Create},
     {"TaskWindow", &TTaskWindow::Create},
     {"TextEdit", &TCustomTextEdit::Create},
-    {"Window3D", nullptr},
+    {"Window3D", &TWindow3D::Create},
     {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", &TProgress::Create},
     {"Window3DEditor", nullptr},
