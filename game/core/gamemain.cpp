@@ -34,7 +34,9 @@
 #include "game/minigames/twater.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -76,9 +78,9 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
-    {"GameItemEx", nullptr},
+    {"GameItemEx", &TGameItemEx::Create},
     {"FxEmitter", &TFxEmitter::Create},
-    {"GameInventory", nullptr},
+    {"GameInventory", &TGameInventory::Create},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},
@@ -86,7 +88,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"ISpyWindowBW", nullptr},
     {"ImageWindow", &TImageWindow::Create},
     {"LayerWindow", &TLayerWindow::Create},
-    {"PhysicsField", nullptr},
+    {"PhysicsField", &TPhysicsField::Create},
     {"Button", &TExButton::Create},
     {"Text", &TExText::Create},
     {"DebugWindow", &TDebugWindow::Create},

@@ -24,6 +24,7 @@
 
 namespace LF50 {
 class TClock;
+class TLuaTable;
 class TScript;
 class TSound;
 class TSprite;
@@ -96,10 +97,6 @@ public:
     bool IsSerializing() const { return mSerializeState != 0; }
     // 0 outside saves and loads (1 saving, 2 loading).
     void SetSerializeState(int state) { mSerializeState = state; }
-    // Drops the carried item on an item under it; false when none takes it.
-    bool TryDropOnOverlappedItem();
-    // Sends the carried item back where it was taken from.
-    void ReturnCapturedItem();
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
@@ -129,6 +126,12 @@ public:
     bool IsRunCE() const { return mRunCE; }
     const LF50::TString& GetOnClickText() const { return mOnClickText; }
     const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
+    // The picture of the screen the game took last (null before the first), and the item that
+    // shows it.
+    const std::shared_ptr<LF50::TTexture>& GetScreenshotTexture() const { return mScreenshot; }
+    void SetScreenshotTexture(std::shared_ptr<LF50::TTexture> texture) { mScreenshot = std::move(texture); }
+    const LF50::TString& GetScreenshotItemName() const { return mScreenshotItemName; }
+    void SetScreenshotItemName(const LF50::TString& name) { mScreenshotItemName = name; }
     LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
     void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
     // The items flying into the inventory: an entry equal to the last one is not added again.
@@ -212,6 +215,23 @@ public:
     // While set the tip stays at its anchor point instead of following the cursor.
     void SetTipFixed(bool fixed) { mTipFixed = fixed; }
     bool IsTipFixed() const { return mTipFixed; }
+    // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
+    void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
+    int GetCursorKind() const { return mCursorUpdateRequest; }
+    // The empty text clears the tip.
+    void SetTip(const LF50::TString& text, const LF50::TColor& color);
+    const LF50::TColor& GetTipColor() const { return mTipColor; }
+    bool IsItemDropEnabled() const { return mItemDropEnabled; }
+    // The use of the captured item on target: its OnUse first, then the scripts' ItemUse.
+    bool TryUseCapturedItem(LF50::TWindow* target);
+    bool UseCapturedItemOn(const LF50::TString& targetName);
+    bool IsItemInUseTable(LF50::TWindow* target);
+    void OnItemWrongUse();
+    // Offers the captured item to the scene items under it in root's subtree (the game
+    // window's when null); true when one took it.
+    bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr);
+    void ReturnCapturedItem();
+    void HideHintFx();
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
@@ -221,6 +241,17 @@ public:
     float GetSkyAlpha(LF50::TString name);
     // Nothing in the game: its skies always run.
     void SetSkyAnim(LF50::TString name, bool on);
+    // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
+    void SetItemSpline(LF50::TString path, LF50::TString spline);
+    void StartSplineMove(LF50::TString path);
+    float GetSplineMaxTime(LF50::TString path);
+    bool GetItemSplineState(LF50::TString path, float time, LF50::TLuaTable* out);
+    int GetItemCurrentFrame(LF50::TString path);
+    void SetItemCurrentFrame(LF50::TString path, int frame);
+    void SetItemAnimation(LF50::TString path, LF50::TString animation, unsigned int morphTime, bool start);
+    void StartItemAnimation(LF50::TString path);
+    void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
+    void StopItemAnimation(LF50::TString path);
 
 private:
     // The work of later parts of the game, called here in its final place.
@@ -269,6 +300,8 @@ private:
     bool mTimerResetPending = false;
     int mSerializeState = 0;
     std::shared_ptr<LF50::TTexture> mBackgroundImage;
+    std::shared_ptr<LF50::TTexture> mScreenshot;
+    LF50::TString mScreenshotItemName;
     std::shared_ptr<LF50::TSound> mMusic;
     LF50::TString mOnClickText;
     int mClickLockCount = 0;

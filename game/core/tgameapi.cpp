@@ -135,7 +135,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"UpdateMouseChildListener", nullptr}, // (string, string) -> none
     {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
     {"EnableChildWindow", nullptr}, // (string, string, boolean) -> none
-    {"SetItemAnimation", nullptr}, // (string, string, unsigned, boolean) -> none
+    {"SetItemAnimation", &BindMethod<&TGame::SetItemAnimation>},
     {"SetTextColor", nullptr}, // (string, float, float, float, float) -> none
     {"SetTextLabel", nullptr}, // (string, string) -> none
     {"SetTextScale", nullptr}, // (string, float) -> none
@@ -295,11 +295,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},
     {"RenderItemToQuad", &BindFunction<&LuaRenderItemToQuad>},
     {"SetSkyAnim", &BindMethod<&TGame::SetSkyAnim>}, // (string, boolean) -> none
-    {"StartItemAnimation", nullptr}, // (string) -> none
-    {"StartItemAnimationName", nullptr}, // (string, string) -> none
-    {"StopItemAnimation", nullptr}, // (string) -> none
-    {"SetItemCurrentFrame", nullptr}, // (string, int) -> none
-    {"GetItemCurrentFrame", nullptr}, // (string) -> number (int)
+    {"StartItemAnimation", &BindMethod<&TGame::StartItemAnimation>},
+    {"StartItemAnimationName", &BindMethod<&TGame::StartItemAnimationName>},
+    {"StopItemAnimation", &BindMethod<&TGame::StopItemAnimation>},
+    {"SetItemCurrentFrame", &BindMethod<&TGame::SetItemCurrentFrame>},
+    {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
     {"StartAniZoomFrom", nullptr}, // (string, float, float, float) -> boolean
     {"StartAniZoomFromAcc", nullptr}, // (string, float, float, float, float) -> boolean
     {"GetItemAnimationImagePath", nullptr}, // (string) -> string
@@ -307,7 +307,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"BeginMoveCenterToEx", nullptr}, // (string, float, float, float, boolean, boolean) -> none
     {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
-    {"SetItemSpline", nullptr}, // (string, string) -> none
+    {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
     {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
     {"GetSliderValue", nullptr}, // (string) -> number (float)
@@ -319,9 +319,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ToGlobalItem", nullptr}, // (string) -> none
     {"SetItemSkew", nullptr}, // (string, float, float) -> none
     {"SetItemZoomXY", nullptr}, // (string, float, float) -> none
-    {"StartSplineMove", nullptr}, // (string) -> none
-    {"GetSplineMaxTime", nullptr}, // (string) -> number (float)
-    {"GetItemSplineState", nullptr}, // (string, float, table) -> boolean
+    {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
+    {"GetSplineMaxTime", &BindMethod<&TGame::GetSplineMaxTime>},
+    {"GetItemSplineState", &BindMethod<&TGame::GetItemSplineState>},
     {"GetHudWidth", nullptr}, // (string) -> number (float)
     {"GetHudHeight", nullptr}, // (string) -> number (float)
     {"SetProgress", nullptr}, // (string, float) -> none

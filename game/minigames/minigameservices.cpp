@@ -31,3 +31,11 @@ void SetItem3DScale(LF50::TWindow* item, float scale)
     if (TGameItem3D* item3d = AsItem3D(item))
         item3d->ModelScale() = LF50::TVec3(scale, scale, scale);
 }
+
+bool IsDragMiniGameWindow(const LF50::TWindow* window)
+{
+    // Neither mini-game window exists yet, so no window is one of them.
+    if (window != nullptr)
+        LogNotBuiltOnce("IsDragMiniGameWindow", "no join-the-pieces or wheels windows");
+    return false;
+}

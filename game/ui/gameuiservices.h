@@ -16,3 +16,4 @@ class TWindow;
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock
 // (game/ui/tlockscreen.cpp).
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
+// ResetLockScreenClicks() sets the lock's count back to 0 (game/ui/tlockscreen.h).

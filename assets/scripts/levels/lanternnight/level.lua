@@ -11,6 +11,8 @@ function BeginGame()
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
     GameTask_Add("cellar", "task_cellar")
+    -- The moth sets off over the square with the chapter.
+    StartSplineMove("moth")
     DebugOut("Lantern Night begins")
     -- The developer tools exist only in cheat mode (./run.sh --developer).
     if GetConfig("cheatmode") == "1" then
@@ -102,6 +104,9 @@ function EnterScene(scene)
     SoundsMorph(scene, 1.5, 1.5)
 end
 
+-- The inventory road (the bar, the takes and the uses).
+ReadFile("scripts/levels/lanternnight/inventory.lua")
+ReadFile("scripts/levels/lanternnight/wellfield.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -126,7 +131,7 @@ local kSquareItems = [[
     },
     GameItem {
         name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
-        state = 1;
+        traceImage = "images/chapter/items/lantern_trace"; state = 1;
     },
     GameItem {
         name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
@@ -134,15 +139,16 @@ local kSquareItems = [[
     },
     GameItem {
         name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
-        state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1";
+        state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1"; Tip = "tip_cellardoor";
     },
     GameItem {
         name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
         state = 1;
     },
     GameItem {
-        name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket";
-        state = 1;
+        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = 1;
+        -- The bucket swings on its rope: two frames at a time blended over 0.6 s each.
+        animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
     },
     GameItem {
         name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x100;
@@ -193,9 +199,16 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
         },
+        -- The moth flies its path turning with its heading; the lamp under the well's roof burns
+        -- with frames that blend into each other.
+        GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
+        GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
+        ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
+        -- The well's pebble, which tumbles into the bucket as the square opens.
+        WellField(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
