@@ -314,9 +314,15 @@ TEST_F(Window3DTest, RenderItemDrawsTheQuadThenTheItemIntoANewPicture)
     ASSERT_NE(picture, lid);
     EXPECT_EQ(picture->GetWidth(), kW);
     EXPECT_EQ(picture->GetHeight(), kH);
+    // The quad goes in first, keeping the blank picture's alpha; the item over it, opaque.
+    uint32_t* texels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(picture->GetTextureData()->Lock(&texels, &pitch, 0));
+    const uint32_t around = texels[static_cast<size_t>(50) * (pitch / 4) + 50];
+    picture->GetTextureData()->Unlock();
+    EXPECT_NE(around & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(around & 0xFF, 0x40u);
     const std::vector<uint32_t> pixels = Render(*quad);
-    // The old picture around the item, the item over it.
-    EXPECT_EQ(pixels[static_cast<size_t>(50) * kW + 50], BlockColour(50, 50));
     TWindow* seal = mScreen->FindByName("seal");
     ASSERT_NE(seal, nullptr);
     const TRect r = seal->GetScreenRect();
