@@ -39,6 +39,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
+#include "game/tools/twindow3deditor.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/ttasklistwindow.h"
@@ -105,7 +106,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Window3D", &TWindow3D::Create},
     {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", &TProgress::Create},
-    {"Window3DEditor", nullptr},
+    {"Window3DEditor", &TWindow3DEditor::Create},
     {"GameItem3D", &TGameItem3D::Create},
 };
 

@@ -86,6 +86,7 @@ public:
     float GetElapsed() const { return mElapsed; }
     float GetDuration() const { return mDuration; }
     bool IsMode3d() const { return mMode3d; }
+    void SetMode3d(bool on) { mMode3d = on; }
     bool IsAccelerated() const { return mAccelerated; }
     int32_t GetSelectedCorner() const { return mSelected; }
     const LF50::TVec3& GetEye() const { return mEye; }
