@@ -132,6 +132,9 @@ void TWindow3D::PostChildrenInit(TWindowStyle& style)
     mMode3d = style.GetBool("mode3d", false);
     mSourceName = style.GetString("renderSceneName", TString());
     mOnFinished = style.GetFunction("onAniFinished");
+    // A quad covers the whole screen: a disabled one lets clicks through to the scenes below.
+    if (!style.GetBool("enabled", true))
+        ModifyFlags(kFlagEnabled, false);
     PrepareAnimation(false);
     UnprojectCorners();
     SetPosition(0, 0);

@@ -42,7 +42,7 @@ public:
     bool IsKindOf(LF50::ClassId id) const override;
 
     // Reads the picture, the 24 corner numbers, "animTime", "accel", "mode3d",
-    // "renderSceneName" and "onAniFinished"; stands at the start corners over the design screen
+    // "renderSceneName", "onAniFinished" and "enabled" (default true); stands at the start corners over the design screen
     // and runs Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     void Draw() override;

@@ -10,7 +10,10 @@ function Signboard()
         finishRDX = 612; finishRDY = 400; finishRDZ = 0; finishLDX = 412; finishLDY = 400; finishLDZ = 0;
         onAniFinished = function() SignboardDown = (SignboardDown or 0) + 1 end;
     }
-    if GetConfig("cheatmode") == "1" then
+    -- The board covers the screen: it takes no clicks, which go on to the scenes, unless its
+    -- editor needs them.
+    board.enabled = GetConfig("cheatmode") == "1"
+    if board.enabled then
         ReadFile("scripts/base/debug/quadeditor.lua")
         board[#board + 1] = QuadEditor()
     end
