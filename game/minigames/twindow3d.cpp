@@ -352,6 +352,10 @@ void TWindow3D::DrawQuad(uint8_t alpha)
     effect->SetTexture(mImage);
     // The picture's edges must not wrap round to the opposite side.
     effect->SetAddress(0, 0);
+    // Every clip depth is 0, so the depth test always passes and the depth written means nothing
+    // but a block to later 3D draws; without both the device fills the quad several times faster.
+    effect->SetDepthTest(false);
+    effect->SetDepthWrite(false);
     if (!renderer->Begin3d())
         return;
     renderer->SetEffect(effect);
