@@ -51,8 +51,8 @@ private:
         std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                pixels[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 16 |
-                                                              static_cast<uint32_t>(y & 0xFF) << 8;
+                pixels[static_cast<size_t>(y) * kWidth + x] =
+                    0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 16 | static_cast<uint32_t>(y & 0xFF) << 8;
         mPicture->GetTextureData()->SetPixels(kWidth, kHeight, pixels.data());
         mAssets.AddAsset("lid.png", false, mPicture);
         InitDraw2D();

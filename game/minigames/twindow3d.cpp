@@ -2,9 +2,9 @@
 #include "game/minigames/twindow3d.h"
 
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
-#include <new>
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
@@ -44,8 +44,8 @@ constexpr size_t kHeldLeft = 0, kHeldRight = 1, kHeldUp = 2, kHeldDown = 3, kHel
 constexpr int32_t kQuadItemNoClip = 2;
 
 const char* const kCornerNames[TWindow3D::kCorners] = {"LU", "RU", "RD", "LD"};
-const TVec3 kScreenCorners[TWindow3D::kCorners] = {
-    TVec3(0.0f, 0.0f, 0.0f), TVec3(1024.0f, 0.0f, 0.0f), TVec3(1024.0f, 768.0f, 0.0f), TVec3(0.0f, 768.0f, 0.0f)};
+const TVec3 kScreenCorners[TWindow3D::kCorners] = {TVec3(0.0f, 0.0f, 0.0f), TVec3(1024.0f, 0.0f, 0.0f),
+                                                   TVec3(1024.0f, 768.0f, 0.0f), TVec3(0.0f, 768.0f, 0.0f)};
 
 // The held-key slot of a key, or -1.
 int QuadHeldSlot(uint8_t key)
@@ -362,8 +362,8 @@ void TWindow3D::DrawQuad(uint8_t alpha)
     const std::vector<TRect>& viewports = renderer->GetData().mViewportStack;
     const TRect viewport = viewports.empty() ? TRect(0, 0, 1024, 768) : viewports.back();
     const float aspect = viewport.GetHeight() > 0
-                             ? static_cast<float>(viewport.GetWidth()) / static_cast<float>(viewport.GetHeight())
-                             : 1024.0f / 768.0f;
+        ? static_cast<float>(viewport.GetWidth()) / static_cast<float>(viewport.GetHeight())
+        : 1024.0f / 768.0f;
     // Near -512 and far 0 make every clip depth 0, which the device keeps: a depth-0 corner lands
     // on its own x, y.
     TMat4 projection;

@@ -42,8 +42,8 @@ public:
     bool IsKindOf(LF50::ClassId id) const override;
 
     // Reads the picture, the 24 corner numbers, "animTime", "accel", "mode3d",
-    // "renderSceneName", "onAniFinished" and "enabled" (default true); stands at the start corners over the design screen
-    // and runs Animate every 20 ms.
+    // "renderSceneName", "onAniFinished" and "enabled" (default true); stands at the start corners over the design
+    // screen and runs Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     void Draw() override;
     // Source picture, edit-mode nudging, then the corner animation on the frame time; true.

@@ -22,11 +22,11 @@ constexpr int32_t kRotateFieldX = 12;
 constexpr int32_t kModeLabel = 5;
 constexpr float kEditorPi = 3.1415927f;
 
-const char* const kEditorLabelTexts[TWindow3DEditor::kLabels] = {"TopLeft:", "TopRight:", "BottomRight:",
-                                                                 "BottomLeft:", "Rotate:", "3D mode:"};
+const char* const kEditorLabelTexts[TWindow3DEditor::kLabels] = {
+    "TopLeft:", "TopRight:", "BottomRight:", "BottomLeft:", "Rotate:", "3D mode:"};
 const char* const kEditorAxisTexts[3] = {"X", "Y", "Z"};
-const char* const kEditorCoordNames[TWindow3DEditor::kCornerFields] = {
-    "LUX", "LUY", "LUZ", "RUX", "RUY", "RUZ", "RDX", "RDY", "RDZ", "LDX", "LDY", "LDZ"};
+const char* const kEditorCoordNames[TWindow3DEditor::kCornerFields] = {"LUX", "LUY", "LUZ", "RUX", "RUY", "RUZ",
+                                                                       "RDX", "RDY", "RDZ", "LDX", "LDY", "LDZ"};
 
 } // namespace
 
@@ -59,7 +59,8 @@ void TWindow3DEditor::PostChildrenInit(TWindowStyle& style)
     SetSize(1024, 768);
     StartAnimation(kEditorPeriodMs);
     TWindow* parent = GetParent();
-    mTarget = parent != nullptr && parent->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(parent) : nullptr;
+    mTarget =
+        parent != nullptr && parent->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(parent) : nullptr;
     // Each child is set up with the editor's own description: its text keys and cell size.
     const auto setUp = [this, &style](TWindow* child) {
         if (!AddChild(child, true))
@@ -171,7 +172,8 @@ bool TWindow3DEditor::OnMouseLeave()
 bool TWindow3DEditor::OnMouseMove(const TPoint& point)
 {
     if (mMouseHeld && mTarget != nullptr && (point.x != mLastMouse.x || point.y != mLastMouse.y)) {
-        const TVec3 offset(static_cast<float>(point.x - mLastMouse.x), static_cast<float>(point.y - mLastMouse.y), 0.0f);
+        const TVec3 offset(static_cast<float>(point.x - mLastMouse.x), static_cast<float>(point.y - mLastMouse.y),
+                           0.0f);
         for (int32_t c = 0; c < TWindow3D::kCorners; ++c) {
             const TVertex2d& v = mTarget->GetVertex(c);
             mTarget->SetVertex(c, TVec3(v.x, v.y, v.z) + offset);

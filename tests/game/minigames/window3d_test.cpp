@@ -304,7 +304,8 @@ TEST_F(Window3DTest, RenderItemDrawsTheQuadThenTheItemIntoANewPicture)
 {
     auto* quad = MakeQuad("");
     const std::shared_ptr<TTexture> lid = quad->GetImage();
-    mManager->RunScriptWithParent(mGame, "MakeDialog { GameItem { name = 'seal', image = 'seal.png', x = 500, y = 400 } }");
+    mManager->RunScriptWithParent(mGame,
+                                  "MakeDialog { GameItem { name = 'seal', image = 'seal.png', x = 500, y = 400 } }");
     quad->RenderItem(TString("nothing"));
     quad->RenderItem(TString("lid"));
     EXPECT_EQ(quad->GetImage(), lid);
