@@ -66,7 +66,7 @@ int QuadHeldSlot(uint8_t key)
     }
 }
 
-TWindow* FindUnderScreen(const TString& name)
+TWindow* QuadFindUnderScreen(const TString& name)
 {
     TWindowManager* manager = TWindowManager::Instance();
     TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
@@ -412,7 +412,7 @@ void TWindow3D::DrawOverlay()
 
 void TWindow3D::RenderItem(const TString& itemName)
 {
-    TGameItem* item = AsGameItem(FindUnderScreen(itemName));
+    TGameItem* item = AsGameItem(QuadFindUnderScreen(itemName));
     if (item == nullptr)
         return;
     std::shared_ptr<TTexture> target = TTexture::CreateBlank(1024, 768, true, TTexture::kBlankRenderTarget);
