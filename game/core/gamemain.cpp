@@ -33,11 +33,13 @@
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
+#include "game/minigames/twindow3d.h"
 #include "game/scene/gamesceneservices.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
+#include "game/tools/twindow3deditor.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/ttasklistwindow.h"
@@ -101,10 +103,10 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TaskListWindow", &TTaskListWindow::Create},
     {"TaskWindow", &TTaskWindow::Create},
     {"TextEdit", &TCustomTextEdit::Create},
-    {"Window3D", nullptr},
+    {"Window3D", &TWindow3D::Create},
     {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", &TProgress::Create},
-    {"Window3DEditor", nullptr},
+    {"Window3DEditor", &TWindow3DEditor::Create},
     {"GameItem3D", &TGameItem3D::Create},
 };
 

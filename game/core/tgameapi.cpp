@@ -13,6 +13,7 @@
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
+#include "game/minigames/quadcalls.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tfxsprite.h"
 
@@ -290,9 +291,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"Start3DAnimation", nullptr}, // (string, string, int) -> none
     {"DumpVars", nullptr}, // () -> none
     {"SetItemHudFactor", nullptr}, // (string, float) -> none
-    {"StartAniQuad", nullptr}, // (string) -> boolean
-    {"SetQuadImage", nullptr}, // (string, string, boolean) -> boolean
-    {"RenderItemToQuad", nullptr}, // (string, string) -> boolean
+    {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
+    {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},
+    {"RenderItemToQuad", &BindFunction<&LuaRenderItemToQuad>},
     {"SetSkyAnim", &BindMethod<&TGame::SetSkyAnim>}, // (string, boolean) -> none
     {"StartItemAnimation", &BindMethod<&TGame::StartItemAnimation>},
     {"StartItemAnimationName", &BindMethod<&TGame::StartItemAnimationName>},

@@ -1,17 +1,30 @@
-// The mini-games' services until the mini-games are built.
+// The mini-games' services: the mini-game check of dragged items, and the 3D item scale
+// the scene editor shows and changes.
 #include "game/minigames/minigameservices.h"
 
 #include "game/core/notbuilt.h"
+#include "game/ui/tgameitem3d.h"
 
-float GetItem3DScale(const LF50::TWindow* /*item*/)
+namespace {
+
+TGameItem3D* AsItem3D(LF50::TWindow* item)
 {
-    LogNotBuiltOnce("GetItem3DScale", "no 3D item windows");
-    return 1.0f;
+    return item != nullptr && item->IsKindOf(TGameItem3D::GetClassId()) ? static_cast<TGameItem3D*>(item) : nullptr;
 }
 
-void SetItem3DScale(LF50::TWindow* /*item*/, float /*scale*/)
+} // namespace
+
+float GetItem3DScale(const LF50::TWindow* item)
 {
-    LogNotBuiltOnce("SetItem3DScale", "no 3D item windows");
+    TGameItem3D* item3d = AsItem3D(const_cast<LF50::TWindow*>(item));
+    return item3d != nullptr ? item3d->ModelScale().x : 1.0f;
+}
+
+void SetItem3DScale(LF50::TWindow* item, float scale)
+{
+    // The editor scales the model evenly.
+    if (TGameItem3D* item3d = AsItem3D(item))
+        item3d->ModelScale() = LF50::TVec3(scale, scale, scale);
 }
 
 bool IsDragMiniGameWindow(const LF50::TWindow* window)

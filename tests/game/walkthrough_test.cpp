@@ -21,6 +21,7 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
+#include "core/gui/ttextedit.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
@@ -35,11 +36,13 @@
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
+#include "game/minigames/twindow3d.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
+#include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
 #include "game/ui/tfxemitter.h"
@@ -51,6 +54,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
+#include "tests/support/logsupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -1069,6 +1073,58 @@ TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
     EXPECT_EQ(LuaNumber("gPebbleSplashes"), 1.0);
     const b2Vec2 at = field->GetScale() * field->FindBody("pebble")->GetPosition();
     EXPECT_GT(at.y, 532.0f) << at.x << ", " << at.y;
+}
+
+// The inn's signboard folds down over the square in one second, accelerating from rest: at half
+// a second it has come a quarter of the way, at one second it lands and says so once.
+TEST_F(WalkthroughTest, TheSignboardFoldsDownInASecondAcceleratingFromRest)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TWindow* found = Find("signboard");
+    ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3D::GetClassId()));
+    auto* board = static_cast<TWindow3D*>(found);
+    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 200.0f);
+    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).z, 200.0f);
+    EXPECT_EQ(RunLua("return StartAniQuad('signboard')"), "true");
+    ASSERT_TRUE(FramesUntil([&] { return board->GetElapsed() >= 0.5f - 1e-4f; }, 60));
+    const float t = board->GetElapsed();
+    EXPECT_NEAR(t, 0.5f, 0.021f);
+    // 200 units each way: from rest, 200 t².
+    EXPECT_NEAR(board->GetVertex(TWindow3D::kRD).y, 200.0f + 200.0f * t * t, 1e-2);
+    EXPECT_NEAR(board->GetVertex(TWindow3D::kLD).z, 200.0f - 200.0f * t * t, 1e-2);
+    ASSERT_TRUE(FramesUntil([&] { return !board->IsRunning(); }, 60)) << "still folding";
+    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 400.0f);
+    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).z, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(LuaNumber("SignboardDown"), 1.0);
+    // Down, it shows the padlock picture where it stands, flat on the screen.
+    const std::vector<uint32_t> shown = Pixels(TRect(412, 200, 612, 400));
+    int lit = 0;
+    for (uint32_t pixel : shown)
+        lit += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
+    EXPECT_GT(lit, 0);
+}
+
+// In developer mode the quad editor sits on the signboard, shows its corners and dumps them.
+TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display, "--developer"));
+    ASSERT_TRUE(NewGame());
+    TWindow* found = Find("quadeditor");
+    ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3DEditor::GetClassId()));
+    auto* editor = static_cast<TWindow3DEditor*>(found);
+    EXPECT_EQ(static_cast<TWindow*>(editor->GetTarget()), Find("signboard"));
+    ASSERT_TRUE(FramesUntil([&] { return editor->GetField(8)->GetText() == TString("200.00"); }, 20));
+    TLogCapture log;
+    EXPECT_FALSE(editor->OnKeyUp('S'));
+    const std::vector<std::string> lines = log.Matching("");
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_NE(lines[0].find("TWindow3D: signboard"), std::string::npos);
+    EXPECT_NE(lines[1].find("mode3d = true,"), std::string::npos);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "core/foundation/tcolor.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
+#include "game/minigames/minigameservices.h"
 #include "game/minigames/tscene3d.h"
+#include "game/ui/tgameitem3d.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/rendersupport.h"
 
@@ -210,6 +212,27 @@ TEST_F(Scene3DTest, TheSceneSpiderKeepsTheFirst1024)
     TScene3D* scene = spider.Get(0);
     scene->CollectObjects();
     EXPECT_EQ(scene->GetObjectCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The editor's scale of a selected object is the 3D item's model scale, even on every axis; a
+// window that is no 3D item answers 1 and takes nothing.
+TEST_F(Scene3DTest, TheItemScaleIsTheModelScaleOfA3DItem)
+{
+    TGameItem3D item;
+    item.ModelScale() = TVec3(2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(GetItem3DScale(&item), 2.0f);
+    SetItem3DScale(&item, 0.5f);
+    EXPECT_EQ(item.ModelScale().x, 0.5f);
+    EXPECT_EQ(item.ModelScale().y, 0.5f);
+    EXPECT_EQ(item.ModelScale().z, 0.5f);
+    TWindow plain;
+    SetItem3DScale(&plain, 7.0f);
+    EXPECT_EQ(GetItem3DScale(&plain), 1.0f);
+    EXPECT_EQ(GetItem3DScale(nullptr), 1.0f);
 }
 
 } // namespace

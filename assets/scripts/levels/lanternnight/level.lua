@@ -107,6 +107,7 @@ end
 -- The inventory road (the bar, the takes and the uses).
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
+ReadFile("scripts/levels/lanternnight/signboard.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -222,6 +223,8 @@ MakeDialog {
         ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
+        -- The inn's signboard, folded up until the chapter lets it down.
+        Signboard(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.

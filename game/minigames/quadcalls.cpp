@@ -1,0 +1,53 @@
+// The quad windows' Lua functions.
+#include "game/minigames/quadcalls.h"
+
+#include <lua.hpp>
+
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/luaconvert.h"
+#include "game/minigames/twindow3d.h"
+
+using namespace LF50;
+
+namespace {
+
+TWindow3D* FindQuad(const TString& name)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    TWindow* window = screen != nullptr ? screen->FindByName(name) : nullptr;
+    return window != nullptr && window->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(window) : nullptr;
+}
+
+} // namespace
+
+int LuaStartAniQuad(lua_State* L)
+{
+    TWindow3D* quad = FindQuad(LuaToString(L, 1));
+    if (quad != nullptr)
+        quad->StartCornerAnimation();
+    lua_pushboolean(L, quad != nullptr);
+    return 1;
+}
+
+int LuaSetQuadImage(lua_State* L)
+{
+    const bool reverse = lua_toboolean(L, 3) != 0;
+    TWindow3D* quad = FindQuad(LuaToString(L, 1));
+    if (quad != nullptr) {
+        quad->SetImage(LuaToString(L, 2));
+        quad->PrepareAnimation(reverse);
+    }
+    lua_pushboolean(L, quad != nullptr);
+    return 1;
+}
+
+int LuaRenderItemToQuad(lua_State* L)
+{
+    TWindow3D* quad = FindQuad(LuaToString(L, 1));
+    if (quad != nullptr)
+        quad->RenderItem(LuaToString(L, 2));
+    lua_pushboolean(L, quad != nullptr);
+    return 1;
+}
