@@ -13,6 +13,7 @@
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
+#include "game/core/tgamerows.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tfxsprite.h"
 
@@ -85,7 +86,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetActionApplied", nullptr}, // () -> none
     {"LoadTables", nullptr}, // () -> none
     {"IsItemCountMax", nullptr}, // (string) -> boolean
-    {"EnableWindow", nullptr}, // (string, boolean) -> none
+    {"EnableWindow", &BindGameRow<&RowEnableWindow>}, // (string, boolean) -> none
     {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
     {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
     {"GetItemParentName", nullptr}, // (string) -> string
@@ -130,32 +131,32 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemImagePath", nullptr}, // (string) -> string
     {"GetItemImageName", nullptr}, // (string) -> string
     {"IsItemsOverlap", nullptr}, // (string, string) -> boolean
-    {"UpdateMouseListener", nullptr}, // (string) -> none
-    {"UpdateMouseChildListener", nullptr}, // (string, string) -> none
+    {"UpdateMouseListener", &BindGameRow<&RowUpdateMouseListener>}, // (string) -> none
+    {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
     {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
-    {"EnableChildWindow", nullptr}, // (string, string, boolean) -> none
+    {"EnableChildWindow", &BindGameRow<&RowEnableChildWindow>}, // (string, string, boolean) -> none
     {"SetItemAnimation", nullptr}, // (string, string, unsigned, boolean) -> none
-    {"SetTextColor", nullptr}, // (string, float, float, float, float) -> none
-    {"SetTextLabel", nullptr}, // (string, string) -> none
-    {"SetTextScale", nullptr}, // (string, float) -> none
-    {"SetButtonLabel", nullptr}, // (string, string) -> none
-    {"SetButtonEnabled", nullptr}, // (string, boolean) -> none
-    {"SetButtonOn", nullptr}, // (string, boolean) -> none
-    {"SetWindowDepth", nullptr}, // (string, string) -> none
-    {"SetForeDepth", nullptr}, // (string) -> none
-    {"SetWindowParent", nullptr}, // (string, string) -> none
+    {"SetTextColor", &BindGameRow<&RowSetTextColor>}, // (string, float, float, float, float) -> none
+    {"SetTextLabel", &BindGameRow<&RowSetTextLabel>}, // (string, string) -> none
+    {"SetTextScale", &BindGameRow<&RowSetTextScale>}, // (string, float) -> none
+    {"SetButtonLabel", &BindGameRow<&RowSetButtonLabel>}, // (string, string) -> none
+    {"SetButtonEnabled", &BindGameRow<&RowSetButtonEnabled>}, // (string, boolean) -> none
+    {"SetButtonOn", &BindGameRow<&RowSetButtonOn>}, // (string, boolean) -> none
+    {"SetWindowDepth", &BindGameRow<&RowSetWindowDepth>}, // (string, string) -> none
+    {"SetForeDepth", &BindGameRow<&RowSetForeDepth>}, // (string) -> none
+    {"SetWindowParent", &BindGameRow<&RowSetWindowParent>}, // (string, string) -> none
     {"SetWindowPosition", nullptr}, // (string, float, float) -> none
-    {"SetWindowRect", nullptr}, // (string, float, float, float, float) -> none
+    {"SetWindowRect", &BindGameRow<&RowSetWindowRect>}, // (string, float, float, float, float) -> none
     {"ShowCursor", nullptr}, // () -> none
     {"HideCursor", nullptr}, // () -> none
     {"ChangeCursor", nullptr}, // (string, int, int) -> none
     {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
-    {"GetWindowParent", nullptr}, // (string) -> string
+    {"GetWindowParent", &BindGameRow<&RowGetWindowParent>}, // (string) -> string
     {"SetCursor", nullptr}, // (int) -> boolean
     {"IsItemState", &BindMethod<&TGame::IsItemState>},
     {"IsItemEnabled", nullptr}, // (string) -> boolean
-    {"GetWindowCenter", nullptr}, // (string, int) -> number (float)
-    {"GetWindowSize", nullptr}, // (string, int) -> number (float)
+    {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
+    {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
     {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
     {"GetItemCount", nullptr}, // (string) -> number (int)
     {"SetItemCount", nullptr}, // (string, int) -> boolean
@@ -276,7 +277,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"Audio_KillSounds", &BindFunction<&LuaAudioKillSounds>},
     {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
     {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
-    {"PressButton", nullptr}, // (string) -> none
+    {"PressButton", &BindGameRow<&RowPressButton>}, // (string) -> none
     {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none
     {"ReleaseResources", nullptr}, // () -> none
     {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
@@ -309,12 +310,12 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemSpline", nullptr}, // (string, string) -> none
     {"GetScenesNames", nullptr}, // () -> string
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
-    {"GetSliderValue", nullptr}, // (string) -> number (float)
-    {"SetSliderValue", nullptr}, // (string, float) -> none
+    {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
+    {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
     {"AnimateFxOpaque", nullptr}, // (string, float) -> none
     {"SetItemMaxSize", nullptr}, // (string, int, int, int, int, boolean) -> none
-    {"SetWindowVisible", nullptr}, // (string, boolean) -> none
-    {"SetTextEditClearInit", nullptr}, // (string, boolean) -> none
+    {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
+    {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
     {"ToGlobalItem", nullptr}, // (string) -> none
     {"SetItemSkew", nullptr}, // (string, float, float) -> none
     {"SetItemZoomXY", nullptr}, // (string, float, float) -> none
