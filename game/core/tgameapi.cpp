@@ -256,30 +256,30 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
     {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
-    {"PlayVoiceOver", nullptr}, // (string) -> none
-    {"StopVoiceOver", nullptr}, // (string) -> none
-    {"PlaySound", nullptr}, // (string, boolean) -> none
-    {"PlaySoundFaded", nullptr}, // (string, boolean, float) -> none
-    {"StopSound", nullptr}, // (string) -> none
-    {"StopSoundFaded", nullptr}, // (string, float) -> none
-    {"GetSoundLength", nullptr}, // (string) -> number (float)
-    {"PlayMusic", nullptr}, // (string) -> boolean
-    {"StopMusic", nullptr}, // (string) -> none
-    {"PlaySceneAmbient", nullptr}, // (string, float) -> boolean
-    {"AddSceneAmbient", nullptr}, // (string, float, float) -> boolean
-    {"AddSceneAmbientEx", nullptr}, // (string, float, float, unsigned, float) -> boolean
-    {"SetSceneAmbientVolume", nullptr}, // (string, float) -> none
-    {"RemoveSceneAmbient", nullptr}, // (string, float) -> none
+    {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none
+    {"StopVoiceOver", &BindGameRow<&RowStopVoiceOver>}, // (string) -> none
+    {"PlaySound", &BindGameRow<&RowPlaySound>}, // (string, boolean) -> none
+    {"PlaySoundFaded", &BindGameRow<&RowPlaySoundFaded>}, // (string, boolean, float) -> none
+    {"StopSound", &BindGameRow<&RowStopSound>}, // (string) -> none
+    {"StopSoundFaded", &BindGameRow<&RowStopSoundFaded>}, // (string, float) -> none
+    {"GetSoundLength", &BindGameRow<&RowGetSoundLength>}, // (string) -> number (float)
+    {"PlayMusic", &BindGameRow<&RowPlayMusic>}, // (string) -> boolean
+    {"StopMusic", &BindGameRow<&RowStopMusic>}, // (string) -> none
+    {"PlaySceneAmbient", &BindGameRow<&RowPlaySceneAmbient>}, // (string, float) -> boolean
+    {"AddSceneAmbient", &BindGameRow<&RowAddSceneAmbient>}, // (string, float, float) -> boolean
+    {"AddSceneAmbientEx", &BindGameRow<&RowAddSceneAmbientEx>}, // (string, float, float, unsigned, float) -> boolean
+    {"SetSceneAmbientVolume", &BindGameRow<&RowSetSceneAmbientVolume>}, // (string, float) -> none
+    {"RemoveSceneAmbient", &BindGameRow<&RowRemoveSceneAmbient>}, // (string, float) -> none
     {"RemoveSceneChildren", nullptr}, // (string) -> none
-    {"AddSceneMusic", nullptr}, // (string) -> none
-    {"PlayRandomSound", nullptr}, // (string, int) -> none
-    {"Audio_MorphVolume", nullptr}, // (float, float) -> none
+    {"AddSceneMusic", &BindGameRow<&RowAddSceneMusic>}, // (string) -> none
+    {"PlayRandomSound", &BindGameRow<&RowPlayRandomSound>}, // (string, int) -> none
+    {"Audio_MorphVolume", &BindGameRow<&RowAudioMorphVolume>}, // (float, float) -> none
     {"Audio_KillSounds", &BindFunction<&LuaAudioKillSounds>},
     {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
     {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
     {"PressButton", &BindGameRow<&RowPressButton>}, // (string) -> none
     {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none
-    {"ReleaseResources", nullptr}, // () -> none
+    {"ReleaseResources", &BindGameRow<&RowReleaseResources>}, // () -> none
     {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
     {"LockMouseClick", &BindMethod<&TGame::LockMouseClick>},
     {"ForceLockMouseClick", &BindMethod<&TGame::ForceLockMouseClick>},

@@ -78,3 +78,24 @@ void RowSetTextEditClearInit(TGame& game, LF50::TString path, bool clear);
 void RowUpdateMouseListener(TGame& game, LF50::TString name);
 void RowUpdateMouseChildListener(TGame& game, LF50::TString parent, LF50::TString child);
 
+// Sound rows (game/core/soundrows.cpp). An empty name does nothing and answers false or 0; the
+// play-type suffix is read, and reset, only for a name that is not empty.
+void RowPlaySound(TGame& game, LF50::TString name, bool loop);
+void RowPlaySoundFaded(TGame& game, LF50::TString name, bool loop, float seconds);
+void RowStopSound(TGame& game, LF50::TString name);
+void RowStopSoundFaded(TGame& game, LF50::TString name, float seconds);
+void RowPlayRandomSound(TGame& game, LF50::TString pattern, int count);
+void RowPlayVoiceOver(TGame& game, LF50::TString name);
+void RowStopVoiceOver(TGame& game, LF50::TString name);
+float RowGetSoundLength(TGame& game, LF50::TString name);
+bool RowPlayMusic(TGame& game, LF50::TString name);
+void RowStopMusic(TGame& game, LF50::TString name);
+void RowReleaseResources(TGame& game);
+void RowAddSceneMusic(TGame& game, LF50::TString name);
+bool RowAddSceneAmbient(TGame& game, LF50::TString name, float period, float volume);
+bool RowAddSceneAmbientEx(TGame& game, LF50::TString name, float period, float volume, unsigned int group,
+                          float phase);
+bool RowPlaySceneAmbient(TGame& game, LF50::TString name, float seconds);
+void RowSetSceneAmbientVolume(TGame& game, LF50::TString name, float volume);
+void RowRemoveSceneAmbient(TGame& game, LF50::TString name, float seconds);
+void RowAudioMorphVolume(TGame& game, float fadeIn, float seconds);
