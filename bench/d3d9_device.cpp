@@ -204,14 +204,37 @@ void Threads(benchmark::internal::Benchmark* b)
 
 // Clear.
 
+// A clear by a rectangle over the whole target, which is written at once (a clear of the whole
+// target waits for the first draw, which may cover it: see the frame below).
 void BM_DeviceClear(benchmark::State& state)
 {
     TDeviceScene scene(static_cast<int>(state.range(0)));
+    const D3DRECT whole{0, 0, kWidth, kHeight};
     for (auto _ : state)
-        scene.Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        scene.Device()->Clear(1, &whole, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
     SetPixelsPerSecond(state, int64_t(kWidth) * kHeight);
 }
 BENCHMARK(BM_DeviceClear)->Apply(Threads);
+
+// A 2D frame's start: a clear of colour and depth, then an opaque full-screen background drawn
+// with normal blending, as the engine draws it.
+void BM_DeviceClearAndBackground(benchmark::State& state)
+{
+    TDeviceScene scene(static_cast<int>(state.range(0)));
+    std::vector<uint32_t> pixels = MakeGameImage(kWidth, kHeight, 1);
+    for (uint32_t& pixel : pixels)
+        pixel |= 0xFF000000u;
+    IDirect3DTexture9* image = scene.Texture(kWidth, kHeight, pixels);
+    scene.SetBlendMode(0);
+    std::vector<TVertex> quad;
+    TDeviceScene::AddQuad(quad, 0, 0, kWidth, kHeight, 1.0f, 1.0f);
+    for (auto _ : state) {
+        scene.Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        scene.Draw(image, quad);
+    }
+    SetPixelsPerSecond(state, int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_DeviceClearAndBackground)->Apply(Threads);
 
 void BM_MemsetClear(benchmark::State& state)
 {

@@ -1,8 +1,12 @@
 // A 2D frame through the renderer against the same triangles sent straight to the device: a
 // full-screen background and 400 blended 64 x 64 quads from one texture page. The renderer's
 // cost over the device is its state checks, the quad-to-list rewrite and the batch copy.
+// Then a screen of 1,000 small image windows from one page, each moving the screen offset and
+// clip to itself as a window's drawing does, beside the same windows with a draw each (as when a
+// window's viewport and clip flushed the batch) and the plain screen with its background only.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -14,6 +18,7 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 
 using namespace LF50;
 
@@ -83,6 +88,9 @@ public:
                 mQuadList.push_back(mQuads[q + corner]);
         for (int corner : {0, 1, 2, 0, 2, 3})
             mBackgroundList.push_back(mBackgroundQuad[corner]);
+        std::vector<TVertex2d> window;
+        Quad(window, 0, 0, 16, 16);
+        std::copy(window.begin(), window.end(), mWindowQuad);
     }
     ~TScene()
     {
@@ -109,6 +117,36 @@ public:
         renderer->EndDraw();
     }
 
+    // The background, then windows of 16 x 16 from one page in a grid, each clipped to itself;
+    // drawEach submits every window's quad on its own.
+    void WindowsFrame(int windows, bool drawEach)
+    {
+        TRenderer* renderer = TRenderer::Existing();
+        if (!renderer->BeginDraw())
+            return;
+        renderer->Begin2d();
+        auto* effect = static_cast<T2dEffect*>(renderer->GetDefault2dEffect().get());
+        effect->SetTexture(mBackground);
+        renderer->DrawVertices(D3DPT_TRIANGLEFAN,
+                               TVertexArray(TVertexArray::kFormatColor2d, mBackgroundQuad.data(), 4));
+        effect->SetTexture(mPage);
+        const TRect screen(0, 0, kWidth, kHeight);
+        for (int i = 0; i < windows; ++i) {
+            const int x = (i % 40) * 25, y = (i / 40) * 30;
+            renderer->PushViewport(screen);
+            renderer->SetScreenOffset(TVec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+            renderer->PushClipRect(TRect(x, y, x + 16, y + 16));
+            renderer->DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, mWindowQuad, 4));
+            if (drawEach)
+                renderer->Flush();
+            renderer->PopViewport();
+            renderer->SetScreenOffset(TVec3());
+            renderer->PopClipRect();
+        }
+        renderer->End2d();
+        renderer->EndDraw();
+    }
+
     // The states the renderer leaves on the device are already there; the frame sends the two
     // textures and the two draws.
     void DirectFrame()
@@ -128,6 +166,7 @@ private:
     std::shared_ptr<TBenchTexture> mBackground;
     std::shared_ptr<TBenchTexture> mPage;
     std::vector<TVertex2d> mBackgroundQuad, mQuads, mBackgroundList, mQuadList;
+    TVertex2d mWindowQuad[4] = {};
 };
 
 TScene& Scene()
@@ -153,5 +192,29 @@ void BM_DeviceFrame(benchmark::State& state)
         scene.DirectFrame();
 }
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond);
+
+// Argument: the number of windows (0 is the plain screen).
+// process_cpu_ms counts the draw workers too.
+void WindowsFrames(benchmark::State& state, bool drawEach)
+{
+    TScene& scene = Scene();
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
+    for (auto _ : state)
+        scene.WindowsFrame(static_cast<int>(state.range(0)), drawEach);
+    const double cpuSeconds = WispBench::ProcessCpuSeconds() - cpuBefore;
+    state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / static_cast<double>(state.iterations());
+}
+
+void BM_WindowsFrame(benchmark::State& state)
+{
+    WindowsFrames(state, false);
+}
+BENCHMARK(BM_WindowsFrame)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_WindowsFrameDrawEach(benchmark::State& state)
+{
+    WindowsFrames(state, true);
+}
+BENCHMARK(BM_WindowsFrameDrawEach)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,8 +4,12 @@
   window's backdrop: a starry sky with a moon, house fronts with lit windows, a cobbled square
   and the well in its middle under a soft lantern glow.
 - assets/images/chapter/items/*.png: the square's items on transparent ground, at the sizes the
-  game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb and the
-  well bucket.
+  game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb, the
+  well bucket and the pebble that tumbles into it.
+- assets/images/chapter/items/bucket_swing.png and bucket_swing.xml: the well bucket swinging on
+  its rope, four 64 x 64 frames side by side, which the square blends two at a time.
+- assets/images/chapter/items/lantern_trace.png: the unlit lantern's outline as a hit mask
+  (56 x 80, opaque white where the lantern is, transparent elsewhere).
 - assets/images/chapter/wellwater.png: the water in the well's mouth (180 x 32, transparent
   outside the ellipse of the mouth), which the square's "Water" window ripples.
 - assets/images/chapter/darkness.png: the flashlight's darkness (1024 x 768, RGBA): deep blue
@@ -20,6 +24,13 @@
   RGBA): a dark rounded groove and the warm lantern-light bar that fills it.
 - assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
   a padlock in a soft glow at its centre), which the lock centres on the last click.
+- assets/images/chapter/inventory/bar.png: the inventory bar (340 x 88, RGBA), a dark wooden
+  shelf with three sunken slots; arrow_left.png and arrow_right.png (28 x 40), its scroll
+  buttons; glow.png (40 x 52), the soft light behind a scroll button that can be used.
+- assets/images/chapter/moth.xml + moth_sheet.png: the moth that flies over the square, four
+  wing beats of 48 x 40 around its body, the head to the left (the path turns it to its heading).
+- assets/images/chapter/flame.xml + flame_sheet.png: the flame of the lamp under the well's roof,
+  four flickers of 24 x 40 standing on its wick, which the item cross-fades.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -272,8 +283,12 @@ def cobweb(rng):
     return surface
 
 
-def bucket():
+def bucket(angle=0.0):
     surface, cr = new_item(64, 64)
+    # The bucket swings about the top of its rope, just above the picture.
+    cr.translate(32, -8)
+    cr.rotate(angle)
+    cr.translate(-32, 8)
     cr.set_source_rgb(0.25, 0.22, 0.20)
     cr.set_line_width(3)
     cr.arc(32, 24, 22, math.pi, 2 * math.pi)
@@ -296,6 +311,60 @@ def bucket():
     return surface
 
 
+BUCKET_SWING = (0.0, 0.10, 0.0, -0.10)
+
+
+def bucket_swing():
+    sheet = cairo.ImageSurface(cairo.FORMAT_ARGB32, 64 * len(BUCKET_SWING), 64)
+    cr = cairo.Context(sheet)
+    for index, angle in enumerate(BUCKET_SWING):
+        cr.set_source_surface(bucket(angle), 64 * index, 0)
+        cr.paint()
+    return sheet
+
+
+def bucket_swing_xml():
+    lines = ['<sequence name="bucket_swing" source="scripts/make_chapter_images.py">',
+             '  <img w="%d" h="64" name="bucket_swing.png"/>' % (64 * len(BUCKET_SWING)),
+             '  <framelist>']
+    for index in range(len(BUCKET_SWING)):
+        lines.append('    <frame name="swing%d" x="%d" y="0" w="64" h="64"/>' % (index + 1, 64 * index))
+    lines += ['  </framelist>', '</sequence>', '']
+    return "\n".join(lines)
+
+
+def trace(surface):
+    # Opaque white wherever the picture is more than faintly there.
+    width, height = surface.get_width(), surface.get_height()
+    mask = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    source = surface.get_data()
+    target = mask.get_data()
+    stride = surface.get_stride()
+    for y in range(height):
+        for x in range(width):
+            at = y * stride + 4 * x
+            value = 255 if source[at + 3] > 32 else 0
+            target[at:at + 4] = bytes((value, value, value, value))
+    mask.mark_dirty()
+    return mask
+
+
+def pebble():
+    surface, cr = new_item(16, 16)
+    stone = cairo.RadialGradient(6, 5, 1, 8, 8, 8)
+    stone.add_color_stop_rgb(0, 0.78, 0.74, 0.68)
+    stone.add_color_stop_rgb(0.6, 0.50, 0.47, 0.44)
+    stone.add_color_stop_rgb(1, 0.30, 0.28, 0.27)
+    cr.set_source(stone)
+    cr.save()
+    cr.translate(8, 8)
+    cr.scale(7.5, 6.5)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+    cr.fill()
+    return surface
+
+
 def items(rng):
     folder = os.path.join(OUT, "items")
     os.makedirs(folder, exist_ok=True)
@@ -306,9 +375,14 @@ def items(rng):
         "cellardoor": cellar_door(),
         "cobweb": cobweb(rng),
         "bucket": bucket(),
+        "pebble": pebble(),
     }
+    pictures["bucket_swing"] = bucket_swing()
+    pictures["lantern_trace"] = trace(pictures["lantern"])
     for name, surface in pictures.items():
         surface.write_to_png(os.path.join(folder, name + ".png"))
+    with open(os.path.join(folder, "bucket_swing.xml"), "w") as xml:
+        xml.write(bucket_swing_xml())
 def well_water():
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 180, 32)
     cr = cairo.Context(surface)
@@ -519,6 +593,135 @@ def lock():
     return surface
 
 
+def inventory_bar():
+    surface, cr = new_item(340, 88)
+    wood = cairo.LinearGradient(0, 0, 0, 88)
+    wood.add_color_stop_rgba(0, 0.30, 0.20, 0.13, 0.95)
+    wood.add_color_stop_rgba(1, 0.16, 0.10, 0.07, 0.95)
+    rounded(cr, 2, 2, 336, 84, 12)
+    cr.set_source(wood)
+    cr.fill_preserve()
+    cr.set_line_width(3)
+    cr.set_source_rgba(0.62, 0.46, 0.26, 1)
+    cr.stroke()
+    # The slots: step 100 from 20, each 80 wide, sunk into the shelf.
+    for i in range(3):
+        x = 20 + 100 * i
+        hollow = cairo.RadialGradient(x + 40, 44, 6, x + 40, 44, 46)
+        hollow.add_color_stop_rgba(0, 0.10, 0.08, 0.10, 0.9)
+        hollow.add_color_stop_rgba(1, 0.05, 0.03, 0.04, 0.9)
+        rounded(cr, x, 10, 80, 68, 8)
+        cr.set_source(hollow)
+        cr.fill()
+    return surface
+
+
+def scroll_arrow(left):
+    surface, cr = new_item(28, 40)
+    tip, back = (4, 24) if left else (24, 4)
+    cr.move_to(back, 4)
+    cr.line_to(tip, 20)
+    cr.line_to(back, 36)
+    cr.close_path()
+    cr.set_source_rgba(0.96, 0.80, 0.46, 1)
+    cr.fill_preserve()
+    cr.set_line_width(2)
+    cr.set_source_rgba(0.35, 0.22, 0.10, 1)
+    cr.stroke()
+    return surface
+
+
+def scroll_glow():
+    surface, cr = new_item(40, 52)
+    glow = cairo.RadialGradient(20, 26, 2, 20, 26, 20)
+    glow.add_color_stop_rgba(0, 1.0, 0.86, 0.52, 0.8)
+    glow.add_color_stop_rgba(1, 1.0, 0.86, 0.52, 0.0)
+    cr.set_source(glow)
+    cr.paint()
+    return surface
+
+
+def moth_frame(cr, beat):
+    # Wings from fully open to folded, seen from above; the body along x, the head to the left.
+    spread = [1.0, 0.7, 0.35, 0.7][beat]
+    for side in (-1, 1):
+        wing = cairo.RadialGradient(24, 20, 2, 24, 20, 20)
+        wing.add_color_stop_rgba(0, 0.93, 0.88, 0.74, 0.95)
+        wing.add_color_stop_rgba(1, 0.62, 0.55, 0.44, 0.85)
+        cr.set_source(wing)
+        cr.save()
+        cr.translate(26, 20)
+        cr.scale(1.0, spread * side)
+        cr.move_to(-6, 0)
+        cr.curve_to(-14, 14, 6, 20, 12, 16)
+        cr.curve_to(16, 10, 10, 2, 4, 0)
+        cr.close_path()
+        cr.restore()
+        cr.fill()
+    cr.set_source_rgb(0.32, 0.26, 0.20)
+    cr.save()
+    cr.translate(24, 20)
+    cr.scale(12, 3.5)
+    cr.arc(0, 0, 1, 0, 2 * math.pi)
+    cr.restore()
+    cr.fill()
+    cr.set_source_rgb(0.20, 0.16, 0.12)
+    cr.set_line_width(1)
+    for side in (-1, 1):
+        cr.move_to(13, 20)
+        cr.curve_to(9, 20 + side * 2, 6, 20 + side * 5, 4, 20 + side * 7)
+        cr.stroke()
+
+
+def flame_frame(cr, flicker, rng):
+    lean = [0.0, 1.5, -1.0, 0.5][flicker] + rng.uniform(-0.3, 0.3)
+    top = [4, 7, 5, 8][flicker]
+    glow = cairo.RadialGradient(12, 26, 1, 12, 26, 14)
+    glow.add_color_stop_rgba(0, 1.0, 0.80, 0.40, 0.55)
+    glow.add_color_stop_rgba(1, 1.0, 0.60, 0.25, 0.0)
+    cr.set_source(glow)
+    cr.rectangle(0, 0, 24, 40)
+    cr.fill()
+    body = cairo.LinearGradient(0, top, 0, 36)
+    body.add_color_stop_rgba(0, 1.0, 0.55, 0.15, 0.85)
+    body.add_color_stop_rgba(0.6, 1.0, 0.85, 0.45, 1.0)
+    body.add_color_stop_rgba(1, 1.0, 0.97, 0.85, 1.0)
+    cr.set_source(body)
+    cr.move_to(12 + lean, top)
+    cr.curve_to(20, 20, 18, 33, 12, 36)
+    cr.curve_to(6, 33, 4, 20, 12 + lean, top)
+    cr.fill()
+    cr.set_source_rgb(0.15, 0.12, 0.10)
+    cr.rectangle(11, 35, 2, 5)
+    cr.fill()
+
+
+def animation_sheet(name, width, height, frames, regx, regy, frametime, draw):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width * frames, height)
+    cr = cairo.Context(surface)
+    for i in range(frames):
+        cr.save()
+        cr.translate(width * i, 0)
+        draw(cr, i)
+        cr.restore()
+    surface.write_to_png(os.path.join(OUT, name + "_sheet.png"))
+    lines = ['<sequence name="%s" source="scripts/make_chapter_images.py">' % name,
+             '  <img w="%d" h="%d" name="%s_sheet.png"/>' % (width * frames, height, name),
+             '  <framelist>']
+    for i in range(frames):
+        lines.append('    <frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>'
+                     % (width * i, width, height, regx, regy))
+    lines.append('  </framelist>')
+    lines.append('  <timeline name="main" frametime="%d">' % frametime)
+    for i in range(frames):
+        lines.append('    <keyframe frame="%d"%s/>' % (i + 1, ' name="first"' if i == 0 else ''))
+    lines.append('    <keyframe jumpto="first"/>')
+    lines.append('  </timeline>')
+    lines.append('</sequence>')
+    with open(os.path.join(OUT, name + ".xml"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 def write(surface, *path):
     folder = os.path.join("assets", "images", *path[:-1])
     os.makedirs(folder, exist_ok=True)
@@ -546,6 +749,13 @@ def main():
     write(progress_back(), "common", "progress_back.png")
     write(progress_bar(), "common", "progress_bar.png")
     write(lock(), "chapter", "lock.png")
+    write(inventory_bar(), "chapter", "inventory", "bar.png")
+    write(scroll_arrow(True), "chapter", "inventory", "arrow_left.png")
+    write(scroll_arrow(False), "chapter", "inventory", "arrow_right.png")
+    write(scroll_glow(), "chapter", "inventory", "glow.png")
+    animation_sheet("moth", 48, 40, 4, 24, 20, 60, moth_frame)
+    flicker = random.Random(1949)
+    animation_sheet("flame", 24, 40, 4, 12, 38, 120, lambda cr, i: flame_frame(cr, i, flicker))
 
 
 if __name__ == "__main__":

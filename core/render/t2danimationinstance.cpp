@@ -203,6 +203,17 @@ void T2dAnimationInstance::Advance()
     mLastUpdate = t;
 }
 
+void T2dAnimationInstance::RestoreKeyFrame(int32_t index, int32_t ms)
+{
+    if (KeyFrameCount() == 0)
+        return;
+    mKeyFrameIndex = std::clamp(index, 0, KeyFrameCount() - 1);
+    mRemaining = ms;
+    mLastUpdate = ElapsedMs();
+    if (mFrame == -1)
+        mFrame = 0;
+}
+
 bool T2dAnimationInstance::SpendCommand()
 {
     if (mCommandBudget > 0) {

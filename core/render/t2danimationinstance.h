@@ -59,6 +59,11 @@ public:
 
     const std::shared_ptr<T2dAnimation>& GetTimeline() const { return mTimeline; }
     int32_t GetKeyFrameIndex() const { return mKeyFrameIndex; }
+    // The current key frame's time account in ms (negative: time still to run).
+    int32_t GetKeyFrameTime() const { return mRemaining; }
+    // Puts a saved place back: the key frame (clamped to the timeline) and its time account,
+    // counted from now; the frame shown stays. Nothing without key frames.
+    void RestoreKeyFrame(int32_t index, int32_t ms);
     // False once the last key frame has been reached.
     bool IsRunning() const { return mRunning; }
 

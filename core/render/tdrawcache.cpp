@@ -2,6 +2,7 @@
 #include "core/render/tdrawcache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/foundation/tlog.h"
@@ -109,6 +110,50 @@ void TDrawCache::TouchBoundTexture() const
     TTextureTracker::Get().Touch(mImpl->GetHandler().GetBoundTexture());
 }
 
+void TDrawCache::NoteRun(int32_t vertexCount)
+{
+    const TDx9DisplayHandler& handler = mImpl->GetHandler();
+    const uint32_t stamp = handler.GetGeometryStamp();
+    if (mRuns.empty() || stamp != mRunStamp) {
+        mRunStamp = stamp;
+        const TDx9DisplayHandler::TDeviceGeometry& g = handler.GetDeviceGeometry();
+        WispD3D9DrawRun run{static_cast<UINT>(mVertexCount), 0, g.world, g.view, g.projection, g.viewport, g.scissor};
+        // A window that sets what the last one had continues its run.
+        const size_t geometryBytes = sizeof(WispD3D9DrawRun) - offsetof(WispD3D9DrawRun, world);
+        if (mRuns.empty() || std::memcmp(&mRuns.back().world, &run.world, geometryBytes) != 0)
+            mRuns.push_back(run);
+    }
+    mRuns.back().primitiveCount += static_cast<UINT>(vertexCount / 3);
+}
+
+bool TDrawCache::OnlyRunIsCurrent() const
+{
+    if (mRuns.size() != 1)
+        return false;
+    if (mRunStamp == mImpl->GetHandler().GetGeometryStamp())
+        return true;
+    const TDx9DisplayHandler::TDeviceGeometry& g = mImpl->GetHandler().GetDeviceGeometry();
+    const WispD3D9DrawRun& run = mRuns.front();
+    return std::memcmp(&run.world, &g.world, sizeof(g.world)) == 0 &&
+           std::memcmp(&run.view, &g.view, sizeof(g.view)) == 0 &&
+           std::memcmp(&run.projection, &g.projection, sizeof(g.projection)) == 0 &&
+           std::memcmp(&run.viewport, &g.viewport, sizeof(g.viewport)) == 0 &&
+           std::memcmp(&run.scissor, &g.scissor, sizeof(g.scissor)) == 0;
+}
+
+void TDrawCache::DrawRunByRun(IDirect3DDevice9* device)
+{
+    const auto stride = static_cast<UINT>(mVertexSize);
+    for (const WispD3D9DrawRun& run : mRuns) {
+        if (run.primitiveCount == 0)
+            continue;
+        TDx9DisplayHandler::SendGeometry(device, {run.world, run.view, run.projection, run.viewport, run.scissor});
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, run.primitiveCount,
+                                mVertexBuffer.data() + static_cast<size_t>(run.firstVertex) * mVertexSize, stride);
+    }
+    TDx9DisplayHandler::SendGeometry(device, mImpl->GetHandler().GetDeviceGeometry());
+}
+
 void TDrawCache::AppendVertices(const TVertexArray& array)
 {
     uint8_t* at = mVertexBuffer.data() + mUsedBytes;
@@ -175,6 +220,7 @@ void TDrawCache::Add(int32_t primitiveType, const TVertexArray& array)
     }
     if (mVertexCount + list->GetCount() > mBatchLimit)
         Flush();
+    NoteRun(list->GetCount());
     AppendVertices(*list);
 }
 
@@ -192,8 +238,14 @@ void TDrawCache::AddIndexed(const TVertexArray& array, int32_t primitiveType, co
         Flush();
         mIndexed = true;
     }
-    if (mVertexCount + array.GetCount() > mBatchLimit || mIndexCount + indexCount > mIndexCapacity)
+    // An indexed batch keeps one run: the indices reach across the whole batch.
+    if (mVertexCount + array.GetCount() > mBatchLimit || mIndexCount + indexCount > mIndexCapacity ||
+        (mPending && mRunStamp != mImpl->GetHandler().GetGeometryStamp()))
         Flush();
+    if (!mPending) {
+        mRuns.clear();
+        NoteRun(0);
+    }
     const auto base = static_cast<uint16_t>(mVertexCount);
     for (int32_t i = 0; i < indexCount; ++i)
         mIndexBuffer[static_cast<size_t>(mIndexCount + i)] = static_cast<uint16_t>(indices[i] + base);
@@ -212,15 +264,26 @@ void TDrawCache::Flush()
     IDirect3DDevice9* device = TDx9View::CurrentDevice();
     if (device != nullptr && handler.SetVertexFormat(mBatch)) {
         const auto stride = static_cast<UINT>(mVertexSize);
+        const bool current = OnlyRunIsCurrent();
         if (mIndexed) {
+            const WispD3D9DrawRun& run = mRuns.front();
+            if (!current)
+                TDx9DisplayHandler::SendGeometry(device,
+                                                 {run.world, run.view, run.projection, run.viewport, run.scissor});
             device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(mVertexCount),
                                            static_cast<UINT>(mIndexCount / 3), mIndexBuffer.data(), D3DFMT_INDEX16,
                                            mVertexBuffer.data(), stride);
-        } else {
+            if (!current)
+                TDx9DisplayHandler::SendGeometry(device, handler.GetDeviceGeometry());
+        } else if (current) {
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(mVertexCount / 3), mVertexBuffer.data(),
                                     stride);
+        } else if (FAILED(device->WispDrawRunsUP(mVertexBuffer.data(), static_cast<UINT>(mVertexCount), stride,
+                                                 mRuns.data(), static_cast<UINT>(mRuns.size())))) {
+            DrawRunByRun(device);
         }
     }
+    mRuns.clear();
     if (mIndexed)
         mIndexCount = 0;
     mUsedBytes = 0;

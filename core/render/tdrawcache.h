@@ -2,8 +2,10 @@
 // state and vertex format, and submits them as one device draw. Textured quads (4-vertex fans)
 // become list triangles, and atlas entries of one page share a batch because their texture
 // coordinates are mapped into the page as they are copied. The renderer flushes the cache
-// before every state change, so the cache only tracks the vertex format and whether its batch
-// is indexed. Owned by the renderer's state record; main thread.
+// before every state change but the transforms, viewport and scissor rectangle: the cache notes
+// those as they were sent with each run of its batch, so windows drawing from one page share a
+// device draw (one batched draw, or run by run on a device that cannot batch them). Owned by the
+// renderer's state record; main thread.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "core/render/trendererimpl.h"
 #include "core/render/tvertexarray.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace LF50 {
 
@@ -54,6 +57,13 @@ private:
     // Draws the array at once from a copy whose texture coordinates are mapped.
     void DrawNow(const TVertexArray& array, int32_t primitiveType, const uint16_t* indices, int32_t indexCount);
     void TouchBoundTexture() const;
+    // Counts vertexCount list vertices into the last run, or opens a run when the transforms,
+    // viewport or scissor have changed since.
+    void NoteRun(int32_t vertexCount);
+    // Whether the device's transforms, viewport and scissor still are those of the only run.
+    bool OnlyRunIsCurrent() const;
+    // Draws the non-indexed batch run by run, sending each run's states, then the current ones.
+    void DrawRunByRun(IDirect3DDevice9* device);
 
     TDx9RendererImpl* mImpl;
     std::vector<uint8_t> mVertexBuffer;
@@ -73,6 +83,8 @@ private:
     // Vertices drawn at once, when they do not fit the batch buffer.
     std::vector<uint8_t> mScratch;
     bool mDropLogged = false;
+    std::vector<WispD3D9DrawRun> mRuns;
+    uint32_t mRunStamp = 0;
 };
 
 } // namespace LF50

@@ -61,6 +61,12 @@ TDx9DisplayHandler* GetDisplayHandler()
 
 TDx9DisplayHandler::TDx9DisplayHandler()
 {
+    // The device starts with identity transforms.
+    for (D3DMATRIX* m : {&mSent.world, &mSent.view, &mSent.projection}) {
+        *m = D3DMATRIX{};
+        for (int i = 0; i < 4; ++i)
+            m->m[i][i] = 1.0f;
+    }
     SendFixedStates();
     // Stage 0 is set up for drawing without texture until a texture is bound.
     SendUntextured();
@@ -270,6 +276,8 @@ void TDx9DisplayHandler::SendViewport()
                                 0.0f,
                                 1.0f};
     device->SetViewport(&viewport);
+    mSent.viewport = viewport;
+    ++mGeometryStamp;
 }
 
 void TDx9DisplayHandler::SetScissorRect(const TRect& scissor)
@@ -288,6 +296,8 @@ void TDx9DisplayHandler::SendScissor()
     const TRect r = ToDevice(mScissor, true);
     const RECT rect{r.left, r.top, r.right, r.bottom};
     device->SetScissorRect(&rect);
+    mSent.scissor = rect;
+    ++mGeometryStamp;
 }
 
 void TDx9DisplayHandler::SendTransform(D3DTRANSFORMSTATETYPE state, const TMat4& matrix)
@@ -299,6 +309,18 @@ void TDx9DisplayHandler::SendTransform(D3DTRANSFORMSTATETYPE state, const TMat4&
     static_assert(sizeof(d3dMatrix.m) == sizeof(matrix.m));
     std::memcpy(d3dMatrix.m, matrix.m, sizeof(matrix.m));
     device->SetTransform(state, &d3dMatrix);
+    D3DMATRIX& sent = state == D3DTS_WORLD ? mSent.world : state == D3DTS_VIEW ? mSent.view : mSent.projection;
+    sent = d3dMatrix;
+    ++mGeometryStamp;
+}
+
+void TDx9DisplayHandler::SendGeometry(IDirect3DDevice9* device, const TDeviceGeometry& geometry)
+{
+    device->SetTransform(D3DTS_WORLD, &geometry.world);
+    device->SetTransform(D3DTS_VIEW, &geometry.view);
+    device->SetTransform(D3DTS_PROJECTION, &geometry.projection);
+    device->SetViewport(&geometry.viewport);
+    device->SetScissorRect(&geometry.scissor);
 }
 
 void TDx9DisplayHandler::SetWorldMatrix(const TMat4& matrix)

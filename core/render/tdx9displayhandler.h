@@ -4,8 +4,10 @@
 // draws vertex arrays, fills rectangles, clears depth and holds the render-target record.
 // Owned by the renderer implementation. Main thread, under the renderer lock.
 //
-// The cache is the only sender of these states; the renderer flushes its draw cache before it
-// calls any setter, so the cached states always describe the batch being built.
+// The cache is the only sender of these states. The renderer flushes its draw cache before it
+// calls any setter but those of the viewport, the scissor rectangle and the transforms: the
+// draw cache notes those with each run of its batch (GetDeviceGeometry), so windows drawn from
+// one texture page share a draw.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,19 @@ public:
     const TMat4& GetViewMatrix() const { return mView; }
     const TMat4& GetProjectionMatrix() const { return mProjection; }
 
+    // The transforms, viewport and scissor rectangle as last sent to the device, and a number
+    // that changes whenever one of them is sent.
+    struct TDeviceGeometry {
+        D3DMATRIX world, view, projection;
+        D3DVIEWPORT9 viewport;
+        RECT scissor;
+    };
+    const TDeviceGeometry& GetDeviceGeometry() const { return mSent; }
+    uint32_t GetGeometryStamp() const { return mGeometryStamp; }
+    // Sends geometry of an earlier run to the device without storing it; SendGeometry(
+    // GetDeviceGeometry()) puts the device back.
+    static void SendGeometry(IDirect3DDevice9* device, const TDeviceGeometry& geometry);
+
     // Binds the texture's device data on stage 0 (texture x diffuse); a texture without device
     // data, or none, draws the vertex colours.
     void SetTexture(const std::shared_ptr<TTexture>& texture);
@@ -128,6 +143,8 @@ private:
 
     TRect mViewport;
     TRect mScissor;
+    TDeviceGeometry mSent;
+    uint32_t mGeometryStamp = 0;
     TMat4 mWorld;
     TMat4 mView;
     TMat4 mProjection;

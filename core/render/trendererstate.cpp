@@ -20,11 +20,12 @@ TRect Moved(const TRect& r, int32_t x, int32_t y)
 
 } // namespace
 
+// The viewport, clip rectangle and screen offset change without a flush: the draw cache notes
+// them with each run of its batch, so windows drawing from one page share a device draw.
 void TRenderer::SetViewport(const TRect& viewport)
 {
     std::vector<TRect>& stack = mData->mViewportStack;
     if (stack.empty() || stack.back() != viewport) {
-        Flush();
         mData->mProjection2dSet = false;
         if (stack.empty())
             stack.push_back(viewport);
@@ -32,7 +33,6 @@ void TRenderer::SetViewport(const TRect& viewport)
             stack.back() = viewport;
     }
     mData->mScreenOffset = TVec3();
-    Flush();
     // The handler gets the viewport first, so that the projection's correction uses its size.
     GetDisplayHandler().SetViewport(viewport);
     ApplyProjection();
@@ -57,19 +57,15 @@ void TRenderer::SetClipRect(const TRect& clip)
 {
     std::vector<TRect>& stack = mData->mClipStack;
     mData->mProjection2dSet = false;
-    if (stack.empty()) {
-        Flush();
+    if (stack.empty())
         stack.push_back(clip);
-    } else if (stack.back() != clip) {
-        Flush();
+    else if (stack.back() != clip)
         stack.back() = clip;
-    }
     GetDisplayHandler().SetScissorRect(stack.back());
 }
 
 void TRenderer::PushClipRect(const TRect& clip)
 {
-    Flush();
     mData->mClipStack.push_back(clip);
     GetDisplayHandler().SetScissorRect(clip);
 }
@@ -79,7 +75,6 @@ void TRenderer::PopClipRect()
     std::vector<TRect>& stack = mData->mClipStack;
     if (stack.size() < 2)
         return;
-    Flush();
     stack.pop_back();
     GetDisplayHandler().SetScissorRect(stack.back());
 }
@@ -93,11 +88,9 @@ void TRenderer::ResetClipStack(const TRect& screen)
 {
     std::vector<TRect>& stack = mData->mClipStack;
     if (stack.size() > 1) {
-        Flush();
         stack.pop_back();
         GetDisplayHandler().SetScissorRect(stack.back());
     }
-    Flush();
     if (stack.empty())
         stack.push_back(screen);
     else
@@ -129,7 +122,6 @@ void TRenderer::ApplyProjection()
 void TRenderer::SetScreenOffset(const TVec3& offset)
 {
     mData->mScreenOffset = offset;
-    Flush();
     ApplyProjection();
 }
 

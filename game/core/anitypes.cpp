@@ -1,7 +1,6 @@
-// The fade, rotate, scale, zoom, move, shake and path-move anis. The scene-item branches
-// (rotation angle, scale, zoom, float positions) come with the item classes: until then every
-// target is a plain or game window, which these anis move, show, hide and fade but do not turn or
-// scale.
+// The fade, rotate, scale, zoom, move, shake and path-move anis. Only scene items turn and scale,
+// scene and spline items zoom, and spline items take moves and paths at their float position;
+// plain and game windows are moved, shown, hidden and faded.
 #include "game/core/anitypes.h"
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include "core/script/tluatable.h"
 #include "game/core/gamemath.h"
 #include "game/core/tbuffer.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/ui/twindowrgba.h"
 
 using namespace LF50;
@@ -33,6 +34,17 @@ void AniMoveWindow(TWindow* window, float x, float y)
 {
     window->SetPosition(AniTruncate(x), AniTruncate(y));
 }
+
+// A spline item takes the position as its float position; other windows move to it truncated.
+void AniPlaceWindow(TWindow* window, float x, float y)
+{
+    if (TGameItemEx* item = AsGameItemEx(window))
+        item->SetPosition(x, y);
+    else
+        AniMoveWindow(window, x, y);
+}
+
+constexpr float kAniPi = 3.1415927f;
 
 } // namespace
 
@@ -96,11 +108,19 @@ bool TAniAlpha::Deserialize(TBuffer& buffer)
 
 // --- TAniRotate ---
 
-bool TAniRotate::Setup(TWindow* window, float /*degrees*/, float /*seconds*/)
+bool TAniRotate::Setup(TWindow* window, float degrees, float seconds)
 {
     BindTarget(window);
-    // Only scene items turn; a plain window keeps the ani, which ends at its first step.
-    return false;
+    // Only scene items turn; another window keeps the ani, which changes nothing.
+    const TGameItem* item = AsGameItem(window);
+    if (item == nullptr)
+        return false;
+    mStartAngle = item->GetAngle();
+    mDuration = seconds;
+    mDelta = degrees * kAniPi / 180.0f;
+    if (seconds < 0.0f)
+        mSpeed = mDelta / std::fabs(seconds);
+    return true;
 }
 
 bool TAniRotate::InitFromTable(TLuaTable& table)
@@ -117,6 +137,12 @@ bool TAniRotate::Process(float dt)
     if (mTarget == nullptr)
         return false;
     TAni::Process(dt);
+    if (TGameItem* item = AsGameItem(mTarget)) {
+        if (mDuration < 0.0f)
+            item->SetAngle(mStartAngle + mSpeed * mElapsed);
+        else
+            item->SetAngle(mStartAngle + mDelta * (mAcc ? mProgress * mProgress : mProgress));
+    }
     return true;
 }
 
@@ -157,8 +183,16 @@ float TAniScale::Ease(float p, bool acc)
 bool TAniScale::InitFromTable(TLuaTable& table)
 {
     TAni::InitFromTable(table);
-    // Only scene items scale: a plain window or none cannot take the ani.
-    return false;
+    const auto scale = static_cast<float>(table.GetNumber("scale", 0.0));
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    const bool acc = table.GetBool("acc", false);
+    // Only scene items scale: another window or none cannot take the ani.
+    if (AsGameItem(mTarget) == nullptr)
+        return false;
+    mDuration = time;
+    mAcc = acc;
+    mScaleChange = scale;
+    return true;
 }
 
 bool TAniScale::Process(float dt)
@@ -166,6 +200,8 @@ bool TAniScale::Process(float dt)
     if (mTarget == nullptr)
         return false;
     TAni::Process(dt);
+    if (TGameItem* item = AsGameItem(mTarget))
+        item->ResizeAroundCenter(mBaseScale + mScaleChange * Ease(mProgress, mAcc));
     return true;
 }
 
@@ -202,7 +238,11 @@ void TAniZoom::Setup(TWindow* window, float zoom, float seconds)
     BindTarget(window);
     mDuration = seconds;
     mTargetZoom = zoom;
-    // The source is the item's zoom or scale; a plain window leaves it as it was.
+    // The source is the item's zoom or scale; another window leaves it as it was.
+    if (const TGameItem* item = AsGameItem(window))
+        mSourceZoom = item->GetDrawScale();
+    else if (const TGameItemEx* itemEx = AsGameItemEx(window))
+        mSourceZoom = itemEx->GetZoom();
 }
 
 bool TAniZoom::InitFromTable(TLuaTable& table)
@@ -228,7 +268,17 @@ bool TAniZoom::Process(float dt)
     if (mTarget == nullptr)
         return false;
     TAni::Process(dt);
-    // Only scene items zoom; a plain window runs the ani to its end unchanged.
+    // Only the two item kinds zoom; another window runs the ani to its end unchanged.
+    TGameItem* item = AsGameItem(mTarget);
+    TGameItemEx* itemEx = AsGameItemEx(mTarget);
+    if (item == nullptr && itemEx == nullptr)
+        return true;
+    const float f = mAcc > 0.0f ? mProgress * mProgress * mProgress : mProgress;
+    mCurrentZoom = mSourceZoom + (mTargetZoom - mSourceZoom) * f;
+    if (item != nullptr)
+        item->SetDrawScale(mCurrentZoom);
+    else
+        itemEx->SetScale(mCurrentZoom);
     return true;
 }
 
@@ -299,7 +349,7 @@ bool TAniMove::Process(float dt)
     if (mTarget == nullptr)
         return false;
     const float f = mAcc ? mProgress * mProgress : mProgress;
-    AniMoveWindow(mTarget, static_cast<float>(mStartX) + mOffsetX * f, static_cast<float>(mStartY) + mOffsetY * f);
+    AniPlaceWindow(mTarget, static_cast<float>(mStartX) + mOffsetX * f, static_cast<float>(mStartY) + mOffsetY * f);
     return true;
 }
 
@@ -488,7 +538,7 @@ bool TAniPathMove::Process(float dt)
         x = cur.x + (next.x - cur.x) * f;
         y = cur.y + (next.y - cur.y) * f;
     }
-    AniMoveWindow(mTarget, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY));
+    AniPlaceWindow(mTarget, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY));
     return true;
 }
 

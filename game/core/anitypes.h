@@ -85,6 +85,7 @@ public:
 
     float GetAcc() const { return mAcc; }
     float GetSourceZoom() const { return mSourceZoom; }
+    float GetCurrentZoom() const { return mCurrentZoom; }
     float GetTargetZoom() const { return mTargetZoom; }
 
 private:

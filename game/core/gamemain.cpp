@@ -33,7 +33,9 @@
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
@@ -49,6 +51,8 @@
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/trolloverwindow.h"
+#include "game/ui/tfxemitter.h"
+#include "game/scene/timagewindow.h"
 
 using namespace LF50;
 
@@ -73,17 +77,17 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Scene3D", &TScene3D::Create},
     {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
-    {"GameItemEx", nullptr},
-    {"FxEmitter", nullptr},
-    {"GameInventory", nullptr},
+    {"GameItemEx", &TGameItemEx::Create},
+    {"FxEmitter", &TFxEmitter::Create},
+    {"GameInventory", &TGameInventory::Create},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
     {"GameWheels", nullptr},
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
-    {"ImageWindow", nullptr},
+    {"ImageWindow", &TImageWindow::Create},
     {"LayerWindow", &TLayerWindow::Create},
-    {"PhysicsField", nullptr},
+    {"PhysicsField", &TPhysicsField::Create},
     {"Button", &TExButton::Create},
     {"Text", &TExText::Create},
     {"DebugWindow", &TDebugWindow::Create},
@@ -224,7 +228,7 @@ bool GameMain(const char* commandLine)
         RegisterGameWindowTypes(*manager);
     if (script != nullptr)
         RegisterLuaUtilsMetatables(script->GetLuaState());
-    RegisterEmitterFxLua();
+    RegisterEmitterFxLua(script);
     TISpyWindow::RegisterLua();
     RegisterGameGlobalFunctions();
     RegisterBox2dLua();

@@ -11,6 +11,7 @@
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tserializeentity.h"
+#include "game/scene/tgameitemex.h"
 
 using namespace LF50;
 
@@ -114,6 +115,12 @@ bool TAniTransformPos::SetTarget(TWindow* window)
     BindTarget(window);
     if (window == nullptr)
         return false;
+    // A spline item starts from its float position, truncated.
+    if (const TGameItemEx* item = AsGameItemEx(window)) {
+        mStartX = static_cast<int32_t>(item->GetX());
+        mStartY = static_cast<int32_t>(item->GetY());
+        return true;
+    }
     mStartX = window->GetRect().left;
     mStartY = window->GetRect().top;
     return true;

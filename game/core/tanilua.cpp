@@ -244,9 +244,8 @@ bool TAniFunc::Process(float dt)
         return true;
     if (TScript* script = GetAniScript())
         script->DoLuaString(TString::FromView("thisItem=" + QuoteForLua(mTarget->GetName())));
-    // The SetThisItem functions are defined for scene items only, which come with the item
-    // classes.
     lua_State* L = mFunction->GetState();
+    DefineThisItemFunctions(L, mTarget);
     lua_pushnumber(L, mElapsed);
     lua_pushnumber(L, dt);
     if (mFunction->Call(2, 1) < 0) {

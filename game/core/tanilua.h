@@ -12,6 +12,8 @@
 #include "core/foundation/tstring.h"
 #include "game/core/tani.h"
 
+struct lua_State;
+
 namespace LF50 {
 class TLuaFunction;
 class TScript;
@@ -108,3 +110,7 @@ private:
 
 // The window script, where these anis run their Lua; null without one.
 LF50::TScript* GetAniScript();
+// Defines SetThisItemAngle, SetThisItemAlpha, SetThisItemZoom (and, for a scene item,
+// SetThisItemShift) as globals of the state, bound to the item while it lives; nothing for other
+// windows (game/core/tanithisitem.cpp).
+void DefineThisItemFunctions(lua_State* L, LF50::TWindow* window);

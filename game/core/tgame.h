@@ -24,6 +24,7 @@
 
 namespace LF50 {
 class TClock;
+class TLuaTable;
 class TScript;
 class TSound;
 class TSprite;
@@ -94,6 +95,8 @@ public:
 
     // Operations of the other parts of the game.
     bool IsSerializing() const { return mSerializeState != 0; }
+    // 0 outside saves and loads (1 saving, 2 loading).
+    void SetSerializeState(int state) { mSerializeState = state; }
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
@@ -126,6 +129,12 @@ public:
     bool IsRunCE() const { return mRunCE; }
     const LF50::TString& GetOnClickText() const { return mOnClickText; }
     const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
+    // The picture of the screen the game took last (null before the first), and the item that
+    // shows it.
+    const std::shared_ptr<LF50::TTexture>& GetScreenshotTexture() const { return mScreenshot; }
+    void SetScreenshotTexture(std::shared_ptr<LF50::TTexture> texture) { mScreenshot = std::move(texture); }
+    const LF50::TString& GetScreenshotItemName() const { return mScreenshotItemName; }
+    void SetScreenshotItemName(const LF50::TString& name) { mScreenshotItemName = name; }
     LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
     void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
     // The items flying into the inventory: an entry equal to the last one is not added again.
@@ -152,6 +161,25 @@ public:
     // The Lua functions that set and ask the state word of the items a path names.
     void SetItemState(LF50::TString path, int state);
     bool IsItemState(LF50::TString path, int state);
+    // Shows or hides the window of that name: a dialog with its content and fade, an item by a
+    // fade, another window by its flag.
+    void ShowWindow(LF50::TString name, bool show);
+    // Applies what is kept of the scene: its saved state, then a scene window's item-state log.
+    void LoadScene(LF50::TWindow* scene);
+    // Saves the scene and the common record before its content goes.
+    void SaveSceneAndCommon(LF50::TWindow* scene);
+    // The scene windows' operations by name.
+    void SkipGame(LF50::TString name);
+    bool GetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger);
+    void SetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
+    void AddSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
+    void DisableRenderScene(LF50::TString name);
+    // The skip windows of a scene: showing and hiding hold the skip timer, enabling releases it.
+    void ShowSkipButton(LF50::TString name);
+    void HideSkipButton(LF50::TString name);
+    void RemoveSkipButton(LF50::TString name);
+    void EnableSkipButton(LF50::TString name, bool on);
+    LF50::TString GetScenesNames();
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
     // Restarts the flash of the scene item of that name over seconds (the phase is not used).
@@ -190,6 +218,23 @@ public:
     // While set the tip stays at its anchor point instead of following the cursor.
     void SetTipFixed(bool fixed) { mTipFixed = fixed; }
     bool IsTipFixed() const { return mTipFixed; }
+    // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
+    void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
+    int GetCursorKind() const { return mCursorUpdateRequest; }
+    // The empty text clears the tip.
+    void SetTip(const LF50::TString& text, const LF50::TColor& color);
+    const LF50::TColor& GetTipColor() const { return mTipColor; }
+    bool IsItemDropEnabled() const { return mItemDropEnabled; }
+    // The use of the captured item on target: its OnUse first, then the scripts' ItemUse.
+    bool TryUseCapturedItem(LF50::TWindow* target);
+    bool UseCapturedItemOn(const LF50::TString& targetName);
+    bool IsItemInUseTable(LF50::TWindow* target);
+    void OnItemWrongUse();
+    // Offers the captured item to the scene items under it in root's subtree (the game
+    // window's when null); true when one took it.
+    bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr);
+    void ReturnCapturedItem();
+    void HideHintFx();
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
@@ -199,6 +244,17 @@ public:
     float GetSkyAlpha(LF50::TString name);
     // Nothing in the game: its skies always run.
     void SetSkyAnim(LF50::TString name, bool on);
+    // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
+    void SetItemSpline(LF50::TString path, LF50::TString spline);
+    void StartSplineMove(LF50::TString path);
+    float GetSplineMaxTime(LF50::TString path);
+    bool GetItemSplineState(LF50::TString path, float time, LF50::TLuaTable* out);
+    int GetItemCurrentFrame(LF50::TString path);
+    void SetItemCurrentFrame(LF50::TString path, int frame);
+    void SetItemAnimation(LF50::TString path, LF50::TString animation, unsigned int morphTime, bool start);
+    void StartItemAnimation(LF50::TString path);
+    void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
+    void StopItemAnimation(LF50::TString path);
 
 private:
     // The work of later parts of the game, called here in its final place.
@@ -209,9 +265,7 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
-    bool TryDropOnOverlappedItem();
     void SetThisItem();
-    void ReturnCapturedItem();
     // Binds every row of the registration table on the window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.
@@ -249,6 +303,8 @@ private:
     bool mTimerResetPending = false;
     int mSerializeState = 0;
     std::shared_ptr<LF50::TTexture> mBackgroundImage;
+    std::shared_ptr<LF50::TTexture> mScreenshot;
+    LF50::TString mScreenshotItemName;
     std::shared_ptr<LF50::TSound> mMusic;
     LF50::TString mOnClickText;
     int mClickLockCount = 0;

@@ -80,9 +80,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetActionUnavailable", nullptr}, // (string) -> none
     {"GetActionAvailable", nullptr}, // (string) -> boolean
     {"AddActionAvailable", nullptr}, // (string, boolean) -> none
-    {"AddSwitchScenesTriggerAvailibility", nullptr}, // (string, string, boolean) -> none
-    {"SetSwitchScenesTriggerAvailibility", nullptr}, // (string, string, boolean) -> none
-    {"GetSwitchScenesTriggerAvailibility", nullptr}, // (string, string) -> boolean
+    {"AddSwitchScenesTriggerAvailibility", &BindMethod<&TGame::AddSwitchScenesTriggerAvailibility>},
+    {"SetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::SetSwitchScenesTriggerAvailibility>},
+    {"GetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::GetSwitchScenesTriggerAvailibility>},
     {"SetActionApplied", nullptr}, // () -> none
     {"LoadTables", nullptr}, // () -> none
     {"IsItemCountMax", nullptr}, // (string) -> boolean
@@ -135,7 +135,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
     {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
     {"EnableChildWindow", &BindGameRow<&RowEnableChildWindow>}, // (string, string, boolean) -> none
-    {"SetItemAnimation", nullptr}, // (string, string, unsigned, boolean) -> none
+    {"SetItemAnimation", &BindMethod<&TGame::SetItemAnimation>},
     {"SetTextColor", &BindGameRow<&RowSetTextColor>}, // (string, float, float, float, float) -> none
     {"SetTextLabel", &BindGameRow<&RowSetTextLabel>}, // (string, string) -> none
     {"SetTextScale", &BindGameRow<&RowSetTextScale>}, // (string, float) -> none
@@ -192,13 +192,13 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetGameProgress", nullptr}, // (string) -> number (float)
     {"GetLoadingProgress", nullptr}, // () -> number (float)
     {"EndDrag", nullptr}, // () -> none
-    {"ShowWindow", nullptr}, // (string, boolean) -> none
-    {"SkipGame", nullptr}, // (string) -> none
-    {"EnableSkipButton", nullptr}, // (string, boolean) -> none
+    {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
+    {"SkipGame", &BindMethod<&TGame::SkipGame>},
+    {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
     {"EnableGameInfoButton", nullptr}, // (string, boolean) -> none
-    {"RemoveSkipButton", nullptr}, // (string) -> none
-    {"ShowSkipButton", nullptr}, // (string) -> none
-    {"HideSkipButton", nullptr}, // (string) -> none
+    {"RemoveSkipButton", &BindMethod<&TGame::RemoveSkipButton>},
+    {"ShowSkipButton", &BindMethod<&TGame::ShowSkipButton>},
+    {"HideSkipButton", &BindMethod<&TGame::HideSkipButton>},
     {"IsSkipButtonShown", nullptr}, // (string) -> boolean
     {"HideGameInfoButton", nullptr}, // (string) -> none
     {"ShowGameInfoButton", nullptr}, // (string) -> none
@@ -295,11 +295,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetQuadImage", nullptr}, // (string, string, boolean) -> boolean
     {"RenderItemToQuad", nullptr}, // (string, string) -> boolean
     {"SetSkyAnim", &BindMethod<&TGame::SetSkyAnim>}, // (string, boolean) -> none
-    {"StartItemAnimation", nullptr}, // (string) -> none
-    {"StartItemAnimationName", nullptr}, // (string, string) -> none
-    {"StopItemAnimation", nullptr}, // (string) -> none
-    {"SetItemCurrentFrame", nullptr}, // (string, int) -> none
-    {"GetItemCurrentFrame", nullptr}, // (string) -> number (int)
+    {"StartItemAnimation", &BindMethod<&TGame::StartItemAnimation>},
+    {"StartItemAnimationName", &BindMethod<&TGame::StartItemAnimationName>},
+    {"StopItemAnimation", &BindMethod<&TGame::StopItemAnimation>},
+    {"SetItemCurrentFrame", &BindMethod<&TGame::SetItemCurrentFrame>},
+    {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
     {"StartAniZoomFrom", nullptr}, // (string, float, float, float) -> boolean
     {"StartAniZoomFromAcc", nullptr}, // (string, float, float, float, float) -> boolean
     {"GetItemAnimationImagePath", nullptr}, // (string) -> string
@@ -307,8 +307,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"BeginMoveCenterToEx", nullptr}, // (string, float, float, float, boolean, boolean) -> none
     {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
-    {"SetItemSpline", nullptr}, // (string, string) -> none
-    {"GetScenesNames", nullptr}, // () -> string
+    {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
+    {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
     {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
     {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
@@ -319,13 +319,13 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ToGlobalItem", nullptr}, // (string) -> none
     {"SetItemSkew", nullptr}, // (string, float, float) -> none
     {"SetItemZoomXY", nullptr}, // (string, float, float) -> none
-    {"StartSplineMove", nullptr}, // (string) -> none
-    {"GetSplineMaxTime", nullptr}, // (string) -> number (float)
-    {"GetItemSplineState", nullptr}, // (string, float, table) -> boolean
+    {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
+    {"GetSplineMaxTime", &BindMethod<&TGame::GetSplineMaxTime>},
+    {"GetItemSplineState", &BindMethod<&TGame::GetItemSplineState>},
     {"GetHudWidth", nullptr}, // (string) -> number (float)
     {"GetHudHeight", nullptr}, // (string) -> number (float)
     {"SetProgress", nullptr}, // (string, float) -> none
-    {"DisableRenderScene", nullptr}, // (string) -> none
+    {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
     {"LoadGameSceneChildren", nullptr}, // (string) -> none
     {"RemoveGameSceneChildren", nullptr}, // (string) -> none
     {"SetItemHFlip", nullptr}, // (string, boolean) -> none

@@ -8,6 +8,7 @@
 #include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
 
 using namespace LF50;
 
@@ -51,19 +52,29 @@ void TGame::SetItemState(TString path, int state)
     TWindow* root = ResolveItemScope(path);
     if (root == nullptr)
         root = this;
+    // A closed scene keeps the change until it opens.
+    if (TImageWindow* scene = AsImageWindow(root);
+        scene != nullptr && scene->RecordItemState(path, TItemStateRecord::kState, state, true))
+        return;
     std::vector<TWindow*> found;
     root->FindAllByName(found, path);
     for (TWindow* window : found) {
         if (TGameItem* item = AsGameItem(window))
             item->SetState(static_cast<uint32_t>(state), 1);
     }
-    LogNotBuiltOnce("TGame::SetItemState", "no scene switch triggers or item-state logs");
+    LogNotBuiltOnce("TGame::SetItemState", "no scene switch triggers");
 }
 
 bool TGame::IsItemState(TString path, int state)
 {
-    TGameItem* item = AsGameItem(FindItemWindow(path));
-    return item != nullptr && item->HasState(static_cast<uint32_t>(state));
+    TString name = path;
+    TWindow* root = ResolveItemScope(name);
+    if (root == nullptr)
+        root = this;
+    if (TGameItem* item = AsGameItem(root->FindByName(name)))
+        return item->HasState(static_cast<uint32_t>(state));
+    const TBaseDialog* scene = AsImageWindow(root);
+    return scene != nullptr && scene->QueryItemState(name, TItemStateRecord::kState, state, true);
 }
 
 void TGame::ProcessMovingToInventoryItems()

@@ -49,24 +49,12 @@ void TGame::UpdateSparkleFx()
         LogNotBuiltOnce("TGame", "no opaque sparkle");
 }
 
-bool TGame::TryDropOnOverlappedItem()
-{
-    if (mCapturedItem)
-        LogNotBuiltOnce("TGame", "a captured item is not dropped on other items");
-    return false;
-}
-
 bool TGame::PutCapturedItemIntoWindow(TWindow* item, TWindow* window)
 {
     if (item == nullptr || item->GetParent() == window)
         return false;
     LogNotBuiltOnce("TGame::PutCapturedItemIntoWindow", "a captured item is not put into windows");
     return false;
-}
-
-void TGame::ReturnCapturedItem()
-{
-    LogNotBuiltOnce("TGame", "a captured item is not returned");
 }
 
 void TGame::UpdateCursor(bool /*drawing*/)

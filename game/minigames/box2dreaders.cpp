@@ -1,12 +1,16 @@
-// The Box2D shape reader and the vector readers it uses.
+// The Box2D definition readers: bodies, fixtures, shapes, filters, friction joints, vectors.
 #include "game/minigames/box2dreaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <box2d/b2_chain_shape.h>
 #include <box2d/b2_circle_shape.h>
+#include <box2d/b2_body.h>
 #include <box2d/b2_edge_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_friction_joint.h>
 #include <box2d/b2_polygon_shape.h>
 
 #include "core/foundation/tlog.h"
@@ -51,6 +55,34 @@ bool AllUsable(const std::vector<b2Vec2>& points)
 void Refuse(const TString& owner, const char* reason)
 {
     LogLine(TString::Format("[ReadB2ShapeDef] Window \"%s\": %s", owner.CStr(), reason));
+}
+
+// A number as a float: the default for nil, 0 when it is not finite or no float holds it.
+float FiniteNumber(const TLuaTable& table, const char* key, float defaultValue)
+{
+    const auto value = static_cast<float>(table.GetNumber(key, defaultValue));
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+// A length or velocity for Box2D: 0 when it is not finite or beyond what the world can step.
+float WorldNumber(float value)
+{
+    return Usable(value) ? value : 0.0f;
+}
+
+b2Vec2 WorldVector(const b2Vec2& v)
+{
+    return b2Vec2(WorldNumber(v.x), WorldNumber(v.y));
+}
+
+// 16 bits of a number truncated toward zero, as the C conversion of an in-range value.
+uint16_t Low16Bits(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double truncated = std::trunc(value);
+    const double wrapped = std::fmod(truncated, 65536.0);
+    return static_cast<uint16_t>(static_cast<int32_t>(wrapped < 0.0 ? wrapped + 65536.0 : wrapped));
 }
 
 // The point elements 1 .. n: a slot per element, (0, 0) for an element that is not a table,
@@ -171,27 +203,15 @@ std::unique_ptr<b2Shape> ReadEdge(const TLuaTable& table, float factor, const TS
     ReadVec2Element(2, table, v2);
     v1 *= factor;
     v2 *= factor;
-    b2Vec2 v0(0.0f, 0.0f);
-    b2Vec2 v3(0.0f, 0.0f);
-    const bool hasPrev = ReadVec2Field("prev", table, v0);
-    const bool hasNext = ReadVec2Field("next", table, v3);
-    v0 *= factor;
-    v3 *= factor;
-    if (!Usable(v0) || !Usable(v1) || !Usable(v2) || !Usable(v3)) {
-        Refuse(owner, "an edge needs finite points.");
+    // Box2D asserts on an edge without length when a circle touches it.
+    if (!Usable(v1) || !Usable(v2) || b2DistanceSquared(v1, v2) <= b2_linearSlop * b2_linearSlop) {
+        Refuse(owner, "an edge needs two finite points further apart than Box2D's slop.");
         return nullptr;
     }
+    // Ghost vertices would make the edge one-sided, which no description asks for: they only
+    // ever smoothed contacts.
     auto edge = std::make_unique<b2EdgeShape>();
-    if (hasPrev && hasNext) {
-        edge->SetOneSided(v0, v1, v2, v3);
-    } else {
-        edge->SetTwoSided(v1, v2);
-        // A lone ghost is kept for the record; only both together make the edge one-sided.
-        if (hasPrev)
-            edge->m_vertex0 = v0;
-        if (hasNext)
-            edge->m_vertex3 = v3;
-    }
+    edge->SetTwoSided(v1, v2);
     return edge;
 }
 
@@ -203,9 +223,11 @@ std::unique_ptr<b2Shape> ReadBox(const TLuaTable& table, float factor, const TSt
     ReadVec2Field("center", table, centre);
     centre *= factor;
     const float angle = static_cast<float>(table.GetNumber("angle", 0.0)) * kShapePi / 180.0f;
-    const bool sized = Usable(hx) && Usable(hy) && hx > 0.0f && hy > 0.0f && 4.0f * hx * hy > kShapeSmallestArea;
+    // Box2D refuses a box on a dynamic body whose half sizes do not pass its slop.
+    const bool sized = Usable(hx) && Usable(hy) && hx > b2_linearSlop && hy > b2_linearSlop &&
+        4.0f * hx * hy > kShapeSmallestArea;
     if (!sized || !Usable(centre) || !std::isfinite(angle)) {
-        Refuse(owner, "a box needs positive, finite half sizes and a finite centre and angle.");
+        Refuse(owner, "a box needs finite half sizes above Box2D's slop and a finite centre and angle.");
         return nullptr;
     }
     auto polygon = std::make_unique<b2PolygonShape>();
@@ -299,4 +321,113 @@ std::unique_ptr<b2Shape> ReadB2ShapeDef(const TLuaTable& table, float factor, co
     if (type == kShapeChain)
         return ReadChain(table, factor, owner);
     return nullptr;
+}
+
+bool IsMassAcceptable(const b2Body& body, const b2Fixture* fixture, const b2Shape& shape, float density)
+{
+    // Box2D's own sums for a dynamic body, in its order: a new fixture comes first in the list.
+    float mass = 0.0f;
+    float inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    const auto add = [&](const b2Shape& part, float partDensity) {
+        if (partDensity == 0.0f)
+            return;
+        b2MassData data;
+        part.ComputeMass(&data, partDensity);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    };
+    if (fixture == nullptr)
+        add(shape, density);
+    for (const b2Fixture* f = body.GetFixtureList(); f != nullptr; f = f->GetNext())
+        add(*f->GetShape(), f == fixture ? density : f->GetDensity());
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !std::isfinite(centre.x) || !std::isfinite(centre.y))
+        return false;
+    if (mass > 0.0f)
+        centre *= 1.0f / mass;
+    if (inertia <= 0.0f)
+        return true;
+    // A margin over Box2D's test, for a compiler that rounds these steps differently.
+    const float shifted = inertia - mass * b2Dot(centre, centre);
+    return std::isfinite(shifted) && shifted > 1.0e-6f * inertia;
+}
+
+bool IsWorldNumber(float value)
+{
+    return Usable(value);
+}
+
+bool IsWorldVector(const b2Vec2& v)
+{
+    return Usable(v);
+}
+
+b2Vec2 ReadVec2OrZero(const TLuaTable& table)
+{
+    return b2Vec2(FiniteNumber(table, "x", 0.0f), FiniteNumber(table, "y", 0.0f));
+}
+
+void ReadB2BodyDef(b2BodyDef& def, const TLuaTable& table, float factor)
+{
+    def = b2BodyDef();
+    const double type = std::trunc(table.GetNumber("type", 0.0));
+    if (type == 1.0)
+        def.type = b2_kinematicBody;
+    else if (type == 2.0)
+        def.type = b2_dynamicBody;
+    b2Vec2 position(0.0f, 0.0f);
+    ReadVec2Field("position", table, position);
+    def.position = WorldVector(factor * position);
+    def.angle = WorldNumber(FiniteNumber(table, "angle", 0.0f) * kShapePi / 180.0f);
+    def.enabled = table.GetBool("active", true);
+    def.bullet = table.GetBool("bullet", false);
+    def.fixedRotation = table.GetBool("fixedRotation", false);
+    def.linearDamping = std::max(FiniteNumber(table, "linearDamping", 0.0f), 0.0f);
+    def.angularDamping = std::max(FiniteNumber(table, "angularDamping", 0.0f), 0.0f);
+    b2Vec2 velocity(0.0f, 0.0f);
+    ReadVec2Field("linearVelocity", table, velocity);
+    def.linearVelocity = WorldVector(factor * velocity);
+    def.angularVelocity = WorldNumber(FiniteNumber(table, "angularVelocity", 0.0f));
+}
+
+std::unique_ptr<b2Shape> ReadB2FixtureDef(const TLuaTable& table, b2FixtureDef& def, float factor,
+                                          const TString& owner)
+{
+    def = b2FixtureDef();
+    std::unique_ptr<b2Shape> shape;
+    if (const std::unique_ptr<TLuaTable> shapeTable = table.GetTable("shape"))
+        shape = ReadB2ShapeDef(*shapeTable, factor, owner);
+    def.shape = shape.get();
+    def.isSensor = table.GetBool("isSensor", false);
+    def.density = std::max(FiniteNumber(table, "density", 1.0f), 0.0f);
+    def.friction = FiniteNumber(table, "friction", 1.0f);
+    def.restitution = FiniteNumber(table, "restitution", 0.0f);
+    if (const std::unique_ptr<TLuaTable> filter = table.GetTable("filter"))
+        ReadB2FilterDef(def.filter, *filter);
+    return shape;
+}
+
+void ReadB2FilterDef(b2Filter& filter, const TLuaTable& table)
+{
+    filter.categoryBits = Low16Bits(table.GetNumber("categoryBits", filter.categoryBits));
+    filter.maskBits = Low16Bits(table.GetNumber("maskBits", filter.maskBits));
+    filter.groupIndex = static_cast<int16>(Low16Bits(table.GetNumber("groupIndex", filter.groupIndex)));
+}
+
+void ReadB2JointDef(b2FrictionJointDef& def, const TLuaTable& table)
+{
+    def = b2FrictionJointDef();
+    def.bodyA = nullptr;
+    def.bodyB = nullptr;
+    def.userData.pointer = 0;
+    b2Vec2 anchor(0.0f, 0.0f);
+    ReadVec2Field("localAnchorA", table, anchor);
+    def.localAnchorA = WorldVector(anchor);
+    anchor.SetZero();
+    ReadVec2Field("localAnchorB", table, anchor);
+    def.localAnchorB = WorldVector(anchor);
+    def.collideConnected = table.GetBool("collideConnected", false);
+    def.maxForce = std::max(FiniteNumber(table, "maxForce", 0.0f), 0.0f);
+    def.maxTorque = std::max(FiniteNumber(table, "maxTorque", 0.0f), 0.0f);
 }

@@ -18,3 +18,11 @@ void SetItem3DScale(LF50::TWindow* /*item*/, float /*scale*/)
 {
     LogNotBuiltOnce("SetItem3DScale", "no 3D item windows");
 }
+
+bool IsDragMiniGameWindow(const LF50::TWindow* window)
+{
+    // Neither mini-game window exists yet, so no window is one of them.
+    if (window != nullptr)
+        LogNotBuiltOnce("IsDragMiniGameWindow", "no join-the-pieces or wheels windows");
+    return false;
+}

@@ -53,6 +53,8 @@ public:
     void ToggleEditor() { mEditorOn = !mEditorOn; }
     // Empties the object list and walks the parent's children for objects.
     void CollectObjects();
+    // Rebuilds the scene's list of 3D objects after its dialog built new content.
+    void RefreshObjects();
 
     bool IsEditorOn() const { return mEditorOn; }
     const LF50::TVec3& GetCameraPosition() const { return mCameraPosition; }

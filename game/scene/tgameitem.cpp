@@ -131,8 +131,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mBaseWidth = 1;
     mBaseHeight = 1;
     if (!mAnimation.IsEmpty()) {
-        LogNotBuiltOnce("TGameItem::SetAnimation", "items play no frame animations");
+        SetAnimation(mAnimation, mMorphTime, mLooped, "main");
         mStart = style.GetBool("start", true);
+        if (!mStart && mSprite)
+            StopItemAnimation();
     }
 
     mBlend = style.GetInt("blend", 0);
@@ -281,11 +283,6 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     }
 }
 
-void TGameItem::Draw()
-{
-    LogNotBuiltOnce("TGameItem::Draw", "scene items are not drawn");
-}
-
 bool TGameItem::SetState(uint32_t flags, int32_t mode)
 {
     TGame* game = Game();
@@ -419,26 +416,8 @@ bool TGameItem::TransitionEliminate(bool wasActive)
 
 void TGameItem::StartFlightToInventory()
 {
-    TGameInventory* inventory = TGameInventory::GetInstance();
-    if (inventory == nullptr)
-        return;
-    TPoint target;
-    if (!inventory->GetTargetPosition(this, target)) {
-        inventory->ScrollToNextFreeSlot();
-        inventory->LayoutItems();
-        inventory->GetTargetPosition(this, target);
-        inventory->AddItem(this);
-    } else if (inventory->FindSlot(this) >= 0) {
-        inventory->TakeCarriedOffsets(this, mOffsetX, mOffsetY);
-    }
-    if (TWindow* parent = GetParent())
-        parent->ScreenToLocal(target);
-    if (!BeginMoveCenterTo(target, ComputeMoveDuration(target, 1.0f), true))
-        MoveIntoInventorySlot();
-    if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
-        BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
-    inventory->ShowVisibleItems();
-    inventory->UpdateScrollButtons();
+    if (TGameInventory* inventory = TGameInventory::GetInstance())
+        inventory->ThrowItem(this, false);
 }
 
 void TGameItem::ClimbToGameField()
@@ -477,6 +456,7 @@ void TGameItem::RunText(const TString& text)
 void TGameItem::SwitchSparkle(bool on)
 {
     mSparkleOn = on;
+    EnableSparkles(on);
 }
 
 void TGameItem::PlayGameSound(const TString& path)
@@ -535,10 +515,7 @@ void TGameItem::LoadImage()
     const bool sized = mInventoryWidth != -1 || mInventoryHeight != -1;
     if (!(mImageTexture && sized)) {
         if (!mImage.IsEmpty()) {
-            if (mImage == "screenshot")
-                LogNotBuiltOnce("TGameItem::LoadImage", "no screenshot texture");
-            else
-                mImageTexture = TTexture::Get(mImage);
+            mImageTexture = ImageTextureOf(mImage);
             if (GetWidth() == 1 && GetHeight() == 1) {
                 if (mImageTexture) {
                     mBaseWidth = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetWidth()));
@@ -596,12 +573,7 @@ void TGameItem::LoadImage()
 void TGameItem::SetImageName(const TString& path)
 {
     mImage = path;
-    if (path == "screenshot") {
-        LogNotBuiltOnce("TGameItem::SetImageName", "no screenshot texture");
-        mImageTexture.reset();
-        return;
-    }
-    mImageTexture = TTexture::Get(path);
+    mImageTexture = ImageTextureOf(path);
 }
 
 TGameItem* AsGameItem(TWindow* window)

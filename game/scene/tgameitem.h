@@ -4,11 +4,13 @@
 // inventory, a found item pulses and flies to its HUD entry, an eliminated one swells and fades).
 // Its timed records (moves, resizes, spins, pulses, tints, cross-fades, fades, the flash) step
 // on the item's own 20 ms task on the game's clock, so they stand still while the game is
-// paused. Input, drawing and the save record come later. Main thread only.
+// paused. It draws its picture (image, HUD and swap images) with its transform and writes its
+// state into the scene save. Input comes later. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
@@ -17,11 +19,15 @@
 #include "game/ui/twindowrgba.h"
 
 namespace LF50 {
+class TAnimatedSprite;
+class TAnimatedTexture;
 class TLuaFunction;
 class TScript;
 class TTexture;
+struct TWindowTransform;
 } // namespace LF50
 
+class TFxSprite;
 class TGame;
 
 // The state word's flags.
@@ -203,12 +209,73 @@ public:
     // Image path := path, and the image texture that of the path.
     void SetImageName(const LF50::TString& path);
 
+    // Pictures (tgameitemimage.cpp).
+    // SetImageName, then the base size and the window follow scale x the texture size.
+    void SetImage(const LF50::TString& path);
+    // The image path's folder and extension around name.
+    LF50::TString MakeImagePath(const LF50::TString& name) const;
+    // The image path's file name without folder and extension.
+    LF50::TString GetImageName() const;
+    // Back to the initial picture, transform, state word, place and size, beside the neighbour.
+    void RestoreImage();
+    // Whether the drawing clips to the item's rectangle.
+    bool ShouldClip() const;
+    // The window the item goes back next to on RestoreImage (null: stays where it is).
+    void SetNeighbour(LF50::TWindow* window);
+    LF50::TWindow* GetNeighbour() const;
+
+    // Frame animations (tgameitemsprite.cpp).
+    // Where the animated sprite stands, as the save record keeps it.
+    struct TAnimationPosition {
+        LF50::TString mTextureName;
+        LF50::TString mSequence;
+        int32_t mFrame = -1;
+        int32_t mKeyframe = -1;
+        int32_t mKeyframeTime = 0;
+        bool mAnimating = false;
+    };
+    // Plays the animated texture of that name on the game's animation clock (a morph when
+    // morphTime is not 0); false, item unchanged, when there is no such animation.
+    bool SetAnimation(const LF50::TString& name, int32_t morphTime, bool looped, const LF50::TString& sequence);
+    void StartAnimation(const LF50::TString& sequence);
+    void StopItemAnimation();
+    // The morph's two frames and the second one's weight at the morph clock; false when the
+    // sprite draws itself (no sprite, no frames, morphTime below 1, nothing left to morph).
+    bool GetMorphFrames(int32_t& first, int32_t& second, float& weight) const;
+    // Morph mode 2: the two frames rendered into the image texture, once a tick.
+    void RenderMorph();
+    void ReadAnimationPosition(TAnimationPosition& position);
+    void RestoreAnimationPosition(const TAnimationPosition& position, int32_t morphTime, bool looped, bool start);
+    LF50::TAnimatedSprite* GetSprite() const { return mSprite.get(); }
+    float GetMorphClock() const { return mMorphClock; }
+    void SetMorphClock(float seconds) { mMorphClock = seconds; }
+    int32_t GetMorphMode() const { return mMorphMode; }
+
+    // Drawing and sparkles (tgameitemdraw.cpp).
+    // A countable item still to be collected shows "count/maxcount".
+    bool ShouldDrawCountText() const;
+    // The item's own effect, made once and switched on; null when it cannot be made.
+    TFxSprite* CreateSparkles();
+    void EnableSparkles(bool on);
+    void UpdateSparkles();
+    void DrawSparkles();
+    // The game's sparkle timer chose this item; the next draw takes the request.
+    void RequestSparkle() { mSparkleRequest = true; }
+    bool HasSparkleRequest() const { return mSparkleRequest; }
+
+    // The save record (tgameitemrecord.cpp), after the window base's. A short or damaged record
+    // fails with one log line and leaves the item as it was.
+    void Serialize(TBuffer& buffer) override;
+    bool Deserialize(TBuffer& buffer) override;
+
     // The game's text for the countable name.
     LF50::TString GetText() const;
     void SetFlipH(bool on) { mHFlip = on; }
     void SetFlipV(bool on) { mVFlip = on; }
     void SetDrawScale(float zoom) { mZoom = zoom; }
+    float GetDrawScale() const { return mZoom; }
     void SetClipMode(int32_t mode) { mClipMode = mode; }
+    int32_t GetClipMode() const { return mClipMode; }
 
     // Accessors.
     float GetAngle() const { return mAngle; }
@@ -262,6 +329,45 @@ public:
     const TTimed& GetSwapToHud() const { return mSwapToHud; }
     const TSwapFade& GetSwapFade() const { return mSwapFade; }
 
+    // Input: hit test, press, click, drag, use and hover (tgameiteminput.cpp).
+    // A point in item coordinates: the rectangle, then the shapes alone, then the pixels.
+    bool HitTest(const LF50::TPoint& point);
+    bool OnMouseDown(const LF50::TPoint& point) override;
+    bool OnMouseUp(const LF50::TPoint& point) override;
+    bool OnMouseMove(const LF50::TPoint& point) override;
+    bool OnMouseLeave() override;
+    virtual bool ApplyCapturedItem(const LF50::TPoint& point);
+    virtual bool OnClicked();
+    // True when the item itself is dragged, false when a copy is or nothing is.
+    bool BeginDrag(const LF50::TPoint& point);
+    bool UpdateDrag(const LF50::TPoint& point);
+    TGameItem* CreateDragCopy();
+    // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
+    void CancelDrag();
+    // Sets the Lua globals thisItem and capturedItem.
+    void SetScriptItemGlobals();
+    bool RunOnClick();
+    bool RunOnLocate();
+    bool RunOnUse();
+    bool RunOnDrag();
+    bool RunOnEndDrag();
+    bool RunOnSetCursor();
+    bool RunOnMouseEnter();
+    bool CallOnMouseMove(const LF50::TPoint& point);
+    // Calls the script's global function of that name with the item's name, when there is one.
+    void CallItemFunction(const char* function, LF50::TScript* script);
+    bool UpdateTip();
+    bool IsHovered() const { return mHover; }
+    LF50::TPoint GetDragAnchor() const { return mDragAnchor; }
+    const LF50::TString& GetDragItemName() const { return mDragItemName; }
+    const LF50::TString& GetAnimationName() const { return mAnimation; }
+    const LF50::TString& GetOnBeginDrag() const { return mOnBeginDrag; }
+    const LF50::TString& GetOnEndDrag() const { return mOnEndDrag; }
+    // The inventory's placing at once: the move, resize and scale records end in one tiny step.
+    void CompletePlacement();
+    // Stops the move, resize, scale and elimination records where they stand.
+    void StopFlightRecords();
+
 private:
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
@@ -272,12 +378,21 @@ private:
     // False, with one log line, when no inventory could hold this item.
     bool CanBeTaken() const;
     void ClimbToGameField();
-    // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
-    void CancelDrag();
-    // Sets the Lua globals thisItem and capturedItem.
-    void SetScriptItemGlobals();
+    // Runs a text with the item globals set; false for an empty text.
+    bool RunItemText(const LF50::TString& text);
+    // The alpha copy of texture for the pixel test; false when the texture cannot be read.
+    bool LoadHitMask(const std::shared_ptr<LF50::TTexture>& texture);
     static void PlayGameSound(const LF50::TString& path);
     void SwitchSparkle(bool on);
+    // One image layer with the item's rotation or its zoom and skew.
+    void DrawImageLayer(const LF50::TRect& rect, const std::shared_ptr<LF50::TTexture>& texture,
+                        const LF50::TColor& color);
+    void DrawCountText();
+    // The texture of an image path: the game's screenshot for "screenshot" (which then remembers
+    // this item), else the path's.
+    std::shared_ptr<LF50::TTexture> ImageTextureOf(const LF50::TString& path);
+    void DrawAnimation(float alpha);
+    void DrawSpriteFrame(const LF50::TWindowTransform& transform, int32_t frame, float alpha, int32_t blend);
     void EndMove(TMove& move, bool exRecord);
     void StepMoveRecord(TMove& move, float dt, bool exRecord);
     void StepPulseScale(float p);
@@ -382,6 +497,32 @@ private:
     bool mHasGlobalOriginX = false;
     bool mHasGlobalOriginY = false;
     bool mRandomPos = false;
+<<<<<<< HEAD
+    // Pictures, drawing and sparkles.
+    std::shared_ptr<LF50::TAnimatedSprite> mSprite;
+    std::shared_ptr<LF50::TAnimatedTexture> mAnimatedTexture;
+    LF50::TString mSequence;
+    std::shared_ptr<TFxSprite> mSparkleEffect;
+    bool mSparkleRequest = false;
+    uint32_t mSparkleStartMs = 0;
+    LF50::TWindow* mNeighbour = nullptr;
+    std::weak_ptr<const bool> mNeighbourAlive;
+=======
+    // Input state.
+    // The alpha of the texture the pixel test last read, kept so that a test reads no device data.
+    std::vector<uint8_t> mHitMask;
+    std::weak_ptr<LF50::TTexture> mHitMaskTexture;
+    const LF50::TTexture* mHitMaskSource = nullptr;
+    int32_t mHitMaskWidth = 0;
+    int32_t mHitMaskHeight = 0;
+    // The turn the pixel test last undid, with its cosine and sine.
+    float mHitAngle = 0.0f;
+    float mHitCos = 1.0f;
+    float mHitSin = 0.0f;
+    bool mHover = false;
+    LF50::TPoint mDragAnchor;
+    float mDragStartAngle = 0.0f;
+>>>>>>> wt-inv
 };
 
 // The window as a scene item, or null.

@@ -105,6 +105,7 @@ bool TGameItem::Animate()
     }
     if (gGameClock && gGameClock->IsPaused())
         dt = 0.0f;
+    RenderMorph();
     return StepAnimations(dt);
 }
 
@@ -287,6 +288,26 @@ void TGameItem::FinishFlightNow()
     mMove.mElapsed = mMove.mDuration;
     mResizeMorph.mElapsed = mResizeMorph.mDuration;
     StepAnimations(0.0f);
+}
+
+void TGameItem::CompletePlacement()
+{
+    constexpr float kPlacingStep = 0.001f;
+    mMove.mElapsed = kPlacingStep;
+    mMove.mDuration = kPlacingStep;
+    mScaleMorph.mDuration = kPlacingStep;
+    mResizeMorph.mDuration = kPlacingStep;
+    UpdateCenter();
+    StepAnimations(kPlacingStep);
+    StopFlightRecords();
+}
+
+void TGameItem::StopFlightRecords()
+{
+    mMove.mActive = false;
+    mResizeMorph.mActive = false;
+    mScaleMorph.mActive = false;
+    mElimination.mActive = false;
 }
 
 void TGameItem::StepMove(float dt)

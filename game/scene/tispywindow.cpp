@@ -32,6 +32,11 @@ bool TISpyWindow::IsListed(const TGameItem* /*item*/)
     return false;
 }
 
+void TISpyWindow::SetSceneBackAreaShown(bool /*shown*/)
+{
+    LogNotBuiltOnce("TISpyWindow::SetSceneBackAreaShown", "no scene back area");
+}
+
 bool TISpyWindow::HighlightEntry(TGameItem* /*item*/)
 {
     LogNotBuiltOnce("TISpyWindow::HighlightEntry", "no hidden-object HUD");

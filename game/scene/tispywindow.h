@@ -21,6 +21,8 @@ public:
 
     // Whether the item is at a list position (false for a hidden item).
     bool IsListed(const TGameItem* item);
+    // Shows or hides the scene's back area (hidden when a listed item is clicked).
+    void SetSceneBackAreaShown(bool shown);
     // Gives a revealed hidden item's HUD entry its normal look.
     bool HighlightEntry(TGameItem* item);
     // Centre of the item's HUD entry, the target of its found flight.

@@ -1,8 +1,6 @@
-// The services of the game windows, HUD and meta-game that the game core calls: the emitter
-// effects and the click-flood lock's count (the player profiles, the sound controller, the task
-// manager, the achievements and the effect sprites' task have their own headers). The emitter
-// effects are built with their windows; until then each call says so in the log once and
-// answers nothing that looks like success.
+// The services of the game windows, HUD and meta-game that the game core calls: the click-flood
+// lock's count (the player profiles, the sound controller, the task manager, the achievements, the
+// effect sprites' task and the effect emitters have their own headers).
 #pragma once
 
 #include "core/foundation/trect.h"
@@ -15,8 +13,7 @@ namespace LF50 {
 class TWindow;
 }
 
-// Registers the emitter effects' Lua functions.
-void RegisterEmitterFxLua();
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock
 // (game/ui/tlockscreen.cpp).
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
+// ResetLockScreenClicks() sets the lock's count back to 0 (game/ui/tlockscreen.h).

@@ -72,6 +72,9 @@ public:
                                    UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                    const void* vertices, UINT stride) override;
 
+    HRESULT WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT stride, const WispD3D9DrawRun* runs,
+                           UINT runCount) override;
+
     // The test hooks' entries (see d3d9_testhooks.h).
     void ForceLost(unsigned lostAnswers);
     void SetDrawThreads(unsigned threads);
@@ -91,6 +94,9 @@ private:
     void SetRenderTargetLocked(TSoftSurface* surface);
     RECT TargetRect() const;
     void BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup);
+    // Pixels a draw may touch under a viewport and scissor rectangle (the scissor only while
+    // its test is on).
+    RECT ClipRectLocked(const D3DVIEWPORT9& viewport, const RECT& scissor) const;
     // Writes a whole-buffer depth clear that no draw has needed yet.
     void FlushDepthClearLocked();
     HRESULT DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride, uint32_t first,
@@ -126,6 +132,7 @@ private:
     float mPendingDepth = 1.0f;
 
     TVertexBatch mBatch;
+    std::vector<TDrawRun> mRuns;
     // Workers for large draws; drawing holds the core lock while they run.
     std::unique_ptr<TRasterPool> mPool;
     bool mReferencePath = false;

@@ -82,6 +82,24 @@ void Multiply(const double a[4][4], const D3DMATRIX& b, double out[4][4])
             out[r][c] = a[r][0] * b.m[0][c] + a[r][1] * b.m[1][c] + a[r][2] * b.m[2][c] + a[r][3] * b.m[3][c];
 }
 
+void MakeTransform(const D3DMATRIX& worldMatrix, const D3DMATRIX& view, const D3DMATRIX& projection,
+                   const D3DVIEWPORT9& viewport, TTransformSetup& x)
+{
+    double worldView[4][4];
+    double world[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            world[r][c] = worldMatrix.m[r][c];
+    Multiply(world, view, worldView);
+    Multiply(worldView, projection, x.matrix);
+    x.viewX = viewport.X;
+    x.viewY = viewport.Y;
+    x.viewWidth = viewport.Width;
+    x.viewHeight = viewport.Height;
+    x.minZ = viewport.MinZ;
+    x.maxZ = viewport.MaxZ;
+}
+
 RECT Intersect(const RECT& a, const RECT& b)
 {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -127,15 +145,12 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.writeMask = WriteMask(rs[D3DRS_COLORWRITEENABLE]);
 
     TRasterTarget& t = setup.target;
-    t.pixels = mRenderTarget->Pixels();
+    // A pending clear stays pending: the draw decides whether it covers it (ResolveClearLocked).
+    t.pixels = mRenderTarget->PixelsBeforeFill();
     t.pitch = mRenderTarget->Pitch();
     t.width = mRenderTarget->Width();
     t.height = mRenderTarget->Height();
-    RECT clip{static_cast<LONG>(mViewport.X), static_cast<LONG>(mViewport.Y),
-              static_cast<LONG>(mViewport.X + mViewport.Width), static_cast<LONG>(mViewport.Y + mViewport.Height)};
-    clip = Intersect(clip, TargetRect());
-    if (rs[D3DRS_SCISSORTESTENABLE])
-        clip = Intersect(clip, mScissor);
+    const RECT clip = ClipRectLocked(mViewport, mScissor);
     t.clipLeft = clip.left;
     t.clipTop = clip.top;
     t.clipRight = clip.right;
@@ -159,20 +174,17 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     setup.lastPixel = rs[D3DRS_LASTPIXEL] != 0;
     setup.pretransformed = pretransformed;
 
-    TTransformSetup& x = setup.transform;
-    double worldView[4][4];
-    double world[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            world[r][c] = mWorld.m[r][c];
-    Multiply(world, mView, worldView);
-    Multiply(worldView, mProjection, x.matrix);
-    x.viewX = mViewport.X;
-    x.viewY = mViewport.Y;
-    x.viewWidth = mViewport.Width;
-    x.viewHeight = mViewport.Height;
-    x.minZ = mViewport.MinZ;
-    x.maxZ = mViewport.MaxZ;
+    MakeTransform(mWorld, mView, mProjection, mViewport, setup.transform);
+}
+
+RECT TSoftDevice::ClipRectLocked(const D3DVIEWPORT9& viewport, const RECT& scissor) const
+{
+    RECT clip{static_cast<LONG>(viewport.X), static_cast<LONG>(viewport.Y),
+              static_cast<LONG>(viewport.X + viewport.Width), static_cast<LONG>(viewport.Y + viewport.Height)};
+    clip = Intersect(clip, TargetRect());
+    if (mRenderStates[D3DRS_SCISSORTESTENABLE])
+        clip = Intersect(clip, scissor);
+    return clip;
 }
 
 HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride,
@@ -192,9 +204,120 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
         FlushDepthClearLocked();
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
+    if (mRenderTarget->HasPendingFill()) {
+        bool opaqueDiffuse = false;
+        const bool covers = FirstStepCoversTarget(setup, type, primitiveCount, mBatch, indices16, indices32, first,
+                                                  opaqueDiffuse);
+        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse))
+            mRenderTarget->DropPendingFill();
+        else
+            mRenderTarget->Pixels();
+    }
     if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
         setup.pool = mPool.get();
     DrawPrimitives(setup, type, primitiveCount, mBatch, indices16, indices32, first);
+    return D3D_OK;
+}
+
+HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT stride, const WispD3D9DrawRun* runs,
+                                    UINT runCount)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    TVertexLayout layout;
+    if (!vertices || !runs || runCount == 0 || !DecodeFvf(mFvf, layout) || layout.pretransformed ||
+        stride < static_cast<UINT>(layout.size) || vertexCount > kMaxVertexIndex + 1ull || !mInScene)
+        return D3DERR_INVALIDCALL;
+    for (UINT r = 0; r < runCount; ++r) {
+        const uint64_t end = runs[r].firstVertex + 3ull * runs[r].primitiveCount;
+        if (runs[r].primitiveCount > kMaxPrimitiveCount || end > vertexCount)
+            return D3DERR_INVALIDCALL;
+    }
+    if (mLost)
+        return D3D_OK;
+    try {
+        mBatch.Resize(vertexCount);
+        mRuns.resize(runCount);
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    TDrawSetup setup;
+    BuildDrawSetupLocked(false, setup);
+    if (setup.pixel.depthTest)
+        FlushDepthClearLocked();
+    // The shared draw's rectangle holds every run's, so that bands cover them all.
+    RECT all{setup.target.width, setup.target.height, 0, 0};
+    for (UINT r = 0; r < runCount; ++r) {
+        const WispD3D9DrawRun& in = runs[r];
+        TDrawRun& run = mRuns[r];
+        run.first = in.firstVertex;
+        run.primitiveCount = in.primitiveCount;
+        MakeTransform(in.world, in.view, in.projection, in.viewport, run.transform);
+        const RECT clip = ClipRectLocked(in.viewport, in.scissor);
+        run.clipLeft = clip.left;
+        run.clipTop = clip.top;
+        run.clipRight = clip.right;
+        run.clipBottom = clip.bottom;
+        if (clip.left < clip.right && clip.top < clip.bottom) {
+            all = RECT{std::min(all.left, clip.left), std::min(all.top, clip.top), std::max(all.right, clip.right),
+                       std::max(all.bottom, clip.bottom)};
+        }
+        const uint32_t count = 3 * in.primitiveCount;
+        ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, in.firstVertex, count, run.transform,
+                        mBatch.clip.data() + in.firstVertex, mBatch.screen.data() + in.firstVertex,
+                        mBatch.outCodes.data() + in.firstVertex);
+    }
+    if (mRenderTarget->HasPendingFill()) {
+        // The first run may be the frame's background over the pending clear.
+        TDrawSetup first = setup;
+        first.target.clipLeft = mRuns[0].clipLeft;
+        first.target.clipTop = mRuns[0].clipTop;
+        first.target.clipRight = mRuns[0].clipRight;
+        first.target.clipBottom = mRuns[0].clipBottom;
+        bool opaqueDiffuse = false;
+        const bool covers = mRuns[0].first == 0 && FirstStepCoversTarget(first, kTriangleList, mRuns[0].primitiveCount,
+                                                                         mBatch, nullptr, nullptr, 0, opaqueDiffuse);
+        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse))
+            mRenderTarget->DropPendingFill();
+        else
+            mRenderTarget->Pixels();
+    }
+    if (all.left >= all.right)
+        return D3D_OK;
+    // A run shares its rows among the workers only where a draw of its own would: many small
+    // windows stay on the calling thread, as their draws did one by one. Consecutive runs alike
+    // go together, in order.
+    for (UINT r = 0; r < runCount; ++r) {
+        TDrawRun& run = mRuns[r];
+        TDrawSetup own = setup;
+        own.target.clipLeft = run.clipLeft;
+        own.target.clipTop = run.clipTop;
+        own.target.clipRight = run.clipRight;
+        own.target.clipBottom = run.clipBottom;
+        run.large = mPool && IsLargeDraw(own, mBatch, run.first, 3 * run.primitiveCount);
+    }
+    for (UINT begin = 0; begin < runCount;) {
+        UINT end = begin + 1;
+        while (end < runCount && mRuns[end].large == mRuns[begin].large)
+            ++end;
+        TDrawSetup group = setup;
+        if (mRuns[begin].large) {
+            // The group's rows hold every one of its runs' rectangles.
+            RECT rows{setup.target.width, setup.target.height, 0, 0};
+            for (UINT r = begin; r < end; ++r) {
+                const TDrawRun& run = mRuns[r];
+                if (run.clipLeft < run.clipRight && run.clipTop < run.clipBottom)
+                    rows = RECT{std::min<LONG>(rows.left, run.clipLeft), std::min<LONG>(rows.top, run.clipTop),
+                                std::max<LONG>(rows.right, run.clipRight), std::max<LONG>(rows.bottom, run.clipBottom)};
+            }
+            group.target.clipLeft = rows.left;
+            group.target.clipTop = rows.top;
+            group.target.clipRight = rows.right;
+            group.target.clipBottom = rows.bottom;
+            group.pool = mPool.get();
+        }
+        DrawRuns(group, mRuns.data() + begin, end - begin, mBatch);
+        begin = end;
+    }
     return D3D_OK;
 }
 
@@ -266,7 +389,14 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         RECT r = area;
         if (count > 0)
             r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
-        if (flags & D3DCLEAR_TARGET)
+        // A clear of the whole target waits: a first draw that covers every pixel drops it.
+        // Clears by rectangles are written at once.
+        const RECT whole = TargetRect();
+        const bool everyPixel = count == 0 && r.left == whole.left && r.top == whole.top && r.right == whole.right &&
+                                r.bottom == whole.bottom && mRenderTarget->Pitch() == mRenderTarget->Width();
+        if ((flags & D3DCLEAR_TARGET) && everyPixel)
+            mRenderTarget->SetPendingFill(color);
+        else if (flags & D3DCLEAR_TARGET)
             FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right,
                      r.bottom, color);
         // The depth buffer may be smaller than a render-target texture; clear what it has.

@@ -4,6 +4,7 @@
 // thread (the device always behaves as if created multithreaded).
 #pragma once
 
+#include "platform/d3d9/d3d9_runs.h"
 #include "platform/d3d9/d3d9_types.h"
 
 struct IUnknown {
@@ -101,6 +102,17 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                            const void* vertices, UINT stride) = 0;
+    // Our own batched draw, beyond the platform's set: the runs in order over vertexCount vertices
+    // of the current vertex format (not pre-transformed), every state but the transforms,
+    // viewport and scissor as it stands; the pixels are those of one DrawPrimitiveUP per run
+    // under the run's states, and the device keeps its own transforms, viewport and scissor.
+    // D3DERR_INVALIDCALL from a device without it (the caller then draws run by run) and for a
+    // run outside the vertices.
+    virtual HRESULT WispDrawRunsUP(const void* /*vertices*/, UINT /*vertexCount*/, UINT /*stride*/,
+                                   const WispD3D9DrawRun* /*runs*/, UINT /*runCount*/)
+    {
+        return D3DERR_INVALIDCALL;
+    }
 };
 
 struct IDirect3D9 : IUnknown {

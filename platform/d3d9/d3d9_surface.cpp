@@ -65,7 +65,7 @@ HRESULT TSoftSurface::LockLocked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD
         return D3DERR_INVALIDCALL;
     mLocked = true;
     locked->Pitch = Pitch() * 4;
-    locked->pBits = mPixels.data() + static_cast<size_t>(area.top) * Pitch() + area.left;
+    locked->pBits = Pixels() + static_cast<size_t>(area.top) * Pitch() + area.left;
     return D3D_OK;
 }
 
@@ -77,6 +77,12 @@ HRESULT TSoftSurface::UnlockRect()
     mLocked = false;
     RecheckOpaqueLocked();
     return D3D_OK;
+}
+
+void TSoftSurface::WritePendingFill()
+{
+    mFillPending = false;
+    std::fill(mPixels.begin(), mPixels.end(), mFillColour);
 }
 
 void TSoftSurface::RecheckOpaqueLocked()

@@ -37,7 +37,23 @@ public:
     int Width() const { return static_cast<int>(mDesc.Width); }
     int Height() const { return static_cast<int>(mDesc.Height); }
     bool IsRenderTarget() const { return (mDesc.Usage & D3DUSAGE_RENDERTARGET) != 0; }
-    uint32_t* Pixels() { return mPixels.data(); }
+    uint32_t* Pixels()
+    {
+        if (mFillPending)
+            WritePendingFill();
+        return mPixels.data();
+    }
+    // A fill of every pixel that waits for the first use of the pixels, so that a draw covering
+    // them all first can drop it: a frame's clear under its opaque background.
+    void SetPendingFill(uint32_t colour)
+    {
+        mFillPending = true;
+        mFillColour = colour;
+    }
+    bool HasPendingFill() const { return mFillPending; }
+    void DropPendingFill() { mFillPending = false; }
+    // The pixels as they stand, the pending fill left pending.
+    uint32_t* PixelsBeforeFill() { return mPixels.data(); }
     int Pitch() const { return Width(); } // in pixels
     float* Depth() { return mDepth.data(); }
     // What a binding of this surface keeps alive: the texture of a level, else the surface.
@@ -51,6 +67,8 @@ public:
     void RecheckOpaqueLocked();
 
 private:
+    void WritePendingFill();
+
     TKind mKind;
     D3DSURFACE_DESC mDesc;
     bool mLockable;
@@ -59,6 +77,8 @@ private:
     TSoftTexture* mContainer;
     std::vector<uint32_t> mPixels;
     std::vector<float> mDepth;
+    bool mFillPending = false;
+    uint32_t mFillColour = 0;
 };
 
 // Converts a resource interface made by a software device back to the object; null for null.

@@ -30,6 +30,12 @@ struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
 };
 
+// The vertices of one run of a batched draw.
+struct TFromVertex {
+    uint32_t first;
+    uint32_t operator()(uint64_t i) const { return first + static_cast<uint32_t>(i); }
+};
+
 template <typename T>
 struct TIndexed {
     const T* indices;
@@ -214,6 +220,7 @@ struct TBandBins {
     struct TBinned {
         TStepRecord record;
         int first, last; // rows the step may reach
+        uint32_t run;    // the run of a batched draw it belongs to
     };
     std::vector<TBinned> steps;
     std::vector<std::vector<uint32_t>> bands;
@@ -229,11 +236,15 @@ struct TBandBins {
         work.assign(static_cast<size_t>(bottom - top) + 1, 0.0);
     }
 
-    void Add(const TVertexBatch& b, TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, double width)
+    // A step that may reach rows rowFirst..rowLast at most (its clip rectangle's).
+    void Add(const TVertexBatch& b, TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, double width,
+             int rowFirst, int rowLast, uint32_t run)
     {
         const uint32_t i[4] = {i0, i1, i2, i3};
         const int corners = step == TStep::kPoint ? 1 : step == TStep::kLine ? 2 : step == TStep::kTriangle ? 3 : 4;
-        int first = top, last = bottom - 1;
+        int first = rowFirst, last = rowLast;
+        if (first > last)
+            return;
         bool bounded = true;
         float low = 0.0f, high = 0.0f, left = 0.0f, right = 0.0f;
         for (int k = 0; k < corners && bounded; ++k) {
@@ -255,7 +266,7 @@ struct TBandBins {
                 return;
             columns = std::min<double>(width, static_cast<double>(right) - left + 1.0);
         }
-        steps.push_back({{step, {i0, i1, i2, i3}}, first, last});
+        steps.push_back({{step, {i0, i1, i2, i3}}, first, last, run});
         // Set-up counts as a few dozen pixels; a triangle fills about half its box.
         const double rowsReached = last - first + 1;
         const double pixels = columns * rowsReached * (step == TStep::kTriangle ? 0.5 : 1.0);
@@ -353,9 +364,14 @@ uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount)
 
 bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount)
 {
+    return IsLargeDraw(setup, batch, 0, vertexCount);
+}
+
+bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t first, uint32_t vertexCount)
+{
     const TRasterTarget& t = setup.target;
     double left = t.clipRight, right = t.clipLeft, top = t.clipBottom, bottom = t.clipTop;
-    for (uint32_t i = 0; i < vertexCount; ++i) {
+    for (uint32_t i = first; i < first + vertexCount; ++i) {
         if (batch.outCodes[i] != 0) {
             // Clipped geometry: the whole clip rectangle bounds it.
             left = t.clipLeft, right = t.clipRight, top = t.clipTop, bottom = t.clipBottom;
@@ -390,7 +406,7 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
     const double width = setup.target.clipRight - setup.target.clipLeft;
     AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
                 [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
-                    bins.Add(batch, step, i0, i1, i2, i3, width);
+                    bins.Add(batch, step, i0, i1, i2, i3, width, top, top + rows - 1, 0);
                 });
     bins.Finish(bands);
     setup.pool->Run(bins.Count(), [&](int band) {
@@ -400,6 +416,102 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
         for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
             const TStepRecord& record = bins.steps[number].record;
             DrawStep(local, batch, record.step, record.i);
+        }
+    });
+}
+
+bool FirstStepCoversTarget(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount,
+                           const TVertexBatch& batch, const uint16_t* indices16, const uint32_t* indices32,
+                           uint32_t baseIndex, bool& opaqueDiffuse)
+{
+    const TRasterTarget& t = setup.target;
+    opaqueDiffuse = false;
+    if (setup.cull != TCull::kNone || primitiveCount == 0 || t.clipLeft != 0 || t.clipTop != 0 ||
+        t.clipRight != t.width || t.clipBottom != t.height)
+        return false;
+    bool first = true, covers = false;
+    AssembleAny(type, std::min<uint32_t>(primitiveCount, 2), batch, indices16, indices32, baseIndex,
+                [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                    if (!first)
+                        return;
+                    first = false;
+                    if (step != TStep::kRectangle)
+                        return;
+                    float left = 0, right = 0, top = 0, bottom = 0;
+                    bool opaque = true;
+                    int k = 0;
+                    for (const uint32_t i : {i0, i1, i2, i3}) {
+                        const TScreenVertex& v = batch.screen[i];
+                        left = k == 0 ? v.x : std::min(left, v.x);
+                        right = k == 0 ? v.x : std::max(right, v.x);
+                        top = k == 0 ? v.y : std::min(top, v.y);
+                        bottom = k == 0 ? v.y : std::max(bottom, v.y);
+                        opaque = opaque && v.colour[kAlpha] >= 255.0f;
+                        ++k;
+                    }
+                    // Pixel centres lie at integers: a quarter pixel beyond the outer centres
+                    // covers them whatever the sub-pixel snapping.
+                    covers = left <= -0.25f && top <= -0.25f && right >= t.width - 0.75f &&
+                             bottom >= t.height - 0.75f;
+                    opaqueDiffuse = opaque;
+                });
+    return covers;
+}
+
+void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, const TVertexBatch& batch)
+{
+    const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;
+    const int bands = setup.pool ? std::min(setup.pool->Threads() * kBandsPerThread, rows / kMinBandRows) : 1;
+    if (bands <= 1) {
+        TDrawSetup local = setup;
+        for (size_t r = 0; r < runCount; ++r) {
+            const TDrawRun& run = runs[r];
+            local.transform = run.transform;
+            local.target.clipLeft = run.clipLeft;
+            local.target.clipTop = run.clipTop;
+            local.target.clipRight = run.clipRight;
+            local.target.clipBottom = run.clipBottom;
+            if (run.clipLeft >= run.clipRight || run.clipTop >= run.clipBottom)
+                continue;
+            Assemble(kTriangleList, run.primitiveCount, batch, TFromVertex{run.first},
+                     [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                         const uint32_t i[4] = {i0, i1, i2, i3};
+                         DrawStep(local, batch, step, i);
+                     });
+        }
+        return;
+    }
+    TBandBins& bins = BinsOfThisThread();
+    bins.Begin(top, top + rows);
+    for (size_t r = 0; r < runCount; ++r) {
+        const TDrawRun& run = runs[r];
+        if (run.clipLeft >= run.clipRight || run.clipTop >= run.clipBottom)
+            continue;
+        const double width = run.clipRight - run.clipLeft;
+        const int first = std::max(run.clipTop, top), last = std::min(run.clipBottom, top + rows) - 1;
+        Assemble(kTriangleList, run.primitiveCount, batch, TFromVertex{run.first},
+                 [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+                     bins.Add(batch, step, i0, i1, i2, i3, width, first, last, static_cast<uint32_t>(r));
+                 });
+    }
+    bins.Finish(bands);
+    setup.pool->Run(bins.Count(), [&](int band) {
+        const int bandTop = bins.starts[static_cast<size_t>(band)];
+        const int bandBottom = bins.starts[static_cast<size_t>(band) + 1];
+        TDrawSetup local = setup;
+        uint32_t current = UINT32_MAX;
+        for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
+            const TBandBins::TBinned& binned = bins.steps[number];
+            if (binned.run != current) {
+                current = binned.run;
+                const TDrawRun& run = runs[current];
+                local.transform = run.transform;
+                local.target.clipLeft = run.clipLeft;
+                local.target.clipRight = run.clipRight;
+                local.target.clipTop = std::max(run.clipTop, bandTop);
+                local.target.clipBottom = std::min(run.clipBottom, bandBottom);
+            }
+            DrawStep(local, batch, binned.record.step, binned.record.i);
         }
     });
 }

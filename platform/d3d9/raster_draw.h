@@ -43,6 +43,8 @@ uint64_t VerticesForPrimitives(uint32_t type, uint64_t primitiveCount);
 // Whether the first vertexCount vertices of a processed batch may cover enough of the target
 // for its rows to be worth sharing among threads.
 bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t vertexCount);
+// The same for vertexCount vertices from vertex first on.
+bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t first, uint32_t vertexCount);
 
 // Draws primitiveCount primitives, in bands of rows on setup.pool when there is one; each
 // primitive is listed once under the bands its rows reach, and every band draws its list in
@@ -51,5 +53,27 @@ bool IsLargeDraw(const TDrawSetup& setup, const TVertexBatch& batch, uint32_t ve
 // the batch is read in order. Every index must already have been checked to lie inside the batch.
 void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, const TVertexBatch& batch,
                     const uint16_t* indices16, const uint32_t* indices32, uint32_t baseIndex);
+
+// Whether the draw's first primitive is a screen rectangle over every pixel of the target,
+// which setup's clip rectangle must span whole, with the alpha of its diffuse colour 255 at every
+// corner (opaqueDiffuse) and no cull mode that could drop it.
+bool FirstStepCoversTarget(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount,
+                           const TVertexBatch& batch, const uint16_t* indices16, const uint32_t* indices32,
+                           uint32_t baseIndex, bool& opaqueDiffuse);
+
+// A run of a batched draw: triangle-list triangles from vertex first of the batch on, with the
+// transform they were processed with and their own clip rectangle (right and bottom exclusive).
+struct TDrawRun {
+    uint32_t first = 0;
+    uint32_t primitiveCount = 0;
+    TTransformSetup transform;
+    int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    bool large = false; // large enough, as a draw of its own, to share among threads
+};
+
+// Draws the runs in order with the pixel state of setup, each clipped to its own rectangle; the
+// pixels are those of one DrawPrimitives call per run. setup.target's clip rectangle must hold
+// every run's.
+void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, const TVertexBatch& batch);
 
 } // namespace D3D9Soft

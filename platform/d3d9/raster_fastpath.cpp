@@ -372,6 +372,48 @@ bool IsTexelExactRow(const TAffineRun& run, bool linear)
 
 } // namespace
 
+bool ReplacesDestination(const TPixelState& s, bool opaqueDiffuse)
+{
+    if (s.depthTest || s.writeMask != 0xFFFFFFFFu)
+        return false;
+    bool opaqueSource = false;
+    switch (s.alphaOp) {
+    case TStageOp::kTexture: opaqueSource = s.textured && s.textureOpaque; break;
+    case TStageOp::kModulate: opaqueSource = s.textured && s.textureOpaque && opaqueDiffuse; break;
+    case TStageOp::kDiffuse: opaqueSource = opaqueDiffuse; break;
+    default: break;
+    }
+    if (s.alphaTest && s.alphaFunc != TCompare::kAlways) {
+        // Only an opaque source that passes its test everywhere covers every pixel.
+        if (!opaqueSource)
+            return false;
+        switch (s.alphaFunc) {
+        case TCompare::kGreaterEqual: break;
+        case TCompare::kGreater:
+        case TCompare::kNotEqual:
+            if (s.alphaRef == 255)
+                return false;
+            break;
+        case TCompare::kEqual:
+        case TCompare::kLessEqual:
+            if (s.alphaRef != 255)
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    const bool replace = s.srcColour == TBlendFactor::kOne && s.destColour == TBlendFactor::kZero &&
+                         s.colourBlendOp == TBlendOp::kAdd && s.srcAlpha == TBlendFactor::kOne &&
+                         s.destAlpha == TBlendFactor::kZero && s.alphaBlendOp == TBlendOp::kAdd;
+    if (!s.blend || replace)
+        return true;
+    // Normal blending of alpha 255 keeps nothing of the destination, alpha included.
+    const bool alphaOver = s.alphaBlendOp == TBlendOp::kAdd &&
+                           ((s.srcAlpha == TBlendFactor::kSrcAlpha && s.destAlpha == TBlendFactor::kInvSrcAlpha) ||
+                            (s.srcAlpha == TBlendFactor::kOne && s.destAlpha == TBlendFactor::kZero));
+    return opaqueSource && IsOver(s) && alphaOver;
+}
+
 TFastPath ClassifyFastPath(const TPixelState& state)
 {
     if (state.depthTest || state.depthWrite || state.writeMask != 0xFFFFFFFFu)

@@ -8,6 +8,13 @@ namespace D3D9Soft {
 // The fast path that the state allows runs of constant colour to take, if any.
 TFastPath ClassifyFastPath(const TPixelState& state);
 
+// Whether drawing under the state sets every pixel it covers without reading what was there:
+// no depth test, every channel written, no alpha test that could drop a pixel (a test that alpha
+// 255 passes, over an opaque source), and either no blending or normal blending of an opaque
+// source. The source is opaque where an opaque texture, or the diffuse colour whose alpha is 255
+// at every vertex (opaqueDiffuse), or both modulated, give the alpha.
+bool ReplacesDestination(const TPixelState& state, bool opaqueDiffuse);
+
 // Shades an affine run of constant colour by the state's fast path (state.fast must not be
 // kNone); false leaves the run to the general path.
 bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,

@@ -1,6 +1,9 @@
 // The sample chapter played headless: the real game start-up runs on assets/ (software device,
 // null audio, the engine's time moved by hand) and the chapter is driven by injected input only.
 // Each step checks the state it reaches; the road stops where the game is not built further.
+#include <box2d/b2_body.h>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,14 +28,20 @@
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/tanilua.h"
+#include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
+#include "game/scene/tbasedialog.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
+#include "game/ui/tfxemitter.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
@@ -447,14 +456,15 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
         // A trigger with a click script gives up the per-pixel test.
         {"cellardoor", itAvailable | itTrigger | itNoPixelMap, true},
         {"cobweb", itAvailable, true},
-        {"bucket", itAvailable, true},
+        // So does a frame animation.
+        {"bucket", itAvailable | itNoPixelMap, true},
     };
     for (const Expected& expected : items) {
         TGameItem* item = AsGameItem(Find(expected.mName));
         ASSERT_NE(item, nullptr) << expected.mName;
         EXPECT_EQ(item->GetState(), expected.mState) << expected.mName;
         EXPECT_EQ(item->HasFlags(TWindow::kFlagVisible), expected.mVisible) << expected.mName;
-        EXPECT_EQ(item->GetParent(), GetGame()) << expected.mName;
+        EXPECT_EQ(item->GetParent(), Find("village")) << expected.mName;
     }
     EXPECT_TRUE(AsGameItem(Find("cellardoor"))->HasClickScript());
     EXPECT_EQ(RunLua("return IsItemState('lantern_lit', 0x800)"), "true");
@@ -710,4 +720,394 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
     EXPECT_NE(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()).find("Bram"), std::string::npos);
 }
 
+// The square's items draw at their places: each one's rectangle changes when it is shown after
+// being hidden, and the bucket swings, its two blended frames moving on with the game clock.
+TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+
+    for (const char* name : {"oilcan", "lantern", "cellardoor", "cobweb", "bucket"}) {
+        TGameItem* item = AsGameItem(Find(name));
+        ASSERT_NE(item, nullptr) << name;
+        // The bucket hangs over the rippling water: only its lower half is probed.
+        TRect rect = item->GetGlobalRect();
+        if (std::string(name) == "bucket")
+            rect.top = 550;
+        item->SetState(itHidden, 1);
+        Frame();
+        const std::vector<uint32_t> hidden = Pixels(rect);
+        item->SetState(itHidden, 0);
+        const int area = rect.GetWidth() * rect.GetHeight();
+        ASSERT_TRUE(FramesUntil(
+            [&] {
+                const std::vector<uint32_t> shown = Pixels(rect);
+                int changed = 0;
+                for (size_t i = 0; i < shown.size() && i < hidden.size(); ++i)
+                    changed += shown[i] != hidden[i] ? 1 : 0;
+                return changed * 5 > area;
+            },
+            50))
+            << name << " is not drawn";
+    }
+
+    TGameItem* bucket = AsGameItem(Find("bucket"));
+    ASSERT_NE(bucket->GetSprite(), nullptr);
+    const TRect below(560, 550, 624, 584);
+    const std::vector<uint32_t> before = Pixels(below);
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    EXPECT_NE(Pixels(below), before) << "the bucket does not swing";
+}
+
+// The square's items write their records and read them back: states, transforms and changed
+// pictures come back as they were saved.
+TEST_F(WalkthroughTest, TheSquaresItemsAreSavedAndRestoredWithTheirStatesAndImages)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    const char* const names[] = {"oilcan", "lantern", "lantern_lit", "cellardoor", "cobweb", "bucket"};
+    TGameItem* lantern = AsGameItem(Find("lantern"));
+    TGameItem* oilcan = AsGameItem(Find("oilcan"));
+    TGameItem* cobweb = AsGameItem(Find("cobweb"));
+    ASSERT_TRUE(lantern != nullptr && oilcan != nullptr && cobweb != nullptr);
+
+    lantern->SetImageName("images/chapter/items/lantern_lit");
+    EXPECT_EQ(RunLua("SetItemState('oilcan', 2) return IsItemState('oilcan', 2)"), "true");
+    cobweb->SetAngle(0.3f);
+    Frame();
+    const std::vector<uint32_t> lit = Pixels(lantern->GetGlobalRect());
+
+    TBuffer saved;
+    for (const char* name : names)
+        AsGameItem(Find(name))->Serialize(saved);
+    ASSERT_FALSE(saved.HasError());
+
+    lantern->SetImageName("images/chapter/items/lantern");
+    oilcan->SetState(itUsable, 0);
+    cobweb->SetAngle(0.0f);
+    Frame();
+    EXPECT_NE(Pixels(lantern->GetGlobalRect()), lit);
+
+    TBuffer restored;
+    restored.Assign(saved.GetData(), saved.GetSize());
+    for (const char* name : names)
+        ASSERT_TRUE(AsGameItem(Find(name))->Deserialize(restored)) << name;
+    EXPECT_EQ(restored.GetBytesLeft(), 0);
+    EXPECT_EQ(lantern->GetImagePath(), TString("images/chapter/items/lantern_lit"));
+    EXPECT_EQ(RunLua("return IsItemState('oilcan', 2)"), "true");
+    EXPECT_FLOAT_EQ(cobweb->GetAngle(), 0.3f);
+    EXPECT_EQ(AsGameItem(Find("lantern_lit"))->GetState(), static_cast<uint32_t>(itDisabled));
+    // Written again before the clock moves the bucket's morph on, the records are the same.
+    TBuffer again;
+    for (const char* name : names)
+        AsGameItem(Find(name))->Serialize(again);
+    ASSERT_EQ(again.GetSize(), saved.GetSize());
+    EXPECT_EQ(std::memcmp(again.GetData(), saved.GetData(), static_cast<size_t>(saved.GetSize())), 0);
+
+    Frame();
+    EXPECT_EQ(Pixels(lantern->GetGlobalRect()), lit);
+}
+
+// The inventory road: cursor kinds and the door's tip over the square, the oil can and the
+// lantern taken by clicks into the bar, the can dragged out of its slot and used on the lantern
+// (the lit lantern takes its place), and the lit lantern used on the cellar door. Saving and
+// resuming with the inventory waits for the common save.
+TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGame* game = GetGame();
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_EQ(inventory->GetParent(), game);
+    // The scripts open the game to clicks once the chapter begins.
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto moveTo = [&](int x, int y) {
+        PushMotion(x, y);
+        Frame();
+    };
+    const auto press = [&](int x, int y) {
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+
+    // Cursor kinds and tips as the pointer crosses the square.
+    struct Over {
+        const char* mName;
+        int mCursor;
+        const char* mTip;
+    };
+    for (const Over& over : {Over{"cellardoor", 8, "The cellar door"}, Over{"bucket", 9, ""}}) {
+        const TPoint centre = centreOf(over.mName);
+        moveTo(centre.x, centre.y);
+        EXPECT_EQ(game->GetCursorKind(), over.mCursor) << over.mName;
+        EXPECT_EQ(std::string(game->GetTipText().CStr()), over.mTip) << over.mName;
+    }
+    moveTo(600, 300);
+    EXPECT_EQ(game->GetCursorKind(), 1) << "over the bare square";
+
+    // The oil can and the lantern are taken with a click each and fly into the bar.
+    for (const char* name : {"oilcan", "lantern"}) {
+        const TPoint centre = centreOf(name);
+        press(centre.x, centre.y);
+        TWindow* item = Find(name);
+        ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
+    }
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    // Two items in three slots: nothing to scroll to.
+    for (const char* name : {"scrollLeft", "scrollRight", "it_scrool_left_effect", "it_scrool_right_effect"})
+        EXPECT_FALSE(Find(name)->HasFlags(TWindow::kFlagVisible)) << name;
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    EXPECT_EQ(centreOf("oilcan"), TPoint(68, slotY));
+    EXPECT_EQ(centreOf("lantern"), TPoint(168, slotY));
+    EXPECT_EQ(RunLua("return IsItemState('oilcan', 0x1)"), "false") << "no longer on the square";
+
+    // The can is picked out of its slot and dragged over the lantern's, the pointer just above the
+    // bar; the press there uses it on the lantern, which lights.
+    moveTo(68, slotY);
+    PushButton(SDL_BUTTON_LEFT, true, 68, slotY);
+    Frame();
+    TGameItem* can = AsGameItem(Find("oilcan"));
+    ASSERT_EQ(game->GetCapturedItem(), can);
+    PushButton(SDL_BUTTON_LEFT, false, 68, slotY);
+    Frame();
+    const int aboveBar = inventory->GetGlobalRect().top - 6;
+    moveTo(168, aboveBar);
+    EXPECT_EQ(can->GetRectCenter(), TPoint(168, aboveBar)) << "the can follows the pointer";
+    const TRect canRect = can->GetGlobalRect();
+    const TRect lanternRect = Find("lantern")->GetGlobalRect();
+    ASSERT_LT(lanternRect.top, canRect.bottom) << "the can overlaps the lantern's slot";
+    press(168, aboveBar);
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory; }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_FALSE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible)) << "the oil is spent: the can faded away";
+
+    // The lit lantern is used on the cellar door: the door opens and the lantern goes back.
+    const TPoint litSlot = centreOf("lantern_lit");
+    moveTo(litSlot.x, litSlot.y);
+    PushButton(SDL_BUTTON_LEFT, true, litSlot.x, litSlot.y);
+    Frame();
+    ASSERT_EQ(game->GetCapturedItem(), lit);
+    PushButton(SDL_BUTTON_LEFT, false, litSlot.x, litSlot.y);
+    Frame();
+    const TPoint door = centreOf("cellardoor");
+    moveTo(door.x, door.y);
+    press(door.x, door.y);
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
+    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "true") << "the door opens";
+    EXPECT_EQ(LuaString("SoundScene"), "cellar");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
+    EXPECT_EQ(centreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+
+    Send(WM_CLOSE);
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        ended = Pump();
+        if (!ended)
+            mApp->Tick();
+    }
+    EXPECT_TRUE(ended);
+}
+
+// The moth flies its path over the square on the game clock, turning with its heading, and the
+// lamp under the well's roof plays its flame. The moth's record taken mid-path (saving the scenes
+// comes later) loads without reading the path again and the flight goes on from there.
+TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareAndResumesFromItsRecord)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_TRUE(moth->IsSplineMoving()) << "BeginGame sets the moth off";
+    EXPECT_EQ(moth->GetMoveType(), TGameItemEx::kMoveTangent);
+    EXPECT_EQ(RunLua("return GetSplineMaxTime('moth')"), "9");
+
+    // One second of game time from a fresh start.
+    EXPECT_EQ(RunLua("StartSplineMove('moth')"), "");
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_NEAR(moth->GetSplineTime(), 1.0f, 0.021f);
+    // The moth is where the path says for its time, turned by its heading.
+    const std::string here = "local t = {} GetItemSplineState('moth', " + std::to_string(moth->GetSplineTime()) +
+        ", t) return string.format('%.1f %.1f', t.x, t.y)";
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.1f %.1f", moth->GetX(), moth->GetY());
+    EXPECT_EQ(RunLua(here), expected);
+    EXPECT_NE(moth->GetSplineAngle(), 0.0f);
+    // At 1 s the first segment has been flown for 156.2 of its 312.4 path units: the point half
+    // way along it by arc length.
+    const float p[4][2] = {{-40, 180}, {40, 150}, {180, 180}, {260, 230}};
+    auto at = [&](float u, int k) {
+        const float v = 1 - u;
+        return v * v * v * p[0][k] + 3 * u * v * v * p[1][k] + 3 * u * u * v * p[2][k] + u * u * u * p[3][k];
+    };
+    float walked = 0.0f;
+    float u = 0.0f;
+    while (walked < 156.2068f && u < 1.0f) {
+        const float next = u + 0.0001f;
+        walked += std::hypot(at(next, 0) - at(u, 0), at(next, 1) - at(u, 1));
+        u = next;
+    }
+    EXPECT_EQ(RunLua("local t = {} GetItemSplineState('moth', 1, t) "
+                     "return math.abs(t.x - " + std::to_string(at(u, 0)) + ") < 2 and math.abs(t.y - " +
+                     std::to_string(at(u, 1)) + ") < 2"),
+              "true");
+
+    // The lamp's flame steps its frames on the game clock.
+    TGameItemEx* flame = AsGameItemEx(Find("wellflame"));
+    ASSERT_NE(flame, nullptr);
+    EXPECT_TRUE(flame->IsFrameMode());
+    EXPECT_TRUE(flame->IsFrameAnimationRunning());
+    EXPECT_NE(flame->GetPreviousFrame(), -1) << "a second of frames has passed";
+
+    // The moth's record mid-path, then half a second more; loaded back, the moth is where it was
+    // and flies on from there, without reading its path again.
+    TBuffer record;
+    moth->Serialize(record);
+    const float savedTime = moth->GetSplineTime();
+    const float savedX = moth->GetX();
+    for (int i = 0; i < 25; ++i)
+        Frame();
+    ASSERT_GT(moth->GetX(), savedX);
+    const int32_t reads = moth->GetSplineReads();
+    record.SetPosition(0);
+    ASSERT_TRUE(moth->Deserialize(record));
+    EXPECT_EQ(moth->GetSplineReads(), reads);
+    EXPECT_EQ(moth->GetSplineTime(), savedTime);
+    EXPECT_EQ(moth->GetX(), savedX);
+    for (int i = 0; i < 25; ++i)
+        Frame();
+    EXPECT_NEAR(moth->GetSplineTime(), savedTime + 0.5f, 0.021f);
+    EXPECT_GT(moth->GetX(), savedX);
+}
+
+TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TPhysicsField* field = AsPhysicsField(Find("wellfield"));
+    ASSERT_NE(field, nullptr);
+    b2Body* pebble = field->FindBody("pebble");
+    ASSERT_NE(pebble, nullptr);
+    TGameItem* item = AsGameItem(Find("pebble"));
+    ASSERT_NE(item, nullptr);
+    // The pebble starts above the rim as the square opens; the close-up of the well will hold
+    // it once it exists.
+    EXPECT_LT(field->GetScale() * pebble->GetPosition().y, 500.0f);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    // After 2 s of game time the pebble lies asleep in the bucket, and its item with it.
+    const TRect bucket = Find("bucket")->GetGlobalRect();
+    const auto inBucket = [&] {
+        const b2Vec2 at = field->GetScale() * pebble->GetPosition();
+        return at.x > bucket.left + 10 && at.x < bucket.right - 10 && at.y > bucket.top + 24 && at.y < bucket.bottom;
+    };
+    EXPECT_TRUE(inBucket()) << field->GetScale() * pebble->GetPosition().x << ", "
+                            << field->GetScale() * pebble->GetPosition().y;
+    EXPECT_FALSE(pebble->IsAwake());
+    const TPoint centre = item->GetGlobalCenter();
+    EXPECT_NEAR(centre.x, field->GetScale() * pebble->GetPosition().x, 1.0f);
+    EXPECT_NEAR(centre.y, field->GetScale() * pebble->GetPosition().y, 1.0f);
+
+    // Saved, knocked out of the bucket, resumed from the save: back in it, still asleep.
+    TBuffer saved;
+    field->Serialize(saved);
+    pebble->SetTransform(b2Vec2(4.7f, 4.6f), 0.0f);
+    pebble->SetAwake(true);
+    TBuffer resumed;
+    ASSERT_TRUE(resumed.Assign(saved.GetData(), saved.GetSize()));
+    ASSERT_TRUE(field->Deserialize(resumed));
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_TRUE(inBucket());
+    EXPECT_FALSE(pebble->IsAwake());
+    EXPECT_EQ(item->GetGlobalCenter(), centre);
+}
+
 } // namespace
+
+// The square is a scene window: the fireflies rise over the well from its emitter, and the well
+// close-up keeps a change made to its bucket while it is closed until it opens. The well trigger
+// opens the close-up once items take clicks; until then the step opens it through ShowWindow.
+TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TBaseDialog* village = AsBaseDialog(Find("village"));
+    ASSERT_NE(village, nullptr);
+    EXPECT_TRUE(village->IsContentLoaded());
+    EXPECT_EQ(RunLua("return GetScenesNames()"), "");
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
+
+    // The fireflies glow about the well: hiding their emitter changes what the square shows there.
+    auto* fireflies = dynamic_cast<TFxEmitter*>(Find("fireflies"));
+    ASSERT_NE(fireflies, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    ASSERT_NE(fireflies->GetEffect(), nullptr);
+    EXPECT_TRUE(fireflies->IsActive());
+    const TRect around(432, 280, 592, 440);
+    const std::vector<uint32_t> lit = Pixels(around);
+    EXPECT_EQ(RunLua("HideEmitterFx('village:fireflies')"), "");
+    Frame();
+    const std::vector<uint32_t> dark = Pixels(around);
+    ASSERT_EQ(lit.size(), dark.size());
+    int glowing = 0;
+    for (size_t i = 0; i < lit.size(); ++i)
+        glowing += lit[i] != dark[i] ? 1 : 0;
+    EXPECT_GT(glowing, 20) << "no firefly glows over the well";
+    EXPECT_EQ(RunLua("ShowEmitterFx('village:fireflies')"), "");
+
+    // The close-up is closed: its bucket's change goes to its log and answers from there.
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    EXPECT_FALSE(closeup->IsContentLoaded());
+    EXPECT_FALSE(closeup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("SetItemState('wellcloseup:wellbucket', 0x80) return IsItemState('wellcloseup:wellbucket', 0x80)"),
+              "true");
+    EXPECT_EQ(closeup->GetItemStates().size(), 1u);
+    EXPECT_EQ(Find("wellbucket"), nullptr);
+
+    // Opened, it fades in over a quarter of a second with the change applied to its bucket.
+    EXPECT_EQ(RunLua("ShowWindow('wellcloseup', true)"), "");
+    EXPECT_EQ(LuaNumber("WellCloseupShows"), 1.0);
+    EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
+    TGameItem* bucket = AsGameItem(Find("wellbucket"));
+    ASSERT_NE(bucket, nullptr);
+    EXPECT_TRUE(bucket->HasState(0x80));
+    EXPECT_TRUE(closeup->GetItemStates().empty());
+    for (int i = 0; i < 14; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
+
+    // A click beside its items closes it: the fade out ends with its hide text, the content goes.
+    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    EXPECT_EQ(LuaString("LastWindowClick"), "wellcloseup");
+    ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+    EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
+    EXPECT_FALSE(closeup->IsContentLoaded());
+    EXPECT_EQ(Find("wellbucket"), nullptr);
+}

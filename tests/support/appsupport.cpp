@@ -193,6 +193,16 @@ void TApplicationTest::PushButton(Uint8 button, bool down, int x, int y, Uint8 c
     Push(event);
 }
 
+void TApplicationTest::PushMotion(int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(GetSdlWindow(mApp->GetWindow()));
+    event.motion.x = x;
+    event.motion.y = y;
+    Push(event);
+}
+
 LRESULT TApplicationTest::Send(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return SendMessageW(mApp->GetWindow(), message, wParam, lParam);

@@ -79,6 +79,7 @@ protected:
     void PushKey(SDL_Scancode scancode, SDL_Keycode key, bool down, Uint16 mod = KMOD_NUM);
     void PushText(const char* utf8);
     void PushButton(Uint8 button, bool down, int x, int y, Uint8 clicks = 1);
+    void PushMotion(int x, int y);
 
     // Messages straight into the main window's procedure.
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -120,6 +120,15 @@ public:
     }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE t, UINT mi, UINT nv, UINT n, const void* i, D3DFORMAT f,
                                    const void* v, UINT s) override;
+    // Recorded with the number of runs and of all their triangles.
+    HRESULT WispDrawRunsUP(const void* v, UINT nv, UINT s, const WispD3D9DrawRun* runs, UINT n) override
+    {
+        UINT triangles = 0;
+        for (UINT i = 0; i < n; ++i)
+            triangles += runs[i].primitiveCount;
+        Record("WispDrawRunsUP", n, triangles);
+        return mInner->WispDrawRunsUP(v, nv, s, runs, n);
+    }
 
 private:
     void Record(const char* name, DWORD a = 0, DWORD b = 0) { mCalls.push_back({name, a, b, {}, {}}); }

@@ -148,6 +148,63 @@ TEST_F(RendererPixelTest, QuadsOfOneTextureGoOutInOneDraw)
     EXPECT_EQ(mHarness.Pixel(56, 2), kRed);
 }
 
+// Windows drawing from one texture each move the screen offset and clip to themselves; the
+// batch carries both, so they go out in one draw, each cut by its own clip rectangle even where
+// its quad crosses it.
+TEST_F(RendererPixelTest, WindowsOfOneTextureShareADrawEachInItsClip)
+{
+    struct TWindowCase {
+        TRect clip;
+        int32_t x, y; // screen offset
+        TRect quad;   // in the window's coordinates
+        uint32_t colour;
+    };
+    const TWindowCase windows[] = {
+        {TRect(2, 2, 20, 14), 2, 2, TRect(-4, -4, 30, 30), kRed},  // quad past every edge of the clip
+        {TRect(18, 10, 40, 30), 18, 10, TRect(4, 4, 10, 8), kGreen}, // inside, over the first window
+        {TRect(30, 0, 64, 6), 40, 0, TRect(-20, 2, 30, 12), kBlue},  // offset beyond the clip's left
+        {TRect(50, 40, 50, 48), 50, 40, TRect(0, 0, 8, 8), kRed},    // an empty clip
+        {TRect(44, 20, 62, 46), 44, 20, TRect(2, 2, 16, 24), 0xFFFFFF00u},
+    };
+    auto texture = std::make_shared<TTestTexture>(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu));
+    for (const bool flushEachWindow : {false, true}) {
+        SCOPED_TRACE(flushEachWindow ? "a draw per window" : "one batch");
+        BeginFrame();
+        Effect()->SetTexture(texture);
+        Effect()->SetFilter(0);
+        mHarness.Recorder()->ClearCalls();
+        std::vector<std::pair<TRect, uint32_t>> expected;
+        for (const TWindowCase& w : windows) {
+            mRenderer.PushViewport(TRect(0, 0, 64, 48));
+            mRenderer.SetScreenOffset(TVec3(static_cast<float>(w.x), static_cast<float>(w.y), 0.0f));
+            mRenderer.PushClipRect(w.clip);
+            DrawQuad(static_cast<float>(w.quad.left), static_cast<float>(w.quad.top),
+                     static_cast<float>(w.quad.right), static_cast<float>(w.quad.bottom), w.colour);
+            if (flushEachWindow)
+                mRenderer.Flush();
+            mRenderer.PopViewport();
+            mRenderer.SetScreenOffset(TVec3());
+            mRenderer.PopClipRect();
+            const TRect onScreen(w.quad.left + w.x, w.quad.top + w.y, w.quad.right + w.x, w.quad.bottom + w.y);
+            expected.emplace_back(onScreen.Intersect(w.clip), w.colour);
+        }
+        if (!flushEachWindow) {
+            EXPECT_EQ(mHarness.Recorder()->Count("DrawPrimitiveUP"), 0);
+            EXPECT_EQ(mHarness.Recorder()->Count("WispDrawRunsUP"), 0);
+        }
+        EndFrame();
+        if (!flushEachWindow) {
+            const auto draws = mHarness.Recorder()->Of("WispDrawRunsUP");
+            ASSERT_EQ(draws.size(), 1u);
+            EXPECT_EQ(draws[0].mA, 5u);
+            EXPECT_EQ(draws[0].mB, 10u);
+            EXPECT_EQ(mHarness.Recorder()->Count("DrawPrimitiveUP"), 0);
+        }
+        ExpectRects(expected);
+        Effect()->SetTexture(nullptr);
+    }
+}
+
 TEST_F(RendererPixelTest, AtlasEntriesOfOnePageShareABatchAndMapIntoThePage)
 {
     // A 2 x 1 page: red on the left, green on the right.

@@ -11,6 +11,8 @@ function BeginGame()
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
     GameTask_Add("cellar", "task_cellar")
+    -- The moth sets off over the square with the chapter.
+    StartSplineMove("moth")
     DebugOut("Lantern Night begins")
     -- The developer tools exist only in cheat mode (./run.sh --developer).
     if GetConfig("cheatmode") == "1" then
@@ -102,6 +104,66 @@ function EnterScene(scene)
     SoundsMorph(scene, 1.5, 1.5)
 end
 
+-- The inventory road (the bar, the takes and the uses).
+ReadFile("scripts/levels/lanternnight/inventory.lua")
+ReadFile("scripts/levels/lanternnight/wellfield.lua")
+
+-- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
+-- cellar door leads down once it is open.
+ScenesHierarchy = {
+    village = { { "cellardoor", "village", "cellar", 0 } },
+}
+
+-- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
+function Common_WindowClick(name)
+    LastWindowClick = name
+    if name == "wellcloseup" then
+        ShowWindow("wellcloseup", false)
+    end
+end
+
+-- The square's items, built when the square scene is shown. States: 1 available, 0x100 a
+-- trigger, 0x800 disabled (hidden). The fireflies rise over the well.
+local kSquareItems = [[
+    GameItem {
+        name = "oilcan"; x = 170; y = 616; w = 64; h = 64; image = "images/chapter/items/oilcan";
+        state = 1;
+    },
+    GameItem {
+        name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
+        traceImage = "images/chapter/items/lantern_trace"; state = 1;
+    },
+    GameItem {
+        name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
+        state = 0x800;
+    },
+    GameItem {
+        name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
+        state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1"; Tip = "tip_cellardoor";
+    },
+    GameItem {
+        name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
+        state = 1;
+    },
+    GameItem {
+        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = 1;
+        -- The bucket swings on its rope: two frames at a time blended over 0.6 s each.
+        animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
+    },
+    GameItem {
+        name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x100;
+        OnClick = "ShowWindow('wellcloseup', true)";
+    },
+    FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
+]]
+
+-- The well close-up: the bucket on its rope, faded in and out over a quarter of a second.
+local kWellCloseupItems = [[
+    GameItem {
+        name = "wellbucket"; x = 448; y = 300; w = 128; h = 128; image = "images/chapter/items/bucket";
+        state = 1;
+    },
+]]
 
 MakeDialog {
     GameWindow {
@@ -111,6 +173,16 @@ MakeDialog {
         Sky {
             name = "sky"; image = "images/chapter/clouds"; x = 0; y = 0; speed = 0.01;
             horzVCount = 65; vertVCount = 13; holes = { { x = 51; y = 7; r = 6 } };
+        },
+        -- The square as a scene window, over the sky and behind everything else.
+        ImageWindow {
+            name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquareItems;
+        },
+        ImageWindow {
+            name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.25;
+            childrenItems = kWellCloseupItems;
+            OnShow = "WellCloseupShows = (WellCloseupShows or 0) + 1";
+            OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
         },
         -- The water in the well's mouth ripples, and rings where the player clicks it.
         Water {
@@ -127,34 +199,16 @@ MakeDialog {
             name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
         },
-        -- The square's items. States: 1 available, 0x100 a trigger, 0x800 disabled (hidden).
-        GameItem {
-            name = "oilcan"; x = 170; y = 616; w = 64; h = 64; image = "images/chapter/items/oilcan";
-            state = 1;
-        },
-        GameItem {
-            name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
-            state = 1;
-        },
-        GameItem {
-            name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
-            state = 0x800;
-        },
-        GameItem {
-            name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
-            state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1";
-        },
-        GameItem {
-            name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
-            state = 1;
-        },
-        GameItem {
-            name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket";
-            state = 1;
-        },
+        -- The moth flies its path turning with its heading; the lamp under the well's roof burns
+        -- with frames that blend into each other.
+        GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
+        GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
+        ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
+        -- The well's pebble, which tumbles into the bucket as the square opens.
+        WellField(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
@@ -165,4 +219,5 @@ MakeDialog {
     },
 }
 
+ShowWindow("village", true)
 EnterScene("square")

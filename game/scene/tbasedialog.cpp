@@ -1,0 +1,547 @@
+// The dialog and scene window base: content on demand, fades with hooks, clicks, skip and GameInfo
+// buttons, and the item-state log of closed scenes.
+#include "game/scene/tbasedialog.h"
+
+#include <algorithm>
+#include <new>
+
+#include <lua.hpp>
+
+#include "core/foundation/tlog.h"
+#include "core/foundation/tpath.h"
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowspider.h"
+#include "core/gui/twindowstyle.h"
+#include "core/script/luaquote.h"
+#include "core/script/tluafunction.h"
+#include "game/core/tbuffer.h"
+#include "game/core/tgame.h"
+#include "game/minigames/tscene3d.h"
+#include "game/scene/tgameitem.h"
+#include "game/ui/gameuiservices.h"
+#include "game/ui/tfxemitter.h"
+#include "game/ui/tfxsprite.h"
+#include "game/ui/tprogress.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr int32_t kDialogAnimationMs = 20;
+constexpr const char* kImageExtensions[] = {".jpg", ".png", ".pvr"};
+
+TWindow* FindOnScreen(const TString& name)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    return screen != nullptr ? screen->FindByName(name) : nullptr;
+}
+
+TScript* DialogScript()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
+void ShowButton(TWindow* window, bool show)
+{
+    if (window != nullptr)
+        window->ModifyFlags(TBaseDialog::kButtonVisible, show);
+}
+
+void SetSkipProgress(TWindow* bar, float progress)
+{
+    if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
+        static_cast<TProgress*>(bar)->SetProgress(progress);
+}
+
+// Items load their images and the walk goes on into them; other windows are not entered.
+class TLoadChildImagesSpider : public TWindowSpider {
+public:
+    bool Visit(TWindow* child) override
+    {
+        if (TGameItem* item = AsGameItem(child)) {
+            item->LoadImage();
+            item->WalkChildren(*this);
+        }
+        return true;
+    }
+};
+
+// Depth first: a child's own children go before the child leaves its parent.
+class TDestroyWindowSpider : public TWindowSpider {
+public:
+    explicit TDestroyWindowSpider(TWindowManager* manager) : mManager(manager) { }
+    bool Visit(TWindow* child) override
+    {
+        child->WalkChildren(*this);
+        if (TWindow* parent = child->GetParent())
+            parent->RemoveChild(child);
+        if (mManager != nullptr)
+            mManager->SafeDestroyWindow(child);
+        else
+            delete child;
+        return true;
+    }
+
+private:
+    TWindowManager* mManager;
+};
+
+// Lua: LoadSceneImages (window name). Raises nothing: a wrong argument finds no window.
+int LuaLoadSceneImages(lua_State* L)
+{
+    const char* name = lua_tostring(L, 1);
+    if (name == nullptr)
+        return 0;
+    if (TWindow* window = FindOnScreen(TString(name))) {
+        TLoadChildImagesSpider spider;
+        window->WalkChildren(spider);
+    }
+    return 0;
+}
+
+} // namespace
+
+TBaseDialog::TBaseDialog() = default;
+
+TBaseDialog::~TBaseDialog() = default;
+
+TWindow* TBaseDialog::Create()
+{
+    return new (std::nothrow) TBaseDialog();
+}
+
+ClassId TBaseDialog::GetClassId()
+{
+    return MakeClassId(&TBaseDialog::Create);
+}
+
+bool TBaseDialog::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
+}
+
+void TBaseDialog::PostChildrenInit(TWindowStyle& style)
+{
+    TWindowRGBA::PostChildrenInit(style);
+    RegisterLoadSceneImages(DialogScript());
+    mImage = style.GetString("image", "");
+    const int32_t width = style.GetInt("w", 1);
+    const int32_t height = style.GetInt("h", 1);
+    mChildrenDescription = style.GetString("childrenItems", "");
+    mContentLoaded = false;
+    // Raw pixels: the placement constants are not interpreted for dialogs.
+    SetSize(width, height);
+    mLocateText = style.GetString("OnLocate", "");
+    mShowTime = static_cast<float>(style.GetNumber("showTime", 0.25));
+    mSkipText = style.GetString("OnSkipGame", "");
+    mDoneText = style.GetString("OnDoneGame", "");
+    mLoadedHook = style.GetFunction("OnLoaded");
+    mShowText = style.GetString("OnShow", "");
+    mHideText = style.GetString("OnHide", "");
+    if (!style.GetBool("show", false) && !style.GetBool("enabled", false))
+        ModifyFlags(kFlagVisible, false);
+    ResetButtons();
+    StartAnimation(kDialogAnimationMs);
+}
+
+void TBaseDialog::LoadImages()
+{
+    if (mChildrenDescription.IsEmpty() || mContentLoaded)
+        return;
+    TString extra;
+    for (const char* extension : kImageExtensions) {
+        if (FileExists(mImage + extension)) {
+            extra = TString(", image = ") + QuoteForLua(mImage).c_str();
+            break;
+        }
+    }
+    const TString text = TString::Format(
+        "MakeDialog{ GameItem{ name='background_fake', x=0, y=0, w=%d, h=%d%s, serializable=false}, %s}",
+        GetWidth(), GetHeight(), extra, mChildrenDescription);
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->RunScriptWithParent(this, text);
+    mContentLoaded = true;
+    ResetButtons();
+    Enum3DScenesSpider scenes;
+    WalkChildren(scenes);
+    for (int32_t i = 0; i < scenes.GetCount(); ++i)
+        scenes.Get(i)->RefreshObjects();
+}
+
+void TBaseDialog::UnloadImages()
+{
+    DestroyChildren();
+    mContentLoaded = false;
+}
+
+void TBaseDialog::DestroyChildren()
+{
+    TDestroyWindowSpider spider(TWindowManager::Instance());
+    WalkChildren(spider);
+}
+
+void TBaseDialog::RunOnLoaded()
+{
+    if (mLoadedHook != nullptr)
+        mLoadedHook->Call(0, 0);
+}
+
+void TBaseDialog::RunOnShow()
+{
+    RunText(mShowText);
+}
+
+void TBaseDialog::RunOnHide()
+{
+    RunText(mHideText);
+}
+
+void TBaseDialog::RunText(const TString& text)
+{
+    if (text.IsEmpty())
+        return;
+    if (TScript* script = DialogScript())
+        script->DoLuaString(text);
+}
+
+void TBaseDialog::ShowDialog(bool show)
+{
+    const TGame* game = GetGame();
+    if (game != nullptr && game->IsSerializing()) {
+        StopFade();
+        const bool visible = HasFlags(kFlagVisible);
+        if (show && !visible) {
+            ModifyFlags(kFlagVisible, true);
+            SetAlpha(1.0f);
+            RunOnShow();
+        } else if (!show && visible) {
+            RunOnHide();
+            SetAlpha(0.0f);
+            ModifyFlags(kFlagVisible, false);
+        }
+        return;
+    }
+    if (GetFade() == nullptr)
+        SetAlpha(show ? 0.0f : 1.0f);
+    FadeTo(show ? 1.0f : 0.0f, mShowTime);
+}
+
+void TBaseDialog::FadeTo(float alpha, float seconds)
+{
+    if (seconds == 0.0f) {
+        StopFade();
+        const bool visible = HasFlags(kFlagVisible);
+        if (alpha > 0.0f && !visible) {
+            ModifyFlags(kFlagVisible, true);
+            RunOnShow();
+        } else if (alpha <= 0.0f && visible) {
+            RunOnHide();
+            ModifyFlags(kFlagVisible, false);
+        }
+        SetAlpha(alpha);
+        return;
+    }
+    const bool becomesVisible = alpha > 0.0f && !HasFlags(kFlagVisible);
+    TWindowRGBA::FadeTo(alpha, seconds);
+    if (becomesVisible)
+        RunOnShow();
+}
+
+void TBaseDialog::OnFadeFinished()
+{
+    if (GetAlpha() == 0.0f)
+        RunOnHide();
+}
+
+bool TBaseDialog::Animate()
+{
+    TWindowRGBA::Animate();
+    StepSkipTimer();
+    return true;
+}
+
+void TBaseDialog::StepSkipTimer()
+{
+    TGame* game = GetGame();
+    if (game == nullptr || GetAlpha() <= 0.0f || !IsActive() || !mContentLoaded)
+        return;
+    if (!mSkipTimerStarted) {
+        SetupSkipButtons();
+        if (mSkipButton != nullptr)
+            mSkipButton->ModifyFlags(kFlagEnabled, false);
+        mSkipTimer = 0.0f;
+        mSkipTimerStarted = true;
+        TScript* script = DialogScript();
+        mSkipTime = script != nullptr ? static_cast<float>(script->GetGlobalNumber("skipTime")) : 0.0f;
+    }
+    SetupSkipButtons();
+    if (!mSkipHeldByScript && mSkipDisabledButton != nullptr && mSkipDisabledButton->IsActive())
+        mSkipTimer += game->GetFrameDelta();
+    const float progress = mSkipTime > 0.0f ? std::min(mSkipTimer / mSkipTime, 1.0f) : 1.0f;
+    if (mSkipButton != nullptr) {
+        if (progress >= 1.0f && !mSkipHeldByScript) {
+            if (!mSkipButton->IsActive()) {
+                ShowButton(mSkipDisabledButton, false);
+                ShowButton(mSkipButton, true);
+            }
+        } else if (mSkipButton->IsActive()) {
+            ShowButton(mSkipDisabledButton, true);
+            ShowButton(mSkipButton, false);
+        }
+    }
+    SetSkipProgress(mSkipProgress, progress);
+}
+
+bool TBaseDialog::OnMouseDown(const TPoint& point)
+{
+    if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() != nullptr) {
+        if (game->TryDropOnOverlappedItem())
+            return true;
+        game->ReturnCapturedItem();
+    }
+    RunText("if GameInfo then GameInfo.gameItemPostClick() end");
+    RunText(mLocateText);
+    RunText(TString("Common_WindowClick(") + QuoteForLua(GetName()).c_str() + ")");
+    RunText("if GameInfo then GameInfo.gameItemPreClick() end");
+    // A press on an empty part of a scene is one the game did not use: it counts towards the
+    // click-flood lock as a press on the game window itself does.
+    TGame* game = GetGame();
+    TWindowManager* manager = TWindowManager::Instance();
+    if (game != nullptr && manager != nullptr && manager->GetScreen() != nullptr) {
+        TPoint onGame = point;
+        LocalToScreen(onGame);
+        game->ScreenToLocal(onGame);
+        RegisterLockScreenClick(manager->GetScreen()->FindByName("LockScreen"), onGame);
+    }
+    return true;
+}
+
+void TBaseDialog::SetupSkipButtons()
+{
+    const TString name = GetName();
+    mSkipProgress = FindOnScreen("skip_prog_" + name);
+    mSkipButton = FindOnScreen("skip_" + name);
+    mSkipDisabledButton = FindOnScreen("skip_dis_" + name);
+}
+
+void TBaseDialog::SetupGameInfoButtons()
+{
+    const TString name = GetName();
+    mGameInfoButton = FindOnScreen("GameInfo_" + name);
+    mGameInfoDisabledButton = FindOnScreen("GameInfo_dis_" + name);
+}
+
+void TBaseDialog::ShowSkipButtons()
+{
+    SetupSkipButtons();
+    ShowButton(mSkipProgress, true);
+    ShowButton(mSkipButton, true);
+    ShowButton(mSkipDisabledButton, true);
+}
+
+void TBaseDialog::HideSkipButtons()
+{
+    SetupSkipButtons();
+    ShowButton(mSkipProgress, false);
+    ShowButton(mSkipButton, false);
+    ShowButton(mSkipDisabledButton, false);
+}
+
+void TBaseDialog::EnableSkipButton(bool on)
+{
+    SetupSkipButtons();
+    if (mSkipButton != nullptr)
+        mSkipButton->ModifyFlags(kFlagEnabled, on);
+}
+
+void TBaseDialog::ShowGameInfoButtons()
+{
+    SetupGameInfoButtons();
+    ShowButton(mGameInfoButton, true);
+    ShowButton(mGameInfoDisabledButton, true);
+}
+
+void TBaseDialog::HideGameInfoButtons()
+{
+    SetupGameInfoButtons();
+    ShowButton(mGameInfoButton, false);
+    ShowButton(mGameInfoDisabledButton, false);
+}
+
+void TBaseDialog::EnableGameInfoButton(bool on)
+{
+    SetupGameInfoButtons();
+    if (mGameInfoButton != nullptr)
+        mGameInfoButton->ModifyFlags(kFlagEnabled, on);
+}
+
+void TBaseDialog::ResetButtons()
+{
+    EnableSkipButton(false);
+    EnableGameInfoButton(false);
+    HideSkipButtons();
+    HideGameInfoButtons();
+}
+
+bool TBaseDialog::RecordItemState(const TString& name, int32_t kind, int32_t bits, bool set)
+{
+    if (mChildrenDescription.IsEmpty() || mContentLoaded)
+        return false;
+    TItemStateRecord record;
+    record.mName = name;
+    record.mKind = kind;
+    record.mSetMask = set ? bits : 0;
+    record.mClearMask = set ? 0 : bits;
+    record.mSet = set;
+    mItemStates.push_back(std::move(record));
+    return true;
+}
+
+bool TBaseDialog::QueryItemState(const TString& name, int32_t kind, int32_t bits, bool set) const
+{
+    if (kind == TItemStateRecord::kState) {
+        // Each queried bit is decided by the newest record that touches it.
+        uint32_t undecided = static_cast<uint32_t>(bits);
+        for (auto it = mItemStates.rbegin(); it != mItemStates.rend() && undecided != 0; ++it) {
+            if (it->mKind != kind || it->mName != name)
+                continue;
+            const uint32_t touched = undecided & static_cast<uint32_t>(it->mSetMask | it->mClearMask);
+            if (touched != 0 && it->mSet == set)
+                return true;
+            undecided &= ~touched;
+        }
+        return false;
+    }
+    for (auto it = mItemStates.rbegin(); it != mItemStates.rend(); ++it) {
+        if (it->mKind != kind || it->mName != name)
+            continue;
+        return it->mSet == set && bits == (it->mSet ? it->mSetMask : it->mClearMask);
+    }
+    return false;
+}
+
+void TBaseDialog::ApplyItemStates()
+{
+    for (const TItemStateRecord& record : mItemStates) {
+        TWindow* window = FindByName(record.mName);
+        if (window == nullptr)
+            continue;
+        TFxEmitter* emitter = AsFxEmitter(window);
+        switch (record.mKind) {
+        case TItemStateRecord::kState:
+            if (TGameItem* item = AsGameItem(window)) {
+                if (record.mSetMask != 0)
+                    item->SetState(static_cast<uint32_t>(record.mSetMask), 1);
+                if (record.mClearMask != 0)
+                    item->SetState(static_cast<uint32_t>(record.mClearMask), 0);
+            }
+            break;
+        case TItemStateRecord::kShown:
+            if (emitter != nullptr) {
+                emitter->LoadEffect();
+                if (emitter->GetEffect() != nullptr)
+                    emitter->GetEffect()->SetActive(record.mSet);
+            } else {
+                window->ModifyFlags(kFlagVisible, record.mSet);
+            }
+            break;
+        case TItemStateRecord::kAppear:
+            if (emitter != nullptr) {
+                emitter->ModifyFlags(kFlagVisible, record.mSet);
+                emitter->SetShown(record.mSet);
+            } else if (TWindowRGBA* rgba = AsWindowRGBA(window)) {
+                rgba->FadeTo(record.mSet ? 1.0f : 0.0f, 0.0f);
+            } else {
+                window->ModifyFlags(kFlagVisible, record.mSet);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    mItemStates.clear();
+}
+
+void TBaseDialog::SerializeItemStates(TBuffer& buffer) const
+{
+    buffer.WriteInt(static_cast<int32_t>(mItemStates.size()));
+    for (const TItemStateRecord& record : mItemStates) {
+        buffer.WriteString(record.mName);
+        buffer.WriteInt(record.mKind);
+        buffer.WriteInt(record.mSetMask);
+        buffer.WriteInt(record.mClearMask);
+        buffer.WriteBool(record.mSet);
+    }
+}
+
+bool TBaseDialog::DeserializeItemStates(TBuffer& buffer)
+{
+    mItemStates.clear();
+    const int32_t count = buffer.ReadInt();
+    // A record takes at least 17 bytes: a count larger than the bytes left is damaged.
+    constexpr int32_t kMinRecordBytes = 17;
+    if (count < 0 || count > buffer.GetBytesLeft() / kMinRecordBytes)
+        buffer.MarkError();
+    std::vector<TItemStateRecord> records;
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TItemStateRecord record;
+        buffer.ReadString(record.mName);
+        record.mKind = buffer.ReadInt();
+        record.mSetMask = buffer.ReadInt();
+        record.mClearMask = buffer.ReadInt();
+        record.mSet = buffer.ReadBool();
+        records.push_back(std::move(record));
+    }
+    if (buffer.HasError()) {
+        LogLine(TString::Format("[TBaseDialog::DeserializeItemStates] The item-state log of %s is short or damaged.",
+                                GetName()));
+        return false;
+    }
+    mItemStates = std::move(records);
+    return true;
+}
+
+void TBaseDialog::Serialize(TBuffer& buffer)
+{
+    if (!IsSerializable())
+        return;
+    TWindowRGBA::Serialize(buffer);
+    buffer.WriteBool(mSkipHeldByScript);
+    buffer.WriteFloat(mSkipTimer);
+}
+
+bool TBaseDialog::Deserialize(TBuffer& buffer)
+{
+    if (!IsSerializable())
+        return true;
+    if (!TWindowRGBA::Deserialize(buffer))
+        return false;
+    const bool held = buffer.ReadBool();
+    const float timer = buffer.ReadFloat();
+    if (buffer.HasError()) {
+        LogLine(TString::Format("[TBaseDialog::Deserialize] The record of %s is short.", GetName()));
+        return false;
+    }
+    mSkipHeldByScript = held;
+    mSkipTimer = timer;
+    return true;
+}
+
+TBaseDialog* AsBaseDialog(TWindow* window)
+{
+    return window != nullptr && window->IsKindOf(TBaseDialog::GetClassId()) ? static_cast<TBaseDialog*>(window)
+                                                                             : nullptr;
+}
+
+void RegisterLoadSceneImages(TScript* script)
+{
+    if (script == nullptr)
+        return;
+    lua_State* L = script->GetOwnLuaState();
+    lua_pushcfunction(L, &LuaLoadSceneImages);
+    lua_setglobal(L, "LoadSceneImages");
+}

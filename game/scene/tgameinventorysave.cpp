@@ -1,0 +1,131 @@
+// The inventory's record in the common save: the items text that rebuilds the slot items, then
+// each entry's name and carried offsets. The text is read by the strict reader and the items are
+// made from its values, each quoted again, so a save can never run code.
+#include <string>
+#include <vector>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/luaquote.h"
+#include "game/core/tbuffer.h"
+#include "game/scene/inventoryrecord.h"
+#include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
+
+using namespace LF50;
+
+namespace {
+
+std::string ToStd(const TString& text)
+{
+    return std::string(text.View());
+}
+
+std::string Quoted(const std::string& text)
+{
+    return QuoteForLua(TString(text.data(), text.size()));
+}
+
+// The MakeDialog text of the read items: the values, each a literal again.
+std::string DescribeSavedItems(const std::vector<TSavedItem>& items)
+{
+    std::string text = "MakeDialog { ";
+    for (const TSavedItem& item : items) {
+        text += "GameItem {name=" + Quoted(item.mName) + ", x=" + std::to_string(item.mX) +
+            ", y=" + std::to_string(item.mY) + ", w=" + std::to_string(item.mWidth) +
+            ", h=" + std::to_string(item.mHeight) + ", image=" + Quoted(item.mImage) +
+            ", animation=" + Quoted(item.mAnimation) + (item.mStart ? ", start=true" : ", start=false") +
+            ", OnBeginDrag=" + Quoted(item.mOnBeginDrag) + ", OnEndDrag=" + Quoted(item.mOnEndDrag) + "}, ";
+    }
+    return text + "} ";
+}
+
+void ClimbToGameField(TGameItem* item)
+{
+    while (item->GetParent() != nullptr && item->GetParent()->GetName() != "GameField" &&
+           item->GetParent()->GetParent() != nullptr)
+        item->MoveToParentLevel();
+}
+
+} // namespace
+
+void TGameInventory::SaveItems(TBuffer& buffer)
+{
+    std::string text;
+    for (int32_t i = 0; i < mCount; ++i) {
+        TGameItem* item = mSlots[i].mItem;
+        if (item == nullptr)
+            continue;
+        if (mSlots[i].mCarried || item->GetParent() == this)
+            item->ReparentKeepPosition(this);
+        else
+            item->MoveIntoInventorySlot();
+        TSavedItem saved;
+        saved.mName = ToStd(item->GetName());
+        saved.mX = item->GetRect().left;
+        saved.mY = item->GetRect().top;
+        saved.mWidth = item->GetInventoryWidth();
+        saved.mHeight = item->GetInventoryHeight();
+        saved.mImage = ToStd(item->GetImagePath());
+        saved.mAnimation = ToStd(item->GetAnimationName());
+        saved.mOnBeginDrag = ToStd(item->GetOnBeginDrag());
+        saved.mOnEndDrag = ToStd(item->GetOnEndDrag());
+        AppendSavedItem(text, saved);
+    }
+    buffer.WriteString(TString(text.data(), text.size()));
+    buffer.WriteInt(mCount);
+    for (int32_t i = 0; i < mCount; ++i) {
+        const TSlot& slot = mSlots[i];
+        buffer.WriteString(slot.mItem != nullptr ? slot.mItem->GetName() : TString());
+        buffer.WriteBool(slot.mCarried);
+        if (slot.mCarried) {
+            buffer.WriteInt(slot.mSavedOffsetX);
+            buffer.WriteInt(slot.mSavedOffsetY);
+        }
+    }
+}
+
+bool TGameInventory::LoadItems(TBuffer& buffer)
+{
+    std::vector<TSavedItem> items;
+    std::vector<TSavedEntry> entries;
+    bool dropped = false;
+    // The whole record is read before anything is made: a damaged one changes nothing.
+    if (!ReadInventoryRecord(buffer, items, entries, dropped)) {
+        LogLine("[TGameInventory::LoadItems] The inventory record is short or its items text is not in the "
+                "items form.");
+        return false;
+    }
+    if (dropped)
+        LogLine("[TGameInventory::LoadItems] Entries past the last slot are dropped.");
+    if (!items.empty()) {
+        if (TWindowManager* manager = TWindowManager::Instance()) {
+            const std::string dialog = DescribeSavedItems(items);
+            manager->RunScriptWithParent(this, TString(dialog.data(), dialog.size()));
+        }
+    }
+    for (const TSavedEntry& entry : entries) {
+        const TString name(entry.mName.data(), entry.mName.size());
+        TGameItem* item = AsGameItem(FindByName(name));
+        if (item == nullptr) {
+            LogLine(TString::Format("[TGameInventory::LoadItems] No window %s: its entry is skipped.", name));
+            continue;
+        }
+        item->LoadImage();
+        if (!AddItem(item))
+            continue;
+        if (entry.mCarried) {
+            mSlots[mCount - 1] = TSlot{item, true, entry.mOffsetX, entry.mOffsetY};
+            item->ModifyFlags(kFlagVisible, false);
+            item->SetDepth(kDepthFront);
+            ClimbToGameField(item);
+        } else {
+            item->SetAlpha(1.0f);
+        }
+    }
+    ClearItemFlights();
+    Relayout();
+    LayoutItems();
+    UpdateScrollButtons();
+    return true;
+}

@@ -1,0 +1,234 @@
+// The scene item's drawing: its image with rotation, skew, zoom, flips and map scrolling, the
+// HUD image blended over it, the swap cross-fade, the collected-count text, the developer
+// outlines and the sparkle effects.
+#include <cstdint>
+
+#include <lua.hpp>
+
+#include "core/foundation/telapsedtime.h"
+#include "core/foundation/tlog.h"
+#include "core/render/tanimatedsprite.h"
+#include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
+#include "core/render/twindowtransform.h"
+#include "core/script/tscript.h"
+#include "game/core/notbuilt.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
+#include "game/ui/draw2d.h"
+#include "game/ui/tfxsprite.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr float kNudgedAlpha = 0.7f;
+constexpr const char* kItemSparkleScript = "fx/sparkling.lua";
+
+// How the inventory shows the collected count of its countable items.
+struct TCountTextLook {
+    int32_t mSize = 16;
+    TColor mColor{0.0f, 0.0f, 0.0f, 0.0f};
+    TPoint mOffset;
+};
+
+// The current inventory's count text style and offset; false when it keeps none.
+bool ItemCountTextLook(const TGameInventory* inventory, TCountTextLook& /*look*/)
+{
+    if (inventory == nullptr)
+        return false;
+    LogNotBuiltOnce("TGameInventory::GetCountTextStyle", "no count text style");
+    return false;
+}
+
+// Whether the window script's global is a number equal to 0.
+bool ItemScriptGlobalIsZero(const char* name)
+{
+    const TGame* game = GetGame();
+    TScript* script = game != nullptr ? game->GetScript() : nullptr;
+    if (script == nullptr)
+        return false;
+    lua_State* L = script->GetOwnLuaState();
+    lua_getglobal(L, name);
+    const bool zero = lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) == 0.0;
+    lua_pop(L, 1);
+    return zero;
+}
+
+// The record's picture settings back at their defaults, the wrapping as it was before.
+void ResetItemDrawState(TDraw2DState& state, int32_t addressMode)
+{
+    state.mBlendMode = 0;
+    state.mTextureOffset = TVec2(0.0f, 0.0f);
+    state.mTextureScale = TVec2(1.0f, 1.0f);
+    state.mTextureScaling = false;
+    state.mAddressMode = addressMode;
+    state.mViewportRelative = true;
+    state.mScale = 1.0f;
+    state.mFlipHorizontal = false;
+    state.mFlipVertical = false;
+    state.mRotation = 0.0f;
+    state.mPivotOffset = TVec2(0.0f, 0.0f);
+}
+
+// Viewport and clip on the whole screen, as the HUD image and the count text want them.
+void ItemResetToScreen()
+{
+    TRenderer* renderer = TRenderer::Instance();
+    const TRect screen(0, 0, 1024, 768);
+    renderer->SetViewport(screen);
+    renderer->SetClipRect(screen);
+}
+
+} // namespace
+
+void TGameItem::Draw()
+{
+    LoadImage();
+    TGame* game = Game();
+    float alpha = GetFinalAlpha();
+    if (gDeveloperNudge && game != nullptr && game->GetCapturedItem() == this)
+        alpha *= kNudgedAlpha;
+    if ((mState & itHidden) == 0 && alpha > 0.0f && mSprite && mMorphMode != 2) {
+        DrawAnimation(alpha);
+    } else if ((mState & itHidden) == 0 && alpha > 0.0f && mImageTexture) {
+        TRenderer* renderer = TRenderer::Instance();
+        const TRect savedClip = renderer->GetClipRect();
+        TDraw2DState& state = GetDraw2DState();
+        const int32_t addressMode = state.mAddressMode;
+        const bool clip = ShouldClip();
+        const TRect rect = GetGlobalRect();
+        state.mPivotOffset = mOrigin;
+        state.mScale = mZoom;
+        state.mFlipHorizontal = mHFlip;
+        state.mFlipVertical = mVFlip;
+        state.mViewportRelative = clip;
+        state.mBlendMode = mBlend;
+        state.mTextureOffset = mMapOffset;
+        if (mMapOffset.x != 0.0f || mMapOffset.y != 0.0f)
+            state.mAddressMode = 1;
+        // Without stretching the texture keeps its own pixel size on the item.
+        state.mTextureScaling = !mMappingStretch && rect.GetWidth() > 0 && rect.GetHeight() > 0;
+        if (state.mTextureScaling)
+            state.mTextureScale =
+                TVec2(static_cast<float>(mImageTexture->GetWidth()) / static_cast<float>(rect.GetWidth()),
+                      static_cast<float>(mImageTexture->GetHeight()) / static_cast<float>(rect.GetHeight()));
+        if (clip && mClipByParent != 0 && GetParent() != nullptr)
+            renderer->SetClipRect(GetParent()->GetScreenRect());
+        const TColor color = GetColor();
+        if (!mSwapTexture) {
+            if (mHudImageFactor < 1.0f)
+                DrawImageLayer(rect, mImageTexture,
+                               TColor(color.r, color.g, color.b, alpha * (1.0f - mHudImageFactor)));
+            if (mHudImageFactor != 0.0f && mHudTexture) {
+                int32_t left = rect.left + (rect.GetWidth() - mHudImageWidth) / 2;
+                int32_t top = rect.top + (rect.GetHeight() - mHudImageHeight) / 2;
+                left = left < 0 ? 0 : left;
+                top = top < 0 ? 0 : top;
+                ItemResetToScreen();
+                state.mViewportRelative = false;
+                state.mRotation = 0.0f;
+                DrawImageRotated2D(TRect(left, top, left + mHudImageWidth, top + mHudImageHeight), mHudTexture,
+                                   TColor(color.r, color.g, color.b, alpha * mHudImageFactor));
+            }
+        } else {
+            DrawImageLayer(rect, mImageTexture, TColor(color.r, color.g, color.b, alpha * (1.0f - mSwapBlend)));
+            DrawImageLayer(rect, mSwapTexture, TColor(color.r, color.g, color.b, alpha * mSwapBlend));
+        }
+        ResetItemDrawState(state, addressMode);
+        renderer->SetClipRect(savedClip);
+    }
+    if ((mState & itHidden) == 0 && alpha > 0.0f)
+        DrawCountText();
+    if (gDeveloperNudge) {
+        const bool trigger = (mState & itTrigger) != 0;
+        DrawImageOutline2D(trigger ? TColor(1.0f, 0.0f, 0.0f, 1.0f) : TColor(0.0f, 1.0f, 0.0f, 1.0f), GetGlobalRect());
+        DrawShapes();
+    }
+    UpdateSparkles();
+    DrawSparkles();
+}
+
+void TGameItem::DrawImageLayer(const TRect& rect, const std::shared_ptr<TTexture>& texture, const TColor& color)
+{
+    TDraw2DState& state = GetDraw2DState();
+    // Each draw consumes rotation and scale, and the transformed one moves the pivot offset.
+    state.mRotation = mAngle;
+    state.mScale = mZoom;
+    state.mPivotOffset = mOrigin;
+    if (mSkew.x == 0.0f && mSkew.y == 0.0f && mZoomX == 1.0f && mZoomY == 1.0f)
+        DrawImageRotated2D(rect, texture, color);
+    else
+        DrawImageTransformed2D(rect, texture, color, mZoomX, mZoomY, mSkew.x, mSkew.y);
+}
+
+bool TGameItem::ShouldDrawCountText() const
+{
+    return IsCountable() && (mState & itUsable) != 0 && (mState & (itAvailable | itMerged)) == 0;
+}
+
+void TGameItem::DrawCountText()
+{
+    if (!ShouldDrawCountText())
+        return;
+    TCountTextLook look;
+    if (!ItemCountTextLook(TGameInventory::GetInstance(), look))
+        return;
+    const TRect rect = GetGlobalRect();
+    int32_t x = rect.left + look.mOffset.x;
+    int32_t y = rect.top + look.mOffset.y;
+    x = x < 0 ? 0 : x;
+    y = y < 0 ? 0 : y;
+    ItemResetToScreen();
+    DrawText2D(x, y, TString::Format("%d/%d", mCount, mMaxCount), look.mSize, PackColor(look.mColor));
+}
+
+TFxSprite* TGameItem::CreateSparkles()
+{
+    if (!mSparkleEffect) {
+        mSparkleEffect = TFxSprite::Create(1, kItemSparkleScript);
+        if (!mSparkleEffect)
+            return nullptr;
+        mSparkleEffect->SetPosition(TVec2(-1000.0f, -1000.0f));
+        mSparkleEffect->SetActive(true);
+    }
+    return mSparkleEffect.get();
+}
+
+void TGameItem::EnableSparkles(bool on)
+{
+    if (TFxSprite* effect = CreateSparkles())
+        effect->SetActive(on);
+}
+
+void TGameItem::UpdateSparkles()
+{
+    if (!mSparkleRequest)
+        return;
+    if (ItemScriptGlobalIsZero("areSparklesNeeded")) {
+        mSparkleRequest = false;
+        return;
+    }
+    mSparkleRequest = false;
+    mSparkleStartMs = static_cast<uint32_t>(GetElapsedTime());
+    // The effect that every item shares belongs to the game's sparkle timer.
+    LogNotBuiltOnce("TGame::GetItemSparkle", "no shared item sparkle");
+}
+
+void TGameItem::DrawSparkles()
+{
+    if (!HasAllStates(itAvailable | itTrigger | itIspyEffect))
+        return;
+    TFxSprite* effect = CreateSparkles();
+    if (effect == nullptr)
+        return;
+    // The window's draw pass has its top left as the origin: the rectangle's centre is here.
+    const TRect& rect = GetRect();
+    effect->SetPosition(TVec2(static_cast<float>(rect.GetWidth() / 2), static_cast<float>(rect.GetHeight() / 2)));
+    TRenderer* renderer = TRenderer::Instance();
+    const bool entered = !renderer->Is2d() && renderer->Begin2d();
+    effect->Draw(TWindowTransform());
+    if (entered)
+        renderer->End2d();
+}

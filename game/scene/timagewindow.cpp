@@ -1,0 +1,265 @@
+// The scene window: actions, trigger map, off-screen picture, skip and the scenes' records.
+#include "game/scene/timagewindow.h"
+
+#include <new>
+#include <string_view>
+
+#include <lua.hpp>
+
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowspider.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
+#include "core/script/tluatable.h"
+#include "core/script/tscript.h"
+#include "game/core/tbuffer.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr int32_t kNoClipping = 2;
+
+// Items with a picture draw themselves unclipped; every window's children are walked, the
+// bottom-most first.
+class TRenderSceneSpider : public TWindowSpider {
+public:
+    bool Visit(TWindow* child) override
+    {
+        TGameItem* item = AsGameItem(child);
+        if (item != nullptr && item->GetImageTexture() != nullptr) {
+            const int32_t clipMode = item->GetClipMode();
+            item->SetClipMode(kNoClipping);
+            item->Draw();
+            item->SetClipMode(clipMode);
+        }
+        child->WalkChildren(*this, true);
+        return true;
+    }
+};
+
+// Element 4 of a trigger entry: the number 1, or text whose numeric value is 1.
+bool TriggerUnlocked(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER)
+        return lua_tonumber(L, index) == 1.0;
+    if (lua_type(L, index) == LUA_TSTRING)
+        return lua_isnumber(L, index) != 0 && lua_tonumber(L, index) == 1.0;
+    return false;
+}
+
+} // namespace
+
+TImageWindow::TImageWindow() = default;
+
+TImageWindow::~TImageWindow()
+{
+    mSceneTexture.reset();
+    mLayerFlags.clear();
+    mSceneAnis.Clear();
+}
+
+TWindow* TImageWindow::Create()
+{
+    return new (std::nothrow) TImageWindow();
+}
+
+ClassId TImageWindow::GetClassId()
+{
+    return MakeClassId(&TImageWindow::Create);
+}
+
+bool TImageWindow::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TBaseDialog::IsKindOf(id);
+}
+
+void TImageWindow::PostChildrenInit(TWindowStyle& style)
+{
+    TBaseDialog::PostChildrenInit(style);
+    TWindowManager* manager = TWindowManager::Instance();
+    TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    if (script == nullptr)
+        return;
+    lua_State* L = script->GetOwnLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "ScenesHierarchy");
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    mRenderScene = style.GetBool("renderScene", false);
+    if (mRenderScene)
+        mSceneTexture = TTexture::CreateBlank(kSceneTextureWidth, kSceneTextureHeight, true,
+                                              TTexture::kBlankRenderTarget);
+    const TString name = GetName();
+    lua_pushlstring(L, name.View().data(), name.View().size());
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        const int entry = lua_gettop(L);
+        const size_t length = lua_objlen(L, entry);
+        for (size_t i = 1; i <= length; ++i) {
+            lua_rawgeti(L, entry, static_cast<int>(i));
+            if (lua_istable(L, -1)) {
+                lua_rawgeti(L, -1, 1);
+                const char* trigger = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER
+                                          ? lua_tostring(L, -1)
+                                          : nullptr;
+                const TString triggerName(trigger != nullptr ? trigger : "");
+                lua_pop(L, 1);
+                lua_rawgeti(L, -1, 4);
+                mLayerFlags[triggerName] = TriggerUnlocked(L, -1);
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+}
+
+bool TImageWindow::Animate()
+{
+    if (mRenderScene && mSceneTexture != nullptr)
+        RenderScene();
+    return TBaseDialog::Animate();
+}
+
+void TImageWindow::RenderScene()
+{
+    TRenderer* renderer = TRenderer::Instance();
+    if (renderer == nullptr || mSceneTexture == nullptr || !renderer->BeginRenderTarget(mSceneTexture))
+        return;
+    {
+        // Items draw only inside a 2D block.
+        TRenderer::Begin2dScope scope;
+        if (scope.Began()) {
+            TRenderSceneSpider spider;
+            WalkChildren(spider, true);
+        }
+    }
+    renderer->EndRenderTarget();
+}
+
+bool TImageWindow::OnMouseMove(const TPoint& point)
+{
+    if (TGame* game = GetGame())
+        game->OnMouseMove(point);
+    return true;
+}
+
+void TImageWindow::UnloadImages()
+{
+    mSceneAnis.Clear();
+    TBaseDialog::UnloadImages();
+}
+
+bool TImageWindow::GetLayerFlag(const TString& name) const
+{
+    const auto it = mLayerFlags.find(name);
+    return it != mLayerFlags.end() && it->second;
+}
+
+void TImageWindow::SetLayerFlag(const TString& name, bool on)
+{
+    const auto it = mLayerFlags.find(name);
+    if (it != mLayerFlags.end())
+        it->second = on;
+}
+
+void TImageWindow::AddLayerFlag(const TString& name, bool on)
+{
+    mLayerFlags[name] = on;
+}
+
+void TImageWindow::SkipGame()
+{
+    if (IsSkipHeldByScript())
+        return;
+    HideSkipButtons();
+    SetSkipHeldByScript(true);
+    RunText(GetSkipText());
+}
+
+TString TImageWindow::CollectSceneNames(TWindow* window)
+{
+    TString names;
+    if (window == nullptr)
+        return names;
+    for (TWindow* child : window->GetChildren()) {
+        if (AsImageWindow(child) == nullptr)
+            continue;
+        const TString name = child->GetName();
+        if (name == "LockLayer" || name == "WindowLayer")
+            continue;
+        names += name + " ";
+    }
+    return names;
+}
+
+void TImageWindow::Serialize(TBuffer& buffer)
+{
+    TBaseDialog::Serialize(buffer);
+    mSceneAnis.Serialize(buffer);
+}
+
+bool TImageWindow::Deserialize(TBuffer& buffer)
+{
+    if (!TBaseDialog::Deserialize(buffer))
+        return false;
+    mSceneAnis.Deserialize(buffer);
+    if (buffer.HasError()) {
+        LogLine(TString::Format("[TImageWindow::Deserialize] The actions of %s are short or damaged.", GetName()));
+        return false;
+    }
+    return true;
+}
+
+void TImageWindow::SerializeCommon(TBuffer& buffer) const
+{
+    SerializeItemStates(buffer);
+    buffer.WriteInt(static_cast<int32_t>(mLayerFlags.size()));
+    for (const auto& [name, on] : mLayerFlags) {
+        buffer.WriteString(name);
+        buffer.WriteBool(on);
+    }
+}
+
+bool TImageWindow::DeserializeCommon(TBuffer& buffer)
+{
+    mLayerFlags.clear();
+    if (!DeserializeItemStates(buffer))
+        return false;
+    const int32_t count = buffer.ReadInt();
+    // An entry takes at least 5 bytes: a larger count than the bytes left is damaged.
+    constexpr int32_t kMinEntryBytes = 5;
+    if (count < 0 || count > buffer.GetBytesLeft() / kMinEntryBytes)
+        buffer.MarkError();
+    decltype(mLayerFlags) flags;
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TString name;
+        buffer.ReadString(name);
+        const uint8_t on = buffer.ReadChar();
+        if (on > 1)
+            buffer.MarkError();
+        flags[name] = on == 1;
+    }
+    if (buffer.HasError()) {
+        ClearItemStates();
+        LogLine(TString::Format("[TImageWindow::DeserializeCommon] The trigger map of %s is short or damaged.",
+                                GetName()));
+        return false;
+    }
+    mLayerFlags = std::move(flags);
+    return true;
+}
+
+TImageWindow* AsImageWindow(TWindow* window)
+{
+    return window != nullptr && window->IsKindOf(TImageWindow::GetClassId()) ? static_cast<TImageWindow*>(window)
+                                                                              : nullptr;
+}
