@@ -30,6 +30,7 @@
 #include "game/minigames/tscene3d.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/scene/gamesceneservices.h"

@@ -497,7 +497,6 @@ private:
     bool mHasGlobalOriginX = false;
     bool mHasGlobalOriginY = false;
     bool mRandomPos = false;
-<<<<<<< HEAD
     // Pictures, drawing and sparkles.
     std::shared_ptr<LF50::TAnimatedSprite> mSprite;
     std::shared_ptr<LF50::TAnimatedTexture> mAnimatedTexture;
@@ -507,7 +506,7 @@ private:
     uint32_t mSparkleStartMs = 0;
     LF50::TWindow* mNeighbour = nullptr;
     std::weak_ptr<const bool> mNeighbourAlive;
-=======
+
     // Input state.
     // The alpha of the texture the pixel test last read, kept so that a test reads no device data.
     std::vector<uint8_t> mHitMask;
@@ -522,7 +521,6 @@ private:
     bool mHover = false;
     LF50::TPoint mDragAnchor;
     float mDragStartAngle = 0.0f;
->>>>>>> wt-inv
 };
 
 // The window as a scene item, or null.
