@@ -195,13 +195,13 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
     {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
-    {"EnableGameInfoButton", nullptr}, // (string, boolean) -> none
+    {"EnableGameInfoButton", &BindGameRow<&RowEnableGameInfoButton>}, // (string, boolean) -> none
     {"RemoveSkipButton", &BindMethod<&TGame::RemoveSkipButton>},
     {"ShowSkipButton", &BindMethod<&TGame::ShowSkipButton>},
     {"HideSkipButton", &BindMethod<&TGame::HideSkipButton>},
-    {"IsSkipButtonShown", nullptr}, // (string) -> boolean
-    {"HideGameInfoButton", nullptr}, // (string) -> none
-    {"ShowGameInfoButton", nullptr}, // (string) -> none
+    {"IsSkipButtonShown", &BindGameRow<&RowIsSkipButtonShown>}, // (string) -> boolean
+    {"HideGameInfoButton", &BindGameRow<&RowHideGameInfoButton>}, // (string) -> none
+    {"ShowGameInfoButton", &BindGameRow<&RowShowGameInfoButton>}, // (string) -> none
     {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
     {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
     {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean

@@ -77,6 +77,11 @@ void RowSetSliderValue(TGame& game, LF50::TString name, float value);
 void RowSetTextEditClearInit(TGame& game, LF50::TString path, bool clear);
 void RowUpdateMouseListener(TGame& game, LF50::TString name);
 void RowUpdateMouseChildListener(TGame& game, LF50::TString parent, LF50::TString child);
+// The skip and GameInfo companions of the scene named so, looked up afresh on each call.
+bool RowIsSkipButtonShown(TGame& game, LF50::TString dialog);
+void RowShowGameInfoButton(TGame& game, LF50::TString dialog);
+void RowHideGameInfoButton(TGame& game, LF50::TString dialog);
+void RowEnableGameInfoButton(TGame& game, LF50::TString dialog, bool enable);
 
 // Sound rows (game/core/soundrows.cpp). An empty name does nothing and answers false or 0; the
 // play-type suffix is read, and reset, only for a name that is not empty.

@@ -10,6 +10,7 @@
 #include "core/gui/twindowmanager.h"
 #include "game/core/tgamerows.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
 #include "game/ui/texwidgets.h"
 
 using namespace LF50;
@@ -133,9 +134,13 @@ void RowSetWindowVisible(TGame&, TString name, bool visible)
 
 void RowEnableWindow(TGame&, TString path, bool shown)
 {
-    // The item-state log of an unloaded scene comes with the scene windows; until then every
-    // change applies at once.
-    SetShown(FindInScopeOrScreen(path), shown);
+    TWindow* scope = ResolveItemScope(path);
+    // A closed scene keeps the change until it opens.
+    if (TImageWindow* scene = AsImageWindow(scope);
+        scene != nullptr && scene->RecordItemState(path, TItemStateRecord::kShown, 0, shown))
+        return;
+    TWindow* root = scope != nullptr ? scope : ScreenWindow();
+    SetShown(root != nullptr ? root->FindByName(path) : nullptr, shown);
 }
 
 void RowEnableChildWindow(TGame& game, TString parent, TString child, bool shown)
@@ -224,4 +229,35 @@ void RowUpdateMouseChildListener(TGame& game, TString parent, TString child)
     TWindow* parentWindow = game.FindByName(parent);
     if (parentWindow != nullptr && IsHiddenAndDisabled(*parentWindow))
         childWindow->OnMouseLeave();
+}
+
+bool RowIsSkipButtonShown(TGame& game, TString dialog)
+{
+    TImageWindow* scene = AsImageWindow(game.FindByName(dialog));
+    if (scene == nullptr)
+        return false;
+    scene->SetupSkipButtons();
+    const TWindow* skip = scene->GetSkipButton();
+    const TWindow* disabled = scene->GetSkipDisabledButton();
+    if (skip == nullptr)
+        return false;
+    return skip->HasFlags(TWindow::kFlagVisible) || (disabled != nullptr && disabled->HasFlags(TWindow::kFlagVisible));
+}
+
+void RowShowGameInfoButton(TGame& game, TString dialog)
+{
+    if (TImageWindow* scene = AsImageWindow(game.FindByName(dialog)))
+        scene->ShowGameInfoButtons();
+}
+
+void RowHideGameInfoButton(TGame& game, TString dialog)
+{
+    if (TImageWindow* scene = AsImageWindow(game.FindByName(dialog)))
+        scene->HideGameInfoButtons();
+}
+
+void RowEnableGameInfoButton(TGame& game, TString dialog, bool enable)
+{
+    if (TImageWindow* scene = AsImageWindow(game.FindByName(dialog)))
+        scene->EnableGameInfoButton(enable);
 }

@@ -10,6 +10,7 @@
 #include "core/gui/twindowmanager.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
 #include "game/ui/texwidgets.h"
 #include "tests/support/gamesupport.h"
 
@@ -36,6 +37,7 @@ protected:
         TGameTest::SetUp();
         mManager->RegisterWindowType("GameButton", &TExButton::Create);
         mManager->RegisterWindowType("GameTextEdit", &TCustomTextEdit::Create);
+        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
         ASSERT_EQ(Eval("MakeDialog { Window { name = 'outside', x = 0, y = 0, w = 30, h = 30 } }"), "");
         mGame = MakeGame(", Window { name = 'a', x = 10, y = 20, w = 101, h = 41, "
                          "    Window { name = 'a1', x = 0, y = 0, w = 5, h = 5 } },"
@@ -182,6 +184,56 @@ TEST_F(WindowRowsTest, RowsAnswerNothingOnceTheGameWindowIsGone)
     mGame = nullptr;
     Frame();
     EXPECT_EQ(Eval("return GetWindowCenterRow('a', 0)"), "");
+}
+
+TEST_F(WindowRowsTest, EnableWindowWaitsInTheLogOfAClosedScene)
+{
+    mManager->RunScriptWithParent(mGame, "MakeDialog { ImageWindow { name = 'cellar', x = 0, y = 0, "
+                                         "childrenItems = \"Window{ name = 'lamp' }\" } }");
+    mManager->RunScriptWithParent(mGame, "MakeDialog { ImageWindow { name = 'hall', x = 0, y = 0 } }");
+    auto* cellar = AsImageWindow(mGame->FindByName("cellar"));
+    TWindow* hall = mGame->FindByName("hall");
+    ASSERT_TRUE(cellar != nullptr && hall != nullptr);
+    mManager->RunScriptWithParent(hall, "MakeDialog { Window { name = 'door', x = 0, y = 0, w = 5, h = 5 } }");
+    TWindow* door = hall->FindByName("door");
+    ASSERT_NE(door, nullptr);
+
+    ASSERT_EQ(Eval("EnableWindow('cellar:lamp', false) EnableWindow('hall:door', false)"), "");
+    ASSERT_EQ(cellar->GetItemStates().size(), 1u);
+    EXPECT_EQ(cellar->GetItemStates()[0].mKind, TItemStateRecord::kShown);
+    EXPECT_FALSE(cellar->GetItemStates()[0].mSet);
+    EXPECT_FALSE(door->HasFlags(TWindow::kFlagVisible)) << "a scene without a description changes at once";
+}
+
+TEST_F(WindowRowsTest, SkipAndGameInfoCompanionsAreFoundAfresh)
+{
+    mManager->RunScriptWithParent(mGame, "MakeDialog { ImageWindow { name = 'chest', x = 0, y = 0 } }");
+    mManager->RunScriptWithParent(mGame, "MakeDialog { ImageWindow { name = 'crate', x = 0, y = 0 } }");
+    EXPECT_EQ(Eval("return IsSkipButtonShown('chest')"), "false") << "no companions yet";
+    // Made after the dialogs: each call looks them up again.
+    mManager->RunScriptWithParent(mGame, "MakeDialog { Window { name = 'skip_chest', x = 0, y = 0, w = 9, h = 9 }, "
+                                         "Window { name = 'skip_dis_chest', x = 0, y = 0, w = 9, h = 9 }, "
+                                         "Window { name = 'skip_dis_crate', x = 0, y = 0, w = 9, h = 9 }, "
+                                         "Window { name = 'GameInfo_chest', x = 0, y = 0, w = 9, h = 9 }, "
+                                         "Window { name = 'GameInfo_dis_chest', x = 0, y = 0, w = 9, h = 9 } }");
+    TWindow* info = mScreen->FindByName("GameInfo_chest");
+    TWindow* infoOff = mScreen->FindByName("GameInfo_dis_chest");
+    ASSERT_TRUE(info != nullptr && infoOff != nullptr);
+    const TRowCase cases[] = {
+        {"ShowSkipButton('chest') return IsSkipButtonShown('chest')", "true"},
+        {"HideSkipButton('chest') return IsSkipButtonShown('chest')", "false"},
+        // Without a "skip_" window the answer is false whatever the disabled look shows.
+        {"ShowSkipButton('crate') return IsSkipButtonShown('crate'), IsSkipButtonShown('none')", "false false"},
+        {"HideGameInfoButton('chest') EnableGameInfoButton('chest', false)", ""},
+    };
+    for (const TRowCase& c : cases)
+        EXPECT_EQ(Eval(c.mChunk), c.mExpected) << c.mChunk;
+    EXPECT_FALSE(info->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(infoOff->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(info->HasFlags(TWindow::kFlagEnabled));
+    ASSERT_EQ(Eval("ShowGameInfoButton('chest') EnableGameInfoButton('chest', true)"), "");
+    EXPECT_TRUE(info->HasFlags(TWindow::kFlagVisible | TWindow::kFlagEnabled));
+    EXPECT_TRUE(infoOff->HasFlags(TWindow::kFlagVisible));
 }
 
 } // namespace
