@@ -6,6 +6,7 @@
  *   assets/audio/ambients/wind.ogg  a 4 s mono loop of filtered noise
  *   assets/audio/ambients/owl.ogg   a 1.2 s mono double hoot (a periodic ambient)
  *   assets/audio/common/ispy_sound.ogg, reward.ogg  short mono chimes
+ *   assets/audio/common/splash.ogg  a 0.6 s mono splash of decaying noise (the well's pebble)
  *   assets/audio/voice/welcome.ogg  a 1.5 s mono murmur standing in for a voice-over
  *
  * Run from the repository root:
@@ -129,6 +130,24 @@ static void Reward(long frame, float *left, float *right)
     Chime(frame, left, right, 880.0 * (frame < RATE * 0.25 ? 1.0 : 1.5), 4.0);
 }
 
+/* A splash: a burst of noise through a falling one-pole low-pass, with a short drip. */
+static void Splash(long frame, float *left, float *right)
+{
+    static unsigned seed = 12345u;
+    static double low = 0.0;
+    if (frame == 0) {
+        seed = 12345u;
+        low = 0.0;
+    }
+    const double t = (double)frame / RATE;
+    seed = seed * 1103515245u + 12345u;
+    const double noise = ((seed >> 16) & 0x7FFF) / 16384.0 - 1.0;
+    const double cut = 0.05 + 0.4 * exp(-t * 8.0);
+    low += cut * (noise - low);
+    const double drip = t > 0.25 ? sin(2 * kPi * (900.0 + 600.0 * (t - 0.25)) * (t - 0.25)) * exp(-(t - 0.25) * 30.0) : 0.0;
+    *left = *right = (float)(0.8 * low * exp(-t * 6.0) + 0.2 * drip);
+}
+
 /* A murmur of vowel-like formants in syllables. */
 static void Voice(long frame, float *left, float *right)
 {
@@ -166,7 +185,7 @@ int main(void)
         Write("assets/audio/music/mainmenumusic.ogg", 8.0, MainMenu) != 0 ||
         Write("assets/audio/ambients/wind.ogg", 4.0, Wind) != 0 || Write("assets/audio/ambients/owl.ogg", 1.2, Owl) != 0 ||
         Write("assets/audio/common/ispy_sound.ogg", 0.3, ISpySound) != 0 ||
-        Write("assets/audio/common/reward.ogg", 0.8, Reward) != 0 || Write("assets/audio/voice/welcome.ogg", 1.5, Voice) != 0)
+        Write("assets/audio/common/reward.ogg", 0.8, Reward) != 0 || Write("assets/audio/common/splash.ogg", 0.6, Splash) != 0 || Write("assets/audio/voice/welcome.ogg", 1.5, Voice) != 0)
         return 1;
     puts("wrote assets/sounds/ and assets/audio/");
     return 0;

@@ -1,22 +1,113 @@
-// The scenes' ani lists until the scene windows exist.
+// The scene lookups and the animation lists by owner.
 #include "game/core/gamescenes.h"
 
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
 #include "core/script/tluafunction.h"
+#include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
+#include "game/core/tgame.h"
+#include "game/scene/timagewindow.h"
+#include "game/scene/tispywindow.h"
+
+using namespace LF50;
+
+namespace {
+
+TWindow* ScreenWindow()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScreen() : nullptr;
+}
+
+// The window a global of the game's script names, under the screen.
+TWindow* FindNamedByGlobal(const char* global)
+{
+    TGame* game = GetGame();
+    TScript* script = game != nullptr ? game->GetScript() : nullptr;
+    TWindow* screen = ScreenWindow();
+    if (script == nullptr || screen == nullptr)
+        return nullptr;
+    const TString name = script->GetGlobalString(global);
+    return name.IsEmpty() ? nullptr : screen->FindByName(name);
+}
+
+bool IsSceneWindow(TWindow* window)
+{
+    return AsImageWindow(window) != nullptr || AsISpyWindow(window) != nullptr;
+}
+
+} // namespace
+
+TWindow* GetMainGameScene()
+{
+    TWindow* screen = ScreenWindow();
+    return screen != nullptr ? AsImageWindow(screen->FindByName("MainGameScene")) : nullptr;
+}
+
+TAniList* GetMainSceneAniList(TWindow* root)
+{
+    if (root == nullptr)
+        return nullptr;
+    TImageWindow* scene = AsImageWindow(root->FindByName("MainGameScene"));
+    return scene != nullptr ? &scene->GetSceneAnis() : nullptr;
+}
+
+TWindow* GetActiveScene()
+{
+    return FindNamedByGlobal("ActiveGameScene");
+}
+
+TWindow* GetActiveEnlarge()
+{
+    return FindNamedByGlobal("ActiveGameEnlarge");
+}
+
+TAniList* GetSceneAniList(TWindow* window)
+{
+    if (TImageWindow* image = AsImageWindow(window))
+        return &image->GetSceneAnis();
+    if (AsISpyWindow(window) != nullptr)
+        LogNotBuiltOnce("GetSceneAniList", "hidden-object windows hold no scene list");
+    return nullptr;
+}
 
 TAniList* GetActiveSceneAniList()
 {
-    LogNotBuiltOnce("GetActiveSceneAniList", "no scene windows");
+    return GetSceneAniList(GetActiveScene());
+}
+
+TWindow* FindOwningScene(TWindow* window)
+{
+    for (TWindow* up = window != nullptr ? window->GetParent() : nullptr; up != nullptr; up = up->GetParent()) {
+        if (IsSceneWindow(up))
+            return up;
+    }
     return nullptr;
 }
 
-TAniList* GetMainSceneAniList()
+TAniList* GetOwningSceneAniList(TWindow* window)
 {
-    LogNotBuiltOnce("GetMainSceneAniList", "no scene windows");
-    return nullptr;
+    return GetSceneAniList(FindOwningScene(window));
 }
 
-void StartAniFuncOn(LF50::TWindow* /*window*/, std::unique_ptr<LF50::TLuaFunction> /*function*/)
+TAniList* GetAniListByOwner(int owner, TWindow* target, TGame* game)
 {
-    LogNotBuiltOnce("StartAniFuncOn", "no scene windows to run item functions");
+    switch (owner) {
+    case TGame::kParentGameScene:
+        return GetOwningSceneAniList(target);
+    case TGame::kActiveGameScene:
+        return GetActiveSceneAniList();
+    case TGame::kMainGameScene:
+        return GetMainSceneAniList(game);
+    case TGame::kGlobal:
+        return game != nullptr && game->GetGameThread() != nullptr ? &game->GetGameThread()->GetGlobalAnis() : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void StartAniFuncOn(TWindow* /*window*/, std::unique_ptr<TLuaFunction> /*function*/)
+{
+    LogNotBuiltOnce("StartAniFuncOn", "no function anis");
 }

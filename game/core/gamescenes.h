@@ -1,19 +1,35 @@
-// The scenes' animation lists that the game's frame steps: the active scene's and the main
-// scene's. The scene windows come later; until then there are none.
+// The game's scenes as the game core sees them: the main scene, the scene and close-up the
+// scripts name active (read from the window script's globals at each use), the scene that owns a
+// window, and which animation list belongs where. Main thread only.
 #pragma once
 
 #include <memory>
 
 class TAniList;
+class TGame;
 
 namespace LF50 {
 class TLuaFunction;
 class TWindow;
 } // namespace LF50
 
-// The ani list of the active scene; null when there is none.
+// The image window "MainGameScene" under the screen; null when missing or of another class.
+LF50::TWindow* GetMainGameScene();
+// The scene list of the image window "MainGameScene" below root; null when there is none.
+TAniList* GetMainSceneAniList(LF50::TWindow* root);
+// The window the global ActiveGameScene names, under the screen; null when the name is empty.
+LF50::TWindow* GetActiveScene();
+// The same for ActiveGameEnlarge.
+LF50::TWindow* GetActiveEnlarge();
+// The active scene's own list; null without one or for a window that has no scene list.
 TAniList* GetActiveSceneAniList();
-// The ani list of the window "MainGameScene"; null when there is none.
-TAniList* GetMainSceneAniList();
+// The scene list of a scene window; null for any other window.
+TAniList* GetSceneAniList(LF50::TWindow* window);
+// The nearest ancestor (never the window itself) that is a scene window; null when none.
+LF50::TWindow* FindOwningScene(LF50::TWindow* window);
+TAniList* GetOwningSceneAniList(LF50::TWindow* window);
+// The list an owner code names: 0 the target's owning scene, 1 the active scene, 2 the main
+// scene, 3 the game task's global list; null for another code or a place without a list.
+TAniList* GetAniListByOwner(int owner, LF50::TWindow* target, TGame* game);
 // Starts a function ani calling function for window every frame in its scene's ani list.
 void StartAniFuncOn(LF50::TWindow* window, std::unique_ptr<LF50::TLuaFunction> function);

@@ -69,10 +69,7 @@ bool TGameThread::Animate()
         return true;
     }
     mGlobalAnis.Process(dt, kAniUnpausable);
-    if (TAniList* active = GetActiveSceneAniList())
-        active->Process(dt, kAniUnpausable);
-    if (TAniList* main = GetMainSceneAniList())
-        main->Process(dt, kAniUnpausable);
+    mGame->ProcessSceneAnis(kAniUnpausable, dt);
     if (gGameClock && gGameClock->IsPaused())
         return true;
     mGlobalAnis.Process(dt, kAniPausable);
@@ -169,10 +166,7 @@ bool TGame::Animate()
     }
     mFrameDelta = mGameTimer.GetElapsed();
     UpdateSparkles();
-    if (TAniList* active = GetActiveSceneAniList())
-        active->Process(mFrameDelta, kAniPausable);
-    if (TAniList* main = GetMainSceneAniList())
-        main->Process(mFrameDelta, kAniPausable);
+    ProcessSceneAnis(kAniPausable, mFrameDelta);
     StartThrow();
     UpdateHintEffects(mFrameDelta);
     UpdateAbilityFxMove(mFrameDelta);

@@ -105,8 +105,8 @@ public:
     // The window an ani's or a predicate's "target" names (scenes, close-ups, items); null when
     // none. Built with the animation functions.
     LF50::TWindow* FindItemWindow(const LF50::TString& name);
-    // Sets the window script's global to the number (an action step's "time"). Built with the
-    // animation functions.
+    // Sets the window script's global to the number (an action step's "time"); false without a
+    // script.
     bool SetLuaNumber(const LF50::TString& name, double value);
     // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
     void UpdateCursor(bool drawing);
@@ -180,6 +180,44 @@ public:
     void RemoveSkipButton(LF50::TString name);
     void EnableSkipButton(LF50::TString name, bool on);
     LF50::TString GetScenesNames();
+    // One pass of the pause class over the active scene's list, then the main scene's (once
+    // when they are the same list).
+    void ProcessSceneAnis(int pauseClass, float dt);
+    bool IsSceneSaved(LF50::TString name) { return mSavedScenes.count(name) != 0; }
+    // Changes an existing trigger entry of an image window; nothing otherwise.
+    static void SetImageWindowTrigger(LF50::TWindow* window, const LF50::TString& trigger, bool available);
+    // Saves the scene and gives the game window a fresh animation task on the game clock.
+    void SaveBeforeSwitchingScenes(LF50::TString name);
+    // Builds or removes the content of the image window of that name (under the game window,
+    // or under the screen for RemoveSceneChildren).
+    void LoadGameSceneChildren(LF50::TString name);
+    void RemoveGameSceneChildren(LF50::TString name);
+    void RemoveSceneChildren(LF50::TString name);
+    // Seconds until the next sparkle.
+    float GetSparkleCountdown() const { return mSparkleCountdown; }
+
+    // Item lookups: the window an item path names (see FindItemWindow), downcast to T.
+    template <class T>
+    T* FindItemAs(const LF50::TString& path);
+    // The window named child under the window named parent under root; no scope.
+    static LF50::TWindow* FindChildWindow(LF50::TWindow* root, const LF50::TString& parent,
+                                          const LF50::TString& child);
+    // The active window of that name below root (not root itself): the deepest, and of equally
+    // deep ones the one nearest the first child; a match's own subtree is not searched.
+    static LF50::TWindow* GetEnabledChild(LF50::TWindow* root, const LF50::TString& name);
+    // The Lua item functions of lookup, state and visibility.
+    bool ItemExists(LF50::TString path);
+    bool IsItemEnabled(LF50::TString path);
+    bool IsItemsOverlap(LF50::TString a, LF50::TString b);
+    LF50::TString GetItemParentName(LF50::TString name);
+    LF50::TString GetItemParentNameWithSuffix(LF50::TString name, LF50::TString suffix);
+    void ResetItemState(LF50::TString path, int state);
+    void ShowItem(LF50::TString path, bool show);
+    void AppearItem(LF50::TString path, float seconds);
+    void DisappearItem(LF50::TString path, float seconds);
+    void MorphAlpha(LF50::TString path, float alpha, float seconds);
+    bool IsItemHidden(LF50::TString path);
+    bool IsItemShown(LF50::TString path);
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
     // Restarts the flash of the scene item of that name over seconds (the phase is not used).
@@ -266,6 +304,8 @@ private:
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
     void SetThisItem();
+    // The tip that a shown or hidden window puts away.
+    void ClearTip();
     // Binds every row of the registration table on the window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.
@@ -273,6 +313,7 @@ private:
 
     float mFrameDelta = 0.0f;
     TItemLink mSparklingItem;
+    float mSparkleCountdown = 0.0f;
     bool mItemDropEnabled = true;
     bool mInventoryBusy = false;
     TItemLink mCapturedItem;
@@ -334,6 +375,13 @@ extern bool gScreenMouseCaptured;
 extern bool gDeveloperNudge;
 // The game clock, made by TGame::Init; it outlives the window.
 extern std::shared_ptr<LF50::TClock> gGameClock;
+
+template <class T>
+T* TGame::FindItemAs(const LF50::TString& path)
+{
+    LF50::TWindow* window = FindItemWindow(path);
+    return window != nullptr && window->IsKindOf(T::GetClassId()) ? static_cast<T*>(window) : nullptr;
+}
 
 inline TGame* TGame::FromBindingSerial(uint64_t serial)
 {

@@ -89,9 +89,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"EnableWindow", &BindGameRow<&RowEnableWindow>}, // (string, boolean) -> none
     {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
     {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
-    {"GetItemParentName", nullptr}, // (string) -> string
-    {"GetItemParentNameWithSuffix", nullptr}, // (string, string) -> string
-    {"SaveBeforeSwitchingScenes", nullptr}, // (string) -> none
+    {"GetItemParentName", &BindMethod<&TGame::GetItemParentName>},
+    {"GetItemParentNameWithSuffix", &BindMethod<&TGame::GetItemParentNameWithSuffix>},
+    {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
     {"SaveCommon", nullptr}, // () -> none
     {"ClearDelayedCommands", nullptr}, // () -> none
     {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
@@ -101,7 +101,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"CopyPFile", nullptr}, // (string, string) -> none
     {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
-    {"ResetItemState", nullptr}, // (string, int) -> none
+    {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
     {"UpdateSparklesDelay", nullptr}, // () -> none
     {"SetItemAlpha", nullptr}, // (string, float) -> none
@@ -130,7 +130,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemImagePath", nullptr}, // (string, string) -> none
     {"GetItemImagePath", nullptr}, // (string) -> string
     {"GetItemImageName", nullptr}, // (string) -> string
-    {"IsItemsOverlap", nullptr}, // (string, string) -> boolean
+    {"IsItemsOverlap", &BindMethod<&TGame::IsItemsOverlap>},
     {"UpdateMouseListener", &BindGameRow<&RowUpdateMouseListener>}, // (string) -> none
     {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
     {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
@@ -154,7 +154,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetWindowParent", &BindGameRow<&RowGetWindowParent>}, // (string) -> string
     {"SetCursor", nullptr}, // (int) -> boolean
     {"IsItemState", &BindMethod<&TGame::IsItemState>},
-    {"IsItemEnabled", nullptr}, // (string) -> boolean
+    {"IsItemEnabled", &BindMethod<&TGame::IsItemEnabled>},
     {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
     {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
     {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
@@ -183,7 +183,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SaveGameProgress", nullptr}, // () -> none
     {"LoadGameProgress", nullptr}, // () -> boolean
     {"ResetGameProgress", nullptr}, // () -> none
-    {"IsSceneSaved", nullptr}, // (string) -> boolean
+    {"IsSceneSaved", &BindMethod<&TGame::IsSceneSaved>},
     {"LoadVariables", nullptr}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
@@ -206,16 +206,16 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
     {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean
     {"ScrollMapping", nullptr}, // (string, float, float) -> none
-    {"ShowItem", nullptr}, // (string, boolean) -> none
-    {"AppearItem", nullptr}, // (string, float) -> none
-    {"DisappearItem", nullptr}, // (string, float) -> none
-    {"MorphAlpha", nullptr}, // (string, float, float) -> none
+    {"ShowItem", &BindMethod<&TGame::ShowItem>},
+    {"AppearItem", &BindMethod<&TGame::AppearItem>},
+    {"DisappearItem", &BindMethod<&TGame::DisappearItem>},
+    {"MorphAlpha", &BindMethod<&TGame::MorphAlpha>},
     {"DoApplyItem", nullptr}, // (string) -> none
     {"GetItemUseCount", nullptr}, // (string) -> number (int)
     {"SetItemUseCount", nullptr}, // (string, int) -> none
-    {"ItemExists", nullptr}, // (string) -> boolean
-    {"IsItemShown", nullptr}, // (string) -> boolean
-    {"IsItemHidden", nullptr}, // (string) -> boolean
+    {"ItemExists", &BindMethod<&TGame::ItemExists>},
+    {"IsItemShown", &BindMethod<&TGame::IsItemShown>},
+    {"IsItemHidden", &BindMethod<&TGame::IsItemHidden>},
     {"DelayedCommand", nullptr}, // (float, string) -> none
     {"RemoveDelayedCommand", nullptr}, // (string) -> boolean
     {"SceneDelayedCommand", nullptr}, // (float, string) -> none
@@ -270,7 +270,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"AddSceneAmbientEx", &BindGameRow<&RowAddSceneAmbientEx>}, // (string, float, float, unsigned, float) -> boolean
     {"SetSceneAmbientVolume", &BindGameRow<&RowSetSceneAmbientVolume>}, // (string, float) -> none
     {"RemoveSceneAmbient", &BindGameRow<&RowRemoveSceneAmbient>}, // (string, float) -> none
-    {"RemoveSceneChildren", nullptr}, // (string) -> none
+    {"RemoveSceneChildren", &BindMethod<&TGame::RemoveSceneChildren>},
     {"AddSceneMusic", &BindGameRow<&RowAddSceneMusic>}, // (string) -> none
     {"PlayRandomSound", &BindGameRow<&RowPlayRandomSound>}, // (string, int) -> none
     {"Audio_MorphVolume", &BindGameRow<&RowAudioMorphVolume>}, // (float, float) -> none
@@ -326,8 +326,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetHudHeight", nullptr}, // (string) -> number (float)
     {"SetProgress", nullptr}, // (string, float) -> none
     {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
-    {"LoadGameSceneChildren", nullptr}, // (string) -> none
-    {"RemoveGameSceneChildren", nullptr}, // (string) -> none
+    {"LoadGameSceneChildren", &BindMethod<&TGame::LoadGameSceneChildren>},
+    {"RemoveGameSceneChildren", &BindMethod<&TGame::RemoveGameSceneChildren>},
     {"SetItemHFlip", nullptr}, // (string, boolean) -> none
     {"SetItemVFlip", nullptr}, // (string, boolean) -> none
     {"CellGrid_Reset", &BindMethod<&TGame::CellGridReset>},

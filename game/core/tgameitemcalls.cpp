@@ -1,5 +1,5 @@
 // The game controller's side of the scene items: the list of items flying into the inventory,
-// the throw effect's item, item paths and the Lua functions that set and ask item states.
+// the throw effect's item and the flash of an item's texture.
 #include <algorithm>
 #include <string_view>
 
@@ -36,45 +36,6 @@ void TGame::StartThrowEffect(TWindow* item)
 {
     mThrownItem = TItemLink(item);
     StartThrow();
-}
-
-TWindow* TGame::FindItemWindow(const TString& name)
-{
-    TString path = name;
-    TWindow* root = ResolveItemScope(path);
-    if (root == nullptr)
-        root = this;
-    return root->FindByName(path);
-}
-
-void TGame::SetItemState(TString path, int state)
-{
-    TWindow* root = ResolveItemScope(path);
-    if (root == nullptr)
-        root = this;
-    // A closed scene keeps the change until it opens.
-    if (TImageWindow* scene = AsImageWindow(root);
-        scene != nullptr && scene->RecordItemState(path, TItemStateRecord::kState, state, true))
-        return;
-    std::vector<TWindow*> found;
-    root->FindAllByName(found, path);
-    for (TWindow* window : found) {
-        if (TGameItem* item = AsGameItem(window))
-            item->SetState(static_cast<uint32_t>(state), 1);
-    }
-    LogNotBuiltOnce("TGame::SetItemState", "no scene switch triggers");
-}
-
-bool TGame::IsItemState(TString path, int state)
-{
-    TString name = path;
-    TWindow* root = ResolveItemScope(name);
-    if (root == nullptr)
-        root = this;
-    if (TGameItem* item = AsGameItem(root->FindByName(name)))
-        return item->HasState(static_cast<uint32_t>(state));
-    const TBaseDialog* scene = AsImageWindow(root);
-    return scene != nullptr && scene->QueryItemState(name, TItemStateRecord::kState, state, true);
 }
 
 void TGame::ProcessMovingToInventoryItems()

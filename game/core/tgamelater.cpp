@@ -6,12 +6,6 @@
 
 using namespace LF50;
 
-bool TGame::SetLuaNumber(const TString& /*name*/, double /*value*/)
-{
-    LogNotBuiltOnce("TGame::SetLuaNumber", "no step time");
-    return false;
-}
-
 void TGame::HintSetFxCount(unsigned int /*count*/)
 {
     LogNotBuiltOnce("TGame", "no hint effects");
@@ -76,4 +70,10 @@ std::vector<TSprite*> TGame::GetEffectSprites() const
 {
     LogNotBuiltOnce("TGame", "no effect sprites");
     return {};
+}
+
+void TGame::ClearTip()
+{
+    mTipText = LF50::TString();
+    mTipPos = {0, 0};
 }

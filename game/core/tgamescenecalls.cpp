@@ -1,18 +1,25 @@
 // The game controller's side of the scene windows and dialogs: showing and hiding them with their
-// content, the skip of a scene's mini-game, the scene-switch trigger map and the scene names.
+// content, the switch between scenes, their content by name, the scene lists' frame pass, the skip
+// of a scene's mini-game, the scene-switch trigger map and the scene names.
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/tmodalwindow.h"
+#include "core/script/tscript.h"
+#include "core/gui/twindowanim.h"
+#include "game/core/gamescenes.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
+#include "game/scene/tispywindow.h"
 
 using namespace LF50;
 
 namespace {
 
 constexpr float kItemShowSeconds = 0.25f;
+constexpr float kSparkleDelaySeconds = 15.0f;
 
 TWindow* FindScreenWindow(const TString& name)
 {
@@ -25,9 +32,18 @@ TWindow* FindScreenWindow(const TString& name)
 
 void TGame::ShowWindow(TString name, bool show)
 {
-    TWindow* window = FindScreenWindow(name);
+    TWindow* window = FindByName(name);
     if (window == nullptr)
         return;
+    if (!show) {
+        if (TModalWindow* modal = GetModal())
+            modal->SetFocusWindow(this);
+    }
+    mSparkleCountdown = kSparkleDelaySeconds;
+    if (show)
+        ClearTip();
+    if (name != "GameInfo")
+        HideHintFx();
     if (TBaseDialog* dialog = AsBaseDialog(window)) {
         const bool hasContent = !dialog->GetChildrenDescription().IsEmpty();
         if (show) {
@@ -42,9 +58,14 @@ void TGame::ShowWindow(TString name, bool show)
             dialog->ShowDialog(false);
             if (hasContent) {
                 SaveSceneAndCommon(dialog);
+                mGameTimer.Restart();
                 dialog->UnloadImages();
             }
         }
+        return;
+    }
+    if (AsISpyWindow(window) != nullptr) {
+        LogNotBuiltOnce("TGame::ShowWindow", "hidden-object windows are not shown or hidden");
         return;
     }
     if (TGameItem* item = AsGameItem(window)) {
@@ -54,6 +75,69 @@ void TGame::ShowWindow(TString name, bool show)
         return;
     }
     window->ModifyFlags(kFlagVisible, show);
+}
+
+void TGame::SaveBeforeSwitchingScenes(TString name)
+{
+    TWindow* scene = FindByName(name);
+    if (scene == nullptr)
+        return;
+    DetachAnimation();
+    SaveSceneAndCommon(scene);
+    // On the game clock, as Init set it up: the modal's clock would run the frame and the
+    // pausable anis while the game is paused.
+    if (TWindowAnim* animation = GetAnimation()) {
+        if (gGameClock)
+            animation->SetClock(gGameClock);
+        animation->Start(kGameTaskPeriod);
+    }
+}
+
+void TGame::LoadGameSceneChildren(TString name)
+{
+    if (name.IsEmpty())
+        return;
+    if (TImageWindow* scene = AsImageWindow(FindByName(name)))
+        scene->LoadImages();
+}
+
+void TGame::RemoveGameSceneChildren(TString name)
+{
+    if (name.IsEmpty())
+        return;
+    if (TImageWindow* scene = AsImageWindow(FindByName(name)))
+        scene->UnloadImages();
+}
+
+void TGame::RemoveSceneChildren(TString name)
+{
+    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name)))
+        scene->UnloadImages();
+}
+
+void TGame::ProcessSceneAnis(int pauseClass, float dt)
+{
+    TAniList* active = GetActiveSceneAniList();
+    if (active != nullptr)
+        active->Process(dt, pauseClass);
+    // The main scene may be the active one: its anis step once per pass.
+    TAniList* main = GetMainSceneAniList(this);
+    if (main != nullptr && main != active)
+        main->Process(dt, pauseClass);
+}
+
+bool TGame::SetLuaNumber(const TString& name, double value)
+{
+    if (mScript == nullptr)
+        return false;
+    mScript->SetGlobalNumber(name, value);
+    return true;
+}
+
+void TGame::SetImageWindowTrigger(TWindow* window, const TString& trigger, bool available)
+{
+    if (TImageWindow* scene = AsImageWindow(window))
+        scene->SetLayerFlag(trigger, available);
 }
 
 void TGame::LoadScene(TWindow* scene)
@@ -80,31 +164,32 @@ void TGame::SkipGame(TString name)
 
 bool TGame::GetSwitchScenesTriggerAvailibility(TString scene, TString trigger)
 {
-    const TImageWindow* window = AsImageWindow(FindScreenWindow(scene));
+    const TImageWindow* window = AsImageWindow(FindByName(scene));
     return window != nullptr && window->GetLayerFlag(trigger);
 }
 
 void TGame::SetSwitchScenesTriggerAvailibility(TString scene, TString trigger, bool available)
 {
-    if (TImageWindow* window = AsImageWindow(FindScreenWindow(scene)))
-        window->SetLayerFlag(trigger, available);
+    SetImageWindowTrigger(FindByName(scene), trigger, available);
 }
 
 void TGame::AddSwitchScenesTriggerAvailibility(TString scene, TString trigger, bool available)
 {
-    if (TImageWindow* window = AsImageWindow(FindScreenWindow(scene)))
+    if (TImageWindow* window = AsImageWindow(FindByName(scene)))
         window->AddLayerFlag(trigger, available);
 }
 
 void TGame::DisableRenderScene(TString name)
 {
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name)))
+    if (TImageWindow* scene = AsImageWindow(FindByName(name)))
         scene->SetRenderScene(false);
 }
 
 TString TGame::GetScenesNames()
 {
-    return TImageWindow::CollectSceneNames(FindScreenWindow("MainGameScene"));
+    // Without a main scene there are no scene names.
+    TWindow* main = GetMainGameScene();
+    return main != nullptr ? TImageWindow::CollectSceneNames(main) : TString();
 }
 
 void TGame::ShowSkipButton(TString name)

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "core/foundation/tstring.h"
+#include "game/minigames/box2dlua.h"
 
 class b2Body;
 class b2Fixture;
@@ -17,6 +20,8 @@ struct Tb2bodyUserData {
     int32_t mId = 0;
     // The id the body's next unnamed fixture takes.
     int32_t mNextFixtureId = 1;
+    // The body's Lua object; deleting it disarms the object.
+    std::unique_ptr<b2Lua::Tb2bodyLuaWrapper> mLuaWrapper;
 };
 
 // Of a fixture of a registered body.
@@ -28,6 +33,8 @@ struct Tb2fixtureUserData {
     b2Fixture* mPartner = nullptr;
     // The twin has no name, id, Lua object or record of its own.
     bool mIsTwin = false;
+    // The fixture's Lua object (none on a twin); deleting it disarms the object.
+    std::unique_ptr<b2Lua::Tb2fixtureLuaWrapper> mLuaWrapper;
 };
 
 // The record of a body or fixture, or null when it has none (an unnamed body and its fixtures).

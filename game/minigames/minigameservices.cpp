@@ -3,11 +3,6 @@
 
 #include "game/core/notbuilt.h"
 
-void RegisterBox2dLua()
-{
-    LogNotBuiltOnce("RegisterBox2dLua", "no physics functions");
-}
-
 float GetItem3DScale(const LF50::TWindow* /*item*/)
 {
     LogNotBuiltOnce("GetItem3DScale", "no 3D item windows");

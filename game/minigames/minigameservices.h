@@ -2,7 +2,7 @@
 // with the mini-games; until then each call says so in the log once.
 #pragma once
 
-// Creates the Lua table box2d.
+// Creates the Lua table box2d (box2dlua.cpp).
 void RegisterBox2dLua();
 
 namespace LF50 {

@@ -15,10 +15,11 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/trenderer.h"
 #include "core/script/tluafunction.h"
+#include "core/script/tluaobjectwrapper.h"
 #include "core/script/tluatable.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgametimer.h"
 #include "game/minigames/box2dreaders.h"
+#include "game/minigames/tphysicscontacts.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/draw2d.h"
 
@@ -140,7 +141,9 @@ TPhysicsField::~TPhysicsField()
     }
     mFixtureData.clear();
     mBodyData.clear();
+    UnregisterFromLua();
     mWorld.SetContactListener(nullptr);
+    mContactListener.reset();
     mPreUpdateCallback.reset();
     mPostUpdateCallback.reset();
     mBodiesByName.clear();
@@ -206,19 +209,6 @@ void TPhysicsField::PostChildrenInit(TWindowStyle& style)
     mPostUpdateCallback = style.GetFunction("postUpdateCallback");
 }
 
-void TPhysicsField::RegisterInLua()
-{
-    LogLine(TString::Format("[TPhysicsField::RegisterInLua] Not built yet: no box2d.world entry for %s.", GetName()));
-}
-
-void TPhysicsField::AddContactCallbacks(const TLuaTable& /*entries*/, const char* tag)
-{
-    if (mContactsLogged)
-        return;
-    mContactsLogged = true;
-    LogLine(TString::Format("[TPhysicsField::AddContactCallbacks] Not built yet: %s ignores \"%s\".", GetName(), tag));
-}
-
 void TPhysicsField::RegisterBody(b2Body* body, const TString& name)
 {
     if (mBodiesByName.count(name) != 0)
@@ -226,6 +216,7 @@ void TPhysicsField::RegisterBody(b2Body* body, const TString& name)
     auto data = std::make_unique<Tb2bodyUserData>();
     data->mName = name;
     body->GetUserData().pointer = reinterpret_cast<uintptr_t>(data.get());
+    AddBodyToLua(body, *data);
     mBodyData.push_back(std::move(data));
     mBodiesByName.emplace(name, body);
 }
@@ -299,6 +290,7 @@ void TPhysicsField::RegisterFixture(b2Fixture* fixture, const TString& name)
     data->mName = name;
     data->mId = name.IsSet() ? 0 : body->mNextFixtureId++;
     fixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(data.get());
+    AddFixtureToLua(fixture, *data);
     mFixtureData.push_back(std::move(data));
 }
 

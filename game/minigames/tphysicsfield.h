@@ -27,10 +27,13 @@
 
 namespace LF50 {
 class TLuaFunction;
+class TLuaObjectWrapper;
 class TLuaTable;
 } // namespace LF50
 
 class TGameItem;
+class TPhysicsContactListener;
+class Tb2ContactLuaCallback;
 struct b2FixtureDef;
 
 // One scene item that follows a body, offset by pixels from the body's position. Holds the
@@ -139,7 +142,14 @@ public:
     static b2Fixture* GetTwin(const b2Fixture* fixture);
 
 private:
+    // The field object in box2d.world under the window name, with its bodies table; nothing
+    // when box2d is not registered.
     void RegisterInLua();
+    // Takes the field's entry out of box2d.world (while it is still this field's) and disarms
+    // the field object.
+    void UnregisterFromLua();
+    void AddBodyToLua(b2Body* body, Tb2bodyUserData& data);
+    void AddFixtureToLua(b2Fixture* fixture, Tb2fixtureUserData& data);
     void RegisterBody(b2Body* body, const LF50::TString& name);
     void CreateFixtures(const LF50::TLuaTable& entry, b2Body* body, float k);
     // The fixture (and a chain's twin) from the definition, registered under the name.
@@ -147,7 +157,12 @@ private:
     void RegisterFixture(b2Fixture* fixture, const LF50::TString& name);
     void AttachEntities(const LF50::TLuaTable& entry, b2Body* body);
     void CreateJoints(const LF50::TLuaTable& joints);
+    // A callback for each entry of "onBeginContact" or "onEndContact" (tag) that has a "call".
     void AddContactCallbacks(const LF50::TLuaTable& entries, const char* tag);
+    // Entry i's callback: [1] and [2] name a body and a fixture of it; names that are not found
+    // name nothing (the entry widens, with a log line). Null without a table or a "call".
+    std::unique_ptr<Tb2ContactLuaCallback> MakeContactCallback(const LF50::TLuaTable& entries, int32_t i,
+                                                               const char* tag) const;
     TEntityList* FindList(const b2Body* body);
     TEntityList& ListOf(b2Body* body);
     void RemoveList(const b2Body* body);
@@ -162,9 +177,11 @@ private:
     std::vector<std::unique_ptr<Tb2fixtureUserData>> mFixtureData;
     float mScale = kDefaultScale;
     bool mDebugDraw = false;
-    bool mContactsLogged = false;
+    std::unique_ptr<TPhysicsContactListener> mContactListener;
     std::unique_ptr<LF50::TLuaFunction> mPreUpdateCallback;
     std::unique_ptr<LF50::TLuaFunction> mPostUpdateCallback;
+    std::unique_ptr<LF50::TLuaObjectWrapper> mLuaObject;
+    std::unique_ptr<LF50::TLuaObjectWrapper> mBodiesTable;
 };
 
 // The window as a physics field, or null.

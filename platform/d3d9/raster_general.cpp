@@ -24,7 +24,6 @@ struct TBlock {
     uint32_t texel[kBlock];
     uint32_t diffuse[kBlock];
     uint32_t colour[kBlock];
-    float z[kBlock];
     uint8_t keep[kBlock];
 };
 
@@ -57,12 +56,74 @@ struct TAxis {
 
 using TSampler = void (*)(const TTextureView& tex, const int64_t* u, const int64_t* v, int n, uint32_t* out);
 
+#if defined(__SSE2__)
+
+// Bilinear samples four pixels at a time, with the arithmetic of Bilinear16: the texel quads are
+// fetched one pixel at a time, the weighting and packing done for four. Answers how many pixels
+// it sampled (a multiple of four).
+template <class TAxisU, class TAxisV>
+int SampleLinear4(const TTextureView& tex, const TAxisU& axisU, const TAxisV& axisV, const int64_t* u,
+                  const int64_t* v, int n, uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(kWeightOne);
+    const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        // top[2j], top[2j + 1]: the upper left and right texels of pixel j; bottom the lower.
+        alignas(16) uint32_t top[8], bottom[8];
+        alignas(16) int16_t fx[4], fy[4];
+        for (int j = 0; j < 4; ++j) {
+            const int64_t pu = u[k + j], pv = v[k + j];
+            const int64_t ix = pu >> kTexelShift, iy = pv >> kTexelShift;
+            fx[j] = static_cast<int16_t>((pu >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));
+            fy[j] = static_cast<int16_t>((pv >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));
+            const int x0 = axisU(ix), x1 = axisU(ix + 1);
+            const uint32_t* row0 = tex.texels + static_cast<int64_t>(axisV(iy)) * tex.pitch;
+            const uint32_t* row1 = tex.texels + static_cast<int64_t>(axisV(iy + 1)) * tex.pitch;
+            top[2 * j] = row0[x0];
+            top[2 * j + 1] = row0[x1];
+            bottom[2 * j] = row1[x0];
+            bottom[2 * j + 1] = row1[x1];
+        }
+        __m128i channels[4];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(top + 4 * half));
+            const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(bottom + 4 * half));
+            for (int side = 0; side < 2; ++side) {
+                const int j = 2 * half + side;
+                const __m128i t16 = side ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
+                const __m128i b16 = side ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+                const __m128i wy = _mm_set1_epi16(fy[j]);
+                // left channels in the low four lanes, right in the high four
+                const __m128i rows =
+                    _mm_add_epi16(_mm_mullo_epi16(t16, _mm_sub_epi16(one, wy)), _mm_mullo_epi16(b16, wy));
+                const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_unpackhi_epi64(rows, rows));
+                const __m128i wx = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(fx[j]) << 16) |
+                                                                   static_cast<uint32_t>(kWeightOne - fx[j])));
+                channels[j] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wx), round), 2 * kWeightBits);
+            }
+        }
+        const __m128i words =
+            _mm_packus_epi16(_mm_packs_epi32(channels[0], channels[1]), _mm_packs_epi32(channels[2], channels[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), words);
+    }
+    return k;
+}
+
+#endif
+
 template <TAddress kU, TAddress kV, bool kLinear>
 void SampleBlock(const TTextureView& tex, const int64_t* u, const int64_t* v, int n, uint32_t* out)
 {
     const TAxis<kU> axisU{tex.width, IsPowerOfTwo(tex.width)};
     const TAxis<kV> axisV{tex.height, IsPowerOfTwo(tex.height)};
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    if constexpr (kLinear)
+        k = SampleLinear4(tex, axisU, axisV, u, v, n, out);
+#endif
+    for (; k < n; ++k) {
         if constexpr (kLinear) {
             const int64_t ix = u[k] >> kTexelShift, iy = v[k] >> kTexelShift;
             const uint32_t fx = static_cast<uint32_t>(u[k] >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
@@ -381,25 +442,179 @@ void CombineBlock(const TPixelState& state, TBlock& b, int n)
         b.colour[k] = Combine(state, b.texel[k], b.diffuse[k]);
 }
 
-// Marks the pixels that pass the alpha and depth tests, writing depth for those that pass.
-void TestBlock(const TPixelState& state, float* depth, TBlock& b, int n)
+// The alpha and depth tests, each compiled for one comparison (and the depth test for writing
+// or not) and picked once per run. Depth is compared as the buffer holds it, a float, four
+// pixels at a time; the float of each pixel is the reference path's: its depth worked out in
+// double, clamped, then rounded once.
+using TAlphaTest = void (*)(const uint32_t* colour, uint32_t reference, int n, uint8_t* keep);
+using TDepthTest = void (*)(double z0, double dz, int first, int n, float* depth, uint8_t* keep);
+
+#if defined(__SSE2__)
+
+// Four lane masks (each 0 or all ones) as four keep bytes of 0 or 1.
+inline void StoreKeep4(uint8_t* keep, __m128i mask)
 {
-    std::memset(b.keep, 1, static_cast<size_t>(n));
-    if (state.alphaTest)
-        for (int k = 0; k < n; ++k)
-            b.keep[k] = CompareAlpha(state.alphaFunc, Channel(b.colour[k], kAlpha), state.alphaRef) ? 1 : 0;
-    if (!depth)
-        return;
-    for (int k = 0; k < n; ++k) {
-        if (!b.keep[k])
+    const __m128i bytes = _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(mask, mask), mask), _mm_set1_epi8(1));
+    const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(keep, &word, sizeof word);
+}
+
+// Four keep bytes as lane masks.
+inline __m128i LoadKeep4(const uint8_t* keep)
+{
+    uint32_t word;
+    std::memcpy(&word, keep, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    return _mm_cmpgt_epi32(lanes, zero);
+}
+
+// Alphas (0 .. 255 in 32-bit lanes) against the reference; signed compares are exact there.
+template <TCompare kFunc>
+inline __m128i AlphaMask4(__m128i alpha, __m128i reference)
+{
+    const __m128i ones = _mm_set1_epi32(-1);
+    if constexpr (kFunc == TCompare::kNever)
+        return _mm_setzero_si128();
+    else if constexpr (kFunc == TCompare::kLess)
+        return _mm_cmplt_epi32(alpha, reference);
+    else if constexpr (kFunc == TCompare::kEqual)
+        return _mm_cmpeq_epi32(alpha, reference);
+    else if constexpr (kFunc == TCompare::kLessEqual)
+        return _mm_xor_si128(_mm_cmpgt_epi32(alpha, reference), ones);
+    else if constexpr (kFunc == TCompare::kGreater)
+        return _mm_cmpgt_epi32(alpha, reference);
+    else if constexpr (kFunc == TCompare::kNotEqual)
+        return _mm_xor_si128(_mm_cmpeq_epi32(alpha, reference), ones);
+    else if constexpr (kFunc == TCompare::kGreaterEqual)
+        return _mm_xor_si128(_mm_cmplt_epi32(alpha, reference), ones);
+    else
+        return ones;
+}
+
+// The float compares treat an unordered pair as the scalar operators do.
+template <TCompare kFunc>
+inline __m128 DepthMask4(__m128 z, __m128 stored)
+{
+    if constexpr (kFunc == TCompare::kNever)
+        return _mm_setzero_ps();
+    else if constexpr (kFunc == TCompare::kLess)
+        return _mm_cmplt_ps(z, stored);
+    else if constexpr (kFunc == TCompare::kEqual)
+        return _mm_cmpeq_ps(z, stored);
+    else if constexpr (kFunc == TCompare::kLessEqual)
+        return _mm_cmple_ps(z, stored);
+    else if constexpr (kFunc == TCompare::kGreater)
+        return _mm_cmpgt_ps(z, stored);
+    else if constexpr (kFunc == TCompare::kNotEqual)
+        return _mm_cmpneq_ps(z, stored);
+    else if constexpr (kFunc == TCompare::kGreaterEqual)
+        return _mm_cmpge_ps(z, stored);
+    else
+        return _mm_castsi128_ps(_mm_set1_epi32(-1));
+}
+
+// ClampDepth of two values: the operand order keeps a NaN as std::clamp does.
+inline __m128 DepthPair(__m128d z)
+{
+    return _mm_cvtpd_ps(_mm_max_pd(_mm_setzero_pd(), _mm_min_pd(_mm_set1_pd(1.0), z)));
+}
+
+#endif
+
+template <TCompare kFunc>
+void AlphaTestBlock(const uint32_t* colour, uint32_t reference, int n, uint8_t* keep)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i ref = _mm_set1_epi32(static_cast<int>(reference));
+    for (; k + 4 <= n; k += 4) {
+        const __m128i alpha = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + k)), 24);
+        StoreKeep4(keep + k, AlphaMask4<kFunc>(alpha, ref));
+    }
+#endif
+    for (; k < n; ++k)
+        keep[k] = CompareAlpha(kFunc, Channel(colour[k], kAlpha), reference) ? 1 : 0;
+}
+
+// Tests the pixels that keep still marks, unmarks those that fail, and writes the depth of
+// those that pass when kWrite.
+template <TCompare kFunc, bool kWrite>
+void DepthTestBlock(double z0, double dz, int first, int n, float* depth, uint8_t* keep)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d start = _mm_set1_pd(z0), step = _mm_set1_pd(dz);
+    for (; k + 4 <= n; k += 4) {
+        const int i = first + k;
+        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, _mm_set_pd(i + 1, i)));
+        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, _mm_set_pd(i + 3, i + 2)));
+        const __m128 z = _mm_movelh_ps(DepthPair(low), DepthPair(high));
+        const __m128 stored = _mm_loadu_ps(depth + k);
+        const __m128 pass = _mm_and_ps(DepthMask4<kFunc>(z, stored), _mm_castsi128_ps(LoadKeep4(keep + k)));
+        if constexpr (kWrite)
+            _mm_storeu_ps(depth + k, _mm_or_ps(_mm_and_ps(pass, z), _mm_andnot_ps(pass, stored)));
+        StoreKeep4(keep + k, _mm_castps_si128(pass));
+    }
+#endif
+    for (; k < n; ++k) {
+        if (!keep[k])
             continue;
-        if (state.depthTest && !Compare(state.depthFunc, b.z[k], depth[k])) {
-            b.keep[k] = 0;
+        const float z = ClampDepth(z0 + dz * (first + k));
+        if (!Compare(kFunc, z, depth[k])) {
+            keep[k] = 0;
             continue;
         }
-        if (state.depthWrite)
-            depth[k] = b.z[k];
+        if constexpr (kWrite)
+            depth[k] = z;
     }
+}
+
+template <TCompare kFunc>
+TDepthTest DepthTestOf(bool write)
+{
+    return write ? DepthTestBlock<kFunc, true> : DepthTestBlock<kFunc, false>;
+}
+
+// The run's tests: null where a test lets every pixel through and writes nothing.
+struct TTestStage {
+    TAlphaTest alpha = nullptr;
+    TDepthTest depth = nullptr;
+};
+
+TTestStage ChooseTests(const TPixelState& state, bool hasDepth)
+{
+    TTestStage t;
+    if (state.alphaTest) {
+        switch (state.alphaFunc) {
+        case TCompare::kNever: t.alpha = AlphaTestBlock<TCompare::kNever>; break;
+        case TCompare::kLess: t.alpha = AlphaTestBlock<TCompare::kLess>; break;
+        case TCompare::kEqual: t.alpha = AlphaTestBlock<TCompare::kEqual>; break;
+        case TCompare::kLessEqual: t.alpha = AlphaTestBlock<TCompare::kLessEqual>; break;
+        case TCompare::kGreater: t.alpha = AlphaTestBlock<TCompare::kGreater>; break;
+        case TCompare::kNotEqual: t.alpha = AlphaTestBlock<TCompare::kNotEqual>; break;
+        case TCompare::kGreaterEqual: t.alpha = AlphaTestBlock<TCompare::kGreaterEqual>; break;
+        case TCompare::kAlways: break;
+        }
+    }
+    if (!hasDepth || (!state.depthTest && !state.depthWrite))
+        return t;
+    const bool write = state.depthWrite;
+    switch (state.depthTest ? state.depthFunc : TCompare::kAlways) {
+    case TCompare::kNever: t.depth = DepthTestOf<TCompare::kNever>(write); break;
+    case TCompare::kLess: t.depth = DepthTestOf<TCompare::kLess>(write); break;
+    case TCompare::kEqual: t.depth = DepthTestOf<TCompare::kEqual>(write); break;
+    case TCompare::kLessEqual: t.depth = DepthTestOf<TCompare::kLessEqual>(write); break;
+    case TCompare::kGreater: t.depth = DepthTestOf<TCompare::kGreater>(write); break;
+    case TCompare::kNotEqual: t.depth = DepthTestOf<TCompare::kNotEqual>(write); break;
+    case TCompare::kGreaterEqual: t.depth = DepthTestOf<TCompare::kGreaterEqual>(write); break;
+    case TCompare::kAlways:
+        // without a test, only a write is left to do
+        if (write)
+            t.depth = DepthTestBlock<TCompare::kAlways, true>;
+        break;
+    }
+    return t;
 }
 
 #if defined(__SSE2__)
@@ -419,7 +634,7 @@ __m128i Blend4(TBlendKind kind, __m128i src, __m128i dst)
 }
 #endif
 
-template <TBlendKind kKind>
+template <TBlendKind kKind, bool kMasked>
 inline void WritePixel(const TPixelState& state, uint32_t colour, uint32_t* pixel)
 {
     const uint32_t dst = *pixel;
@@ -430,10 +645,14 @@ inline void WritePixel(const TPixelState& state, uint32_t colour, uint32_t* pixe
         out = OverPixel(out, dst, TAlphaRule::kKeepDest);
     else if constexpr (kKind != TBlendKind::kNone)
         out = Blend(state, out, dst);
-    *pixel = (out & state.writeMask) | (dst & ~state.writeMask);
+    if constexpr (kMasked)
+        out = (out & state.writeMask) | (dst & ~state.writeMask);
+    *pixel = out;
 }
 
-template <TBlendKind kKind>
+// Blends a block into the target: kTested reads the keep marks of the tests, kMasked keeps the
+// bits outside the write mask.
+template <TBlendKind kKind, bool kTested, bool kMasked>
 void WriteBlockOf(const TPixelState& state, const TBlock& b, int n, uint32_t* pixels)
 {
     int k = 0;
@@ -441,48 +660,55 @@ void WriteBlockOf(const TPixelState& state, const TBlock& b, int n, uint32_t* pi
     if constexpr (kKind != TBlendKind::kOther) {
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(state.writeMask));
         for (; k + 4 <= n; k += 4) {
-            uint32_t keep;
-            std::memcpy(&keep, b.keep + k, sizeof keep);
-            if (keep == 0)
-                continue;
-            if (keep != 0x01010101u) {
-                for (int j = k; j < k + 4; ++j)
-                    if (b.keep[j])
-                        WritePixel<kKind>(state, b.colour[j], pixels + j);
-                continue;
+            __m128i keep = _mm_setzero_si128();
+            if constexpr (kTested) {
+                uint32_t marks;
+                std::memcpy(&marks, b.keep + k, sizeof marks);
+                if (marks == 0)
+                    continue;
+                keep = LoadKeep4(b.keep + k);
             }
             const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.colour + k));
             const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
-            const __m128i out = Blend4(kKind, src, dst);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k),
-                             _mm_or_si128(_mm_and_si128(out, writeMask), _mm_andnot_si128(writeMask, dst)));
+            __m128i out = Blend4(kKind, src, dst);
+            if constexpr (kMasked)
+                out = _mm_or_si128(_mm_and_si128(out, writeMask), _mm_andnot_si128(writeMask, dst));
+            if constexpr (kTested)
+                out = _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), out);
         }
     }
 #endif
     for (; k < n; ++k)
-        if (b.keep[k])
-            WritePixel<kKind>(state, b.colour[k], pixels + k);
+        if (!kTested || b.keep[k])
+            WritePixel<kKind, kMasked>(state, b.colour[k], pixels + k);
 }
 
-void WriteBlock(TBlendKind kind, const TPixelState& state, const TBlock& b, int n, uint32_t* pixels)
+using TWriteBlock = void (*)(const TPixelState& state, const TBlock& b, int n, uint32_t* pixels);
+
+template <TBlendKind kKind>
+TWriteBlock WriterOf(bool tested, bool masked)
+{
+    if (tested)
+        return masked ? WriteBlockOf<kKind, true, true> : WriteBlockOf<kKind, true, false>;
+    return masked ? WriteBlockOf<kKind, false, true> : WriteBlockOf<kKind, false, false>;
+}
+
+TWriteBlock ChooseWriter(TBlendKind kind, bool tested, bool masked)
 {
     switch (kind) {
     case TBlendKind::kNone:
-        WriteBlockOf<TBlendKind::kNone>(state, b, n, pixels);
-        break;
+        return WriterOf<TBlendKind::kNone>(tested, masked);
     case TBlendKind::kOver:
-        WriteBlockOf<TBlendKind::kOver>(state, b, n, pixels);
-        break;
+        return WriterOf<TBlendKind::kOver>(tested, masked);
     case TBlendKind::kOverKeepAlpha:
-        WriteBlockOf<TBlendKind::kOverKeepAlpha>(state, b, n, pixels);
-        break;
+        return WriterOf<TBlendKind::kOverKeepAlpha>(tested, masked);
     case TBlendKind::kAdd:
-        WriteBlockOf<TBlendKind::kAdd>(state, b, n, pixels);
-        break;
+        return WriterOf<TBlendKind::kAdd>(tested, masked);
     case TBlendKind::kOther:
-        WriteBlockOf<TBlendKind::kOther>(state, b, n, pixels);
         break;
     }
+    return WriterOf<TBlendKind::kOther>(tested, masked);
 }
 
 } // namespace
@@ -503,7 +729,9 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
     const double z0 = g.perspective ? r.start[kAttrZ] : r.affine.z;
     const double dz = g.perspective ? g.dx[kAttrZ] : r.affine.dz;
     const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
-    const TBlendKind blend = ClassifyBlend(state);
+    const TTestStage tests = ChooseTests(state, target.depth != nullptr);
+    const TWriteBlock write =
+        ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
 
@@ -522,11 +750,13 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         if (sample)
             sample(state.texture, b.u, b.v, n, b.texel);
         CombineBlock(state, b, n);
-        if (depth)
-            for (int k = 0; k < n; ++k)
-                b.z[k] = ClampDepth(z0 + dz * (first + k));
-        TestBlock(state, depth ? depth + first : nullptr, b, n);
-        WriteBlock(blend, state, b, n, pixels + first);
+        if (tests.alpha)
+            tests.alpha(b.colour, state.alphaRef, n, b.keep);
+        else if (tests.depth)
+            std::memset(b.keep, 1, static_cast<size_t>(n));
+        if (tests.depth)
+            tests.depth(z0, dz, first, n, depth + first, b.keep);
+        write(state, b, n, pixels + first);
     }
 }
 

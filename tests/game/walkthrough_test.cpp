@@ -27,6 +27,7 @@
 #include "core/render/tdx9view.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
+#include "game/core/gamescenes.h"
 #include "game/core/tanilua.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
@@ -769,6 +770,10 @@ TEST_F(WalkthroughTest, TheSquaresItemsAreSavedAndRestoredWithTheirStatesAndImag
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     const char* const names[] = {"oilcan", "lantern", "lantern_lit", "cellardoor", "cobweb", "bucket"};
+    // The square scene fades in as the game starts: the pictures compared below are taken once
+    // it stands.
+    for (int i = 0; i < 50; ++i)
+        Frame();
     TGameItem* lantern = AsGameItem(Find("lantern"));
     TGameItem* oilcan = AsGameItem(Find("oilcan"));
     TGameItem* cobweb = AsGameItem(Find("cobweb"));
@@ -1004,7 +1009,7 @@ TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    TPhysicsField* field = AsPhysicsField(Find("wellfield"));
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
     ASSERT_NE(field, nullptr);
     b2Body* pebble = field->FindBody("pebble");
     ASSERT_NE(pebble, nullptr);
@@ -1041,6 +1046,29 @@ TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
     EXPECT_TRUE(inBucket());
     EXPECT_FALSE(pebble->IsAwake());
     EXPECT_EQ(item->GetGlobalCenter(), centre);
+}
+
+TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "nil");
+    EXPECT_EQ(RunLua("keptPebble = box2d.world.WellField.bodies.pebble return keptPebble:GetName()"), "pebble");
+
+    // Thrown, it flies over the rim into the water: after 2 s one splash, the flag set.
+    // Scene items do not run their OnClick yet: the chapter's function runs as a click will.
+    RunLua("ThrowPebble()");
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "true");
+    EXPECT_EQ(LuaNumber("gPebbleSplashes"), 1.0);
+    const b2Vec2 at = field->GetScale() * field->FindBody("pebble")->GetPosition();
+    EXPECT_GT(at.y, 532.0f) << at.x << ", " << at.y;
 }
 
 } // namespace
@@ -1102,14 +1130,69 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
 
     // A click beside its items closes it: the fade out ends with its hide text, the content goes.
-    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    PushButton(SDL_BUTTON_LEFT, true, 100, 450);
     Frame();
-    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    PushButton(SDL_BUTTON_LEFT, false, 100, 450);
     EXPECT_EQ(LuaString("LastWindowClick"), "wellcloseup");
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
     EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_EQ(Find("wellbucket"), nullptr);
+}
+
+TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedView)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    // Runs the chunk and joins all of its results.
+    auto all = [&](const std::string& chunk) {
+        return RunLua("local r = { (function() " + chunk +
+                      " end)() } for i = 1, #r do r[i] = tostring(r[i]) end return table.concat(r, ' ')");
+    };
+    TWindow* village = Find("village");
+    ASSERT_NE(village, nullptr);
+    EXPECT_EQ(GetActiveScene(), village);
+    EXPECT_EQ(GetActiveEnlarge(), nullptr);
+    // The square fades in as the game starts; its items show once it has.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(village)->GetAlpha() >= 1.0f; }, 30)) << "the square is dim";
+
+    // The square's items by name: where they lie, whether they show, what stands over what.
+    EXPECT_EQ(all("return GetItemParentName('oilcan'), ItemExists('village:lantern_lit'), "
+                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:well')"),
+              "village true true false true");
+    EXPECT_EQ(all("return IsItemsOverlap('lantern', 'lantern_lit'), IsItemsOverlap('oilcan', 'cellardoor')"),
+              "true false");
+    EXPECT_EQ(all("ShowItem('village:oilcan', false) return IsItemShown('oilcan'), IsItemHidden('oilcan')"),
+              "false true");
+    EXPECT_EQ(all("ShowItem('oilcan', true) return IsItemShown('oilcan')"), "true");
+    // The cellar door is takeable: made clickable, its way down opens.
+    EXPECT_EQ(all("SetItemState('village:cellardoor', 0x1) "
+                     "return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"),
+              "true");
+
+    // The closed close-up answers for its bucket from its log, and shows it hidden when it opens.
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', false) "
+                     "return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellcloseup:wellbucket')"),
+              "false true");
+    EXPECT_EQ(all("Show_Enlarge('wellcloseup')"), "");
+    EXPECT_EQ(GetActiveEnlarge(), closeup);
+    EXPECT_EQ(GetActiveScene(), village);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellbucket'), "
+                     "IsItemShown('wellbucket')"),
+              "true true false");
+    EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', true) return IsItemHidden('wellbucket')"), "false");
+
+    // A click beside its items closes it and it is no longer the enlarged view.
+    PushButton(SDL_BUTTON_LEFT, true, 100, 150);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 100, 150);
+    ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+    EXPECT_EQ(GetActiveEnlarge(), nullptr);
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
 }
 
 // The lantern's voice line ducks the square's music for its length and lets it back; "quit" in

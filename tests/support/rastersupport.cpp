@@ -45,6 +45,23 @@ void SetAlphaTest(TDevice& d, DWORD func, DWORD reference)
     d->SetRenderState(D3DRS_ALPHAREF, reference);
 }
 
+// Depth tests under a depth that varies: colour untouched, the left half at 0.5 (which the
+// geometry's flat quads meet exactly) and the right half rising from 0.2 to 0.8.
+void SetDepthRamp(TDevice& d, DWORD func, bool write)
+{
+    const float w = static_cast<float>(d.Width()), h = static_cast<float>(d.Height());
+    const std::vector<TPreVertex> flat = PreQuad(-0.5f, -0.5f, w / 2, h - 0.5f, 0);
+    std::vector<TPreVertex> rise = PreQuad(w / 2, -0.5f, w - 0.5f, h - 0.5f, 0, 0.2f);
+    rise[1].z = rise[2].z = 0.8f;
+    const std::vector<TPreVertex> ramp = {flat[0], flat[1], flat[2], flat[0], flat[2], flat[3],
+                                          rise[0], rise[1], rise[2], rise[0], rise[2], rise[3]};
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    SetDepth(d, D3DCMP_ALWAYS, true);
+    d.DrawPre(D3DPT_TRIANGLELIST, ramp, static_cast<UINT>(ramp.size() / 3));
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    SetDepth(d, func, write);
+}
+
 void SetStage(TDevice& d, DWORD colourOp, DWORD colour1, DWORD colour2, DWORD alphaOp, DWORD alpha1, DWORD alpha2)
 {
     d->SetTextureStageState(0, D3DTSS_COLOROP, colourOp);
@@ -342,6 +359,81 @@ std::vector<TRasterState> RasterStates()
          [](TDevice& d) {
              SetStage(d, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_DIFFUSE);
              SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+         }},
+        // Every depth function, with and without writes, over a depth that varies (set first, with
+        // every test off), and alpha references at their edges.
+        {"AlphaEqual255DepthGreaterEqualNoWrite",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_GREATEREQUAL, false);
+             SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+             SetAlphaTest(d, D3DCMP_EQUAL, 0xFF);
+             SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_WRAP);
+         },
+         true},
+        {"AlphaNotEqual0DepthNotEqual",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_NOTEQUAL, true);
+             SetAlphaTest(d, D3DCMP_NOTEQUAL, 0);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+         },
+         true},
+        {"AlphaLess255DepthEqual",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_EQUAL, true);
+             SetBlend(d, D3DBLEND_ONE, D3DBLEND_ONE);
+             SetAlphaTest(d, D3DCMP_LESS, 0xFF);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+         },
+         true},
+        {"AlphaGreaterEqual255DepthGreater",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_GREATER, true);
+             SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+             SetAlphaTest(d, D3DCMP_GREATEREQUAL, 0xFF);
+             SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_MIRROR);
+         },
+         true},
+        {"AlphaLessEqual0DepthAlwaysWrite",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_ALWAYS, true);
+             SetAlphaTest(d, D3DCMP_LESSEQUAL, 0);
+             SetSampler(d, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+         },
+         true},
+        {"AlphaGreater254DepthLessNoWrite",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_LESS, false);
+             SetAlphaTest(d, D3DCMP_GREATER, 0xFE);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+         },
+         true},
+        {"AlphaNeverDepthAlways",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_ALWAYS, true);
+             SetAlphaTest(d, D3DCMP_NEVER, 0x80);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+         }},
+        {"AlphaAlwaysDepthNever",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_NEVER, true);
+             SetBlend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+             SetAlphaTest(d, D3DCMP_ALWAYS, 0x80);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+         }},
+        // Write masks: nothing at all, and colour without alpha under a depth test.
+        {"WriteMaskNone",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_LESSEQUAL, true);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+             d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+         }},
+        {"WriteMaskColourDepthLess",
+         [](TDevice& d) {
+             SetDepthRamp(d, D3DCMP_LESS, true);
+             SetBlend(d, D3DBLEND_ONE, D3DBLEND_ONE);
+             SetSampler(d, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR);
+             d->SetRenderState(D3DRS_COLORWRITEENABLE,
+                               D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE);
          }},
         {"MinifyPointMagnifyLinear",
          [](TDevice& d) {

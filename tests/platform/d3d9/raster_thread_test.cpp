@@ -56,7 +56,7 @@ bool SharesRowsDifferently(const TRasterState& state)
 {
     const std::string name = state.name;
     return name == "OverLinearClamp" || name == "OverLinearMirrorDepth" || name == "AddOneOneDepthNoWrite" ||
-        name == "Scissor" || name == "DiffuseOnlyDepth";
+        name == "Scissor" || name == "DiffuseOnlyDepth" || name == "AlphaLess255DepthEqual";
 }
 
 TEST(RasterThreadTest, SharedDrawsGiveTheSinglePixels)

@@ -117,11 +117,24 @@ ScenesHierarchy = {
     village = { { "cellardoor", "village", "cellar", 0 } },
 }
 
+-- The close-ups: the one open is the active enlarged view while it shows.
+function Show_Enlarge(name)
+    ActiveGameEnlarge = name
+    ShowWindow(name, true)
+end
+
+function Hide_Enlarge(name)
+    if ActiveGameEnlarge == name then
+        ActiveGameEnlarge = nil
+    end
+    ShowWindow(name, false)
+end
+
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
 function Common_WindowClick(name)
     LastWindowClick = name
     if name == "wellcloseup" then
-        ShowWindow("wellcloseup", false)
+        Hide_Enlarge("wellcloseup")
     end
 end
 
@@ -155,9 +168,11 @@ local kSquareItems = [[
     },
     GameItem {
         name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x100;
-        OnClick = "ShowWindow('wellcloseup', true)";
+        OnClick = "Show_Enlarge('wellcloseup')";
     },
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
+    -- The well's pebble, which tumbles into the bucket as the square opens.
+    WellField(),
 ]]
 
 -- The well close-up: the bucket on its rope, faded in and out over a quarter of a second.
@@ -210,8 +225,6 @@ MakeDialog {
         ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
-        -- The well's pebble, which tumbles into the bucket as the square opens.
-        WellField(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
@@ -222,5 +235,6 @@ MakeDialog {
     },
 }
 
+ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")

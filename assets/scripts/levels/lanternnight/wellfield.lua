@@ -1,12 +1,39 @@
 -- The well's pebble on a physics field: the rim of the well's mouth (a chain), the bucket (a
 -- static chain) and the pebble (a dynamic circle carrying the pebble item), which tumbles off
--- the rim into the bucket. Pixels of the square; 100 pixels make a metre.
+-- the rim into the bucket. Clicking the pebble throws it over the rim into the water, whose
+-- surface is a sensor: the splash plays and rings the water once. Pixels of the square; 100
+-- pixels make a metre.
+
+-- Up and to the left, in pixels per second, times the pebble's mass (a 7-pixel disc of density 1).
+local kThrow = { x = -200, y = -700 }
+local kPebbleMass = 3.14159265 * 0.07 * 0.07
+
+function ThrowPebble()
+    local field = box2d.world.WellField
+    local pebble = field and field.bodies.pebble
+    if pebble then
+        pebble:ApplyLinearImpulse({ x = kThrow.x * kPebbleMass, y = kThrow.y * kPebbleMass },
+            pebble:GetPosition(), true)
+    end
+end
+
+-- Called with the surface first, then the pebble's fixture.
+function PebbleSplash(surface, pebble)
+    gPebbleSplashes = (gPebbleSplashes or 0) + 1
+    gPebbleSplashed = true
+    PlaySound("audio/common/splash.ogg")
+    local at = pebble:GetBody():GetPosition()
+    if WaterAddWave then
+        WaterAddWave("wellwater", at.x, at.y)
+    end
+end
+
 function WellField()
     return PhysicsField {
-        name = "wellfield"; x = 0; y = 0; w = 1024; h = 768;
+        name = "WellField"; x = 0; y = 0; w = 1024; h = 768;
         GameItem {
             name = "pebble"; x = 532; y = 470; w = 16; h = 16; image = "images/chapter/items/pebble";
-            state = 1;
+            state = 0x101; OnClick = "ThrowPebble()";
         },
         world = {
             gravity = { x = 0, y = 980 },
@@ -17,7 +44,12 @@ function WellField()
                 { name = "pebble", type = 2, position = { x = 540, y = 478 }, angularDamping = 10, linearDamping = 1,
                   fixtures = { { shape = { type = 0, radius = 7 }, friction = 0.8 } },
                   attachedEntities = { { name = "pebble" } } },
+                { name = "water", position = { x = 452, y = 532 },
+                  fixtures = { { name = "surface", shape = { type = 2, hx = 30, hy = 4 }, isSensor = true } } },
             },
+        },
+        onBeginContact = {
+            { call = PebbleSplash, { body = "pebble" }, { body = "water", fixture = "surface" } },
         },
     }
 end
