@@ -1,14 +1,24 @@
-// The game's plain global Lua functions and their companions: messages to the game, the string
-// tables, the welcome line. They are built later; until then each call says so in the log once.
+// The game's plain global Lua functions and their companions: edition queries, messages to the
+// game, running files and texts, string tables, file copies, the welcome line, trace lines, the
+// names the save leaves out and the screen-saver installer. They need no game window.
 #pragma once
 
 #include "core/foundation/tstring.h"
 
-// Registers the global Lua functions of the start-up on the window script.
+// Registers the 25 global Lua functions of the start-up on the window script.
 void RegisterGameGlobalFunctions();
-// Loads every string table under "strings/".
+// Loads every string table under "strings/" whose name ends in ".xml" (case-sensitive), in index
+// order.
 void LoadAllStringTables();
-// Publishes the current player's name for the welcome line.
+// Shows the welcome line with the current player's name, or hides it without players.
 void SetWelcomeName();
-// Sends a message ("quit", ...) to the game.
+// Sends a message to the game; only "quit" (exact case) does anything.
 void SendGameMessage(const LF50::TString& message);
+// Copies one file between logical names through a temporary name; false on any failure.
+bool CopyGameFile(const LF50::TString& destination, const LF50::TString& source);
+// Copies every indexed file below source; true only when each one was copied.
+bool CopyGameFolder(const LF50::TString& destination, const LF50::TString& source);
+// Whether the save must leave out the Lua global of that name.
+bool IsExcludedVariable(const LF50::TString& name);
+// Forgets the names the save leaves out (a new run).
+void ResetExcludedVariables();

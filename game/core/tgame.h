@@ -121,6 +121,9 @@ public:
     float GetFrameDelta() const { return mFrameDelta; }
     void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
     TGameTimer& GetGameTimer() { return mGameTimer; }
+    // The music of PlayMusic and StopMusic; it goes with the window.
+    std::shared_ptr<LF50::TSound>& GetMusic() { return mMusic; }
+    LF50::MtRandom& GetRandom() { return mRandom; }
     TGameThread* GetGameThread() const { return mGameThread; }
     LF50::TScript* GetScript() const { return mScript; }
     bool IsRunCE() const { return mRunCE; }

@@ -86,7 +86,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetActionApplied", nullptr}, // () -> none
     {"LoadTables", nullptr}, // () -> none
     {"IsItemCountMax", nullptr}, // (string) -> boolean
-    {"EnableWindow", nullptr}, // (string, boolean) -> none
+    {"EnableWindow", &BindGameRow<&RowEnableWindow>}, // (string, boolean) -> none
     {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
     {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
     {"GetItemParentName", &BindMethod<&TGame::GetItemParentName>},
@@ -131,32 +131,32 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemImagePath", nullptr}, // (string) -> string
     {"GetItemImageName", nullptr}, // (string) -> string
     {"IsItemsOverlap", &BindMethod<&TGame::IsItemsOverlap>},
-    {"UpdateMouseListener", nullptr}, // (string) -> none
-    {"UpdateMouseChildListener", nullptr}, // (string, string) -> none
+    {"UpdateMouseListener", &BindGameRow<&RowUpdateMouseListener>}, // (string) -> none
+    {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
     {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
-    {"EnableChildWindow", nullptr}, // (string, string, boolean) -> none
+    {"EnableChildWindow", &BindGameRow<&RowEnableChildWindow>}, // (string, string, boolean) -> none
     {"SetItemAnimation", &BindMethod<&TGame::SetItemAnimation>},
-    {"SetTextColor", nullptr}, // (string, float, float, float, float) -> none
-    {"SetTextLabel", nullptr}, // (string, string) -> none
-    {"SetTextScale", nullptr}, // (string, float) -> none
-    {"SetButtonLabel", nullptr}, // (string, string) -> none
-    {"SetButtonEnabled", nullptr}, // (string, boolean) -> none
-    {"SetButtonOn", nullptr}, // (string, boolean) -> none
-    {"SetWindowDepth", nullptr}, // (string, string) -> none
-    {"SetForeDepth", nullptr}, // (string) -> none
-    {"SetWindowParent", nullptr}, // (string, string) -> none
+    {"SetTextColor", &BindGameRow<&RowSetTextColor>}, // (string, float, float, float, float) -> none
+    {"SetTextLabel", &BindGameRow<&RowSetTextLabel>}, // (string, string) -> none
+    {"SetTextScale", &BindGameRow<&RowSetTextScale>}, // (string, float) -> none
+    {"SetButtonLabel", &BindGameRow<&RowSetButtonLabel>}, // (string, string) -> none
+    {"SetButtonEnabled", &BindGameRow<&RowSetButtonEnabled>}, // (string, boolean) -> none
+    {"SetButtonOn", &BindGameRow<&RowSetButtonOn>}, // (string, boolean) -> none
+    {"SetWindowDepth", &BindGameRow<&RowSetWindowDepth>}, // (string, string) -> none
+    {"SetForeDepth", &BindGameRow<&RowSetForeDepth>}, // (string) -> none
+    {"SetWindowParent", &BindGameRow<&RowSetWindowParent>}, // (string, string) -> none
     {"SetWindowPosition", nullptr}, // (string, float, float) -> none
-    {"SetWindowRect", nullptr}, // (string, float, float, float, float) -> none
+    {"SetWindowRect", &BindGameRow<&RowSetWindowRect>}, // (string, float, float, float, float) -> none
     {"ShowCursor", nullptr}, // () -> none
     {"HideCursor", nullptr}, // () -> none
     {"ChangeCursor", nullptr}, // (string, int, int) -> none
     {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
-    {"GetWindowParent", nullptr}, // (string) -> string
+    {"GetWindowParent", &BindGameRow<&RowGetWindowParent>}, // (string) -> string
     {"SetCursor", nullptr}, // (int) -> boolean
     {"IsItemState", &BindMethod<&TGame::IsItemState>},
     {"IsItemEnabled", &BindMethod<&TGame::IsItemEnabled>},
-    {"GetWindowCenter", nullptr}, // (string, int) -> number (float)
-    {"GetWindowSize", nullptr}, // (string, int) -> number (float)
+    {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
+    {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
     {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
     {"GetItemCount", nullptr}, // (string) -> number (int)
     {"SetItemCount", nullptr}, // (string, int) -> boolean
@@ -195,13 +195,13 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
     {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
-    {"EnableGameInfoButton", nullptr}, // (string, boolean) -> none
+    {"EnableGameInfoButton", &BindGameRow<&RowEnableGameInfoButton>}, // (string, boolean) -> none
     {"RemoveSkipButton", &BindMethod<&TGame::RemoveSkipButton>},
     {"ShowSkipButton", &BindMethod<&TGame::ShowSkipButton>},
     {"HideSkipButton", &BindMethod<&TGame::HideSkipButton>},
-    {"IsSkipButtonShown", nullptr}, // (string) -> boolean
-    {"HideGameInfoButton", nullptr}, // (string) -> none
-    {"ShowGameInfoButton", nullptr}, // (string) -> none
+    {"IsSkipButtonShown", &BindGameRow<&RowIsSkipButtonShown>}, // (string) -> boolean
+    {"HideGameInfoButton", &BindGameRow<&RowHideGameInfoButton>}, // (string) -> none
+    {"ShowGameInfoButton", &BindGameRow<&RowShowGameInfoButton>}, // (string) -> none
     {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
     {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
     {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean
@@ -256,30 +256,30 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
     {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
-    {"PlayVoiceOver", nullptr}, // (string) -> none
-    {"StopVoiceOver", nullptr}, // (string) -> none
-    {"PlaySound", nullptr}, // (string, boolean) -> none
-    {"PlaySoundFaded", nullptr}, // (string, boolean, float) -> none
-    {"StopSound", nullptr}, // (string) -> none
-    {"StopSoundFaded", nullptr}, // (string, float) -> none
-    {"GetSoundLength", nullptr}, // (string) -> number (float)
-    {"PlayMusic", nullptr}, // (string) -> boolean
-    {"StopMusic", nullptr}, // (string) -> none
-    {"PlaySceneAmbient", nullptr}, // (string, float) -> boolean
-    {"AddSceneAmbient", nullptr}, // (string, float, float) -> boolean
-    {"AddSceneAmbientEx", nullptr}, // (string, float, float, unsigned, float) -> boolean
-    {"SetSceneAmbientVolume", nullptr}, // (string, float) -> none
-    {"RemoveSceneAmbient", nullptr}, // (string, float) -> none
+    {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none
+    {"StopVoiceOver", &BindGameRow<&RowStopVoiceOver>}, // (string) -> none
+    {"PlaySound", &BindGameRow<&RowPlaySound>}, // (string, boolean) -> none
+    {"PlaySoundFaded", &BindGameRow<&RowPlaySoundFaded>}, // (string, boolean, float) -> none
+    {"StopSound", &BindGameRow<&RowStopSound>}, // (string) -> none
+    {"StopSoundFaded", &BindGameRow<&RowStopSoundFaded>}, // (string, float) -> none
+    {"GetSoundLength", &BindGameRow<&RowGetSoundLength>}, // (string) -> number (float)
+    {"PlayMusic", &BindGameRow<&RowPlayMusic>}, // (string) -> boolean
+    {"StopMusic", &BindGameRow<&RowStopMusic>}, // (string) -> none
+    {"PlaySceneAmbient", &BindGameRow<&RowPlaySceneAmbient>}, // (string, float) -> boolean
+    {"AddSceneAmbient", &BindGameRow<&RowAddSceneAmbient>}, // (string, float, float) -> boolean
+    {"AddSceneAmbientEx", &BindGameRow<&RowAddSceneAmbientEx>}, // (string, float, float, unsigned, float) -> boolean
+    {"SetSceneAmbientVolume", &BindGameRow<&RowSetSceneAmbientVolume>}, // (string, float) -> none
+    {"RemoveSceneAmbient", &BindGameRow<&RowRemoveSceneAmbient>}, // (string, float) -> none
     {"RemoveSceneChildren", &BindMethod<&TGame::RemoveSceneChildren>},
-    {"AddSceneMusic", nullptr}, // (string) -> none
-    {"PlayRandomSound", nullptr}, // (string, int) -> none
-    {"Audio_MorphVolume", nullptr}, // (float, float) -> none
+    {"AddSceneMusic", &BindGameRow<&RowAddSceneMusic>}, // (string) -> none
+    {"PlayRandomSound", &BindGameRow<&RowPlayRandomSound>}, // (string, int) -> none
+    {"Audio_MorphVolume", &BindGameRow<&RowAudioMorphVolume>}, // (float, float) -> none
     {"Audio_KillSounds", &BindFunction<&LuaAudioKillSounds>},
     {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
     {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
-    {"PressButton", nullptr}, // (string) -> none
+    {"PressButton", &BindGameRow<&RowPressButton>}, // (string) -> none
     {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none
-    {"ReleaseResources", nullptr}, // () -> none
+    {"ReleaseResources", &BindGameRow<&RowReleaseResources>}, // () -> none
     {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
     {"LockMouseClick", &BindMethod<&TGame::LockMouseClick>},
     {"ForceLockMouseClick", &BindMethod<&TGame::ForceLockMouseClick>},
@@ -310,12 +310,12 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
     {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
-    {"GetSliderValue", nullptr}, // (string) -> number (float)
-    {"SetSliderValue", nullptr}, // (string, float) -> none
+    {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
+    {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
     {"AnimateFxOpaque", nullptr}, // (string, float) -> none
     {"SetItemMaxSize", nullptr}, // (string, int, int, int, int, boolean) -> none
-    {"SetWindowVisible", nullptr}, // (string, boolean) -> none
-    {"SetTextEditClearInit", nullptr}, // (string, boolean) -> none
+    {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
+    {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
     {"ToGlobalItem", nullptr}, // (string) -> none
     {"SetItemSkew", nullptr}, // (string, float, float) -> none
     {"SetItemZoomXY", nullptr}, // (string, float, float) -> none

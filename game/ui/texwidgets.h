@@ -114,6 +114,8 @@ public:
     void UpdateEnableWindow(int32_t change);
 
     bool IsCleared() const { return mCleared; }
+    // With clear, the next mouse release empties the text, as "clearinitial" arranges.
+    void SetClearInit(bool clear) { mCleared = !clear; }
 
 private:
     bool mCleared = true;

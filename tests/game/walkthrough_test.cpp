@@ -1250,3 +1250,30 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
     EXPECT_EQ(GetActiveEnlarge(), nullptr);
     EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
 }
+
+// The lantern's voice line ducks the square's music for its length and lets it back; "quit" in
+// its own case pops the modal dialogs down to the screen.
+TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    ASSERT_TRUE(TSoundContoller::Exists());
+    const TSoundContoller& sounds = TSoundContoller::Instance();
+    EXPECT_FLOAT_EQ(sounds.GetDuckFactor(), 1.0f);
+
+    Click(Find("lantern_button"));
+    for (int i = 0; i < 25; ++i)
+        Frame();
+    EXPECT_NEAR(sounds.GetDuckFactor(), 0.3f, 1e-4f) << "ducked under the 1.5 s voice line";
+    for (int i = 0; i < 75; ++i)
+        Frame();
+    EXPECT_NEAR(sounds.GetDuckFactor(), 1.0f, 1e-4f) << "back once the voice has ended";
+
+    EXPECT_EQ(RunLua("return IsCollectorsEdition()"), "true");
+    EXPECT_EQ(RunLua("SendGameMessage('Quit') return GetTopModalName() ~= ''"), "true");
+    ASSERT_NE(GetGame(), nullptr) << "only \"quit\" in its own case leaves the game";
+    RunLua("SendGameMessage('quit')");
+    EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
+}

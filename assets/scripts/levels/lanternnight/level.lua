@@ -20,10 +20,13 @@ function BeginGame()
     end
 end
 
--- The lantern script: lighting it completes its task and the Lamplighter achievement.
+-- The lantern script: lighting it completes its task and the Lamplighter achievement, and a voice
+-- line speaks while the music and the ambients duck under it.
+VolumeFactorOnVoiceOver = 0.3
 function LightLantern()
     GameTask_SetCompleted("lantern")
     Achievement_Increment("Lamplighter")
+    PlayVoiceOver("audio/voice/welcome.ogg")
 end
 
 -- The cellar button: opening the cellar completes its task and morphs into the cellar's sounds.
