@@ -13,6 +13,7 @@
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
+#include "game/core/tgamerows.h"
 #include "game/minigames/quadcalls.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tfxsprite.h"
