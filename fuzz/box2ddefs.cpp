@@ -14,6 +14,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluatable.h"
+#include "fuzz/fuzzbytes.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
@@ -25,40 +26,7 @@ using namespace LF50;
 
 namespace {
 
-class TDefBytes {
-public:
-    TDefBytes(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    uint8_t Next() { return mPos < mSize ? mData[mPos++] : 0; }
-
-    // Mostly pixels of a small scene, sometimes a value at the edge of float.
-    double Number()
-    {
-        const uint8_t kind = Next();
-        switch (kind % 16) {
-        case 0:
-            return std::numeric_limits<double>::quiet_NaN();
-        case 1:
-            return (kind & 0x10) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
-        case 2:
-            return (kind & 0x10) ? 1e300 : -1e38;
-        case 3:
-            return (kind & 0x10) ? 1e-300 : 3.0e7;
-        case 4:
-            return static_cast<double>(static_cast<int8_t>(Next())) * 0.0005;
-        default: {
-            const auto whole = static_cast<int16_t>(Next() | Next() << 8);
-            return static_cast<double>(whole) / ((kind & 0x80) ? 16.0 : 1.0);
-        }
-        }
-    }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mPos = 0;
-};
-
-void PushValue(lua_State* L, TDefBytes& bytes)
+void PushValue(lua_State* L, TFuzzBytes& bytes)
 {
     const uint8_t kind = bytes.Next() % 10;
     if (kind == 0)
@@ -71,7 +39,7 @@ void PushValue(lua_State* L, TDefBytes& bytes)
         lua_pushnumber(L, bytes.Number());
 }
 
-void PushPoint(lua_State* L, TDefBytes& bytes)
+void PushPoint(lua_State* L, TFuzzBytes& bytes)
 {
     const uint8_t keys = bytes.Next();
     lua_createtable(L, 0, 2);
@@ -86,7 +54,7 @@ void PushPoint(lua_State* L, TDefBytes& bytes)
 }
 
 // The keys of the mask, each a value or a point as its kind says.
-void SetKeys(lua_State* L, TDefBytes& bytes, const char* const* numbers, int numberCount, const char* const* points,
+void SetKeys(lua_State* L, TFuzzBytes& bytes, const char* const* numbers, int numberCount, const char* const* points,
              int pointCount)
 {
     const uint16_t mask = static_cast<uint16_t>(bytes.Next() | bytes.Next() << 8);
@@ -104,7 +72,7 @@ void SetKeys(lua_State* L, TDefBytes& bytes, const char* const* numbers, int num
     }
 }
 
-void PushShape(lua_State* L, TDefBytes& bytes)
+void PushShape(lua_State* L, TFuzzBytes& bytes)
 {
     lua_createtable(L, 4, 8);
     lua_pushnumber(L, bytes.Next() % 5);
@@ -119,7 +87,7 @@ void PushShape(lua_State* L, TDefBytes& bytes)
     }
 }
 
-void PushFixture(lua_State* L, TDefBytes& bytes)
+void PushFixture(lua_State* L, TFuzzBytes& bytes)
 {
     lua_createtable(L, 0, 8);
     PushShape(L, bytes);
@@ -134,7 +102,7 @@ void PushFixture(lua_State* L, TDefBytes& bytes)
     }
 }
 
-void PushBody(lua_State* L, TDefBytes& bytes, int index)
+void PushBody(lua_State* L, TFuzzBytes& bytes, int index)
 {
     lua_createtable(L, 0, 16);
     lua_pushnumber(L, bytes.Next() % 4);
@@ -174,7 +142,7 @@ void PushBody(lua_State* L, TDefBytes& bytes, int index)
     }
 }
 
-void PushDescription(lua_State* L, TDefBytes& bytes)
+void PushDescription(lua_State* L, TFuzzBytes& bytes)
 {
     lua_createtable(L, 0, 8);
     lua_pushstring(L, "field");
@@ -232,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     lua_State* L = gDefsState;
     lua_settop(L, 0);
-    TDefBytes bytes(data, size);
+    TFuzzBytes bytes(data, size);
     PushDescription(L, bytes);
     {
         TLuaTable description(L);
