@@ -20,6 +20,7 @@
 #include "game/core/tgame.h"
 #include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tfxsprite.h"
@@ -438,6 +439,8 @@ void TBaseDialog::ApplyItemStates()
                     item->SetState(static_cast<uint32_t>(record.mSetMask), 1);
                 if (record.mClearMask != 0)
                     item->SetState(static_cast<uint32_t>(record.mClearMask), 0);
+            } else if (TGameItemEx* itemEx = AsGameItemEx(window)) {
+                itemEx->ReplayState(static_cast<uint32_t>(record.mSetMask), static_cast<uint32_t>(record.mClearMask));
             }
             break;
         case TItemStateRecord::kShown:

@@ -142,6 +142,8 @@ public:
     void AddState(uint32_t flags);
     bool HasState(uint32_t flags) const { return (mState & flags) != 0; }
     uint32_t GetState() const { return mState; }
+    // A logged change replayed: the set flags, then the cleared ones, with no side effects.
+    void ReplayState(uint32_t setMask, uint32_t clearMask) { mState = (mState | setMask) & ~clearMask; }
     // Active and not hidden.
     bool IsShown() const;
     // The shapes' test at the point relative to the picture; true without shapes.

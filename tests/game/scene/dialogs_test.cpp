@@ -17,6 +17,7 @@
 #include "game/core/tgame.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tfxsprite.h"
@@ -64,6 +65,7 @@ protected:
         mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
         mManager->RegisterWindowType("BaseDialog", &TBaseDialog::Create);
         mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
+        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
         mManager->RegisterWindowType("ProbeItem", &TDrawProbeItem::Create);
         mManager->RegisterWindowType("PictureItem", &TPictureItem::Create);
         mManager->RegisterWindowType("Progress", &TProgress::Create);
@@ -397,6 +399,21 @@ TEST_F(DialogTest, ItemStateLogIsReplayedOntoItemsEmittersAndWindows)
     EXPECT_FALSE(glow->HasFlags(TWindow::kFlagVisible));
     EXPECT_TRUE(well->FindByName("rope")->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(Eval("return IsItemState('Well:bucket', 0x1)"), "false");
+}
+
+TEST_F(DialogTest, ItemStateLogSetsThenClearsASplineItemsStateWord)
+{
+    TImageWindow* well = Make<TImageWindow>(
+        "ImageWindow", "name = 'Well', x = 0, y = 0, w = 1024, h = 768, childrenItems = \"GameItemEx{ name = "
+                       "'moth', state = 3 }\"");
+    ASSERT_NE(well, nullptr);
+    well->RecordItemState("moth", TItemStateRecord::kState, 0x14, true);
+    well->RecordItemState("moth", TItemStateRecord::kState, 0x1, false);
+    well->LoadImages();
+    well->ApplyItemStates();
+    TGameItemEx* moth = AsGameItemEx(well->FindByName("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_EQ(moth->GetState(), 0x16u);
 }
 
 TEST_F(DialogTest, CommonRecordRoundTripsAndRefusesDamage)
