@@ -21,6 +21,7 @@
 #include "game/minigames/box2dreaders.h"
 #include "game/minigames/tphysicscontacts.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/ui/draw2d.h"
 
 using namespace LF50;
@@ -56,6 +57,22 @@ public:
         item->SetPosition(static_cast<int32_t>(std::lround(ItemCoordinate(centre.x) - halfWidth)),
                           static_cast<int32_t>(std::lround(ItemCoordinate(centre.y) - halfHeight)));
         item->UpdateCenter();
+        item->SetAngle(angle);
+        return true;
+    }
+};
+
+// A spline item following a body: the body's point goes where its spline motion writes.
+class TGameItemExBodyEntity : public TBodyEntity {
+public:
+    using TBodyEntity::TBodyEntity;
+    bool ApplyBodyTransform(const b2Vec2& position, float angle) override
+    {
+        TGameItemEx* item = AsGameItemEx(GetItem());
+        if (item == nullptr)
+            return false;
+        const b2Vec2 point = position + GetOffset();
+        item->SetPosition(ItemCoordinate(point.x), ItemCoordinate(point.y));
         item->SetAngle(angle);
         return true;
     }
@@ -118,9 +135,10 @@ bool TBodyEntity::Deserialize(TBuffer& buffer)
 
 std::unique_ptr<TBodyEntity> MakeBodyEntity(TWindow* window, const b2Vec2& offset)
 {
-    // The spline-animated items get their own kind once they exist.
     if (AsGameItem(window) != nullptr)
         return std::make_unique<TGameItemBodyEntity>(window, offset);
+    if (AsGameItemEx(window) != nullptr)
+        return std::make_unique<TGameItemExBodyEntity>(window, offset);
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "game/core/tgame.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
 
@@ -302,6 +303,21 @@ TEST_F(PhysicsFieldTest, AChainHoldsABallFromEitherSide)
         EXPECT_EQ(field->FindFixtureById(field->FindBody("rim"), 2), nullptr);
         delete field;
     }
+}
+
+// A spline item takes the body's point as its picture's placement, and the body's turn.
+TEST_F(PhysicsFieldTest, SplineItemsFollowTheirBodiesToo)
+{
+    auto* moth = Make<TGameItemEx>("{ name = 'moth' }", mGame);
+    ASSERT_NE(moth, nullptr);
+    TPhysicsField* field = Field(R"({ name = 'f', world = { gravity = {}, bodies = {
+        { name = 'ball', type = 2, position = {x = 100, y = 200}, angle = 90, shapes = { {type = 0, radius = 10} },
+          attachedEntities = { {name = 'moth', offset = {x = 5, y = -4}} } } } } })");
+    ASSERT_NE(field->GetAttachments(field->FindBody("ball")), nullptr);
+    field->Advance(0.0f);
+    EXPECT_FLOAT_EQ(moth->GetX(), 105.0f);
+    EXPECT_FLOAT_EQ(moth->GetY(), 196.0f);
+    EXPECT_NEAR(moth->GetAngle(), 3.1415927f / 2.0f, 1e-5f);
 }
 
 TEST_F(PhysicsFieldTest, ItemsFollowTheirBodies)
