@@ -1064,9 +1064,8 @@ TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
     EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "nil");
     EXPECT_EQ(RunLua("keptPebble = box2d.world.WellField.bodies.pebble return keptPebble:GetName()"), "pebble");
 
-    // Thrown, it flies over the rim into the water: after 2 s one splash, the flag set.
-    // Scene items do not run their OnClick yet: the chapter's function runs as a click will.
-    RunLua("ThrowPebble()");
+    // A click throws it over the rim into the water: after 2 s one splash, the flag set.
+    Click(Find("pebble"));
     for (int i = 0; i < 100; ++i)
         Frame();
     EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "true");
