@@ -51,10 +51,9 @@ public:
     void UpdateCamera();
     // The developer switch of the editor; nothing in the game calls it.
     void ToggleEditor() { mEditorOn = !mEditorOn; }
-    // Empties the object list and walks the parent's children for objects.
+    // Empties the object list and walks the parent's children for objects; a dialog calls it
+    // after building new content.
     void CollectObjects();
-    // Rebuilds the scene's list of 3D objects after its dialog built new content.
-    void RefreshObjects();
 
     bool IsEditorOn() const { return mEditorOn; }
     const LF50::TVec3& GetCameraPosition() const { return mCameraPosition; }

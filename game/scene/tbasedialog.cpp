@@ -170,7 +170,7 @@ void TBaseDialog::LoadImages()
     Enum3DScenesSpider scenes;
     WalkChildren(scenes);
     for (int32_t i = 0; i < scenes.GetCount(); ++i)
-        scenes.Get(i)->RefreshObjects();
+        scenes.Get(i)->CollectObjects();
 }
 
 void TBaseDialog::UnloadImages()
