@@ -194,7 +194,7 @@ TString TGame::GetScenesNames()
 
 void TGame::ShowSkipButton(TString name)
 {
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name))) {
+    if (TImageWindow* scene = AsImageWindow(FindByName(name))) {
         scene->SetSkipHeldByScript(true);
         scene->ShowSkipButtons();
     }
@@ -202,7 +202,7 @@ void TGame::ShowSkipButton(TString name)
 
 void TGame::HideSkipButton(TString name)
 {
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name))) {
+    if (TImageWindow* scene = AsImageWindow(FindByName(name))) {
         scene->SetSkipHeldByScript(true);
         scene->HideSkipButtons();
     }
@@ -215,7 +215,7 @@ void TGame::RemoveSkipButton(TString name)
 
 void TGame::EnableSkipButton(TString name, bool on)
 {
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name))) {
+    if (TImageWindow* scene = AsImageWindow(FindByName(name))) {
         scene->SetSkipHeldByScript(!on);
         scene->EnableSkipButton(on);
     }

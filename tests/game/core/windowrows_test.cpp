@@ -234,6 +234,15 @@ TEST_F(WindowRowsTest, SkipAndGameInfoCompanionsAreFoundAfresh)
     ASSERT_EQ(Eval("ShowGameInfoButton('chest') EnableGameInfoButton('chest', true)"), "");
     EXPECT_TRUE(info->HasFlags(TWindow::kFlagVisible | TWindow::kFlagEnabled));
     EXPECT_TRUE(infoOff->HasFlags(TWindow::kFlagVisible));
+
+    // A dialog outside the game window is none of these rows' business.
+    mManager->RunScriptWithParent(mScreen, "MakeDialog { ImageWindow { name = 'loft', x = 0, y = 0 } }");
+    mManager->RunScriptWithParent(mScreen, "MakeDialog { Window { name = 'skip_loft', x = 0, y = 0, w = 9, h = 9 } }");
+    TWindow* loftSkip = mScreen->FindByName("skip_loft");
+    ASSERT_NE(loftSkip, nullptr);
+    loftSkip->ModifyFlags(TWindow::kFlagVisible, false);
+    EXPECT_EQ(Eval("ShowSkipButton('loft') return IsSkipButtonShown('loft')"), "false");
+    EXPECT_FALSE(loftSkip->HasFlags(TWindow::kFlagVisible));
 }
 
 } // namespace
