@@ -15,6 +15,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluatable.h"
 #include "fuzz/fuzzbytes.h"
+#include "fuzz/fuzzlua.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
@@ -26,33 +27,6 @@ using namespace LF50;
 
 namespace {
 
-void PushValue(lua_State* L, TFuzzBytes& bytes)
-{
-    const uint8_t kind = bytes.Next() % 10;
-    if (kind == 0)
-        lua_pushstring(L, "pebble");
-    else if (kind == 1)
-        lua_pushboolean(L, bytes.Next() & 1);
-    else if (kind == 2)
-        lua_pushstring(L, "12.5");
-    else
-        lua_pushnumber(L, bytes.Number());
-}
-
-void PushPoint(lua_State* L, TFuzzBytes& bytes)
-{
-    const uint8_t keys = bytes.Next();
-    lua_createtable(L, 0, 2);
-    if (keys & 1) {
-        PushValue(L, bytes);
-        lua_setfield(L, -2, "x");
-    }
-    if (keys & 2) {
-        PushValue(L, bytes);
-        lua_setfield(L, -2, "y");
-    }
-}
-
 // The keys of the mask, each a value or a point as its kind says.
 void SetKeys(lua_State* L, TFuzzBytes& bytes, const char* const* numbers, int numberCount, const char* const* points,
              int pointCount)
@@ -60,13 +34,13 @@ void SetKeys(lua_State* L, TFuzzBytes& bytes, const char* const* numbers, int nu
     const uint16_t mask = static_cast<uint16_t>(bytes.Next() | bytes.Next() << 8);
     for (int k = 0; k < numberCount; ++k) {
         if (mask & (1u << k)) {
-            PushValue(L, bytes);
+            PushFuzzValue(L, bytes, "pebble");
             lua_setfield(L, -2, numbers[k]);
         }
     }
     for (int k = 0; k < pointCount; ++k) {
         if (mask & (1u << (numberCount + k))) {
-            PushPoint(L, bytes);
+            PushFuzzPoint(L, bytes, "pebble");
             lua_setfield(L, -2, points[k]);
         }
     }
@@ -82,7 +56,7 @@ void PushShape(lua_State* L, TFuzzBytes& bytes)
     SetKeys(L, bytes, numbers, 6, points, 3);
     const int elements = bytes.Next() % 10;
     for (int i = 1; i <= elements; ++i) {
-        PushPoint(L, bytes);
+        PushFuzzPoint(L, bytes, "pebble");
         lua_rawseti(L, -2, i);
     }
 }
@@ -135,7 +109,7 @@ void PushBody(lua_State* L, TFuzzBytes& bytes, int index)
         lua_createtable(L, 0, 2);
         lua_pushstring(L, (bytes.Next() & 1) ? "pebble" : "field");
         lua_setfield(L, -2, "name");
-        PushPoint(L, bytes);
+        PushFuzzPoint(L, bytes, "pebble");
         lua_setfield(L, -2, "offset");
         lua_rawseti(L, -2, 1);
         lua_setfield(L, -2, "attachedEntities");
@@ -151,7 +125,7 @@ void PushDescription(lua_State* L, TFuzzBytes& bytes)
     SetKeys(L, bytes, numbers, 2, nullptr, 0);
     lua_createtable(L, 0, 2);
     if (bytes.Next() & 1) {
-        PushPoint(L, bytes);
+        PushFuzzPoint(L, bytes, "pebble");
         lua_setfield(L, -2, "gravity");
     }
     const int bodies = bytes.Next() % 6;

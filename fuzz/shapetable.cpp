@@ -13,6 +13,7 @@
 #include "core/foundation/tlog.h"
 #include "core/script/tluatable.h"
 #include "fuzz/fuzzbytes.h"
+#include "fuzz/fuzzlua.h"
 #include "game/minigames/box2dreaders.h"
 #include "game/ui/tshapehittestentity.h"
 #include "platform/win32/win32_debugoutput.h"
@@ -20,34 +21,6 @@
 using namespace LF50;
 
 namespace {
-
-void PushNumberOrOther(lua_State* L, TFuzzBytes& bytes)
-{
-    const uint8_t kind = bytes.Next() % 8;
-    if (kind == 0)
-        lua_pushstring(L, "corner");
-    else if (kind == 1)
-        lua_pushboolean(L, 1);
-    else if (kind == 2)
-        lua_pushstring(L, "12.5");
-    else
-        lua_pushnumber(L, bytes.Number());
-}
-
-// {x = ..., y = ...} with either key missing or of another type now and then.
-void PushPoint(lua_State* L, TFuzzBytes& bytes)
-{
-    const uint8_t keys = bytes.Next();
-    lua_createtable(L, 0, 2);
-    if (keys & 1) {
-        PushNumberOrOther(L, bytes);
-        lua_setfield(L, -2, "x");
-    }
-    if (keys & 2) {
-        PushNumberOrOther(L, bytes);
-        lua_setfield(L, -2, "y");
-    }
-}
 
 void PushShape(lua_State* L, TFuzzBytes& bytes)
 {
@@ -75,14 +48,14 @@ void PushShape(lua_State* L, TFuzzBytes& bytes)
     const char* numberKeys[] = {"radius", "hx", "hy", "angle"};
     for (int k = 0; k < 4; ++k) {
         if (keys & (1 << k)) {
-            PushNumberOrOther(L, bytes);
+            PushFuzzValue(L, bytes, "corner");
             lua_setfield(L, -2, numberKeys[k]);
         }
     }
     const char* pointKeys[] = {"center", "prev", "next"};
     for (int k = 0; k < 3; ++k) {
         if (keys & (16 << k)) {
-            PushPoint(L, bytes);
+            PushFuzzPoint(L, bytes, "corner");
             lua_setfield(L, -2, pointKeys[k]);
         }
     }
@@ -93,9 +66,9 @@ void PushShape(lua_State* L, TFuzzBytes& bytes)
     const int elements = bytes.Next() % 12;
     for (int i = 1; i <= elements; ++i) {
         if (bytes.Next() % 8 == 0)
-            PushNumberOrOther(L, bytes);
+            PushFuzzValue(L, bytes, "corner");
         else
-            PushPoint(L, bytes);
+            PushFuzzPoint(L, bytes, "corner");
         lua_rawseti(L, -2, i);
     }
 }
@@ -123,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_createtable(L, count, 0);
     for (int i = 1; i <= count; ++i) {
         if (bytes.Next() % 6 == 0)
-            PushNumberOrOther(L, bytes);
+            PushFuzzValue(L, bytes, "corner");
         else
             PushShape(L, bytes);
         lua_rawseti(L, -2, i);
