@@ -1171,8 +1171,11 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_EQ(closeup->GetItemStates().size(), 1u);
     EXPECT_EQ(Find("wellbucket"), nullptr);
 
-    // Opened, it fades in over a quarter of a second with the change applied to its bucket.
-    EXPECT_EQ(RunLua("ShowWindow('wellcloseup', true)"), "");
+    // Opened by a click on the well's stones (the water and the bucket lie over its middle), it
+    // fades in over a quarter of a second with the change applied to its bucket.
+    PushButton(SDL_BUTTON_LEFT, true, 440, 490);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 440, 490);
     EXPECT_EQ(LuaNumber("WellCloseupShows"), 1.0);
     EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);

@@ -163,13 +163,13 @@ local kSquareItems = [[
         state = 1;
     },
     GameItem {
+        name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x101;
+        OnClick = "Show_Enlarge('wellcloseup')";
+    },
+    GameItem {
         name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = 1;
         -- The bucket swings on its rope: two frames at a time blended over 0.6 s each.
         animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
-    },
-    GameItem {
-        name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x100;
-        OnClick = "Show_Enlarge('wellcloseup')";
     },
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
     -- The well's pebble, which tumbles into the bucket as the square opens.
