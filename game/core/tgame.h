@@ -302,6 +302,48 @@ public:
     bool RemoveSceneDelayedCommand(LF50::TString command);
     // Queued commands stay: scripts call it where they mean no more than a reset of their own.
     void ClearDelayedCommands() { }
+    // Item geometry and appearance (game/core/tgamegeometry.cpp). Paths as FindItemWindow reads
+    // them; axis 0 is x, any other y. A spline item is placed by its spline position.
+    // Places the window: a spline item by its spline position, others by their rectangle
+    // (truncated toward zero) with a scene item's stored centre following.
+    static void MoveWindowTo(LF50::TWindow* window, float x, float y);
+    float GetItemPos(LF50::TString path, int axis);
+    void GetItemPosPoint(LF50::TString path, LF50::TLuaTable* table);
+    int GetItemSize(LF50::TString path, int axis);
+    void GetItemSizePoint(LF50::TString path, LF50::TLuaTable* table);
+    float GetItemCenter(LF50::TString path, int axis);
+    void GetItemCenterPoint(LF50::TString path, LF50::TLuaTable* table);
+    void SetItemPos(LF50::TString path, float x, float y);
+    void SetItemPosDelta(LF50::TString path, float dx, float dy);
+    void SetItemCenter(LF50::TString path, float x, float y);
+    // Relative to where the description placed the item, not cumulative.
+    void SetItemShift(LF50::TString path, float dx, float dy);
+    // The name is looked up whole under the game window.
+    void SetItemOrigin(LF50::TString name, float x, float y);
+    void MoveItemOrigin(LF50::TString name, float dx, float dy);
+    // The name is looked up whole under the screen; the last argument is not used.
+    void BeginMoveCenterToEx(LF50::TString name, float x, float y, float speed, bool accelerate, bool ignored);
+    void SetItemAngle(LF50::TString path, float degrees);
+    float GetItemAngle(LF50::TString path);
+    void SetItemHFlip(LF50::TString path, bool flip);
+    void SetItemVFlip(LF50::TString path, bool flip);
+    void SetItemScale(LF50::TString path, float scale);
+    void SetItemScaleXY(LF50::TString path, float sx, float sy);
+    // The description's scale, whatever SetItemScale applied.
+    float GetItemScale(LF50::TString path);
+    // A spline item's zoom compounds on its transform.
+    void SetItemZoom(LF50::TString path, float zoom);
+    void SetItemZoomXY(LF50::TString path, float zx, float zy);
+    void SetItemSkew(LF50::TString path, float x, float y);
+    void SetItemColor(LF50::TString path, float red, float green, float blue);
+    // Found under the path's scope, else under the screen: items take the absolute value, a 3D
+    // window the value itself.
+    void SetItemAlpha(LF50::TString path, float alpha);
+    float GetItemAlpha(LF50::TString path);
+    // Fits the item (or its HUD picture) into a width x height box centred on (x, y), keeping its
+    // aspect and never enlarging.
+    void SetItemMaxSize(LF50::TString path, int width, int height, int x, int y, bool useHudImage);
+    void SetItemHudFactor(LF50::TString path, float factor);
 
 private:
     // The work of later parts of the game, called here in its final place.
