@@ -302,6 +302,53 @@ public:
     bool RemoveSceneDelayedCommand(LF50::TString command);
     // Queued commands stay: scripts call it where they mean no more than a reset of their own.
     void ClearDelayedCommands() { }
+    // The generic family: the description table's "target", "owner" and "type" pick the window,
+    // the list and the class (game/core/tgameanistart.cpp). StartAni appends; the others stop,
+    // take out or ask the matching anis of the list.
+    bool StartAni(LF50::TLuaTable* table);
+    bool StopAni(LF50::TLuaTable* table);
+    bool RemoveAni(LF50::TLuaTable* table);
+    bool IsAniActive(LF50::TLuaTable* table);
+    // The fixed starters: one transform per window in its owning scene's list. The boolean ones
+    // refuse while an ani runs on the window; the MoveTo ones replace it. Moves go on to the
+    // window's attached items. Seconds, degrees and design pixels.
+    bool StartAniMove(LF50::TString name, float dx, float dy, float seconds);
+    void StartAniMoveTo(LF50::TString name, float x, float y, float seconds);
+    bool StartAniAccMove(LF50::TString name, float dx, float dy, float seconds, float acc);
+    void StartAniAccMoveTo(LF50::TString name, float x, float y, float seconds, float acc);
+    bool StartAniRotate(LF50::TString name, float degrees, float seconds);
+    bool StartAniAccRotate(LF50::TString name, float degrees, float seconds);
+    bool StartAniZoom(LF50::TString name, float zoom, float seconds);
+    bool StartAniZoomAcc(LF50::TString name, float zoom, float seconds, float acc);
+    bool StartAniZoomFrom(LF50::TString name, float from, float to, float seconds);
+    bool StartAniZoomFromAcc(LF50::TString name, float from, float to, float acc, float seconds);
+    bool StartAniShake(LF50::TString name, float rx, float ry, float speed);
+    bool StartAniPathMove(LF50::TString name, LF50::TLuaTable* path);
+    bool IsItemAniTransform(LF50::TString name);
+    void StopAniTransform(LF50::TString name);
+    // Function anis: a global function of the window script called every frame for the item.
+    bool StartAniFunction(LF50::TString name, LF50::TString function);
+    bool StopAniFunction(LF50::TString name);
+    // Effects the item runs itself.
+    void StartAniAlpha(LF50::TString name, float alpha, float seconds);
+    void StartAniColor(LF50::TString name, LF50::TLuaTable* colours, float seconds);
+    bool StartAniSize(LF50::TString name, float scale, float seconds);
+    bool StartAniItemFound(LF50::TString name, float seconds);
+    // The quake: a zoom, shaking steps, the move back and the fade out, all queued as delayed
+    // commands on the main scene's list (game/core/tgameanicalls.cpp). False when nothing could
+    // be queued. StartAniQuakeMove is one shaking step, which queues the next.
+    bool StartAniQuake(LF50::TString name, float amplitude, float rate, float duration);
+    void StartAniQuakeMove(LF50::TString name, float x0, float y0, float amplitude, float rate, float t,
+                           float duration);
+    // Scripted actions, named by a global table of the window script: on the active scene's list,
+    // else the main scene's, or on the global list. A running action is not started again.
+    bool StartAction(LF50::TString name);
+    bool StartGlobalAction(LF50::TString name);
+    bool StopAction(LF50::TString name);
+    bool StopGlobalAction(LF50::TString name);
+    // The action jumps to the end of its current step.
+    bool SkipSection(LF50::TString name);
+
     // Item geometry and appearance (game/core/tgamegeometry.cpp). Paths as FindItemWindow reads
     // them; axis 0 is x, any other y. A spline item is placed by its spline position.
     // Places the window: a spline item by its spline position, others by their rectangle

@@ -222,35 +222,35 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SceneDelayedCommand", &BindMethod<&TGame::SceneDelayedCommand>},
     {"RemoveSceneDelayedCommand", &BindMethod<&TGame::RemoveSceneDelayedCommand>},
     {"IsMiniGameDone", nullptr}, // (string) -> boolean
-    {"StartAction", nullptr}, // (string) -> boolean
-    {"StartGlobalAction", nullptr}, // (string) -> boolean
-    {"StopAction", nullptr}, // (string) -> boolean
-    {"StopGlobalAction", nullptr}, // (string) -> boolean
-    {"SkipSection", nullptr}, // (string) -> boolean
-    {"StartAni", nullptr}, // (table) -> boolean
-    {"StopAni", nullptr}, // (table) -> boolean
-    {"RemoveAni", nullptr}, // (table) -> boolean
-    {"IsAniActive", nullptr}, // (table) -> boolean
-    {"StopAniTransform", nullptr}, // (string) -> none
-    {"IsItemAniTransform", nullptr}, // (string) -> boolean
-    {"StartAniFunction", nullptr}, // (string, string) -> boolean
-    {"StopAniFunction", nullptr}, // (string) -> boolean
-    {"StartAniMove", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniMoveTo", nullptr}, // (string, float, float, float) -> none
-    {"StartAniAccMove", nullptr}, // (string, float, float, float, float) -> boolean
-    {"StartAniAccMoveTo", nullptr}, // (string, float, float, float, float) -> none
-    {"StartAniShake", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniRotate", nullptr}, // (string, float, float) -> boolean
-    {"StartAniAccRotate", nullptr}, // (string, float, float) -> boolean
-    {"StartAniZoom", nullptr}, // (string, float, float) -> boolean
-    {"StartAniZoomAcc", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniSize", nullptr}, // (string, float, float) -> boolean
-    {"StartAniItemFound", nullptr}, // (string, float) -> boolean
-    {"StartAniAlpha", nullptr}, // (string, float, float) -> none
-    {"StartAniColor", nullptr}, // (string, table, float) -> none
-    {"StartAniQuake", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniQuakeMove", nullptr}, // (string, float, float, float, float, float, float) -> none
-    {"StartAniPathMove", nullptr}, // (string, table) -> boolean
+    {"StartAction", &BindMethod<&TGame::StartAction>},
+    {"StartGlobalAction", &BindMethod<&TGame::StartGlobalAction>},
+    {"StopAction", &BindMethod<&TGame::StopAction>},
+    {"StopGlobalAction", &BindMethod<&TGame::StopGlobalAction>},
+    {"SkipSection", &BindMethod<&TGame::SkipSection>},
+    {"StartAni", &BindMethod<&TGame::StartAni>},
+    {"StopAni", &BindMethod<&TGame::StopAni>},
+    {"RemoveAni", &BindMethod<&TGame::RemoveAni>},
+    {"IsAniActive", &BindMethod<&TGame::IsAniActive>},
+    {"StopAniTransform", &BindMethod<&TGame::StopAniTransform>},
+    {"IsItemAniTransform", &BindMethod<&TGame::IsItemAniTransform>},
+    {"StartAniFunction", &BindMethod<&TGame::StartAniFunction>},
+    {"StopAniFunction", &BindMethod<&TGame::StopAniFunction>},
+    {"StartAniMove", &BindMethod<&TGame::StartAniMove>},
+    {"StartAniMoveTo", &BindMethod<&TGame::StartAniMoveTo>},
+    {"StartAniAccMove", &BindMethod<&TGame::StartAniAccMove>},
+    {"StartAniAccMoveTo", &BindMethod<&TGame::StartAniAccMoveTo>},
+    {"StartAniShake", &BindMethod<&TGame::StartAniShake>},
+    {"StartAniRotate", &BindMethod<&TGame::StartAniRotate>},
+    {"StartAniAccRotate", &BindMethod<&TGame::StartAniAccRotate>},
+    {"StartAniZoom", &BindMethod<&TGame::StartAniZoom>},
+    {"StartAniZoomAcc", &BindMethod<&TGame::StartAniZoomAcc>},
+    {"StartAniSize", &BindMethod<&TGame::StartAniSize>},
+    {"StartAniItemFound", &BindMethod<&TGame::StartAniItemFound>},
+    {"StartAniAlpha", &BindMethod<&TGame::StartAniAlpha>},
+    {"StartAniColor", &BindMethod<&TGame::StartAniColor>},
+    {"StartAniQuake", &BindMethod<&TGame::StartAniQuake>},
+    {"StartAniQuakeMove", &BindMethod<&TGame::StartAniQuakeMove>},
+    {"StartAniPathMove", &BindMethod<&TGame::StartAniPathMove>},
     {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
     {"InitISpy", nullptr}, // (string, string) -> none
     {"RestartISpy", nullptr}, // (string) -> none
@@ -301,8 +301,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StopItemAnimation", &BindMethod<&TGame::StopItemAnimation>},
     {"SetItemCurrentFrame", &BindMethod<&TGame::SetItemCurrentFrame>},
     {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
-    {"StartAniZoomFrom", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniZoomFromAcc", nullptr}, // (string, float, float, float, float) -> boolean
+    {"StartAniZoomFrom", &BindMethod<&TGame::StartAniZoomFrom>},
+    {"StartAniZoomFromAcc", &BindMethod<&TGame::StartAniZoomFromAcc>},
     {"GetItemAnimationImagePath", nullptr}, // (string) -> string
     {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
     {"BeginMoveCenterToEx", &BindMethod<&TGame::BeginMoveCenterToEx>},

@@ -1,5 +1,7 @@
 // The game's animation functions on the manual clock: delayed commands on the main and the
-// active scene's lists; then the item geometry functions.
+// active scene's lists, the generic family, the fixed starters with their target slots and
+// attached items, function anis, item effects, the quake's schedule and the scripted actions; then
+// the item geometry functions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +170,316 @@ TEST_F(AniFunctionsTest, ACommandRemovingItselfAndItsNeighboursDuringThePass)
     Step(0.0f);
     EXPECT_EQ(Log(), "first, third, next pass");
     EXPECT_EQ(main->GetSceneAnis().GetCount(), 0);
+}
+
+TEST_F(AniFunctionsTest, GenericFamilyPicksListByOwnerAndRunsBesideAFixedStart)
+{
+    MakeSquare({"GameItem { name = 'sign', x = 0, y = 0, w = 4, h = 4 }"});
+    struct Case {
+        const char* chunk;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Owner 0 needs a target; codes outside 0 to 3 and unknown types give false.
+        {"return StartAni({ type = 'move', pos = { x = 1, y = 1 }, time = 1 })", "false"},
+        {"return StartAni({ type = 'move', target = 'sign', owner = 4, pos = { x = 1, y = 1 }, time = 1 })", "false"},
+        {"return StartAni({ type = 'slide', target = 'sign', time = 1 })", "false"},
+        // A move without its "pos" fails its table and is not kept.
+        {"return StartAni({ type = 'move', target = 'sign', time = 1 })", "false"},
+        {"return StopAni({ type = 'slide', target = 'sign' }), IsAniActive({ target = 'sign' })", "false false"},
+        // A fixed start and a generic one on the same window both run.
+        {"return StartAniRotate('sign', 90, 1), StartAni({ type = 'move', target = 'sign', pos = { x = 8, y = 0 }, "
+         "time = 1, absolute = false })",
+         "true true"},
+        {"return IsAniActive({ type = 'move', target = 'sign' }), IsAniActive({ type = 'zoom', target = 'sign' })",
+         "true false"},
+        // Owner 2 is the main scene's list, 1 the active one's; 3 the global list.
+        {"return StartAni({ type = 'command', owner = 2, time = 5, command = 'x = 1' }), "
+         "StartAni({ type = 'command', owner = 3, time = 5, command = 'x = 2' }), "
+         "IsAniActive({ type = 'command', owner = 2, command = 'x = 1' }), "
+         "IsAniActive({ type = 'command', owner = 1, command = 'x = 1' })",
+         "true true true false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.expected) << c.chunk;
+    EXPECT_EQ(Describe(mSquare->GetSceneAnis()), "TAniRotate sign, TAniMove sign");
+    EXPECT_EQ(Describe(mMain->GetSceneAnis()), "TAniCommand");
+    EXPECT_EQ(Describe(mGame->GetGameThread()->GetGlobalAnis()), "TAniCommand");
+    for (int i = 0; i < 3; ++i)
+        Step(0.5f);
+    EXPECT_NEAR(Item("sign")->GetAngle(), kPiF / 2.0f, 1e-5f);
+    EXPECT_EQ(Item("sign")->GetRect().left, 8);
+
+    // Stop marks every match, the list drops them at its next pass; Remove takes them out now.
+    EXPECT_EQ(Eval("StartAniShake('sign', 4, 4, 10) "
+                   "StartAni({ type = 'shake', target = 'sign', rx = 2, ry = 2, speed = 5 }) "
+                   "return StopAni({ type = 'shake', target = 'sign' }), IsAniActive({ type = 'shake', target = "
+                   "'sign' })"),
+              "true false");
+    EXPECT_EQ(Describe(mSquare->GetSceneAnis()), "TAniShake sign (stopped), TAniShake sign (stopped)");
+    Step(0.0f);
+    EXPECT_EQ(Eval("StartAni({ type = 'zoom', target = 'sign', zoom = 2, time = 1 }) "
+                   "return RemoveAni({ target = 'sign' }), RemoveAni({ target = 'sign' })"),
+              "true false");
+    EXPECT_EQ(mSquare->GetSceneAnis().GetCount(), 0);
+}
+
+TEST_F(AniFunctionsTest, FixedStartersGuardOrReplaceTheTargetSlot)
+{
+    MakeSquare({"GameItem { name = 'door', x = 10, y = 20, w = 4, h = 4 }",
+                "Window { name = 'plain', x = 0, y = 0, w = 4, h = 4 }"});
+    Add(mGame, "GameItem { name = 'loose', x = 0, y = 0, w = 4, h = 4 }");
+    struct Case {
+        const char* chunk;
+        const char* expected;
+        const char* anis; // the square's list afterwards
+    };
+    const Case cases[] = {
+        {"return StartAniRotate('door', 30, 1)", "true", "TAniRotate door"},
+        // A running ani of any class blocks the guarded starters.
+        {"return StartAniMove('door', 5, 0, 1), StartAniZoom('door', 2, 1), StartAniShake('door', 1, 1, 1)",
+         "false false false", "TAniRotate door"},
+        {"return IsItemAniTransform('door'), IsItemAniTransform('plain')", "true false", "TAniRotate door"},
+        // MoveTo replaces whatever runs.
+        {"StartAniMoveTo('door', 30, 20, 1)", "", "TAniMove door"},
+        {"StopAniTransform('door') return IsItemAniTransform('door')", "false", "TAniMove door (stopped)"},
+        // A stopped ani in the slot gives way.
+        {"return StartAniZoomFromAcc('door', 0.5, 2, 1, 4)", "true", "TAniZoom door"},
+        // A window that is no scene item turns nothing and keeps nothing.
+        {"return StartAniRotate('plain', 30, 1), StartAniAccRotate('plain', 30, 1)", "false false", "TAniZoom door"},
+        {"return StartAniMove('plain', 1, 1, 1)", "true", "TAniZoom door, TAniMove plain"},
+        // No scene above the window, or no window: nothing.
+        {"return StartAniMove('loose', 1, 1, 1), StartAniMove('nobody', 1, 1, 1)", "false false",
+         "TAniZoom door, TAniMove plain"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval(c.chunk), c.expected) << c.chunk;
+        EXPECT_EQ(Describe(mSquare->GetSceneAnis()), c.anis) << c.chunk;
+    }
+    // The zoom from 0.5 to 2 takes acc fourth and time fifth.
+    const auto* zoom = dynamic_cast<const TAniZoom*>(mSquare->GetSceneAnis().GetAt(0));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_FLOAT_EQ(zoom->GetSourceZoom(), 0.5f);
+    EXPECT_FLOAT_EQ(zoom->GetTargetZoom(), 2.0f);
+    EXPECT_FLOAT_EQ(zoom->GetAcc(), 1.0f);
+    EXPECT_FLOAT_EQ(zoom->GetDuration(), 4.0f);
+    EXPECT_EQ(Eval("StopAniTransform('door') return StartAniZoomAcc('door', 3, 2, 1)"), "true");
+    zoom = dynamic_cast<const TAniZoom*>(mSquare->GetSceneAnis().GetAt(0));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_FLOAT_EQ(zoom->GetSourceZoom(), 1.0f);
+    EXPECT_FLOAT_EQ(zoom->GetDuration(), 2.0f);
+    EXPECT_FLOAT_EQ(zoom->GetAcc(), 1.0f);
+}
+
+TEST_F(AniFunctionsTest, MovesGoOnToAttachedItemsOnceEach)
+{
+    // The cart pulls the horse and the dog; the dog names the cart back (a loop) and the horse.
+    MakeSquare({"GameItem { name = 'cart', x = 0, y = 0, w = 4, h = 4, attach = { 'horse', 'dog' } }",
+                "GameItem { name = 'horse', x = 10, y = 0, w = 4, h = 4 }",
+                "GameItem { name = 'dog', x = 20, y = 0, w = 4, h = 4, attach = { 'cart', 'horse' } }",
+                "GameItem { name = 'busy', x = 30, y = 0, w = 4, h = 4 }",
+                "GameItem { name = 'sled', x = 40, y = 0, w = 4, h = 4, attach = { 'busy' } }"});
+    EXPECT_EQ(Eval("return StartAniMove('cart', 6, 2, 1)"), "true");
+    EXPECT_EQ(Describe(mSquare->GetSceneAnis()), "TAniMove cart, TAniMove horse, TAniMove dog");
+    for (int i = 0; i < 3; ++i)
+        Step(0.5f);
+    struct Case {
+        const char* name;
+        int32_t left;
+        int32_t top;
+    };
+    const Case moved[] = {{"cart", 6, 2}, {"horse", 16, 2}, {"dog", 26, 2}};
+    for (const Case& c : moved) {
+        EXPECT_EQ(Item(c.name)->GetRect().left, c.left) << c.name;
+        EXPECT_EQ(Item(c.name)->GetRect().top, c.top) << c.name;
+    }
+    // MoveTo passes its offset on; an attached item busy with its own ani stays, and the start
+    // still answers for the item itself.
+    Step(0.0f);
+    EXPECT_EQ(Eval("StartAniRotate('busy', 10, 5) StartAniAccMoveTo('sled', 50, 10, 1, 1)"), "");
+    const auto* sled = dynamic_cast<const TAniMove*>(mSquare->GetSceneAnis().GetAt(1));
+    ASSERT_NE(sled, nullptr);
+    EXPECT_FLOAT_EQ(sled->GetOffsetX(), 10.0f);
+    EXPECT_FLOAT_EQ(sled->GetOffsetY(), 10.0f);
+    EXPECT_EQ(Describe(mSquare->GetSceneAnis()), "TAniRotate busy, TAniMove sled");
+}
+
+TEST_F(AniFunctionsTest, FunctionAnisReplaceThemselvesAndUnloadTheirOwnScene)
+{
+    MakeSquare({});
+    TImageWindow* well = AsImageWindow(Add(mMain,
+                                           "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, show = true, "
+                                           "childrenItems = \"GameItem{ name = 'bucket', x = 1, y = 1, w = 4, h = 4 }, "
+                                           "GameItem{ name = 'rope', x = 1, y = 1, w = 4, h = 4 }\" }"));
+    ASSERT_NE(well, nullptr);
+    well->LoadImages();
+    EXPECT_EQ(Eval("ActiveGameScene = 'Well' "
+                   "function Swing(elapsed, dt) Say('swing ' .. thisItem) StartAniMoveTo(thisItem, 9, 9, 1) end "
+                   "function Close(elapsed, dt) Say('close') RemoveGameSceneChildren('Well') end "
+                   "function Idle() end "
+                   "return StartAniFunction('bucket', 'Swing'), StartAniFunction('bucket', 'Idle'), "
+                   "StartAniFunction('bucket', 'Nothing'), StartAniFunction('nobody', 'Idle')"),
+              "true false false false");
+    // The function replaces its own ani by a move in the middle of the pass.
+    Step(0.02f);
+    EXPECT_EQ(Log(), "swing bucket");
+    EXPECT_EQ(Describe(well->GetSceneAnis()), "TAniMove bucket");
+    // StopAniFunction takes out every ani of the window, a move too.
+    EXPECT_EQ(Eval("return StopAniFunction('bucket'), StopAniFunction('nobody')"), "true false");
+    EXPECT_EQ(well->GetSceneAnis().GetCount(), 0);
+
+    // A function that unloads its own scene: the list is emptied under the running ani.
+    EXPECT_EQ(Eval("return StartAniFunction('rope', 'Close'), StartAniMove('bucket', 1, 1, 1)"), "true true");
+    Step(0.02f);
+    EXPECT_EQ(Log(), "swing bucket, close");
+    EXPECT_EQ(well->FindByName("rope"), nullptr);
+    EXPECT_EQ(well->GetSceneAnis().GetCount(), 0);
+    Step(0.02f);
+}
+
+TEST_F(AniFunctionsTest, ItemEffectsRunInTheItem)
+{
+    MakeSquare({"GameItem { name = 'lamp', x = 10, y = 10, w = 7, h = 5 }",
+                "GameItemEx { name = 'moth', x = 0, y = 0 }", "Window { name = 'plain', x = 0, y = 0, w = 4, h = 4 }"});
+    TGameItem* lamp = Item("lamp");
+    TGameItemEx* moth = AsGameItemEx(mSquare->FindByName("moth"));
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(moth, nullptr);
+    struct Case {
+        const char* chunk;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"return StartAniItemFound('lamp', 2), StartAniItemFound('moth', 2), StartAniItemFound('plain', 2)",
+         "true false false"},
+        {"return StartAniSize('lamp', 1, 1), StartAniSize('lamp', 1.5, 1), StartAniSize('lamp', 1.5, 1), "
+         "StartAniSize('moth', 2, 1)",
+         "false true false false"},
+        {"StartAniColor('lamp', { { 1, 0, 0, 1 }, { 0, 1 } }, 2) StartAniColor('moth', { { 0, 0, 1, 1 }, {} }, 3) "
+         "StartAniColor('plain', { {}, {} }, 1)",
+         ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.expected) << c.chunk;
+    // The pulse scales about the rectangle's centre, halves truncated.
+    EXPECT_TRUE(lamp->GetPulse().mActive);
+    EXPECT_FLOAT_EQ(lamp->GetPulse().mDuration, 2.0f);
+    EXPECT_EQ(lamp->GetCenter(), TPoint(13, 12));
+    EXPECT_GT(lamp->GetRunningCount(), 0);
+    EXPECT_TRUE(lamp->GetColorMorph().mActive);
+    EXPECT_EQ(lamp->GetColorMorph().mTo, TColor(0.0f, 1.0f, 0.0f, 0.0f));
+    // The alpha fade belongs to game windows only.
+    EXPECT_EQ(Eval("StartAniAlpha('lamp', 0.25, 0) StartAniAlpha('plain', 0, 0)"), "");
+    EXPECT_FLOAT_EQ(lamp->GetAlpha(), 0.25f);
+    EXPECT_TRUE(mSquare->FindByName("plain")->HasFlags(TWindow::kFlagVisible));
+}
+
+TEST_F(AniFunctionsTest, QuakeQueuesItsScheduleOnTheMainSceneList)
+{
+    EXPECT_EQ(Eval("return StartAniQuake('door', 5, 10, 15)"), "false");
+    MakeSquare({"GameItem { name = 'door', x = 40, y = 30, w = 4, h = 4 }",
+                "GameItem { name = 'hatch', x = 8, y = 6, w = 4, h = 4, visible = false }"});
+    auto schedule = [this]() {
+        std::string text;
+        TAniList& list = mMain->GetSceneAnis();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const auto* command = dynamic_cast<const TAniCommand*>(list.GetAt(i));
+            if (command == nullptr)
+                continue;
+            char delay[32];
+            std::snprintf(delay, sizeof delay, "%g: ", command->GetDuration());
+            text += std::string(text.empty() ? "" : "; ") + delay + command->GetCommand().CStr();
+        }
+        return text;
+    };
+    EXPECT_EQ(Eval("return StartAniQuake('door', 5, 10, 15), StartAniQuake('door', 5, 0, 15)"), "true false");
+    EXPECT_EQ(schedule(),
+              "0: StartAniZoom('door', 1.005000, 1.000000); "
+              "1: StartAniQuakeMove('door', 40.000000, 30.000000, 5.000000, 10.000000, 0.000000, "
+              "11.000000); "
+              "10.9: StartAniMoveTo('door', 40.000000, 30.000000, 0.100000); "
+              "12.1: DisappearItem('door', 0.000000)");
+    // A hidden item fades in first; everything but the move back waits for it.
+    mMain->GetSceneAnis().Clear();
+    EXPECT_EQ(Eval("return StartAniQuake('hatch', 2, 4, 30)"), "true");
+    EXPECT_TRUE(Item("hatch")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(schedule(),
+              "2: StartAniZoom('hatch', 1.005000, 2.000000); "
+              "4: StartAniQuakeMove('hatch', 8.000000, 6.000000, 2.000000, 4.000000, 0.000000, "
+              "22.000000); "
+              "21.75: StartAniMoveTo('hatch', 8.000000, 6.000000, 0.250000); "
+              "26.25: DisappearItem('hatch', 2.000000)");
+
+    // A step moves the item on the half sine and queues the next; the last step does nothing.
+    mMain->GetSceneAnis().Clear();
+    SeedGameRand(7);
+    EXPECT_EQ(Eval("StartAniQuakeMove('door', 40, 30, 5, 10, 5.5, 11)"), "");
+    const TRect stepped = Item("door")->GetRect();
+    const float dx = static_cast<float>(stepped.left - 40);
+    const float dy = static_cast<float>(stepped.top - 30);
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 5.0f, 1.0f);
+    EXPECT_EQ(schedule(),
+              "0.1: StartAniQuakeMove('door', 40.000000, 30.000000, 5.000000, 10.000000, 5.600000, "
+              "11.000000)");
+    mMain->GetSceneAnis().Clear();
+    EXPECT_EQ(Eval("StartAniQuakeMove('door', 40, 30, 5, 10, 10.9, 11) StartAniQuakeMove('door', 0, 0, 5, 0, 0, 11)"),
+              "");
+    EXPECT_EQ(schedule(), "");
+    EXPECT_EQ(Item("door")->GetRect(), stepped);
+}
+
+TEST_F(AniFunctionsTest, ActionsStartOnceStopAndSkip)
+{
+    EXPECT_EQ(Eval("Opening = { { time = 1, onBegin = function() Say('one') end }, "
+                   "{ time = 2, onBegin = function() Say('two') end, onEnd = function() Say('two done') end } } "
+                   "NotATable = 5"),
+              "");
+    // No list anywhere: the scene functions fail, the global ones do not.
+    EXPECT_EQ(Eval("return StartAction('Opening'), StopAction('Opening'), SkipSection('Opening'), "
+                   "StopGlobalAction('Opening')"),
+              "false false false true");
+    MakeSquare({});
+    struct Case {
+        const char* chunk;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"return StartAction('NotATable'), StartAction('Missing'), SkipSection('Missing')", "false false false"},
+        {"return StartAction('Opening'), StartAction('Opening')", "true false"},
+        {"return StopAction('Missing'), StopGlobalAction('Missing')", "true true"},
+        {"return StartGlobalAction('Opening'), StartGlobalAction('Opening')", "true false"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.expected) << c.chunk;
+    EXPECT_EQ(Describe(mSquare->GetSceneAnis()), "TAction");
+    EXPECT_EQ(Describe(mGame->GetGameThread()->GetGlobalAnis()), "TAction");
+
+    // Skipping jumps to the end of the current step: the second step begins in the next pass.
+    Step(0.1f);
+    EXPECT_EQ(Log(), "one");
+    EXPECT_EQ(Eval("return SkipSection('Opening')"), "true");
+    Step(0.0f);
+    EXPECT_EQ(Log(), "one, two");
+    // Stopped, it may start again, in the same place of the list.
+    EXPECT_EQ(Eval("return StopAction('Opening'), StartAction('Opening')"), "true true");
+    EXPECT_EQ(Describe(mSquare->GetSceneAnis()), "TAction");
+    // Without an active scene the main scene's list takes actions.
+    EXPECT_EQ(Eval("ActiveGameScene = nil return StartAction('Opening')"), "true");
+    EXPECT_EQ(Describe(mMain->GetSceneAnis()), "TAction");
+}
+
+TEST_F(AniFunctionsTest, WindowAnimationClockIsTheTasksOwn)
+{
+    MakeSquare({"GameItem { name = 'lamp', x = 0, y = 0, w = 4, h = 4 }"});
+    EXPECT_EQ(GetWindowAnimPtr(nullptr), nullptr);
+    TGameItem* lamp = Item("lamp");
+    lamp->StartAnimating();
+    ASSERT_NE(gGameClock, nullptr);
+    EXPECT_EQ(GetWindowAnimPtr(lamp), gGameClock);
+    // A window without a task gets one, on its modal's clock.
+    TWindow* plain = Add(mSquare, "Window { name = 'plain' }");
+    ASSERT_EQ(plain->GetAnimation() != nullptr, true);
+    EXPECT_EQ(GetWindowAnimPtr(plain), plain->GetModal()->GetClock());
 }
 
 TEST_F(AniFunctionsTest, ItemGeometryEdgeCases)
