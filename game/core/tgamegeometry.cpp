@@ -33,6 +33,14 @@ int32_t GeometryTruncate(float value)
     return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
 }
 
+// The same for the fit's quotients, which a box of no or negative size can make infinite.
+int32_t FitTruncate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 float ToRadians(float degrees)
 {
     return degrees * kPiF / 180.0f;
@@ -303,16 +311,16 @@ void TGame::SetItemMaxSize(TString path, int width, int height, int x, int y, bo
         const double ratio = static_cast<double>(w) / static_cast<double>(h);
         if (static_cast<double>(width) / static_cast<double>(height) < ratio) {
             fitW = width;
-            fitH = static_cast<int32_t>(static_cast<double>(width) / ratio);
+            fitH = FitTruncate(static_cast<double>(width) / ratio);
         } else {
-            fitW = static_cast<int32_t>(static_cast<double>(height) * ratio);
+            fitW = FitTruncate(static_cast<double>(height) * ratio);
             fitH = height;
         }
     } else if (w > width) {
         fitW = width;
-        fitH = static_cast<int32_t>(static_cast<double>(h) * width / w);
+        fitH = FitTruncate(static_cast<double>(h) * width / w);
     } else if (h > height) {
-        fitW = static_cast<int32_t>(static_cast<double>(w) * height / h);
+        fitW = FitTruncate(static_cast<double>(w) * height / h);
         fitH = height;
     }
     if (hudSource)

@@ -547,6 +547,8 @@ TEST_F(AniFunctionsTest, ItemGeometryEdgeCases)
         {"SetItemMaxSize('crate', 30, 100, 0, 0, false) return GetItemSize('crate', 0), GetItemSize('crate', 1)",
          "30 15"},
         {"SetItemMaxSize('box', 100, 20, 0, 0, false) return GetItemSize('box', 0), GetItemSize('box', 1)", "25 20"},
+        // No range limits: a negative box gives a negative size.
+        {"SetItemMaxSize('box', -10, 100, 0, 0, false) return GetItemSize('box', 0), GetItemSize('box', 1)", "-10 -8"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.chunk), c.expected) << c.chunk;
