@@ -5,7 +5,7 @@
   and the well in its middle under a soft lantern glow.
 - assets/images/chapter/items/*.png: the square's items on transparent ground, at the sizes the
   game draws them: the oil can, the lantern unlit and lit, the cellar door, the cobweb, the
-  well bucket and the pebble that tumbles into it.
+  well bucket and the pebble that tumbles into it, and the inn's sign that sways on its chains.
 - assets/images/chapter/items/bucket_swing.png and bucket_swing.xml: the well bucket swinging on
   its rope, four 64 x 64 frames side by side, which the square blends two at a time.
 - assets/images/chapter/items/lantern_trace.png: the unlit lantern's outline as a hit mask
@@ -365,6 +365,49 @@ def pebble():
     return surface
 
 
+def inn_sign():
+    """The inn's sign (96 x 72): a painted board on two chains, a lantern on it in gold."""
+    surface, cr = new_item(96, 72)
+    cr.set_source_rgb(0.36, 0.34, 0.32)
+    cr.set_line_width(2)
+    for x in (20, 76):
+        for y in range(0, 16, 5):
+            cr.arc(x, y + 2, 2.2, 0, 2 * math.pi)
+            cr.stroke()
+    wood = cairo.LinearGradient(0, 16, 0, 70)
+    wood.add_color_stop_rgb(0, 0.42, 0.25, 0.13)
+    wood.add_color_stop_rgb(0.5, 0.52, 0.32, 0.17)
+    wood.add_color_stop_rgb(1, 0.32, 0.19, 0.10)
+    rounded(cr, 6, 16, 84, 54, 8)
+    cr.set_source(wood)
+    cr.fill_preserve()
+    cr.set_source_rgb(0.20, 0.12, 0.07)
+    cr.set_line_width(3)
+    cr.stroke()
+    # The lantern painted on the board, with a warm halo.
+    halo = cairo.RadialGradient(48, 44, 2, 48, 44, 22)
+    halo.add_color_stop_rgba(0, 1.0, 0.85, 0.45, 0.55)
+    halo.add_color_stop_rgba(1, 1.0, 0.70, 0.30, 0.0)
+    cr.set_source(halo)
+    cr.arc(48, 44, 22, 0, 2 * math.pi)
+    cr.fill()
+    cr.set_source_rgb(0.93, 0.76, 0.36)
+    cr.set_line_width(2)
+    cr.arc(48, 30, 4, math.pi, 2 * math.pi)
+    cr.stroke()
+    cr.rectangle(41, 32, 14, 3)
+    cr.fill()
+    cr.rectangle(43, 35, 10, 17)
+    cr.stroke()
+    cr.rectangle(40, 52, 16, 3)
+    cr.fill()
+    cr.move_to(48, 39)
+    cr.curve_to(51, 44, 50, 48, 48, 49)
+    cr.curve_to(46, 48, 45, 44, 48, 39)
+    cr.fill()
+    return surface
+
+
 def items(rng):
     folder = os.path.join(OUT, "items")
     os.makedirs(folder, exist_ok=True)
@@ -376,6 +419,7 @@ def items(rng):
         "cobweb": cobweb(rng),
         "bucket": bucket(),
         "pebble": pebble(),
+        "innsign": inn_sign(),
     }
     pictures["bucket_swing"] = bucket_swing()
     pictures["lantern_trace"] = trace(pictures["lantern"])

@@ -51,6 +51,8 @@ public:
     void ClearDrawPassFlag() { mDrawPass = false; }
     // Moves the task to another time base, keeping the delay until its next step.
     void SetClock(std::shared_ptr<TClock> clock);
+    // The time base (null: the engine's elapsed time).
+    const std::shared_ptr<TClock>& GetClock() const { return mClock; }
 
 protected:
     static constexpr int32_t kUnscheduled = -1;

@@ -44,6 +44,9 @@ public:
 
     float GetDelta() const { return mDelta; }
     float GetSpeed() const { return mSpeed; }
+    // Progress squared instead of linear.
+    void SetAcc(bool acc) { mAcc = acc; }
+    bool GetAcc() const { return mAcc; }
 
 private:
     float mStartAngle = 0.0f;
@@ -84,7 +87,10 @@ public:
     const char* GetSaveName() const override { return kSaveName; }
 
     float GetAcc() const { return mAcc; }
+    void SetAcc(float acc) { mAcc = acc; }
     float GetSourceZoom() const { return mSourceZoom; }
+    // The zoom the ani starts from, instead of the item's own.
+    void SetSourceZoom(float zoom) { mSourceZoom = zoom; }
     float GetCurrentZoom() const { return mCurrentZoom; }
     float GetTargetZoom() const { return mTargetZoom; }
 

@@ -3,7 +3,6 @@
 
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
-#include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
@@ -107,7 +106,3 @@ TAniList* GetAniListByOwner(int owner, TWindow* target, TGame* game)
     }
 }
 
-void StartAniFuncOn(TWindow* /*window*/, std::unique_ptr<TLuaFunction> /*function*/)
-{
-    LogNotBuiltOnce("StartAniFuncOn", "no function anis");
-}

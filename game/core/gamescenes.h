@@ -9,6 +9,7 @@ class TAniList;
 class TGame;
 
 namespace LF50 {
+class TClock;
 class TLuaFunction;
 class TWindow;
 } // namespace LF50
@@ -31,5 +32,9 @@ TAniList* GetOwningSceneAniList(LF50::TWindow* window);
 // The list an owner code names: 0 the target's owning scene, 1 the active scene, 2 the main
 // scene, 3 the game task's global list; null for another code or a place without a list.
 TAniList* GetAniListByOwner(int owner, LF50::TWindow* target, TGame* game);
-// Starts a function ani calling function for window every frame in its scene's ani list.
-void StartAniFuncOn(LF50::TWindow* window, std::unique_ptr<LF50::TLuaFunction> function);
+// Starts a function ani calling function for window every frame in its owning scene's list, in
+// the window's target slot; false without a window or a list, or while an ani runs in the slot.
+bool StartAniFuncOn(LF50::TWindow* window, std::unique_ptr<LF50::TLuaFunction> function);
+// The clock of the window's animation task (made when the window has none), shared; null without
+// a task or when the task runs on the engine's elapsed time.
+std::shared_ptr<LF50::TClock> GetWindowAnimPtr(LF50::TWindow* window);

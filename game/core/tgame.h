@@ -293,6 +293,104 @@ public:
     void StartItemAnimation(LF50::TString path);
     void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
     void StopItemAnimation(LF50::TString path);
+    // Delayed Lua commands on the main scene's list or the active scene's (game/core/tgameanicalls.cpp):
+    // without the list nothing is queued and nothing is removed. Removal takes out every command
+    // of exactly that text at once.
+    void DelayedCommand(float delay, LF50::TString command);
+    void SceneDelayedCommand(float delay, LF50::TString command);
+    bool RemoveDelayedCommand(LF50::TString command);
+    bool RemoveSceneDelayedCommand(LF50::TString command);
+    // Queued commands stay: scripts call it where they mean no more than a reset of their own.
+    void ClearDelayedCommands() { }
+    // The generic family: the description table's "target", "owner" and "type" pick the window,
+    // the list and the class (game/core/tgameanistart.cpp). StartAni appends; the others stop,
+    // take out or ask the matching anis of the list.
+    bool StartAni(LF50::TLuaTable* table);
+    bool StopAni(LF50::TLuaTable* table);
+    bool RemoveAni(LF50::TLuaTable* table);
+    bool IsAniActive(LF50::TLuaTable* table);
+    // The fixed starters: one transform per window in its owning scene's list. The boolean ones
+    // refuse while an ani runs on the window; the MoveTo ones replace it. Moves go on to the
+    // window's attached items. Seconds, degrees and design pixels.
+    bool StartAniMove(LF50::TString name, float dx, float dy, float seconds);
+    void StartAniMoveTo(LF50::TString name, float x, float y, float seconds);
+    bool StartAniAccMove(LF50::TString name, float dx, float dy, float seconds, float acc);
+    void StartAniAccMoveTo(LF50::TString name, float x, float y, float seconds, float acc);
+    bool StartAniRotate(LF50::TString name, float degrees, float seconds);
+    bool StartAniAccRotate(LF50::TString name, float degrees, float seconds);
+    bool StartAniZoom(LF50::TString name, float zoom, float seconds);
+    bool StartAniZoomAcc(LF50::TString name, float zoom, float seconds, float acc);
+    bool StartAniZoomFrom(LF50::TString name, float from, float to, float seconds);
+    bool StartAniZoomFromAcc(LF50::TString name, float from, float to, float acc, float seconds);
+    bool StartAniShake(LF50::TString name, float rx, float ry, float speed);
+    bool StartAniPathMove(LF50::TString name, LF50::TLuaTable* path);
+    bool IsItemAniTransform(LF50::TString name);
+    void StopAniTransform(LF50::TString name);
+    // Function anis: a global function of the window script called every frame for the item.
+    bool StartAniFunction(LF50::TString name, LF50::TString function);
+    bool StopAniFunction(LF50::TString name);
+    // Effects the item runs itself.
+    void StartAniAlpha(LF50::TString name, float alpha, float seconds);
+    void StartAniColor(LF50::TString name, LF50::TLuaTable* colours, float seconds);
+    bool StartAniSize(LF50::TString name, float scale, float seconds);
+    bool StartAniItemFound(LF50::TString name, float seconds);
+    // The quake: a zoom, shaking steps, the move back and the fade out, all queued as delayed
+    // commands on the main scene's list (game/core/tgameanicalls.cpp). False when nothing could
+    // be queued. StartAniQuakeMove is one shaking step, which queues the next.
+    bool StartAniQuake(LF50::TString name, float amplitude, float rate, float duration);
+    void StartAniQuakeMove(LF50::TString name, float x0, float y0, float amplitude, float rate, float t,
+                           float duration);
+    // Scripted actions, named by a global table of the window script: on the active scene's list,
+    // else the main scene's, or on the global list. A running action is not started again.
+    bool StartAction(LF50::TString name);
+    bool StartGlobalAction(LF50::TString name);
+    bool StopAction(LF50::TString name);
+    bool StopGlobalAction(LF50::TString name);
+    // The action jumps to the end of its current step.
+    bool SkipSection(LF50::TString name);
+
+    // Item geometry and appearance (game/core/tgamegeometry.cpp). Paths as FindItemWindow reads
+    // them; axis 0 is x, any other y. A spline item is placed by its spline position.
+    // Places the window: a spline item by its spline position, others by their rectangle
+    // (truncated toward zero) with a scene item's stored centre following.
+    static void MoveWindowTo(LF50::TWindow* window, float x, float y);
+    float GetItemPos(LF50::TString path, int axis);
+    void GetItemPosPoint(LF50::TString path, LF50::TLuaTable* table);
+    int GetItemSize(LF50::TString path, int axis);
+    void GetItemSizePoint(LF50::TString path, LF50::TLuaTable* table);
+    float GetItemCenter(LF50::TString path, int axis);
+    void GetItemCenterPoint(LF50::TString path, LF50::TLuaTable* table);
+    void SetItemPos(LF50::TString path, float x, float y);
+    void SetItemPosDelta(LF50::TString path, float dx, float dy);
+    void SetItemCenter(LF50::TString path, float x, float y);
+    // Relative to where the description placed the item, not cumulative.
+    void SetItemShift(LF50::TString path, float dx, float dy);
+    // The name is looked up whole under the game window.
+    void SetItemOrigin(LF50::TString name, float x, float y);
+    void MoveItemOrigin(LF50::TString name, float dx, float dy);
+    // The name is looked up whole under the screen; the last argument is not used.
+    void BeginMoveCenterToEx(LF50::TString name, float x, float y, float speed, bool accelerate, bool ignored);
+    void SetItemAngle(LF50::TString path, float degrees);
+    float GetItemAngle(LF50::TString path);
+    void SetItemHFlip(LF50::TString path, bool flip);
+    void SetItemVFlip(LF50::TString path, bool flip);
+    void SetItemScale(LF50::TString path, float scale);
+    void SetItemScaleXY(LF50::TString path, float sx, float sy);
+    // The description's scale, whatever SetItemScale applied.
+    float GetItemScale(LF50::TString path);
+    // A spline item's zoom compounds on its transform.
+    void SetItemZoom(LF50::TString path, float zoom);
+    void SetItemZoomXY(LF50::TString path, float zx, float zy);
+    void SetItemSkew(LF50::TString path, float x, float y);
+    void SetItemColor(LF50::TString path, float red, float green, float blue);
+    // Found under the path's scope, else under the screen: items take the absolute value, a 3D
+    // window the value itself.
+    void SetItemAlpha(LF50::TString path, float alpha);
+    float GetItemAlpha(LF50::TString path);
+    // Fits the item (or its HUD picture) into a width x height box centred on (x, y), keeping its
+    // aspect and never enlarging.
+    void SetItemMaxSize(LF50::TString path, int width, int height, int x, int y, bool useHudImage);
+    void SetItemHudFactor(LF50::TString path, float factor);
 
 private:
     // The work of later parts of the game, called here in its final place.

@@ -94,7 +94,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemParentNameWithSuffix", &BindMethod<&TGame::GetItemParentNameWithSuffix>},
     {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
     {"SaveCommon", nullptr}, // () -> none
-    {"ClearDelayedCommands", nullptr}, // () -> none
+    {"ClearDelayedCommands", &BindMethod<&TGame::ClearDelayedCommands>},
     {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
     {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
     {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
@@ -105,27 +105,27 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
     {"UpdateSparklesDelay", nullptr}, // () -> none
-    {"SetItemAlpha", nullptr}, // (string, float) -> none
-    {"SetItemColor", nullptr}, // (string, float, float, float) -> none
-    {"GetItemAlpha", nullptr}, // (string) -> number (float)
-    {"SetItemShift", nullptr}, // (string, float, float) -> none
-    {"SetItemPos", nullptr}, // (string, float, float) -> none
-    {"SetItemScale", nullptr}, // (string, float) -> none
-    {"SetItemScaleXY", nullptr}, // (string, float, float) -> none
-    {"GetItemScale", nullptr}, // (string) -> number (float)
-    {"SetItemZoom", nullptr}, // (string, float) -> none
-    {"SetItemPosDelta", nullptr}, // (string, float, float) -> none
-    {"SetItemCenter", nullptr}, // (string, float, float) -> none
-    {"SetItemAngle", nullptr}, // (string, float) -> none
-    {"GetItemAngle", nullptr}, // (string) -> number (float)
-    {"GetItemPos", nullptr}, // (string, int) -> number (float)
-    {"GetItemPosPoint", nullptr}, // (string, table) -> none
-    {"GetItemSize", nullptr}, // (string, int) -> number (int)
-    {"GetItemSizePoint", nullptr}, // (string, table) -> none
-    {"GetItemCenter", nullptr}, // (string, int) -> number (float)
-    {"GetItemCenterPoint", nullptr}, // (string, table) -> none
-    {"MoveItemOrigin", nullptr}, // (string, float, float) -> none
-    {"SetItemOrigin", nullptr}, // (string, float, float) -> none
+    {"SetItemAlpha", &BindMethod<&TGame::SetItemAlpha>},
+    {"SetItemColor", &BindMethod<&TGame::SetItemColor>},
+    {"GetItemAlpha", &BindMethod<&TGame::GetItemAlpha>},
+    {"SetItemShift", &BindMethod<&TGame::SetItemShift>},
+    {"SetItemPos", &BindMethod<&TGame::SetItemPos>},
+    {"SetItemScale", &BindMethod<&TGame::SetItemScale>},
+    {"SetItemScaleXY", &BindMethod<&TGame::SetItemScaleXY>},
+    {"GetItemScale", &BindMethod<&TGame::GetItemScale>},
+    {"SetItemZoom", &BindMethod<&TGame::SetItemZoom>},
+    {"SetItemPosDelta", &BindMethod<&TGame::SetItemPosDelta>},
+    {"SetItemCenter", &BindMethod<&TGame::SetItemCenter>},
+    {"SetItemAngle", &BindMethod<&TGame::SetItemAngle>},
+    {"GetItemAngle", &BindMethod<&TGame::GetItemAngle>},
+    {"GetItemPos", &BindMethod<&TGame::GetItemPos>},
+    {"GetItemPosPoint", &BindMethod<&TGame::GetItemPosPoint>},
+    {"GetItemSize", &BindMethod<&TGame::GetItemSize>},
+    {"GetItemSizePoint", &BindMethod<&TGame::GetItemSizePoint>},
+    {"GetItemCenter", &BindMethod<&TGame::GetItemCenter>},
+    {"GetItemCenterPoint", &BindMethod<&TGame::GetItemCenterPoint>},
+    {"MoveItemOrigin", &BindMethod<&TGame::MoveItemOrigin>},
+    {"SetItemOrigin", &BindMethod<&TGame::SetItemOrigin>},
     {"SetItemImage", nullptr}, // (string, string) -> none
     {"SetItemImageFullPath", nullptr}, // (string, string) -> none
     {"SetItemImagePath", nullptr}, // (string, string) -> none
@@ -146,7 +146,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetWindowDepth", &BindGameRow<&RowSetWindowDepth>}, // (string, string) -> none
     {"SetForeDepth", &BindGameRow<&RowSetForeDepth>}, // (string) -> none
     {"SetWindowParent", &BindGameRow<&RowSetWindowParent>}, // (string, string) -> none
-    {"SetWindowPosition", nullptr}, // (string, float, float) -> none
+    {"SetWindowPosition", &BindMethod<&TGame::SetItemPos>},
     {"SetWindowRect", &BindGameRow<&RowSetWindowRect>}, // (string, float, float, float, float) -> none
     {"ShowCursor", nullptr}, // () -> none
     {"HideCursor", nullptr}, // () -> none
@@ -217,40 +217,40 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ItemExists", &BindMethod<&TGame::ItemExists>},
     {"IsItemShown", &BindMethod<&TGame::IsItemShown>},
     {"IsItemHidden", &BindMethod<&TGame::IsItemHidden>},
-    {"DelayedCommand", nullptr}, // (float, string) -> none
-    {"RemoveDelayedCommand", nullptr}, // (string) -> boolean
-    {"SceneDelayedCommand", nullptr}, // (float, string) -> none
-    {"RemoveSceneDelayedCommand", nullptr}, // (string) -> boolean
+    {"DelayedCommand", &BindMethod<&TGame::DelayedCommand>},
+    {"RemoveDelayedCommand", &BindMethod<&TGame::RemoveDelayedCommand>},
+    {"SceneDelayedCommand", &BindMethod<&TGame::SceneDelayedCommand>},
+    {"RemoveSceneDelayedCommand", &BindMethod<&TGame::RemoveSceneDelayedCommand>},
     {"IsMiniGameDone", nullptr}, // (string) -> boolean
-    {"StartAction", nullptr}, // (string) -> boolean
-    {"StartGlobalAction", nullptr}, // (string) -> boolean
-    {"StopAction", nullptr}, // (string) -> boolean
-    {"StopGlobalAction", nullptr}, // (string) -> boolean
-    {"SkipSection", nullptr}, // (string) -> boolean
-    {"StartAni", nullptr}, // (table) -> boolean
-    {"StopAni", nullptr}, // (table) -> boolean
-    {"RemoveAni", nullptr}, // (table) -> boolean
-    {"IsAniActive", nullptr}, // (table) -> boolean
-    {"StopAniTransform", nullptr}, // (string) -> none
-    {"IsItemAniTransform", nullptr}, // (string) -> boolean
-    {"StartAniFunction", nullptr}, // (string, string) -> boolean
-    {"StopAniFunction", nullptr}, // (string) -> boolean
-    {"StartAniMove", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniMoveTo", nullptr}, // (string, float, float, float) -> none
-    {"StartAniAccMove", nullptr}, // (string, float, float, float, float) -> boolean
-    {"StartAniAccMoveTo", nullptr}, // (string, float, float, float, float) -> none
-    {"StartAniShake", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniRotate", nullptr}, // (string, float, float) -> boolean
-    {"StartAniAccRotate", nullptr}, // (string, float, float) -> boolean
-    {"StartAniZoom", nullptr}, // (string, float, float) -> boolean
-    {"StartAniZoomAcc", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniSize", nullptr}, // (string, float, float) -> boolean
-    {"StartAniItemFound", nullptr}, // (string, float) -> boolean
-    {"StartAniAlpha", nullptr}, // (string, float, float) -> none
-    {"StartAniColor", nullptr}, // (string, table, float) -> none
-    {"StartAniQuake", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniQuakeMove", nullptr}, // (string, float, float, float, float, float, float) -> none
-    {"StartAniPathMove", nullptr}, // (string, table) -> boolean
+    {"StartAction", &BindMethod<&TGame::StartAction>},
+    {"StartGlobalAction", &BindMethod<&TGame::StartGlobalAction>},
+    {"StopAction", &BindMethod<&TGame::StopAction>},
+    {"StopGlobalAction", &BindMethod<&TGame::StopGlobalAction>},
+    {"SkipSection", &BindMethod<&TGame::SkipSection>},
+    {"StartAni", &BindMethod<&TGame::StartAni>},
+    {"StopAni", &BindMethod<&TGame::StopAni>},
+    {"RemoveAni", &BindMethod<&TGame::RemoveAni>},
+    {"IsAniActive", &BindMethod<&TGame::IsAniActive>},
+    {"StopAniTransform", &BindMethod<&TGame::StopAniTransform>},
+    {"IsItemAniTransform", &BindMethod<&TGame::IsItemAniTransform>},
+    {"StartAniFunction", &BindMethod<&TGame::StartAniFunction>},
+    {"StopAniFunction", &BindMethod<&TGame::StopAniFunction>},
+    {"StartAniMove", &BindMethod<&TGame::StartAniMove>},
+    {"StartAniMoveTo", &BindMethod<&TGame::StartAniMoveTo>},
+    {"StartAniAccMove", &BindMethod<&TGame::StartAniAccMove>},
+    {"StartAniAccMoveTo", &BindMethod<&TGame::StartAniAccMoveTo>},
+    {"StartAniShake", &BindMethod<&TGame::StartAniShake>},
+    {"StartAniRotate", &BindMethod<&TGame::StartAniRotate>},
+    {"StartAniAccRotate", &BindMethod<&TGame::StartAniAccRotate>},
+    {"StartAniZoom", &BindMethod<&TGame::StartAniZoom>},
+    {"StartAniZoomAcc", &BindMethod<&TGame::StartAniZoomAcc>},
+    {"StartAniSize", &BindMethod<&TGame::StartAniSize>},
+    {"StartAniItemFound", &BindMethod<&TGame::StartAniItemFound>},
+    {"StartAniAlpha", &BindMethod<&TGame::StartAniAlpha>},
+    {"StartAniColor", &BindMethod<&TGame::StartAniColor>},
+    {"StartAniQuake", &BindMethod<&TGame::StartAniQuake>},
+    {"StartAniQuakeMove", &BindMethod<&TGame::StartAniQuakeMove>},
+    {"StartAniPathMove", &BindMethod<&TGame::StartAniPathMove>},
     {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
     {"InitISpy", nullptr}, // (string, string) -> none
     {"RestartISpy", nullptr}, // (string) -> none
@@ -291,7 +291,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
     {"Start3DAnimation", nullptr}, // (string, string, int) -> none
     {"DumpVars", nullptr}, // () -> none
-    {"SetItemHudFactor", nullptr}, // (string, float) -> none
+    {"SetItemHudFactor", &BindMethod<&TGame::SetItemHudFactor>},
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
     {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},
     {"RenderItemToQuad", &BindFunction<&LuaRenderItemToQuad>},
@@ -301,11 +301,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StopItemAnimation", &BindMethod<&TGame::StopItemAnimation>},
     {"SetItemCurrentFrame", &BindMethod<&TGame::SetItemCurrentFrame>},
     {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
-    {"StartAniZoomFrom", nullptr}, // (string, float, float, float) -> boolean
-    {"StartAniZoomFromAcc", nullptr}, // (string, float, float, float, float) -> boolean
+    {"StartAniZoomFrom", &BindMethod<&TGame::StartAniZoomFrom>},
+    {"StartAniZoomFromAcc", &BindMethod<&TGame::StartAniZoomFromAcc>},
     {"GetItemAnimationImagePath", nullptr}, // (string) -> string
     {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
-    {"BeginMoveCenterToEx", nullptr}, // (string, float, float, float, boolean, boolean) -> none
+    {"BeginMoveCenterToEx", &BindMethod<&TGame::BeginMoveCenterToEx>},
     {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
     {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
@@ -314,12 +314,12 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
     {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
     {"AnimateFxOpaque", nullptr}, // (string, float) -> none
-    {"SetItemMaxSize", nullptr}, // (string, int, int, int, int, boolean) -> none
+    {"SetItemMaxSize", &BindMethod<&TGame::SetItemMaxSize>},
     {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
     {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
     {"ToGlobalItem", nullptr}, // (string) -> none
-    {"SetItemSkew", nullptr}, // (string, float, float) -> none
-    {"SetItemZoomXY", nullptr}, // (string, float, float) -> none
+    {"SetItemSkew", &BindMethod<&TGame::SetItemSkew>},
+    {"SetItemZoomXY", &BindMethod<&TGame::SetItemZoomXY>},
     {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
     {"GetSplineMaxTime", &BindMethod<&TGame::GetSplineMaxTime>},
     {"GetItemSplineState", &BindMethod<&TGame::GetItemSplineState>},
@@ -329,8 +329,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
     {"LoadGameSceneChildren", &BindMethod<&TGame::LoadGameSceneChildren>},
     {"RemoveGameSceneChildren", &BindMethod<&TGame::RemoveGameSceneChildren>},
-    {"SetItemHFlip", nullptr}, // (string, boolean) -> none
-    {"SetItemVFlip", nullptr}, // (string, boolean) -> none
+    {"SetItemHFlip", &BindMethod<&TGame::SetItemHFlip>},
+    {"SetItemVFlip", &BindMethod<&TGame::SetItemVFlip>},
     {"CellGrid_Reset", &BindMethod<&TGame::CellGridReset>},
     {"CellGrid_SetCellColorRGB", &BindMethod<&TGame::CellGridSetCellColorRGB>},
     {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},

@@ -146,6 +146,8 @@ public:
         mCenter = LF50::TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     }
     LF50::TPoint GetCenter() const { return mCenter; }
+    // The point the item scales about (its pulse and resizes), without moving the item.
+    void SetCenter(const LF50::TPoint& center) { mCenter = center; }
 
     // Animation task: the running count keeps the item's 20 ms task on the game clock alive.
     void StartAnimating();
@@ -295,6 +297,19 @@ public:
     int32_t GetHudImageHeight() const { return mHudImageHeight; }
     void SetHudImageSize(int32_t width, int32_t height);
     float GetHudImageFactor() const { return mHudImageFactor; }
+    void SetHudImageFactor(float factor) { mHudImageFactor = factor; }
+    // The HUD picture ("hudimage"), null without one.
+    const std::shared_ptr<LF50::TTexture>& GetHudTexture() const { return mHudTexture; }
+    // Drawing distortions: zoom per axis and skew (radians).
+    void SetZoomXY(float x, float y)
+    {
+        mZoomX = x;
+        mZoomY = y;
+    }
+    float GetZoomX() const { return mZoomX; }
+    float GetZoomY() const { return mZoomY; }
+    void SetSkew(float x, float y) { mSkew = LF50::TVec2{x, y}; }
+    LF50::TVec2 GetSkew() const { return mSkew; }
     float GetSwapBlend() const { return mSwapBlend; }
     bool IsSwapped() const { return mSwapped; }
     int32_t GetCount() const { return mCount; }

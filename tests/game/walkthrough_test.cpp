@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -336,9 +337,10 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_TRUE(ended) << "the close did not end the program";
 }
 
-// The chapter's opening runs as a scripted action on the game thread's global list, with its
-// firefly ambience as delayed commands beside it, on the hand-moved clock. The fades themselves
-// (StartAniAlpha) are not bound yet: the steps are checked by what they note.
+// The chapter's opening runs as a scripted action on the game thread's global list (the level
+// starts it with StartGlobalAction), with its firefly ambience as delayed commands beside it, on
+// the hand-moved clock. The title texts are no game windows, so their fades change nothing: the
+// steps are checked by what they note.
 TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
 {
     TGameScript display;
@@ -347,20 +349,7 @@ TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
     EXPECT_NE(Find("titlecard"), nullptr);
 
     TAniList& anis = GetGame()->GetGameThread()->GetGlobalAnis();
-    auto opening = std::make_unique<TAction>();
-    ASSERT_TRUE(opening->LoadTable("ChapterOpening"));
-    opening->Start();
-    anis.Add(std::move(opening));
-    std::unique_ptr<TLuaTable> ambience = TWindowManager::Instance()->GetScript()->GetGlobalTable("FireflyAmbience");
-    ASSERT_NE(ambience, nullptr);
-    for (size_t i = 1; i <= ambience->GetLength(); ++i) {
-        std::unique_ptr<TLuaTable> entry = ambience->GetTable(static_cast<double>(i));
-        ASSERT_NE(entry, nullptr);
-        auto command = std::make_unique<TAniCommand>();
-        command->Setup(static_cast<float>(entry->GetNumber(1, 0)), entry->GetString(2, TString()));
-        command->Start();
-        anis.Add(std::move(command));
-    }
+    ASSERT_EQ(anis.GetCount(), 4) << "the opening and three fireflies";
 
     Frame();
     EXPECT_EQ(LuaString("OpeningLog"), "card;");
@@ -1139,7 +1128,7 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     TBaseDialog* village = AsBaseDialog(Find("village"));
     ASSERT_NE(village, nullptr);
     EXPECT_TRUE(village->IsContentLoaded());
-    EXPECT_EQ(RunLua("return GetScenesNames()"), "");
+    EXPECT_EQ(RunLua("return GetScenesNames()"), "wellcloseup village ");
     EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
 
     // The fireflies glow about the well: hiding their emitter changes what the square shows there.
@@ -1278,4 +1267,62 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     ASSERT_NE(GetGame(), nullptr) << "only \"quit\" in its own case leaves the game";
     RunLua("SendGameMessage('quit')");
     EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
+}
+
+// The square comes alive with the chapter: the opening runs once, the fireflies drift on their
+// path, the inn's sign sways through its rest from one side to the other, and a knock on the
+// cellar door rattles it: the rattle fades in over the door, shakes and goes, the door stays.
+TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TWindow* main = Find("MainGameScene");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(GetMainGameScene(), main);
+    EXPECT_EQ(FindOwningScene(Find("village")), main);
+    EXPECT_EQ(RunLua("return StartGlobalAction('ChapterOpening')"), "false") << "the opening runs once";
+
+    // The sign leans a half swing, then swings to the other side and back.
+    TGameItem* sign = AsGameItem(Find("innsign"));
+    TWindow* fireflies = Find("fireflies");
+    ASSERT_TRUE(sign != nullptr && fireflies != nullptr);
+    const TPoint start(fireflies->GetRect().left, fireflies->GetRect().top);
+    EXPECT_EQ(RunLua("return IsItemAniTransform('fireflies')"), "true");
+    const double leans[] = {4.0, -4.0, 4.0};
+    for (int swing = 0; swing < 3; ++swing) {
+        ASSERT_TRUE(FramesUntil([&] { return LuaNumber("InnSignSwings") == swing + 2; }, 200)) << swing;
+        EXPECT_NEAR(std::stod(RunLua("return GetItemAngle('innsign')")), leans[swing], 0.01) << swing;
+        EXPECT_NEAR(sign->GetAngle(), leans[swing] * 3.1415927 / 180.0, 1e-4) << swing;
+    }
+    // 3.75 s in, the fireflies are on their way back from their third point.
+    const TRect drifted = fireflies->GetRect();
+    EXPECT_NE(TPoint(drifted.left, drifted.top), start);
+    EXPECT_GE(drifted.left, start.x - 30);
+    EXPECT_LE(drifted.left, start.x + 40);
+    EXPECT_GE(drifted.top, start.y - 50);
+    EXPECT_LE(drifted.top, start.y);
+    ASSERT_TRUE(FramesUntil([&] { return LuaString("OpeningLog") == "card;card gone;square;opened;"; }, 100));
+
+    // The knock: the rattle shows over the door within a tenth of a second and shakes by at most
+    // three pixels; a second and a half later it is gone and back in place, the door closed.
+    TGameItem* rattle = AsGameItem(Find("cellardoor_rattle"));
+    ASSERT_NE(rattle, nullptr);
+    EXPECT_FALSE(rattle->HasFlags(TWindow::kFlagVisible));
+    Click(Find("cellardoor"));
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
+    ASSERT_TRUE(FramesUntil([&] { return rattle->GetAlpha() >= 1.0f; }, 10)) << "no rattle";
+    int widest = 0;
+    auto shaken = [&] {
+        const TRect rect = rattle->GetRect();
+        widest = std::max({widest, std::abs(rect.left - 760), std::abs(rect.top - 560)});
+        return !rattle->HasFlags(TWindow::kFlagVisible);
+    };
+    ASSERT_TRUE(FramesUntil(shaken, 90)) << "the rattle stays";
+    EXPECT_GT(widest, 0) << "it never shook";
+    EXPECT_LE(widest, 3);
+    EXPECT_LE(std::abs(rattle->GetRect().left - 760), 1);
+    EXPECT_LE(std::abs(rattle->GetRect().top - 560), 1);
+    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x101)"), "true");
+    EXPECT_TRUE(Find("cellardoor")->HasFlags(TWindow::kFlagVisible));
 }

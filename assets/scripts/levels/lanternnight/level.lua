@@ -111,6 +111,7 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
+ReadFile("scripts/levels/lanternnight/squareanis.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -156,7 +157,15 @@ local kSquareItems = [[
     },
     GameItem {
         name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
-        state = 0x101; OnClick = "CellarDoorKnocks = (CellarDoorKnocks or 0) + 1"; Tip = "tip_cellardoor";
+        state = 0x101; OnClick = "KnockCellarDoor()"; Tip = "tip_cellardoor";
+    },
+    -- The door's rattle: hidden until a knock shakes it over the door.
+    GameItem {
+        name = "cellardoor_rattle"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
+        state = 0; visible = false;
+    },
+    GameItem {
+        name = "innsign"; x = 664; y = 256; w = 96; h = 72; image = "images/chapter/items/innsign"; state = 0;
     },
     GameItem {
         name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
@@ -193,15 +202,19 @@ MakeDialog {
             name = "sky"; image = "images/chapter/clouds"; x = 0; y = 0; speed = 0.01;
             horzVCount = 65; vertVCount = 13; holes = { { x = 51; y = 7; r = 6 } };
         },
-        -- The square as a scene window, over the sky and behind everything else.
+        -- The main scene holds the square and its close-up, over the sky and behind everything
+        -- else; its list runs the chapter's delayed commands.
         ImageWindow {
-            name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquareItems;
-        },
-        ImageWindow {
-            name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.25;
-            childrenItems = kWellCloseupItems;
-            OnShow = "WellCloseupShows = (WellCloseupShows or 0) + 1";
-            OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
+            name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
+            ImageWindow {
+                name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquareItems;
+            },
+            ImageWindow {
+                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.25;
+                childrenItems = kWellCloseupItems;
+                OnShow = "WellCloseupShows = (WellCloseupShows or 0) + 1";
+                OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
+            },
         },
         -- The water in the well's mouth ripples, and rings where the player clicks it.
         Water {
@@ -241,3 +254,4 @@ MakeDialog {
 ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")
+SquareComesAlive()

@@ -1,0 +1,147 @@
+// The quake, built from delayed commands on the main scene's list, and the start, stop and skip of
+// the scripted actions.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/foundation/tstringformat.h"
+#include "core/script/luaquote.h"
+#include "core/script/tluatable.h"
+#include "core/script/tscript.h"
+#include "game/core/gamemath.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tanilua.h"
+#include "game/core/tgame.h"
+
+using namespace LF50;
+
+namespace {
+
+// The active scene's list, else the main scene's below the game window; null when neither.
+TAniList* ActionList(TGame& game)
+{
+    TAniList* list = GetActiveSceneAniList();
+    return list != nullptr ? list : GetMainSceneAniList(&game);
+}
+
+TAniList* GlobalActionList(TGame& game)
+{
+    TGameThread* thread = game.GetGameThread();
+    return thread != nullptr ? &thread->GetGlobalAnis() : nullptr;
+}
+
+bool HasGlobalTable(TScript* script, const TString& name)
+{
+    return script != nullptr && script->GetGlobalTable(name) != nullptr;
+}
+
+// A running action of that name stays and answers false; a stopped one gives its place to the
+// new one.
+bool StartActionOnList(const TString& name, TAniList& list)
+{
+    const int slot = list.FindAction(name, false);
+    if (const TAni* current = list.GetAt(slot); current != nullptr && !current->IsStopped())
+        return false;
+    auto action = std::make_unique<TAction>();
+    action->LoadTable(name);
+    action->Start();
+    if (slot < 0)
+        list.Add(std::move(action));
+    else
+        list.SetAt(slot, std::move(action));
+    return true;
+}
+
+TString QuakeMoveCommand(const std::string& quoted, float x0, float y0, float amplitude, float rate, float t,
+                         float duration)
+{
+    return TString::Format("StartAniQuakeMove(%s, %f, %f, %f, %f, %f, %f)", quoted.c_str(), x0, y0, amplitude, rate, t,
+                           duration);
+}
+
+} // namespace
+
+bool TGame::StartAniQuake(TString name, float amplitude, float rate, float duration)
+{
+    if (GetMainSceneAniList(this) == nullptr || !(rate > 0.0f))
+        return false;
+    const std::string quoted = QuoteForLua(name);
+    // Single precision, in this order: the schedule scripts were timed against.
+    const float fifteenth = duration / 15.0f;
+    const float step = 1.0f / rate;
+    const float shaking = 11.0f * duration / 15.0f;
+    float fadeIn = 0.0f;
+    if (!IsItemShown(name)) {
+        fadeIn = fifteenth;
+        AppearItem(name, fifteenth);
+    }
+    DelayedCommand(fadeIn, TString::Format("StartAniZoom(%s, %f, %f)", quoted.c_str(), 1.005f, fifteenth));
+    const float x = GetItemPos(name, 0);
+    const float y = GetItemPos(name, 1);
+    DelayedCommand(fifteenth + fadeIn, QuakeMoveCommand(quoted, x, y, amplitude, rate, 0.0f, shaking));
+    DelayedCommand(shaking - step, TString::Format("StartAniMoveTo(%s, %f, %f, %f)", quoted.c_str(), x, y, step));
+    DelayedCommand(shaking + (fifteenth + fadeIn) + step,
+                   TString::Format("DisappearItem(%s, %f)", quoted.c_str(), fadeIn));
+    return true;
+}
+
+void TGame::StartAniQuakeMove(TString name, float x0, float y0, float amplitude, float rate, float t, float duration)
+{
+    // A rate of 0 or less has no steps (a negative one would requeue without end).
+    if (!(rate > 0.0f))
+        return;
+    const float step = 1.0f / rate;
+    if (duration - step <= t)
+        return;
+    const float direction = static_cast<float>(GameRand() % 360) * kPiF / 180.0f;
+    const float radius = amplitude * std::sin(kPiF * t / duration);
+    SetItemPos(name, x0 + radius * std::sin(direction), y0 - radius * std::cos(direction));
+    DelayedCommand(step, QuakeMoveCommand(QuoteForLua(name), x0, y0, amplitude, rate, t + step, duration));
+}
+
+bool TGame::StartAction(TString name)
+{
+    if (!HasGlobalTable(mScript, name))
+        return false;
+    TAniList* list = ActionList(*this);
+    return list != nullptr && StartActionOnList(name, *list);
+}
+
+bool TGame::StartGlobalAction(TString name)
+{
+    if (!HasGlobalTable(mScript, name))
+        return false;
+    TAniList* list = GlobalActionList(*this);
+    return list != nullptr && StartActionOnList(name, *list);
+}
+
+bool TGame::StopAction(TString name)
+{
+    TAniList* list = ActionList(*this);
+    if (list == nullptr)
+        return false;
+    if (TAni* action = list->GetAt(list->FindAction(name, false)))
+        action->Stop();
+    return true;
+}
+
+bool TGame::StopGlobalAction(TString name)
+{
+    if (TAniList* list = GlobalActionList(*this)) {
+        if (TAni* action = list->GetAt(list->FindAction(name, false)))
+            action->Stop();
+    }
+    return true;
+}
+
+bool TGame::SkipSection(TString name)
+{
+    if (!HasGlobalTable(mScript, name))
+        return false;
+    TAniList* list = ActionList(*this);
+    if (list == nullptr)
+        return false;
+    if (auto* action = dynamic_cast<TAction*>(list->GetAt(list->FindAction(name, false))))
+        action->SkipToStepEnd();
+    return true;
+}

@@ -1,0 +1,382 @@
+// The game's functions that start, stop and ask animation actions: the generic family driven by a
+// description table, the fixed starters that keep one transform per window in its scene's list,
+// the function actions and the item effects that run inside the item itself.
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include <lua.hpp>
+
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowanim.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tluatable.h"
+#include "core/script/tscript.h"
+#include "game/core/anifactory.h"
+#include "game/core/anitypes.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tanilua.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
+#include "game/ui/twindowrgba.h"
+
+using namespace LF50;
+
+namespace {
+
+// The window of that name at any depth under the screen, the shallowest of namesakes.
+TWindow* AniWindowByName(const TString& name)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    return screen != nullptr ? screen->FindByName(name) : nullptr;
+}
+
+// A description table's owner code, truncated; a value no int holds is no code.
+int AniOwnerCode(const TLuaTable& table)
+{
+    const double owner = table.GetNumber("owner", 0.0);
+    if (!std::isfinite(owner) || owner <= -2147483648.0 || owner >= 2147483648.0)
+        return -1;
+    return static_cast<int>(owner);
+}
+
+// The list a description table selects; null when the owner code needs a target it lacks.
+TAniList* AniListOfTable(TGame& game, const TLuaTable& table)
+{
+    const int owner = AniOwnerCode(table);
+    TWindow* target = FindAniTarget(table.GetString("target", TString()));
+    if (owner == TGame::kParentGameScene && target == nullptr)
+        return nullptr;
+    return GetAniListByOwner(owner, target, &game);
+}
+
+// The predicate of a description table's "type", read from the table; null for an unknown type.
+std::unique_ptr<TAniPredicate> AniPredicateOfTable(TLuaTable& table)
+{
+    std::unique_ptr<TAniPredicate> predicate = GetAniPredicateFactory().Create(table.GetString("type", TString()));
+    if (predicate != nullptr)
+        predicate->InitFromTable(table);
+    return predicate;
+}
+
+// The target slot of a fixed start: -1 when the window holds a running ani there (guarded) and
+// nothing may start; otherwise the slot, emptied.
+int AniClaimSlot(TAniList& list, const TWindow* window, bool guarded, bool append)
+{
+    const int slot = list.FindByTarget(window, append);
+    if (slot < 0)
+        return slot;
+    const TAni* current = list.GetAt(slot);
+    if (guarded && current != nullptr && !current->IsStopped())
+        return -1;
+    list.SetAt(slot, nullptr);
+    return slot;
+}
+
+// Starts the ani and stores it in the slot.
+void AniStoreStarted(TAniList& list, int slot, std::unique_ptr<TAni> ani)
+{
+    ani->Start();
+    list.SetAt(slot, std::move(ani));
+}
+
+// A move by (dx, dy) over seconds: guarded or replacing, then passed on to the attached items,
+// each once however the "attach" lists loop. absolute makes (dx, dy) a place instead.
+bool AniStartMove(TWindow* window, float dx, float dy, float seconds, bool acc, bool absolute, bool guarded,
+                  std::set<const TWindow*>& moved)
+{
+    if (window == nullptr)
+        return false;
+    moved.insert(window);
+    TAniList* list = GetOwningSceneAniList(window);
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, guarded, true);
+    if (slot < 0)
+        return false;
+    auto move = std::make_unique<TAniMove>();
+    move->Setup(window, dx, dy, seconds, acc, absolute);
+    const float offsetX = move->GetOffsetX();
+    const float offsetY = move->GetOffsetY();
+    AniStoreStarted(*list, slot, std::move(move));
+    if (const TGameItem* item = AsGameItem(window)) {
+        for (int32_t i = 0; i < item->GetAttachCount() && i < TGameItem::kMaxAttached; ++i) {
+            TWindow* attached = AniWindowByName(item->GetAttachName(i));
+            if (attached != nullptr && moved.count(attached) == 0)
+                AniStartMove(attached, offsetX, offsetY, seconds, acc, false, true, moved);
+        }
+    }
+    return true;
+}
+
+bool AniStartMoveFromRoot(TWindow* window, float x, float y, float seconds, float acc, bool absolute)
+{
+    std::set<const TWindow*> moved;
+    return AniStartMove(window, x, y, seconds, acc > 0.0f, absolute, !absolute, moved);
+}
+
+// A guarded turn of a scene item; other windows turn nothing and keep nothing.
+bool AniStartRotate(TWindow* window, float degrees, float seconds, bool acc)
+{
+    if (AsGameItem(window) == nullptr)
+        return false;
+    TAniList* list = GetOwningSceneAniList(window);
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, true, true);
+    if (slot < 0)
+        return false;
+    auto rotate = std::make_unique<TAniRotate>();
+    rotate->Setup(window, degrees, seconds);
+    rotate->SetAcc(acc);
+    AniStoreStarted(*list, slot, std::move(rotate));
+    return true;
+}
+
+// A guarded zoom from the item's own zoom, or from *from when given; acc > 0 eases it.
+bool AniStartZoom(TWindow* window, float zoom, float seconds, float acc, const float* from)
+{
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, true, true);
+    if (slot < 0)
+        return false;
+    auto ani = std::make_unique<TAniZoom>();
+    ani->Setup(window, zoom, seconds);
+    ani->SetAcc(acc);
+    if (from != nullptr)
+        ani->SetSourceZoom(*from);
+    AniStoreStarted(*list, slot, std::move(ani));
+    return true;
+}
+
+// The ani in the window's target slot, searched without appending; null when none.
+TAni* AniInTargetSlot(TWindow* window)
+{
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    return list != nullptr ? list->GetAt(list->FindByTarget(window, false)) : nullptr;
+}
+
+} // namespace
+
+bool StartAniFuncOn(TWindow* window, std::unique_ptr<TLuaFunction> function)
+{
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, true, true);
+    if (slot < 0)
+        return false;
+    auto ani = std::make_unique<TAniFunc>();
+    ani->Setup(window, std::move(function));
+    AniStoreStarted(*list, slot, std::move(ani));
+    return true;
+}
+
+std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
+{
+    TWindowAnim* animation = window != nullptr ? window->GetAnimation() : nullptr;
+    return animation != nullptr ? animation->GetClock() : nullptr;
+}
+
+bool TGame::StartAni(TLuaTable* table)
+{
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return false;
+    TAniList* list = AniListOfTable(*this, *table);
+    if (list == nullptr)
+        return false;
+    std::unique_ptr<TAni> ani = GetAniFactory().Create(table->GetString("type", TString()));
+    if (ani == nullptr || !ani->InitFromTable(*table))
+        return false;
+    ani->Start();
+    list->Add(std::move(ani));
+    return true;
+}
+
+bool TGame::StopAni(TLuaTable* table)
+{
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return false;
+    TAniList* list = AniListOfTable(*this, *table);
+    std::unique_ptr<TAniPredicate> predicate = list != nullptr ? AniPredicateOfTable(*table) : nullptr;
+    return predicate != nullptr && list->StopMatching(*predicate);
+}
+
+bool TGame::RemoveAni(TLuaTable* table)
+{
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return false;
+    TAniList* list = AniListOfTable(*this, *table);
+    std::unique_ptr<TAniPredicate> predicate = list != nullptr ? AniPredicateOfTable(*table) : nullptr;
+    return predicate != nullptr && list->RemoveMatching(*predicate);
+}
+
+bool TGame::IsAniActive(TLuaTable* table)
+{
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return false;
+    TAniList* list = AniListOfTable(*this, *table);
+    std::unique_ptr<TAniPredicate> predicate = list != nullptr ? AniPredicateOfTable(*table) : nullptr;
+    const TAni* found = predicate != nullptr ? list->FindMatching(*predicate) : nullptr;
+    return found != nullptr && !found->IsStopped();
+}
+
+bool TGame::StartAniMove(TString name, float dx, float dy, float seconds)
+{
+    return AniStartMoveFromRoot(AniWindowByName(name), dx, dy, seconds, 0.0f, false);
+}
+
+void TGame::StartAniMoveTo(TString name, float x, float y, float seconds)
+{
+    AniStartMoveFromRoot(AniWindowByName(name), x, y, seconds, 0.0f, true);
+}
+
+bool TGame::StartAniAccMove(TString name, float dx, float dy, float seconds, float acc)
+{
+    return AniStartMoveFromRoot(AniWindowByName(name), dx, dy, seconds, acc, false);
+}
+
+void TGame::StartAniAccMoveTo(TString name, float x, float y, float seconds, float acc)
+{
+    AniStartMoveFromRoot(AniWindowByName(name), x, y, seconds, acc, true);
+}
+
+bool TGame::StartAniRotate(TString name, float degrees, float seconds)
+{
+    return AniStartRotate(AniWindowByName(name), degrees, seconds, false);
+}
+
+bool TGame::StartAniAccRotate(TString name, float degrees, float seconds)
+{
+    return AniStartRotate(AniWindowByName(name), degrees, seconds, true);
+}
+
+bool TGame::StartAniZoom(TString name, float zoom, float seconds)
+{
+    return AniStartZoom(AniWindowByName(name), zoom, seconds, 0.0f, nullptr);
+}
+
+bool TGame::StartAniZoomAcc(TString name, float zoom, float seconds, float acc)
+{
+    return AniStartZoom(AniWindowByName(name), zoom, seconds, acc, nullptr);
+}
+
+bool TGame::StartAniZoomFrom(TString name, float from, float to, float seconds)
+{
+    return AniStartZoom(AniWindowByName(name), to, seconds, 0.0f, &from);
+}
+
+bool TGame::StartAniZoomFromAcc(TString name, float from, float to, float acc, float seconds)
+{
+    return AniStartZoom(AniWindowByName(name), to, seconds, acc, &from);
+}
+
+bool TGame::StartAniShake(TString name, float rx, float ry, float speed)
+{
+    TWindow* window = AniWindowByName(name);
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, true, true);
+    if (slot < 0)
+        return false;
+    auto shake = std::make_unique<TAniShake>();
+    shake->Setup(window, rx, ry, speed);
+    AniStoreStarted(*list, slot, std::move(shake));
+    return true;
+}
+
+bool TGame::StartAniPathMove(TString name, TLuaTable* path)
+{
+    TWindow* window = FindItemWindow(name);
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr || path == nullptr)
+        return false;
+    const TAni* current = list->GetAt(list->FindByTarget(window, false));
+    if (current != nullptr && !current->IsStopped())
+        return false;
+    auto ani = std::make_unique<TAniPathMove>();
+    ani->SetPath(window, *path);
+    ani->Start();
+    const int slot = AniClaimSlot(*list, window, false, false);
+    if (slot < 0)
+        list->Add(std::move(ani));
+    else
+        list->SetAt(slot, std::move(ani));
+    return true;
+}
+
+bool TGame::IsItemAniTransform(TString name)
+{
+    const TAni* ani = AniInTargetSlot(AniWindowByName(name));
+    return ani != nullptr && !ani->IsStopped();
+}
+
+void TGame::StopAniTransform(TString name)
+{
+    if (TAni* ani = AniInTargetSlot(AniWindowByName(name)))
+        ani->Stop();
+}
+
+bool TGame::StartAniFunction(TString name, TString function)
+{
+    TWindow* window = FindItemWindow(name);
+    if (window == nullptr || mScript == nullptr)
+        return false;
+    std::unique_ptr<TLuaFunction> handle = mScript->GetGlobalFunction(function);
+    return handle != nullptr && StartAniFuncOn(window, std::move(handle));
+}
+
+bool TGame::StopAniFunction(TString name)
+{
+    TWindow* window = FindItemWindow(name);
+    if (window == nullptr)
+        return false;
+    if (TAniList* list = GetOwningSceneAniList(window))
+        list->RemoveByTarget(window);
+    return true;
+}
+
+void TGame::StartAniAlpha(TString name, float alpha, float seconds)
+{
+    if (TWindowRGBA* window = AsWindowRGBA(AniWindowByName(name)))
+        window->FadeTo(alpha, seconds);
+}
+
+void TGame::StartAniColor(TString name, TLuaTable* colours, float seconds)
+{
+    TWindow* window = AniWindowByName(name);
+    if (window == nullptr || colours == nullptr)
+        return;
+    const TVec4 none(0.0f, 0.0f, 0.0f, 0.0f);
+    const TVec4 a = colours->GetFloat4(1, none);
+    const TVec4 b = colours->GetFloat4(2, none);
+    const TColor from(a.x, a.y, a.z, a.w);
+    const TColor to(b.x, b.y, b.z, b.w);
+    if (TGameItem* item = AsGameItem(window))
+        item->StartColorMorph(seconds, from, to);
+    else if (TGameItemEx* itemEx = AsGameItemEx(window))
+        itemEx->StartColorMorph(seconds, from, to);
+}
+
+bool TGame::StartAniSize(TString name, float scale, float seconds)
+{
+    TGameItem* item = AsGameItem(AniWindowByName(name));
+    return item != nullptr && item->BeginScaleMorph(scale, seconds);
+}
+
+bool TGame::StartAniItemFound(TString name, float seconds)
+{
+    TGameItem* item = AsGameItem(AniWindowByName(name));
+    if (item == nullptr)
+        return false;
+    const TRect& rect = item->GetRect();
+    item->SetCenter(TPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
+    item->BeginPulse(seconds);
+    return true;
+}

@@ -1,0 +1,337 @@
+// The game's item geometry and appearance functions: place, size, turn, flip, scale, zoom, skew,
+// tint and fade an item, and read them back. A spline item stands where its spline position says,
+// not where its rectangle is. Nothing here logs: a missing window, or one of a class a function
+// does not handle, changes nothing and reads as 0.
+#include <algorithm>
+#include <cmath>
+
+#include <lua.hpp>
+
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "core/render/ttexture.h"
+#include "core/script/tluatable.h"
+#include "game/core/gamemath.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tgame.h"
+#include "game/minigames/twindow3d.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
+#include "game/ui/tgameitem3d.h"
+#include "game/ui/twindowrgba.h"
+
+using namespace LF50;
+
+namespace {
+
+// Toward zero; values no int holds stop at its ends and NaN gives 0, so no script value is
+// undefined behaviour.
+int32_t GeometryTruncate(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+}
+
+// The same for the fit's quotients, which a box of no or negative size can make infinite.
+int32_t FitTruncate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+float ToRadians(float degrees)
+{
+    return degrees * kPiF / 180.0f;
+}
+
+float ToDegrees(float radians)
+{
+    return radians * 180.0f / kPiF;
+}
+
+TWindow* GeometryScreen()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScreen() : nullptr;
+}
+
+// x for axis 0, y for any other axis.
+float GeometryPos(TWindow* window, int axis)
+{
+    if (window == nullptr)
+        return 0.0f;
+    if (const TGameItemEx* item = AsGameItemEx(window))
+        return std::trunc(axis == 0 ? item->GetX() : item->GetY());
+    return static_cast<float>(axis == 0 ? window->GetRect().left : window->GetRect().top);
+}
+
+float GeometryCenter(TWindow* window, int axis)
+{
+    if (window == nullptr)
+        return 0.0f;
+    if (AsGameItemEx(window) != nullptr)
+        return GeometryPos(window, axis);
+    const TRect rect = window->GetGlobalRect();
+    return axis == 0 ? static_cast<float>(rect.left) + static_cast<float>(rect.right - rect.left) * 0.5f
+                     : static_cast<float>(rect.top) + static_cast<float>(rect.bottom - rect.top) * 0.5f;
+}
+
+void SetPoint(TLuaTable* table, float x, float y)
+{
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return;
+    table->SetNumber("x", x);
+    table->SetNumber("y", y);
+}
+
+} // namespace
+
+void TGame::MoveWindowTo(TWindow* window, float x, float y)
+{
+    if (window == nullptr)
+        return;
+    if (TGameItemEx* itemEx = AsGameItemEx(window)) {
+        itemEx->SetPosition(x, y);
+        return;
+    }
+    window->SetPosition(GeometryTruncate(x), GeometryTruncate(y));
+    if (TGameItem* item = AsGameItem(window)) {
+        const TRect& rect = item->GetRect();
+        item->SetCenter(TPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
+    }
+}
+
+float TGame::GetItemPos(TString path, int axis)
+{
+    return GeometryPos(FindItemWindow(path), axis);
+}
+
+void TGame::GetItemPosPoint(TString path, TLuaTable* table)
+{
+    TWindow* window = FindItemWindow(path);
+    SetPoint(table, GeometryPos(window, 0), GeometryPos(window, 1));
+}
+
+int TGame::GetItemSize(TString path, int axis)
+{
+    TWindow* window = FindItemWindow(path);
+    if (window == nullptr)
+        return 0;
+    const TRect rect = window->GetGlobalRect();
+    return axis == 0 ? rect.right - rect.left : rect.bottom - rect.top;
+}
+
+void TGame::GetItemSizePoint(TString path, TLuaTable* table)
+{
+    TWindow* window = FindItemWindow(path);
+    SetPoint(table, window != nullptr ? static_cast<float>(window->GetWidth()) : 0.0f,
+             window != nullptr ? static_cast<float>(window->GetHeight()) : 0.0f);
+}
+
+float TGame::GetItemCenter(TString path, int axis)
+{
+    return GeometryCenter(FindItemWindow(path), axis);
+}
+
+void TGame::GetItemCenterPoint(TString path, TLuaTable* table)
+{
+    TWindow* window = FindItemWindow(path);
+    SetPoint(table, GeometryCenter(window, 0), GeometryCenter(window, 1));
+}
+
+void TGame::SetItemPos(TString path, float x, float y)
+{
+    MoveWindowTo(FindItemWindow(path), x, y);
+}
+
+void TGame::SetItemPosDelta(TString path, float dx, float dy)
+{
+    if (TWindow* window = FindItemWindow(path))
+        MoveWindowTo(window, static_cast<float>(window->GetRect().left) + dx,
+                     static_cast<float>(window->GetRect().top) + dy);
+}
+
+void TGame::SetItemCenter(TString path, float x, float y)
+{
+    if (TWindow* window = FindItemWindow(path))
+        MoveWindowTo(window, x - static_cast<float>(window->GetWidth()) * 0.5f,
+                     y - static_cast<float>(window->GetHeight()) * 0.5f);
+}
+
+void TGame::SetItemShift(TString path, float dx, float dy)
+{
+    if (TGameItem* item = FindItemAs<TGameItem>(path)) {
+        const TPoint base = item->GetBasePosition();
+        item->SetPosition(GeometryTruncate(static_cast<float>(base.x) + dx),
+                          GeometryTruncate(static_cast<float>(base.y) + dy));
+    }
+}
+
+void TGame::SetItemOrigin(TString name, float x, float y)
+{
+    if (TGameItem* item = AsGameItem(FindByName(name)))
+        item->SetOrigin(x, y);
+}
+
+void TGame::MoveItemOrigin(TString name, float dx, float dy)
+{
+    if (TGameItem* item = AsGameItem(FindByName(name))) {
+        const TVec2 origin = item->GetOrigin();
+        item->SetOrigin(origin.x + dx, origin.y + dy);
+    }
+}
+
+void TGame::BeginMoveCenterToEx(TString name, float x, float y, float speed, bool accelerate, bool /*ignored*/)
+{
+    TWindow* screen = GeometryScreen();
+    TGameItem* item = screen != nullptr ? AsGameItem(screen->FindByName(name)) : nullptr;
+    if (item == nullptr)
+        return;
+    const TPoint target(GeometryTruncate(x), GeometryTruncate(y));
+    item->BeginMoveCenterToEx(target, item->ComputeMoveDuration(target, speed), accelerate);
+}
+
+void TGame::SetItemAngle(TString path, float degrees)
+{
+    TWindow* window = FindItemWindow(path);
+    if (TGameItem* item = AsGameItem(window))
+        item->SetAngle(ToRadians(degrees));
+    else if (TGameItemEx* itemEx = AsGameItemEx(window))
+        itemEx->SetAngle(ToRadians(degrees));
+    else if (window != nullptr && window->IsKindOf(TGameItem3D::GetClassId()))
+        static_cast<TGameItem3D*>(window)->SetRotationZ(ToRadians(degrees));
+}
+
+float TGame::GetItemAngle(TString path)
+{
+    TWindow* window = FindItemWindow(path);
+    if (const TGameItem* item = AsGameItem(window))
+        return ToDegrees(item->GetAngle());
+    if (const TGameItemEx* itemEx = AsGameItemEx(window))
+        return ToDegrees(itemEx->GetAngle());
+    return 0.0f;
+}
+
+void TGame::SetItemHFlip(TString path, bool flip)
+{
+    TWindow* window = FindItemWindow(path);
+    if (TGameItemEx* itemEx = AsGameItemEx(window))
+        itemEx->SetFlipH(flip);
+    else if (TGameItem* item = AsGameItem(window))
+        item->SetFlipH(flip);
+}
+
+void TGame::SetItemVFlip(TString path, bool flip)
+{
+    TWindow* window = FindItemWindow(path);
+    if (TGameItemEx* itemEx = AsGameItemEx(window))
+        itemEx->SetFlipV(flip);
+    else if (TGameItem* item = AsGameItem(window))
+        item->SetFlipV(flip);
+}
+
+void TGame::SetItemScale(TString path, float scale)
+{
+    if (TGameItem* item = FindItemAs<TGameItem>(path))
+        item->ResizeAroundCenter(scale);
+}
+
+void TGame::SetItemScaleXY(TString path, float sx, float sy)
+{
+    if (TGameItem* item = FindItemAs<TGameItem>(path))
+        item->SetScaleXY(sx, sy);
+}
+
+float TGame::GetItemScale(TString path)
+{
+    const TGameItem* item = FindItemAs<TGameItem>(path);
+    return item != nullptr ? item->GetScale() : 0.0f;
+}
+
+void TGame::SetItemZoom(TString path, float zoom)
+{
+    TWindow* window = FindItemWindow(path);
+    if (TGameItemEx* itemEx = AsGameItemEx(window))
+        itemEx->SetScale(zoom);
+    else if (TGameItem* item = AsGameItem(window))
+        item->SetDrawScale(zoom);
+}
+
+void TGame::SetItemZoomXY(TString path, float zx, float zy)
+{
+    if (TGameItem* item = FindItemAs<TGameItem>(path))
+        item->SetZoomXY(zx, zy);
+}
+
+void TGame::SetItemSkew(TString path, float x, float y)
+{
+    if (TGameItem* item = FindItemAs<TGameItem>(path))
+        item->SetSkew(ToRadians(x), ToRadians(y));
+}
+
+void TGame::SetItemColor(TString path, float red, float green, float blue)
+{
+    if (TWindowRGBA* window = AsWindowRGBA(FindItemWindow(path)))
+        window->SetColor(TColor(red, green, blue, window->GetColor().a));
+}
+
+void TGame::SetItemAlpha(TString path, float alpha)
+{
+    TWindow* root = ResolveItemScope(path);
+    if (root == nullptr)
+        root = GeometryScreen();
+    TWindow* window = root != nullptr ? root->FindByName(path) : nullptr;
+    if (AsGameItem(window) != nullptr || AsGameItemEx(window) != nullptr)
+        AsWindowRGBA(window)->SetAlpha(std::fabs(alpha));
+    else if (window != nullptr && window->IsKindOf(TWindow3D::GetClassId()))
+        static_cast<TWindow3D*>(window)->SetAlpha(alpha);
+}
+
+float TGame::GetItemAlpha(TString path)
+{
+    const TGameItem* item = FindItemAs<TGameItem>(path);
+    return item != nullptr ? item->GetAlpha() : 0.0f;
+}
+
+void TGame::SetItemMaxSize(TString path, int width, int height, int x, int y, bool useHudImage)
+{
+    TGameItem* item = FindItemAs<TGameItem>(path);
+    if (item == nullptr)
+        return;
+    const std::shared_ptr<TTexture>& hud = item->GetHudTexture();
+    const bool hudSource = useHudImage && hud != nullptr;
+    const int32_t w = hudSource ? hud->GetWidth() : item->GetWidth();
+    const int32_t h = hudSource ? hud->GetHeight() : item->GetHeight();
+    int32_t fitW = w;
+    int32_t fitH = h;
+    // Keeps the aspect and never enlarges.
+    if (w > width && h > height) {
+        const double ratio = static_cast<double>(w) / static_cast<double>(h);
+        if (static_cast<double>(width) / static_cast<double>(height) < ratio) {
+            fitW = width;
+            fitH = FitTruncate(static_cast<double>(width) / ratio);
+        } else {
+            fitW = FitTruncate(static_cast<double>(height) * ratio);
+            fitH = height;
+        }
+    } else if (w > width) {
+        fitW = width;
+        fitH = FitTruncate(static_cast<double>(h) * width / w);
+    } else if (h > height) {
+        fitW = FitTruncate(static_cast<double>(w) * height / h);
+        fitH = height;
+    }
+    if (hudSource)
+        item->SetHudImageSize(fitW, fitH);
+    item->SetSize(fitW, fitH);
+    item->SetPosition(x - fitW / 2, y - fitH / 2);
+}
+
+void TGame::SetItemHudFactor(TString path, float factor)
+{
+    TGameItem* item = FindItemAs<TGameItem>(path);
+    if (item != nullptr && item->GetHudTexture() != nullptr)
+        item->SetHudImageFactor(factor);
+}
