@@ -30,6 +30,7 @@
 #include "game/minigames/tscene3d.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tgamewheels.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
@@ -85,7 +86,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameInventory", &TGameInventory::Create},
     {"GameJoinPieces", nullptr},
     {"GameFetchWindow", &TGameFetchWindow::Create},
-    {"GameWheels", nullptr},
+    {"GameWheels", &TGameWheels::Create},
     {"ISpyWindow", nullptr},
     {"ISpyWindowBW", nullptr},
     {"ImageWindow", &TImageWindow::Create},

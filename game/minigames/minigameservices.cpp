@@ -3,6 +3,7 @@
 #include "game/minigames/minigameservices.h"
 
 #include "game/core/notbuilt.h"
+#include "game/minigames/tgamewheels.h"
 #include "game/ui/tgameitem3d.h"
 
 namespace {
@@ -29,8 +30,10 @@ void SetItem3DScale(LF50::TWindow* item, float scale)
 
 bool IsDragMiniGameWindow(const LF50::TWindow* window)
 {
-    // Neither mini-game window exists yet, so no window is one of them.
-    if (window != nullptr)
-        LogNotBuiltOnce("IsDragMiniGameWindow", "no join-the-pieces or wheels windows");
+    if (window == nullptr)
+        return false;
+    if (window->IsKindOf(TGameWheels::GetClassId()))
+        return true;
+    LogNotBuiltOnce("IsDragMiniGameWindow", "no join-the-pieces windows");
     return false;
 }
