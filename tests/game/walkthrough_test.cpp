@@ -33,6 +33,7 @@
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/minigames/tgamewheels.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
@@ -1278,4 +1279,63 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     ASSERT_NE(GetGame(), nullptr) << "only \"quit\" in its own case leaves the game";
     RunLua("SendGameMessage('quit')");
     EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
+}
+
+// The well's winch: the loose gear dragged onto its slot between the crank and the drum meshes the
+// train, the drum turns with the crank by their sizes (crank 20, drum 28) and the bucket rises,
+// once. The crank is turned here by hand: the scripts' turn waits for the item geometry rows.
+TEST_F(WalkthroughTest, TheLooseGearOnItsSlotTurnsTheWinchAndRaisesTheBucketOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    PushButton(SDL_BUTTON_LEFT, true, 440, 490);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 440, 490);
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+
+    TGameWheels* winch = AsGameWheels(Find("Winch"));
+    ASSERT_NE(winch, nullptr);
+    TGameItem* crank = AsGameItem(Find("it_wheel1"));
+    TGameItem* gear = AsGameItem(Find("it_wheel2"));
+    TGameItem* drum = AsGameItem(Find("it_wheel3"));
+    ASSERT_TRUE(crank != nullptr && gear != nullptr && drum != nullptr);
+    ASSERT_EQ(winch->GetWheelCount(), 3);
+    EXPECT_EQ(winch->GetSlot(1), crank);
+    EXPECT_EQ(winch->GetSlot(2), nullptr);
+    EXPECT_EQ(winch->GetSlot(3), drum);
+    Frame();
+    EXPECT_FALSE(winch->IsDone()) << "the gear lies beside its slot";
+
+    // Grabbed at its centre and let go over its slot: it snaps onto the slot's centre.
+    const TRect loose = gear->GetGlobalRect();
+    const TPoint grab((loose.left + loose.right) / 2, (loose.top + loose.bottom) / 2);
+    const TPoint slot = winch->GetTarget(2);
+    PushButton(SDL_BUTTON_LEFT, true, grab.x, grab.y);
+    Frame();
+    ASSERT_EQ(GetGame()->GetCapturedItem(), gear);
+    PushMotion(slot.x + 6, slot.y - 4);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, slot.x + 6, slot.y - 4);
+    crank->SetAngle(0.7f);
+    Frame();
+    EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr);
+    EXPECT_EQ(gear->GetGlobalRect(), TRect(slot.x - 30, slot.y - 30, slot.x + 30, slot.y + 30));
+    EXPECT_EQ(winch->GetSlot(2), gear);
+    EXPECT_TRUE(winch->IsDone());
+    EXPECT_FALSE(gear->HasState(itOnlyDrag));
+    EXPECT_NEAR(drum->GetAngle(), crank->GetAngle() * 20.0f / 28.0f, 1e-5f);
+    EXPECT_NEAR(gear->GetAngle(), -crank->GetAngle() * 20.0f / 12.0f, 1e-5f);
+
+    // The bucket rises: the lowered one fades out, the raised one in; the done text ran once.
+    for (int i = 0; i < 40; ++i)
+        Frame();
+    EXPECT_EQ(LuaNumber("BucketRaised"), 1.0);
+    TGameItem* raised = AsGameItem(Find("wellbucket_up"));
+    ASSERT_NE(raised, nullptr);
+    EXPECT_FLOAT_EQ(raised->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(AsGameItem(Find("wellbucket"))->GetAlpha(), 0.0f);
 }

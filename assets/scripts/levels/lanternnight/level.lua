@@ -111,6 +111,8 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
+-- The puzzles: the well's winch.
+ReadFile("scripts/levels/lanternnight/winch.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -134,7 +136,7 @@ end
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
 function Common_WindowClick(name)
     LastWindowClick = name
-    if name == "wellcloseup" then
+    if name == "wellcloseup" or name == "Winch" then
         Hide_Enlarge("wellcloseup")
     end
 end
@@ -182,7 +184,7 @@ local kWellCloseupItems = [[
         name = "wellbucket"; x = 448; y = 300; w = 128; h = 128; image = "images/chapter/items/bucket";
         state = 1;
     },
-]]
+]] .. WellWinch()
 
 MakeDialog {
     GameWindow {
