@@ -2,7 +2,7 @@
 // the scene editor shows and changes.
 #include "game/minigames/minigameservices.h"
 
-#include "game/core/notbuilt.h"
+#include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/ui/tgameitem3d.h"
 
@@ -30,10 +30,6 @@ void SetItem3DScale(LF50::TWindow* item, float scale)
 
 bool IsDragMiniGameWindow(const LF50::TWindow* window)
 {
-    if (window == nullptr)
-        return false;
-    if (window->IsKindOf(TGameWheels::GetClassId()))
-        return true;
-    LogNotBuiltOnce("IsDragMiniGameWindow", "no join-the-pieces windows");
-    return false;
+    return window != nullptr &&
+        (window->IsKindOf(TGameWheels::GetClassId()) || window->IsKindOf(TGameJoinPieces::GetClassId()));
 }

@@ -304,6 +304,8 @@ public:
     // The description's "userdata" (0 when absent): a number the mini-games read, such as a
     // gear's size.
     int32_t GetUserData() const { return mUserData; }
+    // The swap time of the blend that state bit 0x40 starts (SetState writes 1 s).
+    void SetSwapTime(float seconds) { mSwapToHud.mDuration = seconds; }
     void SetUseCount(int32_t count) { mUseCount = count; }
     const LF50::TString& GetCountableName() const { return mCountableName; }
     int32_t GetMorphPhase() const { return mMorphPhase; }
