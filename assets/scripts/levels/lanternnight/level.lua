@@ -111,8 +111,9 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
--- The puzzles: the well's winch.
+-- The puzzles: the well's winch and the cellar chest's emblem.
 ReadFile("scripts/levels/lanternnight/winch.lua")
+ReadFile("scripts/levels/lanternnight/chest.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -230,6 +231,8 @@ MakeDialog {
         ChapterButton("cellar_button", 532, OpenCellar),
         -- The inn's signboard, folded up until the chapter lets it down.
         Signboard(),
+        -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
+        ChestCloseUp(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
