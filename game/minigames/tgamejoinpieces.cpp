@@ -11,7 +11,6 @@
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/core/tgamerows.h"
 #include "game/scene/tgameitem.h"
@@ -27,12 +26,6 @@ constexpr float kTintSeconds = 1.5f;
 constexpr float kGlowSeconds = 0.3f;
 constexpr float kPieceFadeSeconds = 0.5f;
 constexpr float kPieceGlowSeconds = 0.5f;
-
-// The game's delayed commands come with the animation functions; until then the glow stays on.
-void QueueDelayedText(TGame& /*game*/, float /*seconds*/, const TString& /*text*/)
-{
-    LogNotBuiltOnce("TGameJoinPieces::ApplyPiece", "delayed commands: the glow is not put out");
-}
 
 TString QuotedText(const TString& text)
 {
@@ -203,7 +196,7 @@ void TGameJoinPieces::ApplyPiece(TGameItem* piece)
         const TString glow = piece->GetName() + kGlowSuffix;
         if (game != nullptr) {
             game->AppearItem(glow, kGlowSeconds);
-            QueueDelayedText(*game, kGlowSeconds, TString("DisappearItem(") + QuotedText(glow) + ", 0.3);");
+            game->DelayedCommand(kGlowSeconds, TString("DisappearItem(") + QuotedText(glow) + ", 0.3);");
         }
     }
     piece->SetDepth(kDepthAbove, this);

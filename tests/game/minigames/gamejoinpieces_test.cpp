@@ -17,6 +17,7 @@
 #include "game/minigames/minigameservices.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/gamesupport.h"
 
@@ -148,6 +149,11 @@ TEST_F(GameJoinPiecesTest, TheSnapSoundPlaysOnlyWithoutAnUpdateText)
 
 TEST_F(GameJoinPiecesTest, ASnappedPieceGlowsAndTintsOrOnlySwapsItsPicture)
 {
+    // The delayed commands run on the main scene's list.
+    mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+    mManager->RunScriptWithParent(mGame,
+                                  "MakeDialog { ImageWindow { name = 'MainGameScene', x = 0, y = 0, w = 1, "
+                                  "h = 1, show = true } }");
     TGameJoinPieces* glowing = MakeBoard({Piece("p", 52, 60, 50, 60), Piece("q", 200, 200, 300, 200)});
     ASSERT_NE(glowing, nullptr);
     TGameItem* piece = Item("p");
@@ -160,9 +166,12 @@ TEST_F(GameJoinPiecesTest, ASnappedPieceGlowsAndTintsOrOnlySwapsItsPicture)
     EXPECT_FLOAT_EQ(piece->GetColorMorph().mTo.b, 121.0f / 255.0f);
     EXPECT_FALSE(piece->GetSwapToHud().mActive);
     EXPECT_FALSE(glow->HasState(itHidden));
-    // The glow fades in over 0.3 s.
+    // The glow fades in over 0.3 s, and the main scene's delayed text fades it out over the next 0.3 s.
     Frames(16);
     EXPECT_FLOAT_EQ(glow->GetAlpha(), 1.0f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(glow->GetAlpha(), 0.0f);
+    EXPECT_TRUE(glow->HasState(itHidden));
     EXPECT_EQ(glowing->GetChildren().back(), piece) << "a snapped piece goes behind the loose ones";
     mGame->RemoveChild(glowing);
     mManager->SafeDestroyWindow(glowing);
