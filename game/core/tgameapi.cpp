@@ -317,7 +317,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemMaxSize", &BindMethod<&TGame::SetItemMaxSize>},
     {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
     {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
-    {"ToGlobalItem", nullptr}, // (string) -> none
+    {"ToGlobalItem", &BindMethod<&TGame::ToGlobalItem>},
     {"SetItemSkew", &BindMethod<&TGame::SetItemSkew>},
     {"SetItemZoomXY", &BindMethod<&TGame::SetItemZoomXY>},
     {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
