@@ -76,7 +76,7 @@ int AssignGlobal(lua_State* L)
 constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
     {"GetScreenShot", nullptr}, // (string) -> none
-    {"GetEnlargeToHint", nullptr}, // () -> string
+    {"GetEnlargeToHint", &BindMethod<&TGame::GetEnlargeToHint>},
     {"SetActionAvailable", nullptr}, // (string) -> none
     {"SetActionUnavailable", nullptr}, // (string) -> none
     {"GetActionAvailable", nullptr}, // (string) -> boolean
@@ -104,7 +104,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
-    {"UpdateSparklesDelay", nullptr}, // () -> none
+    {"UpdateSparklesDelay", &BindMethod<&TGame::UpdateSparklesDelay>},
     {"SetItemAlpha", nullptr}, // (string, float) -> none
     {"SetItemColor", nullptr}, // (string, float, float, float) -> none
     {"GetItemAlpha", nullptr}, // (string) -> number (float)
@@ -306,14 +306,14 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemAnimationImagePath", nullptr}, // (string) -> string
     {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
     {"BeginMoveCenterToEx", nullptr}, // (string, float, float, float, boolean, boolean) -> none
-    {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
+    {"MoveAbilityFx", &BindMethod<&TGame::MoveAbilityFx>},
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
     {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
     {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
     {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
     {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
-    {"AnimateFxOpaque", nullptr}, // (string, float) -> none
+    {"AnimateFxOpaque", &BindMethod<&TGame::AnimateFxOpaque>},
     {"SetItemMaxSize", nullptr}, // (string, int, int, int, int, boolean) -> none
     {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
     {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
@@ -336,10 +336,10 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},
     {"Video_Play", nullptr}, // (string, string, boolean) -> none
     {"Video_SetLoop", nullptr}, // (string, boolean) -> none
-    {"MoveHintFx", nullptr}, // (float, float, float, float) -> none
-    {"HideHintFx", nullptr}, // () -> none
-    {"Hint_SetFxCount", nullptr}, // (unsigned) -> none
-    {"Hint_MoveFx", nullptr}, // (unsigned, float, float, float, float) -> none
+    {"MoveHintFx", &BindMethod<&TGame::MoveHintFx>},
+    {"HideHintFx", &BindMethod<&TGame::HideHintFx>},
+    {"Hint_SetFxCount", &BindMethod<&TGame::HintSetFxCount>},
+    {"Hint_MoveFx", &BindMethod<&TGame::HintMoveFx>},
     {"GameItem3D_SetRotationAxis", nullptr}, // (string, vector, float) -> none
     {"GameItem3D_SetRotationX", nullptr}, // (string, float) -> none
     {"GameItem3D_SetRotationY", nullptr}, // (string, float) -> none
