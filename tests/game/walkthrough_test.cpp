@@ -1217,7 +1217,7 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
 
     // The square's items by name: where they lie, whether they show, what stands over what.
     EXPECT_EQ(all("return GetItemParentName('oilcan'), ItemExists('village:lantern_lit'), "
-                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:well')"),
+                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:it_well')"),
               "village true true false true");
     EXPECT_EQ(all("return IsItemsOverlap('lantern', 'lantern_lit'), IsItemsOverlap('oilcan', 'cellardoor')"),
               "true false");

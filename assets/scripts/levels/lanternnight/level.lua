@@ -111,6 +111,8 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
+-- The hint button and its search of the square's close-ups.
+ReadFile("scripts/levels/lanternnight/hints.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -163,7 +165,7 @@ local kSquareItems = [[
         state = 1;
     },
     GameItem {
-        name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x101;
+        name = "it_well"; x = 420; y = 470; w = 184; h = 110; state = 0x101;
         OnClick = "Show_Enlarge('wellcloseup')";
     },
     GameItem {
@@ -226,6 +228,7 @@ MakeDialog {
         ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
+        HintButton(),
         -- The inn's signboard, folded up until the chapter lets it down.
         Signboard(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
