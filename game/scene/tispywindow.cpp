@@ -123,9 +123,10 @@ void ISpyDelayedCommand(const TString& /*text*/, float /*seconds*/)
     LogNotBuiltOnce("TISpyWindow::ProcessFoundItem", "no delayed commands");
 }
 
-void ISpyMiniGameDone(const TString& /*name*/)
+void ISpyMiniGameDone(const TString& name)
 {
-    LogNotBuiltOnce("TISpyWindow::Finish", "no mini-game completion");
+    if (TGame* game = GetGame())
+        game->OnMiniGameDone(name);
 }
 
 // A record's count of names: at most what the bytes left can hold (4 bytes each at least).

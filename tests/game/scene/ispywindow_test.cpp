@@ -642,7 +642,10 @@ TEST_F(ISpyWindowTest, TheLuaFunctionsReachTheWindowByName)
     window->GetHudText(0)->SetText("");
     EXPECT_EQ(Eval("SetISpyList('Cellar')"), "");
     EXPECT_EQ(window->GetHudText(0)->GetText(), "Cellar:" + window->GetListed(0)->GetName());
+    // Without an "OnDone" text the end goes to the scripts' mini-game completion.
+    EXPECT_EQ(Eval("function MiniGameDone(n) note('minigame:' .. n) end trace = {}"), "");
     EXPECT_EQ(Eval("SkipISpy('Cellar') return GetFoundISpyItemsCount('Cellar')"), "12");
+    EXPECT_EQ(Trace(), "minigame:Cellar");
     EXPECT_EQ(Events("e8"), 1u);
 }
 
