@@ -246,12 +246,13 @@ bool TGame::OnKeyDown(int8_t key, int32_t /*modifiers*/)
     return key == kKeyEscape;
 }
 
-void TGame::SetThisItem()
+bool TGame::SetThisItem()
 {
     if (mOnClickText.IsEmpty() || mScript == nullptr)
-        return;
+        return false;
     SetLuaString("thisItem", GetName());
     mScript->DoLuaString(mOnClickText);
+    return true;
 }
 
 void TGame::CaptureScreenMouse(bool capture)

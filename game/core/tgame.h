@@ -275,6 +275,13 @@ public:
     // window's when null); true when one took it.
     bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr);
     void ReturnCapturedItem();
+    // Runs the game window's click text with thisItem set to its name; false when it has none.
+    bool SetThisItem();
+    // Tells the scripts' MiniGameDone that the hidden-object or mini-game window name ended.
+    bool OnMiniGameDone(const LF50::TString& name);
+    // Lifts the item of that path, keeping its place on the screen, until it is a direct child
+    // of the nearest "GameField" above it; an item with none above it stays where it is.
+    void ToGlobalItem(LF50::TString name);
     void HideHintFx();
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
@@ -348,7 +355,6 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
-    void SetThisItem();
     // The tip that a shown or hidden window puts away.
     void ClearTip();
     // Binds every row of the registration table on the window script.

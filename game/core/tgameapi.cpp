@@ -317,7 +317,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemMaxSize", nullptr}, // (string, int, int, int, int, boolean) -> none
     {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
     {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
-    {"ToGlobalItem", nullptr}, // (string) -> none
+    {"ToGlobalItem", &BindMethod<&TGame::ToGlobalItem>},
     {"SetItemSkew", nullptr}, // (string, float, float) -> none
     {"SetItemZoomXY", nullptr}, // (string, float, float) -> none
     {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},

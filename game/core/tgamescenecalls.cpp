@@ -64,8 +64,19 @@ void TGame::ShowWindow(TString name, bool show)
         }
         return;
     }
-    if (AsISpyWindow(window) != nullptr) {
-        LogNotBuiltOnce("TGame::ShowWindow", "hidden-object windows are not shown or hidden");
+    if (TISpyWindow* ispy = AsISpyWindow(window)) {
+        if (show) {
+            ispy->PrepareScene();
+            LoadScene(ispy);
+            mGameTimer.Restart();
+            ispy->RunOnLoaded();
+            ispy->SetVisible(true);
+        } else {
+            SaveSceneAndCommon(ispy);
+            mGameTimer.Restart();
+            ispy->ClearItems();
+            ispy->SetVisible(false);
+        }
         return;
     }
     if (TGameItem* item = AsGameItem(window)) {

@@ -321,6 +321,8 @@ public:
     const std::shared_ptr<LF50::TTexture>& GetImageTexture() const { return mImageTexture; }
     const LF50::TString& GetImagePath() const { return mImage; }
     const LF50::TString& GetHudImagePath() const { return mHudImage; }
+    // The trigger item whose use reveals this hidden item ("linked_trigger").
+    const LF50::TString& GetLinkedTrigger() const { return mLinkedTrigger; }
 
     // Timed records, read by the inventory and the tests.
     const TTimed& GetElimination() const { return mElimination; }
