@@ -31,6 +31,13 @@
   wing beats of 48 x 40 around its body, the head to the left (the path turns it to its heading).
 - assets/images/chapter/flame.xml + flame_sheet.png: the flame of the lamp under the well's roof,
   four flickers of 24 x 40 standing on its wick, which the item cross-fades.
+- assets/images/chapter/winch/crank.png, gear.png, drum.png: the well winch's three gears (100,
+  60 and 140 pixels across, RGBA): brass and iron wheels with teeth and spokes, the crank with its
+  handle and the drum with its coiled rope; they turn about their centres.
+- assets/images/chapter/chest/lid.png (400 x 300): the cellar chest's lid seen from above, with
+  the empty round recess of its emblem; emblem_1.png .. emblem_4.png (100 x 100): the quarters of
+  the lid's lantern emblem (top left, top right, bottom left, bottom right), and emblem_N_glow.png
+  (116 x 116): the warm glow around each quarter when it is set in.
 
 - assets/images/fx/hint_glow.png, trail.png, glint.png: the particles of the game's own effects
   (RGBA, white light on transparent ground, tinted by the effects): the hint's soft round glow
@@ -757,6 +764,148 @@ def star(size):
     return surface
 
 
+def gear(size, teeth, metal, spokes, hub):
+    """A toothed wheel filling a size x size picture, spokes and hub drawn over its face."""
+    surface, cr = new_item(size, size)
+    c = size / 2
+    outer, inner = c - 1, c - max(4, size * 0.08)
+    cr.new_path()
+    for i in range(teeth * 4):
+        a = 2 * math.pi * i / (teeth * 4)
+        r = outer if i % 4 in (1, 2) else inner
+        cr.line_to(c + r * math.cos(a), c + r * math.sin(a))
+    cr.close_path()
+    face = cairo.RadialGradient(c - size * 0.15, c - size * 0.15, 1, c, c, outer)
+    face.add_color_stop_rgb(0, *[min(1, v * 1.5) for v in metal])
+    face.add_color_stop_rgb(1, *[v * 0.6 for v in metal])
+    cr.set_source(face)
+    cr.fill_preserve()
+    cr.set_source_rgba(0.08, 0.06, 0.05, 0.8)
+    cr.set_line_width(1.2)
+    cr.stroke()
+    # The rim's inner edge, the spokes and the hub, darker than the face.
+    cr.set_source_rgba(0.10, 0.07, 0.05, 0.55)
+    cr.set_line_width(max(2, size * 0.04))
+    cr.arc(c, c, inner * 0.78, 0, 2 * math.pi)
+    cr.stroke()
+    for i in range(spokes):
+        a = 2 * math.pi * i / spokes
+        cr.move_to(c + hub * math.cos(a), c + hub * math.sin(a))
+        cr.line_to(c + inner * 0.78 * math.cos(a), c + inner * 0.78 * math.sin(a))
+    cr.stroke()
+    cr.arc(c, c, hub, 0, 2 * math.pi)
+    cr.set_source_rgb(*[v * 0.45 for v in metal])
+    cr.fill()
+    return surface, cr
+
+
+def winch():
+    folder = os.path.join(OUT, "winch")
+    os.makedirs(folder, exist_ok=True)
+    brass, iron = (0.72, 0.52, 0.24), (0.46, 0.44, 0.42)
+    crank, cr = gear(100, 16, brass, 4, 9)
+    # The crank's handle: an arm to the rim and a wooden grip.
+    cr.set_source_rgb(0.30, 0.22, 0.14)
+    cr.set_line_width(6)
+    cr.move_to(50, 50)
+    cr.line_to(50, 16)
+    cr.stroke()
+    cr.set_source_rgb(0.55, 0.34, 0.18)
+    cr.arc(50, 14, 7, 0, 2 * math.pi)
+    cr.fill()
+    crank.write_to_png(os.path.join(folder, "crank.png"))
+    loose, cr = gear(60, 10, iron, 3, 6)
+    loose.write_to_png(os.path.join(folder, "gear.png"))
+    drum, cr = gear(140, 22, brass, 6, 30)
+    # The rope coiled on the drum's axle.
+    cr.set_source_rgb(0.62, 0.52, 0.36)
+    cr.set_line_width(2)
+    for r in range(8, 28, 4):
+        cr.arc(70, 70, r, 0, 2 * math.pi)
+        cr.stroke()
+    drum.write_to_png(os.path.join(folder, "drum.png"))
+
+
+def emblem(cr, size):
+    """The lantern emblem in a size x size square: a brass disc with a lantern in relief."""
+    c = size / 2
+    disc = cairo.RadialGradient(c * 0.7, c * 0.7, 4, c, c, c)
+    disc.add_color_stop_rgb(0, 0.95, 0.78, 0.42)
+    disc.add_color_stop_rgb(0.7, 0.70, 0.50, 0.22)
+    disc.add_color_stop_rgb(1, 0.40, 0.27, 0.12)
+    cr.arc(c, c, c - 2, 0, 2 * math.pi)
+    cr.set_source(disc)
+    cr.fill()
+    cr.set_source_rgb(0.30, 0.20, 0.10)
+    cr.set_line_width(4)
+    cr.arc(c, c, c - 10, 0, 2 * math.pi)
+    cr.stroke()
+    # The lantern: a handle ring, a roof, a glowing glass and a base.
+    cr.set_line_width(5)
+    cr.arc(c, c - 58, 12, math.pi, 2 * math.pi)
+    cr.stroke()
+    cr.move_to(c - 34, c - 30)
+    cr.line_to(c, c - 58)
+    cr.line_to(c + 34, c - 30)
+    cr.close_path()
+    cr.fill()
+    glass = cairo.RadialGradient(c, c + 4, 2, c, c + 4, 36)
+    glass.add_color_stop_rgb(0, 1.0, 0.93, 0.62)
+    glass.add_color_stop_rgb(1, 0.85, 0.50, 0.16)
+    cr.rectangle(c - 26, c - 28, 52, 62)
+    cr.set_source(glass)
+    cr.fill_preserve()
+    cr.set_source_rgb(0.30, 0.20, 0.10)
+    cr.stroke()
+    cr.move_to(c, c - 28)
+    cr.line_to(c, c + 34)
+    cr.stroke()
+    cr.rectangle(c - 32, c + 34, 64, 10)
+    cr.fill()
+
+
+def chest():
+    folder = os.path.join(OUT, "chest")
+    os.makedirs(folder, exist_ok=True)
+    lid, cr = new_item(400, 300)
+    wood = cairo.LinearGradient(0, 0, 0, 300)
+    wood.add_color_stop_rgb(0, 0.36, 0.22, 0.12)
+    wood.add_color_stop_rgb(1, 0.22, 0.13, 0.07)
+    rounded(cr, 2, 2, 396, 296, 18)
+    cr.set_source(wood)
+    cr.fill()
+    cr.set_source_rgba(0.10, 0.06, 0.03, 0.5)
+    cr.set_line_width(2)
+    for y in range(40, 300, 44):
+        cr.move_to(10, y)
+        cr.line_to(390, y + 3)
+        cr.stroke()
+    # Iron bands, and the recess the emblem sits in.
+    cr.set_source_rgb(0.28, 0.27, 0.26)
+    for x in (40, 340):
+        cr.rectangle(x, 2, 20, 296)
+        cr.fill()
+    cr.arc(200, 150, 104, 0, 2 * math.pi)
+    cr.set_source_rgb(0.12, 0.08, 0.05)
+    cr.fill()
+    lid.write_to_png(os.path.join(folder, "lid.png"))
+    whole = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 200)
+    emblem(cairo.Context(whole), 200)
+    for index, (qx, qy) in enumerate(((0, 0), (100, 0), (0, 100), (100, 100)), start=1):
+        piece, cr = new_item(100, 100)
+        cr.set_source_surface(whole, -qx, -qy)
+        cr.paint()
+        piece.write_to_png(os.path.join(folder, "emblem_%d.png" % index))
+        glow, cr = new_item(116, 116)
+        halo = cairo.RadialGradient(58, 58, 30, 58, 58, 58)
+        halo.add_color_stop_rgba(0, 1.0, 0.85, 0.45, 0.75)
+        halo.add_color_stop_rgba(1, 1.0, 0.70, 0.30, 0.0)
+        cr.rectangle(0, 0, 116, 116)
+        cr.set_source(halo)
+        cr.fill()
+        glow.write_to_png(os.path.join(folder, "emblem_%d_glow.png" % index))
+
+
 def write(surface, *path):
     folder = os.path.join("assets", "images", *path[:-1])
     os.makedirs(folder, exist_ok=True)
@@ -791,6 +940,9 @@ def main():
     write(soft_glow(32, 0.35), "fx", "hint_glow.png")
     write(soft_glow(16, 0.2), "fx", "trail.png")
     write(star(24), "fx", "glint.png")
+
+    winch()
+    chest()
     animation_sheet("moth", 48, 40, 4, 24, 20, 60, moth_frame)
     flicker = random.Random(1949)
     animation_sheet("flame", 24, 40, 4, 12, 38, 120, lambda cr, i: flame_frame(cr, i, flicker))

@@ -7,6 +7,7 @@
  *   assets/audio/ambients/owl.ogg   a 1.2 s mono double hoot (a periodic ambient)
  *   assets/audio/common/ispy_sound.ogg, reward.ogg  short mono chimes
  *   assets/audio/common/splash.ogg  a 0.6 s mono splash of decaying noise (the well's pebble)
+ *   assets/audio/common/apply_item1.ogg  a 0.25 s mono wooden clack (a puzzle piece or gear set in)
  *   assets/audio/voice/welcome.ogg  a 1.5 s mono murmur standing in for a voice-over
  *
  * Run from the repository root:
@@ -148,6 +149,19 @@ static void Splash(long frame, float *left, float *right)
     *left = *right = (float)(0.8 * low * exp(-t * 6.0) + 0.2 * drip);
 }
 
+/* A clack: two damped wooden partials over a short tick of noise. */
+static void ApplyItem(long frame, float *left, float *right)
+{
+    static unsigned seed = 777u;
+    if (frame == 0)
+        seed = 777u;
+    const double t = (double)frame / RATE;
+    seed = seed * 1103515245u + 12345u;
+    const double noise = ((seed >> 16) & 0x7FFF) / 16384.0 - 1.0;
+    const double body = sin(2 * kPi * 420.0 * t) * exp(-t * 28.0) + 0.5 * sin(2 * kPi * 1130.0 * t) * exp(-t * 45.0);
+    *left = *right = (float)(0.45 * body + 0.35 * noise * exp(-t * 400.0));
+}
+
 /* A murmur of vowel-like formants in syllables. */
 static void Voice(long frame, float *left, float *right)
 {
@@ -185,7 +199,8 @@ int main(void)
         Write("assets/audio/music/mainmenumusic.ogg", 8.0, MainMenu) != 0 ||
         Write("assets/audio/ambients/wind.ogg", 4.0, Wind) != 0 || Write("assets/audio/ambients/owl.ogg", 1.2, Owl) != 0 ||
         Write("assets/audio/common/ispy_sound.ogg", 0.3, ISpySound) != 0 ||
-        Write("assets/audio/common/reward.ogg", 0.8, Reward) != 0 || Write("assets/audio/common/splash.ogg", 0.6, Splash) != 0 || Write("assets/audio/voice/welcome.ogg", 1.5, Voice) != 0)
+        Write("assets/audio/common/reward.ogg", 0.8, Reward) != 0 || Write("assets/audio/common/splash.ogg", 0.6, Splash) != 0 || Write("assets/audio/voice/welcome.ogg", 1.5, Voice) != 0 ||
+        Write("assets/audio/common/apply_item1.ogg", 0.25, ApplyItem) != 0)
         return 1;
     puts("wrote assets/sounds/ and assets/audio/");
     return 0;

@@ -30,6 +30,8 @@
 #include "game/minigames/tscene3d.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tgamejoinpieces.h"
+#include "game/minigames/tgamewheels.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
@@ -83,9 +85,9 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameItemEx", &TGameItemEx::Create},
     {"FxEmitter", &TFxEmitter::Create},
     {"GameInventory", &TGameInventory::Create},
-    {"GameJoinPieces", nullptr},
+    {"GameJoinPieces", &TGameJoinPieces::Create},
     {"GameFetchWindow", &TGameFetchWindow::Create},
-    {"GameWheels", nullptr},
+    {"GameWheels", &TGameWheels::Create},
     {"ISpyWindow", &TISpyWindow::Create},
     {"ISpyWindowBW", &TISpyWindowBW::Create},
     {"ImageWindow", &TImageWindow::Create},

@@ -2,7 +2,8 @@
 // the scene editor shows and changes.
 #include "game/minigames/minigameservices.h"
 
-#include "game/core/notbuilt.h"
+#include "game/minigames/tgamejoinpieces.h"
+#include "game/minigames/tgamewheels.h"
 #include "game/ui/tgameitem3d.h"
 
 namespace {
@@ -29,8 +30,6 @@ void SetItem3DScale(LF50::TWindow* item, float scale)
 
 bool IsDragMiniGameWindow(const LF50::TWindow* window)
 {
-    // Neither mini-game window exists yet, so no window is one of them.
-    if (window != nullptr)
-        LogNotBuiltOnce("IsDragMiniGameWindow", "no join-the-pieces or wheels windows");
-    return false;
+    return window != nullptr &&
+        (window->IsKindOf(TGameWheels::GetClassId()) || window->IsKindOf(TGameJoinPieces::GetClassId()));
 }

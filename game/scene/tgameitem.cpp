@@ -209,6 +209,7 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mMappingStretch = style.GetBool("mappingStretch", mMappingStretch);
     mBasePosition.x = style.GetInt("x0", mBasePosition.x);
     mBasePosition.y = style.GetInt("y0", mBasePosition.y);
+    mUserData = style.GetInt("userdata", 0);
     mBaseWidth = style.GetInt("w", mBaseWidth);
     mBaseHeight = style.GetInt("h", mBaseHeight);
     SetSize(mBaseWidth, mBaseHeight);

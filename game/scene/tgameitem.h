@@ -308,6 +308,11 @@ public:
     void SetCount(int32_t count) { mCount = count; }
     int32_t GetMaxCount() const { return mMaxCount; }
     int32_t GetUseCount() const { return mUseCount; }
+    // The description's "userdata" (0 when absent): a number the mini-games read, such as a
+    // gear's size.
+    int32_t GetUserData() const { return mUserData; }
+    // The swap time of the blend that state bit 0x40 starts (SetState writes 1 s).
+    void SetSwapTime(float seconds) { mSwapToHud.mDuration = seconds; }
     void SetUseCount(int32_t count) { mUseCount = count; }
     const LF50::TString& GetCountableName() const { return mCountableName; }
     int32_t GetMorphPhase() const { return mMorphPhase; }
@@ -446,6 +451,7 @@ private:
     int32_t mMaxCount = 1;
     int32_t mCount = 0;
     int32_t mUseCount = 0;
+    int32_t mUserData = 0;
     LF50::TString mCountableName;
     LF50::TString mDragItemName;
     LF50::TString mDragImage;

@@ -113,6 +113,9 @@ ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
 -- The hint button and its search of the square's close-ups.
 ReadFile("scripts/levels/lanternnight/hints.lua")
+-- The puzzles: the well's winch and the cellar chest's emblem.
+ReadFile("scripts/levels/lanternnight/winch.lua")
+ReadFile("scripts/levels/lanternnight/chest.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -136,7 +139,7 @@ end
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
 function Common_WindowClick(name)
     LastWindowClick = name
-    if name == "wellcloseup" then
+    if name == "wellcloseup" or name == "Winch" then
         Hide_Enlarge("wellcloseup")
     end
 end
@@ -184,7 +187,7 @@ local kWellCloseupItems = [[
         name = "wellbucket"; x = 448; y = 300; w = 128; h = 128; image = "images/chapter/items/bucket";
         state = 1;
     },
-]]
+]] .. WellWinch()
 
 MakeDialog {
     GameWindow {
@@ -231,6 +234,8 @@ MakeDialog {
         HintButton(),
         -- The inn's signboard, folded up until the chapter lets it down.
         Signboard(),
+        -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
+        ChestCloseUp(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.

@@ -1,0 +1,38 @@
+-- The well winch in the well close-up: the crank "it_wheel1" turns by itself, the small iron gear
+-- lies loose beside it (drag-only, 0x8) and the drum "it_wheel3" waits for it. Dropped onto its
+-- slot between them, the gear meshes, the drum turns with the crank and the bucket rises once.
+-- The puzzle covers the close-up's top band only, so a click below it still closes the close-up.
+WinchCrankAngle = 0
+
+-- Run on every update of the puzzle ("mProcess"): the crank turns a little each time.
+function TurnWinchCrank()
+    WinchCrankAngle = WinchCrankAngle + 0.02
+    SetItemAngle("it_wheel1", WinchCrankAngle)
+end
+
+function RaiseBucket()
+    BucketRaised = (BucketRaised or 0) + 1
+    DisappearItem("wellbucket", 0.5)
+    AppearItem("wellbucket_up", 0.5)
+end
+
+-- The close-up's content for the winch: the raised bucket (shown when the winch is done) and the
+-- puzzle. Gear sizes: crank 20, gear 12, drum 28 teeth' worth; neighbours overlap by 6 pixels.
+function WellWinch()
+    return [[
+    GameItem {
+        name = "wellbucket_up"; x = 448; y = 150; w = 128; h = 128; image = "images/chapter/items/bucket";
+        state = 0x4; alpha = 0;
+    },
+    GameWheels {
+        name = "Winch"; x = 0; y = 0; w = 1024; h = 280; show = true;
+        mProcess = "TurnWinchCrank()"; OnDone = "RaiseBucket()";
+        GameItem { name = "it_wheel1"; x = 590; y = 100; w = 100; h = 100; image = "images/chapter/winch/crank"; userdata = 20 },
+        GameItem {
+            name = "it_wheel2"; x = 300; y = 190; x0 = 684; y0 = 120; w = 60; h = 60;
+            image = "images/chapter/winch/gear"; userdata = 12; state = 0x8;
+        },
+        GameItem { name = "it_wheel3"; x = 738; y = 80; w = 140; h = 140; image = "images/chapter/winch/drum"; userdata = 28 },
+    },
+]]
+end
