@@ -11,6 +11,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/core/bridgerows.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/core/tgamerows.h"
@@ -167,7 +168,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemHudImage", nullptr}, // (string) -> string
     {"GetItemHudImagePath", nullptr}, // (string) -> string
     {"GetCapturedItem", nullptr}, // () -> string
-    {"GetISpyHint", nullptr}, // (string, int) -> number (float)
+    {"GetISpyHint", &BindGameRow<&RowGetISpyHint>}, // (string, int) -> number (float)
     {"GetCursorPos", nullptr}, // (int) -> number (float)
     {"GetCursorPosPoint", nullptr}, // (table) -> none
     {"GetItemString", nullptr}, // (string, string) -> string
@@ -204,8 +205,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"HideGameInfoButton", &BindGameRow<&RowHideGameInfoButton>}, // (string) -> none
     {"ShowGameInfoButton", &BindGameRow<&RowShowGameInfoButton>}, // (string) -> none
     {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
-    {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
-    {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean
+    {"Ispy_IsItemInList", &BindGameRow<&RowIspyIsItemInList>}, // (string, string) -> boolean
+    {"ISpy_GetHintItem", &BindGameRow<&RowISpyGetHintItem>}, // (string, table) -> boolean
     {"ScrollMapping", nullptr}, // (string, float, float) -> none
     {"ShowItem", &BindMethod<&TGame::ShowItem>},
     {"AppearItem", &BindMethod<&TGame::AppearItem>},
@@ -221,7 +222,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"RemoveDelayedCommand", &BindMethod<&TGame::RemoveDelayedCommand>},
     {"SceneDelayedCommand", &BindMethod<&TGame::SceneDelayedCommand>},
     {"RemoveSceneDelayedCommand", &BindMethod<&TGame::RemoveSceneDelayedCommand>},
-    {"IsMiniGameDone", nullptr}, // (string) -> boolean
+    {"IsMiniGameDone", &BindGameRow<&RowIsMiniGameDone>}, // (string) -> boolean
     {"StartAction", nullptr}, // (string) -> boolean
     {"StartGlobalAction", nullptr}, // (string) -> boolean
     {"StopAction", nullptr}, // (string) -> boolean
@@ -252,9 +253,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartAniQuakeMove", nullptr}, // (string, float, float, float, float, float, float) -> none
     {"StartAniPathMove", nullptr}, // (string, table) -> boolean
     {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
-    {"InitISpy", nullptr}, // (string, string) -> none
-    {"RestartISpy", nullptr}, // (string) -> none
-    {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
+    {"InitISpy", &BindGameRow<&RowInitISpy>}, // (string, string) -> none
+    {"RestartISpy", &BindGameRow<&RowRestartISpy>}, // (string) -> none
+    {"IsISpyContoursInHud", &BindGameRow<&RowIsISpyContoursInHud>}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
     {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
     {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none

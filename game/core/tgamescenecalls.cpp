@@ -167,12 +167,6 @@ void TGame::SaveSceneAndCommon(TWindow* scene)
         LogNotBuiltOnce("TGame::SaveSceneAndCommon", "scene states are not saved");
 }
 
-void TGame::SkipGame(TString name)
-{
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name)))
-        scene->SkipGame();
-}
-
 bool TGame::GetSwitchScenesTriggerAvailibility(TString scene, TString trigger)
 {
     const TImageWindow* window = AsImageWindow(FindByName(scene));

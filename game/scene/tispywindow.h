@@ -166,6 +166,12 @@ public:
     const LF50::TString& GetImage() const { return mImage; }
     const LF50::TString& GetLocalItemName() const { return mLocalItemName; }
     void SetLocalItemName(const LF50::TString& name) { mLocalItemName = name; }
+    // No local item, by name or window, until a name is set again.
+    void ClearLocalItem()
+    {
+        mLocalItemName = LF50::TString();
+        mLocalItem = nullptr;
+    }
     const LF50::TString& GetWorldItemName() const { return mWorldItemName; }
     const LF50::TString& GetItemText() const { return mItemText; }
     void SetWorldItem(const LF50::TString& name, const LF50::TString& text)

@@ -786,4 +786,53 @@ TEST_F(ISpyRevealTest, AFoundItemRevealsTheAreaAroundIt)
     EXPECT_EQ(ItemNamed(window, "it_back_1")->GetAlpha(), 0.0f);
 }
 
+// The game's bridge to the window: the list and hint queries, the local item and a restart that
+// keeps the record of the listed items.
+TEST_F(ISpyWindowTest, TheGamesBridgeQueriesAndSteersTheSearch)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "") +
+                                   Items(0, 13));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetListCount(), 12);
+    const std::string listed = window->GetListed(0)->GetName().View().data();
+    std::string unlisted;
+    for (int i = 0; i < 13 && unlisted.empty(); ++i) {
+        const std::string name = "it_" + std::to_string(i);
+        if (!window->IsNameListed(name.c_str()))
+            unlisted = name;
+    }
+    EXPECT_EQ(Eval("return Ispy_IsItemInList('Cellar', '" + listed + "'), Ispy_IsItemInList('Cellar', ''), "
+                   "Ispy_IsItemInList('nothing', '" + listed + "'), IsISpyContoursInHud('Cellar')"),
+              "true false false false");
+    if (!unlisted.empty())
+        EXPECT_EQ(Eval("return Ispy_IsItemInList('Cellar', '" + unlisted + "')"), "false");
+
+    // The first findable entry decides; a hidden one points at its trigger.
+    const TPoint point = window->GetHintPoint();
+    WispTest::TLogCapture log;
+    EXPECT_EQ(Eval("return GetISpyHint('Cellar', 0), GetISpyHint('Cellar', 1), GetISpyHint('nothing', 0)"),
+              std::to_string(point.x) + " " + std::to_string(point.y) + " 0");
+    EXPECT_LE(log.Matching("'GetISpyHint(ispyName, cindex)' function is now deprecated use "
+                           "'ISpy_GetHintItem(ispyName)' instead!").size(), 1u);
+    EXPECT_EQ(Eval("hint = {} return ISpy_GetHintItem('Cellar', hint), ISpy_GetHintItem('nothing', hint)"), "true false");
+    EXPECT_EQ(Eval("return hint.targetPos.x == GetISpyHint('Cellar', 0) or hint.targetName ~= nil"), "true");
+    // Every listed item found: nothing to hint.
+    for (int32_t i = 0; i < window->GetListCount(); ++i)
+        window->GetListed(i)->SetState(itAvailable, 0);
+    EXPECT_EQ(Eval("other = {} return GetISpyHint('Cellar', 0), GetISpyHint('Cellar', 1), "
+                   "ISpy_GetHintItem('Cellar', other), next(other)"),
+              "-1000 -1000 false nil");
+
+    // InitISpy names the local item only; RestartISpy clears it again and lists others.
+    ASSERT_EQ(Eval("InitISpy('Cellar', 'it_3')"), "");
+    EXPECT_EQ(window->GetLocalItemName(), TString("it_3"));
+    const std::set<std::string> before = ListedNames(window);
+    ASSERT_EQ(Eval("RestartISpy('Cellar') RestartISpy('nothing')"), "");
+    EXPECT_TRUE(window->GetLocalItemName().IsEmpty());
+    EXPECT_EQ(window->GetLocalItem(), nullptr);
+    EXPECT_FALSE(window->IsKeepListed());
+    for (const std::string& name : ListedNames(window))
+        EXPECT_EQ(before.count(name), 0u) << name << " was listed before the restart";
+}
+
 } // namespace
