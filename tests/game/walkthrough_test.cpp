@@ -33,6 +33,7 @@
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/core/thintanimation.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/minigames/tphysicsfield.h"
@@ -48,6 +49,7 @@
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
 #include "game/ui/tfxemitter.h"
+#include "game/ui/tfxsprite.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
@@ -1425,6 +1427,57 @@ TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
         EXPECT_FLOAT_EQ(AsGameItem(Find((name + "_glow").c_str()))->GetAlpha(), 1.0f) << name;
     }
     EXPECT_TRUE(board->IsDone());
+    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
+    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+}
+
+// The hint button flies the hint from itself to the well, whose close-up holds the bucket to take;
+// once the game clock has run 30 s an item of the square sparkles; the chest's skip button's
+// SkipGame ends the board and the chapter once.
+TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkippedOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    TWindow* button = Find("hint_button");
+    ASSERT_NE(button, nullptr);
+    Click(button);
+    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
+    EXPECT_EQ(LuaString("HintTarget"), "it_well");
+    EXPECT_EQ(Find("wellbucket"), nullptr) << "the close-up's items went with the search";
+    ASSERT_NE(gGame, nullptr);
+    const THintAnimation& hint = *gGame->GetHintFx().front();
+    EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
+    // The well's centre: 420 + 184 / 2, 470 + 110 / 2.
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, 512.0f);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, 525.0f);
+    ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kCircling; }, 60)) << "no circling";
+    EXPECT_LE(std::hypot(hint.GetPosition().x - 512.0f, hint.GetPosition().y - 525.0f), 80.5f);
+    ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
+
+    // The sparkle timer chooses one of the square's items, which shows the shared sparkle.
+    ASSERT_TRUE(FramesUntil([] { return gGame->GetSparklingItem() != nullptr; }, 1600)) << "no sparkle in 30 s";
+    TGameItem* sparkling = AsGameItem(gGame->GetSparklingItem());
+    ASSERT_NE(sparkling, nullptr);
+    ASSERT_NE(sparkling->GetParent(), nullptr);
+    EXPECT_STREQ(sparkling->GetParent()->GetName().CStr(), "village");
+    ASSERT_TRUE(FramesUntil([&] { return sparkling->GetLastSparkleMs() != 0; }, 5)) << "the item did not take it";
+    const TPoint centre = sparkling->GetGlobalCenter();
+    const TMat3& placed = gGame->CreateItemSparkleFx()->GetTransform().mMatrix;
+    EXPECT_FLOAT_EQ(placed.m[6], static_cast<float>(centre.x) + sparkling->GetSparkleOffset().x);
+    EXPECT_FLOAT_EQ(placed.m[7], static_cast<float>(centre.y) + sparkling->GetSparkleOffset().y);
+
+    // The chest's board, skipped twice by name: it ends once and the chapter with it.
+    EXPECT_EQ(RunLua("OpenChest()"), "");
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30));
+    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "false");
+    EXPECT_EQ(RunLua("SkipGame('ChestLock') SkipGame('ChestLock')"), "");
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "true");
     EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
     EXPECT_EQ(RunLua("return ChapterEnded"), "true");
 }
