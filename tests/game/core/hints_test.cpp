@@ -37,11 +37,6 @@ std::string Tagged(std::string text, const std::string& tag)
     return text;
 }
 
-TWindow* MakeSpyWindow()
-{
-    return new TISpyWindow();
-}
-
 class HintsTest : public WispTest::TGameDrawTest {
 protected:
     void SetUp() override
@@ -50,7 +45,7 @@ protected:
         mManager->RegisterWindowType("GameItem", &TGameItem::Create);
         mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
         mManager->RegisterWindowType("DebugWindow", &TDebugWindow::Create);
-        mManager->RegisterWindowType("ISpyWindow", &MakeSpyWindow);
+        mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
         for (const char* effect : {"fx/wisp.lua", "fx/inventory.lua", "fx/hint/hint.lua", "fx/sparkle.lua",
                                    "fx/sparkling_op.lua"})
             WriteAsset(effect, "n = 0");
@@ -445,6 +440,9 @@ TEST_F(HintsTest, TheSparkleChoiceTakesClickableItemsThatSparkledLongestAgo)
         ASSERT_NE(root, nullptr);
         if (TGameItem* faded = Item(Tagged("b$", tag)); faded != nullptr && std::string(c.mWhat) == "an item fading")
             faded->SetAlpha(0.5f);
+        // A hidden-object window stays hidden until its scene shows it.
+        if (TWindow* spy = mGame->FindByName(Tagged("spy$", tag).c_str()))
+            spy->SetFlags(spy->GetFlags() | TWindow::kFlagVisible);
         if (TWindow* inactive = mGame->FindByName(Tagged("w$", tag).c_str()))
             inactive->SetFlags(inactive->GetFlags() & ~TWindow::kFlagVisible);
         TGameItem* chosen = TGame::FindSparkleItem(root);
