@@ -39,6 +39,11 @@
   the lid's lantern emblem (top left, top right, bottom left, bottom right), and emblem_N_glow.png
   (116 x 116): the warm glow around each quarter when it is set in.
 
+- assets/images/fx/hint_glow.png, trail.png, glint.png: the particles of the game's own effects
+  (RGBA, white light on transparent ground, tinted by the effects): the hint's soft round glow
+  (32 x 32), the inventory trail's small glint (16 x 16) and the found item's four-pointed star
+  (24 x 24).
+
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
 """
@@ -773,6 +778,36 @@ def animation_sheet(name, width, height, frames, regx, regy, frametime, draw):
         out.write("\n".join(lines) + "\n")
 
 
+def soft_glow(size, core):
+    """A round glow of white light: opaque in its middle, fading to nothing at its rim."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+    cr = cairo.Context(surface)
+    half = size / 2
+    gradient = cairo.RadialGradient(half, half, 0, half, half, half)
+    gradient.add_color_stop_rgba(0, 1, 1, 1, 1)
+    gradient.add_color_stop_rgba(core, 1, 1, 1, 0.6)
+    gradient.add_color_stop_rgba(1, 1, 1, 1, 0)
+    cr.set_source(gradient)
+    cr.paint()
+    return surface
+
+
+def star(size):
+    """A four-pointed star of white light over a small glow."""
+    surface = soft_glow(size, 0.25)
+    cr = cairo.Context(surface)
+    half = size / 2
+    cr.set_source_rgba(1, 1, 1, 1)
+    cr.move_to(half, 0)
+    for angle in range(1, 8):
+        radius = half if angle % 2 == 0 else half * 0.18
+        theta = angle * math.pi / 4 - math.pi / 2
+        cr.line_to(half + radius * math.cos(theta), half + radius * math.sin(theta))
+    cr.close_path()
+    cr.fill()
+    return surface
+
+
 def gear(size, teeth, metal, spokes, hub):
     """A toothed wheel filling a size x size picture, spokes and hub drawn over its face."""
     surface, cr = new_item(size, size)
@@ -946,6 +981,10 @@ def main():
     write(scroll_arrow(True), "chapter", "inventory", "arrow_left.png")
     write(scroll_arrow(False), "chapter", "inventory", "arrow_right.png")
     write(scroll_glow(), "chapter", "inventory", "glow.png")
+    write(soft_glow(32, 0.35), "fx", "hint_glow.png")
+    write(soft_glow(16, 0.2), "fx", "trail.png")
+    write(star(24), "fx", "glint.png")
+
     winch()
     chest()
     animation_sheet("moth", 48, 40, 4, 24, 20, 60, moth_frame)

@@ -1,5 +1,7 @@
 -- One sparkle: a burst of small stars flying out from the effect's place and shrinking away.
--- It bursts on its first update and ends itself once its stars are gone.
+-- It bursts each time it is switched on (the game's item sparkle is one effect that every item
+-- shares and switches on again at the next item); switched on from the start, it bursts on its
+-- first update.
 pSpeed = Allocate(2)
 pAge = Allocate(1)
 SetNumParticles(12)
@@ -17,12 +19,10 @@ pPosition:Anim(pPosition + fTimeScale(pSpeed))
 pScale:Anim(pScale - fTimeScale(Value(0.6)))
 Anim(fExpire(fLess(pScale, Value(0))))
 
-local burst = true
+local wasActive = false
 function Update(seconds)
-    if burst then
+    if gActive and not wasActive then
         CreateParticles(12)
-        burst = false
-    elseif GetParticleCount() == 0 then
-        Done()
     end
+    wasActive = gActive
 end

@@ -66,8 +66,8 @@ TAniList* GetSceneAniList(TWindow* window)
 {
     if (TImageWindow* image = AsImageWindow(window))
         return &image->GetSceneAnis();
-    if (AsISpyWindow(window) != nullptr)
-        LogNotBuiltOnce("GetSceneAniList", "hidden-object windows hold no scene list");
+    if (TISpyWindow* ispy = AsISpyWindow(window))
+        return &ispy->GetSceneAnis();
     return nullptr;
 }
 

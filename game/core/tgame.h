@@ -21,6 +21,7 @@
 #include "game/core/tanilist.h"
 #include "game/core/tbaseanitask.h"
 #include "game/core/tgametimer.h"
+#include "game/core/thintanimation.h"
 
 namespace LF50 {
 class TClock;
@@ -32,7 +33,9 @@ class TTaskList;
 class TTexture;
 } // namespace LF50
 
+class TFxSprite;
 class TGame;
+class TGameItem;
 
 // A link to a window that the window tree owns (the scene items the game tracks): it reads as
 // none once the window is destroyed.
@@ -399,9 +402,51 @@ public:
     void SetItemMaxSize(LF50::TString path, int width, int height, int x, int y, bool useHudImage);
     void SetItemHudFactor(LF50::TString path, float factor);
 
+    // Hints (game/core/tgamehints.cpp). The trigger item of the active scene whose close-up
+    // holds something to do now; "" when there is none or no active scene.
+    LF50::TString GetEnlargeToHint();
+    // For each link of the last search in order, the first item to hint in its close-up and the
+    // link's trigger; ("", "") when no close-up has one.
+    std::pair<LF50::TString, LF50::TString> CollectItemsToHintInEnlarge(LF50::TWindow* scene);
+    // The (trigger, close-up) links of the last search, in order.
+    const std::list<std::pair<LF50::TString, LF50::TString>>& GetEnlargesToHint() const { return mEnlargesToHint; }
+    // The actions map's flag of a use key (false for a key not in it), and a flag set or added.
+    bool IsUseAvailable(const LF50::TString& key) const
+    {
+        const auto found = mActions.find(key);
+        return found != mActions.end() && found->second;
+    }
+    void SetUseAvailable(const LF50::TString& key, bool available) { mActions[key] = available; }
+    // The hint effects (game/core/tgamefx.cpp): count clamped to 1..8, idle ones appended or the
+    // last ones destroyed; a move of effect index (nothing past the end) or of effect 0.
+    void HintSetFxCount(unsigned int count);
+    void HintMoveFx(unsigned int index, float x1, float y1, float x2, float y2);
+    void MoveHintFx(float x1, float y1, float x2, float y2);
+    // Draws every hint effect in order (the debug window's draw, over the whole screen).
+    void DrawHintFx();
+    const std::vector<std::unique_ptr<THintAnimation>>& GetHintFx() const { return mHintFx; }
+    // Sparkles and effect windows (game/core/tgamefx.cpp). The next sparkle choice in 15 s.
+    void UpdateSparklesDelay();
+    // The item the sparkle timer would choose among root's children (null when none): the one
+    // that sparkled longest ago, the later visited on equal times, children before parents.
+    static TGameItem* FindSparkleItem(LF50::TWindow* root);
+    // The item sparkle every item shares, made on first use.
+    std::shared_ptr<TFxSprite> CreateItemSparkleFx();
+    // The item the sparkle timer chose last, while it lives.
+    LF50::TWindow* GetSparklingItem() const { return mSparklingItem.Get(); }
+    // The trail of items flying into the inventory; null before PostChildrenInit.
+    const std::shared_ptr<TFxSprite>& GetInventoryFx() const { return mInventoryFx; }
+    // Glitters over the opaque pixels of the scene item of that name for time seconds.
+    void AnimateFxOpaque(LF50::TString name, float time);
+    // The opaque sparkle's item while it runs, and its effect (null before the first).
+    LF50::TWindow* GetOpaqueFxItem() const { return mOpaqueFxItem.Get(); }
+    TFxSprite* GetOpaqueFx() const;
+    // Flies the effect window of that name to (x, y) on a wobbling path over time seconds.
+    void MoveAbilityFx(LF50::TString name, float x, float y, float time);
+    const LF50::TString& GetAbilityFxName() const { return mAbilityFxName; }
+
 private:
     // The work of later parts of the game, called here in its final place.
-    void HintSetFxCount(unsigned int count);
     void CreateInventoryFx();
     void UpdateSparkles();
     void StartThrow();
@@ -417,7 +462,7 @@ private:
 
     float mFrameDelta = 0.0f;
     TItemLink mSparklingItem;
-    float mSparkleCountdown = 0.0f;
+    float mSparkleCountdown = 30.0f;
     bool mItemDropEnabled = true;
     bool mInventoryBusy = false;
     TItemLink mCapturedItem;
@@ -429,6 +474,7 @@ private:
     TItemLink mOpaqueFxItem;
     std::unique_ptr<uint8_t[]> mOpaqueMask;
     int mOpaqueMaskWidth = 0;
+    int mOpaqueMaskRows = 0;
     float mOpaqueFxDuration = 0.0f;
     float mOpaqueFxElapsed = 0.0f;
     LF50::TString mAbilityFxName;
@@ -457,6 +503,11 @@ private:
     bool mQuitLocked = false;
     std::list<std::pair<LF50::TString, LF50::TString>> mEnlargesToHint;
     std::map<LF50::TString, bool> mActions;
+    std::vector<std::unique_ptr<THintAnimation>> mHintFx;
+    std::shared_ptr<TFxSprite> mSparkleFx;
+    std::shared_ptr<TFxSprite> mInventoryFx;
+    // The game's named effects; the opaque sparkle uses the first.
+    std::vector<std::pair<LF50::TString, std::shared_ptr<TFxSprite>>> mOpaqueFx;
     // Owned, but held by the platform's task list while it runs there.
     TGameThread* mGameThread = nullptr;
     // The list that runs it (the platform's, which outlives the window tree).

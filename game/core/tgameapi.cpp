@@ -11,6 +11,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/core/bridgerows.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/core/tgamerows.h"
@@ -76,7 +77,7 @@ int AssignGlobal(lua_State* L)
 constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
     {"GetScreenShot", nullptr}, // (string) -> none
-    {"GetEnlargeToHint", nullptr}, // () -> string
+    {"GetEnlargeToHint", &BindMethod<&TGame::GetEnlargeToHint>},
     {"SetActionAvailable", nullptr}, // (string) -> none
     {"SetActionUnavailable", nullptr}, // (string) -> none
     {"GetActionAvailable", nullptr}, // (string) -> boolean
@@ -104,7 +105,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
-    {"UpdateSparklesDelay", nullptr}, // () -> none
+    {"UpdateSparklesDelay", &BindMethod<&TGame::UpdateSparklesDelay>},
     {"SetItemAlpha", &BindMethod<&TGame::SetItemAlpha>},
     {"SetItemColor", &BindMethod<&TGame::SetItemColor>},
     {"GetItemAlpha", &BindMethod<&TGame::GetItemAlpha>},
@@ -167,7 +168,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemHudImage", nullptr}, // (string) -> string
     {"GetItemHudImagePath", nullptr}, // (string) -> string
     {"GetCapturedItem", nullptr}, // () -> string
-    {"GetISpyHint", nullptr}, // (string, int) -> number (float)
+    {"GetISpyHint", &BindGameRow<&RowGetISpyHint>}, // (string, int) -> number (float)
     {"GetCursorPos", nullptr}, // (int) -> number (float)
     {"GetCursorPosPoint", nullptr}, // (table) -> none
     {"GetItemString", nullptr}, // (string, string) -> string
@@ -204,8 +205,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"HideGameInfoButton", &BindGameRow<&RowHideGameInfoButton>}, // (string) -> none
     {"ShowGameInfoButton", &BindGameRow<&RowShowGameInfoButton>}, // (string) -> none
     {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
-    {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
-    {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean
+    {"Ispy_IsItemInList", &BindGameRow<&RowIspyIsItemInList>}, // (string, string) -> boolean
+    {"ISpy_GetHintItem", &BindGameRow<&RowISpyGetHintItem>}, // (string, table) -> boolean
     {"ScrollMapping", nullptr}, // (string, float, float) -> none
     {"ShowItem", &BindMethod<&TGame::ShowItem>},
     {"AppearItem", &BindMethod<&TGame::AppearItem>},
@@ -221,7 +222,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"RemoveDelayedCommand", &BindMethod<&TGame::RemoveDelayedCommand>},
     {"SceneDelayedCommand", &BindMethod<&TGame::SceneDelayedCommand>},
     {"RemoveSceneDelayedCommand", &BindMethod<&TGame::RemoveSceneDelayedCommand>},
-    {"IsMiniGameDone", nullptr}, // (string) -> boolean
+    {"IsMiniGameDone", &BindGameRow<&RowIsMiniGameDone>}, // (string) -> boolean
     {"StartAction", &BindMethod<&TGame::StartAction>},
     {"StartGlobalAction", &BindMethod<&TGame::StartGlobalAction>},
     {"StopAction", &BindMethod<&TGame::StopAction>},
@@ -252,9 +253,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartAniQuakeMove", &BindMethod<&TGame::StartAniQuakeMove>},
     {"StartAniPathMove", &BindMethod<&TGame::StartAniPathMove>},
     {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
-    {"InitISpy", nullptr}, // (string, string) -> none
-    {"RestartISpy", nullptr}, // (string) -> none
-    {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
+    {"InitISpy", &BindGameRow<&RowInitISpy>}, // (string, string) -> none
+    {"RestartISpy", &BindGameRow<&RowRestartISpy>}, // (string) -> none
+    {"IsISpyContoursInHud", &BindGameRow<&RowIsISpyContoursInHud>}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
     {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
     {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none
@@ -306,14 +307,14 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemAnimationImagePath", nullptr}, // (string) -> string
     {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
     {"BeginMoveCenterToEx", &BindMethod<&TGame::BeginMoveCenterToEx>},
-    {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
+    {"MoveAbilityFx", &BindMethod<&TGame::MoveAbilityFx>},
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
     {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
     {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
     {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
     {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
     {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
-    {"AnimateFxOpaque", nullptr}, // (string, float) -> none
+    {"AnimateFxOpaque", &BindMethod<&TGame::AnimateFxOpaque>},
     {"SetItemMaxSize", &BindMethod<&TGame::SetItemMaxSize>},
     {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
     {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
@@ -336,10 +337,10 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},
     {"Video_Play", nullptr}, // (string, string, boolean) -> none
     {"Video_SetLoop", nullptr}, // (string, boolean) -> none
-    {"MoveHintFx", nullptr}, // (float, float, float, float) -> none
-    {"HideHintFx", nullptr}, // () -> none
-    {"Hint_SetFxCount", nullptr}, // (unsigned) -> none
-    {"Hint_MoveFx", nullptr}, // (unsigned, float, float, float, float) -> none
+    {"MoveHintFx", &BindMethod<&TGame::MoveHintFx>},
+    {"HideHintFx", &BindMethod<&TGame::HideHintFx>},
+    {"Hint_SetFxCount", &BindMethod<&TGame::HintSetFxCount>},
+    {"Hint_MoveFx", &BindMethod<&TGame::HintMoveFx>},
     {"GameItem3D_SetRotationAxis", nullptr}, // (string, vector, float) -> none
     {"GameItem3D_SetRotationX", nullptr}, // (string, float) -> none
     {"GameItem3D_SetRotationY", nullptr}, // (string, float) -> none

@@ -162,8 +162,3 @@ void TGame::ReturnCapturedItem()
     if (mScript != nullptr)
         mScript->DoLuaString("GoInventory(" + TString::FromView(QuoteForLua(captured->GetName())) + ")");
 }
-
-void TGame::HideHintFx()
-{
-    LogNotBuiltOnce("TGame::HideHintFx", "no hint effects");
-}

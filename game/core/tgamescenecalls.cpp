@@ -64,8 +64,19 @@ void TGame::ShowWindow(TString name, bool show)
         }
         return;
     }
-    if (AsISpyWindow(window) != nullptr) {
-        LogNotBuiltOnce("TGame::ShowWindow", "hidden-object windows are not shown or hidden");
+    if (TISpyWindow* ispy = AsISpyWindow(window)) {
+        if (show) {
+            ispy->PrepareScene();
+            LoadScene(ispy);
+            mGameTimer.Restart();
+            ispy->RunOnLoaded();
+            ispy->SetVisible(true);
+        } else {
+            SaveSceneAndCommon(ispy);
+            mGameTimer.Restart();
+            ispy->ClearItems();
+            ispy->SetVisible(false);
+        }
         return;
     }
     if (TGameItem* item = AsGameItem(window)) {
@@ -154,12 +165,6 @@ void TGame::SaveSceneAndCommon(TWindow* scene)
 {
     if (scene != nullptr)
         LogNotBuiltOnce("TGame::SaveSceneAndCommon", "scene states are not saved");
-}
-
-void TGame::SkipGame(TString name)
-{
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name)))
-        scene->SkipGame();
 }
 
 bool TGame::GetSwitchScenesTriggerAvailibility(TString scene, TString trigger)

@@ -264,6 +264,13 @@ public:
     // The game's sparkle timer chose this item; the next draw takes the request.
     void RequestSparkle() { mSparkleRequest = true; }
     bool HasSparkleRequest() const { return mSparkleRequest; }
+    // When the item last showed the game's sparkle (engine milliseconds, 0 before), and where.
+    uint32_t GetLastSparkleMs() const { return mSparkleStartMs; }
+    LF50::TVec2 GetSparkleOffset() const { return mSparkleOffset; }
+    // The click texts the hint search reads, and the cursor text the sparkle choice reads.
+    const LF50::TString& GetOnClickText() const { return mOnClick; }
+    const LF50::TString& GetOnLocateText() const { return mOnLocate; }
+    const LF50::TString& GetOnSetCursorText() const { return mOnSetCursor; }
 
     // The save record (tgameitemrecord.cpp), after the window base's. A short or damaged record
     // fails with one log line and leaves the item as it was.
@@ -334,6 +341,8 @@ public:
     const std::shared_ptr<LF50::TTexture>& GetImageTexture() const { return mImageTexture; }
     const LF50::TString& GetImagePath() const { return mImage; }
     const LF50::TString& GetHudImagePath() const { return mHudImage; }
+    // The trigger item whose use reveals this hidden item ("linked_trigger").
+    const LF50::TString& GetLinkedTrigger() const { return mLinkedTrigger; }
 
     // Timed records, read by the inventory and the tests.
     const TTimed& GetElimination() const { return mElimination; }

@@ -204,16 +204,29 @@ void TGameItem::EnableSparkles(bool on)
 
 void TGameItem::UpdateSparkles()
 {
-    if (!mSparkleRequest)
+    TGame* game = GetGame();
+    if (game == nullptr)
         return;
-    if (ItemScriptGlobalIsZero("areSparklesNeeded")) {
+    // The effect every item shares; the game's sparkle timer chooses the item that shows it.
+    const std::shared_ptr<TFxSprite> effect = game->CreateItemSparkleFx();
+    if (ItemScriptGlobalIsZero("areSparklesNeeded"))
         mSparkleRequest = false;
-        return;
+    if (mSparkleRequest) {
+        mSparkleRequest = false;
+        mSparkleStartMs = static_cast<uint32_t>(GetElapsedTime());
+        const TPoint centre = GetGlobalCenter();
+        effect->GetTransform().mMatrix.m[6] = static_cast<float>(centre.x) + mSparkleOffset.x;
+        effect->GetTransform().mMatrix.m[7] = static_cast<float>(centre.y) + mSparkleOffset.y;
+        effect->SetActive(true);
     }
-    mSparkleRequest = false;
-    mSparkleStartMs = static_cast<uint32_t>(GetElapsedTime());
-    // The effect that every item shares belongs to the game's sparkle timer.
-    LogNotBuiltOnce("TGame::GetItemSparkle", "no shared item sparkle");
+    if (game->GetSparklingItem() != this)
+        return;
+    ItemResetToScreen();
+    TRenderer* renderer = TRenderer::Instance();
+    const bool entered = !renderer->Is2d() && renderer->Begin2d();
+    effect->Draw(TWindowTransform());
+    if (entered)
+        renderer->End2d();
 }
 
 void TGameItem::DrawSparkles()

@@ -1,14 +1,161 @@
-// The hidden-object windows' calls from the scene items, until the windows are built.
+// The hidden-object window: building the scene, the HUD, the found items, the end and the record.
 #include "game/scene/tispywindow.h"
 
+#include <new>
+#include <string>
+#include <utility>
+
+#include <lua.hpp>
+
+#include "core/foundation/tlog.h"
+#include "core/foundation/tpath.h"
+#include "core/gui/tscreen.h"
+#include "core/gui/ttext.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowspider.h"
+#include "core/gui/twindowstyle.h"
+#include "core/script/luaquote.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tscript.h"
+#include "game/core/tbuffer.h"
 #include "game/core/notbuilt.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+#include "game/tools/tdebugwindow.h"
+#include "game/ui/draw2d.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/tfxemitter.h"
+#include "game/ui/tfxsprite.h"
+#include "game/ui/tlockscreen.h"
 
 using namespace LF50;
 
+const TColor TISpyWindow::kNormalColor{0.531f, 0.738f, 0.783f, 1.0f};
+const TColor TISpyWindow::kFoundColor{0.2655f, 0.369f, 0.3915f, 0.4f};
+const TColor TISpyWindow::kHiddenColor{0.531f, 0.738f, 0.0f, 1.0f};
+
+namespace {
+
+TString ISpyText(const std::string& text)
+{
+    return TString(text.data(), text.size());
+}
+
+TScript* ISpyScript()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
+// The root the HUD effects and the lock screen are sought below: the screen, else the top of
+// the window's own tree.
+TWindow* ISpyRoot(TWindow* window)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    if (manager != nullptr && manager->GetScreen() != nullptr)
+        return manager->GetScreen();
+    while (window != nullptr && window->GetParent() != nullptr)
+        window = window->GetParent();
+    return window;
+}
+
+// The image path's folder (with its slash, empty without one) and file name.
+void SplitImagePath(const TString& path, TString& folder, TString& file)
+{
+    const std::string_view view = path.View();
+    const size_t slash = view.rfind('/');
+    if (slash == std::string_view::npos) {
+        folder = TString();
+        file = path;
+        return;
+    }
+    folder = TString(view.data(), slash + 1);
+    file = TString(view.data() + slash + 1, view.size() - slash - 1);
+}
+
+TString ContourPath(const TString& image, bool hidden)
+{
+    TString folder;
+    TString file;
+    SplitImagePath(image, folder, file);
+    return folder + (hidden ? "contours/hidden/" : "contours/") + file;
+}
+
+// The label of a listed item: the game's item text for this scene, through its Lua function.
+TString ISpyItemLabel(const TString& scene, const TString& item)
+{
+    TScript* script = ISpyScript();
+    if (script == nullptr)
+        return TString();
+    std::unique_ptr<TLuaFunction> function = script->GetGlobalFunction("GetItemString");
+    if (function == nullptr)
+        return TString();
+    lua_State* L = function->GetState();
+    lua_pushlstring(L, scene.View().data(), scene.View().size());
+    lua_pushlstring(L, item.View().data(), item.View().size());
+    function->Call(2, 1);
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    TString label(text != nullptr ? text : "");
+    lua_pop(L, 1);
+    return label;
+}
+
+// Depth first: a child's own children go before the child leaves its parent.
+class TISpyDestroySpider : public TWindowSpider {
+public:
+    bool Visit(TWindow* child) override
+    {
+        child->WalkChildren(*this);
+        if (TWindow* parent = child->GetParent())
+            parent->RemoveChild(child);
+        if (TWindowManager* manager = TWindowManager::Instance())
+            manager->SafeDestroyWindow(child);
+        else
+            delete child;
+        return true;
+    }
+};
+
+// The game core's delayed Lua text and mini-game completion.
+void ISpyDelayedCommand(const TString& /*text*/, float /*seconds*/)
+{
+    LogNotBuiltOnce("TISpyWindow::ProcessFoundItem", "no delayed commands");
+}
+
+void ISpyMiniGameDone(const TString& name)
+{
+    if (TGame* game = GetGame())
+        game->OnMiniGameDone(name);
+}
+
+// A record's count of names: at most what the bytes left can hold (4 bytes each at least).
+bool ISpyCountFits(int32_t count, const TBuffer& buffer)
+{
+    return count >= 0 && count <= buffer.GetBytesLeft() / 4;
+}
+
+} // namespace
+
+TISpyWindow::TISpyWindow()
+{
+    mHudSlots.fill(-1);
+    if (TScript* script = ISpyScript())
+        mFoundFunction = script->GetGlobalFunction("ISpyItemFound");
+}
+
+TISpyWindow::~TISpyWindow()
+{
+    mOnItemsInit.reset();
+    mOnItemsReset.reset();
+    mOnLoaded.reset();
+    mFoundFunction.reset();
+    mSceneAnis.Clear();
+}
+
 TWindow* TISpyWindow::Create()
 {
-    LogNotBuiltOnce("TISpyWindow::Create", "no hidden-object window");
-    return nullptr;
+    return new (std::nothrow) TISpyWindow();
 }
 
 ClassId TISpyWindow::GetClassId()
@@ -21,63 +168,528 @@ bool TISpyWindow::IsKindOf(ClassId id) const
     return id == GetClassId() || TWindowRGBA::IsKindOf(id);
 }
 
-void TISpyWindow::RegisterLua()
+void TISpyWindow::PostChildrenInit(TWindowStyle& style)
 {
-    LogNotBuiltOnce("TISpyWindow::RegisterLua", "no hidden-object functions");
+    TWindowRGBA::PostChildrenInit(style);
+    mImage = style.GetString("image", "");
+    SetSize(style.GetInt("w", 1024), style.GetInt("h", 768));
+    mContourMode = style.GetBool("isContours", false);
+    mOnDone = style.GetString("OnDone", "");
+    mOnLoaded = style.GetFunction("OnLoaded");
+    mOnItemsInit = style.GetFunction("OnItemsInit");
+    mOnItemsReset = style.GetFunction("OnItemsReset");
+    mChildrenText = style.GetString("childrenItems", "");
+    ModifyFlags(kFlagVisible, style.GetBool("enabled", false));
 }
 
-bool TISpyWindow::IsListed(const TGameItem* /*item*/)
+void TISpyWindow::RunText(const TString& text)
 {
-    LogNotBuiltOnce("TISpyWindow::IsListed", "no hidden-object list");
-    return false;
+    if (text.IsEmpty())
+        return;
+    if (TScript* script = ISpyScript())
+        script->DoLuaString(text);
 }
 
-void TISpyWindow::SetSceneBackAreaShown(bool /*shown*/)
+void TISpyWindow::SendEvent(uint32_t event)
 {
-    LogNotBuiltOnce("TISpyWindow::SetSceneBackAreaShown", "no scene back area");
+    TAchievementsManager::Instance().SendEvent(event, GetName());
 }
 
-bool TISpyWindow::HighlightEntry(TGameItem* /*item*/)
+void TISpyWindow::PrepareScene()
 {
-    LogNotBuiltOnce("TISpyWindow::HighlightEntry", "no hidden-object HUD");
-    return false;
+    if (mChildrenText.IsEmpty() || mPrepared)
+        return;
+    TWindowManager* manager = TWindowManager::Instance();
+    if (manager == nullptr)
+        return;
+    TString background;
+    for (const char* extension : {".jpg", ".png", ".pvr"}) {
+        if (FileExists(mImage + extension)) {
+            background = ISpyText(", image = " + QuoteForLua(mImage));
+            break;
+        }
+    }
+    manager->RunScriptWithParent(this, mContourMode ? "IsISpyContours = true" : "IsISpyContours = false");
+    manager->RunScriptWithParent(
+        this, TString::Format("MakeDialog { GameItem { name = 'background_fake', x=0, y=0, w=%d, h=%d%s,serializable "
+                              "= false }, %s }",
+                              GetWidth(), GetHeight(), background, mChildrenText));
+    mPrepared = true;
+    UpdateHudEffects();
 }
 
-TPoint TISpyWindow::GetHudEntryCenter(const TGameItem* /*item*/)
+void TISpyWindow::UpdateHudEffects()
 {
-    LogNotBuiltOnce("TISpyWindow::GetHudEntryCenter", "no hidden-object HUD");
-    return TPoint{0, 0};
+    mListCount = 0;
+    TWindow* root = ISpyRoot(this);
+    for (int32_t k = 0; k < kHudEffectCount; ++k)
+        mHudEffects[k] = root != nullptr ? AsFxEmitter(root->FindByName(TString::Format("ISpyHUDFx_%d", k + 1)))
+                                         : nullptr;
+    mAvailable.clear();
+    CollectAvailableItems();
+    if (mContourMode)
+        CollectHudIcons();
+    else
+        CollectHudTexts();
+    mFoundCount = 0;
+    RebuildList(mLocalItemName);
 }
 
-void TISpyWindow::MoveHudEffect(TGameItem* /*item*/)
+void TISpyWindow::CollectHudIcons()
 {
-    LogNotBuiltOnce("TISpyWindow::MoveHudEffect", "no hidden-object HUD effect");
+    mHudIcons.fill(nullptr);
+    for (int32_t i = 0; i < kMaxListed; ++i)
+        mHudIcons[i] = AsGameItem(FindByName(TString::Format("ITEM%d", i)));
 }
 
-void TISpyWindow::ProcessFoundItem(TGameItem* /*item*/)
+void TISpyWindow::CollectHudTexts()
 {
-    LogNotBuiltOnce("TISpyWindow::ProcessFoundItem", "found items are not counted");
+    mHudTexts.fill(nullptr);
+    for (int32_t i = 0; i < kMaxListed; ++i) {
+        TWindow* entry = FindByName(TString::Format("ITEM%d", i));
+        mHudTexts[i] = entry != nullptr && entry->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(entry) : nullptr;
+    }
 }
 
-TWindow* TISpyWindowBW::Create()
+void TISpyWindow::SetVisible(bool shown)
 {
-    LogNotBuiltOnce("TISpyWindowBW::Create", "no reveal-area hidden-object window");
-    return nullptr;
+    if (shown && !mStartedSent) {
+        SendEvent(kGameEventISpyStarted);
+        mStartedSent = true;
+    }
+    SendEvent(shown ? kGameEventISpyEntered : kGameEventISpyExited);
+    ModifyFlags(kFlagVisible, shown);
 }
 
-ClassId TISpyWindowBW::GetClassId()
+void TISpyWindow::ClearItems()
 {
-    return MakeClassId(&TISpyWindowBW::Create);
+    mSceneAnis.Clear();
+    TISpyDestroySpider spider;
+    WalkChildren(spider);
+    mChosen.clear();
+    mPrepared = false;
+    // The destroyed children leave no links behind.
+    mAvailable.clear();
+    mList.fill(nullptr);
+    mListCount = 0;
+    mHudTexts.fill(nullptr);
+    mHudIcons.fill(nullptr);
+    mHudEffects.fill(nullptr);
+    mLocalItem = nullptr;
+    mLastEffectItem = nullptr;
 }
 
-bool TISpyWindowBW::IsKindOf(ClassId id) const
+void TISpyWindow::RunOnLoaded()
 {
-    return id == GetClassId() || TISpyWindow::IsKindOf(id);
+    if (mOnLoaded != nullptr)
+        mOnLoaded->Call(0, 0);
 }
 
-void TISpyWindowBW::RevealAt(const TPoint& /*point*/)
+void TISpyWindow::Restart()
 {
-    LogNotBuiltOnce("TISpyWindowBW::RevealAt", "no reveal areas");
+    if (mPrepared) {
+        SendEvent(kGameEventISpyStarted);
+        mStartedSent = true;
+    } else {
+        mStartedSent = false;
+    }
+    mFoundCount = 0;
+    for (TGameItem* item : mAvailable) {
+        if (item == mLocalItem || item->HasState(itTrigger))
+            continue;
+        const bool hidden = item->HasState(itHidden);
+        item->RestoreImage();
+        item->SetState(itHidden, hidden ? 1 : 0);
+    }
+    if (mOnItemsReset != nullptr)
+        mOnItemsReset->Call(0, 0);
+    RebuildList(mLocalItemName);
+}
+
+bool TISpyWindow::HighlightEntry(TGameItem* item)
+{
+    if (item == nullptr)
+        return false;
+    if (mContourMode) {
+        TGameItem* icon = GetHudIcon(item);
+        if (icon == nullptr)
+            return false;
+        icon->SetImage(ContourPath(item->GetImagePath(), false));
+        mHudDirty = true;
+        return true;
+    }
+    const int32_t position = FindPosition(item);
+    if (position < 0 || mHudTexts[position] == nullptr)
+        return false;
+    mHudTexts[position]->SetColor(kNormalColor);
+    return true;
+}
+
+void TISpyWindow::ProcessFoundItem(TGameItem* item)
+{
+    if (item == nullptr)
+        return;
+    if (TISpyWindowBW* reveal = AsISpyWindowBW(this)) {
+        const TRect& rect = item->GetRect();
+        reveal->RevealAt(
+            TPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
+    }
+    TDebugWindow::AddLine("Found: " + item->GetName());
+    const bool wasFinished = mFoundCount >= kFinishedCount;
+    const int32_t position = FindSlottedPosition(item);
+    if (position >= 0) {
+        const int32_t slot = mHudSlots[position];
+        if (mContourMode) {
+            TGameItem* icon = mHudIcons[slot];
+            const TString iconName = icon != nullptr ? icon->GetName() : TString();
+            if (TGame* game = GetGame())
+                game->DisappearItem(iconName, kHudDelaySeconds);
+            const int32_t queued = NextQueuedPosition();
+            if (queued != -1) {
+                mHudSlots[queued] = slot;
+                mHudSlots[position] = -1;
+                mList[queued]->SetState(itAvailable, 1);
+            }
+            const std::string quotedIcon = QuoteForLua(iconName);
+            const TString textA =
+                ISpyText("SetItemImageFullPath(" + quotedIcon + ", " + QuoteForLua(item->GetImagePath()) + ")");
+            const TString textB = ISpyText("AppearItem(" + quotedIcon + ", ") +
+                                  TString::Format("%f", static_cast<double>(kHudDelaySeconds)) + ")";
+            const TString textL = ISpyText("SetISpyList(" + QuoteForLua(GetName()) + ")");
+            ISpyDelayedCommand(queued == -1 ? textA : textL, kHudDelaySeconds);
+            ISpyDelayedCommand("UpdateISpyHudImages()", kHudDelaySeconds);
+            if (queued != -1)
+                ISpyDelayedCommand(textB, kHudDelaySeconds);
+            else
+                mSlotDone[slot] = 1;
+        } else {
+            if (mHudTexts[position] != nullptr)
+                mHudTexts[position]->SetColor(kFoundColor);
+            mHudSlots[position] = -1;
+        }
+        // The found item's own task stops with it.
+        item->DetachAnimation();
+        item->OnAnimationReset();
+        ++mFoundCount;
+        TDebugWindow::AddLine(TString::Format("Found count: %d", mFoundCount));
+        if (mFoundFunction != nullptr) {
+            const TString name = item->GetName();
+            lua_pushlstring(mFoundFunction->GetState(), name.View().data(), name.View().size());
+            mFoundFunction->Call(1, 0);
+        }
+    }
+    ResetLockScreenClicks();
+    if (TWindow* back = FindByName("sceneBackArea")) {
+        if (--mBackAreaHideCount <= 0) {
+            mBackAreaHideCount = 0;
+            back->ModifyFlags(kFlagVisible, true);
+        }
+    }
+    SendEvent(kGameEventISpyItemFound);
+    // A scene that has finished does not finish again for a late find.
+    if (!wasFinished && mFoundCount >= mListCount)
+        Finish();
+}
+
+void TISpyWindow::RefreshHud()
+{
+    if (mContourMode)
+        SetContourImages();
+    else
+        RefreshListEntries();
+}
+
+void TISpyWindow::SetContourImages()
+{
+    for (int32_t position = 0; position < mListCount; ++position) {
+        const int32_t slot = mHudSlots[position];
+        if (slot < 0 || slot >= kMaxListed || mHudIcons[slot] == nullptr || mList[position] == nullptr)
+            continue;
+        TGameItem* icon = mHudIcons[slot];
+        if (slot < kContourSlots && mSlotDone[slot] != 0) {
+            icon->SetState(itHidden, 1);
+            continue;
+        }
+        const TGameItem* listed = mList[position];
+        icon->SetImage(ContourPath(listed->GetImagePath(), listed->HasState(itHidden)));
+    }
+    RunText("UpdateISpyHudImages()");
+}
+
+void TISpyWindow::RefreshListEntries()
+{
+    for (int32_t i = 0; i < kMaxListed; ++i) {
+        TText* text = mHudTexts[i];
+        if (text == nullptr)
+            continue;
+        if (i >= mListCount || mList[i] == nullptr) {
+            text->SetText(TString());
+            continue;
+        }
+        const TGameItem* item = mList[i];
+        text->SetText(ISpyItemLabel(GetName(), item->GetName()));
+        if (item->HasState(itHidden))
+            text->SetColor(kHiddenColor);
+        else if (mHudSlots[i] == -1)
+            text->SetColor(kFoundColor);
+        else
+            text->SetColor(kNormalColor);
+    }
+}
+
+void TISpyWindow::Draw()
+{
+    TDraw2DState& state = GetDraw2DState();
+    state.mBlendMode = 0;
+    state.mTextureScaling = false;
+    if (mHudDirty) {
+        mHudDirty = false;
+        RefreshHud();
+    }
+}
+
+void TISpyWindow::MoveHudEffect(TGameItem* item)
+{
+    if (item == mLastEffectItem)
+        return;
+    if (TFxEmitter* effect = mHudEffects[mNextEffect]; effect != nullptr && item != nullptr) {
+        const TRect& rect = item->GetRect();
+        effect->GetTransform().mMatrix.m[6] = static_cast<float>(rect.left + (rect.right - rect.left) / 2);
+        effect->GetTransform().mMatrix.m[7] = static_cast<float>(rect.top + (rect.bottom - rect.top) / 2);
+        effect->LoadEffect();
+        if (effect->GetEffect() != nullptr)
+            effect->GetEffect()->SetActive(true);
+    }
+    mNextEffect = (mNextEffect + 1) % kHudEffectCount;
+    mLastEffectItem = item;
+}
+
+TPoint TISpyWindow::GetHudEntryCenter(const TGameItem* item)
+{
+    const int32_t position = FindPosition(item);
+    if (position < 0)
+        return TPoint(0, 0);
+    const int32_t slot = mHudSlots[position];
+    if (slot < 0 || slot >= kMaxListed)
+        return TPoint(0, 0);
+    TWindow* entry = mContourMode ? static_cast<TWindow*>(mHudIcons[slot]) : static_cast<TWindow*>(mHudTexts[slot]);
+    if (entry == nullptr)
+        return TPoint(0, 0);
+    TRect rect = entry->GetRect();
+    if (TWindow* parent = entry->GetParent()) {
+        const TRect origin = parent->GetGlobalRect();
+        rect.left += origin.left;
+        rect.right += origin.left;
+        rect.top += origin.top;
+        rect.bottom += origin.top;
+    }
+    return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void TISpyWindow::SetSceneBackAreaShown(bool shown)
+{
+    TWindow* back = FindByName("sceneBackArea");
+    if (back == nullptr)
+        return;
+    if (!shown) {
+        ++mBackAreaHideCount;
+        back->ModifyFlags(kFlagVisible, false);
+        return;
+    }
+    if (--mBackAreaHideCount <= 0) {
+        mBackAreaHideCount = 0;
+        back->ModifyFlags(kFlagVisible, true);
+    }
+}
+
+bool TISpyWindow::OnMouseDown(const TPoint& point)
+{
+    if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() != nullptr)
+        game->ReturnCapturedItem();
+    if (TLockScreen* lock = FindLockScreen())
+        lock->RegisterClick(point);
+    return true;
+}
+
+void TISpyWindow::Finish()
+{
+    FinishScene();
+}
+
+void TISpyWindow::FinishScene()
+{
+    if (mLocalItem != nullptr)
+        mLocalItem->SetState(itHidden, 1);
+    mFoundCount = kFinishedCount;
+    if (mOnDone.IsEmpty())
+        ISpyMiniGameDone(GetName());
+    else
+        RunText(mOnDone);
+    SendEvent(kGameEventISpyFinished);
+}
+
+void TISpyWindow::Serialize(TBuffer& buffer)
+{
+    TWindowRGBA::Serialize(buffer);
+    buffer.WriteInt(mFoundCount);
+    if (mFoundCount >= kFinishedCount)
+        return;
+    buffer.WriteBool(mStartedSent);
+    SaveNames(buffer);
+    buffer.WriteInt(mListCount);
+    for (int32_t i = 0; i < mListCount; ++i)
+        buffer.WriteString(mList[i] != nullptr ? mList[i]->GetName() : TString());
+    for (int32_t i = 0; i < mListCount; ++i)
+        buffer.WriteInt(mHudSlots[i]);
+    if (mContourMode) {
+        for (uint8_t done : mSlotDone)
+            buffer.WriteChar(done);
+    }
+    buffer.WriteInt(mFoundCount);
+    mSceneAnis.Serialize(buffer);
+}
+
+void TISpyWindow::ResetListAfterDamage()
+{
+    LogLine(TString::Format("[TISpyWindow::Deserialize] The record of %s is short or damaged: the scene restarts.",
+                            GetName()));
+    SetLocalItem(mLocalItemName);
+    Restart();
+}
+
+bool TISpyWindow::Deserialize(TBuffer& buffer)
+{
+    if (!TWindowRGBA::Deserialize(buffer))
+        return false;
+    const int32_t firstCount = buffer.ReadInt();
+    if (buffer.HasError()) {
+        ResetListAfterDamage();
+        return false;
+    }
+    if (firstCount >= kFinishedCount) {
+        SetLocalItem(mLocalItemName);
+        Restart();
+        RefreshHud();
+        return true;
+    }
+    const uint8_t started = buffer.ReadChar();
+    TString names[5];
+    for (TString& name : names)
+        buffer.ReadString(name);
+    const int32_t count = buffer.ReadInt();
+    if (started > 1 || !ISpyCountFits(count, buffer))
+        buffer.MarkError();
+    std::vector<TString> listed;
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TString name;
+        buffer.ReadString(name);
+        listed.push_back(std::move(name));
+    }
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        const int32_t slot = buffer.ReadInt();
+        if (slot < -1 || slot >= (mContourMode ? kContourSlots : kMaxListed))
+            buffer.MarkError();
+        slots.push_back(slot);
+    }
+    std::array<uint8_t, kContourSlots> done{};
+    if (mContourMode) {
+        for (uint8_t& byte : done) {
+            byte = buffer.ReadChar();
+            if (byte > 1)
+                buffer.MarkError();
+        }
+    }
+    const int32_t foundCount = buffer.ReadInt();
+    if (foundCount < 0 || foundCount >= kFinishedCount)
+        buffer.MarkError();
+    if (buffer.HasError()) {
+        ResetListAfterDamage();
+        return false;
+    }
+    mStartedSent = started != 0;
+    mLocalItemName = names[0];
+    mWorldItemName = names[1];
+    mItemText = names[2];
+    mTrigger = names[3];
+    mIcon = names[4];
+    // A name that finds no item drops its slot with it; entries past 12 are dropped.
+    mListCount = 0;
+    mHudSlots.fill(-1);
+    for (int32_t i = 0; i < count && mListCount < kMaxListed; ++i) {
+        TGameItem* item = AsGameItem(FindByName(listed[i]));
+        if (item == nullptr)
+            continue;
+        mList[mListCount] = item;
+        mHudSlots[mListCount] = slots[i];
+        ++mListCount;
+    }
+    mSlotDone = done;
+    mFoundCount = foundCount;
+    RefreshHud();
+    if (FindByName("sceneBackArea") != nullptr)
+        SetSceneBackAreaShown(true);
+    mBackAreaHideCount = 0;
+    mSceneAnis.Deserialize(buffer);
+    if (buffer.HasError()) {
+        mSceneAnis.Clear();
+        ResetListAfterDamage();
+        return false;
+    }
+    return true;
+}
+
+void TISpyWindow::SaveNames(TBuffer& buffer) const
+{
+    for (const TString* name : {&mLocalItemName, &mWorldItemName, &mItemText, &mTrigger, &mIcon})
+        buffer.WriteString(*name);
+}
+
+bool TISpyWindow::LoadNames(TBuffer& buffer)
+{
+    TString names[5];
+    for (TString& name : names)
+        buffer.ReadString(name);
+    if (buffer.HasError()) {
+        LogLine(TString::Format("[TISpyWindow::LoadNames] The names of %s are short or damaged.", GetName()));
+        return false;
+    }
+    mLocalItemName = names[0];
+    mWorldItemName = names[1];
+    mItemText = names[2];
+    mTrigger = names[3];
+    mIcon = names[4];
+    return true;
+}
+
+TGameItem* TISpyWindow::GetListed(int32_t position) const
+{
+    return position >= 0 && position < mListCount ? mList[position] : nullptr;
+}
+
+int32_t TISpyWindow::GetHudSlot(int32_t position) const
+{
+    return position >= 0 && position < kMaxListed ? mHudSlots[position] : -1;
+}
+
+bool TISpyWindow::IsSlotDone(int32_t slot) const
+{
+    return slot >= 0 && slot < kContourSlots && mSlotDone[slot] != 0;
+}
+
+TText* TISpyWindow::GetHudText(int32_t slot) const
+{
+    return slot >= 0 && slot < kMaxListed ? mHudTexts[slot] : nullptr;
+}
+
+TGameItem* TISpyWindow::GetHudIconAt(int32_t slot) const
+{
+    return slot >= 0 && slot < kMaxListed ? mHudIcons[slot] : nullptr;
+}
+
+TFxEmitter* TISpyWindow::GetHudEffect(int32_t index) const
+{
+    return index >= 0 && index < kHudEffectCount ? mHudEffects[index] : nullptr;
 }
 
 TISpyWindow* AsISpyWindow(TWindow* window)

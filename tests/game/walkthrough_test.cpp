@@ -34,6 +34,7 @@
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/core/thintanimation.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/minigames/tphysicsfield.h"
@@ -49,6 +50,7 @@
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
 #include "game/ui/tfxemitter.h"
+#include "game/ui/tfxsprite.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
@@ -1264,6 +1266,57 @@ TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
     EXPECT_EQ(RunLua("return ChapterEnded"), "true");
 }
 
+// The hint button flies the hint from itself to the well, whose close-up holds the bucket to take;
+// once the game clock has run 30 s an item of the square sparkles; the chest's skip button's
+// SkipGame ends the board and the chapter once.
+TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkippedOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    TWindow* button = Find("hint_button");
+    ASSERT_NE(button, nullptr);
+    Click(button);
+    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
+    EXPECT_EQ(LuaString("HintTarget"), "it_well");
+    EXPECT_EQ(Find("wellbucket"), nullptr) << "the close-up's items went with the search";
+    ASSERT_NE(gGame, nullptr);
+    const THintAnimation& hint = *gGame->GetHintFx().front();
+    EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
+    // The well's centre: 420 + 184 / 2, 470 + 110 / 2.
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, 512.0f);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, 525.0f);
+    ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kCircling; }, 60)) << "no circling";
+    EXPECT_LE(std::hypot(hint.GetPosition().x - 512.0f, hint.GetPosition().y - 525.0f), 80.5f);
+    ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
+
+    // The sparkle timer chooses one of the square's items, which shows the shared sparkle.
+    ASSERT_TRUE(FramesUntil([] { return gGame->GetSparklingItem() != nullptr; }, 1600)) << "no sparkle in 30 s";
+    TGameItem* sparkling = AsGameItem(gGame->GetSparklingItem());
+    ASSERT_NE(sparkling, nullptr);
+    ASSERT_NE(sparkling->GetParent(), nullptr);
+    EXPECT_STREQ(sparkling->GetParent()->GetName().CStr(), "village");
+    ASSERT_TRUE(FramesUntil([&] { return sparkling->GetLastSparkleMs() != 0; }, 5)) << "the item did not take it";
+    const TPoint centre = sparkling->GetGlobalCenter();
+    const TMat3& placed = gGame->CreateItemSparkleFx()->GetTransform().mMatrix;
+    EXPECT_FLOAT_EQ(placed.m[6], static_cast<float>(centre.x) + sparkling->GetSparkleOffset().x);
+    EXPECT_FLOAT_EQ(placed.m[7], static_cast<float>(centre.y) + sparkling->GetSparkleOffset().y);
+
+    // The chest's board, skipped twice by name: it ends once and the chapter with it.
+    EXPECT_EQ(RunLua("OpenChest()"), "");
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30));
+    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "false");
+    EXPECT_EQ(RunLua("SkipGame('ChestLock') SkipGame('ChestLock')"), "");
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "true");
+    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
+    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+}
+
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well
@@ -1355,7 +1408,7 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
 
     // The square's items by name: where they lie, whether they show, what stands over what.
     EXPECT_EQ(all("return GetItemParentName('oilcan'), ItemExists('village:lantern_lit'), "
-                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:well')"),
+                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:it_well')"),
               "village true true false true");
     EXPECT_EQ(all("return IsItemsOverlap('lantern', 'lantern_lit'), IsItemsOverlap('oilcan', 'cellardoor')"),
               "true false");

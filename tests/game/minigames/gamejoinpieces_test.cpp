@@ -344,4 +344,18 @@ TEST_F(GameJoinPiecesTest, PiecesDraggedHomeEndTheBoardOnce)
     EXPECT_TRUE(board->IsDone());
 }
 
+// The game's bridge: SkipGame reaches the board by name and runs its texts once; IsMiniGameDone
+// reads its done flag.
+TEST_F(GameJoinPiecesTest, SkipGameAndIsMiniGameDoneReachTheBoardByName)
+{
+    TGameJoinPieces* board = MakeBoard({Piece("p", 200, 200, 10, 10)}, ", OnSkipGame = \"note('skip text')\"");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(Eval("return IsMiniGameDone('lock'), IsMiniGameDone('nothing')"), "false false");
+    ASSERT_EQ(Eval("SkipGame('lock')"), "");
+    EXPECT_EQ(Trace(), "skip text, minigame lock, done text");
+    EXPECT_EQ(Eval("return IsMiniGameDone('lock')"), "true");
+    ASSERT_EQ(Eval("SkipGame('lock') SkipGame('nothing')"), "");
+    EXPECT_EQ(Trace(), "") << "a second skip runs nothing";
+}
+
 } // namespace

@@ -393,4 +393,23 @@ TEST_F(GameWheelsTest, APressOffersTheCarriedItemAndNamesTheWindowQuoted)
     mGame->SetCapturedItem(nullptr);
 }
 
+// The game's bridge: a solved or skipped wheels puzzle answers done, by name.
+TEST_F(GameWheelsTest, SkipGameAndIsMiniGameDoneReachTheWheelsByName)
+{
+    std::vector<TGear> gears = Train({100, 170, 240}, {80, 60, 80}, {20, 10, 20});
+    gears[1].x = 500;
+    gears[1].y = 500;
+    gears[1].state = itOnlyDrag;
+    TGameWheels* wheels = MakeWheels(gears);
+    ASSERT_NE(wheels, nullptr);
+    Frame();
+    EXPECT_EQ(Eval("return IsMiniGameDone('winch')"), "false");
+    ASSERT_EQ(Eval("SkipGame('winch')"), "");
+    EXPECT_TRUE(wheels->IsDone());
+    EXPECT_EQ(Eval("return IsMiniGameDone('winch')"), "true");
+    EXPECT_EQ(Trace(), "done");
+    ASSERT_EQ(Eval("SkipGame('winch')"), "");
+    EXPECT_EQ(Trace(), "");
+}
+
 } // namespace

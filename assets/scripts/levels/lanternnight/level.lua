@@ -113,6 +113,9 @@ ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
 ReadFile("scripts/levels/lanternnight/squareanis.lua")
 
+
+-- The hint button and its search of the square's close-ups.
+ReadFile("scripts/levels/lanternnight/hints.lua")
 -- The puzzles: the well's winch and the cellar chest's emblem.
 ReadFile("scripts/levels/lanternnight/winch.lua")
 ReadFile("scripts/levels/lanternnight/chest.lua")
@@ -176,7 +179,7 @@ local kSquareItems = [[
         state = 1;
     },
     GameItem {
-        name = "well"; x = 420; y = 470; w = 184; h = 110; state = 0x101;
+        name = "it_well"; x = 420; y = 470; w = 184; h = 110; state = 0x101;
         OnClick = "Show_Enlarge('wellcloseup')";
     },
     GameItem {
@@ -243,6 +246,7 @@ MakeDialog {
         ChapterInventory(),
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
+        HintButton(),
         -- The inn's signboard, folded up until the chapter lets it down.
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.

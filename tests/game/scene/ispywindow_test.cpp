@@ -1,0 +1,838 @@
+// Hidden-object windows: the list fill on a seeded generator, the HUD in text and contour mode,
+// the find road from a click to the end of the scene, the save record, hints, the Lua functions
+// and the reveal areas of the reveal-area window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tinputevent.h"
+#include "core/gui/tfontregistry.h"
+#include "core/gui/tglyphpages.h"
+#include "core/gui/ttext.h"
+#include "core/gui/ttextgraphic.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/tluatable.h"
+#include "core/script/tscript.h"
+#include "game/core/tanilist.h"
+#include "game/core/gamemain.h"
+#include "game/core/gamemath.h"
+#include "game/core/tbuffer.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tispywindow.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/tlockscreen.h"
+#include "tests/support/fontsupport.h"
+#include "tests/support/gamesupport.h"
+#include "tests/support/imagesupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/rendersupport.h"
+
+using namespace LF50;
+
+namespace {
+
+// An ordinary findable item numbered i, placed on a grid of 90 x 100 cells.
+std::string Item(int i, const std::string& extra = "")
+{
+    return "GameItem { name = 'it_" + std::to_string(i) + "', x = " + std::to_string(20 + (i % 10) * 90) +
+           ", y = " + std::to_string(60 + (i / 10) * 100) + ", w = 40, h = 40, image = 'images/box.png', state = 1" +
+           extra + " }, ";
+}
+
+std::string Items(int from, int to)
+{
+    std::string text;
+    for (int i = from; i < to; ++i)
+        text += Item(i);
+    return text;
+}
+
+// A hidden item of the trigger.
+std::string Hidden(int i, const std::string& trigger)
+{
+    return "GameItem { name = 'it_" + std::to_string(i) + "', x = " + std::to_string(20 + (i % 10) * 90) +
+           ", y = " + std::to_string(60 + (i / 10) * 100) +
+           ", w = 40, h = 40, image = 'images/box.png', state = 5, linked_trigger = '" + trigger + "' }, ";
+}
+
+std::string Trigger(const std::string& name)
+{
+    return "GameItem { name = '" + name + "', x = 900, y = 500, w = 60, h = 60, state = 0x100 }, ";
+}
+
+// Twelve HUD texts in a strip below the scene.
+std::string HudTexts()
+{
+    std::string text = "Window { name = 'hud', x = 0, y = 700, w = 1024, h = 68, ";
+    for (int i = 0; i < 12; ++i)
+        text += "Text { name = 'ITEM" + std::to_string(i) + "', x = " + std::to_string(i * 80) +
+                ", y = 0, w = 78, h = 20, font = { 'fonts/fixed', 20 }, label = '#' }, ";
+    return text + "}, ";
+}
+
+// Seven HUD icons.
+std::string HudIcons()
+{
+    std::string text = "Window { name = 'hud', x = 0, y = 700, w = 1024, h = 68, ";
+    for (int i = 0; i < 7; ++i)
+        text += "GameItem { name = 'ITEM" + std::to_string(i) + "', x = " + std::to_string(i * 100) +
+                ", y = 0, w = 40, h = 40, image = 'images/contours/box.png' }, ";
+    return text + "}, ";
+}
+
+class ISpyWindowTest : public WispTest::TGameTest {
+protected:
+    void SetUp() override
+    {
+        WispTest::TGameTest::SetUp();
+        mAssets.GetLoader();
+        WriteAsset("fonts/fixed~20.fnt", WispTest::FixedFontText(20, 6, WispTest::AsciiCodePoints()));
+        mFonts = std::make_unique<TFontRegistry>();
+        mFonts->ScanFontFolder();
+        const std::vector<uint32_t> opaque(40 * 40, 0xFF804020u);
+        for (const char* path : {"images/box.png", "images/contours/box.png", "images/contours/hidden/box.png"})
+            WriteAsset(path, WispTest::EncodeArgbPng(40, 40, opaque));
+        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
+        mManager->RegisterWindowType("ISpyWindowBW", &TISpyWindowBW::Create);
+        mManager->RegisterWindowType("LockScreen", &TLockScreen::Create);
+        mGame = MakeGame();
+        ASSERT_NE(mGame, nullptr);
+        TISpyWindow::RegisterLua();
+        ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "
+                       "function UpdateISpyHudImages() note('hud') end "
+                       "function ISpyItemFound(n) note('found:' .. n) end "
+                       "function GetItemString(scene, item) return scene .. ':' .. item end"),
+                  "");
+        TAchievementsManager::Destroy();
+        RegisterAchievementsLua(mScript, TAchievementsManager::Instance());
+        // One counter per hidden-object event.
+        ASSERT_EQ(Eval("Achievements = { "
+                       "{ id = 'e5', maxCount = 1000, events = { ISpyStarted = kGameEventActionDefault } }, "
+                       "{ id = 'e6', maxCount = 1000, events = { ISpyEntered = kGameEventActionDefault } }, "
+                       "{ id = 'e7', maxCount = 1000, events = { ISpyExited = kGameEventActionDefault } }, "
+                       "{ id = 'e8', maxCount = 1000, events = { ISpyFinished = kGameEventActionDefault } }, "
+                       "{ id = 'e9', maxCount = 1000, events = { ISpyItemFound = kGameEventActionDefault } } }"),
+                  "");
+        ASSERT_TRUE(TAchievementsManager::Instance().Build(mScript->GetGlobalTable("Achievements")));
+        SeedGameRand(7);
+        gScreenMouseCaptured = false;
+    }
+    void TearDown() override
+    {
+        TAchievementsManager::Destroy();
+        WispTest::TGameTest::TearDown();
+        ShutdownGameSingletons();
+        mFonts.reset();
+        ReleaseGlyphPages();
+    }
+
+    // A hidden-object window under the game window with the children text and more keys.
+    TISpyWindow* MakeISpy(const std::string& children, const std::string& keys = "",
+                          const std::string& type = "ISpyWindow", const std::string& name = "Cellar")
+    {
+        mManager->RunScriptWithParent(mGame, ("MakeDialog { " + type + " { name = '" + name +
+                                              "', x = 0, y = 0, " +
+                                              (children.empty() ? "" : "childrenItems = [==[ " + children + " ]==], ") + keys +
+                                              " } }")
+                                                 .c_str());
+        return AsISpyWindow(mGame->FindByName(name.c_str()));
+    }
+    TISpyWindow* Prepared(const std::string& children, const std::string& keys = "",
+                          const std::string& type = "ISpyWindow")
+    {
+        TISpyWindow* window = MakeISpy(children, keys, type);
+        if (window != nullptr)
+            window->PrepareScene();
+        return window;
+    }
+    TGameItem* ItemNamed(TISpyWindow* window, const std::string& name)
+    {
+        return AsGameItem(window->FindByName(name.c_str()));
+    }
+    uint32_t Events(const char* id)
+    {
+        TAchievement* achievement = TAchievementsManager::Instance().Find(id);
+        return achievement != nullptr ? achievement->GetCount() : 0;
+    }
+    std::string EventCounts()
+    {
+        std::string counts;
+        for (const char* id : {"e5", "e6", "e7", "e8", "e9"})
+            counts += std::to_string(Events(id));
+        return counts;
+    }
+    std::string Trace() { return Eval("local r = table.concat(trace, ' ') trace = {} return r"); }
+    std::set<std::string> ListedNames(const TISpyWindow* window)
+    {
+        std::set<std::string> names;
+        for (int32_t i = 0; i < window->GetListCount(); ++i)
+            names.insert(window->GetListed(i)->GetName().View().data());
+        return names;
+    }
+    void Press(int32_t x, int32_t y)
+    {
+        Event(kEventButtonDown, x, y, kMouseLeft);
+        Event(kEventLeftButtonUp, x, y);
+    }
+    // Frames of 20 ms until the found count changes, at most 5 s of game time.
+    bool FramesUntilFound(TISpyWindow* window, int32_t count)
+    {
+        for (int i = 0; i < 250 && window->GetFoundCount() != count; ++i)
+            Frame(20);
+        return window->GetFoundCount() == count;
+    }
+    static TColor TextColor(TText* text) { return text->GetTextGraphic()->GetColor(); }
+
+    WispTest::TRenderHarness mHarness{64, 48};
+    TAssetManager mAssets;
+    std::unique_ptr<TFontRegistry> mFonts;
+    TGame* mGame = nullptr;
+};
+
+TEST_F(ISpyWindowTest, TheListFillsFromTheSceneAtRandom)
+{
+    struct Case {
+        const char* label;
+        std::string children;
+        const char* local;
+        int32_t count;
+        int32_t hidden;
+    };
+    const Case cases[] = {
+        {"five items, the local one too", Items(0, 5), "it_3", 5, 0},
+        {"twenty items", Items(0, 20), "", 12, 0},
+        {"one trigger with six hidden items",
+         Trigger("it_crate") + Items(0, 10) + Hidden(10, "it_crate") + Hidden(11, "it_crate") +
+             Hidden(12, "it_crate") + Hidden(13, "it_crate") + Hidden(14, "it_crate") + Hidden(15, "it_crate"),
+         "", 12, 3},
+        {"a trigger with nothing to reveal", Trigger("it_box") + Items(0, 4), "", 4, 0},
+        {"hidden items without a trigger", Items(0, 2) + Hidden(10, "it_gone") + Hidden(11, "it_gone"), "", 2, 0},
+        {"an all-hidden list", Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "it_crate"), "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(c.label) + ", seed " + std::to_string(seed));
+            SeedGameRand(seed);
+            TISpyWindow* window = MakeISpy(c.children);
+            ASSERT_NE(window, nullptr);
+            window->SetLocalItemName(c.local);
+            window->PrepareScene();
+            ASSERT_TRUE(window->IsPrepared());
+            EXPECT_EQ(window->GetListCount(), c.count);
+            EXPECT_EQ(ListedNames(window).size(), static_cast<size_t>(window->GetListCount())) << "no item twice";
+            if (*c.local != '\0')
+                EXPECT_TRUE(window->IsNameListed(c.local));
+            int32_t hidden = 0;
+            for (int32_t i = 0; i < window->GetListCount(); ++i) {
+                hidden += window->GetListed(i)->HasState(itHidden) ? 1 : 0;
+                EXPECT_EQ(window->GetHudSlot(i), i);
+            }
+            EXPECT_EQ(hidden, c.hidden);
+            // A trigger is clickable exactly while one of its hidden items is listed.
+            for (const char* name : {"it_crate", "it_box"}) {
+                if (TGameItem* trigger = ItemNamed(window, name)) {
+                    EXPECT_TRUE(trigger->HasState(itTrigger));
+                    EXPECT_EQ(trigger->HasState(itAvailable), hidden > 0) << name;
+                }
+            }
+            mManager->SafeDestroyWindow(window);
+            Frame();
+        }
+    }
+}
+
+TEST_F(ISpyWindowTest, ASceneIsBuiltOnceAndOnlyFromItsChildrenText)
+{
+    WispTest::TLogCapture log;
+    TISpyWindow* empty = MakeISpy("", "", "ISpyWindow");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetWidth(), 1024);
+    EXPECT_EQ(empty->GetHeight(), 768);
+    EXPECT_FALSE(empty->HasFlags(TWindow::kFlagVisible)) << "\"enabled\" is false by default";
+    empty->PrepareScene();
+    EXPECT_FALSE(empty->IsPrepared());
+    EXPECT_TRUE(empty->GetChildren().empty());
+    mManager->SafeDestroyWindow(empty);
+    Frame();
+
+    // The background picture is probed by extension; the children text sees the contour flag.
+    WriteAsset("images/cellar.png", WispTest::EncodeArgbPng(40, 40, std::vector<uint32_t>(1600, 0xFF000000u)));
+    TISpyWindow* window = MakeISpy("GameItem { name = IsISpyContours and 'it_c' or 'it_t', x = 0, y = 0, w = 9, "
+                                   "h = 9, state = 1 }",
+                                   "image = 'images/cellar', w = 800, h = 600, isContours = true, enabled = true");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->HasFlags(TWindow::kFlagVisible));
+    window->PrepareScene();
+    window->PrepareScene();
+    EXPECT_EQ(window->GetChildren().size(), 2u) << "built once";
+    TGameItem* background = ItemNamed(window, "background_fake");
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->GetImagePath(), "images/cellar");
+    EXPECT_EQ(background->GetWidth(), 800);
+    EXPECT_NE(ItemNamed(window, "it_c"), nullptr);
+    EXPECT_EQ(window->GetListCount(), 1);
+
+    // Hiding destroys the children; the next show builds them again.
+    window->ClearItems();
+    Frame();
+    EXPECT_FALSE(window->IsPrepared());
+    EXPECT_EQ(window->GetListCount(), 0);
+    EXPECT_EQ(ItemNamed(window, "it_c"), nullptr);
+    window->PrepareScene();
+    EXPECT_NE(ItemNamed(window, "it_c"), nullptr);
+    EXPECT_EQ(window->GetListCount(), 1);
+}
+
+TEST_F(ISpyWindowTest, ContourModeHandsFreedSlotsToTheWaitingPositions)
+{
+    TISpyWindow* window = Prepared(HudIcons() + Items(0, 14), "isContours = true");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetListCount(), 12);
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(window->GetHudSlot(i), i < 7 ? i : -1) << i;
+        EXPECT_EQ(window->GetListed(i)->HasState(itAvailable), i < 7) << "waiting positions are not clickable " << i;
+    }
+    EXPECT_EQ(window->GetHudIconAt(0)->GetImagePath(), "images/contours/box.png");
+    EXPECT_EQ(Trace(), "hud");
+
+    // The first five finds hand their slots to positions 7 to 11 in order.
+    for (int32_t find = 0; find < 5; ++find) {
+        SCOPED_TRACE(find);
+        TGameItem* item = window->GetListed(find);
+        EXPECT_EQ(window->NextQueuedPosition(), 7 + find);
+        window->ProcessFoundItem(item);
+        EXPECT_EQ(window->GetHudSlot(find), -1);
+        EXPECT_EQ(window->GetHudSlot(7 + find), find);
+        EXPECT_TRUE(window->GetListed(7 + find)->HasState(itAvailable));
+        EXPECT_EQ(window->GetHudIcon(window->GetListed(7 + find)), window->GetHudIconAt(find));
+        EXPECT_EQ(Trace(), "found:" + std::string(item->GetName().View().data()));
+    }
+    // From the sixth on no position waits: the slot is done and the next refresh hides its icon.
+    EXPECT_EQ(window->NextQueuedPosition(), -1);
+    window->ProcessFoundItem(window->GetListed(5));
+    EXPECT_EQ(window->GetHudSlot(5), 5);
+    EXPECT_TRUE(window->IsSlotDone(5));
+    window->SetContourImages();
+    EXPECT_TRUE(window->GetHudIconAt(5)->HasState(itHidden));
+    EXPECT_FALSE(window->GetHudIconAt(6)->HasState(itHidden));
+    EXPECT_EQ(window->GetFoundCount(), 6);
+}
+
+TEST_F(ISpyWindowTest, ContourIconsShowHiddenItemsAsHiddenUntilTheyFadeIn)
+{
+    TISpyWindow* window =
+        Prepared(HudIcons() + Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "it_crate") + Items(0, 3),
+                 "isContours = true");
+    ASSERT_NE(window, nullptr);
+    TGameItem* hidden = nullptr;
+    for (int32_t i = 0; i < window->GetListCount(); ++i) {
+        if (window->GetListed(i)->HasState(itHidden))
+            hidden = window->GetListed(i);
+    }
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(window->IsListed(hidden));
+    TGameItem* icon = window->GetHudIcon(hidden);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetImagePath(), "images/contours/hidden/box.png");
+    // The trigger's use fades the hidden item in: its icon shows the plain contour.
+    hidden->FadeTo(1.0f, 0.5f);
+    EXPECT_EQ(icon->GetImagePath(), "images/contours/box.png");
+}
+
+TEST_F(ISpyWindowTest, TextEntriesTakeTheNormalFoundAndHiddenColours)
+{
+    TISpyWindow* window =
+        Prepared(HudTexts() + Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "it_crate") + Items(0, 3));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetListCount(), 4);
+    TGameItem* hidden = nullptr;
+    for (int32_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        TText* text = window->GetHudText(i);
+        ASSERT_NE(text, nullptr);
+        if (i >= window->GetListCount()) {
+            EXPECT_EQ(text->GetText(), "");
+            continue;
+        }
+        TGameItem* item = window->GetListed(i);
+        EXPECT_EQ(text->GetText(), "Cellar:" + item->GetName());
+        EXPECT_EQ(TextColor(text), item->HasState(itHidden) ? TISpyWindow::kHiddenColor : TISpyWindow::kNormalColor);
+        if (item->HasState(itHidden))
+            hidden = item;
+    }
+    ASSERT_NE(hidden, nullptr);
+    TText* hiddenText = nullptr;
+    for (int32_t i = 0; i < window->GetListCount(); ++i) {
+        if (window->GetListed(i) == hidden)
+            hiddenText = window->GetHudText(i);
+    }
+    ASSERT_NE(hiddenText, nullptr);
+    hidden->FadeTo(1.0f, 0.5f);
+    EXPECT_EQ(TextColor(hiddenText), TISpyWindow::kNormalColor);
+
+    // A found entry keeps its label and turns to the found colour, also after a refresh.
+    int32_t found = window->GetListed(0) == hidden ? 1 : 0;
+    TGameItem* item = window->GetListed(found);
+    window->ProcessFoundItem(item);
+    EXPECT_EQ(window->GetHudSlot(found), -1);
+    EXPECT_EQ(TextColor(window->GetHudText(found)), TISpyWindow::kFoundColor);
+    window->RefreshListEntries();
+    EXPECT_EQ(window->GetHudText(found)->GetText(), "Cellar:" + item->GetName());
+    EXPECT_EQ(TextColor(window->GetHudText(found)), TISpyWindow::kFoundColor);
+}
+
+TEST_F(ISpyWindowTest, AClickedItemIsFoundCountedAndFinishesTheScene)
+{
+    mManager->RunScriptWithParent(mScreen, "MakeDialog { LockScreen { alpha = 0 } }");
+    TLockScreen* lock = FindLockScreen();
+    ASSERT_NE(lock, nullptr);
+    TISpyWindow* window = MakeISpy(HudTexts() + "Window { name = 'sceneBackArea', x = 0, y = 0, w = 10, h = 10 }, " +
+                                       Items(0, 3),
+                                   "OnDone = \"note('done')\", enabled = true");
+    ASSERT_NE(window, nullptr);
+    window->SetLocalItemName("it_1");
+    mGame->ShowWindow("Cellar", true);
+    ASSERT_TRUE(window->IsPrepared());
+    ASSERT_EQ(window->GetListCount(), 3);
+    EXPECT_EQ(EventCounts(), "11000");
+    TWindow* back = window->FindByName("sceneBackArea");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Trace(), "");
+
+    // A click that no item takes counts for the lock screen.
+    Press(1000, 20);
+    EXPECT_EQ(lock->GetClickCount(), 1);
+
+    for (int32_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        TGameItem* item = ItemNamed(window, "it_" + std::to_string(n));
+        const TPoint centre = item->GetGlobalCenter();
+        Press(centre.x, centre.y);
+        EXPECT_TRUE(item->HasState(itIspyEliminate));
+        EXPECT_FALSE(back->HasFlags(TWindow::kFlagVisible)) << "the back area hides while an item flies";
+        EXPECT_EQ(window->GetBackAreaHideCount(), 1);
+        lock->RegisterClick(TPoint(5, 5));
+        ASSERT_TRUE(FramesUntilFound(window, n < 2 ? n + 1 : TISpyWindow::kFinishedCount));
+        EXPECT_TRUE(back->HasFlags(TWindow::kFlagVisible));
+        EXPECT_EQ(window->GetBackAreaHideCount(), 0);
+        EXPECT_EQ(lock->GetClickCount(), 0);
+        EXPECT_EQ(Events("e9"), static_cast<uint32_t>(n + 1));
+    }
+    EXPECT_EQ(Trace(), "found:it_0 found:it_1 found:it_2 done");
+    EXPECT_EQ(EventCounts(), "11013");
+    EXPECT_TRUE(ItemNamed(window, "it_1")->HasState(itHidden)) << "the local item hides at the end";
+    EXPECT_EQ(Eval("return GetFoundISpyItemsCount('Cellar')"), "12");
+
+    // Hiding sends the exit; a second show builds the scene again but is no new start.
+    mGame->ShowWindow("Cellar", false);
+    EXPECT_FALSE(window->IsPrepared());
+    EXPECT_FALSE(window->HasFlags(TWindow::kFlagVisible));
+    mGame->ShowWindow("Cellar", true);
+    EXPECT_EQ(EventCounts(), "12113");
+    // A restart of a prepared scene is a new start.
+    window->Restart();
+    EXPECT_EQ(Events("e5"), 2u);
+    EXPECT_EQ(window->GetFoundCount(), 0);
+}
+
+TEST_F(ISpyWindowTest, ARecordBringsBackTheListItsSlotsAndItsCounts)
+{
+    TISpyWindow* window = Prepared(HudIcons() + Items(0, 14), "isContours = true");
+    ASSERT_NE(window, nullptr);
+    window->SetWorldItem("it_world", "a text");
+    window->SetIcon("icons/key");
+    for (int32_t i = 0; i < 6; ++i)
+        window->ProcessFoundItem(window->GetListed(i));
+    std::vector<std::string> names;
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < window->GetListCount(); ++i) {
+        names.push_back(window->GetListed(i)->GetName().View().data());
+        slots.push_back(window->GetHudSlot(i));
+    }
+    TBuffer record;
+    window->Serialize(record);
+
+    // Built again, the list is another until the record is applied.
+    window->ClearItems();
+    Frame();
+    SeedGameRand(99);
+    window->PrepareScene();
+    record.SetPosition(0);
+    ASSERT_TRUE(window->Deserialize(record));
+    EXPECT_EQ(record.GetBytesLeft(), 0);
+    ASSERT_EQ(window->GetListCount(), 12);
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(window->GetListed(i)->GetName(), names[i].c_str()) << i;
+        EXPECT_EQ(window->GetHudSlot(i), slots[i]) << i;
+    }
+    EXPECT_EQ(window->GetFoundCount(), 6);
+    EXPECT_TRUE(window->IsSlotDone(5));
+    EXPECT_TRUE(window->IsStartedSent() == false);
+    EXPECT_EQ(window->GetWorldItemName(), "it_world");
+    EXPECT_EQ(window->GetIcon(), "icons/key");
+
+    // A name that finds no item any more drops its slot with it.
+    window->FindByName(names[8].c_str())->SetName("it_renamed");
+    record.SetPosition(0);
+    ASSERT_TRUE(window->Deserialize(record));
+    ASSERT_EQ(window->GetListCount(), 11);
+    for (int32_t i = 0; i < 11; ++i) {
+        const int32_t saved = i < 8 ? i : i + 1;
+        EXPECT_EQ(window->GetListed(i)->GetName(), names[saved].c_str()) << i;
+        EXPECT_EQ(window->GetHudSlot(i), slots[saved]) << i;
+    }
+
+    // A finished scene writes only its count and restarts when loaded.
+    window->Finish();
+    TBuffer finished;
+    window->Serialize(finished);
+    TBuffer base;
+    window->TWindowRGBA::Serialize(base);
+    EXPECT_EQ(finished.GetSize(), base.GetSize() + 4);
+    finished.SetPosition(0);
+    ASSERT_TRUE(window->Deserialize(finished));
+    EXPECT_EQ(window->GetFoundCount(), 0);
+    EXPECT_EQ(window->GetListCount(), 12);
+}
+
+TEST_F(ISpyWindowTest, LongAndDamagedRecordsAreReadSafely)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Items(0, 20));
+    ASSERT_NE(window, nullptr);
+    // A text-mode record by hand: 14 names, the last two past the twelve.
+    const auto make = [&](int32_t count, int32_t slot, uint8_t started, int32_t found, int32_t written = -1) {
+        if (written < 0)
+            written = count;
+        auto buffer = std::make_unique<TBuffer>();
+        window->TWindowRGBA::Serialize(*buffer);
+        buffer->WriteInt(found);
+        buffer->WriteChar(started);
+        for (const char* name : {"it_1", "", "", "", ""})
+            buffer->WriteString(name);
+        buffer->WriteInt(count);
+        for (int32_t i = 0; i < written; ++i)
+            buffer->WriteString(("it_" + std::to_string(i)).c_str());
+        for (int32_t i = 0; i < written; ++i)
+            buffer->WriteInt(i == 3 ? slot : -1);
+        buffer->WriteInt(found);
+        TAniList actions;
+        actions.Serialize(*buffer);
+        return buffer;
+    };
+    std::unique_ptr<TBuffer> longRecord = make(14, 3, 1, 2);
+    longRecord->SetPosition(0);
+    ASSERT_TRUE(window->Deserialize(*longRecord));
+    EXPECT_EQ(window->GetListCount(), 12);
+    EXPECT_EQ(window->GetListed(11)->GetName(), "it_11");
+    EXPECT_EQ(window->GetHudSlot(3), 3);
+    EXPECT_EQ(window->GetFoundCount(), 2);
+    EXPECT_TRUE(window->IsStartedSent());
+    EXPECT_EQ(window->GetLocalItemName(), "it_1");
+
+    const struct {
+        const char* label;
+        std::unique_ptr<TBuffer> record;
+        int32_t cut;
+    } cases[] = {
+        {"a slot past the HUD", make(4, 12, 0, 1), 0},
+        {"a negative count", make(-1, 0, 0, 1), 0},
+        {"a count past the bytes", make(100000, 0, 0, 1, 4), 0},
+        {"a started byte of 7", make(4, 0, 7, 1), 0},
+        {"a negative found count", make(4, 0, 0, -3), 0},
+        {"a record cut in a name", make(4, 0, 0, 1), 30},
+        {"a record cut before the actions", make(4, 0, 0, 1), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TBuffer record;
+        record.WriteBytes(c.record->GetData(), c.record->GetSize() - c.cut);
+        record.SetPosition(0);
+        WispTest::TLogCapture log;
+        EXPECT_FALSE(window->Deserialize(record));
+        EXPECT_TRUE(log.Contains("[TISpyWindow::Deserialize] The record of Cellar is short or damaged"));
+        EXPECT_EQ(window->GetFoundCount(), 0) << "the scene restarted";
+        EXPECT_EQ(window->GetListCount(), 12);
+    }
+
+    // The five names of the common save.
+    window->SetTrigger("it_crate");
+    TBuffer names;
+    window->SaveNames(names);
+    window->SetTrigger("");
+    names.SetPosition(0);
+    ASSERT_TRUE(window->LoadNames(names));
+    EXPECT_EQ(window->GetTrigger(), "it_crate");
+    TBuffer shortNames;
+    shortNames.WriteInt(40);
+    shortNames.SetPosition(0);
+    EXPECT_FALSE(window->LoadNames(shortNames));
+    EXPECT_EQ(window->GetTrigger(), "it_crate");
+}
+
+TEST_F(ISpyWindowTest, HintsPointAtAListedItemOrItsTrigger)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "it_crate"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetListCount(), 1);
+    const std::string hidden = window->GetListed(0)->GetName().View().data();
+    ASSERT_EQ(Eval("hint = {}"), "");
+    std::unique_ptr<TLuaTable> table = mScript->GetGlobalTable("hint");
+    ASSERT_TRUE(window->ReadTargets(*table));
+    EXPECT_EQ(Eval("return hint.targetName, hint.targetTrigger, hint.targetPos.x, hint.targetPos.y"),
+              hidden + " it_crate 930 530");
+    EXPECT_EQ(window->GetHintPoint(), TPoint(930, 530));
+
+    // Unavailable items are no hint; with nothing left the point is far away and the table
+    // untouched.
+    window->GetListed(0)->SetState(itAvailable, 0);
+    ASSERT_EQ(Eval("hint = {}"), "");
+    table = mScript->GetGlobalTable("hint");
+    EXPECT_FALSE(window->ReadTargets(*table));
+    EXPECT_EQ(Eval("return next(hint)"), "nil");
+    EXPECT_EQ(window->GetHintPoint(), TPoint(-1000, -1000));
+
+    // An ordinary item points at itself.
+    TISpyWindow* plain = MakeISpy(Items(0, 1), "", "ISpyWindow", "Attic");
+    plain->PrepareScene();
+    ASSERT_EQ(Eval("hint = {}"), "");
+    table = mScript->GetGlobalTable("hint");
+    ASSERT_TRUE(plain->ReadTargets(*table));
+    EXPECT_EQ(Eval("return hint.targetName, hint.targetTrigger, hint.targetPos.x"), "it_0 nil 40");
+}
+
+TEST_F(ISpyWindowTest, ARestartKeepingTheListedItemsListsOthers)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Items(0, 20));
+    ASSERT_NE(window, nullptr);
+    const std::set<std::string> first = ListedNames(window);
+    window->SetKeepListed(true);
+    window->Restart();
+    window->SetKeepListed(false);
+    const std::set<std::string> second = ListedNames(window);
+    EXPECT_EQ(second.size(), 8u) << "the eight items not listed before";
+    for (const std::string& name : second)
+        EXPECT_EQ(first.count(name), 0u) << name;
+    // Without the flag a restart may list any of them again.
+    window->Restart();
+    EXPECT_EQ(window->GetListCount(), 12);
+}
+
+TEST_F(ISpyWindowTest, TheLuaFunctionsReachTheWindowByName)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Items(0, 3) +
+                                   "GameItem { name = 'it_key', x = 0, y = 0, w = 9, h = 9, hudimage = 'hud/key' }");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Eval("return MaxISpyItemsCount, GetISpyIcon('Cellar'), GetISpyIcon('nowhere')"), "12 image ");
+    EXPECT_EQ(Eval("SetISpyTrigger('Cellar', 'it_crate') SetISpyWorldItem('Cellar', 'it_w', 'words') "
+                   "return GetISpyTrigger('Cellar'), GetISpyWorldItem('Cellar'), GetISpyItemText('Cellar')"),
+              "it_crate it_w words");
+    window->SetLocalItemName("it_key");
+    EXPECT_EQ(Eval("return GetISpyLocalItem('Cellar'), GetISpyIcon('Cellar')"), "it_key hud/key");
+    EXPECT_EQ(Eval("SetISpyIcon('Cellar', 'icons/a') return GetISpyIcon('Cellar')"), "icons/a");
+    EXPECT_EQ(Eval("SetISpyTrigger('nowhere', 'x') "
+                   "return GetISpyTrigger('nowhere') == '', GetFoundISpyItemsCount('hud')"),
+              "true 0");
+    window->GetHudText(0)->SetText("");
+    EXPECT_EQ(Eval("SetISpyList('Cellar')"), "");
+    EXPECT_EQ(window->GetHudText(0)->GetText(), "Cellar:" + window->GetListed(0)->GetName());
+    // Without an "OnDone" text the end goes to the scripts' mini-game completion.
+    EXPECT_EQ(Eval("function MiniGameDone(n) note('minigame:' .. n) end trace = {}"), "");
+    EXPECT_EQ(Eval("SkipISpy('Cellar') return GetFoundISpyItemsCount('Cellar')"), "12");
+    EXPECT_EQ(Trace(), "minigame:Cellar");
+    EXPECT_EQ(Events("e8"), 1u);
+}
+
+TEST_F(ISpyWindowTest, HudEffectsAreUsedInTurnOncePerItem)
+{
+    TISpyWindow* window = Prepared(Items(0, 3));
+    ASSERT_NE(window, nullptr);
+    TGameItem* a = window->GetListed(0);
+    TGameItem* b = window->GetListed(1);
+    window->MoveHudEffect(a);
+    window->MoveHudEffect(a);
+    EXPECT_EQ(window->GetNextEffect(), 1) << "the same item twice starts one effect";
+    window->MoveHudEffect(b);
+    window->MoveHudEffect(a);
+    window->MoveHudEffect(b);
+    window->MoveHudEffect(a);
+    EXPECT_EQ(window->GetNextEffect(), 0);
+    EXPECT_EQ(window->GetHudEntryCenter(a), TPoint(0, 0)) << "no HUD entries";
+}
+
+TEST_F(ISpyWindowTest, TheHudEntryCentreIsInScreenCoordinates)
+{
+    TISpyWindow* window = Prepared(HudIcons() + Items(0, 2), "isContours = true");
+    ASSERT_NE(window, nullptr);
+    // Icon i sits at (100 i, 0) in a strip at (0, 700), 40 x 40.
+    EXPECT_EQ(window->GetHudEntryCenter(window->GetListed(1)), TPoint(120, 720));
+}
+
+class ISpyRevealTest : public ISpyWindowTest {
+protected:
+    TISpyWindowBW* MakeReveal(const std::string& polygons, const std::string& children)
+    {
+        EXPECT_EQ(Eval("CellarPolygons = " + polygons), "");
+        TISpyWindow* window = MakeISpy(children, "enabled = true", "ISpyWindowBW");
+        if (window != nullptr)
+            window->PrepareScene();
+        return AsISpyWindowBW(window);
+    }
+};
+
+TEST_F(ISpyRevealTest, AreasAreReadFromTheirGlobalTable)
+{
+    std::string many = "{ ";
+    for (int i = 0; i < 12; ++i)
+        many += "{ 0, 0, 10, 0, 10, 10 }, ";
+    TISpyWindowBW* window = MakeReveal(many + "}", Items(0, 1));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetAreaCount(), TISpyWindowBW::kMaxAreas);
+    mManager->SafeDestroyWindow(window);
+    Frame();
+
+    window = MakeReveal("{ { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 }, 'x', "
+                        "{ 1.9, -2.9, 1e300, -1e300, 0/0, 5 } }",
+                        Items(0, 1));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetAreaCount(), 2) << "an entry that is no table gives no area";
+    EXPECT_EQ(window->GetArea(0).mCount, TISpyWindowBW::kMaxAreaPoints);
+    EXPECT_EQ(window->GetArea(0).mPoints[7], TPoint(15, 16));
+    const TISpyWindowBW::TArea& clamped = window->GetArea(1);
+    ASSERT_EQ(clamped.mCount, 3);
+    EXPECT_EQ(clamped.mPoints[0], TPoint(1, -2));
+    EXPECT_EQ(clamped.mPoints[1], TPoint(2147483647, -2147483647 - 1));
+    EXPECT_EQ(clamped.mPoints[2], TPoint(0, 5));
+    // Extreme points do not overflow the test.
+    EXPECT_FALSE(window->PolygonContains(1, TPoint(-2147483647 - 1, 2147483647)));
+}
+
+TEST_F(ISpyRevealTest, ThePointMustLieStrictlyInsideWithTheAreasWinding)
+{
+    TISpyWindowBW* window = MakeReveal("{}", Items(0, 1));
+    ASSERT_NE(window, nullptr);
+    // Counter-clockwise on the screen (y down): every edge turns the inside to the negative side.
+    window->AddArea({TPoint(0, 0), TPoint(0, 100), TPoint(100, 100), TPoint(100, 0)});
+    window->AddArea({TPoint(0, 0), TPoint(100, 0), TPoint(100, 100), TPoint(0, 100)});
+    window->AddArea({});
+    const struct {
+        TPoint point;
+        bool inside;
+    } cases[] = {
+        {TPoint(50, 50), true}, {TPoint(0, 50), false}, {TPoint(100, 100), false},
+        {TPoint(99, 1), true},  {TPoint(101, 50), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window->PolygonContains(0, c.point), c.inside) << c.point.x << "," << c.point.y;
+        EXPECT_FALSE(window->PolygonContains(1, c.point)) << "the other winding contains nothing";
+        EXPECT_TRUE(window->PolygonContains(2, c.point)) << "an area without points contains all";
+    }
+    EXPECT_FALSE(window->PolygonContains(3, TPoint(50, 50)));
+}
+
+TEST_F(ISpyRevealTest, ARevealFadesTheCoverAndSwapsTheItemsInside)
+{
+    const std::string covers = "GameItem { name = 'it_back_1', x = 0, y = 0, w = 500, h = 500 }, "
+                               "GameItem { name = 'it_back_2', x = 0, y = 0, w = 500, h = 500 }, ";
+    const std::string swapped = ", swapimage = 'images/box.png', swaped = true";
+    TISpyWindowBW* window = MakeReveal("{ { 0, 0, 0, 300, 300, 300, 300, 0 }, { 100, 100, 100, 400, 400, 400, 400, 100 } }",
+                                       covers + Item(0, swapped) + Item(1) + Item(24, swapped) + Item(44, swapped));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetAreaCount(), 2);
+    TGameItem* back1 = ItemNamed(window, "it_back_1");
+    TGameItem* back2 = ItemNamed(window, "it_back_2");
+    // it_0 (40, 80) lies in area 0 only, it_24 (400, 280) on the edge of area 1, it_44 (400, 480)
+    // outside both; it_1 has no swap image.
+    window->RevealAt(TPoint(50, 50));
+    EXPECT_TRUE(window->IsRevealed(0));
+    EXPECT_FALSE(window->IsRevealed(1));
+    Frame(20);
+    EXPECT_LT(back1->GetAlpha(), 1.0f);
+    EXPECT_EQ(back2->GetAlpha(), 1.0f);
+    EXPECT_TRUE(ItemNamed(window, "it_0")->GetSwapFade().mActive);
+    EXPECT_FALSE(ItemNamed(window, "it_1")->GetSwapFade().mActive) << "an unswapped item is untouched";
+    EXPECT_FALSE(ItemNamed(window, "it_44")->GetSwapFade().mActive);
+
+    // A point in both areas reveals the one left; a second call nothing.
+    window->RevealAt(TPoint(200, 200));
+    EXPECT_TRUE(window->IsRevealed(1));
+    for (int i = 0; i < 100; ++i)
+        Frame(20);
+    EXPECT_EQ(back1->GetAlpha(), 0.0f);
+    EXPECT_EQ(back2->GetAlpha(), 0.0f);
+    back2->SetAlpha(1.0f);
+    window->RevealAt(TPoint(200, 200));
+    Frame(20);
+    EXPECT_EQ(back2->GetAlpha(), 1.0f) << "a revealed area is not revealed again";
+}
+
+TEST_F(ISpyRevealTest, AFoundItemRevealsTheAreaAroundIt)
+{
+    TISpyWindowBW* window = MakeReveal("{ { 0, 0, 0, 300, 300, 300, 300, 0 }, { 500, 0, 500, 300, 900, 300, 900, 0 } }",
+                                       "GameItem { name = 'it_back_1', x = 0, y = 0, w = 300, h = 300 }, " + Items(0, 3));
+    ASSERT_NE(window, nullptr);
+    window->ProcessFoundItem(ItemNamed(window, "it_1"));
+    EXPECT_TRUE(window->IsRevealed(0));
+    EXPECT_FALSE(window->IsRevealed(1));
+    EXPECT_EQ(window->GetFoundCount(), 1);
+    for (int i = 0; i < 100; ++i)
+        Frame(20);
+    EXPECT_EQ(ItemNamed(window, "it_back_1")->GetAlpha(), 0.0f);
+}
+
+// The game's bridge to the window: the list and hint queries, the local item and a restart that
+// keeps the record of the listed items.
+TEST_F(ISpyWindowTest, TheGamesBridgeQueriesAndSteersTheSearch)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "") +
+                                   Items(0, 13));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetListCount(), 12);
+    const std::string listed = window->GetListed(0)->GetName().View().data();
+    std::string unlisted;
+    for (int i = 0; i < 13 && unlisted.empty(); ++i) {
+        const std::string name = "it_" + std::to_string(i);
+        if (!window->IsNameListed(name.c_str()))
+            unlisted = name;
+    }
+    EXPECT_EQ(Eval("return Ispy_IsItemInList('Cellar', '" + listed + "'), Ispy_IsItemInList('Cellar', ''), "
+                   "Ispy_IsItemInList('nothing', '" + listed + "'), IsISpyContoursInHud('Cellar')"),
+              "true false false false");
+    if (!unlisted.empty())
+        EXPECT_EQ(Eval("return Ispy_IsItemInList('Cellar', '" + unlisted + "')"), "false");
+
+    // The first findable entry decides; a hidden one points at its trigger.
+    const TPoint point = window->GetHintPoint();
+    WispTest::TLogCapture log;
+    EXPECT_EQ(Eval("return GetISpyHint('Cellar', 0), GetISpyHint('Cellar', 1), GetISpyHint('nothing', 0)"),
+              std::to_string(point.x) + " " + std::to_string(point.y) + " 0");
+    EXPECT_LE(log.Matching("'GetISpyHint(ispyName, cindex)' function is now deprecated use "
+                           "'ISpy_GetHintItem(ispyName)' instead!").size(), 1u);
+    EXPECT_EQ(Eval("hint = {} return ISpy_GetHintItem('Cellar', hint), ISpy_GetHintItem('nothing', hint)"), "true false");
+    EXPECT_EQ(Eval("return hint.targetPos.x == GetISpyHint('Cellar', 0) or hint.targetName ~= nil"), "true");
+    // Every listed item found: nothing to hint.
+    for (int32_t i = 0; i < window->GetListCount(); ++i)
+        window->GetListed(i)->SetState(itAvailable, 0);
+    EXPECT_EQ(Eval("other = {} return GetISpyHint('Cellar', 0), GetISpyHint('Cellar', 1), "
+                   "ISpy_GetHintItem('Cellar', other), next(other)"),
+              "-1000 -1000 false nil");
+
+    // InitISpy names the local item only; RestartISpy clears it again and lists others.
+    ASSERT_EQ(Eval("InitISpy('Cellar', 'it_3')"), "");
+    EXPECT_EQ(window->GetLocalItemName(), TString("it_3"));
+    const std::set<std::string> before = ListedNames(window);
+    ASSERT_EQ(Eval("RestartISpy('Cellar') RestartISpy('nothing')"), "");
+    EXPECT_TRUE(window->GetLocalItemName().IsEmpty());
+    EXPECT_EQ(window->GetLocalItem(), nullptr);
+    EXPECT_FALSE(window->IsKeepListed());
+    for (const std::string& name : ListedNames(window))
+        EXPECT_EQ(before.count(name), 0u) << name << " was listed before the restart";
+}
+
+} // namespace
