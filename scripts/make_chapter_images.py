@@ -31,6 +31,7 @@
   wing beats of 48 x 40 around its body, the head to the left (the path turns it to its heading).
 - assets/images/chapter/flame.xml + flame_sheet.png: the flame of the lamp under the well's roof,
   four flickers of 24 x 40 standing on its wick, which the item cross-fades.
+- the cellar's search: chapter_cellar.py says what it draws.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -40,6 +41,8 @@ import os
 import random
 
 import cairo
+
+import chapter_cellar
 
 OUT = os.path.join("assets", "images", "chapter")
 WIDTH, HEIGHT = 1024, 768
@@ -740,6 +743,7 @@ def main():
     surface.write_to_png(os.path.join(OUT, "square.png"))
     items(random.Random(1948))
     well_water()
+    chapter_cellar.write_all()
     write(darkness(), "chapter", "darkness.png")
     write(pointer(), "cursors", "pointer.png")
     write(hand(), "cursors", "hand.png")

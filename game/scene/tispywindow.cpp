@@ -329,11 +329,6 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
 {
     if (item == nullptr)
         return;
-    if (TISpyWindowBW* reveal = AsISpyWindowBW(this)) {
-        const TRect& rect = item->GetRect();
-        reveal->RevealAt(
-            TPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
-    }
     TDebugWindow::AddLine("Found: " + item->GetName());
     const bool wasFinished = mFoundCount >= kFinishedCount;
     const int32_t position = FindSlottedPosition(item);

@@ -777,10 +777,11 @@ TEST_F(ISpyRevealTest, AFoundItemRevealsTheAreaAroundIt)
     TISpyWindowBW* window = MakeReveal("{ { 0, 0, 0, 300, 300, 300, 300, 0 }, { 500, 0, 500, 300, 900, 300, 900, 0 } }",
                                        "GameItem { name = 'it_back_1', x = 0, y = 0, w = 300, h = 300 }, " + Items(0, 3));
     ASSERT_NE(window, nullptr);
-    window->ProcessFoundItem(ItemNamed(window, "it_1"));
+    // The find's flight starts where the item was found: its area lifts at once.
+    ItemNamed(window, "it_1")->SetState(itIspyEliminate, 1);
     EXPECT_TRUE(window->IsRevealed(0));
     EXPECT_FALSE(window->IsRevealed(1));
-    EXPECT_EQ(window->GetFoundCount(), 1);
+    ASSERT_TRUE(FramesUntilFound(window, 1));
     for (int i = 0; i < 100; ++i)
         Frame(20);
     EXPECT_EQ(ItemNamed(window, "it_back_1")->GetAlpha(), 0.0f);

@@ -111,6 +111,7 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
+ReadFile("scripts/levels/lanternnight/cellar.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -203,6 +204,8 @@ MakeDialog {
             OnShow = "WellCloseupShows = (WellCloseupShows or 0) + 1";
             OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
         },
+        -- The cellar's hidden-object search, shown when the cellar opens.
+        CellarScene(),
         -- The water in the well's mouth ripples, and rings where the player clicks it.
         Water {
             name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
