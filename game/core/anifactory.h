@@ -98,6 +98,12 @@ private:
     LF50::TString mName;
 };
 
+// Defined in anifactory.cpp for the two named predicates.
+template <>
+bool TNamedAniPredicate<TAction>::Matches(const TAni& ani) const;
+template <>
+bool TNamedAniPredicate<TAniCommand>::Matches(const TAni& ani) const;
+
 class TAniFactory : public TAbstractFactory<TAni> { };
 class TAniPredicateFactory : public TAbstractFactory<TAniPredicate> { };
 

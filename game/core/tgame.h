@@ -300,6 +300,15 @@ public:
     void StartItemAnimation(LF50::TString path);
     void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
     void StopItemAnimation(LF50::TString path);
+    // Delayed Lua commands on the main scene's list or the active scene's (game/core/tgameanicalls.cpp):
+    // without the list nothing is queued and nothing is removed. Removal takes out every command
+    // of exactly that text at once.
+    void DelayedCommand(float delay, LF50::TString command);
+    void SceneDelayedCommand(float delay, LF50::TString command);
+    bool RemoveDelayedCommand(LF50::TString command);
+    bool RemoveSceneDelayedCommand(LF50::TString command);
+    // Queued commands stay: scripts call it where they mean no more than a reset of their own.
+    void ClearDelayedCommands() { }
 
 private:
     // The work of later parts of the game, called here in its final place.

@@ -94,7 +94,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemParentNameWithSuffix", &BindMethod<&TGame::GetItemParentNameWithSuffix>},
     {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
     {"SaveCommon", nullptr}, // () -> none
-    {"ClearDelayedCommands", nullptr}, // () -> none
+    {"ClearDelayedCommands", &BindMethod<&TGame::ClearDelayedCommands>},
     {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
     {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
     {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
@@ -217,10 +217,10 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ItemExists", &BindMethod<&TGame::ItemExists>},
     {"IsItemShown", &BindMethod<&TGame::IsItemShown>},
     {"IsItemHidden", &BindMethod<&TGame::IsItemHidden>},
-    {"DelayedCommand", nullptr}, // (float, string) -> none
-    {"RemoveDelayedCommand", nullptr}, // (string) -> boolean
-    {"SceneDelayedCommand", nullptr}, // (float, string) -> none
-    {"RemoveSceneDelayedCommand", nullptr}, // (string) -> boolean
+    {"DelayedCommand", &BindMethod<&TGame::DelayedCommand>},
+    {"RemoveDelayedCommand", &BindMethod<&TGame::RemoveDelayedCommand>},
+    {"SceneDelayedCommand", &BindMethod<&TGame::SceneDelayedCommand>},
+    {"RemoveSceneDelayedCommand", &BindMethod<&TGame::RemoveSceneDelayedCommand>},
     {"IsMiniGameDone", nullptr}, // (string) -> boolean
     {"StartAction", nullptr}, // (string) -> boolean
     {"StartGlobalAction", nullptr}, // (string) -> boolean
