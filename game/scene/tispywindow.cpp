@@ -19,7 +19,6 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/tbuffer.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
@@ -118,9 +117,10 @@ public:
 };
 
 // The game core's delayed Lua text and mini-game completion.
-void ISpyDelayedCommand(const TString& /*text*/, float /*seconds*/)
+void ISpyDelayedCommand(const TString& text, float seconds)
 {
-    LogNotBuiltOnce("TISpyWindow::ProcessFoundItem", "no delayed commands");
+    if (TGame* game = GetGame())
+        game->DelayedCommand(seconds, text);
 }
 
 void ISpyMiniGameDone(const TString& name)
