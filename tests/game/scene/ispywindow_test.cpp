@@ -230,8 +230,9 @@ TEST_F(ISpyWindowTest, TheListFillsFromTheSceneAtRandom)
             ASSERT_TRUE(window->IsPrepared());
             EXPECT_EQ(window->GetListCount(), c.count);
             EXPECT_EQ(ListedNames(window).size(), static_cast<size_t>(window->GetListCount())) << "no item twice";
-            if (*c.local != '\0')
+            if (*c.local != '\0') {
                 EXPECT_TRUE(window->IsNameListed(c.local));
+            }
             int32_t hidden = 0;
             for (int32_t i = 0; i < window->GetListCount(); ++i) {
                 hidden += window->GetListed(i)->HasState(itHidden) ? 1 : 0;
