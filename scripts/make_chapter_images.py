@@ -44,6 +44,8 @@
   (32 x 32), the inventory trail's small glint (16 x 16) and the found item's four-pointed star
   (24 x 24).
 
+- the cellar's search: chapter_cellar.py says what it draws.
+
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
 """
@@ -52,6 +54,8 @@ import os
 import random
 
 import cairo
+
+import chapter_cellar
 
 OUT = os.path.join("assets", "images", "chapter")
 WIDTH, HEIGHT = 1024, 768
@@ -968,6 +972,7 @@ def main():
     surface.write_to_png(os.path.join(OUT, "square.png"))
     items(random.Random(1948))
     well_water()
+    chapter_cellar.write_all()
     write(darkness(), "chapter", "darkness.png")
     write(pointer(), "cursors", "pointer.png")
     write(hand(), "cursors", "hand.png")

@@ -530,6 +530,9 @@ void TGameItem::BeginPulse(float duration)
 
 void TGameItem::BeginISpyFlight(float duration)
 {
+    // A find lifts the dark areas around the item where it was found, before it flies off.
+    if (TISpyWindowBW* reveal = AsISpyWindowBW(GetParent()))
+        reveal->RevealAt(GetRectCenter());
     mFoundFlight.mElapsed = 0.0f;
     mFoundFlight.mDuration = duration;
     mFoundFlight.mActive = true;

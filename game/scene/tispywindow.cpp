@@ -19,7 +19,6 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/tbuffer.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
@@ -118,9 +117,10 @@ public:
 };
 
 // The game core's delayed Lua text and mini-game completion.
-void ISpyDelayedCommand(const TString& /*text*/, float /*seconds*/)
+void ISpyDelayedCommand(const TString& text, float seconds)
 {
-    LogNotBuiltOnce("TISpyWindow::ProcessFoundItem", "no delayed commands");
+    if (TGame* game = GetGame())
+        game->DelayedCommand(seconds, text);
 }
 
 void ISpyMiniGameDone(const TString& name)
@@ -329,11 +329,6 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
 {
     if (item == nullptr)
         return;
-    if (TISpyWindowBW* reveal = AsISpyWindowBW(this)) {
-        const TRect& rect = item->GetRect();
-        reveal->RevealAt(
-            TPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
-    }
     TDebugWindow::AddLine("Found: " + item->GetName());
     const bool wasFinished = mFoundCount >= kFinishedCount;
     const int32_t position = FindSlottedPosition(item);

@@ -149,6 +149,8 @@ public:
     // Accessors.
     bool IsPrepared() const { return mPrepared; }
     bool IsContourMode() const { return mContourMode; }
+    // The description's "isContours"; for windows made without one.
+    void SetContourMode(bool on) { mContourMode = on; }
     int32_t GetFoundCount() const { return mFoundCount; }
     bool IsStartedSent() const { return mStartedSent; }
     int32_t GetListCount() const { return mListCount; }

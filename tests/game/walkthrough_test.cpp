@@ -23,6 +23,7 @@
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
 #include "core/gui/ttextedit.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
@@ -45,6 +46,7 @@
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
+#include "game/scene/tispywindow.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
@@ -1315,6 +1317,95 @@ TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkipp
     EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "true");
     EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
     EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+}
+
+// The cellar's search: the cellar button shows it over the square with eight items listed (one of
+// them hidden in the crate), every find turns its entry to the found colour and lifts the dark
+// cover of its area, a hint points at the crate, and the eighth find within a minute ends the
+// search and completes "Quick eyes".
+TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(TAchievementsManager::Instance().Init("scripts/achievements.lua"));
+    const TAchievement* quickEyes = TAchievementsManager::Instance().Find("QuickEyes");
+    ASSERT_NE(quickEyes, nullptr);
+    ASSERT_TRUE(NewGame());
+    Frame();
+    Click(Find("cellar_button"));
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    ASSERT_TRUE(cellar->IsPrepared());
+    EXPECT_TRUE(cellar->HasFlags(TWindow::kFlagVisible));
+    ASSERT_EQ(cellar->GetListCount(), 8);
+    ASSERT_EQ(cellar->GetAreaCount(), 3);
+    const double startTime = LuaNumber("GameTotalTime");
+
+    const auto colourOf = [&](int32_t position) {
+        TText* text = cellar->GetHudText(position);
+        return text != nullptr && text->GetTextGraphic() != nullptr ? text->GetTextGraphic()->GetColor()
+                                                                       : TColor(0, 0, 0, 0);
+    };
+    int32_t hiddenPosition = -1;
+    for (int32_t i = 0; i < 8; ++i) {
+        const bool hidden = cellar->GetListed(i)->HasState(itHidden);
+        if (hidden)
+            hiddenPosition = i;
+        EXPECT_EQ(colourOf(i), hidden ? TISpyWindow::kHiddenColor : TISpyWindow::kNormalColor) << i;
+    }
+    ASSERT_NE(hiddenPosition, -1) << "the crate hides one listed item";
+    TGameItem* hiddenItem = cellar->GetListed(hiddenPosition);
+
+    // A hint for the hidden item points at the crate and names both.
+    ASSERT_EQ(RunLua("hint = {}"), "");
+    TGameItem* first = cellar->GetListed(0);
+    if (first == hiddenItem) {
+        std::unique_ptr<TLuaTable> hint = TWindowManager::Instance()->GetScript()->GetGlobalTable("hint");
+        ASSERT_TRUE(cellar->ReadTargets(*hint));
+        EXPECT_EQ(RunLua("return hint.targetTrigger"), "crate");
+        EXPECT_EQ(RunLua("return hint.targetName"), hiddenItem->GetName().CStr());
+    } else {
+        EXPECT_EQ(cellar->GetHintPoint(), first->GetRectCenter());
+    }
+
+    int32_t found = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i == hiddenPosition)
+            continue;
+        SCOPED_TRACE(cellar->GetListed(i)->GetName().CStr());
+        Click(cellar->GetListed(i));
+        ++found;
+        ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == found; }, 300));
+        EXPECT_EQ(colourOf(i), TISpyWindow::kFoundColor);
+    }
+    // Every area held a found item: the three covers have lifted.
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    for (int32_t area = 0; area < 3; ++area) {
+        EXPECT_TRUE(cellar->IsRevealed(area)) << area;
+        auto* cover = AsGameItem(cellar->FindByName(("it_back_" + std::to_string(area + 1)).c_str()));
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(cover->GetAlpha(), 0.0f) << area;
+    }
+
+    // The crate opens: the hidden item comes out, its entry takes the normal colour, and its find
+    // ends the search.
+    TWindow* crate = cellar->FindByName("crate");
+    ASSERT_NE(crate, nullptr);
+    // Pressed at its lower left, beside the two items it hides.
+    const TRect crateRect = crate->GetGlobalRect();
+    PushButton(SDL_BUTTON_LEFT, true, crateRect.left + 15, crateRect.bottom - 15);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, crateRect.left + 15, crateRect.bottom - 15);
+    Frame();
+    EXPECT_EQ(RunLua("return CrateOpened"), "true") << "no crate click";
+    ASSERT_TRUE(FramesUntil([&] { return !hiddenItem->HasState(itHidden) && hiddenItem->GetAlpha() >= 1.0f; }, 100));
+    EXPECT_EQ(colourOf(hiddenPosition), TISpyWindow::kNormalColor);
+    Click(hiddenItem);
+    ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == TISpyWindow::kFinishedCount; }, 300));
+    EXPECT_EQ(RunLua("return CellarSearchDone"), "true");
+    EXPECT_LT(LuaNumber("GameTotalTime") - startTime, 60.0);
+    EXPECT_TRUE(quickEyes->IsCompleted());
 }
 
 } // namespace

@@ -21,9 +21,12 @@
 #include "game/core/tanilist.h"
 #include "game/core/gamemain.h"
 #include "game/core/gamemath.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tanilua.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tlockscreen.h"
@@ -227,8 +230,9 @@ TEST_F(ISpyWindowTest, TheListFillsFromTheSceneAtRandom)
             ASSERT_TRUE(window->IsPrepared());
             EXPECT_EQ(window->GetListCount(), c.count);
             EXPECT_EQ(ListedNames(window).size(), static_cast<size_t>(window->GetListCount())) << "no item twice";
-            if (*c.local != '\0')
+            if (*c.local != '\0') {
                 EXPECT_TRUE(window->IsNameListed(c.local));
+            }
             int32_t hidden = 0;
             for (int32_t i = 0; i < window->GetListCount(); ++i) {
                 hidden += window->GetListed(i)->HasState(itHidden) ? 1 : 0;
@@ -323,6 +327,36 @@ TEST_F(ISpyWindowTest, ContourModeHandsFreedSlotsToTheWaitingPositions)
     EXPECT_TRUE(window->GetHudIconAt(5)->HasState(itHidden));
     EXPECT_FALSE(window->GetHudIconAt(6)->HasState(itHidden));
     EXPECT_EQ(window->GetFoundCount(), 6);
+}
+
+TEST_F(ISpyWindowTest, AContourFindQueuesTheHudTextsAfterThreeTenthsOfASecond)
+{
+    mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+    mManager->RunScriptWithParent(mGame, "MakeDialog { ImageWindow { name = 'MainGameScene', x = 0, y = 0, w = 9, "
+                                         "h = 9 } }");
+    TAniList* queue = GetMainSceneAniList(mGame);
+    ASSERT_NE(queue, nullptr);
+    TISpyWindow* window = Prepared(HudIcons() + Items(0, 8), "isContours = true");
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetListCount(), 8);
+    const auto commands = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < queue->GetCount(); ++i) {
+            const auto* command = dynamic_cast<const TAniCommand*>(queue->GetAt(i));
+            texts.push_back(command != nullptr ? command->GetCommand().CStr() : "?");
+        }
+        queue->Clear();
+        return texts;
+    };
+    // A waiting position takes the slot: the list is refreshed, then the icon comes back.
+    window->ProcessFoundItem(window->GetListed(0));
+    EXPECT_EQ(commands(), (std::vector<std::string>{"SetISpyList('Cellar')", "UpdateISpyHudImages()",
+                                                    "AppearItem('ITEM0', 0.300000)"}));
+    // No position waits: the icon takes the found item's picture and its slot is done.
+    window->ProcessFoundItem(window->GetListed(1));
+    EXPECT_EQ(commands(), (std::vector<std::string>{"SetItemImageFullPath('ITEM1', 'images/box.png')",
+                                                    "UpdateISpyHudImages()"}));
+    EXPECT_TRUE(window->IsSlotDone(1));
 }
 
 TEST_F(ISpyWindowTest, ContourIconsShowHiddenItemsAsHiddenUntilTheyFadeIn)
@@ -777,10 +811,11 @@ TEST_F(ISpyRevealTest, AFoundItemRevealsTheAreaAroundIt)
     TISpyWindowBW* window = MakeReveal("{ { 0, 0, 0, 300, 300, 300, 300, 0 }, { 500, 0, 500, 300, 900, 300, 900, 0 } }",
                                        "GameItem { name = 'it_back_1', x = 0, y = 0, w = 300, h = 300 }, " + Items(0, 3));
     ASSERT_NE(window, nullptr);
-    window->ProcessFoundItem(ItemNamed(window, "it_1"));
+    // The find's flight starts where the item was found: its area lifts at once.
+    ItemNamed(window, "it_1")->SetState(itIspyEliminate, 1);
     EXPECT_TRUE(window->IsRevealed(0));
     EXPECT_FALSE(window->IsRevealed(1));
-    EXPECT_EQ(window->GetFoundCount(), 1);
+    ASSERT_TRUE(FramesUntilFound(window, 1));
     for (int i = 0; i < 100; ++i)
         Frame(20);
     EXPECT_EQ(ItemNamed(window, "it_back_1")->GetAlpha(), 0.0f);

@@ -120,6 +120,8 @@ ReadFile("scripts/levels/lanternnight/hints.lua")
 ReadFile("scripts/levels/lanternnight/winch.lua")
 ReadFile("scripts/levels/lanternnight/chest.lua")
 
+ReadFile("scripts/levels/lanternnight/cellar.lua")
+
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
 ScenesHierarchy = {
@@ -223,6 +225,8 @@ MakeDialog {
                 OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
             },
         },
+        -- The cellar's hidden-object search, shown when the cellar opens.
+        CellarScene(),
         -- The water in the well's mouth ripples, and rings where the player clicks it.
         Water {
             name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;

@@ -1,0 +1,80 @@
+-- The cellar: a hidden-object search of eight items under the square. Seven stand in the open and
+-- the crate hides two more (one of them is listed); three dark covers lift as the items in their
+-- areas are found. Finding the last item opens the chest close-up.
+
+-- The three dark areas of the window "Cellar", in its own coordinates (the covers' rectangles).
+CellarPolygons = {
+    { 100, 150, 100, 450, 400, 450, 400, 150 },
+    { 420, 150, 420, 450, 720, 450, 720, 150 },
+    { 740, 150, 740, 450, 1000, 450, 1000, 150 },
+}
+
+local function Object(name, x, y, state, extra)
+    return string.format('GameItem { name = "%s"; x = %d; y = %d; w = 48; h = 48; image = "images/chapter/cellar/%s"; '
+        .. 'state = %d; %s },\n', name, x, y, name, state, extra or "")
+end
+
+local function Cover(number, x, y, w, h)
+    return string.format('GameItem { name = "it_back_%d"; x = %d; y = %d; w = %d; h = %d; '
+        .. 'image = "images/chapter/cellar/back_%d" },\n', number, x, y, w, h, number)
+end
+
+local function HudText(i)
+    return string.format('Text { name = "ITEM%d"; x = %d; y = %d; w = 150; h = 20; '
+        .. 'font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "#" },\n',
+        i, 40 + (i % 6) * 160, 4 + math.floor(i / 6) * 22)
+end
+
+local function CellarItems()
+    local text = 'Window { name = "sceneBackArea"; x = 0; y = 740; w = 1024; h = 28 },\n'
+        .. Cover(1, 100, 150, 300, 300) .. Cover(2, 420, 150, 300, 300) .. Cover(3, 740, 150, 260, 300)
+        .. Object("bottle", 150, 300, 1) .. Object("candle", 300, 180, 1) .. Object("horseshoe", 470, 420, 1)
+        .. Object("spoon", 640, 240, 1) .. Object("book", 790, 390, 1) .. Object("cup", 220, 560, 1)
+        .. Object("bell", 560, 600, 1)
+        .. 'GameItem { name = "crate"; x = 830; y = 540; w = 120; h = 96; image = "images/chapter/cellar/crate"; '
+        .. 'state = 0x100; OnClick = "OpenCrate()" },\n'
+        .. Object("coin", 860, 560, 5, 'linked_trigger = "crate";')
+        .. Object("ring", 900, 600, 5, 'linked_trigger = "crate";')
+    for i = 0, 11 do
+        text = text .. HudText(i)
+    end
+    for i = 1, 5 do
+        text = text .. string.format('FxEmitter { name = "ISpyHUDFx_%d"; fx = "ispyhud"; active = false },\n', i)
+    end
+    return text
+end
+
+-- The crate's use: what it hides comes out and it takes no more clicks.
+function OpenCrate()
+    AppearItem("coin", 0.5)
+    AppearItem("ring", 0.5)
+    ResetItemState("crate", 0x1)
+    CrateOpened = true
+end
+
+-- The end of the search: the chest close-up, once its window exists.
+function OpenChest()
+    CellarSearchDone = true
+    ShowWindow("ChestLock", true)
+end
+
+-- The HUD contour hook of the search (the cellar lists texts: nothing to do).
+function UpdateISpyHudImages()
+end
+
+function CellarScene()
+    return ISpyWindowBW {
+        name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/cellar";
+        childrenItems = CellarItems(); OnDone = "OpenChest()";
+    }
+end
+
+-- Entering the cellar shows its search over the square.
+local enterScene = EnterScene
+function EnterScene(scene)
+    enterScene(scene)
+    if scene == "cellar" then
+        ActiveGameScene = "Cellar"
+        ShowWindow("Cellar", true)
+    end
+end
