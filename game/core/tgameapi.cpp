@@ -11,6 +11,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/core/carryrows.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/core/tgamerows.h"
@@ -77,16 +78,16 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
     {"GetScreenShot", nullptr}, // (string) -> none
     {"GetEnlargeToHint", nullptr}, // () -> string
-    {"SetActionAvailable", nullptr}, // (string) -> none
-    {"SetActionUnavailable", nullptr}, // (string) -> none
-    {"GetActionAvailable", nullptr}, // (string) -> boolean
-    {"AddActionAvailable", nullptr}, // (string, boolean) -> none
+    {"SetActionAvailable", &BindMethod<&TGame::SetActionAvailable>},
+    {"SetActionUnavailable", &BindMethod<&TGame::SetActionUnavailable>},
+    {"GetActionAvailable", &BindMethod<&TGame::GetActionAvailable>},
+    {"AddActionAvailable", &BindMethod<&TGame::AddActionAvailable>},
     {"AddSwitchScenesTriggerAvailibility", &BindMethod<&TGame::AddSwitchScenesTriggerAvailibility>},
     {"SetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::SetSwitchScenesTriggerAvailibility>},
     {"GetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::GetSwitchScenesTriggerAvailibility>},
-    {"SetActionApplied", nullptr}, // () -> none
-    {"LoadTables", nullptr}, // () -> none
-    {"IsItemCountMax", nullptr}, // (string) -> boolean
+    {"SetActionApplied", &BindMethod<&TGame::SetActionApplied>},
+    {"LoadTables", &BindMethod<&TGame::LoadTables>},
+    {"IsItemCountMax", &BindGameRow<&RowIsItemCountMax>}, // (string) -> boolean
     {"EnableWindow", &BindGameRow<&RowEnableWindow>}, // (string, boolean) -> none
     {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
     {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
@@ -100,7 +101,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
     {"GetChaptersCount", nullptr}, // () -> number (int)
     {"CopyPFile", nullptr}, // (string, string) -> none
-    {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
+    {"MoveFlashLightTo", &BindGameRow<&RowMoveFlashLightTo>}, // (float, float, boolean) -> none
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
@@ -126,11 +127,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemCenterPoint", nullptr}, // (string, table) -> none
     {"MoveItemOrigin", nullptr}, // (string, float, float) -> none
     {"SetItemOrigin", nullptr}, // (string, float, float) -> none
-    {"SetItemImage", nullptr}, // (string, string) -> none
-    {"SetItemImageFullPath", nullptr}, // (string, string) -> none
-    {"SetItemImagePath", nullptr}, // (string, string) -> none
-    {"GetItemImagePath", nullptr}, // (string) -> string
-    {"GetItemImageName", nullptr}, // (string) -> string
+    {"SetItemImage", &BindGameRow<&RowSetItemImage>}, // (string, string) -> none
+    {"SetItemImageFullPath", &BindGameRow<&RowSetItemImageFullPath>}, // (string, string) -> none
+    {"SetItemImagePath", &BindGameRow<&RowSetItemImagePath>}, // (string, string) -> none
+    {"GetItemImagePath", &BindGameRow<&RowGetItemImagePath>}, // (string) -> string
+    {"GetItemImageName", &BindGameRow<&RowGetItemImageName>}, // (string) -> string
     {"IsItemsOverlap", &BindMethod<&TGame::IsItemsOverlap>},
     {"UpdateMouseListener", &BindGameRow<&RowUpdateMouseListener>}, // (string) -> none
     {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
@@ -148,30 +149,30 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetWindowParent", &BindGameRow<&RowSetWindowParent>}, // (string, string) -> none
     {"SetWindowPosition", nullptr}, // (string, float, float) -> none
     {"SetWindowRect", &BindGameRow<&RowSetWindowRect>}, // (string, float, float, float, float) -> none
-    {"ShowCursor", nullptr}, // () -> none
-    {"HideCursor", nullptr}, // () -> none
-    {"ChangeCursor", nullptr}, // (string, int, int) -> none
-    {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
+    {"ShowCursor", &BindMethod<&TGame::ShowSystemCursor>},
+    {"HideCursor", &BindMethod<&TGame::HideSystemCursor>},
+    {"ChangeCursor", &BindMethod<&TGame::ChangeCursor>},
+    {"ChangeCursorTipShift", &BindMethod<&TGame::ChangeCursorTipShift>},
     {"GetWindowParent", &BindGameRow<&RowGetWindowParent>}, // (string) -> string
-    {"SetCursor", nullptr}, // (int) -> boolean
+    {"SetCursor", &BindMethod<&TGame::SetCursor>},
     {"IsItemState", &BindMethod<&TGame::IsItemState>},
     {"IsItemEnabled", &BindMethod<&TGame::IsItemEnabled>},
     {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
     {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
     {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
-    {"GetItemCount", nullptr}, // (string) -> number (int)
-    {"SetItemCount", nullptr}, // (string, int) -> boolean
-    {"GetItemMaxCount", nullptr}, // (string) -> number (int)
-    {"SetItemMaxCount", nullptr}, // (string, int) -> boolean
-    {"GetItemCountableName", nullptr}, // (string) -> string
-    {"GetItemHudImage", nullptr}, // (string) -> string
-    {"GetItemHudImagePath", nullptr}, // (string) -> string
-    {"GetCapturedItem", nullptr}, // () -> string
+    {"GetItemCount", &BindGameRow<&RowGetItemCount>}, // (string) -> number (int)
+    {"SetItemCount", &BindGameRow<&RowSetItemCount>}, // (string, int) -> boolean
+    {"GetItemMaxCount", &BindGameRow<&RowGetItemMaxCount>}, // (string) -> number (int)
+    {"SetItemMaxCount", &BindGameRow<&RowSetItemMaxCount>}, // (string, int) -> boolean
+    {"GetItemCountableName", &BindGameRow<&RowGetItemCountableName>}, // (string) -> string
+    {"GetItemHudImage", &BindGameRow<&RowGetItemHudImage>}, // (string) -> string
+    {"GetItemHudImagePath", &BindGameRow<&RowGetItemHudImage>}, // (string) -> string
+    {"GetCapturedItem", &BindMethod<&TGame::GetCapturedItemName>},
     {"GetISpyHint", nullptr}, // (string, int) -> number (float)
-    {"GetCursorPos", nullptr}, // (int) -> number (float)
-    {"GetCursorPosPoint", nullptr}, // (table) -> none
-    {"GetItemString", nullptr}, // (string, string) -> string
-    {"GetItemText", nullptr}, // (string) -> string
+    {"GetCursorPos", &BindMethod<&TGame::GetCursorPos>},
+    {"GetCursorPosPoint", &BindMethod<&TGame::GetCursorPosPoint>},
+    {"GetItemString", &BindGameRow<&RowGetItemString>}, // (string, string) -> string
+    {"GetItemText", &BindGameRow<&RowGetItemText>}, // (string) -> string
     {"SerializeVectorTable", nullptr}, // (string) -> none
     {"SerializeStringTable", nullptr}, // (string) -> none
     {"SerializeNumberTable", nullptr}, // (string) -> none
@@ -188,11 +189,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LoadVariables", nullptr}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
-    {"PutItemToInventory", nullptr}, // (string) -> boolean
-    {"ThrowItemToInventory", nullptr}, // (string) -> boolean
+    {"PutItemToInventory", &BindMethod<&TGame::PutItemToInventory>},
+    {"ThrowItemToInventory", &BindMethod<&TGame::ThrowItemToInventory>},
     {"GetGameProgress", nullptr}, // (string) -> number (float)
     {"GetLoadingProgress", nullptr}, // () -> number (float)
-    {"EndDrag", nullptr}, // () -> none
+    {"EndDrag", &BindMethod<&TGame::EndDrag>},
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
     {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
@@ -211,9 +212,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"AppearItem", &BindMethod<&TGame::AppearItem>},
     {"DisappearItem", &BindMethod<&TGame::DisappearItem>},
     {"MorphAlpha", &BindMethod<&TGame::MorphAlpha>},
-    {"DoApplyItem", nullptr}, // (string) -> none
-    {"GetItemUseCount", nullptr}, // (string) -> number (int)
-    {"SetItemUseCount", nullptr}, // (string, int) -> none
+    {"DoApplyItem", &BindMethod<&TGame::DoApplyItem>},
+    {"GetItemUseCount", &BindGameRow<&RowGetItemUseCount>}, // (string) -> number (int)
+    {"SetItemUseCount", &BindGameRow<&RowSetItemUseCount>}, // (string, int) -> none
     {"ItemExists", &BindMethod<&TGame::ItemExists>},
     {"IsItemShown", &BindMethod<&TGame::IsItemShown>},
     {"IsItemHidden", &BindMethod<&TGame::IsItemHidden>},
@@ -251,11 +252,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartAniQuake", nullptr}, // (string, float, float, float) -> boolean
     {"StartAniQuakeMove", nullptr}, // (string, float, float, float, float, float, float) -> none
     {"StartAniPathMove", nullptr}, // (string, table) -> boolean
-    {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
+    {"ThrowItemTo", &BindMethod<&TGame::ThrowItemTo>},
     {"InitISpy", nullptr}, // (string, string) -> none
     {"RestartISpy", nullptr}, // (string) -> none
     {"IsISpyContoursInHud", nullptr}, // (string) -> boolean
-    {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
+    {"IncreaseFlashLightAmbient", &BindGameRow<&RowIncreaseFlashLightAmbient>}, // (float) -> none
     {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
     {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none
     {"StopVoiceOver", &BindGameRow<&RowStopVoiceOver>}, // (string) -> none
@@ -279,7 +280,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
     {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
     {"PressButton", &BindGameRow<&RowPressButton>}, // (string) -> none
-    {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none
+    {"ExecuteItemOnLocate", &BindMethod<&TGame::ExecuteItemOnLocate>},
     {"ReleaseResources", &BindGameRow<&RowReleaseResources>}, // () -> none
     {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
     {"LockMouseClick", &BindMethod<&TGame::LockMouseClick>},
@@ -303,8 +304,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
     {"StartAniZoomFrom", nullptr}, // (string, float, float, float) -> boolean
     {"StartAniZoomFromAcc", nullptr}, // (string, float, float, float, float) -> boolean
-    {"GetItemAnimationImagePath", nullptr}, // (string) -> string
-    {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
+    {"GetItemAnimationImagePath", &BindGameRow<&RowGetItemAnimationImagePath>}, // (string) -> string
+    {"ThrowItemToEx", &BindMethod<&TGame::ThrowItemToEx>},
     {"BeginMoveCenterToEx", nullptr}, // (string, float, float, float, boolean, boolean) -> none
     {"MoveAbilityFx", nullptr}, // (string, float, float, float) -> none
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},

@@ -21,10 +21,9 @@ void TGame::UpdateSparkles()
     LogNotBuiltOnce("TGame", "no sparkles");
 }
 
-void TGame::StartThrow()
+void TGame::PlaceThrowTrail(bool /*active*/, float /*x*/, float /*y*/)
 {
-    if (mThrownItem)
-        LogNotBuiltOnce("TGame", "thrown items do not fly");
+    LogNotBuiltOnce("TGame", "no inventory effect to trail the flying items");
 }
 
 void TGame::UpdateHintEffects(float /*dt*/)
@@ -41,24 +40,6 @@ void TGame::UpdateSparkleFx()
 {
     if (mOpaqueFxItem)
         LogNotBuiltOnce("TGame", "no opaque sparkle");
-}
-
-bool TGame::PutCapturedItemIntoWindow(TWindow* item, TWindow* window)
-{
-    if (item == nullptr || item->GetParent() == window)
-        return false;
-    LogNotBuiltOnce("TGame::PutCapturedItemIntoWindow", "a captured item is not put into windows");
-    return false;
-}
-
-void TGame::UpdateCursor(bool /*drawing*/)
-{
-    LogNotBuiltOnce("TGame", "no game cursors");
-}
-
-void TGame::DrawTip()
-{
-    LogNotBuiltOnce("TGame", "no tips");
 }
 
 void TGame::SetAnimationSuspended(bool /*suspended*/)

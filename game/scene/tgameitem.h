@@ -300,6 +300,7 @@ public:
     int32_t GetCount() const { return mCount; }
     void SetCount(int32_t count) { mCount = count; }
     int32_t GetMaxCount() const { return mMaxCount; }
+    void SetMaxCount(int32_t count) { mMaxCount = count; }
     int32_t GetUseCount() const { return mUseCount; }
     void SetUseCount(int32_t count) { mUseCount = count; }
     const LF50::TString& GetCountableName() const { return mCountableName; }
