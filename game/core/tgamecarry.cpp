@@ -54,9 +54,10 @@ bool CallCarryPredicate(TScript* script, const char* name, const TString& first,
     lua_getglobal(L, name);
     lua_pushstring(L, first.CStr());
     lua_pushstring(L, second.CStr());
+    // Two results, so that a script waiting in a yield cannot take the call and lose the answer.
     bool result = false;
-    if (script->RunFunction(2, 1) == 0 && script->GetLuaState() == L && lua_gettop(L) > top)
-        result = lua_toboolean(L, -1) != 0;
+    if (script->RunFunction(2, 2) == 0 && script->GetLuaState() == L && lua_gettop(L) > top)
+        result = lua_toboolean(L, top + 1) != 0;
     if (script->GetLuaState() == L)
         lua_settop(L, top);
     return result;

@@ -45,9 +45,11 @@ bool CallLuaPredicate(TScript* script, const char* name, const TString& first, c
         lua_pushstring(L, second->CStr());
         ++count;
     }
+    // Two results: a call wanting at most one is handed to a script waiting in a yield, and its
+    // answer would be lost.
     bool result = false;
-    if (script->RunFunction(count, 1) == 0 && script->GetLuaState() == L && lua_gettop(L) > top)
-        result = lua_toboolean(L, -1) != 0;
+    if (script->RunFunction(count, 2) == 0 && script->GetLuaState() == L && lua_gettop(L) > top)
+        result = lua_toboolean(L, top + 1) != 0;
     if (script->GetLuaState() == L)
         lua_settop(L, top);
     return result;
