@@ -11,6 +11,8 @@ function BeginGame()
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
     GameTask_Add("cellar", "task_cellar")
+    -- Every use of the chapter open (carry.lua).
+    LoadTables()
     -- The moth sets off over the square with the chapter.
     StartSplineMove("moth")
     DebugOut("Lantern Night begins")
@@ -111,6 +113,7 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
+ReadFile("scripts/levels/lanternnight/carry.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
