@@ -17,6 +17,9 @@
   onto its spot.
 - assets/images/cursors/pointer.png, hand.png, look.png: the game's cursor sprites (32 x 32,
   RGBA): an arrow with its tip at the top left, an open hand and a magnifying glass.
+- assets/cursor/cursor.xml, hand.xml, use.xml with their .png: the custom cursors the chapter
+  chooses by name (the pointer, the open hand and the use cursor, a pointer with a drop of oil),
+  each one 32 x 32 frame in an animation "main".
 - assets/images/common/red.png: the plain red square that fetch windows show without an image.
 - assets/images/chapter/clouds.png: thin night clouds over the square's sky (1024 x 192, RGBA),
   tileable across and fading out towards the roofs, which the square's "Sky" window scrolls.
@@ -542,6 +545,36 @@ def look():
     return surface
 
 
+def use_cursor():
+    surface = pointer()
+    cr = cairo.Context(surface)
+    cr.set_line_width(1.5)
+    cr.move_to(24, 14)
+    cr.curve_to(27, 19, 30, 22, 30, 25)
+    cr.arc(26, 25, 4, 0, math.pi)
+    cr.curve_to(22, 22, 25, 19, 24, 14)
+    outlined(cr, (0.95, 0.68, 0.20))
+    return surface
+
+
+def cursor_sequence(name, surface):
+    folder = os.path.join("assets", "cursor")
+    os.makedirs(folder, exist_ok=True)
+    surface.write_to_png(os.path.join(folder, name + ".png"))
+    lines = ['<sequence name="%s" source="scripts/make_chapter_images.py">' % name,
+             '  <img w="32" h="32" name="%s.png"/>' % name,
+             '  <framelist>',
+             '    <frame x="0" y="0" w="32" h="32" regx="0" regy="0"/>',
+             '  </framelist>',
+             '  <timeline name="main" frametime="1000">',
+             '    <keyframe frame="1" name="first"/>',
+             '    <keyframe jumpto="first"/>',
+             '  </timeline>',
+             '</sequence>']
+    with open(os.path.join(folder, name + ".xml"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 def red():
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 32, 32)
     cr = cairo.Context(surface)
@@ -978,6 +1011,9 @@ def main():
     write(hand(), "cursors", "hand.png")
     write(look(), "cursors", "look.png")
     write(red(), "common", "red.png")
+    cursor_sequence("cursor", pointer())
+    cursor_sequence("hand", hand())
+    cursor_sequence("use", use_cursor())
     write(clouds(random.Random(1949)), "chapter", "clouds.png")
     write(progress_back(), "common", "progress_back.png")
     write(progress_bar(), "common", "progress_bar.png")

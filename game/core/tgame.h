@@ -24,6 +24,8 @@
 #include "game/core/thintanimation.h"
 
 namespace LF50 {
+class TAnimatedSprite;
+class TAnimatedTexture;
 class TClock;
 class TLuaTable;
 class TScript;
@@ -35,6 +37,8 @@ class TTexture;
 
 class TFxSprite;
 class TGame;
+
+class TGameInventory;
 class TGameItem;
 
 // A link to a window that the window tree owns (the scene items the game tracks): it reads as
@@ -73,7 +77,6 @@ public:
     static constexpr int kActiveGameScene = 1;
     static constexpr int kMainGameScene = 2;
     static constexpr int kGlobal = 3;
-    static constexpr int kCursorSlots = 32;
     static constexpr int32_t kGameTaskPeriod = 20;
 
     TGame();
@@ -151,9 +154,10 @@ public:
     // Set while the throw effect follows an item or a drag from a slot runs.
     void SetInventoryDrag(bool on) { mInventoryBusy = on; }
     bool IsInventoryDrag() const { return mInventoryBusy; }
-    // Puts the carried item into the window (a fetch window); false when it is there already.
-    // Built with the captured items.
-    bool PutCapturedItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window);
+    // Offers the item to the scripts' PutItemToWindow for window (a fetch window): taken, it moves
+    // under the window keeping its screen place; refused, it goes to the inventory. Either way
+    // the drag ends. False only when the item is there already.
+    bool DropItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window);
     // The serial of the Init that bound the Lua API to this window; 0 before Init.
     uint64_t GetBindingSerial() const { return mBindingSerial; }
     // The game window whose Init had that serial while it lives, else null.
@@ -250,10 +254,8 @@ public:
     // The effect sprites the debug window draws, in its order: the inventory effect's, then
     // each hint effect's and each named effect's that has one.
     std::vector<LF50::TSprite*> GetEffectSprites() const;
-    // The tip's anchor point, while a window "Tip" exists.
+    // The tip's anchor point; nothing without a window "Tip".
     void SetTipPos(const LF50::TPoint& point);
-    // The tooltip's text (empty clears it) and its four placement values; drawn by DrawTip.
-    void SetTip(const LF50::TString& text, int32_t placeX, int32_t placeY, int32_t placeW, int32_t placeH);
     const LF50::TString& GetTipText() const { return mTipText; }
     std::pair<int, int> GetTipPos() const { return mTipPos; }
     // While set the tip stays at its anchor point instead of following the cursor.
@@ -262,7 +264,7 @@ public:
     // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
     void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
     int GetCursorKind() const { return mCursorUpdateRequest; }
-    // The empty text clears the tip.
+    // The tooltip's text (empty clears it) and colour (all zero: the "Tip" window's own).
     void SetTip(const LF50::TString& text, const LF50::TColor& color);
     const LF50::TColor& GetTipColor() const { return mTipColor; }
     bool IsItemDropEnabled() const { return mItemDropEnabled; }
@@ -282,6 +284,64 @@ public:
     // Lifts the item of that path, keeping its place on the screen, until it is a direct child
     // of the nearest "GameField" above it; an item with none above it stays where it is.
     void ToGlobalItem(LF50::TString name);
+    // The captured item's name; "" when nothing is carried.
+    LF50::TString GetCapturedItemName();
+    // Ends the carried item's drag where it is (its OnEndDrag runs).
+    void EndDrag();
+    // Finishes a use of the item of that name: the drag ends, the use is marked done in the
+    // actions map, the item fades out over 0.5 s and spends one use; with none left it is no
+    // longer usable and leaves the inventory.
+    void DoApplyItem(LF50::TString name);
+    // Runs the locate text of the item named name under the window named scope.
+    void ExecuteItemOnLocate(LF50::TString scope, LF50::TString name);
+    // Throws: the item flies its centre to (x, y) over |time| seconds with the trail following.
+    // ThrowItemTo takes the point in the coordinates of the item's parent's parent and turns once
+    // back to base size; ThrowItemToEx takes it inside the parent, sizes to w x h (0 keeps that
+    // side) and turns by angle degrees. Only scene items fly.
+    void ThrowItemTo(LF50::TString name, float x, float y, float time);
+    void ThrowItemToEx(LF50::TString name, float x, float y, float time, float angle, int w, int h);
+    // The item of a path into the inventory: with a flight and the trail, or at once.
+    bool ThrowItemToInventory(LF50::TString path);
+    bool PutItemToInventory(LF50::TString path);
+    // The window the trail follows while it flies.
+    LF50::TWindow* GetThrownItem() const { return mThrownItem.Get(); }
+
+    // The actions map: one flag per use key, true while that use is still open
+    // (game/core/tgameactions.cpp).
+    // Changes an existing key only.
+    void SetActionFlag(const LF50::TString& key, bool flag);
+    void SetActionAvailable(LF50::TString key) { SetActionFlag(key, true); }
+    void SetActionUnavailable(LF50::TString key) { SetActionFlag(key, false); }
+    // Sets the key's flag, adding the key when it is missing.
+    void AddActionAvailable(LF50::TString key, bool flag) { mActions[key] = flag; }
+    // False for a key not in the map.
+    bool GetActionAvailable(LF50::TString key);
+    // Closes the use "scene:item" of the item the Lua global Item names.
+    void SetActionApplied();
+    // Rebuilds the map from the scripts' UseTable, closing the keys of DisabledUsesTable.
+    void LoadTables();
+    const std::map<LF50::TString, bool>& GetActions() const { return mActions; }
+
+    // Cursors (game/core/tgamecursor.cpp). The kind of a cursor name, which picks the system
+    // cursor while the custom cursor is off.
+    static int GetCursorKindOf(const LF50::TString& name);
+    // The system cursor of the name's kind, or with the custom cursor on the name's picture
+    // (its "main" animation, the hot spot at the mouse); a picture that does not load shows the
+    // system arrow.
+    void ChangeCursor(LF50::TString name, int x, int y);
+    void ChangeCursorTipShift(int x, int y);
+    // The index the next update applies; 0 also forgets the applied one. Always true.
+    bool SetCursor(int index);
+    // The system cursor wanted shown or hidden, kept in step with the application's flags.
+    void ShowSystemCursor();
+    void HideSystemCursor();
+    // The mouse position the custom cursor window keeps: x for axis 0, else y; 0 without it.
+    float GetCursorPos(int axis);
+    void GetCursorPosPoint(LF50::TLuaTable* point);
+    int GetAppliedCursor() const { return mCursorApplied; }
+    std::pair<int, int> GetCursorHotSpot() const { return mCursorHotSpot; }
+    // Cursor pictures loaded so far, one per name.
+    size_t GetCursorImageCount() const { return mCursors.size(); }
     void HideHintFx();
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
@@ -410,13 +470,6 @@ public:
     std::pair<LF50::TString, LF50::TString> CollectItemsToHintInEnlarge(LF50::TWindow* scene);
     // The (trigger, close-up) links of the last search, in order.
     const std::list<std::pair<LF50::TString, LF50::TString>>& GetEnlargesToHint() const { return mEnlargesToHint; }
-    // The actions map's flag of a use key (false for a key not in it), and a flag set or added.
-    bool IsUseAvailable(const LF50::TString& key) const
-    {
-        const auto found = mActions.find(key);
-        return found != mActions.end() && found->second;
-    }
-    void SetUseAvailable(const LF50::TString& key, bool available) { mActions[key] = available; }
     // The hint effects (game/core/tgamefx.cpp): count clamped to 1..8, idle ones appended or the
     // last ones destroyed; a move of effect index (nothing past the end) or of effect 0.
     void HintSetFxCount(unsigned int count);
@@ -453,6 +506,18 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
+    // The carried item's helpers (game/core/tgamecarry.cpp).
+    void FlyWithTrail(TGameItem* item);
+    bool FindItemForInventory(LF50::TString path, TGameItem*& item, TGameInventory*& inventory);
+    // Moves the inventory effect, which trails the flying item, and switches it on or off.
+    void PlaceThrowTrail(bool active, float x, float y);
+    // A named cursor picture; the texture is null when it does not load.
+    struct TCursorEntry {
+        LF50::TString mName;
+        std::shared_ptr<LF50::TAnimatedTexture> mTexture;
+    };
+    const TCursorEntry& FindCursor(const LF50::TString& name);
+    void CallOnSetCursor(int index);
     // The tip that a shown or hidden window puts away.
     void ClearTip();
     // Binds every row of the registration table on the window script.
@@ -466,7 +531,8 @@ private:
     bool mItemDropEnabled = true;
     bool mInventoryBusy = false;
     TItemLink mCapturedItem;
-    int mCursorCount = 0;
+    std::vector<TCursorEntry> mCursors;
+    std::shared_ptr<LF50::TAnimatedSprite> mCursorSprite;
     std::pair<int, int> mCursorTipShift{0, 0};
     LF50::MtRandom mRandom;
     TGameTimer mGameTimer;
@@ -486,7 +552,6 @@ private:
     LF50::TColor mTipColor{0.0f, 0.0f, 0.0f, 0.0f};
     LF50::TColor mTipDefaultColor{0.0f, 0.0f, 0.0f, 0.0f};
     std::pair<int, int> mTipPos{0, 0};
-    std::array<int32_t, 4> mTipPlacement{};
     bool mTipFixed = false;
     int mCursorUpdateRequest = 0;
     int mCursorApplied = 0;

@@ -78,16 +78,16 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
     {"GetScreenShot", nullptr}, // (string) -> none
     {"GetEnlargeToHint", &BindMethod<&TGame::GetEnlargeToHint>},
-    {"SetActionAvailable", nullptr}, // (string) -> none
-    {"SetActionUnavailable", nullptr}, // (string) -> none
-    {"GetActionAvailable", nullptr}, // (string) -> boolean
-    {"AddActionAvailable", nullptr}, // (string, boolean) -> none
+    {"SetActionAvailable", &BindMethod<&TGame::SetActionAvailable>},
+    {"SetActionUnavailable", &BindMethod<&TGame::SetActionUnavailable>},
+    {"GetActionAvailable", &BindMethod<&TGame::GetActionAvailable>},
+    {"AddActionAvailable", &BindMethod<&TGame::AddActionAvailable>},
     {"AddSwitchScenesTriggerAvailibility", &BindMethod<&TGame::AddSwitchScenesTriggerAvailibility>},
     {"SetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::SetSwitchScenesTriggerAvailibility>},
     {"GetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::GetSwitchScenesTriggerAvailibility>},
-    {"SetActionApplied", nullptr}, // () -> none
-    {"LoadTables", nullptr}, // () -> none
-    {"IsItemCountMax", nullptr}, // (string) -> boolean
+    {"SetActionApplied", &BindMethod<&TGame::SetActionApplied>},
+    {"LoadTables", &BindMethod<&TGame::LoadTables>},
+    {"IsItemCountMax", &BindGameRow<&RowIsItemCountMax>}, // (string) -> boolean
     {"EnableWindow", &BindGameRow<&RowEnableWindow>}, // (string, boolean) -> none
     {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
     {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
@@ -101,7 +101,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
     {"GetChaptersCount", nullptr}, // () -> number (int)
     {"CopyPFile", nullptr}, // (string, string) -> none
-    {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
+    {"MoveFlashLightTo", &BindGameRow<&RowMoveFlashLightTo>}, // (float, float, boolean) -> none
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
     {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
@@ -127,11 +127,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemCenterPoint", &BindMethod<&TGame::GetItemCenterPoint>},
     {"MoveItemOrigin", &BindMethod<&TGame::MoveItemOrigin>},
     {"SetItemOrigin", &BindMethod<&TGame::SetItemOrigin>},
-    {"SetItemImage", nullptr}, // (string, string) -> none
-    {"SetItemImageFullPath", nullptr}, // (string, string) -> none
-    {"SetItemImagePath", nullptr}, // (string, string) -> none
-    {"GetItemImagePath", nullptr}, // (string) -> string
-    {"GetItemImageName", nullptr}, // (string) -> string
+    {"SetItemImage", &BindGameRow<&RowSetItemImage>}, // (string, string) -> none
+    {"SetItemImageFullPath", &BindGameRow<&RowSetItemImageFullPath>}, // (string, string) -> none
+    {"SetItemImagePath", &BindGameRow<&RowSetItemImagePath>}, // (string, string) -> none
+    {"GetItemImagePath", &BindGameRow<&RowGetItemImagePath>}, // (string) -> string
+    {"GetItemImageName", &BindGameRow<&RowGetItemImageName>}, // (string) -> string
     {"IsItemsOverlap", &BindMethod<&TGame::IsItemsOverlap>},
     {"UpdateMouseListener", &BindGameRow<&RowUpdateMouseListener>}, // (string) -> none
     {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
@@ -149,30 +149,30 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetWindowParent", &BindGameRow<&RowSetWindowParent>}, // (string, string) -> none
     {"SetWindowPosition", &BindMethod<&TGame::SetItemPos>},
     {"SetWindowRect", &BindGameRow<&RowSetWindowRect>}, // (string, float, float, float, float) -> none
-    {"ShowCursor", nullptr}, // () -> none
-    {"HideCursor", nullptr}, // () -> none
-    {"ChangeCursor", nullptr}, // (string, int, int) -> none
-    {"ChangeCursorTipShift", nullptr}, // (int, int) -> none
+    {"ShowCursor", &BindMethod<&TGame::ShowSystemCursor>},
+    {"HideCursor", &BindMethod<&TGame::HideSystemCursor>},
+    {"ChangeCursor", &BindMethod<&TGame::ChangeCursor>},
+    {"ChangeCursorTipShift", &BindMethod<&TGame::ChangeCursorTipShift>},
     {"GetWindowParent", &BindGameRow<&RowGetWindowParent>}, // (string) -> string
-    {"SetCursor", nullptr}, // (int) -> boolean
+    {"SetCursor", &BindMethod<&TGame::SetCursor>},
     {"IsItemState", &BindMethod<&TGame::IsItemState>},
     {"IsItemEnabled", &BindMethod<&TGame::IsItemEnabled>},
     {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
     {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
     {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
-    {"GetItemCount", nullptr}, // (string) -> number (int)
-    {"SetItemCount", nullptr}, // (string, int) -> boolean
-    {"GetItemMaxCount", nullptr}, // (string) -> number (int)
-    {"SetItemMaxCount", nullptr}, // (string, int) -> boolean
-    {"GetItemCountableName", nullptr}, // (string) -> string
-    {"GetItemHudImage", nullptr}, // (string) -> string
-    {"GetItemHudImagePath", nullptr}, // (string) -> string
-    {"GetCapturedItem", nullptr}, // () -> string
+    {"GetItemCount", &BindGameRow<&RowGetItemCount>}, // (string) -> number (int)
+    {"SetItemCount", &BindGameRow<&RowSetItemCount>}, // (string, int) -> boolean
+    {"GetItemMaxCount", &BindGameRow<&RowGetItemMaxCount>}, // (string) -> number (int)
+    {"SetItemMaxCount", &BindGameRow<&RowSetItemMaxCount>}, // (string, int) -> boolean
+    {"GetItemCountableName", &BindGameRow<&RowGetItemCountableName>}, // (string) -> string
+    {"GetItemHudImage", &BindGameRow<&RowGetItemHudImage>}, // (string) -> string
+    {"GetItemHudImagePath", &BindGameRow<&RowGetItemHudImage>}, // (string) -> string
+    {"GetCapturedItem", &BindMethod<&TGame::GetCapturedItemName>},
     {"GetISpyHint", &BindGameRow<&RowGetISpyHint>}, // (string, int) -> number (float)
-    {"GetCursorPos", nullptr}, // (int) -> number (float)
-    {"GetCursorPosPoint", nullptr}, // (table) -> none
-    {"GetItemString", nullptr}, // (string, string) -> string
-    {"GetItemText", nullptr}, // (string) -> string
+    {"GetCursorPos", &BindMethod<&TGame::GetCursorPos>},
+    {"GetCursorPosPoint", &BindMethod<&TGame::GetCursorPosPoint>},
+    {"GetItemString", &BindGameRow<&RowGetItemString>}, // (string, string) -> string
+    {"GetItemText", &BindGameRow<&RowGetItemText>}, // (string) -> string
     {"SerializeVectorTable", nullptr}, // (string) -> none
     {"SerializeStringTable", nullptr}, // (string) -> none
     {"SerializeNumberTable", nullptr}, // (string) -> none
@@ -189,11 +189,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LoadVariables", nullptr}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
-    {"PutItemToInventory", nullptr}, // (string) -> boolean
-    {"ThrowItemToInventory", nullptr}, // (string) -> boolean
+    {"PutItemToInventory", &BindMethod<&TGame::PutItemToInventory>},
+    {"ThrowItemToInventory", &BindMethod<&TGame::ThrowItemToInventory>},
     {"GetGameProgress", nullptr}, // (string) -> number (float)
     {"GetLoadingProgress", nullptr}, // () -> number (float)
-    {"EndDrag", nullptr}, // () -> none
+    {"EndDrag", &BindMethod<&TGame::EndDrag>},
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
     {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
@@ -212,9 +212,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"AppearItem", &BindMethod<&TGame::AppearItem>},
     {"DisappearItem", &BindMethod<&TGame::DisappearItem>},
     {"MorphAlpha", &BindMethod<&TGame::MorphAlpha>},
-    {"DoApplyItem", nullptr}, // (string) -> none
-    {"GetItemUseCount", nullptr}, // (string) -> number (int)
-    {"SetItemUseCount", nullptr}, // (string, int) -> none
+    {"DoApplyItem", &BindMethod<&TGame::DoApplyItem>},
+    {"GetItemUseCount", &BindGameRow<&RowGetItemUseCount>}, // (string) -> number (int)
+    {"SetItemUseCount", &BindGameRow<&RowSetItemUseCount>}, // (string, int) -> none
     {"ItemExists", &BindMethod<&TGame::ItemExists>},
     {"IsItemShown", &BindMethod<&TGame::IsItemShown>},
     {"IsItemHidden", &BindMethod<&TGame::IsItemHidden>},
@@ -252,11 +252,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartAniQuake", &BindMethod<&TGame::StartAniQuake>},
     {"StartAniQuakeMove", &BindMethod<&TGame::StartAniQuakeMove>},
     {"StartAniPathMove", &BindMethod<&TGame::StartAniPathMove>},
-    {"ThrowItemTo", nullptr}, // (string, float, float, float) -> none
+    {"ThrowItemTo", &BindMethod<&TGame::ThrowItemTo>},
     {"InitISpy", &BindGameRow<&RowInitISpy>}, // (string, string) -> none
     {"RestartISpy", &BindGameRow<&RowRestartISpy>}, // (string) -> none
     {"IsISpyContoursInHud", &BindGameRow<&RowIsISpyContoursInHud>}, // (string) -> boolean
-    {"IncreaseFlashLightAmbient", nullptr}, // (float) -> none
+    {"IncreaseFlashLightAmbient", &BindGameRow<&RowIncreaseFlashLightAmbient>}, // (float) -> none
     {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
     {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none
     {"StopVoiceOver", &BindGameRow<&RowStopVoiceOver>}, // (string) -> none
@@ -280,7 +280,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
     {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
     {"PressButton", &BindGameRow<&RowPressButton>}, // (string) -> none
-    {"ExecuteItemOnLocate", nullptr}, // (string, string) -> none
+    {"ExecuteItemOnLocate", &BindMethod<&TGame::ExecuteItemOnLocate>},
     {"ReleaseResources", &BindGameRow<&RowReleaseResources>}, // () -> none
     {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
     {"LockMouseClick", &BindMethod<&TGame::LockMouseClick>},
@@ -304,8 +304,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
     {"StartAniZoomFrom", &BindMethod<&TGame::StartAniZoomFrom>},
     {"StartAniZoomFromAcc", &BindMethod<&TGame::StartAniZoomFromAcc>},
-    {"GetItemAnimationImagePath", nullptr}, // (string) -> string
-    {"ThrowItemToEx", nullptr}, // (string, float, float, float, float, int, int) -> none
+    {"GetItemAnimationImagePath", &BindGameRow<&RowGetItemAnimationImagePath>}, // (string) -> string
+    {"ThrowItemToEx", &BindMethod<&TGame::ThrowItemToEx>},
     {"BeginMoveCenterToEx", &BindMethod<&TGame::BeginMoveCenterToEx>},
     {"MoveAbilityFx", &BindMethod<&TGame::MoveAbilityFx>},
     {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},

@@ -207,6 +207,15 @@ void TGame::CreateInventoryFx()
     mInventoryFx->DoLuaString("gActive = false;");
 }
 
+// The inventory effect trails a thrown item: at its centre while it flies, parked off screen after.
+void TGame::PlaceThrowTrail(bool active, float x, float y)
+{
+    if (!mInventoryFx)
+        return;
+    PlaceEffect(*mInventoryFx, x, y);
+    mInventoryFx->DoLuaString(active ? "gActive = true;" : "gActive = false;");
+}
+
 TFxSprite* TGame::GetOpaqueFx() const
 {
     return mOpaqueFx.empty() ? nullptr : mOpaqueFx.front().second.get();

@@ -156,7 +156,7 @@ private:
         lua_settop(L, top);
         // The item lookups below may run Lua; the stack is left as it was first.
         for (const auto& [useKey, targetKey] : keys) {
-            if (!mGame.IsUseAvailable(TString::FromView(useKey)))
+            if (!mGame.GetActionAvailable(TString::FromView(useKey)))
                 continue;
             auto [useScene, usedItem] = SplitUseKey(useKey);
             std::string targetItem = SplitUseKey(targetKey).second;

@@ -2,6 +2,7 @@
 // captured item's road (use on a target, drop on the items under it, return to the inventory).
 #include <lua.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tlockscreen.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int32_t kScreenWidth = 1024;
 constexpr int32_t kScreenHeight = 768;
+const LF50::TString kWindowLayerName("WindowLayer");
 
 // Calls the global function name of the script with string arguments; true when it exists and
 // answers a value other than nil and false.
@@ -42,48 +45,182 @@ bool CallLuaPredicate(TScript* script, const char* name, const TString& first, c
         lua_pushstring(L, second->CStr());
         ++count;
     }
+    // Two results: a call wanting at most one is handed to a script waiting in a yield, and its
+    // answer would be lost.
     bool result = false;
-    if (script->RunFunction(count, 1) == 0 && script->GetLuaState() == L && lua_gettop(L) > top)
-        result = lua_toboolean(L, -1) != 0;
+    if (script->RunFunction(count, 2) == 0 && script->GetLuaState() == L && lua_gettop(L) > top)
+        result = lua_toboolean(L, top + 1) != 0;
     if (script->GetLuaState() == L)
         lua_settop(L, top);
     return result;
 }
 
-bool Overlaps(const TRect& a, const TRect& b)
+// Edges inclusive: rectangles that only touch overlap.
+bool TouchesOrOverlaps(const TRect& a, const TRect& b)
 {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-// The scene items of root's subtree that the captured item overlaps, bottom-most first.
-void CollectOverlapped(TWindow* root, const TWindow* captured, const TRect& area,
-                       std::vector<std::pair<TWindow*, std::weak_ptr<const bool>>>& found)
-{
-    const auto& children = root->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        TWindow* child = *it;
-        const bool skipped = child->GetName() == "WindowLayer" ||
-            (child->GetWidth() == kScreenWidth && child->GetHeight() == kScreenHeight);
-        if (!skipped && child != captured && AsGameItem(child) != nullptr &&
-            child->HasFlags(TWindow::kFlagEnabled | TWindow::kFlagVisible) && Overlaps(child->GetGlobalRect(), area))
-            found.emplace_back(child, child->GetAliveHandle());
-        CollectOverlapped(child, captured, area, found);
+// The search for the item under the captured one. Scripts run in the middle of the walk, so each
+// level is walked over a snapshot: a window destroyed or moved away meanwhile is skipped, and the
+// walk ends once the captured item is gone. Liveness handles are taken only right before a script
+// runs, for the windows of every level still to be visited: until then nothing can destroy one.
+class TDropSearch {
+public:
+    TDropSearch(TGame* game, TWindow* captured)
+        : mGame(game), mCaptured(captured), mCapturedAlive(captured->GetAliveHandle()), mArea(captured->GetGlobalRect())
+    {
     }
-}
+
+    // Back to front: the last child (drawn first) to the first; false stops the level above.
+    bool WalkChildren(TWindow* parent)
+    {
+        const auto& children = parent->GetChildren();
+        if (children.empty())
+            return true;
+        TLevel level;
+        level.mWindows.assign(children.rbegin(), children.rend());
+        mLevels.push_back(&level);
+        bool go = true;
+        for (; level.mNext < level.mWindows.size(); ++level.mNext) {
+            if (mCapturedAlive.expired()) {
+                go = false;
+                break;
+            }
+            TWindow* child = level.mWindows[level.mNext];
+            if (!IsLive(level, level.mNext) || child->GetParent() != parent)
+                continue;
+            if (!Visit(child, level, level.mNext)) {
+                go = false;
+                break;
+            }
+        }
+        mLevels.pop_back();
+        return go;
+    }
+
+    // The windows named "WindowLayer" under root, found through the name index rather than by
+    // reading every window's name on the way; again after every script.
+    void FindLayers(TWindow* root)
+    {
+        mRoot = root;
+        mLayers.clear();
+        root->FindAllByName(mLayers, kWindowLayerName);
+    }
+
+    TWindow* GetFound() const { return mFound; }
+    bool IsWrongUse() const { return mWrongUse; }
+    bool IsCapturedGone() const { return mCapturedAlive.expired(); }
+
+private:
+    static constexpr size_t kNotArmed = static_cast<size_t>(-1);
+
+    struct TLevel {
+        std::vector<TWindow*> mWindows;
+        std::vector<std::weak_ptr<const bool>> mAlive;
+        size_t mNext = 0;
+        // The first index holding a handle; kNotArmed while no script has run since the snapshot.
+        size_t mArmedFrom = kNotArmed;
+    };
+
+    bool IsWindowLayer(const TWindow* window) const
+    {
+        return std::find(mLayers.begin(), mLayers.end(), window) != mLayers.end();
+    }
+
+    // An available trigger, or an item in an inventory slot: a take clears itAvailable, and items
+    // are used on each other in the bar.
+    static bool IsDropTarget(const TGameItem* item)
+    {
+        if (item->HasAllStates(itAvailable | itTrigger))
+            return true;
+        const TGameInventory* inventory = TGameInventory::GetInstance();
+        return inventory != nullptr && item->GetParent() == inventory && inventory->FindSlot(item) >= 0;
+    }
+
+    static bool IsLive(const TLevel& level, size_t index)
+    {
+        return level.mArmedFrom == kNotArmed || !level.mAlive[index].expired();
+    }
+
+    void ArmBeforeScript()
+    {
+        for (TLevel* level : mLevels) {
+            if (level->mArmedFrom != kNotArmed)
+                continue;
+            level->mArmedFrom = level->mNext;
+            level->mAlive.resize(level->mWindows.size());
+            for (size_t i = level->mNext; i < level->mWindows.size(); ++i)
+                level->mAlive[i] = level->mWindows[i]->GetAliveHandle();
+        }
+    }
+
+    bool Visit(TWindow* window, const TLevel& level, size_t index)
+    {
+        // A window without children is tested for activity last: every other test is cheaper and
+        // each of them also lets the walk go on.
+        const bool hasChildren = !window->GetChildren().empty();
+        if (hasChildren) {
+            if (!window->IsActive())
+                return true;
+            WalkChildren(window);
+            if (mFound != nullptr || mCapturedAlive.expired())
+                return false;
+            if (!IsLive(level, index))
+                return true;
+        }
+        if (IsWindowLayer(window))
+            return !hasChildren && !window->IsActive();
+        TGameItem* item = AsGameItem(window);
+        if (item == nullptr || window == mCaptured)
+            return true;
+        const TRect rect = window->GetGlobalRect();
+        if (rect.GetWidth() == kScreenWidth && rect.GetHeight() == kScreenHeight)
+            return true;
+        if (!TouchesOrOverlaps(rect, mArea) || !IsDropTarget(item))
+            return true;
+        if (!hasChildren && !window->IsActive())
+            return true;
+        ArmBeforeScript();
+        item->RunOnClick();
+        FindLayers(mRoot);
+        if (!IsLive(level, index) || mCapturedAlive.expired())
+            return !mCapturedAlive.expired();
+        if (mGame->TryUseCapturedItem(item)) {
+            mFound = window;
+            return false;
+        }
+        FindLayers(mRoot);
+        if (mCapturedAlive.expired())
+            return false;
+        if (!mWrongUse && IsLive(level, index)) {
+            mWrongUse = mGame->IsItemInUseTable(item);
+            FindLayers(mRoot);
+        }
+        return true;
+    }
+
+    TGame* mGame;
+    TWindow* mCaptured;
+    std::weak_ptr<const bool> mCapturedAlive;
+    TRect mArea;
+    TWindow* mFound = nullptr;
+    bool mWrongUse = false;
+    // The levels being walked, outermost first.
+    std::vector<TLevel*> mLevels;
+    TWindow* mRoot = nullptr;
+    std::vector<TWindow*> mLayers;
+};
 
 } // namespace
-
-void TGame::SetTip(const TString& text, const TColor& color)
-{
-    mTipText = text;
-    mTipColor = color;
-}
 
 bool TGame::TryUseCapturedItem(TWindow* target)
 {
     TGameItem* item = AsGameItem(target);
     if (!mCapturedItem || target == nullptr || (item != nullptr && item->HasState(itGoEliminate)))
         return false;
+    // A use attempt ends the inventory's wait for a thrown item.
+    mInventoryBusy = false;
     if (item != nullptr && item->RunOnUse())
         return true;
     return UseCapturedItemOn(target->GetName());
@@ -102,11 +239,9 @@ bool TGame::UseCapturedItemOn(const TString& targetName)
 
 bool TGame::IsItemInUseTable(TWindow* target)
 {
-    TWindow* captured = mCapturedItem.Get();
-    if (captured == nullptr || target == nullptr)
+    if (target == nullptr)
         return false;
-    const TString targetName = target->GetName();
-    return CallLuaPredicate(mScript, "Common_ItemInUseTable", captured->GetName(), &targetName);
+    return CallLuaPredicate(mScript, "Common_ItemInUseTable", target->GetName(), nullptr);
 }
 
 void TGame::OnItemWrongUse()
@@ -130,21 +265,13 @@ bool TGame::TryDropOnOverlappedItem(TWindow* root)
     TWindow* captured = mCapturedItem.Get();
     if (captured == nullptr)
         return false;
-    std::vector<std::pair<TWindow*, std::weak_ptr<const bool>>> candidates;
-    CollectOverlapped(root != nullptr ? root : this, captured, captured->GetGlobalRect(), candidates);
-    bool listed = false;
-    for (const auto& [candidate, alive] : candidates) {
-        // A use may destroy windows: each candidate is asked only while it lives.
-        if (alive.expired())
-            continue;
-        if (TryUseCapturedItem(candidate))
-            return true;
-        if (!mCapturedItem)
-            return false;
-        if (!listed && !alive.expired() && IsItemInUseTable(candidate))
-            listed = true;
-    }
-    if (listed)
+    TDropSearch search(this, captured);
+    TWindow* scope = root != nullptr ? root : this;
+    search.FindLayers(scope);
+    search.WalkChildren(scope);
+    if (search.GetFound() != nullptr)
+        return true;
+    if (search.IsWrongUse() && !search.IsCapturedGone())
         OnItemWrongUse();
     return false;
 }

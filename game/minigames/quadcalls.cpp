@@ -7,6 +7,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/luaconvert.h"
 #include "game/minigames/twindow3d.h"
+#include "game/scene/tgameitem.h"
 
 using namespace LF50;
 
@@ -46,8 +47,14 @@ int LuaSetQuadImage(lua_State* L)
 int LuaRenderItemToQuad(lua_State* L)
 {
     TWindow3D* quad = FindQuad(LuaToString(L, 1));
-    if (quad != nullptr)
-        quad->RenderItem(LuaToString(L, 2));
-    lua_pushboolean(L, quad != nullptr);
+    // Only a scene item is drawn into the quad; anything else answers false.
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    const TString itemName = LuaToString(L, 2);
+    TWindow* item = screen != nullptr ? screen->FindByName(itemName) : nullptr;
+    const bool drawn = quad != nullptr && AsGameItem(item) != nullptr;
+    if (drawn)
+        quad->RenderItem(itemName);
+    lua_pushboolean(L, drawn);
     return 1;
 }

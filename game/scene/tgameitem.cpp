@@ -19,7 +19,7 @@
 #include "game/core/gamemain.h"
 #include "game/core/gamemath.h"
 #include "game/core/gamescenes.h"
-#include "game/core/notbuilt.h"
+#include "game/core/itemtext.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tispywindow.h"
@@ -483,8 +483,7 @@ bool TGameItem::IsShown() const
 
 TString TGameItem::GetText() const
 {
-    LogNotBuiltOnce("TGameItem::GetText", "no item strings");
-    return TString();
+    return GetItemString(mCountableName, TString());
 }
 
 void TGameItem::SetOffset(int32_t x, int32_t y)

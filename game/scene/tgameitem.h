@@ -322,6 +322,7 @@ public:
     int32_t GetCount() const { return mCount; }
     void SetCount(int32_t count) { mCount = count; }
     int32_t GetMaxCount() const { return mMaxCount; }
+    void SetMaxCount(int32_t count) { mMaxCount = count; }
     int32_t GetUseCount() const { return mUseCount; }
     // The description's "userdata" (0 when absent): a number the mini-games read, such as a
     // gear's size.

@@ -33,6 +33,8 @@ public:
     void SetActive(bool active) { mActive = active; }
     bool IsCursorActive() const { return mActive; }
     bool IsWaitingForMove() const { return mWaitingForMove; }
+    // The last mouse point the cursor saw.
+    LF50::TVec2 GetPosition() const { return LF50::TVec2{mX, mY}; }
 
 private:
     float mX = 0.0f;

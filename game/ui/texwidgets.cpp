@@ -190,7 +190,7 @@ bool TExButton::OnMouseMove(const TPoint& point)
 {
     if (!mTipText.IsEmpty() && gGame != nullptr) {
         gGame->SetTipFixed(true);
-        gGame->SetTip(LookUpGameText(mTipText), 0, 0, 0, 0);
+        gGame->SetTip(LookUpGameText(mTipText), TColor(0.0f, 0.0f, 0.0f, 0.0f));
         gGame->SetTipPos(TPoint(GetRect().left + point.x + kTipOffset, GetRect().top + point.y - kTipOffset));
     }
     if (LeaveIfOutside(point))
@@ -218,7 +218,7 @@ void TExButton::ShowState(int32_t newState, int32_t oldState)
             CallWidgetFunction(*this, mMouseLeave.get());
         if (gGame != nullptr) {
             gGame->SetTipFixed(false);
-            gGame->SetTip(TString(), 0, 0, 0, 0);
+            gGame->SetTip(TString(), TColor(0.0f, 0.0f, 0.0f, 0.0f));
         }
         SetLabelColor(mColorLeave);
     }

@@ -49,5 +49,5 @@ bool TGameFetchWindow::OnMouseDown(const TPoint& /*point*/)
     TWindow* item = game != nullptr ? game->GetCapturedItem() : nullptr;
     if (item == nullptr)
         return true;
-    return game->PutCapturedItemIntoWindow(item, this);
+    return game->DropItemIntoWindow(item, this);
 }

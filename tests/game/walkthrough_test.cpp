@@ -1408,6 +1408,103 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
     EXPECT_TRUE(quickEyes->IsCompleted());
 }
 
+// The pointer over the square is the chapter's own cursor picture for what lies under it (the
+// hand over the cellar door, the use cursor over the bucket, the arrow over bare ground), the tip
+// names items from the string tables, a use the chapter has no answer for puts a line under the
+// title, and each use done closes its key of the use table.
+TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALine)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGame* game = GetGame();
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto moveTo = [&](int x, int y) {
+        PushMotion(x, y);
+        Frame();
+        Frame();
+    };
+    const auto press = [&](int x, int y) {
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    EXPECT_EQ(RunLua("return tostring(GetActionAvailable('village:oilcan')) .. ' ' .. "
+                     "tostring(GetActionAvailable('village:lantern_lit'))"),
+              "true true");
+
+    struct Over {
+        const char* mName;
+        const char* mCursor;
+        const char* mTip;
+    };
+    for (const Over& over : {Over{"cellardoor", "cursor/hand", "The cellar door"}, Over{"bucket", "cursor/use", ""}}) {
+        const TPoint centre = centreOf(over.mName);
+        moveTo(centre.x, centre.y);
+        EXPECT_EQ(LuaString("CursorName"), over.mCursor) << over.mName;
+        EXPECT_EQ(std::string(game->GetTipText().CStr()), over.mTip) << over.mName;
+    }
+    moveTo(600, 300);
+    EXPECT_EQ(LuaString("CursorName"), "cursor/cursor") << "over the bare square";
+
+    for (const char* name : {"oilcan", "lantern"}) {
+        const TPoint centre = centreOf(name);
+        press(centre.x, centre.y);
+        TWindow* item = Find(name);
+        ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
+    }
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    moveTo(68, slotY);
+    EXPECT_EQ(std::string(game->GetTipText().CStr()), "Oil can") << "the slot's tip from the string tables";
+
+    // The can carried to the cellar door: the chapter has no use for the pair, the door stays shut
+    // and a line under the title says so.
+    PushButton(SDL_BUTTON_LEFT, true, 68, slotY);
+    Frame();
+    TGameItem* can = AsGameItem(Find("oilcan"));
+    ASSERT_EQ(game->GetCapturedItem(), can);
+    PushButton(SDL_BUTTON_LEFT, false, 68, slotY);
+    Frame();
+    const TPoint door = centreOf("cellardoor");
+    moveTo(door.x, door.y);
+    ASSERT_EQ(RunLua("return GetCapturedItem()"), "oilcan");
+    press(door.x, door.y);
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
+    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "false") << "the door stays shut";
+    EXPECT_EQ(LuaNumber("WrongUses"), 1.0) << "the door takes part in a use still open";
+    auto* welcome = static_cast<TText*>(Find("welcome"));
+    EXPECT_EQ(std::string(welcome->GetText().CStr()), "That does not go together.");
+
+    // The right button sends the can back; then it lights the lantern and its use closes.
+    PushButton(SDL_BUTTON_RIGHT, true, door.x, door.y);
+    Frame();
+    PushButton(SDL_BUTTON_RIGHT, false, door.x, door.y);
+    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    moveTo(68, slotY);
+    PushButton(SDL_BUTTON_LEFT, true, 68, slotY);
+    Frame();
+    ASSERT_EQ(game->GetCapturedItem(), can);
+    PushButton(SDL_BUTTON_LEFT, false, 68, slotY);
+    Frame();
+    const int aboveBar = inventory->GetGlobalRect().top - 6;
+    moveTo(168, aboveBar);
+    press(168, aboveBar);
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    EXPECT_EQ(can->GetUseCount(), 0) << "the can's one use is spent";
+    EXPECT_EQ(RunLua("return tostring(GetActionAvailable('village:oilcan')) .. ' ' .. "
+                     "tostring(GetActionAvailable('village:lantern_lit'))"),
+              "false true");
+    EXPECT_EQ(LuaNumber("WrongUses"), 1.0);
+}
+
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well

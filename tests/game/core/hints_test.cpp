@@ -204,7 +204,7 @@ TEST_F(HintsTest, TheSearchFindsTheTriggerWhoseCloseUpHasSomethingToDoNow)
         const std::string tag = std::to_string(++index);
         Build(Tagged(std::string("Window { name = 'scene$', ") + c.mScene + " }, " + c.mCloseUps, tag));
         for (const char* key : c.mAvailable)
-            mGame->SetUseAvailable(Tagged(key, tag).c_str(), true);
+            mGame->AddActionAvailable(Tagged(key, tag).c_str(), true);
         ASSERT_EQ(Eval(Tagged(std::string("UseTable = { ") + c.mUseTable + " } ActiveGameScene = 'scene$'", tag)), "");
         TDebugWindow::GetInstance()->AppendLine("before");
         EXPECT_EQ(Eval("return GetEnlargeToHint()"), Tagged(c.mTrigger, tag));

@@ -42,7 +42,7 @@ const char* const kTraceScript =
     "             gameItemPostClick = function() note('post') end } "
     "function ItemFound(n) note('found:' .. n) end "
     "function ItemUse(target, held) note('use:' .. target .. '+' .. held) return useAnswer end "
-    "function Common_ItemInUseTable(held, target) note('table:' .. held .. '+' .. target) return inTable end "
+    "function Common_ItemInUseTable(name) note('table:' .. name) return inTable end "
     "function ItemWrongUse() note('wrong') end "
     "function GoInventory(n) note('inventory:' .. n) end";
 
@@ -268,12 +268,12 @@ TEST_F(GameItemInputTest, AClickWithAHeldItemHandsThePairToTheUseLogic)
     // A wrong use: not taken but listed.
     ASSERT_EQ(Eval("useAnswer = false"), "");
     Event(kEventButtonDown, 120, 110, kMouseLeft);
-    EXPECT_EQ(Trace(), "click:oilcan use:lantern+oilcan table:oilcan+lantern wrong");
+    EXPECT_EQ(Trace(), "click:oilcan use:lantern+oilcan table:lantern wrong");
 
     // Not listed either: no wrong-use report.
     ASSERT_EQ(Eval("inTable = false"), "");
     Event(kEventButtonDown, 120, 110, kMouseLeft);
-    EXPECT_EQ(Trace(), "click:oilcan use:lantern+oilcan table:oilcan+lantern");
+    EXPECT_EQ(Trace(), "click:oilcan use:lantern+oilcan table:lantern");
 
     // Drops are locked: the press is taken and nothing runs.
     ASSERT_EQ(Eval("LockItemDrop(true)"), "");
@@ -284,7 +284,8 @@ TEST_F(GameItemInputTest, AClickWithAHeldItemHandsThePairToTheUseLogic)
     // A shelf that accepts items offers the held item to the items under it in its subtree.
     TGameItem* shelf = Make("name = 'shelf', x = 300, y = 300, w = 200, h = 100, state = 0x400001");
     ASSERT_NE(shelf, nullptr);
-    TGameItem* hook = Make("name = 'hook', x = 10, y = 10, w = 20, h = 20, state = 1, "
+    // A drop target is an available trigger.
+    TGameItem* hook = Make("name = 'hook', x = 10, y = 10, w = 20, h = 20, state = 0x101, "
                            "OnUse = \"note('onuse:' .. thisItem .. '+' .. capturedItem)\"",
                            shelf);
     ASSERT_NE(hook, nullptr);

@@ -141,6 +141,8 @@ TEST_F(ExWidgetsTest, TheTipIsAnchoredBesideTheMouseAndClearedWhenAButtonGoesUp)
 {
     TGame* game = MakeGame();
     ASSERT_NE(game, nullptr);
+    // The anchor is kept only while there is a tip window to place.
+    ASSERT_EQ(Eval("MakeDialog { Text { name = 'Tip', x = 0, y = 0, w = 10, h = 10 } }"), "");
     auto* tipped = Made<TExButton>("Button { name = 'hint', x = 100, y = 200, w = 80, h = 40, TipText = 'tip_hint', "
                                    "mouseover = Note('over'), mouseleave = Note('leave') }",
                                    "hint");

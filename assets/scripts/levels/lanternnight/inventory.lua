@@ -42,7 +42,10 @@ end
 
 local kUses = {
     ["lantern+oilcan"] = function()
-        -- The oil is spent; the lit lantern takes the unlit one's place in the bar.
+        -- The oil is spent (its one use closes); the lit lantern takes the unlit one's place in
+        -- the bar.
+        SetActionUnavailable("village:oilcan")
+        DoApplyItem("oilcan")
         SetItemState("oilcan", 0x20)
         RemoveItemName("lantern")
         SetItemState("lantern_lit", 0x10)
@@ -50,6 +53,7 @@ local kUses = {
     end,
     ["cellardoor+lantern_lit"] = function()
         GoInventory("lantern_lit")
+        SetActionUnavailable("village:lantern_lit")
         SetItemState("cellardoor", 0x20)
         OpenCellar()
     end,
@@ -62,12 +66,4 @@ function ItemUse(target, held)
     end
     use()
     return true
-end
-
-function Common_ItemInUseTable(held, target)
-    return held == "oilcan" or held == "lantern" or held == "lantern_lit"
-end
-
-function ItemWrongUse()
-    WrongUses = (WrongUses or 0) + 1
 end
