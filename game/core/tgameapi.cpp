@@ -173,20 +173,20 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetCursorPosPoint", nullptr}, // (table) -> none
     {"GetItemString", nullptr}, // (string, string) -> string
     {"GetItemText", nullptr}, // (string) -> string
-    {"SerializeVectorTable", nullptr}, // (string) -> none
-    {"SerializeStringTable", nullptr}, // (string) -> none
-    {"SerializeNumberTable", nullptr}, // (string) -> none
-    {"SerializeBoolTable", nullptr}, // (string) -> none
-    {"SerializeNumber", nullptr}, // (string) -> none
-    {"SerializeString", nullptr}, // (string) -> none
-    {"SerializeBool", nullptr}, // (string) -> none
+    {"SerializeVectorTable", &BindGameRow<&RowSerializeVectorTable>}, // (string) -> none
+    {"SerializeStringTable", &BindGameRow<&RowSerializeStringTable>}, // (string) -> none
+    {"SerializeNumberTable", &BindGameRow<&RowSerializeNumberTable>}, // (string) -> none
+    {"SerializeBoolTable", &BindGameRow<&RowSerializeBoolTable>}, // (string) -> none
+    {"SerializeNumber", &BindGameRow<&RowSerializeNumber>}, // (string) -> none
+    {"SerializeString", &BindGameRow<&RowSerializeString>}, // (string) -> none
+    {"SerializeBool", &BindGameRow<&RowSerializeBool>}, // (string) -> none
     {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
     {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
     {"SaveGameProgress", nullptr}, // () -> none
     {"LoadGameProgress", nullptr}, // () -> boolean
     {"ResetGameProgress", nullptr}, // () -> none
     {"IsSceneSaved", &BindMethod<&TGame::IsSceneSaved>},
-    {"LoadVariables", nullptr}, // () -> none
+    {"LoadVariables", &BindGameRow<&RowLoadVariables>}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
     {"PutItemToInventory", nullptr}, // (string) -> boolean
@@ -291,7 +291,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"UnlockGameQuit", &BindMethod<&TGame::UnlockGameQuit>},
     {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
     {"Start3DAnimation", nullptr}, // (string, string, int) -> none
-    {"DumpVars", nullptr}, // () -> none
+    {"DumpVars", &BindGameRow<&RowDumpVars>}, // () -> none
     {"SetItemHudFactor", nullptr}, // (string, float) -> none
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
     {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},
