@@ -169,6 +169,17 @@ public:
     void LoadScene(LF50::TWindow* scene);
     // Saves the scene and the common record before its content goes.
     void SaveSceneAndCommon(LF50::TWindow* scene);
+    // Progress saves in the current player's profile (game/core/tgameprogress.cpp).
+    void SaveScene(LF50::TWindow* scene);
+    void SaveCommon();
+    // False only when a damaged blob stopped the load (what was applied before stays).
+    bool LoadCommon();
+    void SaveGameProgress();
+    bool LoadGameProgress();
+    void ResetGameProgress();
+    LF50::TString GetSaveSuffix() const;
+    LF50::TString GetSaveCommonKey() const;
+    LF50::TString MakeSavedSceneKey(const LF50::TString& sceneName) const;
     // The scene windows' operations by name.
     void SkipGame(LF50::TString name);
     bool GetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger);

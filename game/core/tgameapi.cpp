@@ -94,7 +94,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemParentName", &BindMethod<&TGame::GetItemParentName>},
     {"GetItemParentNameWithSuffix", &BindMethod<&TGame::GetItemParentNameWithSuffix>},
     {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
-    {"SaveCommon", nullptr}, // () -> none
+    {"SaveCommon", &BindMethod<&TGame::SaveCommon>}, // () -> none
     {"ClearDelayedCommands", nullptr}, // () -> none
     {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
     {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
@@ -182,9 +182,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SerializeBool", &BindGameRow<&RowSerializeBool>}, // (string) -> none
     {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
     {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
-    {"SaveGameProgress", nullptr}, // () -> none
-    {"LoadGameProgress", nullptr}, // () -> boolean
-    {"ResetGameProgress", nullptr}, // () -> none
+    {"SaveGameProgress", &BindMethod<&TGame::SaveGameProgress>}, // () -> none
+    {"LoadGameProgress", &BindMethod<&TGame::LoadGameProgress>}, // () -> boolean
+    {"ResetGameProgress", &BindMethod<&TGame::ResetGameProgress>}, // () -> none
     {"IsSceneSaved", &BindMethod<&TGame::IsSceneSaved>},
     {"LoadVariables", &BindGameRow<&RowLoadVariables>}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},

@@ -140,22 +140,6 @@ void TGame::SetImageWindowTrigger(TWindow* window, const TString& trigger, bool 
         scene->SetLayerFlag(trigger, available);
 }
 
-void TGame::LoadScene(TWindow* scene)
-{
-    if (scene == nullptr)
-        return;
-    if (mSavedScenes.count(scene->GetName()) != 0)
-        LogNotBuiltOnce("TGame::LoadScene", "saved scene states are not applied");
-    if (TImageWindow* image = AsImageWindow(scene))
-        image->ApplyItemStates();
-}
-
-void TGame::SaveSceneAndCommon(TWindow* scene)
-{
-    if (scene != nullptr)
-        LogNotBuiltOnce("TGame::SaveSceneAndCommon", "scene states are not saved");
-}
-
 void TGame::SkipGame(TString name)
 {
     if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name)))
