@@ -1279,3 +1279,29 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     RunLua("SendGameMessage('quit')");
     EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
 }
+
+// The lantern lit, the progress is saved: the chapter's flags and the HUD's task list come back
+// from the profile over whatever changed after the save, and the square is a saved scene.
+TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndTasks)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    Click(Find("lantern_button"));
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    TWindow* tasks = Find("tasks");
+    ASSERT_NE(tasks, nullptr);
+    const TRect where = tasks->GetRect();
+    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+
+    RunLua("ChapterFlags = {}");
+    tasks->SetPosition(10, 10);
+    tasks->ModifyFlags(TWindow::kFlagVisible, false);
+    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    EXPECT_EQ(tasks->GetRect().left, where.left);
+    EXPECT_EQ(tasks->GetRect().top, where.top);
+    EXPECT_TRUE(tasks->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
+}

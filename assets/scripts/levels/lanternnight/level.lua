@@ -24,6 +24,7 @@ end
 -- line speaks while the music and the ambients duck under it.
 VolumeFactorOnVoiceOver = 0.3
 function LightLantern()
+    ChapterFlags.lantern = true
     GameTask_SetCompleted("lantern")
     Achievement_Increment("Lamplighter")
     PlayVoiceOver("audio/voice/welcome.ogg")
@@ -111,6 +112,7 @@ end
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
+ReadFile("scripts/levels/lanternnight/saves.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
