@@ -103,6 +103,7 @@ public:
     bool IsSerializing() const { return mSerializeState != 0; }
     // 0 outside saves and loads (1 saving, 2 loading).
     void SetSerializeState(int state) { mSerializeState = state; }
+    int GetSerializeState() const { return mSerializeState; }
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
@@ -175,6 +176,17 @@ public:
     void LoadScene(LF50::TWindow* scene);
     // Saves the scene and the common record before its content goes.
     void SaveSceneAndCommon(LF50::TWindow* scene);
+    // Progress saves in the current player's profile (game/core/tgameprogress.cpp).
+    void SaveScene(LF50::TWindow* scene);
+    void SaveCommon();
+    // False only when a damaged blob stopped the load (what was applied before stays).
+    bool LoadCommon();
+    void SaveGameProgress();
+    bool LoadGameProgress();
+    void ResetGameProgress();
+    LF50::TString GetSaveSuffix() const;
+    LF50::TString GetSaveCommonKey() const;
+    LF50::TString MakeSavedSceneKey(const LF50::TString& sceneName) const;
     // The scene windows' operations by name.
     void SkipGame(LF50::TString name);
     bool GetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger);

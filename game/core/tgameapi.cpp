@@ -14,6 +14,7 @@
 #include "game/core/bridgerows.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
+#include "game/core/saverows.h"
 #include "game/core/tgamerows.h"
 #include "game/minigames/quadcalls.h"
 #include "game/ui/gameuiservices.h"
@@ -94,7 +95,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemParentName", &BindMethod<&TGame::GetItemParentName>},
     {"GetItemParentNameWithSuffix", &BindMethod<&TGame::GetItemParentNameWithSuffix>},
     {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
-    {"SaveCommon", nullptr}, // () -> none
+    {"SaveCommon", &BindMethod<&TGame::SaveCommon>}, // () -> none
     {"ClearDelayedCommands", &BindMethod<&TGame::ClearDelayedCommands>},
     {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
     {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
@@ -173,20 +174,20 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetCursorPosPoint", &BindMethod<&TGame::GetCursorPosPoint>},
     {"GetItemString", &BindGameRow<&RowGetItemString>}, // (string, string) -> string
     {"GetItemText", &BindGameRow<&RowGetItemText>}, // (string) -> string
-    {"SerializeVectorTable", nullptr}, // (string) -> none
-    {"SerializeStringTable", nullptr}, // (string) -> none
-    {"SerializeNumberTable", nullptr}, // (string) -> none
-    {"SerializeBoolTable", nullptr}, // (string) -> none
-    {"SerializeNumber", nullptr}, // (string) -> none
-    {"SerializeString", nullptr}, // (string) -> none
-    {"SerializeBool", nullptr}, // (string) -> none
-    {"SerializeWindow", nullptr}, // (string) -> none
-    {"DeserializeWindow", nullptr}, // (string) -> none
-    {"SaveGameProgress", nullptr}, // () -> none
-    {"LoadGameProgress", nullptr}, // () -> boolean
-    {"ResetGameProgress", nullptr}, // () -> none
+    {"SerializeVectorTable", &BindGameRow<&RowSerializeVectorTable>}, // (string) -> none
+    {"SerializeStringTable", &BindGameRow<&RowSerializeStringTable>}, // (string) -> none
+    {"SerializeNumberTable", &BindGameRow<&RowSerializeNumberTable>}, // (string) -> none
+    {"SerializeBoolTable", &BindGameRow<&RowSerializeBoolTable>}, // (string) -> none
+    {"SerializeNumber", &BindGameRow<&RowSerializeNumber>}, // (string) -> none
+    {"SerializeString", &BindGameRow<&RowSerializeString>}, // (string) -> none
+    {"SerializeBool", &BindGameRow<&RowSerializeBool>}, // (string) -> none
+    {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
+    {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
+    {"SaveGameProgress", &BindMethod<&TGame::SaveGameProgress>}, // () -> none
+    {"LoadGameProgress", &BindMethod<&TGame::LoadGameProgress>}, // () -> boolean
+    {"ResetGameProgress", &BindMethod<&TGame::ResetGameProgress>}, // () -> none
     {"IsSceneSaved", &BindMethod<&TGame::IsSceneSaved>},
-    {"LoadVariables", nullptr}, // () -> none
+    {"LoadVariables", &BindGameRow<&RowLoadVariables>}, // () -> none
     {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
     {"PutItemToInventory", &BindMethod<&TGame::PutItemToInventory>},
@@ -291,7 +292,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"UnlockGameQuit", &BindMethod<&TGame::UnlockGameQuit>},
     {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
     {"Start3DAnimation", nullptr}, // (string, string, int) -> none
-    {"DumpVars", nullptr}, // () -> none
+    {"DumpVars", &BindGameRow<&RowDumpVars>}, // () -> none
     {"SetItemHudFactor", &BindMethod<&TGame::SetItemHudFactor>},
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
     {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},

@@ -11,7 +11,6 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/luaquote.h"
 #include "core/script/tscript.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"

@@ -8,7 +8,6 @@
 #include "core/script/tscript.h"
 #include "core/gui/twindowanim.h"
 #include "game/core/gamescenes.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -149,22 +148,6 @@ void TGame::SetImageWindowTrigger(TWindow* window, const TString& trigger, bool 
 {
     if (TImageWindow* scene = AsImageWindow(window))
         scene->SetLayerFlag(trigger, available);
-}
-
-void TGame::LoadScene(TWindow* scene)
-{
-    if (scene == nullptr)
-        return;
-    if (mSavedScenes.count(scene->GetName()) != 0)
-        LogNotBuiltOnce("TGame::LoadScene", "saved scene states are not applied");
-    if (TImageWindow* image = AsImageWindow(scene))
-        image->ApplyItemStates();
-}
-
-void TGame::SaveSceneAndCommon(TWindow* scene)
-{
-    if (scene != nullptr)
-        LogNotBuiltOnce("TGame::SaveSceneAndCommon", "scene states are not saved");
 }
 
 bool TGame::GetSwitchScenesTriggerAvailibility(TString scene, TString trigger)

@@ -433,7 +433,14 @@ void TSettings::SetPropertyBlob(const TString& key, const TBuffer& buffer)
     const int32_t size = buffer.GetPosition();
     // The size waits for the bytes' commit, so a kill between the two never leaves one alone.
     mPrefs->SetInt(key + "_data_size", size, kCurrent, false);
-    mPrefs->SetBytes(key + "_data", buffer.GetData(), size, kCurrent, true);
+    mPrefs->SetBytes(key + "_data", buffer.GetData(), size, kCurrent, mBlobBatch == 0);
+}
+
+bool TSettings::EndBlobBatch()
+{
+    if (mBlobBatch > 0 && --mBlobBatch > 0)
+        return true;
+    return mPrefs->Commit();
 }
 
 bool TSettings::LoadPropertyBlob(TBuffer& buffer, const TString& key)

@@ -75,6 +75,11 @@ public:
     // none or its stored bytes do not match its size.
     bool LoadPropertyBlob(TBuffer& buffer, const LF50::TString& key);
     bool HasPropertyBlob(const LF50::TString& key);
+    // While a batch is open, blob writes wait for its end, which commits them in one transaction:
+    // a save killed half-way leaves the blobs of before or of after, whole. Batches nest.
+    void BeginBlobBatch() { ++mBlobBatch; }
+    // False when the commit failed (the writes then stay pending for the next commit).
+    bool EndBlobBatch();
     // The common save of the edition (ce: the collector's) exists for the current player.
     bool IsGameProgressSaved(bool collectorsEdition);
 
@@ -121,6 +126,7 @@ public:
 private:
     TCustomCursor* mCustomCursor = nullptr;
     int32_t mGameMode = 0;
+    int32_t mBlobBatch = 0;
     std::unique_ptr<LF50::TPrefsDB> mPrefs;
 };
 

@@ -1505,6 +1505,32 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     EXPECT_EQ(LuaNumber("WrongUses"), 1.0);
 }
 
+// The lantern lit, the progress is saved: the chapter's flags and the HUD's task list come back
+// from the profile over whatever changed after the save, and the square is a saved scene.
+TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndTasks)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    Click(Find("lantern_button"));
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    TWindow* tasks = Find("tasks");
+    ASSERT_NE(tasks, nullptr);
+    const TRect where = tasks->GetRect();
+    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+
+    RunLua("ChapterFlags = {}");
+    tasks->SetPosition(10, 10);
+    tasks->ModifyFlags(TWindow::kFlagVisible, false);
+    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    EXPECT_EQ(tasks->GetRect().left, where.left);
+    EXPECT_EQ(tasks->GetRect().top, where.top);
+    EXPECT_TRUE(tasks->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
+}
+
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well

@@ -176,10 +176,10 @@ TEST_F(GameWindowTest, FunctionsNotBuiltYetSaySoOnceAndAnswerNothing)
 {
     ASSERT_NE(MakeGame(), nullptr);
     TLogCapture log;
-    EXPECT_EQ(Eval("CopyPFile() return select('#', CopyPFile('a', 'b')), select('#', DumpVars())"),
+    EXPECT_EQ(Eval("CopyPFile() return select('#', CopyPFile('a', 'b')), select('#', LoadTables())"),
               "0 0");
     EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"CopyPFile\".").size(), 1u);
-    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"DumpVars\".").size(), 1u);
+    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"LoadTables\".").size(), 1u);
 }
 
 TEST_F(GameWindowTest, ASecondGameWindowRebindsTheFunctionsAndReplacesTheClock)

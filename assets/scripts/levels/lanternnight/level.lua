@@ -26,6 +26,7 @@ end
 -- line speaks while the music and the ambients duck under it.
 VolumeFactorOnVoiceOver = 0.3
 function LightLantern()
+    ChapterFlags.lantern = true
     GameTask_SetCompleted("lantern")
     Achievement_Increment("Lamplighter")
     PlayVoiceOver("audio/voice/welcome.ogg")
@@ -124,6 +125,8 @@ ReadFile("scripts/levels/lanternnight/chest.lua")
 ReadFile("scripts/levels/lanternnight/cellar.lua")
 -- Use tables, cursors and the wrong-use line.
 ReadFile("scripts/levels/lanternnight/carry.lua")
+-- What the chapter keeps in a save beside its windows.
+ReadFile("scripts/levels/lanternnight/saves.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
