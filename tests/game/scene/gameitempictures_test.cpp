@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gui/tfontregistry.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
@@ -18,8 +19,10 @@
 #include "game/core/gamemath.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tfxsprite.h"
+#include "tests/support/fontsupport.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
@@ -339,8 +342,36 @@ TEST_F(GameItemPicturesTest, HiddenAndTransparentItemsDrawNothing)
     }
 }
 
-TEST_F(GameItemPicturesTest, TheCountTextNeedsAUsableCountableItemStillToCollect)
+// Yellow pixels of the frame inside the rectangle.
+int YellowPixels(const std::vector<uint32_t>& frame, const TRect& rect)
 {
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            count += frame[static_cast<size_t>(y) * 1024 + x] == 0xFFFFFF00u;
+    return count;
+}
+
+TEST_F(GameItemPicturesTest, TheCountTextDrawsForAUsableCountableItemStillToCollect)
+{
+    // A bitmap font whose glyphs are solid white, tinted by the style's colour.
+    WriteAsset("fonts/count~20.fnt", WispTest::FixedFontText(20, 10, WispTest::AsciiCodePoints()));
+    WriteImage("fonts/page.png", 64, 64, std::vector<uint32_t>(64 * 64, kWhite));
+    TFontRegistry fonts;
+    fonts.ScanFontFolder();
+    mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+
+    TGameItem* item = Make("name = 'coins', x = 200, y = 200, maxcount = 3, count = 1");
+    ASSERT_NE(item, nullptr);
+    item->SetState(itUsable, 1);
+    const TRect textArea(200, 200, 260, 230);
+    // The style and offset belong to the inventory: without one there is no text.
+    ASSERT_EQ(TGameInventory::GetInstance(), nullptr);
+    EXPECT_EQ(YellowPixels(DrawFrame(), TRect(0, 0, 1024, 768)), 0);
+
+    Eval("MakeDialog { GameInventory { name = 'bar', x = 100, y = 600, w = 700, h = 100, "
+                        "CountTextOffset = {x = 10, y = 5}, CountTextFont = {'fonts/count', 20, {1, 1, 0, 1}} } }");
+    ASSERT_NE(TGameInventory::GetInstance(), nullptr);
     struct Case {
         const char* fields;
         uint32_t state;
@@ -353,13 +384,20 @@ TEST_F(GameItemPicturesTest, TheCountTextNeedsAUsableCountableItemStillToCollect
         {"maxcount = 3", 0, false},
         {"maxcount = 1", itUsable, false},
     };
+    Remove(item);
     for (const Case& c : cases) {
-        TGameItem* item = Make(std::string("name = 'coins', x = 0, y = 0, ") + c.fields);
+        item = Make(std::string("name = 'coins', x = 200, y = 200, count = 1, ") + c.fields);
         ASSERT_NE(item, nullptr);
         item->SetState(0, 1);
         if (c.state != 0)
             item->SetState(c.state, 1);
         EXPECT_EQ(item->ShouldDrawCountText(), c.shown) << c.fields << " state " << c.state;
+        const std::vector<uint32_t> frame = DrawFrame();
+        // Three glyphs of "1/3" from the item's top left plus the offset, nothing before it.
+        EXPECT_EQ(YellowPixels(frame, textArea) > 100, c.shown) << c.fields << " state " << c.state;
+        EXPECT_EQ(YellowPixels(frame, TRect(200, 200, 210, 205)), 0) << c.fields << " state " << c.state;
+        EXPECT_EQ(YellowPixels(frame, TRect(240, 200, 300, 240)), 0) << c.fields << " state " << c.state;
+        Remove(item);
     }
 }
 
