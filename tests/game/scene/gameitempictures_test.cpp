@@ -562,6 +562,57 @@ TEST_F(GameItemPicturesTest, RecordsRoundTripIntoAFreshItem)
     }
 }
 
+TEST_F(GameItemPicturesTest, ARecordWrittenMidTimelineRestoresItsKeyFrame)
+{
+    WriteAsset("anims/wheel.xml",
+               "<sequence name=\"wheel\">\n"
+               "  <img w=\"80\" h=\"20\" name=\"sheet.png\"/>\n"
+               "  <framelist>\n"
+               "    <frame x=\"0\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"20\" y=\"0\" w=\"20\" h=\"20\"/>\n"
+               "    <frame x=\"40\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"60\" y=\"0\" w=\"20\" h=\"20\"/>\n"
+               "  </framelist>\n"
+               "  <timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/><keyframe frame=\"2\"/>"
+               "<keyframe frame=\"3\"/><keyframe frame=\"4\"/></timeline>\n"
+               "</sequence>\n");
+    std::shared_ptr<TAnimatedTexture> wheel = TAnimatedTexture::Get("anims/wheel", false);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_TRUE(wheel->Process());
+    wheel->SetLoadState(kAssetLoaded);
+
+    const std::string fields = "name = 'w', animation = 'anims/wheel', x = 10, y = 10";
+    TGameItem* saved = Make(fields);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(saved->GetSprite(), nullptr);
+    const std::shared_ptr<T2dAnimationInstance> running = saved->GetSprite()->GetAnimationInstance();
+    ASSERT_NE(running, nullptr);
+    running->Update();
+    mClock.Advance(130);
+    running->Update();
+    const int32_t keyFrame = running->GetKeyFrameIndex();
+    const int32_t keyFrameTime = running->GetKeyFrameTime();
+    const int32_t frame = saved->GetSprite()->GetFrame();
+    ASSERT_GT(keyFrame, 0);
+    const std::vector<uint8_t> bytes = Record(saved);
+
+    TGameItem* restored = Make(fields);
+    ASSERT_NE(restored, nullptr);
+    TBuffer buffer;
+    buffer.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(restored->Deserialize(buffer));
+    const std::shared_ptr<T2dAnimationInstance> back = restored->GetSprite()->GetAnimationInstance();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetKeyFrameIndex(), keyFrame);
+    EXPECT_EQ(back->GetKeyFrameTime(), keyFrameTime);
+    EXPECT_EQ(restored->GetSprite()->GetFrame(), frame);
+    EXPECT_EQ(Record(restored), bytes);
+    // Both go on in step from there.
+    mClock.Advance(100);
+    running->Update();
+    back->Update();
+    EXPECT_EQ(back->GetKeyFrameIndex(), running->GetKeyFrameIndex());
+    EXPECT_EQ(restored->GetSprite()->GetFrame(), saved->GetSprite()->GetFrame());
+}
+
 TEST_F(GameItemPicturesTest, AnUnchangedImageSavesAnEmptyPath)
 {
     TGameItem* item = Make("name = 'u', image = 'images/red40.png'");
