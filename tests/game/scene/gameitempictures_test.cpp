@@ -19,6 +19,8 @@
 #include "game/core/gamemath.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
+#include "game/scene/gamesceneservices.h"
+#include "game/scene/shareditemimage.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tfxsprite.h"
@@ -225,6 +227,36 @@ TEST_F(GameItemPicturesTest, SetImageResizesAndRestoreImageGoesBackToTheInitialP
     ASSERT_NE(it, children.end());
     ASSERT_NE(std::next(it), children.end());
     EXPECT_EQ(*std::next(it), other);
+}
+
+TEST_F(GameItemPicturesTest, ItemsShareTheLastImageUntilANewGameWindow)
+{
+    TGameItem* first = Make("name = 'a', image = 'images/red40.png'");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetSharedItemImageName(), TString("images/red40.png"));
+    const std::shared_ptr<TTexture> red = GetSharedItemImageTexture();
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(first->GetImageTexture(), red);
+    TGameItem* second = Make("name = 'b', image = 'images/red40.png'");
+    EXPECT_EQ(second->GetImageTexture(), red);
+    // A name that loads nothing leaves the slot alone.
+    Make("name = 'c', image = 'images/none'");
+    EXPECT_EQ(GetSharedItemImageName(), TString("images/red40.png"));
+    Make("name = 'd', image = 'images/blue40.png'");
+    EXPECT_EQ(GetSharedItemImageName(), TString("images/blue40.png"));
+
+    // A new game window forgets the name; the game window going lets go of the texture.
+    TGameItem* third = Make("name = 'e', image = 'images/red40.png'");
+    EXPECT_EQ(third->GetImageTexture(), red);
+    mManager->SafeDestroyWindow(mGame);
+    mManager->DestroyPendingWindows();
+    EXPECT_EQ(GetSharedItemImageTexture(), nullptr);
+    EXPECT_EQ(GetSharedItemImageName(), TString());
+    EXPECT_EQ(GetSharedItemImage("images/red40.png"), red);
+    mGame = MakeGame();
+    ASSERT_NE(mGame, nullptr);
+    EXPECT_EQ(GetSharedItemImageName(), TString());
+    EXPECT_NE(GetSharedItemImageTexture(), nullptr);
 }
 
 TEST_F(GameItemPicturesTest, ClippingFollowsTheClipModeAndTheTransform)
