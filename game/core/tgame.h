@@ -97,6 +97,7 @@ public:
     bool IsSerializing() const { return mSerializeState != 0; }
     // 0 outside saves and loads (1 saving, 2 loading).
     void SetSerializeState(int state) { mSerializeState = state; }
+    int GetSerializeState() const { return mSerializeState; }
     int GetMouseClickLockCount() const { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);

@@ -13,6 +13,7 @@
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
+#include "game/core/saverows.h"
 #include "game/core/tgamerows.h"
 #include "game/minigames/quadcalls.h"
 #include "game/ui/gameuiservices.h"
@@ -179,8 +180,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SerializeNumber", nullptr}, // (string) -> none
     {"SerializeString", nullptr}, // (string) -> none
     {"SerializeBool", nullptr}, // (string) -> none
-    {"SerializeWindow", nullptr}, // (string) -> none
-    {"DeserializeWindow", nullptr}, // (string) -> none
+    {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
+    {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
     {"SaveGameProgress", nullptr}, // () -> none
     {"LoadGameProgress", nullptr}, // () -> boolean
     {"ResetGameProgress", nullptr}, // () -> none

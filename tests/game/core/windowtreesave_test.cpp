@@ -1,0 +1,417 @@
+// Window-tree saves: the state record, the tree block's bytes and order, a scene saved and laid
+// back over its fresh content, refused versions and short blocks, the scenes-common block and the
+// map record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/gui/ttext.h"
+#include "core/gui/twindowmanager.h"
+#include "game/core/gamemain.h"
+#include "game/core/tgame.h"
+#include "game/core/windowtreesave.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
+#include "tests/support/gamesupport.h"
+#include "tests/support/logsupport.h"
+
+using namespace LF50;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const TBuffer& buffer)
+{
+    if (buffer.GetPosition() == 0)
+        return {};
+    return {buffer.GetData(), buffer.GetData() + buffer.GetPosition()};
+}
+
+void PutWord(std::vector<uint8_t>& out, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+}
+
+void PutString(std::vector<uint8_t>& out, const std::string& text)
+{
+    PutWord(out, static_cast<int32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// The names of a tree block's states, in block order.
+std::vector<std::string> BlockNames(const TBuffer& written, bool rootVisible)
+{
+    TBuffer buffer;
+    buffer.Assign(written.GetData(), written.GetPosition());
+    std::vector<std::string> names;
+    if (buffer.ReadInt() != kWindowTreeVersion)
+        return {"bad version"};
+    if (rootVisible)
+        buffer.ReadChar();
+    const int32_t count = buffer.ReadInt();
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TWinState state;
+        state.Deserialize(buffer);
+        names.push_back(state.mName.CStr());
+    }
+    return names;
+}
+
+TEST(WinStateTest, RecordBytesAreNameIdFlagsPositionAndNestedData)
+{
+    TWinState state;
+    state.mName = "ab";
+    for (int i = 0; i < 16; ++i)
+        state.mId.mDigest[i] = static_cast<uint8_t>(i + 1);
+    state.mId.mValid = true;
+    state.mVisible = false;
+    state.mInInventory = true;
+    state.mLeft = 3;
+    state.mTop = -1;
+    TBuffer plain;
+    state.Serialize(plain);
+    state.CreateDataBuffer().WriteInt(7);
+    TBuffer withData;
+    state.Serialize(withData);
+
+    std::vector<uint8_t> expected;
+    PutString(expected, "ab");
+    for (int i = 0; i < 16; ++i)
+        expected.push_back(static_cast<uint8_t>(i + 1));
+    expected.insert(expected.end(), {1, 0, 1});
+    PutWord(expected, 3);
+    PutWord(expected, -1);
+    std::vector<uint8_t> expectedPlain = expected;
+    expectedPlain.push_back(0);
+    expected.push_back(1);
+    PutWord(expected, 4);
+    PutWord(expected, 7);
+    EXPECT_EQ(Bytes(plain), expectedPlain);
+    EXPECT_EQ(Bytes(withData), expected);
+
+    TWinState read;
+    TBuffer in;
+    in.Assign(withData.GetData(), withData.GetPosition());
+    ASSERT_TRUE(read.Deserialize(in));
+    EXPECT_EQ(std::string(read.mName.CStr()), "ab");
+    EXPECT_TRUE(read.mId.Matches(state.mId));
+    EXPECT_FALSE(read.mVisible);
+    EXPECT_TRUE(read.mInInventory);
+    EXPECT_EQ(read.mTop, -1);
+    ASSERT_NE(read.mData, nullptr);
+    read.mData->SetPosition(0);
+    EXPECT_EQ(read.mData->ReadInt(), 7);
+}
+
+TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
+{
+    TBuffer out;
+    WriteStringBoolMap(out, {{"b", false}, {"a", true}});
+    std::vector<uint8_t> expected;
+    PutWord(expected, 2);
+    PutString(expected, "a");
+    expected.push_back(1);
+    PutString(expected, "b");
+    expected.push_back(0);
+    EXPECT_EQ(Bytes(out), expected);
+
+    std::vector<uint8_t> repeated;
+    PutWord(repeated, 2);
+    PutString(repeated, "k");
+    repeated.push_back(1);
+    PutString(repeated, "k");
+    repeated.push_back(0);
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool read;
+        std::map<TString, bool> map;
+    };
+    std::vector<uint8_t> empty;
+    PutWord(empty, 0);
+    std::vector<uint8_t> huge;
+    PutWord(huge, 1000000);
+    const Case cases[] = {
+        {repeated, true, {{"k", true}}},
+        {empty, true, {}},
+        {huge, false, {}},
+        {std::vector<uint8_t>(repeated.begin(), repeated.end() - 1), false, {}},
+    };
+    for (const Case& c : cases) {
+        std::map<TString, bool> map{{"old", true}};
+        TBuffer in;
+        in.Assign(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+        EXPECT_EQ(ReadStringBoolMap(map, in), c.read);
+        EXPECT_EQ(map, c.map);
+    }
+}
+
+class WindowTreeSaveTest : public WispTest::TGameTest {
+protected:
+    void SetUp() override
+    {
+        WispTest::TGameTest::SetUp();
+        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        mGame = MakeGame();
+        ASSERT_NE(mGame, nullptr);
+    }
+    void TearDown() override
+    {
+        gSaveBuffer = nullptr;
+        WispTest::TGameTest::TearDown();
+        ShutdownGameSingletons();
+    }
+
+    TWindow* MakeUnderGame(const std::string& description)
+    {
+        mManager->RunScriptWithParent(mGame, ("MakeDialog { " + description + " }").c_str());
+        return mGame->GetChildren().empty() ? nullptr : mGame->GetChildren().front();
+    }
+
+    // The scene "Hall": two coins of one name, a key, a label, a shelf kept out of saves with a jar
+    // on it, and a gem.
+    TImageWindow* MakeHall()
+    {
+        auto* hall = dynamic_cast<TImageWindow*>(MakeUnderGame(
+            "ImageWindow { name = 'Hall', x = 0, y = 0, w = 1024, h = 768, childrenItems = \""
+            "GameItem{ name = 'coin', x = 1, y = 1, w = 4, h = 4 }, "
+            "GameItem{ name = 'coin', x = 2, y = 2, w = 4, h = 4 }, "
+            "GameItem{ name = 'key', x = 10, y = 10, w = 4, h = 4 }, "
+            "Text{ name = 'label', x = 0, y = 0, w = 50, h = 10, label = 'hello' }, "
+            "GameItem{ name = 'shelf', x = 0, y = 0, w = 40, h = 40, serializable = false, "
+            "GameItem{ name = 'jar', x = 1, y = 1, w = 4, h = 4 } }, "
+            "GameItem{ name = 'gem', x = 30, y = 30, w = 4, h = 4 }\" }"));
+        if (hall != nullptr)
+            hall->LoadImages();
+        return hall;
+    }
+
+    std::vector<TWindow*> All(TWindow* root, const char* name)
+    {
+        std::vector<TWindow*> found;
+        root->FindAllByName(found, name);
+        return found;
+    }
+
+    TGame* mGame = nullptr;
+};
+
+TEST_F(WindowTreeSaveTest, StatesAreWrittenChildrenFirstAndRootLast)
+{
+    TWindow* root = MakeUnderGame("Window { name = 'Root', x = 0, y = 0, w = 100, h = 100, "
+                                  "Window { name = 'A', x = 0, y = 0, w = 10, h = 10, "
+                                  "Window { name = 'C', x = 0, y = 0, w = 1, h = 1 } }, "
+                                  "Window { name = 'B', x = 0, y = 0, w = 10, h = 10 } }");
+    ASSERT_NE(root, nullptr);
+    // Lua descriptions list children front to back; the child list puts the last made first.
+    const auto& children = root->GetChildren();
+    ASSERT_EQ(children.size(), 2u);
+    const std::string first = children.front()->GetName().CStr();
+    TBuffer block;
+    SerializeWindowTree(block, root, false);
+    const std::vector<std::string> expected =
+        first == "A" ? std::vector<std::string>{"C", "A", "B", "Root"} : std::vector<std::string>{"B", "C", "A", "Root"};
+    EXPECT_EQ(BlockNames(block, false), expected);
+    EXPECT_EQ(gSaveBuffer, &block);
+
+    // The head of the block: version, the root's visible byte when asked, the count.
+    TBuffer withVisible;
+    SerializeWindowTree(withVisible, root, true);
+    const std::vector<uint8_t> bytes = Bytes(withVisible);
+    ASSERT_GE(bytes.size(), 9u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9),
+              (std::vector<uint8_t>{102, 0, 0, 0, 1, 4, 0, 0, 0}));
+
+    // A missing window still writes its block, so the blocks after it stay aligned.
+    TBuffer missing;
+    SerializeWindowTree(missing, nullptr, true);
+    EXPECT_EQ(Bytes(missing), (std::vector<uint8_t>{102, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(WindowTreeSaveTest, SceneComesBackOverItsFreshContent)
+{
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    std::vector<TWindow*> coins = All(hall, "coin");
+    ASSERT_EQ(coins.size(), 2u);
+    coins[0]->SetPosition(100, 0);
+    coins[1]->SetPosition(200, 0);
+    coins[1]->ModifyFlags(TWindow::kFlagVisible, false);
+    hall->FindByName("key")->SetPosition(40, 50);
+    static_cast<TText*>(hall->FindByName("label"))->SetText("changed");
+    hall->FindByName("jar")->SetPosition(66, 66);
+    // Taken away: the fresh gem finds no state of its name.
+    hall->FindByName("gem")->SetName("gem_taken");
+
+    TBuffer block;
+    SerializeWindowTree(block, hall, false);
+    const std::vector<std::string> names = BlockNames(block, false);
+    for (const char* absent : {"shelf", "jar"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), absent), 0) << absent;
+
+    hall->UnloadImages();
+    hall->LoadImages();
+    ASSERT_EQ(hall->FindByName("key")->GetRect().left, 10);
+    WispTest::TLogCapture log;
+    TBuffer in;
+    in.Assign(block.GetData(), block.GetPosition());
+    ASSERT_TRUE(DeserializeWindowTree(in, mGame, hall, false));
+    EXPECT_EQ(in.GetBytesLeft(), 0);
+
+    coins = All(hall, "coin");
+    ASSERT_EQ(coins.size(), 2u);
+    EXPECT_EQ(coins[0]->GetRect().left, 100);
+    EXPECT_TRUE(coins[0]->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(coins[1]->GetRect().left, 200);
+    EXPECT_FALSE(coins[1]->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(hall->FindByName("key")->GetRect().left, 40);
+    EXPECT_EQ(hall->FindByName("key")->GetRect().top, 50);
+    EXPECT_EQ(std::string(static_cast<TText*>(hall->FindByName("label"))->GetText().CStr()), "changed");
+    // Out of the save: untouched, and nothing under the shelf is taken for removed.
+    EXPECT_EQ(hall->FindByName("jar")->GetRect().left, 1);
+    EXPECT_EQ(hall->FindByName("gem"), nullptr);
+    TWindow* gem = hall->FindByName("gem_removed");
+    ASSERT_NE(gem, nullptr);
+    EXPECT_FALSE(gem->HasFlags(TWindow::kFlagVisible));
+    EXPECT_TRUE(log.Matching("GetSavedWindowState return NULL").empty());
+}
+
+TEST_F(WindowTreeSaveTest, ItemSavedInTheInventoryIsFoundByNameAlone)
+{
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    TWinState state;
+    state.mName = "key";
+    state.mInInventory = true;
+    state.mLeft = 77;
+    TBuffer block;
+    block.WriteInt(kWindowTreeVersion);
+    block.WriteInt(1);
+    state.Serialize(block);
+    TBuffer in;
+    in.Assign(block.GetData(), block.GetPosition());
+    ASSERT_TRUE(DeserializeWindowTree(in, mGame, hall, false));
+    EXPECT_EQ(hall->FindByName("key")->GetRect().left, 77);
+    // Everything else had no state: items removed, the rest logged and kept.
+    EXPECT_NE(hall->FindByName("coin_removed"), nullptr);
+    EXPECT_EQ(hall->FindByName("jar")->GetName(), TString("jar"));
+}
+
+TEST_F(WindowTreeSaveTest, VersionsAndShortBlocksAreRefusedBeforeAnythingApplies)
+{
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    hall->FindByName("key")->SetPosition(40, 50);
+    TBuffer block;
+    SerializeWindowTree(block, hall, true);
+    hall->FindByName("key")->SetPosition(10, 10);
+    std::vector<uint8_t> bytes = Bytes(block);
+
+    struct Case {
+        int32_t version;
+        bool read;
+    };
+    for (const Case c : {Case{101, false}, Case{102, true}, Case{103, true}, Case{104, false}}) {
+        SCOPED_TRACE(c.version);
+        std::memcpy(bytes.data(), &c.version, 4);
+        hall->FindByName("key")->SetPosition(10, 10);
+        mGame->SetSerializeState(2);
+        TBuffer in;
+        in.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(DeserializeWindowTree(in, mGame, hall, true), c.read);
+        EXPECT_EQ(hall->FindByName("key")->GetRect().left, c.read ? 40 : 10);
+        EXPECT_EQ(mGame->IsSerializing(), c.read);
+    }
+    mGame->SetSerializeState(0);
+    // Every cut of the block is refused with the tree as it was.
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        TBuffer in;
+        in.Assign(bytes.data(), static_cast<int32_t>(size));
+        hall->FindByName("key")->SetPosition(10, 10);
+        ASSERT_FALSE(DeserializeWindowTree(in, mGame, hall, true)) << size;
+        ASSERT_EQ(hall->FindByName("key")->GetRect().left, 10) << size;
+        ASSERT_NE(hall->FindByName("coin"), nullptr) << size;
+    }
+}
+
+TEST_F(WindowTreeSaveTest, ScenesCommonBlockKeepsTheTriggerMapOfEachScene)
+{
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    hall->AddLayerFlag("door", true);
+    TBuffer block;
+    SaveScenesCommon(block, mGame);
+    std::vector<uint8_t> expected;
+    PutWord(expected, 1);
+    const WindowId id = GetWindowId(hall);
+    expected.insert(expected.end(), id.mDigest, id.mDigest + 16);
+    expected.push_back(1);
+    std::vector<uint8_t> data;
+    PutWord(data, 0);
+    PutWord(data, 1);
+    PutString(data, "door");
+    data.push_back(1);
+    PutWord(expected, static_cast<int32_t>(data.size()));
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(Bytes(block), expected);
+
+    hall->SetLayerFlag("door", false);
+    for (size_t size = 0; size < expected.size(); ++size) {
+        TBuffer cut;
+        cut.Assign(expected.data(), static_cast<int32_t>(size));
+        ASSERT_FALSE(LoadScenesCommon(cut, mGame)) << size;
+        ASSERT_FALSE(hall->GetLayerFlag("door")) << size;
+    }
+    TBuffer in;
+    in.Assign(expected.data(), static_cast<int32_t>(expected.size()));
+    ASSERT_TRUE(LoadScenesCommon(in, mGame));
+    EXPECT_TRUE(hall->GetLayerFlag("door"));
+}
+
+TEST_F(WindowTreeSaveTest, LuaWindowBlocksOnlyInsideASaveOrLoad)
+{
+    TWindow* hud = MakeUnderGame("Window { name = 'Hud', x = 0, y = 0, w = 100, h = 20, "
+                                 "Window { name = 'Flag', x = 5, y = 5, w = 10, h = 10 } }");
+    ASSERT_NE(hud, nullptr);
+    TBuffer buffer;
+    gSaveBuffer = &buffer;
+    {
+        WispTest::TLogCapture log;
+        EXPECT_EQ(Eval("SerializeWindow('Hud')"), "");
+        EXPECT_EQ(buffer.GetPosition(), 0);
+        EXPECT_EQ(log.Matching("[TGame::SerializeWindow] No save in progress").size(), 1u);
+    }
+    mGame->SetSerializeState(1);
+    EXPECT_EQ(Eval("SerializeWindow('Nowhere') SerializeWindow('Hud')"), "");
+    mGame->SetSerializeState(0);
+    hud->ModifyFlags(TWindow::kFlagVisible, false);
+    hud->FindByName("Flag")->SetPosition(50, 6);
+
+    TBuffer in;
+    in.Assign(buffer.GetData(), buffer.GetPosition());
+    gSaveBuffer = &in;
+    EXPECT_EQ(Eval("DeserializeWindow('Hud')"), "");
+    EXPECT_EQ(in.GetPosition(), 0);
+    mGame->SetSerializeState(2);
+    // The missing window's block is read and dropped; the next one lands where it belongs.
+    EXPECT_EQ(Eval("DeserializeWindow('Nowhere') DeserializeWindow('Hud')"), "");
+    EXPECT_EQ(in.GetBytesLeft(), 0);
+    EXPECT_FALSE(in.HasError());
+    EXPECT_TRUE(hud->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(hud->FindByName("Flag")->GetRect().left, 5);
+
+    // A refused block marks the buffer: the load that owns it stops.
+    const int32_t version = 101;
+    TBuffer old;
+    old.Assign(&version, 4);
+    gSaveBuffer = &old;
+    EXPECT_EQ(Eval("DeserializeWindow('Hud')"), "");
+    EXPECT_TRUE(old.HasError());
+    EXPECT_FALSE(mGame->IsSerializing());
+}
+
+} // namespace
