@@ -11,6 +11,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/core/guidebook.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/core/saverows.h"
@@ -96,10 +97,10 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
     {"SaveCommon", nullptr}, // () -> none
     {"ClearDelayedCommands", nullptr}, // () -> none
-    {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
-    {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
-    {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
-    {"GetChaptersCount", nullptr}, // () -> number (int)
+    {"LoadGuideContentsIntoTable", &BindGameRow<&RowLoadGuideContentsIntoTable>}, // (string) -> string
+    {"LoadChapterPageIntoTables", &BindGameRow<&RowLoadChapterPageIntoTables>}, // (string, string, int, int) -> string
+    {"GetChapterPagesCount", &BindGameRow<&RowGetChapterPagesCount>}, // (int) -> number (int)
+    {"GetChaptersCount", &BindGameRow<&RowGetChaptersCount>}, // () -> number (int)
     {"CopyPFile", nullptr}, // (string, string) -> none
     {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
