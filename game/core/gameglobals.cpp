@@ -342,7 +342,8 @@ bool CopyGameFile(const TString& destination, const TString& source)
     FILE* output = std::fopen(partial.c_str(), "wb");
     if (output == nullptr)
         return false;
-    const bool written = std::fwrite(block.data(), 1, block.size(), output) == block.size();
+    // An empty source has no buffer to hand to fwrite.
+    const bool written = block.empty() || std::fwrite(block.data(), 1, block.size(), output) == block.size();
     const bool closed = std::fclose(output) == 0;
     if (!written || !closed) {
         std::filesystem::remove(partial, error);

@@ -16,6 +16,7 @@
 #include "game/core/tgamebinding.h"
 #include "game/core/saverows.h"
 #include "game/core/tgamerows.h"
+#include "game/core/utilityrows.h"
 #include "game/minigames/quadcalls.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tfxsprite.h"
@@ -77,7 +78,7 @@ int AssignGlobal(lua_State* L)
 
 constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
-    {"GetScreenShot", nullptr}, // (string) -> none
+    {"GetScreenShot", &BindGameRow<&RowGetScreenShot>}, // (string) -> none
     {"GetEnlargeToHint", nullptr}, // () -> string
     {"SetActionAvailable", nullptr}, // (string) -> none
     {"SetActionUnavailable", nullptr}, // (string) -> none
@@ -101,7 +102,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LoadChapterPageIntoTables", &BindGameRow<&RowLoadChapterPageIntoTables>}, // (string, string, int, int) -> string
     {"GetChapterPagesCount", &BindGameRow<&RowGetChapterPagesCount>}, // (int) -> number (int)
     {"GetChaptersCount", &BindGameRow<&RowGetChaptersCount>}, // () -> number (int)
-    {"CopyPFile", nullptr}, // (string, string) -> none
+    {"CopyPFile", &BindGameRow<&RowCopyPFile>}, // (string, string) -> none
     {"MoveFlashLightTo", nullptr}, // (float, float, boolean) -> none
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
@@ -192,8 +193,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
     {"PutItemToInventory", nullptr}, // (string) -> boolean
     {"ThrowItemToInventory", nullptr}, // (string) -> boolean
-    {"GetGameProgress", nullptr}, // (string) -> number (float)
-    {"GetLoadingProgress", nullptr}, // () -> number (float)
+    {"GetGameProgress", &BindGameRow<&RowGetGameProgress>}, // (string) -> number (float)
+    {"GetLoadingProgress", &BindGameRow<&RowGetLoadingProgress>}, // () -> number (float)
     {"EndDrag", nullptr}, // () -> none
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
@@ -208,7 +209,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
     {"Ispy_IsItemInList", nullptr}, // (string, string) -> boolean
     {"ISpy_GetHintItem", nullptr}, // (string, table) -> boolean
-    {"ScrollMapping", nullptr}, // (string, float, float) -> none
+    {"ScrollMapping", &BindGameRow<&RowScrollMapping>}, // (string, float, float) -> none
     {"ShowItem", &BindMethod<&TGame::ShowItem>},
     {"AppearItem", &BindMethod<&TGame::AppearItem>},
     {"DisappearItem", &BindMethod<&TGame::DisappearItem>},
@@ -291,7 +292,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockGameQuit", &BindMethod<&TGame::LockGameQuit>},
     {"UnlockGameQuit", &BindMethod<&TGame::UnlockGameQuit>},
     {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
-    {"Start3DAnimation", nullptr}, // (string, string, int) -> none
+    {"Start3DAnimation", &BindGameRow<&RowStart3DAnimation>}, // (string, string, int) -> none
     {"DumpVars", nullptr}, // () -> none
     {"SetItemHudFactor", nullptr}, // (string, float) -> none
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
@@ -325,9 +326,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
     {"GetSplineMaxTime", &BindMethod<&TGame::GetSplineMaxTime>},
     {"GetItemSplineState", &BindMethod<&TGame::GetItemSplineState>},
-    {"GetHudWidth", nullptr}, // (string) -> number (float)
-    {"GetHudHeight", nullptr}, // (string) -> number (float)
-    {"SetProgress", nullptr}, // (string, float) -> none
+    {"GetHudWidth", &BindGameRow<&RowGetHudWidth>}, // (string) -> number (float)
+    {"GetHudHeight", &BindGameRow<&RowGetHudHeight>}, // (string) -> number (float)
+    {"SetProgress", &BindGameRow<&RowSetProgress>}, // (string, float) -> none
     {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
     {"LoadGameSceneChildren", &BindMethod<&TGame::LoadGameSceneChildren>},
     {"RemoveGameSceneChildren", &BindMethod<&TGame::RemoveGameSceneChildren>},

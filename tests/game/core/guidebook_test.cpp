@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/core/gameglobals.h"
+#include "game/core/gamemain.h"
 #include "game/core/tgame.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
@@ -54,6 +55,11 @@ protected:
         RegisterGameGlobalFunctions();
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
+    }
+    void TearDown() override
+    {
+        WispTest::TGameTest::TearDown();
+        ShutdownGameSingletons();
     }
 
     TGame* mGame = nullptr;
