@@ -108,6 +108,25 @@ protected:
             item->LoadImage();
         return item;
     }
+    // The four frames of the sheet with a timeline "main" of 100 ms key frames, loaded.
+    std::shared_ptr<TAnimatedTexture> LoadWheel()
+    {
+        WriteAsset("anims/wheel.xml",
+                   "<sequence name=\"wheel\">\n"
+                   "  <img w=\"80\" h=\"20\" name=\"sheet.png\"/>\n"
+                   "  <framelist>\n"
+                   "    <frame x=\"0\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"20\" y=\"0\" w=\"20\" h=\"20\"/>\n"
+                   "    <frame x=\"40\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"60\" y=\"0\" w=\"20\" h=\"20\"/>\n"
+                   "  </framelist>\n"
+                   "  <timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/><keyframe frame=\"2\"/>"
+                   "<keyframe frame=\"3\"/><keyframe frame=\"4\"/></timeline>\n"
+                   "</sequence>\n");
+        std::shared_ptr<TAnimatedTexture> wheel = TAnimatedTexture::Get("anims/wheel", false);
+        if (wheel == nullptr || !wheel->Process())
+            return nullptr;
+        wheel->SetLoadState(kAssetLoaded);
+        return wheel;
+    }
     // Takes the item out of the tree at once.
     void Remove(TGameItem* item)
     {
@@ -596,20 +615,8 @@ TEST_F(GameItemPicturesTest, RecordsRoundTripIntoAFreshItem)
 
 TEST_F(GameItemPicturesTest, ARecordWrittenMidTimelineRestoresItsKeyFrame)
 {
-    WriteAsset("anims/wheel.xml",
-               "<sequence name=\"wheel\">\n"
-               "  <img w=\"80\" h=\"20\" name=\"sheet.png\"/>\n"
-               "  <framelist>\n"
-               "    <frame x=\"0\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"20\" y=\"0\" w=\"20\" h=\"20\"/>\n"
-               "    <frame x=\"40\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"60\" y=\"0\" w=\"20\" h=\"20\"/>\n"
-               "  </framelist>\n"
-               "  <timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/><keyframe frame=\"2\"/>"
-               "<keyframe frame=\"3\"/><keyframe frame=\"4\"/></timeline>\n"
-               "</sequence>\n");
-    std::shared_ptr<TAnimatedTexture> wheel = TAnimatedTexture::Get("anims/wheel", false);
+    const std::shared_ptr<TAnimatedTexture> wheel = LoadWheel();
     ASSERT_NE(wheel, nullptr);
-    ASSERT_TRUE(wheel->Process());
-    wheel->SetLoadState(kAssetLoaded);
 
     const std::string fields = "name = 'w', animation = 'anims/wheel', x = 10, y = 10";
     TGameItem* saved = Make(fields);
@@ -643,6 +650,37 @@ TEST_F(GameItemPicturesTest, ARecordWrittenMidTimelineRestoresItsKeyFrame)
     back->Update();
     EXPECT_EQ(back->GetKeyFrameIndex(), running->GetKeyFrameIndex());
     EXPECT_EQ(restored->GetSprite()->GetFrame(), saved->GetSprite()->GetFrame());
+}
+
+TEST_F(GameItemPicturesTest, TheGameFunctionsPlayAScenesItemsFrames)
+{
+    const std::shared_ptr<TAnimatedTexture> wheel = LoadWheel();
+    ASSERT_NE(wheel, nullptr);
+    TGameItem* item = Make("name = 'wheel', image = 'images/red40.png', x = 10, y = 10");
+    ASSERT_NE(item, nullptr);
+    // A frame time of 0 plays the timeline; another cross-fades the frames by the clock.
+    EXPECT_EQ(Eval("SetItemAnimation('wheel', 'anims/wheel', 100, false)"), "");
+    ASSERT_NE(item->GetSprite(), nullptr);
+    EXPECT_FALSE(item->GetSprite()->IsAnimating(0));
+    item->SetMorphClock(10.0f);
+    int32_t first = 0;
+    int32_t second = 0;
+    float weight = 0.0f;
+    ASSERT_TRUE(item->GetMorphFrames(first, second, weight));
+    EXPECT_EQ(second, 3) << "not looped: the morph stops before the last interval";
+    EXPECT_EQ(Eval("SetItemAnimation('wheel', 'anims/wheel', 0, true)"), "");
+    ASSERT_NE(item->GetSprite(), nullptr);
+    EXPECT_EQ(item->GetSprite()->GetAnimatedTexture(), wheel);
+    EXPECT_TRUE(item->GetSprite()->IsAnimating(0));
+    EXPECT_EQ(Eval("StopItemAnimation('wheel')"), "");
+    EXPECT_FALSE(item->GetSprite()->IsAnimating(0));
+    EXPECT_EQ(Eval("SetItemCurrentFrame('wheel', 2)"), "");
+    EXPECT_EQ(item->GetSprite()->GetFrame(), 2);
+    EXPECT_EQ(Eval("StartItemAnimationName('wheel', 'main')"), "");
+    EXPECT_TRUE(item->GetSprite()->IsAnimating(0));
+    EXPECT_EQ(item->GetSprite()->GetFrame(), 0);
+    // Only a spline item answers its frame.
+    EXPECT_EQ(Eval("return GetItemCurrentFrame('wheel'), GetItemCurrentFrame('nobody')"), "-1 -1");
 }
 
 TEST_F(GameItemPicturesTest, AnUnchangedImageSavesAnEmptyPath)
