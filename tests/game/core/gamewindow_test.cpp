@@ -176,9 +176,9 @@ TEST_F(GameWindowTest, FunctionsNotBuiltYetSaySoOnceAndAnswerNothing)
 {
     ASSERT_NE(MakeGame(), nullptr);
     TLogCapture log;
-    EXPECT_EQ(Eval("CopyPFile() return select('#', CopyPFile('a', 'b')), select('#', DumpVars())"),
+    EXPECT_EQ(Eval("Video_SetLoop() return select('#', Video_SetLoop('a', true)), select('#', DumpVars())"),
               "0 0");
-    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"CopyPFile\".").size(), 1u);
+    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"Video_SetLoop\".").size(), 1u);
     EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"DumpVars\".").size(), 1u);
 }
 
