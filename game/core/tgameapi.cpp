@@ -337,8 +337,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"CellGrid_Reset", &BindMethod<&TGame::CellGridReset>},
     {"CellGrid_SetCellColorRGB", &BindMethod<&TGame::CellGridSetCellColorRGB>},
     {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},
-    {"Video_Play", nullptr}, // (string, string, boolean) -> none
-    {"Video_SetLoop", nullptr}, // (string, boolean) -> none
+    {"Video_Play", &BindGameRow<&RowVideoPlay>}, // (string, string, boolean) -> none
+    {"Video_SetLoop", &BindGameRow<&RowVideoSetLoop>}, // (string, boolean) -> none
     {"MoveHintFx", nullptr}, // (float, float, float, float) -> none
     {"HideHintFx", nullptr}, // () -> none
     {"Hint_SetFxCount", nullptr}, // (unsigned) -> none

@@ -3,6 +3,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/tvideowindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/render/trenderer.h"
@@ -92,6 +93,19 @@ float RowGetLoadingProgress(TGame&)
     TWindowManager* manager = TWindowManager::Instance();
     TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
     return script != nullptr ? script->GetLoadProgress() : 1.0f;
+}
+
+void RowVideoPlay(TGame& game, TString path, TString movie, bool stretch)
+{
+    TVideoWindow* window = game.FindItemAs<TVideoWindow>(path);
+    if (window != nullptr && !movie.IsEmpty())
+        window->OpenMovie(movie, stretch);
+}
+
+void RowVideoSetLoop(TGame& game, TString path, bool loop)
+{
+    if (TVideoWindow* window = game.FindItemAs<TVideoWindow>(path))
+        window->SetLoop(loop);
 }
 
 void RowStart3DAnimation(TGame&, TString, TString, int32_t)

@@ -1,5 +1,5 @@
 // The game window's utility rows: the screenshot, the file copy, the progress bar, the item's
-// HUD size and image scrolling, and the progress queries. A missing window, or one of another
+// HUD size and image scrolling, the movie rows and the progress queries. A missing window, or one of another
 // class than the row needs, changes nothing and gives the neutral answer, silently.
 #pragma once
 
@@ -27,4 +27,9 @@ float RowGetHudHeight(TGame& game, LF50::TString path);
 void RowScrollMapping(TGame& game, LF50::TString name, float x, float y);
 float RowGetGameProgress(TGame& game, LF50::TString name);
 float RowGetLoadingProgress(TGame& game);
+// The movie window of that item path plays the movie; nothing for an empty name or while a movie
+// is open (it keeps playing).
+void RowVideoPlay(TGame& game, LF50::TString path, LF50::TString movie, bool stretch);
+// Loops the movie window's movie and sound track from now on; nothing when unchanged.
+void RowVideoSetLoop(TGame& game, LF50::TString path, bool loop);
 void RowStart3DAnimation(TGame& game, LF50::TString first, LF50::TString second, int32_t value);

@@ -176,9 +176,9 @@ TEST_F(GameWindowTest, FunctionsNotBuiltYetSaySoOnceAndAnswerNothing)
 {
     ASSERT_NE(MakeGame(), nullptr);
     TLogCapture log;
-    EXPECT_EQ(Eval("Video_SetLoop() return select('#', Video_SetLoop('a', true)), select('#', DumpVars())"),
+    EXPECT_EQ(Eval("GameItem3D_RotateX() return select('#', GameItem3D_RotateX('a', 1)), select('#', DumpVars())"),
               "0 0");
-    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"Video_SetLoop\".").size(), 1u);
+    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"GameItem3D_RotateX\".").size(), 1u);
     EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"DumpVars\".").size(), 1u);
 }
 
