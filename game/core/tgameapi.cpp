@@ -12,6 +12,7 @@
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/core/guidebook.h"
+#include "game/core/item3drows.h"
 #include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/core/saverows.h"
@@ -343,19 +344,19 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"HideHintFx", nullptr}, // () -> none
     {"Hint_SetFxCount", nullptr}, // (unsigned) -> none
     {"Hint_MoveFx", nullptr}, // (unsigned, float, float, float, float) -> none
-    {"GameItem3D_SetRotationAxis", nullptr}, // (string, vector, float) -> none
-    {"GameItem3D_SetRotationX", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetRotationY", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetRotationZ", nullptr}, // (string, float) -> none
-    {"GameItem3D_RotateAxis", nullptr}, // (string, vector, float) -> none
-    {"GameItem3D_RotateX", nullptr}, // (string, float) -> none
-    {"GameItem3D_RotateY", nullptr}, // (string, float) -> none
-    {"GameItem3D_RotateZ", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetModelPosition", nullptr}, // (string, table) -> none
-    {"GameItem3D_GetModelPosition", nullptr}, // (string) -> vector
-    {"GameItem3D_GetScale", nullptr}, // (string) -> vector
-    {"GameItem3D_SetScale", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetScaleVector", nullptr}, // (string, vector) -> none
+    {"GameItem3D_SetRotationAxis", &BindGameRow<&RowItem3DSetRotationAxis>}, // (string, vector, float) -> none
+    {"GameItem3D_SetRotationX", &BindGameRow<&RowItem3DSetRotationX>}, // (string, float) -> none
+    {"GameItem3D_SetRotationY", &BindGameRow<&RowItem3DSetRotationY>}, // (string, float) -> none
+    {"GameItem3D_SetRotationZ", &BindGameRow<&RowItem3DSetRotationZ>}, // (string, float) -> none
+    {"GameItem3D_RotateAxis", &BindGameRow<&RowItem3DRotateAxis>}, // (string, vector, float) -> none
+    {"GameItem3D_RotateX", &BindGameRow<&RowItem3DRotateX>}, // (string, float) -> none
+    {"GameItem3D_RotateY", &BindGameRow<&RowItem3DRotateY>}, // (string, float) -> none
+    {"GameItem3D_RotateZ", &BindGameRow<&RowItem3DRotateZ>}, // (string, float) -> none
+    {"GameItem3D_SetModelPosition", &BindGameRow<&RowItem3DSetModelPosition>}, // (string, table) -> none
+    {"GameItem3D_GetModelPosition", &BindGameRow<&RowItem3DGetModelPosition>}, // (string) -> vector
+    {"GameItem3D_GetScale", &BindGameRow<&RowItem3DGetScale>}, // (string) -> vector
+    {"GameItem3D_SetScale", &BindGameRow<&RowItem3DSetScale>}, // (string, float) -> none
+    {"GameItem3D_SetScaleVector", &BindGameRow<&RowItem3DSetScaleVector>}, // (string, vector) -> none
 };
 
 } // namespace

@@ -176,9 +176,8 @@ TEST_F(GameWindowTest, FunctionsNotBuiltYetSaySoOnceAndAnswerNothing)
 {
     ASSERT_NE(MakeGame(), nullptr);
     TLogCapture log;
-    EXPECT_EQ(Eval("GameItem3D_RotateX() return select('#', GameItem3D_RotateX('a', 1)), select('#', DumpVars())"),
-              "0 0");
-    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"GameItem3D_RotateX\".").size(), 1u);
+    EXPECT_EQ(Eval("GetItemHudImage() return select('#', GetItemHudImage('a')), select('#', DumpVars())"), "0 0");
+    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"GetItemHudImage\".").size(), 1u);
     EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"DumpVars\".").size(), 1u);
 }
 
