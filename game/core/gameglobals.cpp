@@ -22,6 +22,7 @@
 #include "core/render/trenderer.h"
 #include "core/script/luabinding.h"
 #include "core/script/tstringtable.h"
+#include "game/core/guidebook.h"
 #include "game/core/notbuilt.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsettings.h"
@@ -177,7 +178,7 @@ int LuaFillExclusionVariables(lua_State* L)
     return 0;
 }
 
-// The content tools of the developer build and the guide book: said once, nothing done.
+// The content tools of the developer build: said once, nothing done.
 int NotBuiltGlobal(lua_State* L)
 {
     LogNotBuiltOnce("GameMain", TString::Format("Lua function \"%s\"", lua_tostring(L, lua_upvalueindex(1))));
@@ -232,7 +233,7 @@ constexpr TGlobalRow kGlobalRows[] = {
     {"CopyFile", &PushGlobal<&LuaCopyFile>},
     {"CopyFolder", &PushGlobal<&LuaCopyFolder>},
     {"FillExclusionVariables", &PushRawGlobal<&LuaFillExclusionVariables>},
-    {"LoadGuideIntoTable", &PushNotBuiltGlobal},
+    {"LoadGuideIntoTable", &PushRawGlobal<&LuaLoadGuideIntoTable>},
     {"InstallScreenSaver", &PushGlobal<&InstallScreenSaver>},
 };
 
@@ -341,7 +342,8 @@ bool CopyGameFile(const TString& destination, const TString& source)
     FILE* output = std::fopen(partial.c_str(), "wb");
     if (output == nullptr)
         return false;
-    const bool written = std::fwrite(block.data(), 1, block.size(), output) == block.size();
+    // An empty source has no buffer to hand to fwrite.
+    const bool written = block.empty() || std::fwrite(block.data(), 1, block.size(), output) == block.size();
     const bool closed = std::fclose(output) == 0;
     if (!written || !closed) {
         std::filesystem::remove(partial, error);

@@ -108,6 +108,7 @@ TGame::~TGame()
     if (mMusic)
         mMusic->Stop(0.0f);
     ForgetBinding();
+    ReleaseSharedItemImage();
     if (gGame == this)
         gGame = nullptr;
 }

@@ -12,10 +12,10 @@
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/core/bridgerows.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgamebinding.h"
 #include "game/core/saverows.h"
 #include "game/core/tgamerows.h"
+#include "game/core/utilityrows.h"
 #include "game/minigames/quadcalls.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tfxsprite.h"
@@ -60,13 +60,6 @@ int LuaAudioIsDeviceAvailable(lua_State* L)
     return 1;
 }
 
-// The placeholder's native function: upvalue 1 is the function's name.
-int NotBuiltGameFunction(lua_State* L)
-{
-    LogNotBuiltOnce("TGame", TString::Format("Lua function \"%s\"", lua_tostring(L, lua_upvalueindex(1))));
-    return 0;
-}
-
 // (name, value): _G[name] = value as an ordinary assignment, so that a __newindex of the
 // globals table sees it; protected, since a metamethod may raise.
 int AssignGlobal(lua_State* L)
@@ -77,7 +70,7 @@ int AssignGlobal(lua_State* L)
 
 constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
-    {"GetScreenShot", nullptr}, // (string) -> none
+    {"GetScreenShot", &BindGameRow<&RowGetScreenShot>}, // (string) -> none
     {"GetEnlargeToHint", &BindMethod<&TGame::GetEnlargeToHint>},
     {"SetActionAvailable", &BindMethod<&TGame::SetActionAvailable>},
     {"SetActionUnavailable", &BindMethod<&TGame::SetActionUnavailable>},
@@ -97,11 +90,11 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
     {"SaveCommon", &BindMethod<&TGame::SaveCommon>}, // () -> none
     {"ClearDelayedCommands", &BindMethod<&TGame::ClearDelayedCommands>},
-    {"LoadGuideContentsIntoTable", nullptr}, // (string) -> string
-    {"LoadChapterPageIntoTables", nullptr}, // (string, string, int, int) -> string
-    {"GetChapterPagesCount", nullptr}, // (int) -> number (int)
-    {"GetChaptersCount", nullptr}, // () -> number (int)
-    {"CopyPFile", nullptr}, // (string, string) -> none
+    {"LoadGuideContentsIntoTable", &BindGameRow<&RowLoadGuideContentsIntoTable>}, // (string) -> string
+    {"LoadChapterPageIntoTables", &BindGameRow<&RowLoadChapterPageIntoTables>}, // (string, string, int, int) -> string
+    {"GetChapterPagesCount", &BindGameRow<&RowGetChapterPagesCount>}, // (int) -> number (int)
+    {"GetChaptersCount", &BindGameRow<&RowGetChaptersCount>}, // () -> number (int)
+    {"CopyPFile", &BindGameRow<&RowCopyPFile>}, // (string, string) -> none
     {"MoveFlashLightTo", &BindGameRow<&RowMoveFlashLightTo>}, // (float, float, boolean) -> none
     {"SetItemState", &BindMethod<&TGame::SetItemState>},
     {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
@@ -192,8 +185,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
     {"PutItemToInventory", &BindMethod<&TGame::PutItemToInventory>},
     {"ThrowItemToInventory", &BindMethod<&TGame::ThrowItemToInventory>},
-    {"GetGameProgress", nullptr}, // (string) -> number (float)
-    {"GetLoadingProgress", nullptr}, // () -> number (float)
+    {"GetGameProgress", &BindGameRow<&RowGetGameProgress>}, // (string) -> number (float)
+    {"GetLoadingProgress", &BindGameRow<&RowGetLoadingProgress>}, // () -> number (float)
     {"EndDrag", &BindMethod<&TGame::EndDrag>},
     {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
     {"SkipGame", &BindMethod<&TGame::SkipGame>},
@@ -208,7 +201,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
     {"Ispy_IsItemInList", &BindGameRow<&RowIspyIsItemInList>}, // (string, string) -> boolean
     {"ISpy_GetHintItem", &BindGameRow<&RowISpyGetHintItem>}, // (string, table) -> boolean
-    {"ScrollMapping", nullptr}, // (string, float, float) -> none
+    {"ScrollMapping", &BindGameRow<&RowScrollMapping>}, // (string, float, float) -> none
     {"ShowItem", &BindMethod<&TGame::ShowItem>},
     {"AppearItem", &BindMethod<&TGame::AppearItem>},
     {"DisappearItem", &BindMethod<&TGame::DisappearItem>},
@@ -291,7 +284,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"LockGameQuit", &BindMethod<&TGame::LockGameQuit>},
     {"UnlockGameQuit", &BindMethod<&TGame::UnlockGameQuit>},
     {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
-    {"Start3DAnimation", nullptr}, // (string, string, int) -> none
+    {"Start3DAnimation", &BindGameRow<&RowStart3DAnimation>}, // (string, string, int) -> none
     {"DumpVars", &BindGameRow<&RowDumpVars>}, // () -> none
     {"SetItemHudFactor", &BindMethod<&TGame::SetItemHudFactor>},
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
@@ -325,9 +318,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
     {"GetSplineMaxTime", &BindMethod<&TGame::GetSplineMaxTime>},
     {"GetItemSplineState", &BindMethod<&TGame::GetItemSplineState>},
-    {"GetHudWidth", nullptr}, // (string) -> number (float)
-    {"GetHudHeight", nullptr}, // (string) -> number (float)
-    {"SetProgress", nullptr}, // (string, float) -> none
+    {"GetHudWidth", &BindGameRow<&RowGetHudWidth>}, // (string) -> number (float)
+    {"GetHudHeight", &BindGameRow<&RowGetHudHeight>}, // (string) -> number (float)
+    {"SetProgress", &BindGameRow<&RowSetProgress>}, // (string, float) -> none
     {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
     {"LoadGameSceneChildren", &BindMethod<&TGame::LoadGameSceneChildren>},
     {"RemoveGameSceneChildren", &BindMethod<&TGame::RemoveGameSceneChildren>},
@@ -336,25 +329,25 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"CellGrid_Reset", &BindMethod<&TGame::CellGridReset>},
     {"CellGrid_SetCellColorRGB", &BindMethod<&TGame::CellGridSetCellColorRGB>},
     {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},
-    {"Video_Play", nullptr}, // (string, string, boolean) -> none
-    {"Video_SetLoop", nullptr}, // (string, boolean) -> none
+    {"Video_Play", &BindGameRow<&RowVideoPlay>}, // (string, string, boolean) -> none
+    {"Video_SetLoop", &BindGameRow<&RowVideoSetLoop>}, // (string, boolean) -> none
     {"MoveHintFx", &BindMethod<&TGame::MoveHintFx>},
     {"HideHintFx", &BindMethod<&TGame::HideHintFx>},
     {"Hint_SetFxCount", &BindMethod<&TGame::HintSetFxCount>},
     {"Hint_MoveFx", &BindMethod<&TGame::HintMoveFx>},
-    {"GameItem3D_SetRotationAxis", nullptr}, // (string, vector, float) -> none
-    {"GameItem3D_SetRotationX", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetRotationY", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetRotationZ", nullptr}, // (string, float) -> none
-    {"GameItem3D_RotateAxis", nullptr}, // (string, vector, float) -> none
-    {"GameItem3D_RotateX", nullptr}, // (string, float) -> none
-    {"GameItem3D_RotateY", nullptr}, // (string, float) -> none
-    {"GameItem3D_RotateZ", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetModelPosition", nullptr}, // (string, table) -> none
-    {"GameItem3D_GetModelPosition", nullptr}, // (string) -> vector
-    {"GameItem3D_GetScale", nullptr}, // (string) -> vector
-    {"GameItem3D_SetScale", nullptr}, // (string, float) -> none
-    {"GameItem3D_SetScaleVector", nullptr}, // (string, vector) -> none
+    {"GameItem3D_SetRotationAxis", &BindGameRow<&RowItem3DSetRotationAxis>}, // (string, vector, float) -> none
+    {"GameItem3D_SetRotationX", &BindGameRow<&RowItem3DSetRotationX>}, // (string, float) -> none
+    {"GameItem3D_SetRotationY", &BindGameRow<&RowItem3DSetRotationY>}, // (string, float) -> none
+    {"GameItem3D_SetRotationZ", &BindGameRow<&RowItem3DSetRotationZ>}, // (string, float) -> none
+    {"GameItem3D_RotateAxis", &BindGameRow<&RowItem3DRotateAxis>}, // (string, vector, float) -> none
+    {"GameItem3D_RotateX", &BindGameRow<&RowItem3DRotateX>}, // (string, float) -> none
+    {"GameItem3D_RotateY", &BindGameRow<&RowItem3DRotateY>}, // (string, float) -> none
+    {"GameItem3D_RotateZ", &BindGameRow<&RowItem3DRotateZ>}, // (string, float) -> none
+    {"GameItem3D_SetModelPosition", &BindGameRow<&RowItem3DSetModelPosition>}, // (string, table) -> none
+    {"GameItem3D_GetModelPosition", &BindGameRow<&RowItem3DGetModelPosition>}, // (string) -> vector
+    {"GameItem3D_GetScale", &BindGameRow<&RowItem3DGetScale>}, // (string) -> vector
+    {"GameItem3D_SetScale", &BindGameRow<&RowItem3DSetScale>}, // (string, float) -> none
+    {"GameItem3D_SetScaleVector", &BindGameRow<&RowItem3DSetScaleVector>}, // (string, vector) -> none
 };
 
 } // namespace
@@ -364,11 +357,6 @@ void LogGameFunctionGone(const char* name)
     LogLineOnce(TString::Format("[TGame] The game window is gone: Lua function \"%s\" does nothing.", name));
 }
 
-void PushNotBuiltFunction(lua_State* L, const char* name)
-{
-    lua_pushstring(L, name);
-    lua_pushcclosure(L, &NotBuiltGameFunction, 1);
-}
 
 std::span<const TGameLuaRow> GameLuaRows()
 {
@@ -437,10 +425,7 @@ void TGame::RegisterLuaFunctions()
         lua_checkstack(L, 4);
         lua_pushcfunction(L, &AssignGlobal);
         lua_pushstring(L, row.mName);
-        if (row.mBind != nullptr)
-            row.mBind(L, mBindingSerial, row.mName);
-        else
-            PushNotBuiltFunction(L, row.mName);
+        row.mBind(L, mBindingSerial, row.mName);
         if (lua_pcall(L, 2, 0, 0) != 0) {
             LogLine(TString::Format("[TGame::Init] The Lua function \"%s\" was not registered: %s", row.mName,
                                     lua_tostring(L, -1)));

@@ -47,10 +47,7 @@ void PushGameClosure(lua_State* L, M method, uint64_t serial, const char* name)
     lua_pushcclosure(L, &LF50::LuaClosureTrampoline<Record>, 1);
 }
 
-// Pushes the placeholder of a function not built yet.
-void PushNotBuiltFunction(lua_State* L, const char* name);
-
-// One row of the registration table: the Lua name and how it is bound (null: not built yet).
+// One row of the registration table: the Lua name and how it is bound.
 struct TGameLuaRow {
     const char* mName;
     void (*mBind)(lua_State* L, uint64_t serial, const char* name);

@@ -1,7 +1,9 @@
-// The game controller's Lua functions for the spline items' paths and frames. A scene item
-// ("GameItem") takes the frame functions once it plays frame animations.
+// The game controller's Lua functions for the spline items' paths and frames, and the frame
+// animations of scene items ("GameItem") and spline items.
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "core/render/tanimatedsprite.h"
 #include "core/script/tluatable.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
@@ -12,9 +14,11 @@ namespace {
 
 constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
 
-void LogSceneItemFrames()
+// The window named so under the screen window, the name used whole.
+TWindow* FindFrameItemOnScreen(const TString& name)
 {
-    LogNotBuiltOnce("TGameItem::SetAnimation", "items play no frame animations");
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
 }
 
 } // namespace
@@ -53,28 +57,31 @@ bool TGame::GetItemSplineState(TString path, float time, TLuaTable* out)
     return true;
 }
 
-int TGame::GetItemCurrentFrame(TString path)
+int TGame::GetItemCurrentFrame(TString name)
 {
-    TGameItemEx* item = AsGameItemEx(FindItemWindow(path));
-    return item != nullptr ? item->GetFrame() : 0;
+    // Only a spline item answers its frame; a scene item reads as none.
+    TGameItemEx* item = AsGameItemEx(FindFrameItemOnScreen(name));
+    return item != nullptr ? item->GetFrame() : -1;
 }
 
-void TGame::SetItemCurrentFrame(TString path, int frame)
+void TGame::SetItemCurrentFrame(TString name, int frame)
 {
-    TWindow* window = FindItemWindow(path);
-    if (TGameItemEx* item = AsGameItemEx(window))
+    TWindow* window = FindFrameItemOnScreen(name);
+    if (TGameItemEx* item = AsGameItemEx(window)) {
         item->SetFrame(frame);
-    else if (AsGameItem(window) != nullptr)
-        LogSceneItemFrames();
+    } else if (TGameItem* scene = AsGameItem(window)) {
+        if (TAnimatedSprite* sprite = scene->GetSprite())
+            sprite->SetFrame(frame);
+    }
 }
 
-void TGame::SetItemAnimation(TString path, TString animation, unsigned int morphTime, bool /*start*/)
+void TGame::SetItemAnimation(TString path, TString animation, unsigned int morphTime, bool looped)
 {
     TWindow* window = FindItemWindow(path);
     if (TGameItemEx* item = AsGameItemEx(window))
         item->SetAnimationMain(animation.IsEmpty() ? TString("main") : animation, static_cast<int32_t>(morphTime));
-    else if (AsGameItem(window) != nullptr)
-        LogSceneItemFrames();
+    else if (TGameItem* scene = AsGameItem(window))
+        scene->SetAnimation(animation, static_cast<int32_t>(morphTime), looped, "main");
 }
 
 void TGame::StartItemAnimation(TString path)
@@ -87,15 +94,15 @@ void TGame::StartItemAnimationName(TString path, TString timeline)
     TWindow* window = FindItemWindow(path);
     if (TGameItemEx* item = AsGameItemEx(window))
         item->StartAnimation(timeline);
-    else if (AsGameItem(window) != nullptr)
-        LogSceneItemFrames();
+    else if (TGameItem* scene = AsGameItem(window))
+        scene->StartAnimation(timeline);
 }
 
-void TGame::StopItemAnimation(TString path)
+void TGame::StopItemAnimation(TString name)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = FindFrameItemOnScreen(name);
     if (TGameItemEx* item = AsGameItemEx(window))
         item->StopAnimation();
-    else if (AsGameItem(window) != nullptr)
-        LogSceneItemFrames();
+    else if (TGameItem* scene = AsGameItem(window))
+        scene->StopItemAnimation();
 }

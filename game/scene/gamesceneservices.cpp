@@ -1,13 +1,7 @@
 // Services of the scene items that other parts of the game call without knowing the item class.
 #include "game/scene/gamesceneservices.h"
 
-#include "game/core/notbuilt.h"
 #include "game/scene/tgameitem.h"
-
-void ClearSharedItemImageName()
-{
-    LogNotBuiltOnce("ClearSharedItemImageName", "no scene items");
-}
 
 bool GetItemDebugState(const LF50::TWindow* item, uint32_t& state, float& angle)
 {

@@ -12,6 +12,8 @@ class TWindow;
 
 // Forgets the name of the items' shared image slot, so no item reuses an image loaded before.
 void ClearSharedItemImageName();
+// Lets go of the slot's texture and name: the game window that used them is going.
+void ReleaseSharedItemImage();
 
 // The state word and angle (radians) of a scene item, for the developer dump; false for a
 // window that is no item.

@@ -26,20 +26,14 @@ namespace {
 constexpr float kNudgedAlpha = 0.7f;
 constexpr const char* kItemSparkleScript = "fx/sparkling.lua";
 
-// How the inventory shows the collected count of its countable items.
-struct TCountTextLook {
-    int32_t mSize = 16;
-    TColor mColor{0.0f, 0.0f, 0.0f, 0.0f};
-    TPoint mOffset;
-};
-
-// The current inventory's count text style and offset; false when it keeps none.
-bool ItemCountTextLook(const TGameInventory* inventory, TCountTextLook& /*look*/)
+// The current inventory's count text style and offset; false without a current inventory.
+bool ItemCountTextLook(const TGameInventory* inventory, TFontStyle& style, TPoint& offset)
 {
     if (inventory == nullptr)
         return false;
-    LogNotBuiltOnce("TGameInventory::GetCountTextStyle", "no count text style");
-    return false;
+    style = inventory->GetCountTextStyle();
+    offset = inventory->GetCountTextOffset();
+    return true;
 }
 
 // Whether the window script's global is a number equal to 0.
@@ -172,16 +166,22 @@ void TGameItem::DrawCountText()
 {
     if (!ShouldDrawCountText())
         return;
-    TCountTextLook look;
-    if (!ItemCountTextLook(TGameInventory::GetInstance(), look))
+    TFontStyle style;
+    TPoint offset;
+    if (!ItemCountTextLook(TGameInventory::GetInstance(), style, offset))
         return;
     const TRect rect = GetGlobalRect();
-    int32_t x = rect.left + look.mOffset.x;
-    int32_t y = rect.top + look.mOffset.y;
+    int32_t x = rect.left + offset.x;
+    int32_t y = rect.top + offset.y;
     x = x < 0 ? 0 : x;
     y = y < 0 ? 0 : y;
     ItemResetToScreen();
-    DrawText2D(x, y, TString::Format("%d/%d", mCount, mMaxCount), look.mSize, PackColor(look.mColor));
+    TRenderer* renderer = TRenderer::Instance();
+    const bool entered = !renderer->Is2d() && renderer->Begin2d();
+    DrawText2D(x, y, style.OutlineMarkup(TString::Format("%d/%d", mCount, mMaxCount)), style.mFontName, style.mSize,
+               PackColor(style.mColor));
+    if (entered)
+        renderer->End2d();
 }
 
 TFxSprite* TGameItem::CreateSparkles()

@@ -4,6 +4,7 @@
 
 #include "core/render/ttexture.h"
 #include "game/core/tgame.h"
+#include "game/scene/shareditemimage.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -29,7 +30,7 @@ int32_t ItemImageExtensionDot(const TString& path)
 std::shared_ptr<TTexture> TGameItem::ImageTextureOf(const TString& path)
 {
     if (path != "screenshot")
-        return TTexture::Get(path);
+        return GetSharedItemImage(path);
     TGame* game = Game();
     if (game == nullptr)
         return nullptr;

@@ -11,7 +11,6 @@
 #include "core/render/tanimatedtexture.h"
 #include "core/render/trenderer.h"
 #include "core/render/twindowtransform.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 
@@ -201,8 +200,11 @@ void TGameItem::ReadAnimationPosition(TAnimationPosition& position)
         position.mTextureName = mAnimatedTexture->GetName();
     position.mFrame = mSprite->GetFrame();
     position.mAnimating = mSprite->IsAnimating(0);
-    if (const std::shared_ptr<T2dAnimationInstance>& instance = mSprite->GetAnimationInstance())
+    if (const std::shared_ptr<T2dAnimationInstance>& instance = mSprite->GetAnimationInstance()) {
         position.mKeyframe = instance->GetKeyFrameIndex();
+        // Without a key frame the instance's account is no place to go back to.
+        position.mKeyframeTime = position.mKeyframe >= 0 ? instance->GetKeyFrameTime() : 0;
+    }
 }
 
 void TGameItem::RestoreAnimationPosition(const TAnimationPosition& position, int32_t morphTime, bool looped, bool start)
@@ -215,10 +217,10 @@ void TGameItem::RestoreAnimationPosition(const TAnimationPosition& position, int
     if (position.mAnimating) {
         mSprite->PlayAnimation(position.mSequence);
         mSprite->SetFrame(position.mFrame);
-        // The instance restarts its sequence from the saved frame: the engine's instance takes
-        // no key frame position from outside.
-        if (position.mKeyframe > 0 || position.mKeyframeTime > 0)
-            LogNotBuiltOnce("T2dAnimationInstance::SetKeyFrame", "a restored animation restarts its sequence");
+        // An instance saved before its first key frame starts afresh.
+        const std::shared_ptr<T2dAnimationInstance>& instance = mSprite->GetAnimationInstance();
+        if (instance && position.mKeyframe >= 0)
+            instance->RestoreKeyFrame(position.mKeyframe, position.mKeyframeTime);
     } else {
         mSprite->StopAnimation();
         mSprite->SetFrame(position.mFrame);

@@ -431,6 +431,11 @@ void DrawImagePart2D(const TRect& rect, const std::shared_ptr<TTexture>& texture
 
 void DrawText2D(int32_t x, int32_t y, const TString& text, int32_t size, TColor32 color)
 {
+    DrawText2D(x, y, text, TString(), size, color);
+}
+
+void DrawText2D(int32_t x, int32_t y, const TString& text, const TString& fontName, int32_t size, TColor32 color)
+{
     TDraw2DState& state = GetDraw2DState();
     if (state.mTextGraphic == nullptr) {
         state.mTextGraphic =
@@ -440,10 +445,11 @@ void DrawText2D(int32_t x, int32_t y, const TString& text, int32_t size, TColor3
     }
     TTextGraphic& graphic = *state.mTextGraphic;
     // Each setter lays the text out again only for a new value.
+    graphic.SetFontName(fontName);
+    graphic.SetFontSize(size);
     graphic.SetText(text);
     graphic.SetBoxSize(kDraw2dTextWidth, size + 5);
     graphic.SetFlags(TTextGraphic::kNoWrap);
-    graphic.SetFontSize(size);
     graphic.SetColor(color.ToColor());
     graphic.Draw(TVec2(static_cast<float>(x), static_cast<float>(y)), INT_MAX, 1.0f, 1.0f);
 }

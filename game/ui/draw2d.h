@@ -104,5 +104,8 @@ void DrawImagePart2D(const LF50::TRect& rect, const std::shared_ptr<LF50::TTextu
                      int32_t indexCount);
 // One line of text at (x, y), font size in pixels; laid out again only when something changed.
 void DrawText2D(int32_t x, int32_t y, const LF50::TString& text, int32_t size, LF50::TColor32 color);
+// The same in the named font (empty: the default font); the text may carry markup.
+void DrawText2D(int32_t x, int32_t y, const LF50::TString& text, const LF50::TString& fontName, int32_t size,
+                LF50::TColor32 color);
 // One 3D segment through the record's effect, inside a 3D block.
 void DrawLine3D(const LF50::TVec3& p1, const LF50::TVec3& p2, LF50::TColor32 color);

@@ -17,6 +17,7 @@
 
 #include "core/app/tgamehooks.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/tscreen.h"
@@ -28,6 +29,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
 #include "core/render/tdx9view.h"
+#include "core/render/timagecodecs.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/gamescenes.h"
@@ -61,6 +63,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -1529,6 +1532,37 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     EXPECT_EQ(tasks->GetRect().top, where.top);
     EXPECT_TRUE(tasks->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
+}
+
+// The guide opens at chapter 1, page 2 with its lines and picture, and the screenshot key's
+// function writes the square into a temporary desktop.
+TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPageAndAScreenshotLandsOnTheDesktop)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    EXPECT_EQ(RunLua("return GetChaptersCount()"), "2");
+    EXPECT_EQ(RunLua("return GetChapterPagesCount(0)"), "2");
+    EXPECT_EQ(RunLua("return LoadGuideContentsIntoTable('GuideChapters') .. '|' .. GuideChapters[2]"),
+              "Lantern Night: the guide|The cellar");
+    EXPECT_EQ(RunLua("return LoadChapterPageIntoTables('GuideLines', 'GuidePictures', 0, 1)"), "The village square");
+    EXPECT_EQ(RunLua("return #GuideLines .. ' ' .. GuideLines[2]"),
+              "3 Use the oil can on the lantern, and it will burn again.");
+    EXPECT_EQ(RunLua("local p = GuidePictures[1] return #GuidePictures .. ' ' .. p.src .. ' ' .. p.pos[1] .. ' ' .. "
+                     "p.pos[2]"),
+              "1 images/lantern.png 420 90");
+
+    TTempTree desktop;
+    const TFileFolders folders = GetFileFolders();
+    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
+                   folders.mDocuments);
+    RunLua("GetScreenShot('')");
+    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
+    TDecodedImage shot;
+    ASSERT_TRUE(LoadJpegImage(TString(("::" + (desktop.Root() / "screenshot.jpg").string()).c_str()), shot));
+    EXPECT_EQ(shot.mWidth, 1024);
+    EXPECT_EQ(shot.mHeight, 768);
 }
 
 } // namespace

@@ -172,16 +172,6 @@ TEST_F(GameWindowTest, InitBindsEveryNameAndReplacesTheGuisGlobals)
     EXPECT_EQ(Eval("return assigned.LockMouseClick, assigned.GetScreenShot"), "true true");
 }
 
-TEST_F(GameWindowTest, FunctionsNotBuiltYetSaySoOnceAndAnswerNothing)
-{
-    ASSERT_NE(MakeGame(), nullptr);
-    TLogCapture log;
-    EXPECT_EQ(Eval("CopyPFile() return select('#', CopyPFile('a', 'b')), select('#', LoadTables())"),
-              "0 0");
-    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"CopyPFile\".").size(), 1u);
-    EXPECT_EQ(log.Matching("[TGame] Not built yet: Lua function \"LoadTables\".").size(), 1u);
-}
-
 TEST_F(GameWindowTest, ASecondGameWindowRebindsTheFunctionsAndReplacesTheClock)
 {
     TGame* first = MakeGame();

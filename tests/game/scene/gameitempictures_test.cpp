@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gui/tfontregistry.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
@@ -18,8 +19,12 @@
 #include "game/core/gamemath.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
+#include "game/scene/gamesceneservices.h"
+#include "game/scene/shareditemimage.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tfxsprite.h"
+#include "tests/support/fontsupport.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
@@ -102,6 +107,25 @@ protected:
         if (item != nullptr)
             item->LoadImage();
         return item;
+    }
+    // The four frames of the sheet with a timeline "main" of 100 ms key frames, loaded.
+    std::shared_ptr<TAnimatedTexture> LoadWheel()
+    {
+        WriteAsset("anims/wheel.xml",
+                   "<sequence name=\"wheel\">\n"
+                   "  <img w=\"80\" h=\"20\" name=\"sheet.png\"/>\n"
+                   "  <framelist>\n"
+                   "    <frame x=\"0\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"20\" y=\"0\" w=\"20\" h=\"20\"/>\n"
+                   "    <frame x=\"40\" y=\"0\" w=\"20\" h=\"20\"/><frame x=\"60\" y=\"0\" w=\"20\" h=\"20\"/>\n"
+                   "  </framelist>\n"
+                   "  <timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/><keyframe frame=\"2\"/>"
+                   "<keyframe frame=\"3\"/><keyframe frame=\"4\"/></timeline>\n"
+                   "</sequence>\n");
+        std::shared_ptr<TAnimatedTexture> wheel = TAnimatedTexture::Get("anims/wheel", false);
+        if (wheel == nullptr || !wheel->Process())
+            return nullptr;
+        wheel->SetLoadState(kAssetLoaded);
+        return wheel;
     }
     // Takes the item out of the tree at once.
     void Remove(TGameItem* item)
@@ -224,6 +248,36 @@ TEST_F(GameItemPicturesTest, SetImageResizesAndRestoreImageGoesBackToTheInitialP
     EXPECT_EQ(*std::next(it), other);
 }
 
+TEST_F(GameItemPicturesTest, ItemsShareTheLastImageUntilANewGameWindow)
+{
+    TGameItem* first = Make("name = 'a', image = 'images/red40.png'");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetSharedItemImageName(), TString("images/red40.png"));
+    const std::shared_ptr<TTexture> red = GetSharedItemImageTexture();
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(first->GetImageTexture(), red);
+    TGameItem* second = Make("name = 'b', image = 'images/red40.png'");
+    EXPECT_EQ(second->GetImageTexture(), red);
+    // A name that loads nothing leaves the slot alone.
+    Make("name = 'c', image = 'images/none'");
+    EXPECT_EQ(GetSharedItemImageName(), TString("images/red40.png"));
+    Make("name = 'd', image = 'images/blue40.png'");
+    EXPECT_EQ(GetSharedItemImageName(), TString("images/blue40.png"));
+
+    // A new game window forgets the name; the game window going lets go of the texture.
+    TGameItem* third = Make("name = 'e', image = 'images/red40.png'");
+    EXPECT_EQ(third->GetImageTexture(), red);
+    mManager->SafeDestroyWindow(mGame);
+    mManager->DestroyPendingWindows();
+    EXPECT_EQ(GetSharedItemImageTexture(), nullptr);
+    EXPECT_EQ(GetSharedItemImageName(), TString());
+    EXPECT_EQ(GetSharedItemImage("images/red40.png"), red);
+    mGame = MakeGame();
+    ASSERT_NE(mGame, nullptr);
+    EXPECT_EQ(GetSharedItemImageName(), TString());
+    EXPECT_NE(GetSharedItemImageTexture(), nullptr);
+}
+
 TEST_F(GameItemPicturesTest, ClippingFollowsTheClipModeAndTheTransform)
 {
     struct Case {
@@ -339,8 +393,36 @@ TEST_F(GameItemPicturesTest, HiddenAndTransparentItemsDrawNothing)
     }
 }
 
-TEST_F(GameItemPicturesTest, TheCountTextNeedsAUsableCountableItemStillToCollect)
+// Yellow pixels of the frame inside the rectangle.
+int YellowPixels(const std::vector<uint32_t>& frame, const TRect& rect)
 {
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            count += frame[static_cast<size_t>(y) * 1024 + x] == 0xFFFFFF00u;
+    return count;
+}
+
+TEST_F(GameItemPicturesTest, TheCountTextDrawsForAUsableCountableItemStillToCollect)
+{
+    // A bitmap font whose glyphs are solid white, tinted by the style's colour.
+    WriteAsset("fonts/count~20.fnt", WispTest::FixedFontText(20, 10, WispTest::AsciiCodePoints()));
+    WriteImage("fonts/page.png", 64, 64, std::vector<uint32_t>(64 * 64, kWhite));
+    TFontRegistry fonts;
+    fonts.ScanFontFolder();
+    mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+
+    TGameItem* item = Make("name = 'coins', x = 200, y = 200, maxcount = 3, count = 1");
+    ASSERT_NE(item, nullptr);
+    item->SetState(itUsable, 1);
+    const TRect textArea(200, 200, 260, 230);
+    // The style and offset belong to the inventory: without one there is no text.
+    ASSERT_EQ(TGameInventory::GetInstance(), nullptr);
+    EXPECT_EQ(YellowPixels(DrawFrame(), TRect(0, 0, 1024, 768)), 0);
+
+    Eval("MakeDialog { GameInventory { name = 'bar', x = 100, y = 600, w = 700, h = 100, "
+                        "CountTextOffset = {x = 10, y = 5}, CountTextFont = {'fonts/count', 20, {1, 1, 0, 1}} } }");
+    ASSERT_NE(TGameInventory::GetInstance(), nullptr);
     struct Case {
         const char* fields;
         uint32_t state;
@@ -353,13 +435,20 @@ TEST_F(GameItemPicturesTest, TheCountTextNeedsAUsableCountableItemStillToCollect
         {"maxcount = 3", 0, false},
         {"maxcount = 1", itUsable, false},
     };
+    Remove(item);
     for (const Case& c : cases) {
-        TGameItem* item = Make(std::string("name = 'coins', x = 0, y = 0, ") + c.fields);
+        item = Make(std::string("name = 'coins', x = 200, y = 200, count = 1, ") + c.fields);
         ASSERT_NE(item, nullptr);
         item->SetState(0, 1);
         if (c.state != 0)
             item->SetState(c.state, 1);
         EXPECT_EQ(item->ShouldDrawCountText(), c.shown) << c.fields << " state " << c.state;
+        const std::vector<uint32_t> frame = DrawFrame();
+        // Three glyphs of "1/3" from the item's top left plus the offset, nothing before it.
+        EXPECT_EQ(YellowPixels(frame, textArea) > 100, c.shown) << c.fields << " state " << c.state;
+        EXPECT_EQ(YellowPixels(frame, TRect(200, 200, 210, 205)), 0) << c.fields << " state " << c.state;
+        EXPECT_EQ(YellowPixels(frame, TRect(240, 200, 300, 240)), 0) << c.fields << " state " << c.state;
+        Remove(item);
     }
 }
 
@@ -522,6 +611,76 @@ TEST_F(GameItemPicturesTest, RecordsRoundTripIntoAFreshItem)
         Remove(restored);
         Frame();
     }
+}
+
+TEST_F(GameItemPicturesTest, ARecordWrittenMidTimelineRestoresItsKeyFrame)
+{
+    const std::shared_ptr<TAnimatedTexture> wheel = LoadWheel();
+    ASSERT_NE(wheel, nullptr);
+
+    const std::string fields = "name = 'w', animation = 'anims/wheel', x = 10, y = 10";
+    TGameItem* saved = Make(fields);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(saved->GetSprite(), nullptr);
+    const std::shared_ptr<T2dAnimationInstance> running = saved->GetSprite()->GetAnimationInstance();
+    ASSERT_NE(running, nullptr);
+    running->Update();
+    mClock.Advance(130);
+    running->Update();
+    const int32_t keyFrame = running->GetKeyFrameIndex();
+    const int32_t keyFrameTime = running->GetKeyFrameTime();
+    const int32_t frame = saved->GetSprite()->GetFrame();
+    ASSERT_GT(keyFrame, 0);
+    const std::vector<uint8_t> bytes = Record(saved);
+
+    TGameItem* restored = Make(fields);
+    ASSERT_NE(restored, nullptr);
+    TBuffer buffer;
+    buffer.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(restored->Deserialize(buffer));
+    const std::shared_ptr<T2dAnimationInstance> back = restored->GetSprite()->GetAnimationInstance();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetKeyFrameIndex(), keyFrame);
+    EXPECT_EQ(back->GetKeyFrameTime(), keyFrameTime);
+    EXPECT_EQ(restored->GetSprite()->GetFrame(), frame);
+    EXPECT_EQ(Record(restored), bytes);
+    // Both go on in step from there.
+    mClock.Advance(100);
+    running->Update();
+    back->Update();
+    EXPECT_EQ(back->GetKeyFrameIndex(), running->GetKeyFrameIndex());
+    EXPECT_EQ(restored->GetSprite()->GetFrame(), saved->GetSprite()->GetFrame());
+}
+
+TEST_F(GameItemPicturesTest, TheGameFunctionsPlayAScenesItemsFrames)
+{
+    const std::shared_ptr<TAnimatedTexture> wheel = LoadWheel();
+    ASSERT_NE(wheel, nullptr);
+    TGameItem* item = Make("name = 'wheel', image = 'images/red40.png', x = 10, y = 10");
+    ASSERT_NE(item, nullptr);
+    // A frame time of 0 plays the timeline; another cross-fades the frames by the clock.
+    EXPECT_EQ(Eval("SetItemAnimation('wheel', 'anims/wheel', 100, false)"), "");
+    ASSERT_NE(item->GetSprite(), nullptr);
+    EXPECT_FALSE(item->GetSprite()->IsAnimating(0));
+    item->SetMorphClock(10.0f);
+    int32_t first = 0;
+    int32_t second = 0;
+    float weight = 0.0f;
+    ASSERT_TRUE(item->GetMorphFrames(first, second, weight));
+    EXPECT_EQ(second, 3) << "not looped: the morph stops before the last interval";
+    EXPECT_EQ(Eval("SetItemAnimation('wheel', 'anims/wheel', 0, true)"), "");
+    ASSERT_NE(item->GetSprite(), nullptr);
+    EXPECT_EQ(item->GetSprite()->GetAnimatedTexture(), wheel);
+    EXPECT_TRUE(item->GetSprite()->IsAnimating(0));
+    EXPECT_EQ(Eval("StopItemAnimation('wheel')"), "");
+    EXPECT_FALSE(item->GetSprite()->IsAnimating(0));
+    EXPECT_EQ(Eval("SetItemCurrentFrame('wheel', 2)"), "");
+    EXPECT_EQ(item->GetSprite()->GetFrame(), 2);
+    EXPECT_EQ(Eval("StartItemAnimationName('wheel', 'main')"), "");
+    EXPECT_TRUE(item->GetSprite()->IsAnimating(0));
+    EXPECT_EQ(item->GetSprite()->GetFrame(), 0);
+    // Only a spline item answers its frame.
+    EXPECT_EQ(Eval("return GetItemCurrentFrame('wheel'), GetItemCurrentFrame('nobody')"), "-1 -1");
 }
 
 TEST_F(GameItemPicturesTest, AnUnchangedImageSavesAnEmptyPath)

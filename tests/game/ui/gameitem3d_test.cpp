@@ -12,7 +12,9 @@
 #include "core/model/teffectcodec.h"
 #include "core/model/tmodelinstance.h"
 #include "core/render/ttexture.h"
+#include "game/core/gamemain.h"
 #include "game/core/tbuffer.h"
+#include "game/core/tgame.h"
 #include "game/ui/tgameitem3d.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
@@ -48,6 +50,11 @@ protected:
     {
         TGameDrawTest::SetUp();
         mManager->RegisterWindowType("GameItem3D", &TGameItem3D::Create);
+    }
+    void TearDown() override
+    {
+        TGameDrawTest::TearDown();
+        ShutdownGameSingletons();
     }
     TGameItem3D* Make(const std::string& keys, const char* name = "item")
     {
@@ -243,6 +250,56 @@ TEST_F(GameItem3DLanternTest, EachWindowClearsTheDepthSoTheLaterOneIsDrawnWhole)
     EXPECT_EQ(differing, 0);
     // The nearer one is drawn too, where the later one does not cover it.
     EXPECT_GT(Drawn(both).GetWidth(), Drawn(alone).GetWidth());
+}
+
+// The game's 3D item functions, as a table of calls against the point (1, 0, 0) or (1, 1, 1).
+TEST_F(GameItem3DTest, TheGameFunctionsTurnScaleAndPlaceTheModel)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    const float half = std::sqrt(0.5f);
+    struct Case {
+        const char* calls;
+        TVec3 point;
+        TVec3 expected;
+    };
+    const Case cases[] = {
+        {"GameItem3D_RotateZ('lamp', 45) GameItem3D_RotateZ('lamp', 45)", {1, 0, 0}, {0, 1, 0}},
+        {"GameItem3D_SetRotationZ('lamp', 90)", {1, 0, 0}, {0, 1, 0}},
+        {"GameItem3D_SetRotationZ('lamp', 45) GameItem3D_SetRotationZ('lamp', 45)", {1, 0, 0}, {half, half, 0}},
+        {"GameItem3D_RotateAxis('lamp', {x = 0, y = 0, z = 5}, 90)", {1, 0, 0}, {0, 1, 0}},
+        {"GameItem3D_SetRotationAxis('lamp', {x = 0, y = 3, z = 0}, 90)", {1, 0, 0}, {0, 0, -1}},
+        // A zero axis turns nothing, and the set form leaves the identity.
+        {"GameItem3D_RotateX('lamp', 90) GameItem3D_RotateAxis('lamp', {x = 0, y = 0, z = 0}, 90)", {0, 1, 0},
+         {0, 0, 1}},
+        {"GameItem3D_RotateX('lamp', 90) GameItem3D_SetRotationAxis('lamp', {x = 0, y = 0, z = 0}, 90)", {1, 2, 3},
+         {1, 2, 3}},
+        {"GameItem3D_SetScale('lamp', 2)", {1, 1, 1}, {2, 2, 2}},
+        {"GameItem3D_SetScaleVector('lamp', {x = 1, y = 2, z = 3})", {1, 1, 1}, {1, 2, 3}},
+        {"GameItem3D_SetModelPosition('lamp', {y = 4})", {1, 0, 0}, {2, 4, 0}},
+        {"GameItem3D_RotateY('box', 90)", {1, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        mManager->RunScriptWithParent(game, "MakeDialog { GameItem3D { name = 'lamp', x = 0, y = 0, w = 1024, "
+                                            "h = 768, modelPos = { x = 1 } } }");
+        auto* item = static_cast<TGameItem3D*>(game->FindByName("lamp"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(Eval(c.calls), "") << c.calls;
+        // Position (1, 0, 0) then whatever the calls changed.
+        TVec3 expected = c.expected;
+        if (std::string(c.calls).find("ModelPosition") == std::string::npos)
+            expected.x += 1.0f;
+        EXPECT_TRUE(NearVector(item->GetWorldMatrix().TransformPoint(c.point), expected)) << c.calls;
+        mManager->SafeDestroyWindow(item);
+        mManager->DestroyPendingWindows();
+    }
+    mManager->RunScriptWithParent(game, "MakeDialog { GameItem3D { name = 'lamp', scale = 2, modelPos = { z = 7 } } }");
+    EXPECT_EQ(Eval("local p, s = GameItem3D_GetModelPosition('lamp'), GameItem3D_GetScale('lamp') "
+                   "return p.x, p.y, p.z, s.x, s.z"),
+              "0 0 7 2 2");
+    EXPECT_EQ(Eval("local p, s = GameItem3D_GetModelPosition('none'), GameItem3D_GetScale('none') "
+                   "return p.x, p.y, p.z, s.x, s.y, s.z"),
+              "0 0 0 0 0 0");
 }
 
 } // namespace

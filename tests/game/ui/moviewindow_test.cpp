@@ -166,4 +166,26 @@ TEST_F(MovieWindowTest, DestroyedBeforeTheEndItRestoresTheGroupsWithoutTheComple
     EXPECT_EQ(Eval("return completed"), "nil");
 }
 
+TEST_F(MovieWindowTest, TheGameFunctionsPlayAMovieOnceAndLoopItOnAChange)
+{
+    mGame = MakeGame();
+    mManager->RunScriptWithParent(mGame, "MakeDialog { TheoraMovieWindow { name = 'screen_movie', x = 0, y = 0, "
+                                         "w = 160, h = 120 } }");
+    auto* window = static_cast<TVideoWindow*>(mGame->FindByName("screen_movie"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Eval("Video_Play('screen_movie', '', true)"), "");
+    EXPECT_FALSE(window->IsPlaying()) << "an empty name plays nothing";
+    EXPECT_EQ(Eval("Video_Play('screen_movie', 'movies/fireflies.mkv', true)"), "");
+    EXPECT_TRUE(window->IsPlaying());
+    // A running player keeps its movie.
+    EXPECT_EQ(Eval("Video_Play('screen_movie', 'movies/other.mkv', false)"), "");
+    EXPECT_EQ(window->GetMovieName(), TString("movies/fireflies.mkv"));
+    EXPECT_EQ(Eval("Video_SetLoop('screen_movie', true)"), "");
+    EXPECT_TRUE(window->IsLooping());
+    EXPECT_EQ(Eval("Video_SetLoop('screen_movie', true) Video_SetLoop('nobody', false)"), "");
+    EXPECT_TRUE(window->IsLooping());
+    EXPECT_EQ(Eval("Video_SetLoop('screen_movie', false)"), "");
+    EXPECT_FALSE(window->IsLooping());
+}
+
 } // namespace
