@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tmtrandom.h"
 #include "core/luaparticlesystem.h"
@@ -19,8 +21,7 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "core/script/tscript.h"
-#include "bench/headlessrenderer.h"
-#include "bench/processcpu.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 
 namespace {
 std::atomic<long> gNews{0};
@@ -109,6 +110,12 @@ public:
         renderer->EndDraw();
     }
 
+    // Gives the device `threads` draw threads (0: one per usable core).
+    static void SetDrawThreads(int threads)
+    {
+        WispD3D9SetDeviceDrawThreads(TDx9View::CurrentDevice(), static_cast<unsigned>(threads));
+    }
+
     uint32_t Count() const { return mSystem->GetParticleCount(); }
     int LuaBytes() const
     {
@@ -133,6 +140,7 @@ template <class F>
 void RunFrames(benchmark::State& state, F frame)
 {
     TParticleScene& scene = Scene();
+    TParticleScene::SetDrawThreads(static_cast<int>(state.range(0)));
     const long newsBefore = gNews.load();
     const int luaBefore = scene.LuaBytes();
     int64_t frames = 0;
@@ -149,21 +157,29 @@ void RunFrames(benchmark::State& state, F frame)
     state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / static_cast<double>(frames);
     state.counters["news_per_frame"] = news / static_cast<double>(frames);
     state.counters["lua_bytes_grown"] = luaGrown;
+    // Wall time per particle (the benchmarks use real time); the CPU of every thread per particle.
     state.counters["per_particle"] = benchmark::Counter(static_cast<double>(frames) * kParticles,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["process_cpu_per_particle_ns"] = cpuSeconds * 1e9 / (static_cast<double>(frames) * kParticles);
+}
+
+// The draw on one thread and on eight, side by side.
+void DrawThreads(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void BM_ParticleUpdate(benchmark::State& state)
 {
     RunFrames(state, [](TParticleScene& scene) { scene.Update(); });
 }
-BENCHMARK(BM_ParticleUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleUpdate)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParticleDraw(benchmark::State& state)
 {
     RunFrames(state, [](TParticleScene& scene) { scene.Draw(); });
 }
-BENCHMARK(BM_ParticleDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleDraw)->Apply(DrawThreads);
 
 void BM_ParticleFrame(benchmark::State& state)
 {
@@ -172,6 +188,6 @@ void BM_ParticleFrame(benchmark::State& state)
         scene.Draw();
     });
 }
-BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleFrame)->Apply(DrawThreads);
 
 } // namespace

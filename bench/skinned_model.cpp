@@ -1,13 +1,16 @@
 // A skinned model per frame at 1024 x 768: a tube of 5,000 vertices on a chain of 40 bones (four
 // influences each), posed from two weighted animations and drawn with a toon pass and an inking
 // pass. The frame is split into posing, skinning, the silhouette and the rest (rasterization),
-// and the skinning is set against a plain loop doing the same matrix blend on the same data.
+// and the skinning is set against a plain loop doing the same matrix blend on the same data, with
+// no more work than the blend needs (a division per influence, none per channel). The frame
+// counts the CPU of every thread ("process_cpu_ms"): the device's draw workers take part.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bench/processcpu.h"
 #include "core/model/t3danimationinstance.h"
 #include "core/model/tmodel.h"
 #include "core/model/tmodelinstance.h"
@@ -151,13 +154,16 @@ TScene& Scene()
 void BM_Frame(benchmark::State& state)
 {
     TScene& scene = Scene();
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
         scene.BeginFrame();
         scene.mInstance->Draw();
         scene.EndFrame();
     }
+    state.counters["process_cpu_ms"] =
+        (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Pose(benchmark::State& state)
 {
@@ -214,14 +220,14 @@ void BM_PlainBlend(benchmark::State& state)
                     p[r] += w * (s[4 * r] * in.x + s[4 * r + 1] * in.y + s[4 * r + 2] * in.z + s[4 * r + 3]);
                     m[r] = q[4 * r] * in.nx + q[4 * r + 1] * in.ny + q[4 * r + 2] * in.nz;
                 }
-                const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+                const float scale = w / std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
                 for (int r = 0; r < 3; ++r)
-                    n[r] += w * m[r] / length;
+                    n[r] += scale * m[r];
             }
-            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            n[0] /= length;
-            n[1] /= length;
-            n[2] /= length;
+            const float inverse = 1.0f / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            n[0] *= inverse;
+            n[1] *= inverse;
+            n[2] *= inverse;
             o.x = p[0];
             o.y = p[1];
             o.z = p[2];

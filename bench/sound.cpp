@@ -2,6 +2,8 @@
 // voices against the same OpenAL calls made bare; 16 streaming and 16 static voices against the
 // bytes they streamed decoded by vorbisfile directly), and Ogg decoding through the data source
 // (file layer and in memory) against vorbisfile on the same file. Run with ALSOFT_DRIVERS=null.
+// Besides the thread each side times, "process_cpu_ms_per_s" (the voices) and "process_cpu_ms"
+// (the decodes) count the CPU of every thread of the process, OpenAL's mixer included.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
+#include "bench/processcpu.h"
 #include "core/foundation/tfileindex.h"
 #include "core/media/toggdatasource.h"
 #include "core/media/tsound.h"
@@ -54,11 +57,16 @@ uint64_t ThreadCpuNanoseconds()
 }
 
 // Processor time per pass of the sound thread over the window, and the passes it ran.
-double SoundThreadNanosecondsPerPass(TSoundManager& manager, uint64_t& passes, uint64_t& total)
+// processMsPerSecond: the CPU of every thread over the window, per second of it.
+double SoundThreadNanosecondsPerPass(TSoundManager& manager, uint64_t& passes, uint64_t& total,
+                                     double& processMsPerSecond)
 {
     uint64_t passesBefore = 0, timeBefore = 0, passesAfter = 0, timeAfter = 0;
     manager.GetPassStatistics(passesBefore, timeBefore);
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     std::this_thread::sleep_for(kWindow);
+    processMsPerSecond =
+        (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0 / std::chrono::duration<double>(kWindow).count();
     manager.GetPassStatistics(passesAfter, timeAfter);
     passes = passesAfter - passesBefore;
     total = timeAfter - timeBefore;
@@ -76,10 +84,13 @@ void SoundThreadStaticVoices(benchmark::State& state)
         instances.push_back(sound->Play(true, 0.0f));
     for (auto _ : state) {
         uint64_t passes = 0, total = 0;
-        const double perPass = SoundThreadNanosecondsPerPass(*TSoundManager::Instance(), passes, total);
+        double processMsPerSecond = 0.0;
+        const double perPass =
+            SoundThreadNanosecondsPerPass(*TSoundManager::Instance(), passes, total, processMsPerSecond);
         state.SetIterationTime(perPass / 1e9);
         state.counters["passes"] = static_cast<double>(passes);
         state.counters["us_per_pass"] = perPass / 1000.0;
+        state.counters["process_cpu_ms_per_s"] = processMsPerSecond;
     }
     instances.clear();
     TSoundManager::Destroy();
@@ -121,6 +132,7 @@ void BareStaticCalls(benchmark::State& state)
     for (auto _ : state) {
         uint64_t total = 0;
         uint64_t passes = 0;
+        const double cpuBefore = WispBench::ProcessCpuSeconds();
         const auto end = std::chrono::steady_clock::now() + kWindow;
         while (std::chrono::steady_clock::now() < end) {
             const uint64_t start = ThreadCpuNanoseconds();
@@ -140,6 +152,8 @@ void BareStaticCalls(benchmark::State& state)
         state.SetIterationTime(perPass / 1e9);
         state.counters["passes"] = static_cast<double>(passes);
         state.counters["us_per_pass"] = perPass / 1000.0;
+        state.counters["process_cpu_ms_per_s"] =
+            (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0 / std::chrono::duration<double>(kWindow).count();
     }
     alDeleteSources(kVoices, sources);
     alDeleteBuffers(1, &buffer);
@@ -196,7 +210,9 @@ void SoundThreadStreamingAndStaticVoices(benchmark::State& state)
         for (const auto& instance : streaming)
             before.push_back(instance->GetVoice()->GetReadPosition());
         uint64_t passes = 0, total = 0;
-        const double perPass = SoundThreadNanosecondsPerPass(*TSoundManager::Instance(), passes, total);
+        double processMsPerSecond = 0.0;
+        const double perPass =
+            SoundThreadNanosecondsPerPass(*TSoundManager::Instance(), passes, total, processMsPerSecond);
         uint64_t streamed = 0;
         for (size_t i = 0; i < streaming.size(); ++i)
             streamed += streaming[i]->GetVoice()->GetReadPosition() - before[i];
@@ -208,10 +224,18 @@ void SoundThreadStreamingAndStaticVoices(benchmark::State& state)
         state.counters["raw_decode_ms"] = raw / 1e6;
         state.counters["thread_ms"] = static_cast<double>(total) / 1e6;
         state.counters["ratio_to_raw"] = raw > 0.0 ? static_cast<double>(total) / raw : 0.0;
+        state.counters["process_cpu_ms_per_s"] = processMsPerSecond;
     }
     streaming.clear();
     instances.clear();
     TSoundManager::Destroy();
+}
+
+// The CPU of every thread per decode since cpuBefore.
+void SetProcessCpu(benchmark::State& state, double cpuBefore)
+{
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["process_cpu_ms"] = (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0 / iterations;
 }
 
 void WriteDecodeFile()
@@ -224,6 +248,7 @@ void RawVorbisfileDecode(benchmark::State& state)
 {
     WriteDecodeFile();
     std::vector<char> scratch(kChunk);
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
         OggVorbis_File decoder;
         if (ov_fopen(kDecodePath, &decoder) != 0) {
@@ -237,6 +262,7 @@ void RawVorbisfileDecode(benchmark::State& state)
         ov_clear(&decoder);
         benchmark::DoNotOptimize(total);
     }
+    SetProcessCpu(state, cpuBefore);
 }
 
 void OggDataSourceDecode(benchmark::State& state)
@@ -245,6 +271,7 @@ void OggDataSourceDecode(benchmark::State& state)
     const bool streaming = state.range(0) != 0;
     std::vector<char> scratch(kChunk);
     const std::string name = std::string("::") + kDecodePath;
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
         TOggDataSource source;
         if (!source.Open(name.c_str(), streaming)) {
@@ -256,6 +283,7 @@ void OggDataSourceDecode(benchmark::State& state)
             offset += static_cast<uint32_t>(got);
         benchmark::DoNotOptimize(offset);
     }
+    SetProcessCpu(state, cpuBefore);
 }
 
 } // namespace

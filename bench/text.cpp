@@ -2,9 +2,14 @@
 //   FreeType_RenderEveryCharacter  FreeType alone rendering each character once, no cache (a);
 //   Text_FirstFrameCold            registry, layout, glyph rendering and packing, drawing and
 //                                  rasterisation with every cache empty (b);
-//   Text_SteadyFrame               one character changed, layout and Draw into the renderer's
-//                                  batch (c); the frame's rasterisation is the "raster_ms" counter
-//                                  (wall) and "raster_cpu_ms" (CPU of every thread);
+//   CachedGlyphs_BlitPage          the least a steady frame can do: the page's glyphs rendered
+//                                  once beforehand, each frame laid out by advance and blended
+//                                  into a 1024 x 768 buffer on one thread (d);
+//   Text_SteadyFrame               one character changed, layout, Draw into the renderer's batch
+//                                  and the frame's rasterisation, on 1 and 8 draw threads (the
+//                                  argument), against (d); "raster_ms" (wall) and "raster_cpu_ms"
+//                                  are the rasterisation alone, "process_cpu_ms" the whole frame,
+//                                  both counting the CPU of every thread;
 //   Pages_PlaceEveryGlyph          every Latin, Greek and Cyrillic glyph of the face at six sizes
 //                                  from 12 to 48 pixels through PlaceGlyph, with the time to render
 //                                  them and the occupancy of each page when the next is made.
@@ -12,6 +17,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +26,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tutf8.h"
 #include "core/gui/tfontregistry.h"
@@ -27,8 +35,7 @@
 #include "core/gui/ttextgraphic.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
-#include "bench/headlessrenderer.h"
-#include "bench/processcpu.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 
 using namespace LF50;
 
@@ -173,6 +180,83 @@ void Text_FirstFrameCold(benchmark::State& state)
 }
 BENCHMARK(Text_FirstFrameCold)->Unit(benchmark::kMillisecond);
 
+void CachedGlyphs_BlitPage(benchmark::State& state)
+{
+    TTextScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError("no sample face");
+        return;
+    }
+    struct TGlyph {
+        int left, top, advance, width, rows;
+        std::vector<uint8_t> coverage;
+    };
+    const std::u32string characters = Visible(PageText());
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FT_Init_FreeType(&library);
+    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(scene.Face().data()),
+                       static_cast<FT_Long>(scene.Face().size()), 0, &face);
+    FT_Set_Pixel_Sizes(face, 0, kFontSize);
+    std::map<char32_t, TGlyph> cache;
+    for (char32_t c : characters) {
+        if (cache.count(c) != 0 || FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        TGlyph glyph{slot->bitmap_left,
+                     slot->bitmap_top,
+                     static_cast<int>(slot->advance.x >> 6),
+                     static_cast<int>(slot->bitmap.width),
+                     static_cast<int>(slot->bitmap.rows),
+                     {}};
+        for (int y = 0; y < glyph.rows; ++y)
+            for (int x = 0; x < glyph.width; ++x)
+                glyph.coverage.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
+        cache.emplace(c, std::move(glyph));
+    }
+    const int lineHeight = static_cast<int>(face->size->metrics.height >> 6);
+    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    std::vector<uint32_t> target(size_t(kWidth) * kHeight, 0xFF000000u);
+    for (auto _ : state) {
+        int penX = 0, baseline = ascender;
+        for (char32_t c : characters) {
+            const auto found = cache.find(c);
+            if (found == cache.end())
+                continue;
+            const TGlyph& glyph = found->second;
+            if (penX + glyph.advance > kWidth) {
+                penX = 0;
+                baseline += lineHeight;
+            }
+            for (int y = 0; y < glyph.rows; ++y) {
+                const int row = baseline - glyph.top + y;
+                if (row < 0 || row >= kHeight)
+                    continue;
+                for (int x = 0; x < glyph.width; ++x) {
+                    const int column = penX + glyph.left + x;
+                    const uint32_t a = glyph.coverage[size_t(y) * glyph.width + x];
+                    if (column < 0 || column >= kWidth || a == 0)
+                        continue;
+                    // white over the target with the glyph's coverage
+                    uint32_t& pixel = target[size_t(row) * kWidth + column];
+                    uint32_t out = 0xFF000000u;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const uint32_t d = (pixel >> shift) & 0xFF;
+                        out |= ((255 * a + d * (255 - a) + 127) / 255) << shift;
+                    }
+                    pixel = out;
+                }
+            }
+            penX += glyph.advance;
+        }
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.counters["characters"] = static_cast<double>(characters.size());
+}
+BENCHMARK(CachedGlyphs_BlitPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Text_SteadyFrame(benchmark::State& state)
 {
     TTextScene scene;
@@ -180,6 +264,7 @@ void Text_SteadyFrame(benchmark::State& state)
         state.SkipWithError("no sample face");
         return;
     }
+    WispD3D9SetDeviceDrawThreads(TDx9View::CurrentDevice(), static_cast<unsigned>(state.range(0)));
     std::string other = PageText();
     const TString texts[2] = {other.c_str(), (other.replace(other.rfind("morning"), 1, "M"), other.c_str())};
     std::unique_ptr<TTextGraphic> block =
@@ -191,26 +276,25 @@ void Text_SteadyFrame(benchmark::State& state)
     using TClock = std::chrono::steady_clock;
     double rasterSeconds = 0.0, rasterCpuSeconds = 0.0;
     int frame = 0;
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
-        state.PauseTiming();
         const bool began = TTextScene::Begin();
-        state.ResumeTiming();
         block->SetText(texts[++frame % 2]);
         if (began)
             block->Draw(TVec2(0, 0), kHeight, 1.0f, 1.0f);
-        state.PauseTiming();
         const TClock::time_point start = TClock::now();
         const double cpuStart = WispBench::ProcessCpuSeconds();
         if (began)
             TTextScene::End();
         rasterSeconds += std::chrono::duration<double>(TClock::now() - start).count();
         rasterCpuSeconds += WispBench::ProcessCpuSeconds() - cpuStart;
-        state.ResumeTiming();
     }
-    state.counters["raster_ms"] = rasterSeconds * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["raster_cpu_ms"] = rasterCpuSeconds * 1000.0 / static_cast<double>(state.iterations());
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["process_cpu_ms"] = (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
+    state.counters["raster_ms"] = rasterSeconds * 1000.0 / frames;
+    state.counters["raster_cpu_ms"] = rasterCpuSeconds * 1000.0 / frames;
 }
-BENCHMARK(Text_SteadyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_SteadyFrame)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Pages_PlaceEveryGlyph(benchmark::State& state)
 {

@@ -196,6 +196,8 @@ void TSoftDevice::MakePoolLocked(unsigned threads)
     mPool.reset();
     if (workers > 0)
         mPool.reset(new (std::nothrow) TRasterPool(workers));
+    if (mPool)
+        mPool->SetInScene(mInScene);
 }
 
 void TSoftDevice::UseReferencePath(bool on)
@@ -251,6 +253,8 @@ HRESULT TSoftDevice::Reset(D3DPRESENT_PARAMETERS* parameters)
     mLost = false;
     mLostAnswers = 0;
     mInScene = false;
+    if (mPool)
+        mPool->SetInScene(false);
     return D3D_OK;
 }
 
@@ -288,6 +292,9 @@ HRESULT TSoftDevice::BeginScene()
     if (mInScene)
         return D3DERR_INVALIDCALL;
     mInScene = true;
+    // The scene's draws follow each other: workers stay awake between them.
+    if (mPool)
+        mPool->SetInScene(true);
     return D3D_OK;
 }
 
@@ -297,6 +304,8 @@ HRESULT TSoftDevice::EndScene()
     if (!mInScene)
         return D3DERR_INVALIDCALL;
     mInScene = false;
+    if (mPool)
+        mPool->SetInScene(false);
     return D3D_OK;
 }
 

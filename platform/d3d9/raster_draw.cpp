@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace D3D9Soft {
@@ -226,6 +227,8 @@ struct TBandBins {
     std::vector<std::vector<uint32_t>> bands;
     std::vector<int> starts;   // first row of each band, then the end of the last
     std::vector<double> work;  // per row: the change of work from the row before, then the work
+    // per row: the change from the row before, then how many steps a band starting there cuts
+    std::vector<int> cuts;
     int top = 0, bottom = 0;
 
     void Begin(int clipTop, int clipBottom)
@@ -234,6 +237,7 @@ struct TBandBins {
         bottom = clipBottom;
         steps.clear();
         work.assign(static_cast<size_t>(bottom - top) + 1, 0.0);
+        cuts.assign(static_cast<size_t>(bottom - top) + 1, 0);
     }
 
     // A step that may reach rows rowFirst..rowLast at most (its clip rectangle's).
@@ -258,15 +262,21 @@ struct TBandBins {
         }
         double columns = width;
         if (bounded) {
-            // A row of margin beyond the extent covers sub-pixel snapping and the line and
-            // point rules, which may light the row just outside.
-            first = std::max(first, static_cast<int>(std::floor(low)) - 1);
-            last = std::min(last, static_cast<int>(std::ceil(high)) + 1);
+            // Triangles and rectangles light pixel centres inside their snapped extent, which
+            // the whole rows around the extent hold. A row of margin beyond it covers the line
+            // and point rules, which may light the row just outside.
+            const int margin = corners >= 3 ? 0 : 1;
+            first = std::max(first, static_cast<int>(std::floor(low)) - margin);
+            last = std::min(last, static_cast<int>(std::ceil(high)) + margin);
             if (first > last)
                 return;
             columns = std::min<double>(width, static_cast<double>(right) - left + 1.0);
         }
         steps.push_back({{step, {i0, i1, i2, i3}}, first, last, run});
+        if (first < last) {
+            ++cuts[static_cast<size_t>(first - top) + 1];
+            --cuts[static_cast<size_t>(last - top) + 1];
+        }
         // Set-up counts as a few dozen pixels; a triangle fills about half its box.
         const double rowsReached = last - first + 1;
         const double pixels = columns * rowsReached * (step == TStep::kTriangle ? 0.5 : 1.0);
@@ -276,27 +286,39 @@ struct TBandBins {
     }
 
     // Places at most count band edges so that each band holds about an equal share of the
-    // work, then lists every step under the bands it reaches, in the draw's order.
+    // work, each moved to the row near it that the fewest steps cross (a step that crosses an
+    // edge is set up in both bands: text lines and their gaps), then lists every step under the
+    // bands it reaches, in the draw's order.
     void Finish(int count)
     {
         const int rows = bottom - top;
         double total = 0.0, running = 0.0;
+        int cut = 0;
         for (int r = 0; r < rows; ++r) {
             running += work[static_cast<size_t>(r)];
-            work[static_cast<size_t>(r)] = running;
             total += running;
+            work[static_cast<size_t>(r)] = total; // the work above row top + r + 1
+            cut += cuts[static_cast<size_t>(r)];
+            cuts[static_cast<size_t>(r)] = cut;
         }
         count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
+        const int reach = std::max(1, rows / count / 4);
         starts.assign(1, top);
-        double done = 0.0;
-        for (int r = 0, band = 1; r < rows && band < count; ++r) {
-            done += work[static_cast<size_t>(r)];
-            const int row = top + r + 1;
-            if (done >= total * band / count && row - starts.back() >= kMinBalancedBandRows &&
-                bottom - row >= kMinBalancedBandRows) {
-                starts.push_back(row);
-                ++band;
+        for (int band = 1, r = 0; band < count; ++band) {
+            while (r < rows && work[static_cast<size_t>(r)] < total * band / count)
+                ++r;
+            const int balanced = top + r + 1;
+            const int lowest = std::max(starts.back() + kMinBalancedBandRows, balanced - reach);
+            const int highest = std::min(bottom - kMinBalancedBandRows, balanced + reach);
+            if (lowest > highest)
+                break;
+            int best = std::clamp(balanced, lowest, highest);
+            for (int row = lowest; row <= highest; ++row) {
+                const int here = cuts[static_cast<size_t>(row - top)], there = cuts[static_cast<size_t>(best - top)];
+                if (here < there || (here == there && std::abs(row - balanced) < std::abs(best - balanced)))
+                    best = row;
             }
+            starts.push_back(best);
         }
         starts.push_back(bottom);
         const size_t used = starts.size() - 1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
@@ -58,9 +59,32 @@ using TSampler = void (*)(const TTextureView& tex, const int64_t* u, const int64
 
 #if defined(__SSE2__)
 
+// Bits shift and up of four fixed-point coordinates, as four 32-bit lanes: the low bits are those
+// of the arithmetic shift, which is all that a power-of-two mask keeps.
+template <int kShift>
+inline __m128i LowBits4(const int64_t* coordinates)
+{
+    const __m128i a = _mm_srli_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coordinates)), kShift);
+    const __m128i b = _mm_srli_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coordinates + 2)), kShift);
+    return _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 2, 0)),
+                              _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+// Wrapped texel indices of four coordinates on an axis of mask + 1 texels (a power of two): the
+// texel at or before each (first), the one after (second) and the weight of the second.
+inline void WrapIndices4(const int64_t* coordinates, int mask, int32_t* first, int32_t* second, int32_t* weight)
+{
+    const __m128i m = _mm_set1_epi32(mask);
+    const __m128i index = LowBits4<kTexelShift>(coordinates);
+    _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_and_si128(index, m));
+    _mm_store_si128(reinterpret_cast<__m128i*>(second), _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), m));
+    _mm_store_si128(reinterpret_cast<__m128i*>(weight),
+                    _mm_and_si128(LowBits4<kTexelShift - kWeightBits>(coordinates), _mm_set1_epi32(kWeightOne - 1)));
+}
+
 // Bilinear samples four pixels at a time, with the arithmetic of Bilinear16: the texel quads are
-// fetched one pixel at a time, the weighting and packing done for four. Answers how many pixels
-// it sampled (a multiple of four).
+// fetched one pixel at a time, the weighting and packing done for four. Wrapped power-of-two
+// axes find their texels four at a time. Answers how many pixels it sampled (a multiple of four).
 template <class TAxisU, class TAxisV>
 int SampleLinear4(const TTextureView& tex, const TAxisU& axisU, const TAxisV& axisV, const int64_t* u,
                   const int64_t* v, int n, uint32_t* out)
@@ -68,12 +92,30 @@ int SampleLinear4(const TTextureView& tex, const TAxisU& axisU, const TAxisV& ax
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi16(kWeightOne);
     const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
+    constexpr bool kWrapBoth =
+        std::is_same_v<TAxisU, TAxis<TAddress::kWrap>> && std::is_same_v<TAxisV, TAxis<TAddress::kWrap>>;
+    const bool masked = kWrapBoth && axisU.powerOfTwo && axisV.powerOfTwo;
     int k = 0;
     for (; k + 4 <= n; k += 4) {
         // top[2j], top[2j + 1]: the upper left and right texels of pixel j; bottom the lower.
         alignas(16) uint32_t top[8], bottom[8];
         alignas(16) int16_t fx[4], fy[4];
-        for (int j = 0; j < 4; ++j) {
+        if (masked) {
+            alignas(16) int32_t x0[4], x1[4], y0[4], y1[4], wx[4], wy[4];
+            WrapIndices4(u + k, tex.width - 1, x0, x1, wx);
+            WrapIndices4(v + k, tex.height - 1, y0, y1, wy);
+            for (int j = 0; j < 4; ++j) {
+                fx[j] = static_cast<int16_t>(wx[j]);
+                fy[j] = static_cast<int16_t>(wy[j]);
+                const uint32_t* row0 = tex.texels + static_cast<int64_t>(y0[j]) * tex.pitch;
+                const uint32_t* row1 = tex.texels + static_cast<int64_t>(y1[j]) * tex.pitch;
+                top[2 * j] = row0[x0[j]];
+                top[2 * j + 1] = row0[x1[j]];
+                bottom[2 * j] = row1[x0[j]];
+                bottom[2 * j + 1] = row1[x1[j]];
+            }
+        }
+        for (int j = 0; j < 4 && !masked; ++j) {
             const int64_t pu = u[k + j], pv = v[k + j];
             const int64_t ix = pu >> kTexelShift, iy = pv >> kTexelShift;
             fx[j] = static_cast<int16_t>((pu >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));

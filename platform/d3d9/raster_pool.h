@@ -1,7 +1,10 @@
 // The worker threads a device owns for large draws. A job is split into numbered bands that
 // the workers and the calling thread take one at a time; Run returns when every band is done.
+// Inside a scene, workers wait for the next job awake for a short while before they sleep, so
+// the draws of one frame that follow each other wake them once.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -31,6 +34,10 @@ public:
     // Workers for this process: the cores it may run on less one (the caller is the other).
     static int HardwareWorkers();
 
+    // Between the start and the end of a scene (true), a worker that finishes a job waits a
+    // short while awake for the next; false sends the waiting workers to sleep at once.
+    void SetInScene(bool inScene);
+
 private:
     using TBandJob = void (*)(const void* context, int band);
 
@@ -38,6 +45,8 @@ private:
     void WorkerLoop();
     // Takes and runs bands of the current job until none is left.
     void Work();
+    // Spins until a job newer than `seen` is posted, the scene ends or the spin's time is up.
+    void AwaitAwake(uint64_t seen);
 
     std::mutex mLock;
     std::condition_variable mWake;
@@ -48,7 +57,13 @@ private:
     int mNext = 0;
     int mFinished = 0;
     uint64_t mGeneration = 0;
+    int mSleeping = 0; // workers waiting on mWake
     bool mStop = false;
+    // Read without the lock by spinning threads: the last generation posted, whether a scene is
+    // open, the bands finished of the current job.
+    std::atomic<uint64_t> mPosted{0};
+    std::atomic<bool> mInScene{false};
+    std::atomic<int> mFinishedSeen{0};
     std::vector<std::thread> mWorkers;
 };
 

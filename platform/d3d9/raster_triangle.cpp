@@ -193,9 +193,6 @@ void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull 
     int64_t area;
     if (!SnapAndOrient(a, b, c, cull, s, area))
         return;
-    TGradients g;
-    if (!BuildGradients(state, a, b, c, g))
-        return;
     const int64_t xs[4] = {s.x[0], s.x[1], s.x[2], Snap(d.x)};
     const int64_t ys[4] = {s.y[0], s.y[1], s.y[2], Snap(d.y)};
     // Left and top edges are inside, right and bottom edges outside.
@@ -203,7 +200,11 @@ void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull 
     const int64_t colHi = std::min<int64_t>(CeilDiv(*std::max_element(xs, xs + 4), kSub) - 1, target.clipRight - 1);
     const int64_t rowLo = std::max<int64_t>(CeilDiv(*std::min_element(ys, ys + 4), kSub), target.clipTop);
     const int64_t rowHi = std::min<int64_t>(CeilDiv(*std::max_element(ys, ys + 4), kSub) - 1, target.clipBottom - 1);
-    if (colLo > colHi)
+    // Nothing inside the clip (a band's rows, say): the set-up below would be wasted.
+    if (colLo > colHi || rowLo > rowHi)
+        return;
+    TGradients g;
+    if (!BuildGradients(state, a, b, c, g))
         return;
     for (int64_t py = rowLo; py <= rowHi; ++py)
         ShadeSpan(state, target, g, static_cast<int>(colLo), static_cast<int>(py), static_cast<int>(colHi - colLo + 1));

@@ -240,6 +240,33 @@ void DrawManySmall(TDevice& d)
     d.DrawPre(D3DPT_POINTLIST, points, static_cast<UINT>(points.size()));
 }
 
+// Lines of small glyph-like quads, as a text page draws them: in the upper half with gaps between
+// the lines, where band edges move, so that quads end right on an edge, half a pixel or one
+// snapping step off it; in the lower half overlapping, so that edges cut through them.
+void DrawTextLines(TDevice& d)
+{
+    const TScale s = ScaleOf(d);
+    const float offsets[] = {0.0f, 0.5f, 1.0f / 512, -1.0f / 512, 0.25f};
+    const int width = static_cast<int>(d.Width()), height = static_cast<int>(d.Height());
+    std::vector<TPreVertex> triangles;
+    for (int line = 0, row = 0; row + 8 < height; ++line, row += row < height / 2 ? 9 : 3) {
+        const float top = static_cast<float>(row) + offsets[line % 5];
+        for (int k = 0; k * 7 + 7 < width; ++k) {
+            const float left = static_cast<float>(k * 7) + 0.5f * static_cast<float>(k % 2);
+            const float bottom = top + 5.0f + static_cast<float>(k % 3);
+            // every fourth glyph leans, so that it is drawn as two triangles
+            const float lean = k % 4 == 3 ? 0.75f : 0.0f;
+            const D3DCOLOR colour = 0xC0FFFFFFu - static_cast<D3DCOLOR>((line * 31 + k) * 0x030507);
+            const TPreVertex a = Pre(s, (left + lean) / s.x, top / s.y, 0.3f, 1, colour, 0.1f, 0.1f);
+            const TPreVertex b = Pre(s, (left + 5.0f + lean) / s.x, top / s.y, 0.3f, 1, colour, 0.9f, 0.1f);
+            const TPreVertex c = Pre(s, (left + 5.0f) / s.x, bottom / s.y, 0.3f, 1, colour, 0.9f, 0.9f);
+            const TPreVertex e = Pre(s, left / s.x, bottom / s.y, 0.3f, 1, colour, 0.1f, 0.9f);
+            triangles.insert(triangles.end(), {a, b, c, a, c, e});
+        }
+    }
+    d.DrawPre(D3DPT_TRIANGLELIST, triangles, static_cast<UINT>(triangles.size() / 3));
+}
+
 } // namespace
 
 std::vector<TRasterState> RasterStates()
@@ -453,7 +480,8 @@ std::vector<TRasterGeometry> RasterGeometries()
             {"PerspectiveFloor", DrawPerspectiveFloor, true},
             {"EdgesTinyHuge", DrawEdgesTinyHuge},
             {"ScaledRectangles", DrawScaledRectangles},
-            {"ManySmallPrimitives", DrawManySmall}};
+            {"ManySmallPrimitives", DrawManySmall},
+            {"TextLines", DrawTextLines}};
 }
 
 std::vector<uint32_t> NoisePixels(size_t count, uint32_t seed, bool opaque)

@@ -16,16 +16,27 @@ using namespace WispTest;
 
 namespace {
 
+// Inside a scene the workers wait for the next job awake, outside it they sleep; a scene may end
+// while they wait, and the pool may go while they do.
 TEST(RasterThreadTest, PoolRunsEveryBandOnce)
 {
-    D3D9Soft::TRasterPool pool(3);
-    EXPECT_EQ(pool.Threads(), 4);
-    for (int bands : {0, 1, 2, 4, 7, 40}) {
-        std::vector<std::atomic<int>> runs(static_cast<size_t>(bands));
-        for (int repeat = 0; repeat < 20; ++repeat)
-            pool.Run(bands, [&](int band) { ++runs[static_cast<size_t>(band)]; });
-        for (int band = 0; band < bands; ++band)
-            EXPECT_EQ(runs[static_cast<size_t>(band)].load(), 20) << bands << " bands, band " << band;
+    for (const bool inScene : {false, true}) {
+        D3D9Soft::TRasterPool pool(3);
+        pool.SetInScene(inScene);
+        EXPECT_EQ(pool.Threads(), 4);
+        for (int bands : {0, 1, 2, 4, 7, 40}) {
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(bands));
+            for (int repeat = 0; repeat < 20; ++repeat) {
+                pool.Run(bands, [&](int band) { ++runs[static_cast<size_t>(band)]; });
+                if (inScene && repeat == 10)
+                    pool.SetInScene(false);
+                if (inScene && repeat == 12)
+                    pool.SetInScene(true);
+            }
+            for (int band = 0; band < bands; ++band)
+                EXPECT_EQ(runs[static_cast<size_t>(band)].load(), 20)
+                    << bands << " bands, band " << band << (inScene ? " in a scene" : "");
+        }
     }
 }
 
