@@ -61,12 +61,6 @@ void RunPostClickHook()
     RunWindowText("if GameInfo then GameInfo.gameItemPostClick() end");
 }
 
-TWindow* FindUnderScreen(const char* name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
-}
-
 } // namespace
 
 bool TGameItem::HitTest(const TPoint& point)

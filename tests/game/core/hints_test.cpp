@@ -96,8 +96,9 @@ TEST(HintEnlargeNameTest, TheNameLiesBetweenTheFirstTwoQuotesAfterTheCall)
         std::string_view name;
         const bool found = FindEnlargeName(c.mText, name);
         EXPECT_EQ(found, c.mName != nullptr) << c.mText;
-        if (found && c.mName != nullptr)
+        if (found && c.mName != nullptr) {
             EXPECT_EQ(name, c.mName) << c.mText;
+        }
     }
 }
 
@@ -548,8 +549,9 @@ TEST_F(OpaqueSparkleTest, NothingToSparkleOnStartsNothingAndAShrunkItemWaitsBoun
         ASSERT_EQ(Eval(std::string("AnimateFxOpaque('") + c.mName + "', 1)"), "");
         EXPECT_EQ(mGame->GetOpaqueFxItem(), nullptr);
         EXPECT_EQ(log.Matching("[TGame::AnimateFxOpaque]").size(), c.mLogged ? 1u : 0u);
-        if (mGame->GetOpaqueFx() != nullptr)
+        if (mGame->GetOpaqueFx() != nullptr) {
             EXPECT_EQ(EffectActive(), "false");
+        }
     }
     // An item that shrinks while it sparkles: the draws give up, the sparkle keeps its place.
     ASSERT_EQ(Eval("AnimateFxOpaque('dot', 1)"), "");

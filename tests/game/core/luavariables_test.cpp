@@ -100,8 +100,9 @@ TEST_F(LuaVariablesTest, EntriesHaveTheirTextFormsAndReadBackTheSame)
         lua_State* fresh = luaL_newstate();
         luaL_openlibs(fresh);
         EXPECT_EQ(AssignLuaLiterals(fresh, entry.View()).mAssigned, 1);
-        if (c.kind != TSerializeKind::kBool && std::string(c.name) != "missing" && std::string(c.name) != "notable")
+        if (c.kind != TSerializeKind::kBool && std::string(c.name) != "missing" && std::string(c.name) != "notable") {
             EXPECT_EQ(Show(fresh, c.name), Show(L, c.name));
+        }
         lua_close(fresh);
     }
 }

@@ -839,8 +839,9 @@ TEST_F(ISpyWindowTest, TheGamesBridgeQueriesAndSteersTheSearch)
     EXPECT_EQ(Eval("return Ispy_IsItemInList('Cellar', '" + listed + "'), Ispy_IsItemInList('Cellar', ''), "
                    "Ispy_IsItemInList('nothing', '" + listed + "'), IsISpyContoursInHud('Cellar')"),
               "true false false false");
-    if (!unlisted.empty())
+    if (!unlisted.empty()) {
         EXPECT_EQ(Eval("return Ispy_IsItemInList('Cellar', '" + unlisted + "')"), "false");
+    }
 
     // The first findable entry decides; a hidden one points at its trigger.
     const TPoint point = window->GetHintPoint();
