@@ -198,31 +198,43 @@ bool TGame::StartAni(TLuaTable* table)
     return true;
 }
 
+namespace {
+
+// The list a query table names and the predicate it describes; no predicate when either is missing.
+struct TAniQuery {
+    TAniList* mList = nullptr;
+    std::unique_ptr<TAniPredicate> mPredicate;
+};
+
+TAniQuery AniQueryOfTable(TGame& game, TLuaTable* table)
+{
+    TAniQuery query;
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return query;
+    query.mList = AniListOfTable(game, *table);
+    if (query.mList != nullptr)
+        query.mPredicate = AniPredicateOfTable(*table);
+    return query;
+}
+
+} // namespace
+
 bool TGame::StopAni(TLuaTable* table)
 {
-    if (table == nullptr || table->GetType() != LUA_TTABLE)
-        return false;
-    TAniList* list = AniListOfTable(*this, *table);
-    std::unique_ptr<TAniPredicate> predicate = list != nullptr ? AniPredicateOfTable(*table) : nullptr;
-    return predicate != nullptr && list->StopMatching(*predicate);
+    const TAniQuery query = AniQueryOfTable(*this, table);
+    return query.mPredicate != nullptr && query.mList->StopMatching(*query.mPredicate);
 }
 
 bool TGame::RemoveAni(TLuaTable* table)
 {
-    if (table == nullptr || table->GetType() != LUA_TTABLE)
-        return false;
-    TAniList* list = AniListOfTable(*this, *table);
-    std::unique_ptr<TAniPredicate> predicate = list != nullptr ? AniPredicateOfTable(*table) : nullptr;
-    return predicate != nullptr && list->RemoveMatching(*predicate);
+    const TAniQuery query = AniQueryOfTable(*this, table);
+    return query.mPredicate != nullptr && query.mList->RemoveMatching(*query.mPredicate);
 }
 
 bool TGame::IsAniActive(TLuaTable* table)
 {
-    if (table == nullptr || table->GetType() != LUA_TTABLE)
-        return false;
-    TAniList* list = AniListOfTable(*this, *table);
-    std::unique_ptr<TAniPredicate> predicate = list != nullptr ? AniPredicateOfTable(*table) : nullptr;
-    const TAni* found = predicate != nullptr ? list->FindMatching(*predicate) : nullptr;
+    const TAniQuery query = AniQueryOfTable(*this, table);
+    const TAni* found = query.mPredicate != nullptr ? query.mList->FindMatching(*query.mPredicate) : nullptr;
     return found != nullptr && !found->IsStopped();
 }
 
