@@ -11,7 +11,6 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
 #include "game/core/anitypes.h"
-#include "game/core/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -32,8 +31,6 @@ constexpr int32_t kWinStateMinBytes = 4 + 17 + 1 + 1 + 4 + 4 + 1;
 constexpr int32_t kScenesCommonMinBytes = 17 + 4;
 // The smallest map entry: an empty key and its byte.
 constexpr int32_t kMapEntryMinBytes = 4 + 1;
-// The texts a hidden-object window keeps in the common blob.
-constexpr int32_t kISpyTextCount = 5;
 
 bool IsTextWindow(TWindow* window)
 {
@@ -196,9 +193,11 @@ private:
                 item->ModifyFlags(TWindow::kFlagVisible, false);
             }
         }
-        if (item->HasState(itSwapImages) && item->GetSwapFade().mActive) {
+        // Setting itSwapImages starts the blend and clears the bit again: the running blend is
+        // what tells.
+        if (item->GetSwapToHud().mActive) {
             StopWindowAnimation(item);
-            LogNotBuiltOnce("ItemsSerializePrepare", "a running image swap is not ended before a save");
+            item->EndSwapToHud();
         }
         if (item->GetMove().mActive) {
             StopWindowAnimation(item);
@@ -245,28 +244,25 @@ public:
         if (entity == nullptr || !entity->IsSerializable())
             return true;
         if (mSave)
-            Save(window, image);
+            Save(window, image, ispy);
         else
-            Load(window, image);
+            Load(window, image, ispy);
         return true;
     }
 
 private:
-    void Save(TWindow* window, TImageWindow* image)
+    void Save(TWindow* window, TImageWindow* image, TISpyWindow* ispy)
     {
         auto record = std::make_unique<TScenesCommonRecord>();
         record->mId = GetWindowId(window);
-        if (image != nullptr) {
+        if (image != nullptr)
             image->SerializeCommon(record->mData);
-        } else {
-            LogNotBuiltOnce("SaveScenesCommon", "the texts of hidden-object windows are not kept");
-            for (int32_t i = 0; i < kISpyTextCount; ++i)
-                record->mData.WriteString(TString());
-        }
+        else
+            ispy->SaveNames(record->mData);
         mRecords.push_back(std::move(record));
     }
 
-    void Load(TWindow* window, TImageWindow* image)
+    void Load(TWindow* window, TImageWindow* image, TISpyWindow* ispy)
     {
         const WindowId id = GetWindowId(window);
         for (const std::unique_ptr<TScenesCommonRecord>& record : mRecords) {
@@ -274,11 +270,11 @@ private:
                 continue;
             record->mUsed = true;
             record->mData.SetPosition(0);
-            if (image != nullptr) {
+            // A damaged record stays with its window: the others still load.
+            if (image != nullptr)
                 image->DeserializeCommon(record->mData);
-            } else {
-                LogNotBuiltOnce("LoadScenesCommon", "the texts of hidden-object windows are not restored");
-            }
+            else
+                ispy->LoadNames(record->mData);
             return;
         }
     }

@@ -173,6 +173,9 @@ public:
     void BeginPulse(float duration);
     void BeginISpyFlight(float duration);
     void BeginSwapImage(float duration);
+    // Ends the blend into the HUD image (state bit itSwapImages) at once: the HUD image shows in
+    // full. Nothing when no blend runs.
+    void EndSwapToHud();
     void StartColorMorph(float duration, const LF50::TColor& from, const LF50::TColor& to);
     void BeginTintMorph(float duration);
     // Brightens a private copy of the image over duration seconds; false without an image.

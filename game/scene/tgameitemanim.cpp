@@ -560,6 +560,16 @@ void TGameItem::BeginSwapImage(float duration)
     StartAnimating();
 }
 
+void TGameItem::EndSwapToHud()
+{
+    if (!mSwapToHud.mActive)
+        return;
+    mSwapToHud.mElapsed = mSwapToHud.mDuration;
+    mSwapToHud.mActive = false;
+    mHudImageFactor = 1.0f;
+    StopAnimating();
+}
+
 void TGameItem::StartColorMorph(float duration, const TColor& from, const TColor& to)
 {
     mColorMorph.mElapsed = 0.0f;

@@ -38,6 +38,7 @@
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/core/thintanimation.h"
+#include "game/core/windowtreesave.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/minigames/tphysicsfield.h"
@@ -1775,4 +1776,119 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
     EXPECT_LE(std::abs(rattle->GetRect().top - 560), 1);
     EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x101)"), "true");
     EXPECT_TRUE(Find("cellardoor")->HasFlags(TWindow::kFlagVisible));
+}
+
+// The progress saved once the oil can has lit the lantern outlives the engine: a new start on the
+// same player loads it, and the square shown again has the spent can removed, the lit lantern in
+// the bar, the lantern's task done and the chapter's flags as they were.
+TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto press = [&](int x, int y) {
+        PushMotion(x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    for (const char* name : {"oilcan", "lantern"}) {
+        const TPoint centre = centreOf(name);
+        press(centre.x, centre.y);
+        TWindow* item = Find(name);
+        ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
+    }
+    // The can, picked out of its slot, is used on the lantern's.
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    press(68, slotY);
+    ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
+    press(168, inventory->GetGlobalRect().top - 6);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
+    ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    const std::vector<std::string> tasks = TaskStack();
+    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+
+    Stop();
+    mClock.reset();
+    gGameClock.reset();
+    gGameActive = true;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the player has progress";
+    ASSERT_TRUE(NewGame());
+    Frame();
+    // A new engine knows nothing of the save until it is loaded.
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "nil");
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
+    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+    EXPECT_EQ(RunLua("ShowWindow('village', true) return tostring(IsSceneSaved('village'))"), "true");
+    Frame();
+
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_NE(Find("lantern_lit"), nullptr);
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
+    EXPECT_EQ(Find("oilcan"), nullptr);
+    TWindow* can = Find("oilcan_removed");
+    ASSERT_NE(can, nullptr) << "the spent can left the square";
+    EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible));
+    TWindow* unlit = Find("lantern_removed");
+    ASSERT_NE(unlit, nullptr) << "the unlit lantern left the square";
+    EXPECT_FALSE(unlit->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(TaskStack(), tasks);
+}
+
+// The square's items go through the scene's window-tree block: their states, angles and pictures
+// come back over the fresh items, and the picture drawn is the one saved.
+TEST_F(WalkthroughTest, TheSquaresItemsComeBackThroughTheScenesWindowTree)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    TWindow* square = Find("village");
+    TGameItem* lantern = AsGameItem(Find("lantern"));
+    TGameItem* cobweb = AsGameItem(Find("cobweb"));
+    ASSERT_TRUE(square != nullptr && lantern != nullptr && cobweb != nullptr);
+    lantern->SetImageName("images/chapter/items/lantern_lit");
+    ASSERT_EQ(RunLua("SetItemState('oilcan', 2) return IsItemState('oilcan', 2)"), "true");
+    cobweb->SetAngle(0.3f);
+    cobweb->SetPosition(cobweb->GetRect().left + 7, cobweb->GetRect().top);
+    const TRect cobwebRect = cobweb->GetRect();
+    Frame();
+    const std::vector<uint32_t> litPixels = Pixels(lantern->GetGlobalRect());
+
+    TBuffer saved;
+    SerializeWindowTree(saved, square, false);
+    ASSERT_FALSE(saved.HasError());
+
+    lantern->SetImageName("images/chapter/items/lantern");
+    AsGameItem(Find("oilcan"))->SetState(itUsable, 0);
+    cobweb->SetAngle(0.0f);
+    cobweb->SetPosition(0, 0);
+    Frame();
+    EXPECT_NE(Pixels(lantern->GetGlobalRect()), litPixels);
+
+    TBuffer restored;
+    restored.Assign(saved.GetData(), saved.GetPosition());
+    ASSERT_TRUE(DeserializeWindowTree(restored, GetGame(), square, false));
+    EXPECT_EQ(restored.GetBytesLeft(), 0);
+    EXPECT_EQ(lantern->GetImagePath(), TString("images/chapter/items/lantern_lit"));
+    EXPECT_EQ(RunLua("return IsItemState('oilcan', 2)"), "true");
+    EXPECT_FLOAT_EQ(cobweb->GetAngle(), 0.3f);
+    EXPECT_EQ(cobweb->GetRect(), cobwebRect);
+    EXPECT_EQ(Find("lantern_removed"), nullptr) << "every item found its state";
+    Frame();
+    EXPECT_EQ(Pixels(lantern->GetGlobalRect()), litPixels);
 }

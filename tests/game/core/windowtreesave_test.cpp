@@ -16,6 +16,7 @@
 #include "game/core/windowtreesave.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
+#include "game/scene/tispywindow.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
@@ -156,6 +157,7 @@ protected:
         WispTest::TGameTest::SetUp();
         mManager->RegisterWindowType("GameItem", &TGameItem::Create);
         mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
     }
@@ -280,6 +282,25 @@ TEST_F(WindowTreeSaveTest, SceneComesBackOverItsFreshContent)
     EXPECT_TRUE(log.Matching("GetSavedWindowState return NULL").empty());
 }
 
+TEST_F(WindowTreeSaveTest, ARunningBlendIntoTheHudImageEndsBeforeTheSave)
+{
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    TGameItem* key = AsGameItem(hall->FindByName("key"));
+    TGameItem* gem = AsGameItem(hall->FindByName("gem"));
+    ASSERT_TRUE(key != nullptr && gem != nullptr);
+    ASSERT_TRUE(key->SetState(itSwapImages, 1));
+    ASSERT_TRUE(key->GetSwapToHud().mActive);
+    ASSERT_LT(key->GetHudImageFactor(), 1.0f);
+
+    TBuffer block;
+    SerializeWindowTree(block, hall, false);
+    EXPECT_FALSE(key->GetSwapToHud().mActive);
+    EXPECT_FLOAT_EQ(key->GetHudImageFactor(), 1.0f);
+    EXPECT_EQ(key->GetRunningCount(), 0);
+    EXPECT_FLOAT_EQ(gem->GetHudImageFactor(), 0.0f) << "an item without a blend keeps its factor";
+}
+
 TEST_F(WindowTreeSaveTest, ItemSavedInTheInventoryIsFoundByNameAlone)
 {
     TImageWindow* hall = MakeHall();
@@ -370,6 +391,59 @@ TEST_F(WindowTreeSaveTest, ScenesCommonBlockKeepsTheTriggerMapOfEachScene)
     in.Assign(expected.data(), static_cast<int32_t>(expected.size()));
     ASSERT_TRUE(LoadScenesCommon(in, mGame));
     EXPECT_TRUE(hall->GetLayerFlag("door"));
+}
+
+TEST_F(WindowTreeSaveTest, ScenesCommonBlockKeepsTheFiveNamesOfAHiddenObjectScene)
+{
+    auto* cellar = AsISpyWindow(MakeUnderGame("ISpyWindow { name = 'Cellar', x = 0, y = 0, w = 100, h = 100 }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->SetLocalItemName("lamp");
+    cellar->SetWorldItem("map", "a torn map");
+    cellar->SetTrigger("crate");
+    cellar->SetIcon("icons/map");
+    TBuffer block;
+    SaveScenesCommon(block, mGame);
+    std::vector<uint8_t> expected;
+    PutWord(expected, 1);
+    const WindowId id = GetWindowId(cellar);
+    expected.insert(expected.end(), id.mDigest, id.mDigest + 16);
+    expected.push_back(1);
+    std::vector<uint8_t> data;
+    for (const char* name : {"lamp", "map", "a torn map", "crate", "icons/map"})
+        PutString(data, name);
+    PutWord(expected, static_cast<int32_t>(data.size()));
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(Bytes(block), expected);
+
+    const auto names = [cellar] {
+        return std::vector<std::string>{cellar->GetLocalItemName().CStr(), cellar->GetWorldItemName().CStr(),
+                                        cellar->GetItemText().CStr(), cellar->GetTrigger().CStr(),
+                                        cellar->GetIcon().CStr()};
+    };
+    const std::vector<std::string> saved = names();
+    cellar->ClearLocalItem();
+    cellar->SetWorldItem("", "");
+    cellar->SetTrigger("");
+    cellar->SetIcon("");
+    TBuffer in;
+    in.Assign(expected.data(), static_cast<int32_t>(expected.size()));
+    ASSERT_TRUE(LoadScenesCommon(in, mGame));
+    EXPECT_EQ(names(), saved);
+
+    // A record whose data is cut keeps the scene's names; the block itself still loads.
+    std::vector<uint8_t> cut;
+    PutWord(cut, 1);
+    cut.insert(cut.end(), id.mDigest, id.mDigest + 16);
+    cut.push_back(1);
+    PutWord(cut, 6);
+    PutString(cut, "ab");
+    cellar->SetTrigger("kept");
+    WispTest::TLogCapture log;
+    TBuffer damaged;
+    damaged.Assign(cut.data(), static_cast<int32_t>(cut.size()));
+    EXPECT_TRUE(LoadScenesCommon(damaged, mGame));
+    EXPECT_EQ(cellar->GetTrigger(), TString("kept"));
+    EXPECT_EQ(log.Matching("[TISpyWindow::LoadNames] The names of Cellar are short or damaged.").size(), 1u);
 }
 
 TEST_F(WindowTreeSaveTest, LuaWindowBlocksOnlyInsideASaveOrLoad)
