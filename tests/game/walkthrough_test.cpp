@@ -1566,6 +1566,95 @@ TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPageAndAScreenshotLandsOnTheDesk
     EXPECT_EQ(shot.mHeight, 768);
 }
 
+// The opening movie replayed over the square: its close-up builds the game's movie window, and
+// Video_Play starts the chapter's movie in it. A second Video_Play while it runs keeps the movie;
+// played to its end, the close-up hides again and its movie window goes.
+TEST_F(WalkthroughTest, TheOpeningMoviePlaysInTheGameWindowToItsEnd)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    EXPECT_EQ(Find("openingmovie"), nullptr) << "the movie window is built only for a showing";
+    const TRect screen(0, 0, 1024, 768);
+    Frame();
+    const std::vector<uint32_t> square = Pixels(screen);
+
+    EXPECT_EQ(RunLua("PlayOpening()"), "");
+    auto* movie = dynamic_cast<TTheoraMovieWindow*>(Find("openingmovie"));
+    ASSERT_NE(movie, nullptr);
+    ASSERT_TRUE(movie->IsPlaying());
+    EXPECT_STREQ(movie->GetMovieName().CStr(), "movies/fireflies.mkv");
+    EXPECT_EQ(RunLua("Video_Play('openingmovie', 'movies/other.mkv', false)"), "");
+    EXPECT_STREQ(movie->GetMovieName().CStr(), "movies/fireflies.mkv") << "a running player keeps its movie";
+    ASSERT_TRUE(FramesUntil([&] { return Pixels(screen) != square; }, 50)) << "the movie never shows";
+
+    // The hidden close-up lets its windows go, the movie's with them.
+    ASSERT_TRUE(FramesUntil([&] { return LuaNumber("OpeningsPlayed") == 1.0; }, 1500)) << "the movie never ends";
+    ASSERT_TRUE(FramesUntil([&] { return !Find("openingscene")->HasFlags(TWindow::kFlagVisible); }, 50));
+    ASSERT_TRUE(FramesUntil([&] { return Find("openingmovie") == nullptr; }, 10));
+    EXPECT_EQ(LuaNumber("OpeningsPlayed"), 1.0);
+}
+
+// The moth's path read back at two of its points: where the first segment ends (2 s) and where
+// the third ends (4.8 s), with its heading there in degrees; a name that is no spline item leaves
+// the table as it was.
+TEST_F(WalkthroughTest, TheMothsSplineStateAtTwoOfItsPoints)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_NE(AsGameItemEx(Find("moth")), nullptr);
+    struct Point {
+        float mTime;
+        const char* mState;
+    };
+    // The heading is the knot's handles' direction turned by a half turn, at both points: the
+    // handles run (80, 50) through the first point (32 degrees) and straight up the screen
+    // through the third (-90 degrees).
+    const Point points[] = {{2.0f, "260.0 230.0 -148.0"}, {4.8f, "600.0 380.0 -270.0"}};
+    for (const Point& point : points) {
+        const std::string state = "local t = {} GetItemSplineState('moth', " + std::to_string(point.mTime) +
+            ", t) return string.format('%.1f %.1f %.1f', t.x, t.y, t.angle)";
+        EXPECT_EQ(RunLua(state), point.mState) << point.mTime;
+    }
+    EXPECT_EQ(RunLua("local t = {x = 7} return tostring(GetItemSplineState('lantern', 1, t)) .. ' ' .. t.x"),
+              "false 7");
+}
+
+// The lantern's close-up: the sample model in a 3D item over the square, turned by the game's
+// rows. Two eighth turns are one quarter turn set at once, and each turn changes what it shows.
+TEST_F(WalkthroughTest, TheLanternTurnsInItsCloseUp)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    const TRect area(380, 240, 644, 600);
+    Frame();
+    const std::vector<uint32_t> square = Pixels(area);
+    EXPECT_EQ(RunLua("ShowLanternCloseUp(true)"), "");
+    auto* lantern = dynamic_cast<TGameItem3D*>(Find("lantern3d"));
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_NE(lantern->GetModel(), nullptr);
+    // The model's file and texture come through the loader thread.
+    ASSERT_TRUE(FramesUntil([&] { return Pixels(area) != square; })) << "no lantern";
+    Frame();
+    const std::vector<uint32_t> facing = Pixels(area);
+
+    EXPECT_EQ(RunLua("TurnLantern(45) TurnLantern(45)"), "");
+    const TMat4 turned = lantern->GetRotation();
+    Frame();
+    const std::vector<uint32_t> quarter = Pixels(area);
+    EXPECT_NE(quarter, facing) << "the turn does not show";
+    EXPECT_EQ(RunLua("GameItem3D_SetRotationY('lantern3d', 90)"), "");
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(lantern->GetRotation().m[i], turned.m[i], 1e-5f) << i;
+    EXPECT_EQ(RunLua("local p = GameItem3D_GetModelPosition('lantern3d') return p.x .. ' ' .. p.y"), "512 420");
+
+    EXPECT_EQ(RunLua("ShowLanternCloseUp(false)"), "");
+    EXPECT_EQ(Find("lantern3d"), nullptr);
+    EXPECT_EQ(RunLua("local p = GameItem3D_GetModelPosition('lantern3d') return p.x .. ' ' .. p.y"), "0 0");
+}
+
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well

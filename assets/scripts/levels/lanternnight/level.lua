@@ -127,6 +127,8 @@ ReadFile("scripts/levels/lanternnight/cellar.lua")
 ReadFile("scripts/levels/lanternnight/carry.lua")
 -- What the chapter keeps in a save beside its windows.
 ReadFile("scripts/levels/lanternnight/saves.lua")
+-- The opening movie replayed and the lantern's close-up.
+ReadFile("scripts/levels/lanternnight/extras.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -261,6 +263,9 @@ MakeDialog {
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
         ChestCloseUp(),
+        -- The opening movie and the lantern's close-up, hidden until asked for.
+        OpeningScene(),
+        LanternCloseUp(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
