@@ -673,3 +673,34 @@ TEST_F(CarryCustomCursorTest, TheScriptsAreAskedOnceForEachNewIndexFromTheFrameO
     }
     EXPECT_EQ(mGame->GetAppliedCursor(), 8);
 }
+
+TEST_F(CarryTest, ItemsSentToTheInventoryFlyWithTheTrailOrArePutInTheirSlotsAtOnce)
+{
+    TGameItem* can = Make("name = 'can', x = 500, y = 100, w = 40, h = 40, state = 0x3");
+    TGameItem* cup = Make("name = 'cup', x = 600, y = 100, w = 40, h = 40, state = 0x3");
+    ASSERT_NE(can, nullptr);
+    ASSERT_NE(cup, nullptr);
+    // No inventory yet, or no such item: nothing moves.
+    EXPECT_EQ(Eval("return ThrowItemToInventory('can'), PutItemToInventory('cup')"), "false false");
+    mManager->RunScriptWithParent(mGame,
+                                  "MakeDialog { GameInventory { name = 'GameInventory', x = 0, y = 600, "
+                                  "w = 400, h = 100, InventItemWidth = 80, InventItemHeight = 64 } }");
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(Eval("return ThrowItemToInventory('nothing'), PutItemToInventory('GameField:nothing')"),
+              "false false");
+
+    EXPECT_EQ(Eval("return PutItemToInventory('GameField:cup')"), "true");
+    EXPECT_GE(inventory->FindSlot(cup), 0);
+    EXPECT_EQ(cup->GetParent(), inventory);
+    EXPECT_EQ(mGame->GetThrownItem(), nullptr) << "no trail for an item put in its slot";
+
+    EXPECT_EQ(Eval("return ThrowItemToInventory('can')"), "true");
+    EXPECT_EQ(mGame->GetThrownItem(), can) << "the trail follows the can";
+    EXPECT_TRUE(mGame->IsInventoryDrag());
+    for (int i = 0; i < 100 && mGame->GetThrownItem() != nullptr; ++i)
+        Frame(20);
+    EXPECT_EQ(mGame->GetThrownItem(), nullptr);
+    EXPECT_FALSE(mGame->IsInventoryDrag());
+    EXPECT_GE(inventory->FindSlot(can), 0);
+}
