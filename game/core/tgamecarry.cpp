@@ -193,9 +193,12 @@ bool TGame::ThrowItemToInventory(TString path)
     TGameInventory* inventory = nullptr;
     if (!FindItemForInventory(path, item, inventory))
         return false;
+    // The flight starts first: a trail started on an item that is not moving yet would park at
+    // once and leave the flight without it.
+    const bool thrown = inventory->ThrowItem(item, false);
     mThrownItem = TItemLink(item);
     StartThrow();
-    return inventory->ThrowItem(item, false);
+    return thrown;
 }
 
 bool TGame::PutItemToInventory(TString path)

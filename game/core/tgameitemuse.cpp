@@ -60,10 +60,12 @@ bool TouchesOrOverlaps(const TRect& a, const TRect& b)
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-// The search for the item under the captured one. Scripts run in the middle of the walk, so each
-// level is walked over a snapshot: a window destroyed or moved away meanwhile is skipped, and the
-// walk ends once the captured item is gone. Liveness handles are taken only right before a script
-// runs, for the windows of every level still to be visited: until then nothing can destroy one.
+// The search for the item under the captured one. Scripts run in the middle of the walk, so a
+// level cannot be walked over its live child list once one has run: right before a script runs,
+// every level still being walked takes a snapshot of the windows it has yet to visit, with a
+// liveness handle for each. From then on a window destroyed or moved away meanwhile is skipped,
+// and the walk ends once the captured item is gone. Until the first script nothing can change the
+// tree, so the common search, which runs none, reads the child lists in place.
 class TDropSearch {
 public:
     TDropSearch(TGame* game, TWindow* captured)
@@ -78,18 +80,21 @@ public:
         if (children.empty())
             return true;
         TLevel level;
-        level.mWindows.assign(children.rbegin(), children.rend());
+        level.mAt = children.rbegin();
+        level.mEnd = children.rend();
         mLevels.push_back(&level);
         bool go = true;
-        for (; level.mNext < level.mWindows.size(); ++level.mNext) {
+        for (;; level.Advance()) {
             if (mCapturedAlive.expired()) {
                 go = false;
                 break;
             }
-            TWindow* child = level.mWindows[level.mNext];
-            if (!IsLive(level, level.mNext) || child->GetParent() != parent)
+            TWindow* child = level.Current();
+            if (child == nullptr)
+                break;
+            if (!level.IsCurrentLive() || (level.mSnapshot && child->GetParent() != parent))
                 continue;
-            if (!Visit(child, level, level.mNext)) {
+            if (!Visit(child, level)) {
                 go = false;
                 break;
             }
@@ -112,14 +117,39 @@ public:
     bool IsCapturedGone() const { return mCapturedAlive.expired(); }
 
 private:
-    static constexpr size_t kNotArmed = static_cast<size_t>(-1);
-
+    // One level of the walk: the child list in place until a script is about to run, then the
+    // snapshot of what was left of it, the current window first.
     struct TLevel {
+        TWindow::TChildList::const_reverse_iterator mAt;
+        TWindow::TChildList::const_reverse_iterator mEnd;
+        bool mSnapshot = false;
         std::vector<TWindow*> mWindows;
         std::vector<std::weak_ptr<const bool>> mAlive;
         size_t mNext = 0;
-        // The first index holding a handle; kNotArmed while no script has run since the snapshot.
-        size_t mArmedFrom = kNotArmed;
+
+        // Null at the end.
+        TWindow* Current() const
+        {
+            if (!mSnapshot)
+                return mAt != mEnd ? *mAt : nullptr;
+            return mNext < mWindows.size() ? mWindows[mNext] : nullptr;
+        }
+        void Advance()
+        {
+            if (mSnapshot)
+                ++mNext;
+            else
+                ++mAt;
+        }
+        bool IsCurrentLive() const { return !mSnapshot || !mAlive[mNext].expired(); }
+        void TakeSnapshot()
+        {
+            mSnapshot = true;
+            for (auto it = mAt; it != mEnd; ++it) {
+                mWindows.push_back(*it);
+                mAlive.push_back((*it)->GetAliveHandle());
+            }
+        }
     };
 
     bool IsWindowLayer(const TWindow* window) const
@@ -137,24 +167,15 @@ private:
         return inventory != nullptr && item->GetParent() == inventory && inventory->FindSlot(item) >= 0;
     }
 
-    static bool IsLive(const TLevel& level, size_t index)
-    {
-        return level.mArmedFrom == kNotArmed || !level.mAlive[index].expired();
-    }
-
     void ArmBeforeScript()
     {
         for (TLevel* level : mLevels) {
-            if (level->mArmedFrom != kNotArmed)
-                continue;
-            level->mArmedFrom = level->mNext;
-            level->mAlive.resize(level->mWindows.size());
-            for (size_t i = level->mNext; i < level->mWindows.size(); ++i)
-                level->mAlive[i] = level->mWindows[i]->GetAliveHandle();
+            if (!level->mSnapshot)
+                level->TakeSnapshot();
         }
     }
 
-    bool Visit(TWindow* window, const TLevel& level, size_t index)
+    bool Visit(TWindow* window, const TLevel& level)
     {
         // A window without children is tested for activity last: every other test is cheaper and
         // each of them also lets the walk go on.
@@ -165,7 +186,7 @@ private:
             WalkChildren(window);
             if (mFound != nullptr || mCapturedAlive.expired())
                 return false;
-            if (!IsLive(level, index))
+            if (!level.IsCurrentLive())
                 return true;
         }
         if (IsWindowLayer(window))
@@ -183,7 +204,7 @@ private:
         ArmBeforeScript();
         item->RunOnClick();
         FindLayers(mRoot);
-        if (!IsLive(level, index) || mCapturedAlive.expired())
+        if (!level.IsCurrentLive() || mCapturedAlive.expired())
             return !mCapturedAlive.expired();
         if (mGame->TryUseCapturedItem(item)) {
             mFound = window;
@@ -192,7 +213,7 @@ private:
         FindLayers(mRoot);
         if (mCapturedAlive.expired())
             return false;
-        if (!mWrongUse && IsLive(level, index)) {
+        if (!mWrongUse && level.IsCurrentLive()) {
             mWrongUse = mGame->IsItemInUseTable(item);
             FindLayers(mRoot);
         }

@@ -8,10 +8,12 @@
 #include <lua.hpp>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tsettings.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
+#include "core/render/tanimatedsprite.h"
 #include "core/script/tstringtable.h"
 #include "game/core/gamemain.h"
 #include "game/core/itemtext.h"
@@ -19,6 +21,8 @@
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
+#include "game/ui/tcustomcursor.h"
+#include "game/ui/tsettings.h"
 #include "platform/win32/win32_cursor.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
@@ -587,3 +591,116 @@ TEST_F(CarryTest, CountsGoThroughTheCounterButTheMaximumTestReadsTheItem)
 }
 
 } // namespace
+
+// The player's custom cursor on: the profiles exist with their default switch and the display
+// set-up has made the cursor window.
+class CarryCustomCursorTest : public CarryTest {
+protected:
+    void SetUp() override
+    {
+        CarryTest::SetUp();
+        WriteAsset("cursor/hand.xml", "<sequence name=\"hand\">\n"
+                                      "  <img w=\"20\" h=\"20\" name=\"hand.png\"/>\n"
+                                      "  <framelist><frame x=\"0\" y=\"0\" w=\"20\" h=\"20\"/></framelist>\n"
+                                      "  <timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/></timeline>\n"
+                                      "</sequence>\n");
+        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+        ASSERT_NE(TSettings::Create(), nullptr);
+        TSettings::Instance()->ApplyDisplaySettings();
+        ASSERT_TRUE(TSettings::Instance()->IsCustomCursor());
+        mWindow = TSettings::Instance()->GetCustomCursor();
+        ASSERT_NE(mWindow, nullptr);
+    }
+    void TearDown() override
+    {
+        TSettings::Destroy();
+        CarryTest::TearDown();
+    }
+    static int ShowCounter()
+    {
+        const int shown = ShowCursor(TRUE);
+        ShowCursor(FALSE);
+        return shown - 1;
+    }
+
+    TCustomCursor* mWindow = nullptr;
+};
+
+TEST_F(CarryCustomCursorTest, ASpriteWithItsHotSpotReplacesTheSystemCursorUnlessItsImageIsMissing)
+{
+    const int start = ShowCounter();
+    ASSERT_EQ(Eval("ChangeCursor('cursor/hand', 3, 4) ChangeCursor('cursor/hand', 5, 6)"), "");
+    EXPECT_EQ(mGame->GetCursorImageCount(), 1u) << "one picture per name";
+    EXPECT_TRUE(mWindow->IsCursorActive());
+    EXPECT_EQ(ShowCounter(), start - 1);
+    // The game makes only animated cursor sprites.
+    const auto* sprite = static_cast<const TAnimatedSprite*>(mWindow->GetSprite().get());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_NE(sprite->GetAnimatedTexture(), nullptr);
+    EXPECT_FLOAT_EQ(sprite->GetTransform().mOrigin.x, 5.0f);
+    EXPECT_FLOAT_EQ(sprite->GetTransform().mOrigin.y, 6.0f);
+
+    // A name without a picture: the system arrow, shown once more, and the window stops drawing.
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    ASSERT_EQ(Eval("ChangeCursor('cursor/none', 1, 2)"), "");
+    EXPECT_FALSE(mWindow->IsCursorActive());
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(ShowCounter(), start);
+    EXPECT_EQ(mGame->GetCursorImageCount(), 2u);
+}
+
+TEST_F(CarryCustomCursorTest, TheScriptsAreAskedOnceForEachNewIndexFromTheFrameOnly)
+{
+    struct Step {
+        const char* label;
+        const char* script;
+        bool fromFrame;
+        const char* trace;
+    };
+    const Step steps[] = {
+        {"a new index", "SetCursor(2)", true, "cursor:2"},
+        {"the same index again", "SetCursor(2)", true, ""},
+        {"not from the frame", "SetCursor(8)", false, ""},
+        {"from the frame at last", "", true, "cursor:8"},
+        {"zero resets without asking", "SetCursor(0)", true, ""},
+        {"the earlier index asks again", "SetCursor(8)", true, "cursor:8"},
+    };
+    Trace();
+    for (const Step& step : steps) {
+        ASSERT_EQ(Eval(step.script), "") << step.label;
+        mGame->UpdateCursor(step.fromFrame);
+        EXPECT_EQ(Trace(), step.trace) << step.label;
+    }
+    EXPECT_EQ(mGame->GetAppliedCursor(), 8);
+}
+
+TEST_F(CarryTest, ItemsSentToTheInventoryFlyWithTheTrailOrArePutInTheirSlotsAtOnce)
+{
+    TGameItem* can = Make("name = 'can', x = 500, y = 100, w = 40, h = 40, state = 0x3");
+    TGameItem* cup = Make("name = 'cup', x = 600, y = 100, w = 40, h = 40, state = 0x3");
+    ASSERT_NE(can, nullptr);
+    ASSERT_NE(cup, nullptr);
+    // No inventory yet, or no such item: nothing moves.
+    EXPECT_EQ(Eval("return ThrowItemToInventory('can'), PutItemToInventory('cup')"), "false false");
+    mManager->RunScriptWithParent(mGame,
+                                  "MakeDialog { GameInventory { name = 'GameInventory', x = 0, y = 600, "
+                                  "w = 400, h = 100, InventItemWidth = 80, InventItemHeight = 64 } }");
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(Eval("return ThrowItemToInventory('nothing'), PutItemToInventory('GameField:nothing')"),
+              "false false");
+
+    EXPECT_EQ(Eval("return PutItemToInventory('GameField:cup')"), "true");
+    EXPECT_GE(inventory->FindSlot(cup), 0);
+    EXPECT_EQ(cup->GetParent(), inventory);
+    EXPECT_EQ(mGame->GetThrownItem(), nullptr) << "no trail for an item put in its slot";
+
+    EXPECT_EQ(Eval("return ThrowItemToInventory('can')"), "true");
+    EXPECT_EQ(mGame->GetThrownItem(), can) << "the trail follows the can";
+    EXPECT_TRUE(mGame->IsInventoryDrag());
+    for (int i = 0; i < 100 && mGame->GetThrownItem() != nullptr; ++i)
+        Frame(20);
+    EXPECT_EQ(mGame->GetThrownItem(), nullptr);
+    EXPECT_FALSE(mGame->IsInventoryDrag());
+    EXPECT_GE(inventory->FindSlot(can), 0);
+}
