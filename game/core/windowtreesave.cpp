@@ -348,14 +348,8 @@ bool DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, bool roo
         LogLine(TString::Format("[DeserializeWindowTree] Window tree block of version %d refused.", version));
         return false;
     }
-    if (rootVisible) {
-        const bool visible = buffer.ReadBool();
-        if (root != nullptr && !buffer.HasError()) {
-            if (TGameItem* item = AsGameItem(root))
-                item->StopFade();
-            root->ModifyFlags(TWindow::kFlagVisible, visible);
-        }
-    }
+    // The root's visible byte applies with the states, once the whole block has been read.
+    const bool visible = rootVisible ? buffer.ReadBool() : false;
     const int32_t count = buffer.ReadInt();
     gSaveBuffer = &buffer;
     if (count < 0 || count > buffer.GetBytesLeft() / kWinStateMinBytes)
@@ -369,6 +363,11 @@ bool DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, bool roo
     if (buffer.HasError()) {
         LogLine("[DeserializeWindowTree] The window tree block is short or damaged.");
         return false;
+    }
+    if (root != nullptr && rootVisible) {
+        if (TGameItem* item = AsGameItem(root))
+            item->StopFade();
+        root->ModifyFlags(TWindow::kFlagVisible, visible);
     }
     if (root != nullptr) {
         TSerializeSpider apply(false, states);

@@ -348,13 +348,20 @@ TEST_F(WindowTreeSaveTest, VersionsAndShortBlocksAreRefusedBeforeAnythingApplies
         EXPECT_EQ(mGame->IsSerializing(), c.read);
     }
     mGame->SetSerializeState(0);
-    // Every cut of the block is refused with the tree as it was.
+    // Every cut of a block saved with the hall hidden is refused with the tree as it was: the
+    // hall stays shown, its key where it lay.
+    hall->ModifyFlags(TWindow::kFlagVisible, false);
+    TBuffer hiddenBlock;
+    SerializeWindowTree(hiddenBlock, hall, true);
+    bytes = Bytes(hiddenBlock);
     for (size_t size = 0; size < bytes.size(); ++size) {
         TBuffer in;
         in.Assign(bytes.data(), static_cast<int32_t>(size));
         hall->FindByName("key")->SetPosition(10, 10);
+        hall->ModifyFlags(TWindow::kFlagVisible, true);
         ASSERT_FALSE(DeserializeWindowTree(in, mGame, hall, true)) << size;
         ASSERT_EQ(hall->FindByName("key")->GetRect().left, 10) << size;
+        ASSERT_TRUE(hall->HasFlags(TWindow::kFlagVisible)) << size;
         ASSERT_NE(hall->FindByName("coin"), nullptr) << size;
     }
 }
