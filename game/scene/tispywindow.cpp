@@ -81,7 +81,8 @@ TString ContourPath(const TString& image, bool hidden)
     return folder + (hidden ? "contours/hidden/" : "contours/") + file;
 }
 
-// The label of a listed item: the game's item text for this scene, through its Lua function.
+// The label of a listed item: the game's item text through its Lua function, which takes the item
+// name first and the scene as the label's scope.
 TString ISpyItemLabel(const TString& scene, const TString& item)
 {
     TScript* script = ISpyScript();
@@ -91,8 +92,8 @@ TString ISpyItemLabel(const TString& scene, const TString& item)
     if (function == nullptr)
         return TString();
     lua_State* L = function->GetState();
-    lua_pushlstring(L, scene.View().data(), scene.View().size());
     lua_pushlstring(L, item.View().data(), item.View().size());
+    lua_pushlstring(L, scene.View().data(), scene.View().size());
     function->Call(2, 1);
     const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
     TString label(text != nullptr ? text : "");

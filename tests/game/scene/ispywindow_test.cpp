@@ -111,7 +111,7 @@ protected:
         ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "
                        "function UpdateISpyHudImages() note('hud') end "
                        "function ISpyItemFound(n) note('found:' .. n) end "
-                       "function GetItemString(scene, item) return scene .. ':' .. item end"),
+                       "function GetItemString(item, scope) return scope .. ':' .. item end"),
                   "");
         TAchievementsManager::Destroy();
         RegisterAchievementsLua(mScript, TAchievementsManager::Instance());
