@@ -36,18 +36,20 @@ TPoint ISpyRectCentre(const TWindow* window)
 // only the available ones. It does not descend.
 class TEnumAvailableItemsSpider : public TWindowSpider {
 public:
-    TEnumAvailableItemsSpider(std::vector<TGameItem*>* items, bool takeAll) : mItems(items), mTakeAll(takeAll) { }
+    TEnumAvailableItemsSpider(std::vector<TISpyLink<TGameItem>>* items, bool takeAll) : mItems(items), mTakeAll(takeAll)
+    {
+    }
     bool Visit(TWindow* child) override
     {
         TGameItem* item = AsGameItem(child);
         if (item != nullptr && item->HasFlags(TWindow::kFlagEnabled | TWindow::kFlagVisible) &&
             !item->HasState(kGoneStates) && (mTakeAll || item->HasState(itAvailable)))
-            mItems->push_back(item);
+            mItems->emplace_back(item);
         return true;
     }
 
 private:
-    std::vector<TGameItem*>* mItems;
+    std::vector<TISpyLink<TGameItem>>* mItems;
     bool mTakeAll;
 };
 
@@ -86,9 +88,10 @@ void TISpyWindow::SetLocalItem(const TString& name)
     if (name.IsEmpty())
         return;
     mLocalItemName = name;
-    mLocalItem = AsGameItem(FindByName(name));
-    if (mLocalItem != nullptr)
-        mLocalItem->SetState(itAvailable, 1);
+    TGameItem* local = AsGameItem(FindByName(name));
+    mLocalItem = local;
+    if (local != nullptr)
+        local->SetState(itAvailable, 1);
 }
 
 void TISpyWindow::RebuildList(const TString& localName)
@@ -115,10 +118,10 @@ void TISpyWindow::RebuildList(const TString& localName)
         ScatterHidden(hiddenChosen);
         // Triggers come back while one of their hidden items is listed.
         for (int32_t position = 0; position < mListCount; ++position) {
-            const TGameItem* listed = mList[position];
-            if (!listed->HasState(itHidden) || listed->GetLinkedTrigger().IsEmpty())
+            const TGameItem* listed = mList[position].Get();
+            if (listed == nullptr || !listed->HasState(itHidden) || listed->GetLinkedTrigger().IsEmpty())
                 continue;
-            for (TGameItem* item : mAvailable) {
+            for (TGameItem* item : GetAvailableItems()) {
                 if (item->GetName() == listed->GetLinkedTrigger()) {
                     item->SetState(itAvailable, 1);
                     item->SetState(itTrigger, 1);
@@ -142,8 +145,9 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
         if (mListCount < kMaxListed)
             mList[mListCount++] = item;
     };
-    for (size_t k = 0; k < mAvailable.size(); ++k) {
-        TGameItem* item = mAvailable[k];
+    const std::vector<TGameItem*> available = GetAvailableItems();
+    for (size_t k = 0; k < available.size(); ++k) {
+        TGameItem* item = available[k];
         if (item->HasState(itTrigger)) {
             triggers.push_back(item->GetName());
             item->SetState(itAvailable, 0);
@@ -152,7 +156,7 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
             !item->GetLinkedTrigger().IsEmpty())
             hidden.push_back(k);
         if (item->GetName() == localName) {
-            mChosen.insert(item);
+            Choose(item);
             append(item);
         } else if (item->HasState(itAvailable) && !item->HasState(itHidden | itTrigger | itIspyEliminate)) {
             ordinary.push_back(item);
@@ -169,9 +173,9 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
     bool full = false;
     while (!hidden.empty()) {
         const int32_t pick = ISpyRandom(static_cast<int32_t>(hidden.size()));
-        TGameItem* item = mAvailable[hidden[pick]];
+        TGameItem* item = available[hidden[pick]];
         hidden.erase(hidden.begin() + pick);
-        if (mChosen.count(item) != 0)
+        if (IsChosen(item))
             continue;
         // Against the last trigger of that name; an unknown trigger counts against the first.
         size_t group = 0;
@@ -179,10 +183,10 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
             if (triggers[t] == item->GetLinkedTrigger())
                 group = t;
         }
-        if (quota[group] < kMaxHiddenPerTrigger && item != mLocalItem) {
+        if (quota[group] < kMaxHiddenPerTrigger && item != mLocalItem.Get()) {
             ++quota[group];
             ++hiddenChosen;
-            mChosen.insert(item);
+            Choose(item);
             append(item);
         }
         if (hiddenChosen >= half)
@@ -195,7 +199,7 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
     while (!full && mListCount < kMaxListed && !ordinary.empty()) {
         const int32_t pick = ISpyRandom(static_cast<int32_t>(ordinary.size()));
         TGameItem* item = ordinary[pick];
-        if (mChosen.insert(item).second)
+        if (Choose(item))
             append(item);
         ordinary.erase(ordinary.begin() + pick);
     }
@@ -207,14 +211,19 @@ void TISpyWindow::ScatterHidden(int32_t hiddenChosen)
     if (mListCount < 2)
         return;
     std::swap(mList[0], mList[std::max(1, ISpyRandom(mListCount))]);
+    const auto hiddenAt = [this](int32_t position) {
+        const TGameItem* item = mList[position].Get();
+        return item != nullptr && item->HasState(itHidden);
+    };
     // The draw below needs a position without a hidden item.
-    const bool anyShown = std::any_of(mList.begin(), mList.begin() + mListCount,
-                                      [](const TGameItem* item) { return !item->HasState(itHidden); });
+    bool anyShown = false;
+    for (int32_t position = 0; position < mListCount; ++position)
+        anyShown = anyShown || !hiddenAt(position);
     if (!anyShown)
         return;
     for (int32_t e = 0; e < hiddenChosen && e < mListCount; ++e) {
         int32_t position = ISpyRandom(mListCount);
-        while (mList[position]->HasState(itHidden))
+        while (hiddenAt(position))
             position = ISpyRandom(mListCount);
         std::swap(mList[e], mList[position]);
     }
@@ -229,8 +238,10 @@ void TISpyWindow::LimitListLength()
     mSlotDone.fill(0);
     if (!mContourMode)
         return;
-    for (int32_t position = kContourSlots; position < mListCount; ++position)
-        mList[position]->SetState(itAvailable, 0);
+    for (int32_t position = kContourSlots; position < mListCount; ++position) {
+        if (TGameItem* item = mList[position].Get())
+            item->SetState(itAvailable, 0);
+    }
 }
 
 int32_t TISpyWindow::NextQueuedPosition() const
@@ -257,7 +268,8 @@ bool TISpyWindow::IsListed(const TGameItem* item) const
 bool TISpyWindow::IsNameListed(const TString& name) const
 {
     for (int32_t position = 0; position < mListCount; ++position) {
-        if (mList[position] != nullptr && mList[position]->GetName() == name)
+        const TGameItem* item = mList[position].Get();
+        if (item != nullptr && item->GetName() == name)
             return true;
     }
     return false;
@@ -268,7 +280,7 @@ int32_t TISpyWindow::FindPosition(const TGameItem* item) const
     if (item == nullptr)
         return -1;
     for (int32_t position = 0; position < mListCount; ++position) {
-        if (mList[position] == item)
+        if (mList[position].Get() == item)
             return position;
     }
     return -1;
@@ -279,7 +291,7 @@ int32_t TISpyWindow::FindSlottedPosition(const TGameItem* item) const
     if (item == nullptr)
         return -1;
     for (int32_t position = 0; position < mListCount; ++position) {
-        if (mList[position] == item && mHudSlots[position] != -1)
+        if (mList[position].Get() == item && mHudSlots[position] != -1)
             return position;
     }
     return -1;
@@ -293,11 +305,26 @@ TGameItem* TISpyWindow::GetHudIcon(const TGameItem* item) const
 
 TGameItem* TISpyWindow::FindAvailableByName(const TString& name) const
 {
-    for (TGameItem* item : mAvailable) {
-        if (item->GetName() == name)
+    for (const TISpyLink<TGameItem>& link : mAvailable) {
+        TGameItem* item = link.Get();
+        if (item != nullptr && item->GetName() == name)
             return item;
     }
     return nullptr;
+}
+
+bool TISpyWindow::IsChosen(const TGameItem* item) const
+{
+    return item != nullptr && std::any_of(mChosen.begin(), mChosen.end(),
+                                          [item](const TISpyLink<TGameItem>& link) { return link.Get() == item; });
+}
+
+bool TISpyWindow::Choose(TGameItem* item)
+{
+    if (item == nullptr || IsChosen(item))
+        return false;
+    mChosen.emplace_back(item);
+    return true;
 }
 
 TGameItem* TISpyWindow::HintTargetOf(TGameItem* item) const
@@ -312,7 +339,7 @@ TGameItem* TISpyWindow::HintTargetOf(TGameItem* item) const
 bool TISpyWindow::ReadTargets(TLuaTable& table)
 {
     for (int32_t position = 0; position < mListCount; ++position) {
-        TGameItem* item = mList[position];
+        TGameItem* item = mList[position].Get();
         TGameItem* target = HintTargetOf(item);
         if (target == nullptr)
             continue;
@@ -334,7 +361,7 @@ bool TISpyWindow::ReadTargets(TLuaTable& table)
 TPoint TISpyWindow::GetHintPoint()
 {
     for (int32_t position = 0; position < mListCount; ++position) {
-        TGameItem* item = mList[position];
+        TGameItem* item = mList[position].Get();
         if (item == nullptr || !item->HasState(itAvailable) || item->HasState(kGoneStates))
             continue;
         if (item->HasState(itHidden) && !item->GetLinkedTrigger().IsEmpty()) {

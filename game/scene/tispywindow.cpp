@@ -81,7 +81,8 @@ TString ContourPath(const TString& image, bool hidden)
     return folder + (hidden ? "contours/hidden/" : "contours/") + file;
 }
 
-// The label of a listed item: the game's item text for this scene, through its Lua function.
+// The label of a listed item: the game's item text through its Lua function, which takes the item
+// name first and the scene as the label's scope.
 TString ISpyItemLabel(const TString& scene, const TString& item)
 {
     TScript* script = ISpyScript();
@@ -91,8 +92,8 @@ TString ISpyItemLabel(const TString& scene, const TString& item)
     if (function == nullptr)
         return TString();
     lua_State* L = function->GetState();
-    lua_pushlstring(L, scene.View().data(), scene.View().size());
     lua_pushlstring(L, item.View().data(), item.View().size());
+    lua_pushlstring(L, scene.View().data(), scene.View().size());
     function->Call(2, 1);
     const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
     TString label(text != nullptr ? text : "");
@@ -237,14 +238,14 @@ void TISpyWindow::UpdateHudEffects()
 
 void TISpyWindow::CollectHudIcons()
 {
-    mHudIcons.fill(nullptr);
+    mHudIcons.fill({});
     for (int32_t i = 0; i < kMaxListed; ++i)
         mHudIcons[i] = AsGameItem(FindByName(TString::Format("ITEM%d", i)));
 }
 
 void TISpyWindow::CollectHudTexts()
 {
-    mHudTexts.fill(nullptr);
+    mHudTexts.fill({});
     for (int32_t i = 0; i < kMaxListed; ++i) {
         TWindow* entry = FindByName(TString::Format("ITEM%d", i));
         mHudTexts[i] = entry != nullptr && entry->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(entry) : nullptr;
@@ -270,13 +271,13 @@ void TISpyWindow::ClearItems()
     mPrepared = false;
     // The destroyed children leave no links behind.
     mAvailable.clear();
-    mList.fill(nullptr);
+    mList.fill({});
     mListCount = 0;
-    mHudTexts.fill(nullptr);
-    mHudIcons.fill(nullptr);
-    mHudEffects.fill(nullptr);
-    mLocalItem = nullptr;
-    mLastEffectItem = nullptr;
+    mHudTexts.fill({});
+    mHudIcons.fill({});
+    mHudEffects.fill({});
+    mLocalItem = {};
+    mLastEffectItem = {};
 }
 
 void TISpyWindow::RunOnLoaded()
@@ -294,8 +295,9 @@ void TISpyWindow::Restart()
         mStartedSent = false;
     }
     mFoundCount = 0;
-    for (TGameItem* item : mAvailable) {
-        if (item == mLocalItem || item->HasState(itTrigger))
+    for (const TISpyLink<TGameItem>& link : mAvailable) {
+        TGameItem* item = link.Get();
+        if (item == nullptr || item == mLocalItem.Get() || item->HasState(itTrigger))
             continue;
         const bool hidden = item->HasState(itHidden);
         item->RestoreImage();
@@ -319,9 +321,10 @@ bool TISpyWindow::HighlightEntry(TGameItem* item)
         return true;
     }
     const int32_t position = FindPosition(item);
-    if (position < 0 || mHudTexts[position] == nullptr)
+    TText* text = position >= 0 ? mHudTexts[position].Get() : nullptr;
+    if (text == nullptr)
         return false;
-    mHudTexts[position]->SetColor(kNormalColor);
+    text->SetColor(kNormalColor);
     return true;
 }
 
@@ -335,7 +338,7 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
     if (position >= 0) {
         const int32_t slot = mHudSlots[position];
         if (mContourMode) {
-            TGameItem* icon = mHudIcons[slot];
+            TGameItem* icon = mHudIcons[slot].Get();
             const TString iconName = icon != nullptr ? icon->GetName() : TString();
             if (TGame* game = GetGame())
                 game->DisappearItem(iconName, kHudDelaySeconds);
@@ -343,7 +346,8 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
             if (queued != -1) {
                 mHudSlots[queued] = slot;
                 mHudSlots[position] = -1;
-                mList[queued]->SetState(itAvailable, 1);
+                if (TGameItem* next = mList[queued].Get())
+                    next->SetState(itAvailable, 1);
             }
             const std::string quotedIcon = QuoteForLua(iconName);
             const TString textA =
@@ -358,8 +362,8 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
             else
                 mSlotDone[slot] = 1;
         } else {
-            if (mHudTexts[position] != nullptr)
-                mHudTexts[position]->SetColor(kFoundColor);
+            if (TText* text = mHudTexts[position].Get())
+                text->SetColor(kFoundColor);
             mHudSlots[position] = -1;
         }
         // The found item's own task stops with it.
@@ -398,14 +402,16 @@ void TISpyWindow::SetContourImages()
 {
     for (int32_t position = 0; position < mListCount; ++position) {
         const int32_t slot = mHudSlots[position];
-        if (slot < 0 || slot >= kMaxListed || mHudIcons[slot] == nullptr || mList[position] == nullptr)
+        if (slot < 0 || slot >= kMaxListed)
             continue;
-        TGameItem* icon = mHudIcons[slot];
+        TGameItem* icon = mHudIcons[slot].Get();
+        const TGameItem* listed = mList[position].Get();
+        if (icon == nullptr || listed == nullptr)
+            continue;
         if (slot < kContourSlots && mSlotDone[slot] != 0) {
             icon->SetState(itHidden, 1);
             continue;
         }
-        const TGameItem* listed = mList[position];
         icon->SetImage(ContourPath(listed->GetImagePath(), listed->HasState(itHidden)));
     }
     RunText("UpdateISpyHudImages()");
@@ -414,14 +420,14 @@ void TISpyWindow::SetContourImages()
 void TISpyWindow::RefreshListEntries()
 {
     for (int32_t i = 0; i < kMaxListed; ++i) {
-        TText* text = mHudTexts[i];
+        TText* text = mHudTexts[i].Get();
         if (text == nullptr)
             continue;
-        if (i >= mListCount || mList[i] == nullptr) {
+        const TGameItem* item = i < mListCount ? mList[i].Get() : nullptr;
+        if (item == nullptr) {
             text->SetText(TString());
             continue;
         }
-        const TGameItem* item = mList[i];
         text->SetText(ISpyItemLabel(GetName(), item->GetName()));
         if (item->HasState(itHidden))
             text->SetColor(kHiddenColor);
@@ -445,9 +451,9 @@ void TISpyWindow::Draw()
 
 void TISpyWindow::MoveHudEffect(TGameItem* item)
 {
-    if (item == mLastEffectItem)
+    if (item == mLastEffectItem.Get())
         return;
-    if (TFxEmitter* effect = mHudEffects[mNextEffect]; effect != nullptr && item != nullptr) {
+    if (TFxEmitter* effect = mHudEffects[mNextEffect].Get(); effect != nullptr && item != nullptr) {
         const TRect& rect = item->GetRect();
         effect->GetTransform().mMatrix.m[6] = static_cast<float>(rect.left + (rect.right - rect.left) / 2);
         effect->GetTransform().mMatrix.m[7] = static_cast<float>(rect.top + (rect.bottom - rect.top) / 2);
@@ -467,7 +473,8 @@ TPoint TISpyWindow::GetHudEntryCenter(const TGameItem* item)
     const int32_t slot = mHudSlots[position];
     if (slot < 0 || slot >= kMaxListed)
         return TPoint(0, 0);
-    TWindow* entry = mContourMode ? static_cast<TWindow*>(mHudIcons[slot]) : static_cast<TWindow*>(mHudTexts[slot]);
+    TWindow* entry =
+        mContourMode ? static_cast<TWindow*>(mHudIcons[slot].Get()) : static_cast<TWindow*>(mHudTexts[slot].Get());
     if (entry == nullptr)
         return TPoint(0, 0);
     TRect rect = entry->GetRect();
@@ -513,8 +520,8 @@ void TISpyWindow::Finish()
 
 void TISpyWindow::FinishScene()
 {
-    if (mLocalItem != nullptr)
-        mLocalItem->SetState(itHidden, 1);
+    if (TGameItem* local = mLocalItem.Get())
+        local->SetState(itHidden, 1);
     mFoundCount = kFinishedCount;
     if (mOnDone.IsEmpty())
         ISpyMiniGameDone(GetName());
@@ -532,8 +539,11 @@ void TISpyWindow::Serialize(TBuffer& buffer)
     buffer.WriteBool(mStartedSent);
     SaveNames(buffer);
     buffer.WriteInt(mListCount);
-    for (int32_t i = 0; i < mListCount; ++i)
-        buffer.WriteString(mList[i] != nullptr ? mList[i]->GetName() : TString());
+    // A vanished item writes an empty name: the load drops it with its slot.
+    for (int32_t i = 0; i < mListCount; ++i) {
+        const TGameItem* item = mList[i].Get();
+        buffer.WriteString(item != nullptr ? item->GetName() : TString());
+    }
     for (int32_t i = 0; i < mListCount; ++i)
         buffer.WriteInt(mHudSlots[i]);
     if (mContourMode) {
@@ -659,7 +669,22 @@ bool TISpyWindow::LoadNames(TBuffer& buffer)
 
 TGameItem* TISpyWindow::GetListed(int32_t position) const
 {
-    return position >= 0 && position < mListCount ? mList[position] : nullptr;
+    return position >= 0 && position < mListCount ? mList[position].Get() : nullptr;
+}
+
+TGameItem* TISpyWindow::GetLocalItem() const
+{
+    return mLocalItem.Get();
+}
+
+std::vector<TGameItem*> TISpyWindow::GetAvailableItems() const
+{
+    std::vector<TGameItem*> items;
+    for (const TISpyLink<TGameItem>& link : mAvailable) {
+        if (TGameItem* item = link.Get())
+            items.push_back(item);
+    }
+    return items;
 }
 
 int32_t TISpyWindow::GetHudSlot(int32_t position) const
@@ -674,17 +699,17 @@ bool TISpyWindow::IsSlotDone(int32_t slot) const
 
 TText* TISpyWindow::GetHudText(int32_t slot) const
 {
-    return slot >= 0 && slot < kMaxListed ? mHudTexts[slot] : nullptr;
+    return slot >= 0 && slot < kMaxListed ? mHudTexts[slot].Get() : nullptr;
 }
 
 TGameItem* TISpyWindow::GetHudIconAt(int32_t slot) const
 {
-    return slot >= 0 && slot < kMaxListed ? mHudIcons[slot] : nullptr;
+    return slot >= 0 && slot < kMaxListed ? mHudIcons[slot].Get() : nullptr;
 }
 
 TFxEmitter* TISpyWindow::GetHudEffect(int32_t index) const
 {
-    return index >= 0 && index < kHudEffectCount ? mHudEffects[index] : nullptr;
+    return index >= 0 && index < kHudEffectCount ? mHudEffects[index].Get() : nullptr;
 }
 
 TISpyWindow* AsISpyWindow(TWindow* window)

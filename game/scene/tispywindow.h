@@ -13,13 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "game/core/tanilist.h"
+#include "game/core/tgame.h"
 #include "game/ui/twindowrgba.h"
 
 namespace LF50 {
@@ -31,6 +31,20 @@ class TText;
 
 class TFxEmitter;
 class TGameItem;
+
+// A typed link to a window of the scene tree: null once that window is destroyed, so a script
+// that destroys a listed item or a HUD entry mid-search leaves no dangling pointer behind. Get
+// needs the complete type.
+template <class T>
+class TISpyLink {
+public:
+    TISpyLink() = default;
+    TISpyLink(T* window) : mLink(window) { }
+    T* Get() const { return static_cast<T*>(mLink.Get()); }
+
+private:
+    TItemLink mLink;
+};
 
 class TISpyWindow : public TWindowRGBA {
 public:
@@ -162,8 +176,9 @@ public:
     TFxEmitter* GetHudEffect(int32_t index) const;
     int32_t GetNextEffect() const { return mNextEffect; }
     int32_t GetBackAreaHideCount() const { return mBackAreaHideCount; }
-    const std::vector<TGameItem*>& GetAvailableItems() const { return mAvailable; }
-    TGameItem* GetLocalItem() const { return mLocalItem; }
+    // The available items that still exist.
+    std::vector<TGameItem*> GetAvailableItems() const;
+    TGameItem* GetLocalItem() const;
     TAniList& GetSceneAnis() { return mSceneAnis; }
     const LF50::TString& GetImage() const { return mImage; }
     const LF50::TString& GetLocalItemName() const { return mLocalItemName; }
@@ -172,7 +187,7 @@ public:
     void ClearLocalItem()
     {
         mLocalItemName = LF50::TString();
-        mLocalItem = nullptr;
+        mLocalItem = {};
     }
     const LF50::TString& GetWorldItemName() const { return mWorldItemName; }
     const LF50::TString& GetItemText() const { return mItemText; }
@@ -208,6 +223,9 @@ private:
     TGameItem* FindAvailableByName(const LF50::TString& name) const;
     // Whether an item qualifies for a hint, and the item the hint points at.
     TGameItem* HintTargetOf(TGameItem* item) const;
+    bool IsChosen(const TGameItem* item) const;
+    // False when the item was chosen already.
+    bool Choose(TGameItem* item);
     void ResetListAfterDamage();
 
     LF50::TString mChildrenText;
@@ -217,15 +235,17 @@ private:
     LF50::TString mItemText;
     LF50::TString mIcon;
     LF50::TString mTrigger;
-    TGameItem* mLocalItem = nullptr;
-    std::vector<TGameItem*> mAvailable;
-    std::array<TGameItem*, kMaxListed> mList{};
+    // Links, not pointers: scripts may destroy any of these windows while the scene is shown; a
+    // vanished entry keeps its position and is skipped.
+    TISpyLink<TGameItem> mLocalItem;
+    std::vector<TISpyLink<TGameItem>> mAvailable;
+    std::array<TISpyLink<TGameItem>, kMaxListed> mList{};
     int32_t mListCount = 0;
-    std::array<LF50::TText*, kMaxListed> mHudTexts{};
-    std::array<TGameItem*, kMaxListed> mHudIcons{};
+    std::array<TISpyLink<LF50::TText>, kMaxListed> mHudTexts{};
+    std::array<TISpyLink<TGameItem>, kMaxListed> mHudIcons{};
     std::array<int32_t, kMaxListed> mHudSlots{};
     std::array<uint8_t, kContourSlots> mSlotDone{};
-    std::set<TGameItem*> mChosen;
+    std::vector<TISpyLink<TGameItem>> mChosen;
     LF50::TString mImage;
     LF50::TString mOnDone;
     std::unique_ptr<LF50::TLuaFunction> mOnItemsInit;
@@ -236,9 +256,9 @@ private:
     int32_t mFoundCount = 0;
     bool mHudDirty = false;
     int32_t mBackAreaHideCount = 0;
-    const TGameItem* mLastEffectItem = nullptr;
+    TISpyLink<TGameItem> mLastEffectItem;
     int32_t mNextEffect = 0;
-    std::array<TFxEmitter*, kHudEffectCount> mHudEffects{};
+    std::array<TISpyLink<TFxEmitter>, kHudEffectCount> mHudEffects{};
     bool mStartedSent = false;
     bool mKeepListed = false;
     TAniList mSceneAnis;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1359,6 +1360,22 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
     }
     ASSERT_NE(hiddenPosition, -1) << "the crate hides one listed item";
     TGameItem* hiddenItem = cellar->GetListed(hiddenPosition);
+    // The HUD names the items from the string tables; the entries past the list stay empty.
+    const std::map<std::string, std::string> itemTexts = {
+        {"bottle", "Green bottle"}, {"candle", "Candle stub"}, {"horseshoe", "Horseshoe"},
+        {"spoon", "Silver spoon"},  {"book", "Old book"},      {"cup", "Tin cup"},
+        {"bell", "Small bell"},     {"coin", "Copper coin"},   {"ring", "Brass ring"}};
+    for (int32_t i = 0; i < TISpyWindow::kMaxListed; ++i) {
+        TText* text = cellar->GetHudText(i);
+        ASSERT_NE(text, nullptr) << i;
+        if (i >= 8) {
+            EXPECT_EQ(std::string(text->GetText().CStr()), "") << i;
+            continue;
+        }
+        const auto entry = itemTexts.find(cellar->GetListed(i)->GetName().CStr());
+        ASSERT_NE(entry, itemTexts.end()) << cellar->GetListed(i)->GetName().CStr();
+        EXPECT_EQ(std::string(text->GetText().CStr()), entry->second) << i;
+    }
 
     // A hint for the hidden item points at the crate and names both.
     ASSERT_EQ(RunLua("hint = {}"), "");

@@ -111,7 +111,7 @@ protected:
         ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "
                        "function UpdateISpyHudImages() note('hud') end "
                        "function ISpyItemFound(n) note('found:' .. n) end "
-                       "function GetItemString(scene, item) return scene .. ':' .. item end"),
+                       "function GetItemString(item, scope) return scope .. ':' .. item end"),
                   "");
         TAchievementsManager::Destroy();
         RegisterAchievementsLua(mScript, TAchievementsManager::Instance());
@@ -175,8 +175,10 @@ protected:
     std::set<std::string> ListedNames(const TISpyWindow* window)
     {
         std::set<std::string> names;
-        for (int32_t i = 0; i < window->GetListCount(); ++i)
-            names.insert(window->GetListed(i)->GetName().View().data());
+        for (int32_t i = 0; i < window->GetListCount(); ++i) {
+            if (const TGameItem* item = window->GetListed(i))
+                names.insert(item->GetName().View().data());
+        }
         return names;
     }
     void Press(int32_t x, int32_t y)
@@ -706,6 +708,60 @@ TEST_F(ISpyWindowTest, TheHudEntryCentreIsInScreenCoordinates)
     ASSERT_NE(window, nullptr);
     // Icon i sits at (100 i, 0) in a strip at (0, 700), 40 x 40.
     EXPECT_EQ(window->GetHudEntryCenter(window->GetListed(1)), TPoint(120, 720));
+}
+
+// A script may destroy scene items while the search runs: the window's links to them (list, local
+// item, HUD entries, the last effect's item) read as gone, and nothing touches the freed items.
+TEST_F(ISpyWindowTest, ItemsDestroyedMidSearchAreSkipped)
+{
+    TISpyWindow* window = MakeISpy(HudTexts() + Trigger("it_crate") + Hidden(10, "it_crate") + Items(0, 4));
+    ASSERT_NE(window, nullptr);
+    window->SetLocalItemName("it_0");
+    window->PrepareScene();
+    ASSERT_EQ(window->GetListCount(), 5);
+    const std::set<std::string> before = ListedNames(window);
+    ASSERT_EQ(before.count("it_2"), 1u);
+    window->MoveHudEffect(ItemNamed(window, "it_2"));
+
+    mManager->RunScriptWithParent(
+        window, "DestroyWindow('it_2') DestroyWindow('it_0') DestroyWindow('it_crate') DestroyWindow('ITEM0')");
+    Frame();
+    ASSERT_EQ(window->FindByName("it_2"), nullptr);
+    ASSERT_EQ(window->FindByName("ITEM0"), nullptr);
+
+    EXPECT_EQ(window->GetLocalItem(), nullptr);
+    EXPECT_EQ(window->GetHudText(0), nullptr);
+    EXPECT_FALSE(window->IsNameListed("it_2"));
+    window->RefreshHud();
+    window->Draw();
+    window->MoveHudEffect(ItemNamed(window, "it_1"));
+    // With its trigger gone the hidden item is no hint; an ordinary survivor is.
+    ASSERT_EQ(Eval("hint = {}"), "");
+    std::unique_ptr<TLuaTable> table = mScript->GetGlobalTable("hint");
+    ASSERT_TRUE(window->ReadTargets(*table));
+    const std::string target = Eval("return hint.targetName");
+    EXPECT_TRUE(target == "it_1" || target == "it_3") << target;
+    EXPECT_NE(window->GetHintPoint(), TPoint(-1000, -1000));
+
+    TGameItem* survivor = ItemNamed(window, "it_1");
+    EXPECT_TRUE(window->IsListed(survivor));
+    EXPECT_TRUE(window->HighlightEntry(survivor) || window->GetHudText(0) == nullptr);
+    window->GetHudEntryCenter(survivor);
+    window->ProcessFoundItem(survivor);
+    EXPECT_EQ(window->GetFoundCount(), 1);
+
+    // The record keeps the survivors only.
+    TBuffer record;
+    window->Serialize(record);
+    record.SetPosition(0);
+    ASSERT_TRUE(window->Deserialize(record));
+    std::set<std::string> after = ListedNames(window);
+    EXPECT_EQ(after, (std::set<std::string>{"it_1", "it_3", "it_10"}));
+
+    // A restart lists what is left: the hidden item has no trigger to reveal it any more.
+    window->Restart();
+    EXPECT_EQ(ListedNames(window), (std::set<std::string>{"it_1", "it_3"}));
+    EXPECT_EQ(window->GetLocalItem(), nullptr);
 }
 
 class ISpyRevealTest : public ISpyWindowTest {
