@@ -1,8 +1,9 @@
 // The block pipeline of the pixel stage. Every step repeats the reference path's arithmetic
 // (the same fixed-point steps, the same rounding) so that affine pixels are identical; the speed
 // comes from choosing addressing, filter, texture stage and blend once per run and from doing
-// four pixels at a time where SSE2 allows. Perspective runs take the exact expressions every 16
-// pixels and step affinely in between where that stays within a small bound of them.
+// four pixels at a time where SSE2 allows. Perspective runs take the exact expressions every 32
+// pixels (16 where the curve bends more) and step affinely in between where that stays within a
+// small bound of them.
 #include "platform/d3d9/raster_general.h"
 
 #include <algorithm>
@@ -363,6 +364,38 @@ TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, 
     TKnot knot{};
     knot.q = start[kAttrQ] + g.dx[kAttrQ] * i;
     const double w = knot.q != 0.0 ? 1.0 / knot.q : 0.0;
+#if defined(__SSE2__)
+    // Attribute pairs side by side (B G, R A, U V), with the scalar's operations in its order;
+    // a value beyond the lanes' range leaves the knot to the scalar below.
+    const __m128d index = _mm_set1_pd(i), ww = _mm_set1_pd(w);
+    auto plane = [&](int attr) {
+        return _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(start + attr), _mm_mul_pd(_mm_loadu_pd(g.dx + attr), index)), ww);
+    };
+    bool done = true;
+    if (!g.constantColour) {
+        __m128i bg, ra;
+        if (ToFixed2(plane(kAttrB), bg) && ToFixed2(plane(kAttrR), ra)) {
+            alignas(16) int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_unpacklo_epi64(bg, ra));
+            for (int c = 0; c < 4; ++c)
+                knot.colour[c] = lanes[c];
+        } else {
+            done = false;
+        }
+    }
+    if (state.textured && done) {
+        __m128i uv;
+        const __m128d size = _mm_set_pd(r.texH, r.texW);
+        if (ToFixed2(_mm_sub_pd(_mm_mul_pd(plane(kAttrU), size), _mm_set1_pd(0.5)), uv)) {
+            knot.u = _mm_cvtsi128_si32(uv);
+            knot.v = _mm_cvtsi128_si32(_mm_shuffle_epi32(uv, _MM_SHUFFLE(1, 1, 1, 1)));
+        } else {
+            done = false;
+        }
+    }
+    if (done)
+        return knot;
+#endif
     if (!g.constantColour)
         for (int c = 0; c < 4; ++c)
             knot.colour[c] = ToFixed((start[kAttrB + c] + g.dx[kAttrB + c] * i) * w);
@@ -377,6 +410,8 @@ TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, 
 // line misses the true curve by at most |change of the value| x |q1 - q0| / (4 min(q0, q1))
 // (q of one sign), so that bound decides whether a piece may step: texel coordinates stay
 // within 1/16 texel and colours within half a unit of the exact per-pixel values.
+// Pieces start 32 pixels long and are halved where the bound fails.
+constexpr int kLongPiece = 32;
 constexpr int kPiece = 16;
 constexpr double kTexelError = 65536.0 / 16.0; // in fixed-point texel units
 constexpr double kColourError = 65536.0 / 2.0; // in fixed-point channel units
@@ -402,7 +437,19 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
 {
     if (state.textured) {
         const int64_t du = (to.u - from.u) / m, dv = (to.v - from.v) / m;
-        for (int j = 0; j < m; ++j) {
+        int j = 0;
+#if defined(__SSE2__)
+        // u and v two pixels at a time; sums of whole steps equal the products
+        __m128i u = _mm_set_epi64x(from.u + du, from.u), v = _mm_set_epi64x(from.v + dv, from.v);
+        const __m128i du2 = _mm_set1_epi64x(2 * du), dv2 = _mm_set1_epi64x(2 * dv);
+        for (; j + 2 <= m; j += 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b.u + k + j), u);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b.v + k + j), v);
+            u = _mm_add_epi64(u, du2);
+            v = _mm_add_epi64(v, dv2);
+        }
+#endif
+        for (; j < m; ++j) {
             b.u[k + j] = from.u + du * j;
             b.v[k + j] = from.v + dv * j;
         }
@@ -411,7 +458,37 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
         int64_t dc[4];
         for (int c = 0; c < 4; ++c)
             dc[c] = (to.colour[c] - from.colour[c]) / m;
-        for (int j = 0; j < m; ++j)
+        int j = 0;
+#if defined(__SSE2__)
+        // One pixel's channels in four 32-bit lanes when both knots fit; the saturating packs
+        // clamp to 0 .. 255 as ClampChannel does. Every value lies between the knots.
+        constexpr int64_t kLaneLimit = int64_t(1) << 29;
+        bool fits = true;
+        for (int c = 0; c < 4; ++c)
+            fits = fits && std::abs(from.colour[c]) < kLaneLimit && std::abs(to.colour[c]) < kLaneLimit;
+        if (fits) {
+            const __m128i step = _mm_set_epi32(static_cast<int>(dc[kAlpha]), static_cast<int>(dc[kRed]),
+                                               static_cast<int>(dc[kGreen]), static_cast<int>(dc[kBlue]));
+            const __m128i step4 = _mm_slli_epi32(step, 2);
+            __m128i p0 = _mm_add_epi32(
+                _mm_set_epi32(static_cast<int>(from.colour[kAlpha]), static_cast<int>(from.colour[kRed]),
+                              static_cast<int>(from.colour[kGreen]), static_cast<int>(from.colour[kBlue])),
+                _mm_set1_epi32(0x8000));
+            __m128i p1 = _mm_add_epi32(p0, step);
+            __m128i p2 = _mm_add_epi32(p1, step);
+            __m128i p3 = _mm_add_epi32(p2, step);
+            for (; j + 4 <= m; j += 4) {
+                const __m128i low = _mm_packs_epi32(_mm_srai_epi32(p0, 16), _mm_srai_epi32(p1, 16));
+                const __m128i high = _mm_packs_epi32(_mm_srai_epi32(p2, 16), _mm_srai_epi32(p3, 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b.diffuse + k + j), _mm_packus_epi16(low, high));
+                p0 = _mm_add_epi32(p0, step4);
+                p1 = _mm_add_epi32(p1, step4);
+                p2 = _mm_add_epi32(p2, step4);
+                p3 = _mm_add_epi32(p3, step4);
+            }
+        }
+#endif
+        for (; j < m; ++j)
             b.diffuse[k + j] = Pack(
                 ClampChannel(from.colour[kBlue] + dc[kBlue] * j), ClampChannel(from.colour[kGreen] + dc[kGreen] * j),
                 ClampChannel(from.colour[kRed] + dc[kRed] * j), ClampChannel(from.colour[kAlpha] + dc[kAlpha] * j));
@@ -434,17 +511,35 @@ void ExactPixels(const TPixelState& state, const TGradients& g, const TRunStart&
         PerspectivePixel(state, g, r, first + k, k, b);
 }
 
-void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n, TBlock& b)
+// One piece of a perspective block from the knot `a` (at run index first + k) to the knot `b`
+// m pixels on: stepped when the bound allows, else halved once at a knot between, else exact.
+void PerspectivePiece(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int k, int m,
+                      const TKnot& a, const TKnot& b, TBlock& block)
 {
-    TKnot a = KnotAt(state, g, r, first);
-    for (int k = 0; k < n; k += kPiece) {
-        const int m = std::min(kPiece, n - k);
+    if (MayStep(state, g, a, b)) {
+        StepPiece(state, g, a, b, k, m, block);
+        return;
+    }
+    if (m > kPiece) {
+        const int half = m / 2;
+        const TKnot middle = KnotAt(state, g, r, first + k + half);
+        PerspectivePiece(state, g, r, first, k, half, a, middle, block);
+        PerspectivePiece(state, g, r, first, k + half, m - half, middle, b, block);
+        return;
+    }
+    ExactPixels(state, g, r, first, k, m, block);
+}
+
+// Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first and is left
+// at first + n for the next block.
+void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n,
+                      TKnot& knot, TBlock& b)
+{
+    for (int k = 0; k < n; k += kLongPiece) {
+        const int m = std::min(kLongPiece, n - k);
         const TKnot next = KnotAt(state, g, r, first + k + m);
-        if (MayStep(state, g, a, next))
-            StepPiece(state, g, a, next, k, m, b);
-        else
-            ExactPixels(state, g, r, first, k, m, b);
-        a = next;
+        PerspectivePiece(state, g, r, first, k, m, knot, next, b);
+        knot = next;
     }
 }
 
@@ -777,6 +872,9 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
 
+    TKnot knot{};
+    if (g.perspective)
+        knot = KnotAt(state, g, r, 0);
     TBlock b;
     const int filled = std::min(count, kBlock);
     if (g.constantColour)
@@ -786,7 +884,7 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
     for (int first = 0; first < count; first += kBlock) {
         const int n = std::min(kBlock, count - first);
         if (g.perspective)
-            PerspectiveBlock(state, g, r, first, n, b);
+            PerspectiveBlock(state, g, r, first, n, knot, b);
         else
             AffineBlock(state, g, r.affine, first, n, b);
         if (sample)
