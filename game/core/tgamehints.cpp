@@ -1,7 +1,9 @@
 // The hint search: the trigger items of the active scene that open a close-up, and in each
 // close-up an item that can be taken or used now, after the scripts' UseTable and the actions
 // map.
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,38 +95,45 @@ std::string UseEntryString(lua_State* L, int index)
     return text;
 }
 
-// Looks into the direct children of one close-up for items to hint.
-class GetItemsToHintInEnlargeSpider : public TWindowSpider {
+// The uses the hint search weighs, read once per search: the scene and the use table do not
+// change while it looks into the close-ups. Each item name keeps the positions of the uses that
+// name it, in table order, so that classing an item does not compare it with every use.
+class THintUses {
 public:
-    GetItemsToHintInEnlargeSpider(std::vector<TString>* out, const TString& sceneName, TGame& game)
-        : mOut(out), mGame(game)
-    {
-        ReadUsePairs(sceneName);
-    }
+    THintUses(const TString& sceneName, TGame& game) : mGame(game) { ReadUsePairs(sceneName); }
 
-    bool Visit(TWindow* child) override
+    // 1: a use of it can be done now; 2: it is used somewhere, not now; 3: removed; 4: a target
+    // of a use without an item; 0: none of these.
+    int Classify(const TString& name)
     {
-        TGameItem* item = AsGameItem(child);
-        if (item == nullptr)
-            return true;
-        const TString& name = item->GetName();
-        switch (Classify(name)) {
-        case 1:
-            mOut->push_back(name);
-            break;
-        case 4:
-            if (item->HasState(itAvailable))
-                mOut->push_back(name);
-            break;
-        case 0:
-            // An item lying ready to be taken.
-            if (item->HasState(itAvailable) && !item->HasState(itTrigger))
-                mOut->push_back(name);
-            break;
-        default:
-            break;
+        const std::string_view view = name.View();
+        if (view.ends_with("_removed"))
+            return 3;
+        const auto found = mByName.find(view);
+        if (found == mByName.end())
+            return 0;
+        int result = 0;
+        for (const size_t index : found->second) {
+            const auto& [used, target] = mPairs[index];
+            if (used == kNoItem) {
+                if (target == view)
+                    return 4;
+                continue;
+            }
+            if (used != view)
+                continue;
+            result = 2;
+            const bool noTarget = target == kNoItem;
+            const TString targetName = TString::FromView(target);
+            // The readiness is looked up only for a usable target.
+            if (!noTarget && !mGame.IsItemState(targetName, itUsable))
+                continue;
+            const bool ready = noTarget ? mGame.IsItemState(name, itAvailable) && !mGame.IsItemState(name, itDisabled)
+                                        : IsCountMax(targetName);
+            if (ready)
+                return 1;
         }
-        return true;
+        return result;
     }
 
 private:
@@ -154,51 +163,65 @@ private:
             lua_pop(L, 1);
         }
         lua_settop(L, top);
-        // The item lookups below may run Lua; the stack is left as it was first.
+        // The item lookups below may run Lua; the stack is left as it was first. The cheap scene
+        // test goes before the lookups.
         for (const auto& [useKey, targetKey] : keys) {
-            if (!mGame.GetActionAvailable(TString::FromView(useKey)))
-                continue;
             auto [useScene, usedItem] = SplitUseKey(useKey);
-            std::string targetItem = SplitUseKey(targetKey).second;
-            if (usedItem != kNoItem && !IsCountMax(TString::FromView(usedItem)))
-                continue;
             if (!useScene.empty() && useScene != sceneName.View())
                 continue;
+            if (!mGame.GetActionAvailable(TString::FromView(useKey)))
+                continue;
+            if (usedItem != kNoItem && !IsCountMax(TString::FromView(usedItem)))
+                continue;
+            std::string targetItem = SplitUseKey(targetKey).second;
             mPairs.emplace_back(std::move(usedItem), std::move(targetItem));
         }
-    }
-
-    // 1: a use of it can be done now; 2: it is used somewhere, not now; 3: removed; 4: a target
-    // of a use without an item; 0: none of these.
-    int Classify(const TString& name)
-    {
-        const std::string_view view = name.View();
-        if (view.ends_with("_removed"))
-            return 3;
-        int result = 0;
-        for (const auto& [used, target] : mPairs) {
-            if (used == kNoItem) {
-                if (target == view)
-                    return 4;
-                continue;
-            }
-            if (used != view)
-                continue;
-            result = 2;
-            const bool noTarget = target == kNoItem;
-            const TString targetName = TString::FromView(target);
-            const bool usable = noTarget || mGame.IsItemState(targetName, itUsable);
-            const bool ready = noTarget ? mGame.IsItemState(name, itAvailable) && !mGame.IsItemState(name, itDisabled)
-                                        : IsCountMax(targetName);
-            if (usable && ready)
-                return 1;
+        // The pairs no longer move: the index may point into their strings.
+        for (size_t i = 0; i < mPairs.size(); ++i) {
+            const auto& [used, target] = mPairs[i];
+            const std::string_view key = used == kNoItem ? std::string_view(target) : std::string_view(used);
+            mByName[key].push_back(i);
         }
-        return result;
     }
 
-    std::vector<TString>* mOut;
     TGame& mGame;
     std::vector<std::pair<std::string, std::string>> mPairs;
+    std::unordered_map<std::string_view, std::vector<size_t>> mByName;
+};
+
+// Looks into the direct children of one close-up for items to hint.
+class GetItemsToHintInEnlargeSpider : public TWindowSpider {
+public:
+    GetItemsToHintInEnlargeSpider(std::vector<TString>* out, THintUses& uses) : mOut(out), mUses(uses) { }
+
+    bool Visit(TWindow* child) override
+    {
+        TGameItem* item = AsGameItem(child);
+        if (item == nullptr)
+            return true;
+        const TString& name = item->GetName();
+        switch (mUses.Classify(name)) {
+        case 1:
+            mOut->push_back(name);
+            break;
+        case 4:
+            if (item->HasState(itAvailable))
+                mOut->push_back(name);
+            break;
+        case 0:
+            // An item lying ready to be taken.
+            if (item->HasState(itAvailable) && !item->HasState(itTrigger))
+                mOut->push_back(name);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    std::vector<TString>* mOut;
+    THintUses& mUses;
 };
 
 } // namespace
@@ -239,12 +262,16 @@ TString TGame::GetEnlargeToHint()
 std::pair<TString, TString> TGame::CollectItemsToHintInEnlarge(TWindow* scene)
 {
     const TString sceneName = scene != nullptr ? scene->GetName() : TString();
+    // Read when the first close-up is there.
+    std::optional<THintUses> uses;
     for (const auto& [trigger, enlargeName] : mEnlargesToHint) {
         TWindow* enlarge = FindByName(enlargeName);
         if (enlarge == nullptr)
             continue;
+        if (!uses)
+            uses.emplace(sceneName, *this);
         std::vector<TString> items;
-        GetItemsToHintInEnlargeSpider spider(&items, sceneName, *this);
+        GetItemsToHintInEnlargeSpider spider(&items, *uses);
         enlarge->WalkChildren(spider);
         if (!items.empty())
             return {items.front(), trigger};

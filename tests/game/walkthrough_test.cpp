@@ -1672,6 +1672,64 @@ TEST_F(WalkthroughTest, TheLanternTurnsInItsCloseUp)
     EXPECT_EQ(RunLua("local p = GameItem3D_GetModelPosition('lantern3d') return p.x .. ' ' .. p.y"), "0 0");
 }
 
+// In the cellar the hint button asks the search for its first listed item still to find and the
+// hint effect flies to it (or to the crate that hides it), and after a find the next hint points
+// at the next item.
+TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemToFind)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    Click(Find("cellar_button"));
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    ASSERT_TRUE(cellar->IsPrepared());
+    ASSERT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    ASSERT_NE(gGame, nullptr);
+    const THintAnimation& hint = *gGame->GetHintFx().front();
+
+    // The name the hint should give for the first listed item still to find.
+    const auto expectedTarget = [&]() -> std::string {
+        for (int32_t i = 0; i < cellar->GetListCount(); ++i) {
+            TGameItem* item = cellar->GetListed(i);
+            if (item == nullptr || !item->HasState(itAvailable) || item->HasState(itGoEliminate | itIspyEliminate))
+                continue;
+            return item->HasState(itHidden) ? item->GetLinkedTrigger().CStr() : item->GetName().CStr();
+        }
+        return "";
+    };
+    TWindow* button = Find("hint_button");
+    ASSERT_NE(button, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string target = expectedTarget();
+        ASSERT_FALSE(target.empty());
+        Click(button);
+        EXPECT_EQ(LuaNumber("HintsAsked"), round + 1.0);
+        EXPECT_EQ(LuaString("HintTarget"), target);
+        const TPoint point = cellar->GetHintPoint();
+        EXPECT_EQ(RunLua("return HintISpy.targetPos.x"), std::to_string(point.x));
+        EXPECT_EQ(RunLua("return HintISpy.targetPos.y"), std::to_string(point.y));
+        EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
+        EXPECT_FLOAT_EQ(hint.GetTarget().x, static_cast<float>(point.x));
+        EXPECT_FLOAT_EQ(hint.GetTarget().y, static_cast<float>(point.y));
+        ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kCircling; }, 60)) << "no circling";
+        EXPECT_LE(std::hypot(hint.GetPosition().x - point.x, hint.GetPosition().y - point.y), 80.5f);
+        ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
+        if (round == 1)
+            break;
+
+        // The hinted item found: the next hint points elsewhere.
+        TGameItem* found = AsGameItem(cellar->FindByName(target.c_str()));
+        ASSERT_NE(found, nullptr);
+        ASSERT_FALSE(found->HasState(itHidden));
+        Click(found);
+        ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 1; }, 300));
+        EXPECT_NE(expectedTarget(), target) << "the found item is hinted again";
+    }
+}
+
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well

@@ -58,6 +58,11 @@ function OpenChest()
     ShowWindow("ChestLock", true)
 end
 
+-- A found item glitters over its visible pixels as it goes to the list.
+function ISpyItemFound(name)
+    AnimateFxOpaque(name, 1.5)
+end
+
 -- The HUD contour hook of the search (the cellar lists texts: nothing to do).
 function UpdateISpyHudImages()
 end

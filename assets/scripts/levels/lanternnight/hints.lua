@@ -1,12 +1,29 @@
 -- Hints: the HUD's hint button asks the game which close-up of the active scene holds something
 -- to do now and flies the hint effect from the button to the trigger that opens that close-up.
--- A closed close-up keeps no items, so the search looks into each with its items loaded.
+-- A closed close-up keeps no items, so the search looks into each with its items loaded. In a
+-- hidden-object search the hint points at the first listed item still to find (or the trigger
+-- that hides it).
 HintCloseUps = { "wellcloseup" }
 HintTarget = ""
 HintsAsked = 0
 
+-- The hidden-object searches, whose list names the item to point at.
+HintISpyScenes = { Cellar = true }
+HintISpy = nil
+
 function AskHint()
     HintsAsked = HintsAsked + 1
+    if HintISpyScenes[ActiveGameScene] then
+        HintISpy = {}
+        if ISpy_GetHintItem(ActiveGameScene, HintISpy) then
+            HintTarget = HintISpy.targetTrigger or HintISpy.targetName
+            MoveHintFx(GetWindowCenter("hint_button", 0), GetWindowCenter("hint_button", 1),
+                       HintISpy.targetPos.x, HintISpy.targetPos.y)
+        else
+            HintTarget = ""
+        end
+        return
+    end
     local loaded = {}
     for _, name in ipairs(HintCloseUps) do
         if ActiveGameEnlarge ~= name then
