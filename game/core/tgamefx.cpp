@@ -2,6 +2,7 @@
 // that chooses the item, the inventory trail, the opaque sparkle over an item's visible pixels
 // and the wobbling move of an effect window.
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "core/foundation/tfloatmath.h"
@@ -9,6 +10,7 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
+#include "core/render/tproxytexture.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "game/core/gamescenes.h"
@@ -236,35 +238,62 @@ void TGame::AnimateFxOpaque(TString name, float time)
     mOpaqueMask.reset();
     mOpaqueMaskWidth = 0;
     mOpaqueMaskRows = 0;
-    const std::shared_ptr<TTexture>& texture = item->GetImageTexture();
+    // An atlas entry cannot be locked itself: its texels are read from its page, in its
+    // rectangle (entries stored turned give no mask).
+    std::shared_ptr<TTexture> source = item->GetImageTexture();
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    if (auto* entry = dynamic_cast<TProxyTexture*>(source.get())) {
+        float subRect[4];
+        bool rotated = false;
+        std::shared_ptr<TTexture> page = entry->GetPage();
+        if (page && entry->GetSubRect(subRect, &rotated) && !rotated) {
+            left = static_cast<int32_t>(std::lround(subRect[0] * static_cast<float>(page->GetWidth())));
+            top = static_cast<int32_t>(std::lround(subRect[1] * static_cast<float>(page->GetHeight())));
+            columns = entry->GetWidth();
+            rows = entry->GetHeight();
+            source = page;
+        } else {
+            source.reset();
+        }
+    }
     uint32_t* pixels = nullptr;
     int32_t pitch = 0;
-    if (texture && texture->Lock(&pixels, &pitch, TTextureData::kLockReadOnly)) {
-        const int32_t rows = texture->GetHeight();
-        if (pixels != nullptr && pitch > 0 && rows > 0) {
-            const size_t size = static_cast<size_t>(pitch) * static_cast<size_t>(rows);
-            mOpaqueMask = std::make_unique<uint8_t[]>(size);
-            for (size_t i = 0; i < size; ++i) {
-                const uint32_t texel = pixels[i];
-                mOpaqueMask[i] = (texel & 0xFFu) >= kOpaqueMinChannel && ((texel >> 8) & 0xFFu) >= kOpaqueMinChannel &&
-                                         ((texel >> 16) & 0xFFu) >= kOpaqueMinChannel && (texel >> 24) >= kOpaqueMinChannel
-                                     ? 1
-                                     : 0;
+    if (source && source->Lock(&pixels, &pitch, TTextureData::kLockReadOnly)) {
+        if (columns == 0) {
+            columns = pitch;
+            rows = source->GetHeight();
+        }
+        if (pixels != nullptr && pitch > 0 && columns > 0 && rows > 0 && left >= 0 && top >= 0 &&
+            left + columns <= pitch && top + rows <= source->GetHeight()) {
+            mOpaqueMask = std::make_unique<uint8_t[]>(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+            for (int32_t y = 0; y < rows; ++y) {
+                const uint32_t* row = pixels + static_cast<size_t>(top + y) * static_cast<size_t>(pitch) + left;
+                uint8_t* mask = mOpaqueMask.get() + static_cast<size_t>(y) * static_cast<size_t>(columns);
+                for (int32_t x = 0; x < columns; ++x) {
+                    const uint32_t texel = row[x];
+                    mask[x] = (texel & 0xFFu) >= kOpaqueMinChannel && ((texel >> 8) & 0xFFu) >= kOpaqueMinChannel &&
+                                      ((texel >> 16) & 0xFFu) >= kOpaqueMinChannel && (texel >> 24) >= kOpaqueMinChannel
+                                  ? 1
+                                  : 0;
+                }
             }
-            mOpaqueMaskWidth = pitch;
+            mOpaqueMaskWidth = columns;
             mOpaqueMaskRows = rows;
         }
-        texture->Unlock();
+        source->Unlock();
     }
     // The part of the mask the item's rectangle covers must hold an opaque texel, or the draw
     // would never end.
     const TRect rect = item->GetGlobalRect();
-    const int columns = std::min(rect.GetWidth(), mOpaqueMaskWidth);
-    const int rows = std::min(rect.GetHeight(), mOpaqueMaskRows);
+    const int coveredColumns = std::min(rect.GetWidth(), mOpaqueMaskWidth);
+    const int coveredRows = std::min(rect.GetHeight(), mOpaqueMaskRows);
     bool opaque = false;
-    for (int y = 0; y < rows && !opaque; ++y) {
+    for (int y = 0; y < coveredRows && !opaque; ++y) {
         const uint8_t* row = mOpaqueMask.get() + static_cast<size_t>(y) * static_cast<size_t>(mOpaqueMaskWidth);
-        opaque = std::find(row, row + columns, uint8_t{1}) != row + columns;
+        opaque = std::find(row, row + coveredColumns, uint8_t{1}) != row + coveredColumns;
     }
     if (!opaque) {
         LogLine(TString::Format("[TGame::AnimateFxOpaque] The item \"%s\" has no opaque pixel to sparkle on.", name));
