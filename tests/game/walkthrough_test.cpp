@@ -1673,9 +1673,9 @@ TEST_F(WalkthroughTest, TheLanternTurnsInItsCloseUp)
 }
 
 // In the cellar the hint button asks the search for its first listed item still to find and the
-// hint effect flies to it (or to the crate that hides it), and after a find the next hint points
-// at the next item.
-TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemToFind)
+// hint effect flies to it (or to the crate that hides it); a found item glitters over its visible
+// pixels, and the next hint points at the next item.
+TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1720,12 +1720,24 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemToFind)
         if (round == 1)
             break;
 
-        // The hinted item found: the next hint points elsewhere.
+        // The hinted item found: it takes the opaque sparkle, drawn over its own rectangle.
         TGameItem* found = AsGameItem(cellar->FindByName(target.c_str()));
         ASSERT_NE(found, nullptr);
         ASSERT_FALSE(found->HasState(itHidden));
         Click(found);
         ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 1; }, 300));
+        EXPECT_EQ(gGame->GetOpaqueFxItem(), found);
+        ASSERT_NE(gGame->GetOpaqueFx(), nullptr);
+        // Within the glitter's 1.5 s the sparkle lands on one of the item's pixels.
+        const TFxSprite& glitter = *gGame->GetOpaqueFx();
+        const auto onTheItem = [&] {
+            const TRect rect = found->GetGlobalRect();
+            const float x = glitter.GetTransform().mMatrix.m[6];
+            const float y = glitter.GetTransform().mMatrix.m[7];
+            return x >= static_cast<float>(rect.left) && x < static_cast<float>(rect.right) &&
+                   y >= static_cast<float>(rect.top) && y < static_cast<float>(rect.bottom);
+        };
+        EXPECT_TRUE(FramesUntil(onTheItem, 60)) << "the glitter never landed on the item";
         EXPECT_NE(expectedTarget(), target) << "the found item is hinted again";
     }
 }
