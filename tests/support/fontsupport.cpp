@@ -1,5 +1,6 @@
 #include "tests/support/fontsupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -34,7 +35,8 @@ std::vector<uint32_t> AsciiCodePoints()
 
 std::string SampleFontBytes(const std::string& name)
 {
-    std::ifstream file(std::string(WISP_SAMPLE_FONTS_DIR) + "/" + name, std::ios::binary);
+    // A path rather than string concatenation: GCC 12 at -O2 warns falsely on the latter.
+    std::ifstream file(std::filesystem::path(WISP_SAMPLE_FONTS_DIR) / name, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
