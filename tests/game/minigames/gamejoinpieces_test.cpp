@@ -19,7 +19,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/tsoundcontoller.h"
-#include "tests/support/gamesupport.h"
+#include "tests/support/puzzlesupport.h"
 
 using namespace LF50;
 
@@ -35,54 +35,28 @@ std::string Piece(const std::string& name, int x, int y, int x0, int y0, int sta
         "_glow', x = -4, y = -4, w = 48, h = 48, state = 4, alpha = 0 } }";
 }
 
-class GameJoinPiecesTest : public WispTest::TGameTest {
+class GameJoinPiecesTest : public WispTest::TPuzzleTest {
 protected:
     void SetUp() override
     {
-        WispTest::TGameTest::SetUp();
-        mSounds = std::make_unique<WispTest::TGameSounds>();
-        WriteAsset("scripts/base/common/default_sounds.lua",
-                   "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
-        WriteAsset("audio/common/apply_item1.ogg", WispTest::OggToneFile(0.2));
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameJoinPieces", &TGameJoinPieces::Create);
-        mGame = MakeGame();
-        ASSERT_NE(mGame, nullptr);
-        ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "
-                       "function Common_WindowClick(n) note('click ' .. n) end "
-                       "function GoInventory(n) note('inventory ' .. n) end "
-                       "function MiniGameDone(n) note('minigame ' .. n) end "
-                       "function ItemUse(target, held) note('use ' .. target .. '+' .. held) return useAnswer end"),
-                  "");
-        gScreenMouseCaptured = false;
-    }
-    void TearDown() override
-    {
-        mSounds.reset();
-        WispTest::TGameTest::TearDown();
-        ShutdownGameSingletons();
+        WispTest::TPuzzleTest::SetUp();
+        SetUpPuzzle("GameJoinPieces", &TGameJoinPieces::Create,
+                    "function GoInventory(n) note('inventory ' .. n) end "
+                    "function MiniGameDone(n) note('minigame ' .. n) end "
+                    "function ItemUse(target, held) note('use ' .. target .. '+' .. held) return useAnswer end");
     }
 
     // The board "lock" at (100, 100), 400 x 300, over its pieces; more is extra fields.
     TGameJoinPieces* MakeBoard(const std::vector<std::string>& pieces, const std::string& more = "")
     {
-        std::string text = "MakeDialog { GameJoinPieces { name = 'lock', x = 100, y = 100, w = 400, h = 300, "
+        std::string text = "GameJoinPieces { name = 'lock', x = 100, y = 100, w = 400, h = 300, "
                            "show = true, OnDoneGame = \"note('done text')\"" +
             more;
         for (const std::string& piece : pieces)
             text += ", " + piece;
-        text += " } }";
-        const size_t before = mGame->GetChildren().size();
-        mManager->RunScriptWithParent(mGame, text.c_str());
-        EXPECT_EQ(mGame->GetChildren().size(), before + 1);
-        return mGame->GetChildren().size() > before ? AsGameJoinPieces(mGame->GetChildren().front()) : nullptr;
+        return AsGameJoinPieces(MakeDialog(text + " }"));
     }
     TGameItem* Item(const char* name) { return AsGameItem(mGame->FindByName(name)); }
-    std::string Trace() { return Eval("local r = table.concat(trace, ', ') trace = {} return r"); }
-    bool SoundPlayed() const
-    {
-        return TSoundContoller::Instance().FindSound("audio/common/apply_item1?group=0") != nullptr;
-    }
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -96,9 +70,6 @@ protected:
             names += (names.empty() ? "" : " ") + std::string(child->GetName().CStr());
         return names;
     }
-
-    std::unique_ptr<WispTest::TGameSounds> mSounds;
-    TGame* mGame = nullptr;
 };
 
 TEST_F(GameJoinPiecesTest, APieceSnapsHomeOnlyWhenReleasedCloserThanFifteenPixels)

@@ -18,7 +18,7 @@
 #include "game/minigames/tgamewheels.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
-#include "tests/support/gamesupport.h"
+#include "tests/support/puzzlesupport.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -59,56 +59,28 @@ std::vector<TGear> Train(const std::vector<int>& centres, const std::vector<int>
     return gears;
 }
 
-class GameWheelsTest : public WispTest::TGameTest {
+class GameWheelsTest : public WispTest::TPuzzleTest {
 protected:
     void SetUp() override
     {
-        WispTest::TGameTest::SetUp();
-        mSounds = std::make_unique<WispTest::TGameSounds>();
-        WriteAsset("scripts/base/common/default_sounds.lua",
-                   "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
-        WriteAsset("audio/common/apply_item1.ogg", WispTest::OggToneFile(0.2));
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameWheels", &TGameWheels::Create);
-        mGame = MakeGame();
-        ASSERT_NE(mGame, nullptr);
-        ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "
-                       "function Common_WindowClick(n) note('click ' .. n) end "
-                       "function ItemUse(target, held) note('use ' .. target .. '+' .. held) return false end"),
-                  "");
-        gScreenMouseCaptured = false;
-    }
-    void TearDown() override
-    {
-        mSounds.reset();
-        WispTest::TGameTest::TearDown();
-        ShutdownGameSingletons();
+        WispTest::TPuzzleTest::SetUp();
+        SetUpPuzzle("GameWheels", &TGameWheels::Create,
+                    "function ItemUse(target, held) note('use ' .. target .. '+' .. held) return false end");
     }
 
     // The dialog "winch" at the origin over the gears; more is extra description fields.
     TGameWheels* MakeWheels(const std::vector<TGear>& gears, const std::string& more = "")
     {
-        std::string text = "MakeDialog { GameWheels { name = 'winch', x = 0, y = 0, w = 1024, h = 768, show = true, "
+        std::string text = "GameWheels { name = 'winch', x = 0, y = 0, w = 1024, h = 768, show = true, "
                            "OnDone = \"note('done')\"" +
             more;
         for (const TGear& g : gears)
             text += ", " + GearFields(g);
-        text += " } }";
-        const size_t before = mGame->GetChildren().size();
-        mManager->RunScriptWithParent(mGame, text.c_str());
-        EXPECT_EQ(mGame->GetChildren().size(), before + 1);
-        return mGame->GetChildren().size() > before ? AsGameWheels(mGame->GetChildren().front()) : nullptr;
+        return AsGameWheels(MakeDialog(text + " }"));
     }
     TGameItem* Gear(const char* name) { return AsGameItem(mGame->FindByName(name)); }
-    std::string Trace() { return Eval("local r = table.concat(trace, ', ') trace = {} return r"); }
-    bool SoundPlayed() const
-    {
-        return TSoundContoller::Instance().FindSound("audio/common/apply_item1?group=0") != nullptr;
-    }
 
-    std::unique_ptr<WispTest::TGameSounds> mSounds;
     TAssetManager mAssets;
-    TGame* mGame = nullptr;
 };
 
 TEST_F(GameWheelsTest, SetUpFindsTheGearsInOrderAndSlotsOnlyThoseAtHome)

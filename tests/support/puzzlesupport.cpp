@@ -1,0 +1,57 @@
+// The puzzle boards' shared fixture.
+#include "tests/support/puzzlesupport.h"
+
+#include <gtest/gtest.h>
+
+#include "core/gui/twindowmanager.h"
+#include "game/core/gamemain.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+#include "game/ui/tsoundcontoller.h"
+
+using namespace LF50;
+
+namespace WispTest {
+
+void TPuzzleTest::SetUpPuzzle(const char* boardType, TWindow* (*create)(), const std::string& script)
+{
+    mSounds = std::make_unique<TGameSounds>();
+    WriteAsset("scripts/base/common/default_sounds.lua", "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
+    WriteAsset("audio/common/apply_item1.ogg", OggToneFile(0.2));
+    mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+    mManager->RegisterWindowType(boardType, create);
+    mGame = MakeGame();
+    ASSERT_NE(mGame, nullptr);
+    ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "
+                   "function Common_WindowClick(n) note('click ' .. n) end " +
+                   script),
+              "");
+    gScreenMouseCaptured = false;
+}
+
+void TPuzzleTest::TearDown()
+{
+    mSounds.reset();
+    TGameTest::TearDown();
+    ShutdownGameSingletons();
+}
+
+TWindow* TPuzzleTest::MakeDialog(const std::string& text)
+{
+    const size_t before = mGame->GetChildren().size();
+    mManager->RunScriptWithParent(mGame, ("MakeDialog { " + text + " }").c_str());
+    EXPECT_EQ(mGame->GetChildren().size(), before + 1);
+    return mGame->GetChildren().size() > before ? mGame->GetChildren().front() : nullptr;
+}
+
+std::string TPuzzleTest::Trace()
+{
+    return Eval("local r = table.concat(trace, ', ') trace = {} return r");
+}
+
+bool TPuzzleTest::SoundPlayed() const
+{
+    return TSoundContoller::Instance().FindSound("audio/common/apply_item1?group=0") != nullptr;
+}
+
+} // namespace WispTest
