@@ -11,6 +11,7 @@
 #include "core/media/tsoundmanager.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/oggencode.h"
 
@@ -110,6 +111,24 @@ void TGameTest::Frame(int32_t ms)
 {
     mClock.Advance(ms);
     mManager->Update();
+}
+
+TWindow* TGameTest::MakeDialogUnder(TWindow* under, const std::string& text)
+{
+    const size_t before = under->GetChildren().size();
+    mManager->RunScriptWithParent(under, ("MakeDialog { " + text + " }").c_str());
+    EXPECT_EQ(under->GetChildren().size(), before + 1) << text;
+    return under->GetChildren().size() > before ? under->GetChildren().front() : nullptr;
+}
+
+TGameItem* TGameTest::MakeItemUnder(TWindow* under, const std::string& fields)
+{
+    return AsGameItem(MakeDialogUnder(under, "GameItem { " + fields + " }"));
+}
+
+std::string TGameTest::TakeTrace(const char* separator)
+{
+    return Eval(std::string("local r = table.concat(trace, '") + separator + "') trace = {} return r");
 }
 
 } // namespace WispTest

@@ -14,6 +14,7 @@
 #include "tests/support/guisupport.h"
 
 class TGame;
+class TGameItem;
 
 namespace LF50 {
 class TAssetManager;
@@ -63,6 +64,13 @@ protected:
     TGame* MakeGame(const std::string& keys = "");
     // One frame of the window manager, ms later.
     void Frame(int32_t ms = 20);
+    // Runs "MakeDialog { text }" under a window; the new front child, or null (a failure noted)
+    // when none was made.
+    LF50::TWindow* MakeDialogUnder(LF50::TWindow* under, const std::string& text);
+    // A scene item made from its GameItem fields under a window.
+    TGameItem* MakeItemUnder(LF50::TWindow* under, const std::string& fields);
+    // The test script's Lua list "trace" joined by separator, emptied.
+    std::string TakeTrace(const char* separator = " ");
 
     TManualClock mClock{5000};
     TTempTree mFiles;

@@ -138,4 +138,11 @@ void CreateWindowFrom(TWindow* window, TWindow* parent, TLuaTable* description,
     window->PostChildrenInit(style);
 }
 
+void TGuiTest::LinkStringTable(TStringTable* table)
+{
+    TWindowManagerLinks links = mManager->GetLinks();
+    links.mStringTables = [table] { return table; };
+    mManager->SetLinks(links);
+}
+
 } // namespace WispTest

@@ -66,6 +66,8 @@ protected:
     // A modal of the given size pushed on the stack.
     LF50::TModalWindow* Push(const std::string& name, const LF50::TRect& rect);
     void Event(int32_t kind, int32_t x = 0, int32_t y = 0, int32_t code = 0, int32_t modifiers = 0);
+    // Points the window manager's string-table link at a table the test owns.
+    void LinkStringTable(LF50::TStringTable* table);
 
     std::unique_ptr<LF50::TTaskList> mTasks;
     std::unique_ptr<LF50::TWindowManager> mManager;

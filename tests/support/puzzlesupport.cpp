@@ -38,15 +38,12 @@ void TPuzzleTest::TearDown()
 
 TWindow* TPuzzleTest::MakeDialog(const std::string& text)
 {
-    const size_t before = mGame->GetChildren().size();
-    mManager->RunScriptWithParent(mGame, ("MakeDialog { " + text + " }").c_str());
-    EXPECT_EQ(mGame->GetChildren().size(), before + 1);
-    return mGame->GetChildren().size() > before ? mGame->GetChildren().front() : nullptr;
+    return MakeDialogUnder(mGame, text);
 }
 
 std::string TPuzzleTest::Trace()
 {
-    return Eval("local r = table.concat(trace, ', ') trace = {} return r");
+    return TakeTrace(", ");
 }
 
 bool TPuzzleTest::SoundPlayed() const

@@ -35,9 +35,7 @@ protected:
         mFonts.Index();
         ASSERT_TRUE(mTable.LoadFile("strings.xml"));
         TGuiTest::SetUp();
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mTable; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mTable);
     }
 
     TText* Make(const std::string& description)

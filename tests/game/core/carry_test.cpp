@@ -66,9 +66,7 @@ protected:
         mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
         WriteAsset("strings.xml", kItemStrings);
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         mGame = MakeGame(mGameKeys);
         ASSERT_NE(mGame, nullptr);
         ASSERT_EQ(Eval(kCarryTraceScript), "");
@@ -84,14 +82,10 @@ protected:
     // A scene item under parent (the game window when null); its fields in Lua.
     TGameItem* Make(const std::string& fields, TWindow* parent = nullptr)
     {
-        TWindow* under = parent != nullptr ? parent : mGame;
-        const size_t before = under->GetChildren().size();
-        mManager->RunScriptWithParent(under, ("MakeDialog { GameItem { " + fields + " } }").c_str());
-        EXPECT_EQ(under->GetChildren().size(), before + 1) << fields;
-        return under->GetChildren().size() > before ? AsGameItem(under->GetChildren().front()) : nullptr;
+        return MakeItemUnder(parent != nullptr ? parent : mGame, fields);
     }
     // The trace since the last read, joined by spaces.
-    std::string Trace() { return Eval("local r = table.concat(trace, ' ') trace = {} return r"); }
+    std::string Trace() { return TakeTrace(); }
 
     std::string mGameKeys;
     TAssetManager mAssets;

@@ -32,9 +32,7 @@ protected:
         BuildFileIndex();
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
         TGuiTest::SetUp();
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         mFonts.ScanFontFolder();
         mAssets.GetLoader();
         mManager->SetScript(new TWindowScript());

@@ -41,9 +41,7 @@ protected:
     void SetUp() override
     {
         TGameTest::SetUp();
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         mFiles.MakeFolder("user");
         SetUserFolders();
         SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");

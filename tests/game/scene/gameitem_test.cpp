@@ -53,11 +53,7 @@ protected:
     // An item made from the GameItem fields under parent (the game window when null).
     TGameItem* Make(const std::string& fields, TWindow* parent = nullptr)
     {
-        TWindow* under = parent != nullptr ? parent : mGame;
-        const size_t before = under->GetChildren().size();
-        mManager->RunScriptWithParent(under, ("MakeDialog { GameItem { " + fields + " } }").c_str());
-        EXPECT_EQ(under->GetChildren().size(), before + 1) << fields;
-        return under->GetChildren().size() > before ? AsGameItem(under->GetChildren().front()) : nullptr;
+        return MakeItemUnder(parent != nullptr ? parent : mGame, fields);
     }
     // Steps by hand, count ticks of dt seconds.
     static void Step(TGameItem* item, float dt, int count = 1)

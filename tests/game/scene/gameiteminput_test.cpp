@@ -64,9 +64,7 @@ protected:
         WriteAsset("images/right.png", WispTest::EncodeArgbPng(40, 20, right));
         WriteAsset("strings.xml", kTipStrings);
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         ASSERT_EQ(Eval(kTraceScript), "");
@@ -83,14 +81,10 @@ protected:
 
     TGameItem* Make(const std::string& fields, TWindow* parent = nullptr)
     {
-        TWindow* under = parent != nullptr ? parent : mGame;
-        const size_t before = under->GetChildren().size();
-        mManager->RunScriptWithParent(under, ("MakeDialog { GameItem { " + fields + " } }").c_str());
-        EXPECT_EQ(under->GetChildren().size(), before + 1) << fields;
-        return under->GetChildren().size() > before ? AsGameItem(under->GetChildren().front()) : nullptr;
+        return MakeItemUnder(parent != nullptr ? parent : mGame, fields);
     }
     // The trace since the last read, joined by spaces.
-    std::string Trace() { return Eval("local r = table.concat(trace, ' ') trace = {} return r"); }
+    std::string Trace() { return TakeTrace(); }
     void Press(int32_t x, int32_t y)
     {
         Event(kEventButtonDown, x, y, kMouseLeft);

@@ -64,11 +64,7 @@ protected:
     }
     TGameItem* Make(const std::string& fields, TWindow* parent = nullptr)
     {
-        TWindow* under = parent != nullptr ? parent : mGame;
-        const size_t before = under->GetChildren().size();
-        mManager->RunScriptWithParent(under, ("MakeDialog { GameItem { " + fields + " } }").c_str());
-        EXPECT_EQ(under->GetChildren().size(), before + 1) << fields;
-        TGameItem* item = under->GetChildren().size() > before ? AsGameItem(under->GetChildren().front()) : nullptr;
+        TGameItem* item = MakeItemUnder(parent != nullptr ? parent : mGame, fields);
         if (item != nullptr)
             item->LoadImage();
         return item;
@@ -95,7 +91,7 @@ protected:
             item->StepAnimations(0.02f);
     }
     bool Shown(const char* name) { return mGame->FindByName(name)->HasFlags(TWindow::kFlagVisible); }
-    std::string Trace() { return Eval("local r = table.concat(trace, ' ') trace = {} return r"); }
+    std::string Trace() { return TakeTrace(); }
 
     WispTest::TRenderHarness mHarness{64, 48};
     TAssetManager mAssets;

@@ -171,7 +171,7 @@ protected:
             counts += std::to_string(Events(id));
         return counts;
     }
-    std::string Trace() { return Eval("local r = table.concat(trace, ' ') trace = {} return r"); }
+    std::string Trace() { return TakeTrace(); }
     std::set<std::string> ListedNames(const TISpyWindow* window)
     {
         std::set<std::string> names;

@@ -35,9 +35,7 @@ protected:
         TGameTest::SetUp();
         WriteAsset("strings.xml", kAchievementStrings);
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         TAchievementsManager::Destroy();
         RegisterAchievementsLua(mScript, TAchievementsManager::Instance());
         EXPECT_EQ(Eval("Calls = ''"), "");

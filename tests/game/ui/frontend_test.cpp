@@ -41,9 +41,7 @@ protected:
         WriteAsset("strings.xml", kWelcomeStrings);
         WriteAsset("audio/music/mainmenumusic.ogg", OggToneFile(3.0));
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         mFiles.MakeFolder("user");
         const std::string user = mFiles.Path("user");
         SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());

@@ -46,9 +46,7 @@ protected:
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
         mFonts = std::make_unique<TFontRegistry>();
         mFonts->ScanFontFolder();
-        TWindowManagerLinks links = mManager->GetLinks();
-        links.mStringTables = [this] { return &mStrings; };
-        mManager->SetLinks(links);
+        LinkStringTable(&mStrings);
         mManager->RegisterWindowType("TaskListWindow", &TTaskListWindow::Create);
         mManager->RegisterWindowType("TaskWindow", &TTaskWindow::Create);
         ClearGameTaskList(Tasks());
