@@ -111,6 +111,19 @@ protected:
         Pump();
         mApp->Tick();
     }
+    // Closes the main window; the program must end within 50 frames.
+    ::testing::AssertionResult CloseAndEnd()
+    {
+        Send(WM_CLOSE);
+        for (int i = 0; i < 50; ++i) {
+            Advance(20);
+            mClock->Advance(20);
+            if (Pump())
+                return ::testing::AssertionSuccess();
+            mApp->Tick();
+        }
+        return ::testing::AssertionFailure() << "the close did not end the program";
+    }
     // Frames until done answers true; false after limit frames.
     bool FramesUntil(const std::function<bool()>& done, int limit = 500)
     {
@@ -336,16 +349,7 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_NEAR(LuaNumber("GameTotalTime") - paused, 0.2, 0.021);
 
     // Closing the window asks quitverify.lua, which lets the player go: the program ends.
-    Send(WM_CLOSE);
-    bool ended = false;
-    for (int i = 0; i < 50 && !ended; ++i) {
-        Advance(20);
-        mClock->Advance(20);
-        ended = Pump();
-        if (!ended)
-            mApp->Tick();
-    }
-    EXPECT_TRUE(ended) << "the close did not end the program";
+    EXPECT_TRUE(CloseAndEnd());
 }
 
 // The chapter's opening runs as a scripted action on the game thread's global list (the level
@@ -609,16 +613,7 @@ TEST_F(WalkthroughTest, TheCreditsStandThroughTheirPauseThenScrollBesideTheLante
     Frame();
     EXPECT_NE(Pixels(area), standing) << "the credits did not scroll";
 
-    Send(WM_CLOSE);
-    bool ended = false;
-    for (int i = 0; i < 50 && !ended; ++i) {
-        Advance(20);
-        mClock->Advance(20);
-        ended = Pump();
-        if (!ended)
-            mApp->Tick();
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(CloseAndEnd());
 }
 
 // Thin clouds drift over the square on the game clock, parted around the moon.
@@ -923,16 +918,7 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     EXPECT_EQ(centreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
 
-    Send(WM_CLOSE);
-    bool ended = false;
-    for (int i = 0; i < 50 && !ended; ++i) {
-        Advance(20);
-        mClock->Advance(20);
-        ended = Pump();
-        if (!ended)
-            mApp->Tick();
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(CloseAndEnd());
 }
 
 // The moth flies its path over the square on the game clock, turning with its heading, and the
