@@ -24,8 +24,9 @@ extern TBuffer* gSaveBuffer;
 constexpr int32_t kWindowTreeVersion = 102;
 constexpr int32_t kWindowTreeVersionAlike = 103;
 
-// The farthest a saved window may lie from its parent's origin, either way on either axis. Far
-// past any scene, and small enough that the sums of nested offsets and sizes stay in an int32.
+// The farthest a saved window may lie from its parent's origin, either way on either axis, and
+// its largest saved size. Far past any scene, and small enough that the sums of nested offsets
+// and sizes stay in an int32.
 constexpr int32_t kMaxSavedWindowOffset = 1 << 20;
 
 // The saved state of one window.
