@@ -306,6 +306,11 @@ bool TWinState::Deserialize(TBuffer& buffer)
     mInInventory = buffer.ReadBool();
     mLeft = buffer.ReadInt();
     mTop = buffer.ReadInt();
+    // No window lies that far: the block is damaged, and such a position would overflow the
+    // rectangle sums of the window it lands on.
+    if (mLeft < -kMaxSavedWindowOffset || mLeft > kMaxSavedWindowOffset || mTop < -kMaxSavedWindowOffset ||
+        mTop > kMaxSavedWindowOffset)
+        buffer.MarkError();
     if (buffer.ReadBool()) {
         TBuffer& data = CreateDataBuffer();
         data.SetPosition(0);

@@ -24,11 +24,16 @@ extern TBuffer* gSaveBuffer;
 constexpr int32_t kWindowTreeVersion = 102;
 constexpr int32_t kWindowTreeVersionAlike = 103;
 
+// The farthest a saved window may lie from its parent's origin, either way on either axis, and
+// its largest saved size. Far past any scene, and small enough that the sums of nested offsets
+// and sizes stay in an int32.
+constexpr int32_t kMaxSavedWindowOffset = 1 << 20;
+
 // The saved state of one window.
 class TWinState : public TSerializeEntity {
 public:
     // Name, 17-byte id, visible, in-inventory, left, top, a has-data byte, then the data as a
-    // nested buffer when there is some.
+    // nested buffer when there is some. A position beyond kMaxSavedWindowOffset marks the buffer.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
     // The data buffer (chunk 128), made on first use.

@@ -6,6 +6,7 @@
 
 #include "core/script/luaquote.h"
 #include "game/core/tbuffer.h"
+#include "game/core/windowtreesave.h"
 
 namespace {
 
@@ -82,13 +83,13 @@ private:
         seen |= 1u << index;
         switch (index) {
         case 1:
-            return Integer(item.mX);
+            return Extent(item.mX);
         case 2:
-            return Integer(item.mY);
+            return Extent(item.mY);
         case 3:
-            return Integer(item.mWidth);
+            return Extent(item.mWidth);
         case 4:
-            return Integer(item.mHeight);
+            return Extent(item.mHeight);
         case 7:
             return Boolean(item.mStart);
         default:
@@ -153,6 +154,11 @@ private:
         const char* last = mText.data() + mPos;
         const auto result = std::from_chars(first, last, value);
         return result.ec == std::errc() && result.ptr == last;
+    }
+    // A position or size no window has is refused: the item's rectangle sums would overflow.
+    bool Extent(int32_t& value)
+    {
+        return Integer(value) && value >= -kMaxSavedWindowOffset && value <= kMaxSavedWindowOffset;
     }
     bool Boolean(bool& value)
     {

@@ -1,12 +1,15 @@
 // Progress in the player's profile: the keys, the scene blob laid over a scene shown again, the
-// common blob's head and round trip through the scripts' hooks, every cut of it refused, reset.
+// common blob's bytes field by field and round trip through the scripts' hooks, every cut of the
+// common and scene blobs refused with what loaded before kept, reset.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
+#include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "game/core/gameglobals.h"
 #include "game/core/gamemain.h"
@@ -17,6 +20,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/tachievements.h"
+#include "game/ui/tgametasks.h"
 #include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
@@ -24,6 +28,75 @@
 using namespace LF50;
 
 namespace {
+
+// The bytes a blob is expected to hold, appended field by field (little-endian, strings as their
+// length word and bytes).
+class TExpectedBlob {
+public:
+    TExpectedBlob& Word(int32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            mBytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+        return *this;
+    }
+    TExpectedBlob& Byte(uint8_t value)
+    {
+        mBytes.push_back(value);
+        return *this;
+    }
+    TExpectedBlob& Text(const std::string& text)
+    {
+        Word(static_cast<int32_t>(text.size()));
+        mBytes.insert(mBytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    TExpectedBlob& Double(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            mBytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        return *this;
+    }
+    // The 16-byte digest, then its valid byte.
+    TExpectedBlob& Id(const WindowId& id)
+    {
+        mBytes.insert(mBytes.end(), id.mDigest, id.mDigest + 16);
+        return Byte(id.mValid ? 1 : 0);
+    }
+    // A nested buffer: its length word, then its bytes.
+    TExpectedBlob& Nested(const TExpectedBlob& inner)
+    {
+        Word(static_cast<int32_t>(inner.mBytes.size()));
+        mBytes.insert(mBytes.end(), inner.mBytes.begin(), inner.mBytes.end());
+        return *this;
+    }
+    // A window state without data: name, id, visible, in-inventory, left, top, has-data 0.
+    TExpectedBlob& State(TWindow* window)
+    {
+        Text(window->GetName().CStr()).Id(GetWindowId(window));
+        Byte(window->HasFlags(TWindow::kFlagVisible) ? 1 : 0).Byte(0);
+        return Word(window->GetRect().left).Word(window->GetRect().top).Byte(0);
+    }
+    size_t Size() const { return mBytes.size(); }
+
+    std::vector<uint8_t> mBytes;
+};
+
+std::vector<uint8_t> StoredBlob(const char* key)
+{
+    TBuffer blob;
+    if (!TSettings::Instance()->LoadPropertyBlob(blob, key))
+        return {};
+    return {blob.GetData(), blob.GetData() + blob.GetSize()};
+}
+
+void StoreBlob(const char* key, const std::vector<uint8_t>& bytes, size_t size)
+{
+    TBuffer blob;
+    blob.WriteBytes(bytes.data(), static_cast<int32_t>(size));
+    TSettings::Instance()->SetPropertyBlob(key, blob);
+}
 
 class GameProgressTest : public WispTest::TGameTest {
 protected:
@@ -77,6 +150,68 @@ protected:
     {
         mHall->UnloadImages();
         mHall->LoadImages();
+    }
+
+    // Where a block of the common blob ends, and the name the load gives it when it stops there.
+    struct TBlockEnd {
+        size_t mEnd;
+        std::string mBlock;
+    };
+
+    // The game a golden common blob is saved from: one click lock, the hall saved with its door
+    // trigger set, one action, one task and one captured number. The hooks save the HUD and
+    // register Flags, or write nothing.
+    void SetUpGoldenGame(bool hookBlock)
+    {
+        ASSERT_EQ(Eval("both = nil plain = nil CurrentLevel = nil lamps = 2.5 Flags = {lit = true}"), "");
+        ASSERT_EQ(Eval(hookBlock ? "function Common_Serialize() SerializeWindow('Hud') SerializeBoolTable('Flags') end "
+                                   "function Common_Deserialize() DeserializeWindow('Hud') end"
+                                 : "function Common_Serialize() end function Common_Deserialize() end"),
+                  "");
+        mGame->FindByName("Flag")->SetPosition(5, 5);
+        while (mGame->IsMouseClickLocked())
+            mGame->UnlockMouseClick();
+        mGame->LockMouseClick();
+        mGame->SaveScene(mHall);
+        mHall->AddLayerFlag("door", true);
+        mGame->AddActionAvailable("lit", true);
+        TGameTaskManager::Instance().Add("lamp", "Light the lamp");
+    }
+
+    // The common blob of the golden game, field by field; ends gets each block's end.
+    TExpectedBlob GoldenCommonBlob(bool hookBlock, std::vector<TBlockEnd>& ends)
+    {
+        TExpectedBlob blob;
+        blob.Word(1);         // 1 clickLockCount
+        blob.Byte(0);         // 2 clickForceLocked
+        blob.Word(1);         // 3 number of saved scenes
+        blob.Text("Hall");    // 4 the saved scene names
+        ends.push_back({blob.Size(), "click lock and saved scenes"});
+        if (hookBlock) {
+            // 5 the hook's block: version, the HUD's visible byte, two states, its child first
+            TWindow* hud = mGame->FindByName("Hud");
+            blob.Word(kWindowTreeVersion).Byte(1).Word(2).State(hud->FindByName("Flag")).State(hud);
+            ends.push_back({blob.Size(), "script blocks"});
+        }
+        blob.Word(1);                                       // 6 number of captured variables
+        blob.Text("lamps").Word(3).Double(2.5);             // 7 the variable: name, type number, value
+        blob.Text(hookBlock ? "Flags={lit=true}; " : "");  // 8 LuaVariablesString
+        ends.push_back({blob.Size(), "variables"});
+        // 9 scenes-common block: the hall's id, then its empty item-state log and trigger map
+        blob.Word(1).Id(GetWindowId(mHall)).Nested(TExpectedBlob().Word(0).Word(1).Text("door").Byte(1));
+        ends.push_back({blob.Size(), "scenes-common block"});
+        blob.Word(1).Text("lit").Byte(1);  // 10 actions map
+        ends.push_back({blob.Size(), "actions map"});
+        blob.Word(0);  // 11 main scene animations: none without the main scene
+        ends.push_back({blob.Size(), "main scene animations"});
+        blob.Text("").Word(0);  // 12 inventory: no items text, no slots
+        ends.push_back({blob.Size(), "inventory"});
+        // 13 inventory window tree, without the visible byte: the bar alone
+        blob.Word(kWindowTreeVersion).Word(1).State(TGameInventory::GetInstance());
+        ends.push_back({blob.Size(), "inventory window tree"});
+        blob.Word(1).Text("lamp").Text("Light the lamp").Byte(0);  // 14 tasks: name, text, completed
+        ends.push_back({blob.Size(), "tasks"});
+        return blob;
     }
 
     TImageWindow* mHall = nullptr;
@@ -160,29 +295,129 @@ TEST_F(GameProgressTest, CommonBlobComesBackThroughTheHooks)
     EXPECT_EQ(Eval("return tostring(LoadGameProgress()), plain"), "true after reset");
 }
 
+TEST_F(GameProgressTest, CommonBlobHoldsItsFieldsInOrderWhateverTheHookWrites)
+{
+    for (const bool hookBlock : {false, true}) {
+        SCOPED_TRACE(hookBlock ? "the hook writes the HUD" : "the hook writes nothing");
+        SetUpGoldenGame(hookBlock);
+        mGame->SaveCommon();
+        std::vector<TBlockEnd> ends;
+        EXPECT_EQ(StoredBlob("savecommon_se"), GoldenCommonBlob(hookBlock, ends).mBytes);
+    }
+}
+
 TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithoutACrash)
 {
-    mGame->SaveScene(mHall);
-    mGame->SaveCommon();
     TSettings& settings = *TSettings::Instance();
-    TBuffer whole;
-    ASSERT_TRUE(settings.LoadPropertyBlob(whole, "savecommon_se"));
-    const std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + whole.GetSize());
-    EXPECT_LT(bytes.size(), 1000u);
-    for (size_t size = 1; size < bytes.size(); ++size) {
-        TBuffer cut;
-        cut.WriteBytes(bytes.data(), static_cast<int32_t>(size));
-        settings.SetPropertyBlob("savecommon_se", cut);
-        WispTest::TLogCapture log;
-        ASSERT_FALSE(mGame->LoadGameProgress()) << size;
-        ASSERT_EQ(log.Matching("[TGame::LoadCommon] The blob \"savecommon_se\" stops at its ").size(), 1u) << size;
-        ASSERT_FALSE(mGame->IsSerializing()) << size;
-        ASSERT_EQ(gSaveBuffer, nullptr) << size;
+    TGameTaskManager& tasks = TGameTaskManager::Instance();
+    TWindow* flag = mGame->FindByName("Flag");
+    TWindow* bar = TGameInventory::GetInstance();
+    ASSERT_TRUE(flag != nullptr && bar != nullptr);
+    const std::string stops = "[TGame::LoadCommon] The blob \"savecommon_se\" stops at its ";
+    for (const bool hookBlock : {false, true}) {
+        SCOPED_TRACE(hookBlock ? "the hook writes the HUD" : "the hook writes nothing");
+        SetUpGoldenGame(hookBlock);
+        mGame->SaveCommon();
+        std::vector<TBlockEnd> ends;
+        const std::vector<uint8_t> bytes = GoldenCommonBlob(hookBlock, ends).mBytes;
+        ASSERT_EQ(StoredBlob("savecommon_se"), bytes);
+        // The cuts stay in memory: the profile's file is not rewritten for each.
+        settings.BeginBlobBatch();
+        for (size_t size = 1; size < bytes.size(); ++size) {
+            SCOPED_TRACE(size);
+            // None of the blob's values before the load.
+            mGame->ResetGameProgress();
+            mGame->UnlockMouseClick();
+            flag->SetPosition(70, 7);
+            bar->SetPosition(0, 0);
+            ASSERT_EQ(Eval("lamps = 0 Flags = nil"), "");
+            mHall->SetLayerFlag("door", false);
+            mGame->AddActionAvailable("lit", false);
+            tasks.ClearWithoutReport();
+            tasks.Add("fresh", "A task of before");
+            StoreBlob("savecommon_se", bytes, size);
+
+            WispTest::TLogCapture log;
+            ASSERT_FALSE(mGame->LoadGameProgress());
+            size_t block = 0;
+            while (ends[block].mEnd <= size)
+                ++block;
+            EXPECT_EQ(log.Matching(stops), std::vector<std::string>{stops + ends[block].mBlock + "."});
+            ASSERT_FALSE(mGame->IsSerializing());
+            ASSERT_EQ(gSaveBuffer, nullptr);
+            // The blocks read whole before the cut stay applied; nothing after them is.
+            const auto loaded = [&](const char* name) {
+                for (const TBlockEnd& end : ends) {
+                    if (end.mBlock == name)
+                        return size >= end.mEnd;
+                }
+                return false;
+            };
+            const bool head = loaded("click lock and saved scenes");
+            EXPECT_EQ(mGame->GetMouseClickLockCount(), head ? 1 : 0);
+            EXPECT_EQ(mGame->IsSceneSaved("Hall"), head);
+            EXPECT_EQ(tasks.GetTasks().size(), head ? 0u : 1u);
+            EXPECT_EQ(flag->GetRect().left, loaded("script blocks") ? 5 : 70);
+            EXPECT_EQ(Eval("return lamps, type(Flags)"),
+                      loaded("variables") ? (hookBlock ? "2.5 table" : "2.5 nil") : "0 nil");
+            EXPECT_EQ(mHall->GetLayerFlag("door"), loaded("scenes-common block"));
+            // A cut map record leaves the map empty, which reads as false too.
+            const auto lit = mGame->GetActions().find("lit");
+            EXPECT_EQ(lit != mGame->GetActions().end() && lit->second, loaded("actions map"));
+            EXPECT_EQ(bar->GetRect().left, loaded("inventory window tree") ? 100 : 0);
+        }
+        StoreBlob("savecommon_se", bytes, bytes.size());
+        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_EQ(tasks.GetTasks().size(), 1u);
+        EXPECT_TRUE(settings.EndBlobBatch());
     }
-    TBuffer again;
-    again.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    settings.SetPropertyBlob("savecommon_se", again);
-    EXPECT_TRUE(mGame->LoadGameProgress());
+}
+
+TEST_F(GameProgressTest, EveryCutOfASceneBlobIsRefusedWithTheSceneAsItWas)
+{
+    // A scene of plain and text windows: its blob is one tree block of records without a
+    // window's own record.
+    mManager->RunScriptWithParent(mGame, "MakeDialog { Window { name = 'Porch', x = 0, y = 0, w = 100, h = 100, "
+                                         "Text { name = 'sign', x = 2, y = 3, w = 50, h = 10, label = 'Open' } } }");
+    TWindow* porch = mGame->FindByName("Porch");
+    ASSERT_NE(porch, nullptr);
+    auto* sign = static_cast<TText*>(porch->FindByName("sign"));
+    ASSERT_NE(sign, nullptr);
+    sign->SetPosition(20, 30);
+    sign->SetText("Shut");
+    mGame->SaveScene(porch);
+
+    TExpectedBlob blob;
+    blob.Word(kWindowTreeVersion);  // version; no visible byte in a scene blob
+    blob.Word(2);                   // the sign, then the porch
+    blob.Text("sign").Id(GetWindowId(sign)).Byte(1).Byte(0).Word(20).Word(30);
+    blob.Byte(1).Nested(TExpectedBlob().Text("Shut"));  // a text window's data: its text
+    blob.State(porch);
+    const std::vector<uint8_t> bytes = blob.mBytes;
+    ASSERT_EQ(StoredBlob("savedscenesePorch"), bytes);
+
+    TSettings& settings = *TSettings::Instance();
+    settings.BeginBlobBatch();
+    const std::string stops = "[TGame::LoadScene] The blob \"savedscenesePorch\" stops at its window tree block.";
+    for (size_t size = 1; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        sign->SetPosition(2, 3);
+        sign->SetText("Open");
+        StoreBlob("savedscenesePorch", bytes, size);
+        WispTest::TLogCapture log;
+        mGame->SetSerializeState(0);
+        mGame->LoadScene(porch);
+        EXPECT_EQ(log.Matching(stops).size(), 1u);
+        ASSERT_FALSE(mGame->IsSerializing());
+        ASSERT_EQ(gSaveBuffer, nullptr);
+        EXPECT_EQ(sign->GetRect().left, 2);
+        EXPECT_EQ(std::string(sign->GetText().CStr()), "Open");
+    }
+    StoreBlob("savedscenesePorch", bytes, bytes.size());
+    mGame->LoadScene(porch);
+    EXPECT_EQ(sign->GetRect().left, 20);
+    EXPECT_EQ(std::string(sign->GetText().CStr()), "Shut");
+    EXPECT_TRUE(settings.EndBlobBatch());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -106,6 +107,34 @@ TEST(WinStateTest, RecordBytesAreNameIdFlagsPositionAndNestedData)
     ASSERT_NE(read.mData, nullptr);
     read.mData->SetPosition(0);
     EXPECT_EQ(read.mData->ReadInt(), 7);
+}
+
+TEST(WinStateTest, PositionsFartherThanAnyWindowAreRefused)
+{
+    struct Case {
+        int32_t left;
+        int32_t top;
+        bool read;
+    };
+    const Case cases[] = {
+        {kMaxSavedWindowOffset, -kMaxSavedWindowOffset, true},
+        {kMaxSavedWindowOffset + 1, 0, false},
+        {0, -kMaxSavedWindowOffset - 1, false},
+        {INT32_MIN, 0, false},
+        {0, INT32_MAX, false},
+    };
+    for (const Case& c : cases) {
+        TWinState state;
+        state.mName = "coin";
+        state.mLeft = c.left;
+        state.mTop = c.top;
+        TBuffer out;
+        state.Serialize(out);
+        TBuffer in;
+        in.Assign(out.GetData(), out.GetPosition());
+        TWinState read;
+        EXPECT_EQ(read.Deserialize(in), c.read) << c.left << ", " << c.top;
+    }
 }
 
 TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)

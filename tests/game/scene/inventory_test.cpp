@@ -363,6 +363,9 @@ TEST_F(InventoryTest, TheItemsTextIsReadByAStrictReader)
         {"an unterminated long text", "GameItem {name='a', OnEndDrag=[=[x]]}, ", false, 0},
         {"a number too large", "GameItem {name='a', x=99999999999}, ", false, 0},
         {"a fraction", "GameItem {name='a', x=1.5}, ", false, 0},
+        {"positions and sizes at the farthest", "GameItem {name='a', x=-1048576, y=1048576, w=1048576, h=0}, ", true, 1},
+        {"a position farther than any window", "GameItem {name='a', x=2147483000}, ", false, 0},
+        {"a size larger than any window", "GameItem {name='a', h=1048577}, ", false, 0},
         {"no comma after the entry", "GameItem {name='a'}", false, 0},
         {"a string for a number", "GameItem {name='a', x='1'}, ", false, 0},
     };
