@@ -115,7 +115,7 @@ void FuzzMap(const uint8_t* data, size_t size)
 {
     TBuffer input;
     input.Assign(data, static_cast<int32_t>(size));
-    std::map<TString, bool> map;
+    std::map<TString, bool, TStringOrder> map;
     if (!ReadStringBoolMap(map, input)) {
         if (!map.empty())
             std::abort();
@@ -125,7 +125,7 @@ void FuzzMap(const uint8_t* data, size_t size)
     WriteStringBoolMap(written, map);
     TBuffer back;
     back.Assign(written.GetData(), written.GetPosition());
-    std::map<TString, bool> again;
+    std::map<TString, bool, TStringOrder> again;
     if (!ReadStringBoolMap(again, back) || again != map)
         std::abort();
 }

@@ -194,6 +194,30 @@ TString operator+(const TString& text, uint32_t codePoint);
 // null string).
 TString WideToString(const char16_t* text);
 
+// strcmp's answer (-1, 0 or 1) for a NUL-terminated text and a view read as text up to its first
+// NUL: the order of TString::Compare without building a string.
+inline int CompareText(const char* text, std::string_view view)
+{
+    for (size_t i = 0; i < view.size(); ++i) {
+        const auto a = static_cast<unsigned char>(text[i]);
+        const auto b = static_cast<unsigned char>(view[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+        if (a == 0)
+            return 0;
+    }
+    return text[view.size()] != 0 ? 1 : 0;
+}
+
+// TString's operator< for ordered containers that are also searched by a view, so that a lookup
+// builds no string.
+struct TStringOrder {
+    using is_transparent = void;
+    bool operator()(const TString& a, const TString& b) const { return a < b; }
+    bool operator()(const TString& a, std::string_view b) const { return CompareText(a.CStr(), b) < 0; }
+    bool operator()(std::string_view a, const TString& b) const { return CompareText(b.CStr(), a) > 0; }
+};
+
 } // namespace LF50
 
 #include "core/foundation/tstringformat.h"

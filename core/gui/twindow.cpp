@@ -28,6 +28,33 @@ void ForgetSubtree(TModalWindow* modal, TWindow* window)
         ForgetSubtree(modal, child);
 }
 
+using TNameRange = std::pair<TWindowNameIndex::TMap::const_iterator, TWindowNameIndex::TMap::const_iterator>;
+
+// Of the index entries of one name, the one nearest below root (root itself at depth 0): the
+// least depth, and of equally deep ones the last registered; null beyond maxDepth (-1: any).
+TWindow* FindNearestNamed(const TWindow* root, TNameRange range, int32_t maxDepth)
+{
+    TWindow* best = nullptr;
+    int32_t bestDepth = 0;
+    for (auto it = range.first; it != range.second; ++it) {
+        int32_t depth = 0;
+        const TWindow* w = it->second;
+        while (w != nullptr && w != root) {
+            w = w->GetParent();
+            ++depth;
+        }
+        if (w == nullptr)
+            continue;
+        if (best == nullptr || depth <= bestDepth) {
+            best = it->second;
+            bestDepth = depth;
+        }
+    }
+    if (best != nullptr && maxDepth != -1 && bestDepth > maxDepth)
+        return nullptr;
+    return best;
+}
+
 } // namespace
 
 TWindow::TWindow() : mAlive(std::make_shared<bool>(true))
@@ -198,26 +225,12 @@ void TWindow::WalkChildren(TWindowSpider& spider, bool reverse)
 
 TWindow* TWindow::FindByName(const TString& name, int32_t maxDepth)
 {
-    TWindow* best = nullptr;
-    int32_t bestDepth = 0;
-    auto [first, last] = TWindowNameIndex::Get().Range(name);
-    for (auto it = first; it != last; ++it) {
-        int32_t depth = 0;
-        const TWindow* w = it->second;
-        while (w != nullptr && w != this) {
-            w = w->mParent;
-            ++depth;
-        }
-        if (w == nullptr)
-            continue;
-        if (best == nullptr || depth <= bestDepth) {
-            best = it->second;
-            bestDepth = depth;
-        }
-    }
-    if (best != nullptr && maxDepth != -1 && bestDepth > maxDepth)
-        return nullptr;
-    return best;
+    return FindNearestNamed(this, TWindowNameIndex::Get().Range(name), maxDepth);
+}
+
+TWindow* TWindow::FindByNameView(std::string_view name, int32_t maxDepth)
+{
+    return FindNearestNamed(this, TWindowNameIndex::Get().Range(name), maxDepth);
 }
 
 void TWindow::FindAllByName(std::vector<TWindow*>& found, const TString& name, int32_t maxDepth)

@@ -15,6 +15,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/foundation/ttypeprotocol.h"
+#include "core/gui/twindownameindex.h"
 
 namespace LF50 {
 
@@ -121,6 +122,8 @@ public:
     // Visits the direct children; a visit answering false stops this walk only.
     void WalkChildren(TWindowSpider& spider, bool reverse = false);
     TWindow* FindByName(const TString& name, int32_t maxDepth = -1);
+    // The same for a name given as a view (text up to its first NUL); builds no string.
+    TWindow* FindByNameView(std::string_view name, int32_t maxDepth = -1);
     void FindAllByName(std::vector<TWindow*>& found, const TString& name, int32_t maxDepth = -1);
     // The nearest ancestor (not the window itself) that is a modal window.
     TModalWindow* GetModal() const;
@@ -195,7 +198,7 @@ private:
     TRect mRect;
     TString mName;
     // This window's entry in the name index.
-    std::multimap<TString, TWindow*>::iterator mNameEntry;
+    TWindowNameIndex::TMap::iterator mNameEntry;
     uint32_t mFlags = 0;
     int32_t mId = 0;
     TWindowAnim* mAnimation = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 
 #include "core/foundation/tstring.h"
 
@@ -11,7 +12,8 @@ class TWindow;
 
 class TWindowNameIndex {
 public:
-    using TMap = std::multimap<TString, TWindow*>;
+    // Searched by view too: a lookup by a name read from elsewhere builds no string.
+    using TMap = std::multimap<TString, TWindow*, TStringOrder>;
 
     static TWindowNameIndex& Get();
     // Answers the entry, which the window keeps so that removing it takes constant time
@@ -20,6 +22,10 @@ public:
     void Remove(TMap::iterator entry) { mMap.erase(entry); }
     // The entries of one name, in registration order.
     std::pair<TMap::const_iterator, TMap::const_iterator> Range(const TString& name) const
+    {
+        return mMap.equal_range(name);
+    }
+    std::pair<TMap::const_iterator, TMap::const_iterator> Range(std::string_view name) const
     {
         return mMap.equal_range(name);
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -328,11 +329,13 @@ public:
     void AddActionAvailable(LF50::TString key, bool flag) { mActions[key] = flag; }
     // False for a key not in the map.
     bool GetActionAvailable(LF50::TString key);
+    // The same for a key given as a view (text up to its first NUL); builds no string.
+    bool IsActionAvailable(std::string_view key) const;
     // Closes the use "scene:item" of the item the Lua global Item names.
     void SetActionApplied();
     // Rebuilds the map from the scripts' UseTable, closing the keys of DisabledUsesTable.
     void LoadTables();
-    const std::map<LF50::TString, bool>& GetActions() const { return mActions; }
+    const std::map<LF50::TString, bool, LF50::TStringOrder>& GetActions() const { return mActions; }
 
     // Cursors (game/core/tgamecursor.cpp). The kind of a cursor name, which picks the system
     // cursor while the custom cursor is off.
@@ -579,7 +582,7 @@ private:
     bool mClickForceLocked = false;
     bool mQuitLocked = false;
     std::list<std::pair<LF50::TString, LF50::TString>> mEnlargesToHint;
-    std::map<LF50::TString, bool> mActions;
+    std::map<LF50::TString, bool, LF50::TStringOrder> mActions;
     std::vector<std::unique_ptr<THintAnimation>> mHintFx;
     std::shared_ptr<TFxSprite> mSparkleFx;
     std::shared_ptr<TFxSprite> mInventoryFx;

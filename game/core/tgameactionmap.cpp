@@ -53,6 +53,12 @@ bool TGame::GetActionAvailable(TString key)
     return found != mActions.end() && found->second;
 }
 
+bool TGame::IsActionAvailable(std::string_view key) const
+{
+    const auto found = mActions.find(key);
+    return found != mActions.end() && found->second;
+}
+
 void TGame::LoadTables()
 {
     if (mScript == nullptr)

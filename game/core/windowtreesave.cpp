@@ -418,7 +418,7 @@ bool LoadScenesCommon(TBuffer& buffer, TWindow* root)
     return true;
 }
 
-void WriteStringBoolMap(TBuffer& buffer, const std::map<TString, bool>& map)
+void WriteStringBoolMap(TBuffer& buffer, const std::map<TString, bool, TStringOrder>& map)
 {
     buffer.WriteInt(static_cast<int32_t>(map.size()));
     for (const auto& [key, value] : map) {
@@ -427,13 +427,13 @@ void WriteStringBoolMap(TBuffer& buffer, const std::map<TString, bool>& map)
     }
 }
 
-bool ReadStringBoolMap(std::map<TString, bool>& map, TBuffer& buffer)
+bool ReadStringBoolMap(std::map<TString, bool, TStringOrder>& map, TBuffer& buffer)
 {
     map.clear();
     const int32_t count = buffer.ReadInt();
     if (count < 0 || count > buffer.GetBytesLeft() / kMapEntryMinBytes)
         buffer.MarkError();
-    std::map<TString, bool> read;
+    std::map<TString, bool, TStringOrder> read;
     for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
         TString key;
         buffer.ReadString(key);

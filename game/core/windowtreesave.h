@@ -65,7 +65,7 @@ void SaveScenesCommon(TBuffer& buffer, LF50::TWindow* root);
 bool LoadScenesCommon(TBuffer& buffer, LF50::TWindow* root);
 
 // The map record: count, then each key (string) and value (byte) in the map's key order.
-void WriteStringBoolMap(TBuffer& buffer, const std::map<LF50::TString, bool>& map);
+void WriteStringBoolMap(TBuffer& buffer, const std::map<LF50::TString, bool, LF50::TStringOrder>& map);
 // Replaces map's content with a record read; a key read twice keeps its first value. False (map
 // left empty) when the record is short.
-bool ReadStringBoolMap(std::map<LF50::TString, bool>& map, TBuffer& buffer);
+bool ReadStringBoolMap(std::map<LF50::TString, bool, LF50::TStringOrder>& map, TBuffer& buffer);

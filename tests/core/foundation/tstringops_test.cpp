@@ -87,6 +87,33 @@ TEST(TStringCompareTest, EqualityAndMapOrder)
     EXPECT_EQ(order, "|Alpha|alpha|zeta|" E_ACUTE "t" E_ACUTE "|");
 }
 
+// A map ordered by TStringOrder is searched by views: each view must fall where the TString of
+// its text falls, or a lookup misses an entry that is there.
+TEST(TStringCompareTest, AViewComparesAsTheStringOfItsText)
+{
+    const TString keys[] = {TString(),    TString("ab"),    TString("abc"),
+                            TString("b"), TString(E_ACUTE), TString("a\0c", 3)};
+    // The last three: read up to the first NUL, as the string of those bytes is; ended by the
+    // view's own length, not by a NUL past it.
+    const std::string_view views[] = {
+        "", "a", "ab", "abc", "abd", "b", "z", E_ACUTE, "\x7f", {"ab\0z", 4}, {"a\0", 2}, {"abc", 2},
+    };
+    const TStringOrder order;
+    for (const TString& key : keys) {
+        for (const std::string_view view : views) {
+            SCOPED_TRACE(testing::Message() << Bytes(key) << " vs " << Bytes(TString::FromView(view)));
+            const int expected = key.Compare(TString::FromView(view));
+            EXPECT_EQ(CompareText(key.CStr(), view), expected);
+            EXPECT_EQ(order(key, view), expected < 0);
+            EXPECT_EQ(order(view, key), expected > 0);
+        }
+    }
+    std::map<TString, int, TStringOrder> byName{{"ab", 1}, {"abc", 2}, {E_ACUTE, 3}};
+    EXPECT_EQ(byName.find(std::string_view("abcd", 3))->second, 2);
+    EXPECT_EQ(byName.find(std::string_view(E_ACUTE))->second, 3);
+    EXPECT_EQ(byName.count(std::string_view("a")), 0u);
+}
+
 TEST(TStringAccessTest, CharAt)
 {
     const TString s("h" E_ACUTE "llo");

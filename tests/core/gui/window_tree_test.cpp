@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string_view>
 
 #include "core/gui/twindowspider.h"
 #include "tests/support/guisupport.h"
@@ -71,11 +72,15 @@ TEST_F(WindowTreeTest, FindByNamePrefersTheShallowestAndAmongEqualsTheLastRegist
     };
     for (const TCase& c : {TCase{-1, second}, TCase{1, second}, TCase{0, nullptr}}) {
         EXPECT_EQ(root->FindByName("ok", c.maxDepth), c.expected) << c.maxDepth;
+        // By view: the text is the view's two bytes, not the NUL-terminated "okay".
+        EXPECT_EQ(root->FindByNameView(std::string_view("okay", 2), c.maxDepth), c.expected) << c.maxDepth;
     }
     first->SetName("ok"); // registered again: now the last of the depth-1 pair
     EXPECT_EQ(root->FindByName("ok"), first);
+    EXPECT_EQ(root->FindByNameView("ok"), first);
     EXPECT_EQ(root->FindByName("root", 0), root);
     EXPECT_EQ(root->FindByName("missing"), nullptr);
+    EXPECT_EQ(root->FindByNameView("o"), nullptr);
     std::vector<TWindow*> all;
     root->FindAllByName(all, "ok", 1);
     EXPECT_EQ(all.size(), 2u);

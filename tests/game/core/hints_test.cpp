@@ -173,6 +173,12 @@ TEST_F(HintsTest, TheSearchFindsTheTriggerWhoseCloseUpHasSomethingToDoNow)
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 } }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 }",
          "{ 'scene$:oil$', 'x:lamp$' }", {"scene$:oil$"}, "it_door$", "oil$"},
+        // The target's item part names its scope: the lamp in the close-up, not the one nearer.
+        {"a target named with its scope",
+         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 }, "
+         "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 } }, GameItem { name = 'lamp$', w = 4, h = 4, state = 0 }",
+         "{ 'oil$', 'x:c$:lamp$' }", {"oil$"}, "it_door$", "oil$"},
         // A countable used item counts only once all its pieces are in.
         {"a countable at 2 of 3",
          "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",

@@ -158,7 +158,7 @@ TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
     struct Case {
         std::vector<uint8_t> bytes;
         bool read;
-        std::map<TString, bool> map;
+        std::map<TString, bool, TStringOrder> map;
     };
     std::vector<uint8_t> empty;
     PutWord(empty, 0);
@@ -171,7 +171,7 @@ TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
         {std::vector<uint8_t>(repeated.begin(), repeated.end() - 1), false, {}},
     };
     for (const Case& c : cases) {
-        std::map<TString, bool> map{{"old", true}};
+        std::map<TString, bool, TStringOrder> map{{"old", true}};
         TBuffer in;
         in.Assign(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
         EXPECT_EQ(ReadStringBoolMap(map, in), c.read);
