@@ -216,6 +216,9 @@ struct TStringOrder {
     bool operator()(const TString& a, const TString& b) const { return a < b; }
     bool operator()(const TString& a, std::string_view b) const { return CompareText(a.CStr(), b) < 0; }
     bool operator()(std::string_view a, const TString& b) const { return CompareText(b.CStr(), a) > 0; }
+    // A literal would convert both ways; it is a view.
+    bool operator()(const TString& a, const char* b) const { return (*this)(a, std::string_view(b)); }
+    bool operator()(const char* a, const TString& b) const { return (*this)(std::string_view(a), b); }
 };
 
 } // namespace LF50
