@@ -206,8 +206,8 @@ void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull 
     TGradients g;
     if (!BuildGradients(state, a, b, c, g))
         return;
-    for (int64_t py = rowLo; py <= rowHi; ++py)
-        ShadeSpan(state, target, g, static_cast<int>(colLo), static_cast<int>(py), static_cast<int>(colHi - colLo + 1));
+    ShadeRows(state, target, g, static_cast<int>(colLo), static_cast<int>(rowLo), static_cast<int>(rowHi + 1),
+              static_cast<int>(colHi - colLo + 1));
 }
 
 } // namespace D3D9Soft
