@@ -536,16 +536,18 @@ bool ShadeAffineFast(const TPixelState& state, const TGradients& g, const TAffin
     return ShadeOverFast(state, run, linear, diffuse, dst, count);
 }
 
-// Asks for the cache lines of count pixels from `pixels` on (at most the first 256 pixels: the
-// hardware follows a longer row by itself). Rows of the target lie a page or more apart, which
-// the hardware does not guess, so a small quad would wait on each of its rows.
+// Rows of the target lie a page or more apart, which the hardware prefetcher does not follow:
+// a small quad would wait on each of its rows. Rows longer than this are left to the hardware,
+// which follows a row once it runs on.
+constexpr int kPrefetchedRowPixels = 128;
+
+// Asks for the cache lines of count pixels (at most kPrefetchedRowPixels) from `pixels` on.
 inline void PrefetchRow(const uint32_t* pixels, int count)
 {
 #if defined(__SSE2__)
-    const int reach = std::min(count, 256);
-    for (int i = 0; i < reach; i += 16)
+    for (int i = 0; i < count; i += 16)
         _mm_prefetch(reinterpret_cast<const char*>(pixels + i), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(pixels + reach - 1), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(pixels + count - 1), _MM_HINT_T0);
 #else
     (void)pixels;
     (void)count;
@@ -591,12 +593,13 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
                                                    (state.fast == TFastPath::kOver && state.textureOpaque));
     const bool blends = state.fast != TFastPath::kCopy;
     const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
+    const bool prefetch = count <= kPrefetchedRowPixels;
     for (int y = y0; y < y1; ++y) {
         const double fy = y - g.oy;
         run.u = ToFixed(At(g, kAttrU, fx, fy) * texW - 0.5);
         run.v = ToFixed(At(g, kAttrV, fx, fy) * texH - 0.5);
         uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
-        if (y + 2 < y1)
+        if (prefetch && y + 2 < y1)
             PrefetchRow(dst + 2 * static_cast<int64_t>(target.pitch), count);
         if (stepsByTexel && ((run.u | run.v) & 0xFFFF) == 0 && (copies || blends)) {
             const int64_t tx = run.u >> kTexelShift, ty = run.v >> kTexelShift;
