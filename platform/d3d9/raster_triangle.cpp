@@ -18,10 +18,19 @@ constexpr int64_t kSub = 1 << kSubBits;
 // that slipped through (not a number, rounding at the band's edge) defined.
 constexpr double kSnapLimit = 1 << 20;
 
+// std::llround of a value within +-2^52, without the library call that every vertex of every
+// primitive took: the fraction that truncation leaves is exact.
+inline int64_t RoundHalfAway(double value)
+{
+    const auto whole = static_cast<int64_t>(value);
+    const double rest = value - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 int64_t Snap(float value)
 {
     const double v = value == value ? std::clamp(static_cast<double>(value), -kSnapLimit, kSnapLimit) : 0.0;
-    return std::llround(v * kSub);
+    return RoundHalfAway(v * kSub);
 }
 
 int64_t FloorDiv(int64_t n, int64_t d) // d > 0
