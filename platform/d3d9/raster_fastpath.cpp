@@ -193,20 +193,20 @@ void BlendTexelRowOf(const uint32_t* src, uint32_t* dst, int count, uint32_t dif
         dst[i] = OverPixel(kWhite ? src[i] : Modulate(src[i], diffuse), dst[i], kRule);
 }
 
-void BlendTexelRow(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse, TAlphaRule rule)
+using TTexelRowBlend = void (*)(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse);
+
+// The texel-row blend for a diffuse colour and alpha rule, chosen once for many rows.
+TTexelRowBlend TexelRowBlendOf(uint32_t diffuse, TAlphaRule rule)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
-    if (rule == TAlphaRule::kBlend) {
-        if (white)
-            BlendTexelRowOf<true, TAlphaRule::kBlend>(src, dst, count, diffuse);
-        else
-            BlendTexelRowOf<false, TAlphaRule::kBlend>(src, dst, count, diffuse);
-    } else {
-        if (white)
-            BlendTexelRowOf<true, TAlphaRule::kKeepDest>(src, dst, count, diffuse);
-        else
-            BlendTexelRowOf<false, TAlphaRule::kKeepDest>(src, dst, count, diffuse);
-    }
+    if (rule == TAlphaRule::kBlend)
+        return white ? BlendTexelRowOf<true, TAlphaRule::kBlend> : BlendTexelRowOf<false, TAlphaRule::kBlend>;
+    return white ? BlendTexelRowOf<true, TAlphaRule::kKeepDest> : BlendTexelRowOf<false, TAlphaRule::kKeepDest>;
+}
+
+void BlendTexelRow(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse, TAlphaRule rule)
+{
+    TexelRowBlendOf(diffuse, rule)(src, dst, count, diffuse);
 }
 
 // Normal blending of a bilinear run along texture rows row0 and row1 (weight fy), where
@@ -592,11 +592,18 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
     const bool copies = diffuse == 0xFFFFFFFFu && (state.fast == TFastPath::kCopy ||
                                                    (state.fast == TFastPath::kOver && state.textureOpaque));
     const bool blends = state.fast != TFastPath::kCopy;
-    const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
+    const TTexelRowBlend blend =
+        TexelRowBlendOf(diffuse, state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest);
     const bool prefetch = count <= kPrefetchedRowPixels;
+    // Without a change down the rows (a screen rectangle's texture lies square to it), the row
+    // term adds a zero, and every row starts at the same u.
+    const bool sameU = g.dy[kAttrU] == 0.0;
+    if (sameU)
+        run.u = ToFixed(At(g, kAttrU, fx, y0 - g.oy) * texW - 0.5);
     for (int y = y0; y < y1; ++y) {
         const double fy = y - g.oy;
-        run.u = ToFixed(At(g, kAttrU, fx, fy) * texW - 0.5);
+        if (!sameU)
+            run.u = ToFixed(At(g, kAttrU, fx, fy) * texW - 0.5);
         run.v = ToFixed(At(g, kAttrV, fx, fy) * texH - 0.5);
         uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
         if (prefetch && y + 2 < y1)
@@ -608,7 +615,7 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
                 if (copies)
                     std::memcpy(dst, src, static_cast<size_t>(count) * sizeof(uint32_t));
                 else
-                    BlendTexelRow(src, dst, count, diffuse, rule);
+                    blend(src, dst, count, diffuse);
                 continue;
             }
         }
