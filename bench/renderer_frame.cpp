@@ -4,6 +4,9 @@
 // Then a screen of 1,000 small image windows from one page, each moving the screen offset and
 // clip to itself as a window's drawing does, beside the same windows with a draw each (as when a
 // window's viewport and clip flushed the batch) and the plain screen with its background only.
+// Each window shows a 16 x 16 entry of the 64 x 64 page at its own size, as an image window
+// draws its picture; a last case reduces the whole page into each window instead (filtered at a
+// quarter of its size, which image windows do not do).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kQuads = 400, kQuadSize = 64;
+constexpr int kWindowSize = 16, kEntries = (kQuadSize / kWindowSize) * (kQuadSize / kWindowSize);
 
 // A loaded texture holding the given pixels.
 class TBenchTexture : public TTexture {
@@ -58,13 +62,14 @@ private:
     TDx9TextureData mData;
 };
 
-void Quad(std::vector<TVertex2d>& out, float x0, float y0, float x1, float y1)
+void Quad(std::vector<TVertex2d>& out, float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0,
+          float u1 = 1, float v1 = 1)
 {
     const TColor32 white(0xFFFFFFFFu);
-    out.push_back({x0, y0, 0.1f, white, 0, 0});
-    out.push_back({x1, y0, 0.1f, white, 1, 0});
-    out.push_back({x1, y1, 0.1f, white, 1, 1});
-    out.push_back({x0, y1, 0.1f, white, 0, 1});
+    out.push_back({x0, y0, 0.1f, white, u0, v0});
+    out.push_back({x1, y0, 0.1f, white, u1, v0});
+    out.push_back({x1, y1, 0.1f, white, u1, v1});
+    out.push_back({x0, y1, 0.1f, white, u0, v1});
 }
 
 // The view and renderer on a headless 1024 x 768 device, the two textures and the quads.
@@ -89,8 +94,15 @@ public:
         for (int corner : {0, 1, 2, 0, 2, 3})
             mBackgroundList.push_back(mBackgroundQuad[corner]);
         std::vector<TVertex2d> window;
-        Quad(window, 0, 0, 16, 16);
-        std::copy(window.begin(), window.end(), mWindowQuad);
+        Quad(window, 0, 0, kWindowSize, kWindowSize);
+        std::copy(window.begin(), window.end(), mScaledWindowQuad);
+        constexpr float kEntry = static_cast<float>(kWindowSize) / kQuadSize;
+        for (int e = 0; e < kEntries; ++e) {
+            const float u = kEntry * static_cast<float>(e % 4), v = kEntry * static_cast<float>(e / 4);
+            window.clear();
+            Quad(window, 0, 0, kWindowSize, kWindowSize, u, v, u + kEntry, v + kEntry);
+            std::copy(window.begin(), window.end(), mWindowQuads[e]);
+        }
     }
     ~TScene()
     {
@@ -118,8 +130,8 @@ public:
     }
 
     // The background, then windows of 16 x 16 from one page in a grid, each clipped to itself;
-    // drawEach submits every window's quad on its own.
-    void WindowsFrame(int windows, bool drawEach)
+    // drawEach submits every window's quad on its own; scaled reduces the whole page into each.
+    void WindowsFrame(int windows, bool drawEach, bool scaled)
     {
         TRenderer* renderer = TRenderer::Existing();
         if (!renderer->BeginDraw())
@@ -135,8 +147,9 @@ public:
             const int x = (i % 40) * 25, y = (i / 40) * 30;
             renderer->PushViewport(screen);
             renderer->SetScreenOffset(TVec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
-            renderer->PushClipRect(TRect(x, y, x + 16, y + 16));
-            renderer->DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, mWindowQuad, 4));
+            renderer->PushClipRect(TRect(x, y, x + kWindowSize, y + kWindowSize));
+            TVertex2d* quad = scaled ? mScaledWindowQuad : mWindowQuads[i % kEntries];
+            renderer->DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(TVertexArray::kFormatColor2d, quad, 4));
             if (drawEach)
                 renderer->Flush();
             renderer->PopViewport();
@@ -166,7 +179,8 @@ private:
     std::shared_ptr<TBenchTexture> mBackground;
     std::shared_ptr<TBenchTexture> mPage;
     std::vector<TVertex2d> mBackgroundQuad, mQuads, mBackgroundList, mQuadList;
-    TVertex2d mWindowQuad[4] = {};
+    TVertex2d mScaledWindowQuad[4] = {};
+    TVertex2d mWindowQuads[kEntries][4] = {};
 };
 
 TScene& Scene()
@@ -195,12 +209,12 @@ BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond);
 
 // Argument: the number of windows (0 is the plain screen).
 // process_cpu_ms counts the draw workers too.
-void WindowsFrames(benchmark::State& state, bool drawEach)
+void WindowsFrames(benchmark::State& state, bool drawEach, bool scaled = false)
 {
     TScene& scene = Scene();
     const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state)
-        scene.WindowsFrame(static_cast<int>(state.range(0)), drawEach);
+        scene.WindowsFrame(static_cast<int>(state.range(0)), drawEach, scaled);
     const double cpuSeconds = WispBench::ProcessCpuSeconds() - cpuBefore;
     state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / static_cast<double>(state.iterations());
 }
@@ -216,5 +230,11 @@ void BM_WindowsFrameDrawEach(benchmark::State& state)
     WindowsFrames(state, true);
 }
 BENCHMARK(BM_WindowsFrameDrawEach)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_WindowsFrameScaled(benchmark::State& state)
+{
+    WindowsFrames(state, false, true);
+}
+BENCHMARK(BM_WindowsFrameScaled)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/d3d9/raster_fill.h"
 #include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
+#include "platform/d3d9/raster_stage.h"
 
 namespace D3D9Soft {
 
@@ -192,20 +193,20 @@ void BlendTexelRowOf(const uint32_t* src, uint32_t* dst, int count, uint32_t dif
         dst[i] = OverPixel(kWhite ? src[i] : Modulate(src[i], diffuse), dst[i], kRule);
 }
 
-void BlendTexelRow(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse, TAlphaRule rule)
+using TTexelRowBlend = void (*)(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse);
+
+// The texel-row blend for a diffuse colour and alpha rule, chosen once for many rows.
+TTexelRowBlend TexelRowBlendOf(uint32_t diffuse, TAlphaRule rule)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
-    if (rule == TAlphaRule::kBlend) {
-        if (white)
-            BlendTexelRowOf<true, TAlphaRule::kBlend>(src, dst, count, diffuse);
-        else
-            BlendTexelRowOf<false, TAlphaRule::kBlend>(src, dst, count, diffuse);
-    } else {
-        if (white)
-            BlendTexelRowOf<true, TAlphaRule::kKeepDest>(src, dst, count, diffuse);
-        else
-            BlendTexelRowOf<false, TAlphaRule::kKeepDest>(src, dst, count, diffuse);
-    }
+    if (rule == TAlphaRule::kBlend)
+        return white ? BlendTexelRowOf<true, TAlphaRule::kBlend> : BlendTexelRowOf<false, TAlphaRule::kBlend>;
+    return white ? BlendTexelRowOf<true, TAlphaRule::kKeepDest> : BlendTexelRowOf<false, TAlphaRule::kKeepDest>;
+}
+
+void BlendTexelRow(const uint32_t* src, uint32_t* dst, int count, uint32_t diffuse, TAlphaRule rule)
+{
+    TexelRowBlendOf(diffuse, rule)(src, dst, count, diffuse);
 }
 
 // Normal blending of a bilinear run along texture rows row0 and row1 (weight fy), where
@@ -484,17 +485,12 @@ bool ShadeOverFast(const TPixelState& state, const TAffineRun& run, bool linear,
 
 } // namespace
 
-bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
-                   int count)
-{
-    uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
-    if (state.fast == TFastPath::kFill) {
-        FillWords(dst, static_cast<size_t>(count), g.colour);
-        return true;
-    }
+namespace {
 
-    TAffineRun run;
-    SetUpAffineRun(state, g, x, y, run);
+// The fast path of one affine run whose start and steps are set up; false leaves the run to the
+// general path.
+bool ShadeAffineFast(const TPixelState& state, const TGradients& g, const TAffineRun& run, uint32_t* dst, int count)
+{
     if (!InFastRange(run, count))
         return false;
     const TTextureView& tex = state.texture;
@@ -538,6 +534,94 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     }
 
     return ShadeOverFast(state, run, linear, diffuse, dst, count);
+}
+
+// Rows of the target lie a page or more apart, which the hardware prefetcher does not follow:
+// a small quad would wait on each of its rows. Rows longer than this are left to the hardware,
+// which follows a row once it runs on.
+constexpr int kPrefetchedRowPixels = 128;
+
+// Asks for the cache lines of count pixels (at most kPrefetchedRowPixels) from `pixels` on.
+inline void PrefetchRow(const uint32_t* pixels, int count)
+{
+#if defined(__SSE2__)
+    for (int i = 0; i < count; i += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(pixels + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(pixels + count - 1), _MM_HINT_T0);
+#else
+    (void)pixels;
+    (void)count;
+#endif
+}
+
+} // namespace
+
+bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                   int count)
+{
+    uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
+    if (state.fast == TFastPath::kFill) {
+        FillWords(dst, static_cast<size_t>(count), g.colour);
+        return true;
+    }
+    TAffineRun run;
+    SetUpAffineRun(state, g, x, y, run);
+    return ShadeAffineFast(state, g, run, dst, count);
+}
+
+void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y0, int y1,
+                   int count, TSpanShader fallback)
+{
+    if (count <= 0)
+        return;
+    if (state.fast == TFastPath::kFill) {
+        for (int y = y0; y < y1; ++y)
+            FillWords(target.pixels + static_cast<int64_t>(y) * target.pitch + x, static_cast<size_t>(count), g.colour);
+        return;
+    }
+    // The steps along a row are those of every row; each row's start is worked out as
+    // SetUpAffineRun does, so that the rows are those of ShadeSpanFast one by one.
+    const TTextureView& tex = state.texture;
+    const double texW = tex.width, texH = tex.height, fx = x - g.ox;
+    TAffineRun run;
+    run.du = ToFixed(g.dx[kAttrU] * texW);
+    run.dv = ToFixed(g.dx[kAttrV] * texH);
+    const uint32_t diffuse = EffectiveDiffuse(state, g.colour);
+    const bool stepsByTexel = run.du == (int64_t(1) << kTexelShift) && run.dv == 0;
+    // Texel-exact rows: copied where ShadeAffineFast copies them, else blended as it blends them.
+    const bool copies = diffuse == 0xFFFFFFFFu && (state.fast == TFastPath::kCopy ||
+                                                   (state.fast == TFastPath::kOver && state.textureOpaque));
+    const bool blends = state.fast != TFastPath::kCopy;
+    const TTexelRowBlend blend =
+        TexelRowBlendOf(diffuse, state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest);
+    const bool prefetch = count <= kPrefetchedRowPixels;
+    // Without a change down the rows (a screen rectangle's texture lies square to it), the row
+    // term adds a zero, and every row starts at the same u.
+    const bool sameU = g.dy[kAttrU] == 0.0;
+    if (sameU)
+        run.u = ToFixed(At(g, kAttrU, fx, y0 - g.oy) * texW - 0.5);
+    for (int y = y0; y < y1; ++y) {
+        const double fy = y - g.oy;
+        if (!sameU)
+            run.u = ToFixed(At(g, kAttrU, fx, fy) * texW - 0.5);
+        run.v = ToFixed(At(g, kAttrV, fx, fy) * texH - 0.5);
+        uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
+        if (prefetch && y + 2 < y1)
+            PrefetchRow(dst + 2 * static_cast<int64_t>(target.pitch), count);
+        if (stepsByTexel && ((run.u | run.v) & 0xFFFF) == 0 && (copies || blends)) {
+            const int64_t tx = run.u >> kTexelShift, ty = run.v >> kTexelShift;
+            if (tx >= 0 && ty >= 0 && ty < tex.height && tx + count <= tex.width) {
+                const uint32_t* src = tex.texels + ty * tex.pitch + tx;
+                if (copies)
+                    std::memcpy(dst, src, static_cast<size_t>(count) * sizeof(uint32_t));
+                else
+                    blend(src, dst, count, diffuse);
+                continue;
+            }
+        }
+        if (!ShadeAffineFast(state, g, run, dst, count))
+            fallback(state, target, g, x, y, count);
+    }
 }
 
 } // namespace D3D9Soft

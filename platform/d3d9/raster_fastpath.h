@@ -20,4 +20,14 @@ bool ReplacesDestination(const TPixelState& state, bool opaqueDiffuse);
 bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,
                    int count);
 
+// A shader of one run, for the runs the fast path leaves.
+using TSpanShader = void (*)(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x,
+                             int y, int count);
+
+// Shades columns x .. x + count - 1 of rows y0 .. y1 - 1 of an affine primitive of constant colour
+// (a screen rectangle) by the state's fast path (state.fast must not be kNone), with the set-up
+// of the rows done once; each row is that of ShadeSpanFast, and a row it leaves goes to fallback.
+void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y0,
+                   int y1, int count, TSpanShader fallback);
+
 } // namespace D3D9Soft

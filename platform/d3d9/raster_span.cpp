@@ -138,4 +138,17 @@ void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGra
     ShadeSpanPipeline(state, target, gradients, x, y, count);
 }
 
+void ShadeRows(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y0,
+               int y1, int count)
+{
+    if (count <= 0)
+        return;
+    if (!state.reference && state.fast != TFastPath::kNone && gradients.constantColour && !gradients.perspective) {
+        ShadeRowsFast(state, target, gradients, x, y0, y1, count, ShadeSpanPipeline);
+        return;
+    }
+    for (int y = y0; y < y1; ++y)
+        ShadeSpan(state, target, gradients, x, y, count);
+}
+
 } // namespace D3D9Soft

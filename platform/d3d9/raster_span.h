@@ -12,6 +12,11 @@ namespace D3D9Soft {
 void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y,
                int count);
 
+// Shades columns x .. x + count - 1 of rows y0 .. y1 - 1 of one primitive (a screen rectangle):
+// the pixels of ShadeSpan row by row, with what the rows share set up once.
+void ShadeRows(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x, int y0,
+               int y1, int count);
+
 // Fixed-point start values and steps of an affine run, shared by every path so that all of
 // them sample and colour the same way.
 struct TAffineRun {

@@ -18,10 +18,19 @@ constexpr int64_t kSub = 1 << kSubBits;
 // that slipped through (not a number, rounding at the band's edge) defined.
 constexpr double kSnapLimit = 1 << 20;
 
+// std::llround of a value within +-2^52, without the library call that every vertex of every
+// primitive took: the fraction that truncation leaves is exact.
+inline int64_t RoundHalfAway(double value)
+{
+    const auto whole = static_cast<int64_t>(value);
+    const double rest = value - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 int64_t Snap(float value)
 {
     const double v = value == value ? std::clamp(static_cast<double>(value), -kSnapLimit, kSnapLimit) : 0.0;
-    return std::llround(v * kSub);
+    return RoundHalfAway(v * kSub);
 }
 
 int64_t FloorDiv(int64_t n, int64_t d) // d > 0
@@ -206,8 +215,8 @@ void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull 
     TGradients g;
     if (!BuildGradients(state, a, b, c, g))
         return;
-    for (int64_t py = rowLo; py <= rowHi; ++py)
-        ShadeSpan(state, target, g, static_cast<int>(colLo), static_cast<int>(py), static_cast<int>(colHi - colLo + 1));
+    ShadeRows(state, target, g, static_cast<int>(colLo), static_cast<int>(rowLo), static_cast<int>(rowHi + 1),
+              static_cast<int>(colHi - colLo + 1));
 }
 
 } // namespace D3D9Soft

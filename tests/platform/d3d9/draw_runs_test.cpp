@@ -14,6 +14,8 @@ using namespace WispTest;
 
 namespace {
 
+constexpr UINT kTextureWidth = 16, kTextureHeight = 12;
+
 // A window as the engine draws one: 2D quads in its own coordinates, moved by its screen offset
 // through the projection, inside a viewport, cut by a scissor rectangle. Fractions of the target.
 struct TWindowRun {
@@ -27,6 +29,9 @@ struct TRunsCase {
     const char* name;
     std::vector<TWindowRun> windows;
     bool scissorTest = true;
+    // Each quad is the texture at its own size from the pixel corner nearest its start, clamped,
+    // as an image window draws its picture: every row lands on texel centres.
+    bool texelExact = false;
 };
 
 std::vector<TRunsCase> RunsCases()
@@ -71,6 +76,12 @@ std::vector<TRunsCase> RunsCases()
          {window(whole, 0.0f, 0.0f, thin, {{0.1f, 0.1f, 0.5f, 0.5f}}),
           window(whole, 0.4f, 0.4f, empty, {{0.0f, 0.0f, 0.4f, 0.4f}})},
          false},
+        {"TexelExactWindowsCrossedByScissors",
+         {window(whole, 0.0f, 0.0f, left, {{0.02f, 0.05f, 0, 0}, {0.3f, 0.6f, 0, 0}}),
+          window(whole, 0.3f, 0.2f, right, {{-0.05f, -0.1f, 0, 0}, {0.3f, 0.3f, 0, 0}}),
+          window(whole, 0.1f, 0.45f, thin, {{0.2f, 0.0f, 0, 0}}),
+          window(inner, 0.0f, 0.0f, whole, {{0.0f, 0.1f, 0, 0}, {0.5f, 0.6f, 0, 0}})},
+         true, true},
     };
 }
 
@@ -112,7 +123,13 @@ TScene MakeScene(const TRunsCase& c, UINT width, UINT height)
         run.projection.m[3][0] = -1.0f - 1.0f / pw + 2.0f * std::floor(window.offsetX * w) / pw;
         run.projection.m[3][1] = 1.0f + 1.0f / ph - 2.0f * std::floor(window.offsetY * h) / ph;
         for (const auto& q : window.quads) {
-            const float x0 = q[0] * w, y0 = q[1] * h, x1 = q[2] * w, y1 = q[3] * h;
+            float x0 = q[0] * w, y0 = q[1] * h, x1 = q[2] * w, y1 = q[3] * h;
+            if (c.texelExact) {
+                x0 = std::floor(x0);
+                y0 = std::floor(y0);
+                x1 = x0 + static_cast<float>(kTextureWidth);
+                y1 = y0 + static_cast<float>(kTextureHeight);
+            }
             const TColourVertex a{x0, y0, 0.5f, colour, 0.0f, 0.0f}, b{x1, y0, 0.5f, colour, 1.0f, 0.0f};
             const TColourVertex d{x1, y1, 0.5f, colour, 1.0f, 1.0f}, e{x0, y1, 0.5f, colour, 0.0f, 1.0f};
             scene.vertices.insert(scene.vertices.end(), {a, b, d, a, d, e});
@@ -125,13 +142,17 @@ TScene MakeScene(const TRunsCase& c, UINT width, UINT height)
 }
 
 // The background, then the case's windows blended from a filtered texture: one draw per run,
-// or the runs in one batched draw under unrelated transforms, viewport and scissor.
-std::vector<uint32_t> RenderRuns(const TRunsCase& c, UINT width, UINT height, unsigned threads, bool batched)
+// or the runs in one batched draw under unrelated transforms, viewport and scissor; reference
+// draws every pixel through the one-pixel-at-a-time path.
+std::vector<uint32_t> RenderRuns(const TRunsCase& c, UINT width, UINT height, unsigned threads, bool batched,
+                                 bool reference = false)
 {
     TDevice device(width, height);
     WispD3D9SetDeviceDrawThreads(device.Get(), threads);
+    WispD3D9UseReferencePath(device.Get(), reference);
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, true));
-    IDirect3DTexture9* texture = device.MakeTexture(16, 12, NoisePixels(16 * 12, 2, false));
+    IDirect3DTexture9* texture =
+        device.MakeTexture(kTextureWidth, kTextureHeight, NoisePixels(kTextureWidth * kTextureHeight, 2, false));
     device.BeginFrame(0xFF102030);
     device.SetTextureModulate(background);
     device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(-0.5f, -0.5f, width - 0.5f, height - 0.5f, 0xFFFFFFFF), 2);
@@ -142,6 +163,11 @@ std::vector<uint32_t> RenderRuns(const TRunsCase& c, UINT width, UINT height, un
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetRenderState(D3DRS_SCISSORTESTENABLE, c.scissorTest ? TRUE : FALSE);
+    if (c.texelExact) {
+        // The engine's 2D addressing, which lets the fused fast paths take the windows.
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
     device->SetFVF(kFvfColour);
     const TScene scene = MakeScene(c, width, height);
     if (batched) {
@@ -180,6 +206,16 @@ TEST(DrawRunsTest, RunsGiveThePixelsOfADrawEach)
     for (const TRunsCase& c : RunsCases()) {
         SCOPED_TRACE(c.name);
         ExpectSamePixels(RenderRuns(c, 96, 72, 1, true), RenderRuns(c, 96, 72, 1, false), 96);
+    }
+}
+
+// The batched draw's fast paths, each run cut by its own rectangle, against one draw per run
+// on the reference path.
+TEST(DrawRunsTest, RunsGiveTheReferencePixels)
+{
+    for (const TRunsCase& c : RunsCases()) {
+        SCOPED_TRACE(c.name);
+        ExpectSamePixels(RenderRuns(c, 96, 72, 1, true), RenderRuns(c, 96, 72, 1, false, true), 96);
     }
 }
 

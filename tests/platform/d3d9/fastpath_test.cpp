@@ -63,10 +63,13 @@ std::vector<TScene> Scenes()
     auto scaled = [](TDevice& device) {
         device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(-3.3f, 1.7f, 57.1f, 43.9f, 0xFFFFFFFF), 2);
     };
-    auto oneToOne = [](TDevice& device) {
-        device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(3.5f, 4.5f, 19.5f, 16.5f, 0xFFFFFFFF), 2);
-        device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(40.5f, -4.5f, 56.5f, 7.5f, 0xFFFFFFFF), 2); // cut at the top
+    auto oneToOneOf = [](D3DCOLOR colour) {
+        return [colour](TDevice& device) {
+            device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(3.5f, 4.5f, 19.5f, 16.5f, colour), 2);
+            device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(40.5f, -4.5f, 56.5f, 7.5f, colour), 2); // cut at the top
+        };
     };
+    const auto oneToOne = oneToOneOf(0xFFFFFFFF);
     return {
         {"NormalLinearTurned", [](TDevice& d) { SetMode(d, 0, 0, false, true); SetFilter(d, D3DTEXF_LINEAR); },
          turned(0xFFFFFFFF)},
@@ -80,6 +83,11 @@ std::vector<TScene> Scenes()
         {"KeepDestinationAlpha",
          [](TDevice& d) { SetMode(d, D3DBLEND_ZERO, D3DBLEND_ONE, true, false); SetFilter(d, D3DTEXF_LINEAR); },
          turned(0xFFFFFFFF)},
+        {"NormalLinearTintedOneToOne", [](TDevice& d) { SetMode(d, 0, 0, false, true); SetFilter(d, D3DTEXF_LINEAR); },
+         oneToOneOf(0xC080FF40)},
+        {"KeepDestinationAlphaOneToOne",
+         [](TDevice& d) { SetMode(d, D3DBLEND_ZERO, D3DBLEND_ONE, true, false); SetFilter(d, D3DTEXF_LINEAR); },
+         oneToOne},
         {"OpaqueOneToOne",
          [](TDevice& d) {
              d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
