@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
+#include "platform/d3d9/d3d9_storage.h"
 
 namespace D3D9Soft {
 
@@ -75,8 +76,8 @@ private:
     bool mLocked = false;
     bool mOpaque = false;
     TSoftTexture* mContainer;
-    std::vector<uint32_t> mPixels;
-    std::vector<float> mDepth;
+    TSurfaceVector<uint32_t> mPixels;
+    TSurfaceVector<float> mDepth;
     bool mFillPending = false;
     uint32_t mFillColour = 0;
 };
