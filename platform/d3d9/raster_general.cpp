@@ -283,11 +283,11 @@ TBlendKind ClassifyBlend(const TPixelState& s)
     return TBlendKind::kOther;
 }
 
-// Where a run starts: the affine fixed-point run, or the perspective planes at its first pixel.
+// Where a perspective run starts: the planes at its first pixel. Left uninitialised, as the
+// run fills it; clearing it cost more than a short run's setup.
 struct TRunStart {
-    TAffineRun affine;
-    double start[kAttrCount] = {};
-    double texW = 0, texH = 0;
+    double start[kAttrCount];
+    double texW, texH;
 };
 
 void AffineBlock(const TPixelState& state, const TGradients& g, const TAffineRun& run, int first, int n, TBlock& b)
@@ -395,12 +395,12 @@ struct TKnot {
     int64_t colour[4];
 };
 
-TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i)
+// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given.
+TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
 {
     const double* start = r.start;
     TKnot knot{};
-    knot.q = start[kAttrQ] + g.dx[kAttrQ] * i;
-    const double w = knot.q != 0.0 ? 1.0 / knot.q : 0.0;
+    knot.q = q;
 #if defined(__SSE2__)
     // Attribute pairs side by side (B G, R A, U V), with the scalar's operations in its order;
     // a value beyond the lanes' range leaves the knot to the scalar below.
@@ -443,6 +443,31 @@ TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, 
     return knot;
 }
 
+TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i)
+{
+    const double q = r.start[kAttrQ] + g.dx[kAttrQ] * i;
+    return KnotWith(state, g, r, i, q, q != 0.0 ? 1.0 / q : 0.0);
+}
+
+// Knots at run indices at[0 .. count - 1], their divisions two at a time.
+void KnotsAt(const TPixelState& state, const TGradients& g, const TRunStart& r, const int* at, int count,
+             TKnot* knots)
+{
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j + 2 <= count; j += 2) {
+        const double q0 = r.start[kAttrQ] + g.dx[kAttrQ] * at[j];
+        const double q1 = r.start[kAttrQ] + g.dx[kAttrQ] * at[j + 1];
+        const __m128d q = _mm_set_pd(q1, q0);
+        const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+        knots[j] = KnotWith(state, g, r, at[j], q0, _mm_cvtsd_f64(w));
+        knots[j + 1] = KnotWith(state, g, r, at[j + 1], q1, _mm_cvtsd_f64(_mm_unpackhi_pd(w, w)));
+    }
+#endif
+    for (; j < count; ++j)
+        knots[j] = KnotAt(state, g, r, at[j]);
+}
+
 // Pixels between two knots step affinely. For a value a/q sampled at the knots, the straight
 // line misses the true curve by at most |change of the value| x |q1 - q0| / (4 min(q0, q1))
 // (q of one sign), so that bound decides whether a piece may step: texel coordinates stay
@@ -457,23 +482,44 @@ bool MayStep(const TPixelState& state, const TGradients& g, const TKnot& a, cons
 {
     if (!(a.q > 0.0 && b.q > 0.0) && !(a.q < 0.0 && b.q < 0.0))
         return false;
-    const double bend = std::abs(b.q - a.q) / (4.0 * std::min(std::abs(a.q), std::abs(b.q)));
+    // change x bend > error, as change x |dq| > error x 4 min(q0, q1): no division
+    const double dq = std::abs(b.q - a.q), room = 4.0 * std::min(std::abs(a.q), std::abs(b.q));
     if (state.textured &&
-        (static_cast<double>(std::max(std::abs(b.u - a.u), std::abs(b.v - a.v))) * bend > kTexelError))
+        (static_cast<double>(std::max(std::abs(b.u - a.u), std::abs(b.v - a.v))) * dq > kTexelError * room))
         return false;
     if (!g.constantColour)
         for (int c = 0; c < 4; ++c)
-            if (static_cast<double>(std::abs(b.colour[c] - a.colour[c])) * bend > kColourError)
+            if (static_cast<double>(std::abs(b.colour[c] - a.colour[c])) * dq > kColourError * room)
                 return false;
     return true;
 }
+
+// (to - from) / m as integer division does it (towards zero), by a double division, which is
+// exact here: the difference is below 2^48 and m at most a block, so the rounded quotient never
+// reaches the next integer. The integer divide was a sixth of a stepped piece's time.
+#if defined(__SSE2__)
+inline void StepPair(const int64_t* to, const int64_t* from, __m128d m, int64_t* step)
+{
+    const __m128d difference = _mm_set_pd(static_cast<double>(to[1] - from[1]), static_cast<double>(to[0] - from[0]));
+    const __m128d quotient = _mm_div_pd(difference, m);
+    step[0] = static_cast<int64_t>(_mm_cvtsd_f64(quotient));
+    step[1] = static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(quotient, quotient)));
+}
+#endif
 
 // Pixels k .. k + m - 1 of the block from the knot `from` towards the knot `to` m pixels on.
 void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from, const TKnot& to, int k, int m,
                TBlock& b)
 {
     if (state.textured) {
+#if defined(__SSE2__)
+        int64_t d[2];
+        const int64_t uvTo[2] = {to.u, to.v}, uvFrom[2] = {from.u, from.v};
+        StepPair(uvTo, uvFrom, _mm_set1_pd(m), d);
+        const int64_t du = d[0], dv = d[1];
+#else
         const int64_t du = (to.u - from.u) / m, dv = (to.v - from.v) / m;
+#endif
         int j = 0;
 #if defined(__SSE2__)
         // u and v two pixels at a time; sums of whole steps equal the products
@@ -493,8 +539,13 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
     }
     if (!g.constantColour) {
         int64_t dc[4];
+#if defined(__SSE2__)
+        StepPair(to.colour, from.colour, _mm_set1_pd(m), dc);
+        StepPair(to.colour + 2, from.colour + 2, _mm_set1_pd(m), dc + 2);
+#else
         for (int c = 0; c < 4; ++c)
             dc[c] = (to.colour[c] - from.colour[c]) / m;
+#endif
         int j = 0;
 #if defined(__SSE2__)
         // One pixel's channels in four 32-bit lanes when both knots fit; the saturating packs
@@ -567,16 +618,26 @@ void PerspectivePiece(const TPixelState& state, const TGradients& g, const TRunS
     ExactPixels(state, g, r, first, k, m, block);
 }
 
-// Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first and is left
-// at first + n for the next block.
+// Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first (made here
+// for the run's first block) and is left at first + n for the next block.
 void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n,
                       TKnot& knot, TBlock& b)
 {
-    for (int k = 0; k < n; k += kLongPiece) {
-        const int m = std::min(kLongPiece, n - k);
-        const TKnot next = KnotAt(state, g, r, first + k + m);
-        PerspectivePiece(state, g, r, first, k, m, knot, next, b);
-        knot = next;
+    constexpr int kEnds = kBlock / kLongPiece + 1;
+    int at[kEnds];
+    TKnot knots[kEnds];
+    int count = 0;
+    if (first == 0)
+        at[count++] = 0;
+    for (int k = 0; k < n; k += kLongPiece)
+        at[count++] = first + std::min(k + kLongPiece, n);
+    KnotsAt(state, g, r, at, count, knots);
+    const TKnot* next = knots;
+    if (first == 0)
+        knot = *next++;
+    for (int k = 0; k < n; k += kLongPiece, ++next) {
+        PerspectivePiece(state, g, r, first, k, std::min(kLongPiece, n - k), knot, *next, b);
+        knot = *next;
     }
 }
 
@@ -891,6 +952,7 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
                        int count)
 {
     TRunStart r;
+    TAffineRun affine;
     const double fx = x - g.ox, fy = y - g.oy;
     if (g.perspective) {
         for (int a = 0; a < kAttrCount; ++a)
@@ -898,10 +960,10 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         r.texW = state.texture.width;
         r.texH = state.texture.height;
     } else {
-        SetUpAffineRun(state, g, x, y, r.affine);
+        SetUpAffineRun(state, g, x, y, affine);
     }
-    const double z0 = g.perspective ? r.start[kAttrZ] : r.affine.z;
-    const double dz = g.perspective ? g.dx[kAttrZ] : r.affine.dz;
+    const double z0 = g.perspective ? r.start[kAttrZ] : affine.z;
+    const double dz = g.perspective ? g.dx[kAttrZ] : affine.dz;
     const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
     const TTestStage tests = ChooseTests(state, target.depth != nullptr);
     const TWriteBlock write =
@@ -909,9 +971,7 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
 
-    TKnot knot{};
-    if (g.perspective)
-        knot = KnotAt(state, g, r, 0);
+    TKnot knot;
     TBlock b;
     const int filled = std::min(count, kBlock);
     if (g.constantColour)
@@ -923,7 +983,7 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         if (g.perspective)
             PerspectiveBlock(state, g, r, first, n, knot, b);
         else
-            AffineBlock(state, g, r.affine, first, n, b);
+            AffineBlock(state, g, affine, first, n, b);
         if (sample)
             sample(state.texture, b.u, b.v, n, b.texel);
         CombineBlock(state, b, n);
