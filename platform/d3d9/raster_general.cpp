@@ -126,6 +126,17 @@ inline __m128i Gather4(const uint32_t* texels, const int32_t* at)
     return _mm_unpacklo_epi64(a, b);
 }
 
+// The texels at the given word offsets and those after them, pixel 0 in the low lanes.
+inline void Gather4Pairs(const uint32_t* texels, const int32_t* at, __m128i& first, __m128i& second)
+{
+    auto pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[j])); };
+    // first0 second0 first1 second1 -> first0 first1 second0 second1
+    const __m128i a = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(0), pair(1)), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i b = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(2), pair(3)), _MM_SHUFFLE(3, 1, 2, 0));
+    first = _mm_unpacklo_epi64(a, b);
+    second = _mm_unpackhi_epi64(a, b);
+}
+
 // Bilinear of two pixels (16-bit channels, pixel 0 low) with the arithmetic of BilinearMix:
 // the vertical step in 16 bits (at most 255 x 128), the horizontal as pairs of products.
 inline __m128i Bilinear2(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i fy, __m128i wx0, __m128i wx1)
@@ -165,11 +176,20 @@ int SampleLinear4(const TTextureView& tex, const TAxis<kU>& axisU, const TAxis<k
         const __m128i row0 = _mm_madd_epi16(y0, pitch), row1 = _mm_madd_epi16(y1, pitch);
         alignas(16) int32_t at[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(row0, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), _mm_add_epi32(row0, x1));
         _mm_store_si128(reinterpret_cast<__m128i*>(at + 8), _mm_add_epi32(row1, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + 12), _mm_add_epi32(row1, x1));
-        const __m128i c00 = Gather4(tex.texels, at), c10 = Gather4(tex.texels, at + 4);
-        const __m128i c01 = Gather4(tex.texels, at + 8), c11 = Gather4(tex.texels, at + 12);
+        __m128i c00, c10, c01, c11;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
+            // each pixel's right texels follow its left ones: one 8-byte load a row
+            Gather4Pairs(tex.texels, at, c00, c10);
+            Gather4Pairs(tex.texels, at + 8, c01, c11);
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), _mm_add_epi32(row0, x1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at + 12), _mm_add_epi32(row1, x1));
+            c00 = Gather4(tex.texels, at);
+            c10 = Gather4(tex.texels, at + 4);
+            c01 = Gather4(tex.texels, at + 8);
+            c11 = Gather4(tex.texels, at + 12);
+        }
 
         const __m128i fx = _mm_and_si128(_mm_srli_epi32(lowU, kTexelShift - kWeightBits), weightMask);
         const __m128i fy = _mm_and_si128(_mm_srli_epi32(lowV, kTexelShift - kWeightBits), weightMask);
@@ -200,8 +220,21 @@ void SampleBlock(const TTextureView& tex, const int64_t* u, const int64_t* v, in
     const TAxis<kV> axisV{tex.height, IsPowerOfTwo(tex.height)};
     int k = 0;
 #if defined(__SSE2__)
-    if constexpr (kLinear)
+    if constexpr (kLinear) {
         k = SampleLinear4(tex, axisU, axisV, u, v, n, out);
+        // the last one to three pixels as four, the last repeated
+        if (k > 0 && k < n) {
+            int64_t tailU[4], tailV[4];
+            uint32_t tail[4];
+            for (int j = 0; j < 4; ++j) {
+                tailU[j] = u[std::min(k + j, n - 1)];
+                tailV[j] = v[std::min(k + j, n - 1)];
+            }
+            SampleLinear4(tex, axisU, axisV, tailU, tailV, 4, tail);
+            std::memcpy(out + k, tail, static_cast<size_t>(n - k) * sizeof(uint32_t));
+            return;
+        }
+    }
 #endif
     for (; k < n; ++k) {
         if constexpr (kLinear) {
