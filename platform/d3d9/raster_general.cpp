@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
@@ -981,22 +982,28 @@ TWriteBlock ChooseWriter(TBlendKind kind, bool tested, bool masked)
 
 } // namespace
 
-void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
-                       int count)
+namespace {
+
+// A run of either kind; each keeps only its own start values, which short runs would otherwise
+// spend a good part of their set-up clearing.
+template <bool kPerspective>
+void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y, int count)
 {
-    TRunStart r;
-    TAffineRun affine;
-    const double fx = x - g.ox, fy = y - g.oy;
-    if (g.perspective) {
+    std::conditional_t<kPerspective, TRunStart, TAffineRun> run;
+    double z0, dz;
+    if constexpr (kPerspective) {
+        const double fx = x - g.ox, fy = y - g.oy;
         for (int a = 0; a < kAttrCount; ++a)
-            r.start[a] = At(g, a, fx, fy);
-        r.texW = state.texture.width;
-        r.texH = state.texture.height;
+            run.start[a] = At(g, a, fx, fy);
+        run.texW = state.texture.width;
+        run.texH = state.texture.height;
+        z0 = run.start[kAttrZ];
+        dz = g.dx[kAttrZ];
     } else {
-        SetUpAffineRun(state, g, x, y, affine);
+        SetUpAffineRun(state, g, x, y, run);
+        z0 = run.z;
+        dz = run.dz;
     }
-    const double z0 = g.perspective ? r.start[kAttrZ] : affine.z;
-    const double dz = g.perspective ? g.dx[kAttrZ] : affine.dz;
     const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
     const TTestStage tests = ChooseTests(state, target.depth != nullptr);
     const TWriteBlock write =
@@ -1013,10 +1020,10 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         std::fill(b.texel, b.texel + filled, 0xFFFFFFFFu);
     for (int first = 0; first < count; first += kBlock) {
         const int n = std::min(kBlock, count - first);
-        if (g.perspective)
-            PerspectiveBlock(state, g, r, first, n, knot, b);
+        if constexpr (kPerspective)
+            PerspectiveBlock(state, g, run, first, n, knot, b);
         else
-            AffineBlock(state, g, affine, first, n, b);
+            AffineBlock(state, g, run, first, n, b);
         if (sample)
             sample(state.texture, b.u, b.v, n, b.texel);
         CombineBlock(state, b, n);
@@ -1028,6 +1035,17 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
             tests.depth(z0, dz, first, n, depth + first, b.keep);
         write(state, b, n, pixels + first);
     }
+}
+
+} // namespace
+
+void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                       int count)
+{
+    if (g.perspective)
+        ShadeRun<true>(state, target, g, x, y, count);
+    else
+        ShadeRun<false>(state, target, g, x, y, count);
 }
 
 } // namespace D3D9Soft
