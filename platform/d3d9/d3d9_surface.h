@@ -8,7 +8,6 @@
 
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
-#include "platform/d3d9/d3d9_storage.h"
 
 namespace D3D9Soft {
 
@@ -76,8 +75,8 @@ private:
     bool mLocked = false;
     bool mOpaque = false;
     TSoftTexture* mContainer;
-    TSurfaceVector<uint32_t> mPixels;
-    TSurfaceVector<float> mDepth;
+    std::vector<uint32_t> mPixels;
+    std::vector<float> mDepth;
     bool mFillPending = false;
     uint32_t mFillColour = 0;
 };
