@@ -60,96 +60,154 @@ using TSampler = void (*)(const TTextureView& tex, const int64_t* u, const int64
 
 #if defined(__SSE2__)
 
-// Bits shift and up of four fixed-point coordinates, as four 32-bit lanes: the low bits are those
-// of the arithmetic shift, which is all that a power-of-two mask keeps.
-template <int kShift>
-inline __m128i LowBits4(const int64_t* coordinates)
+// The low 32 bits of four fixed-point coordinates as four lanes; `fits` tells whether every
+// coordinate is that 32-bit value (sign included).
+inline __m128i Low32(const int64_t* coordinates, bool& fits)
 {
-    const __m128i a = _mm_srli_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coordinates)), kShift);
-    const __m128i b = _mm_srli_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coordinates + 2)), kShift);
-    return _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 2, 0)),
-                              _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 3, 2, 0)));
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coordinates)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coordinates + 2)));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    fits = _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_srai_epi32(low, 31))) == 0xFFFF;
+    return low;
 }
 
-// Wrapped texel indices of four coordinates on an axis of mask + 1 texels (a power of two): the
-// texel at or before each (first), the one after (second) and the weight of the second.
-inline void WrapIndices4(const int64_t* coordinates, int mask, int32_t* first, int32_t* second, int32_t* weight)
+// Texel indices of four integer coordinates on an axis of n texels, for the modes that need no
+// division: clamp (coordinates within 32 bits), wrap and mirror over a power of two (only the
+// low bits of a coordinate count there).
+template <TAddress kMode>
+inline __m128i Address4(__m128i i, int n)
 {
-    const __m128i m = _mm_set1_epi32(mask);
-    const __m128i index = LowBits4<kTexelShift>(coordinates);
-    _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_and_si128(index, m));
-    _mm_store_si128(reinterpret_cast<__m128i*>(second), _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), m));
-    _mm_store_si128(reinterpret_cast<__m128i*>(weight),
-                    _mm_and_si128(LowBits4<kTexelShift - kWeightBits>(coordinates), _mm_set1_epi32(kWeightOne - 1)));
+    if constexpr (kMode == TAddress::kClamp) {
+        i = _mm_and_si128(i, _mm_cmpgt_epi32(i, _mm_setzero_si128()));
+        const __m128i last = _mm_set1_epi32(n - 1);
+        const __m128i over = _mm_cmpgt_epi32(i, last);
+        return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, last));
+    } else if constexpr (kMode == TAddress::kWrap) {
+        return _mm_and_si128(i, _mm_set1_epi32(n - 1));
+    } else {
+        // within a period of 2n, the second half counts back: 2n - 1 - m is m with every bit flipped
+        const __m128i period = _mm_set1_epi32(2 * n - 1);
+        const __m128i m = _mm_and_si128(i, period);
+        const __m128i back = _mm_cmpeq_epi32(_mm_and_si128(m, _mm_set1_epi32(n)), _mm_set1_epi32(n));
+        return _mm_xor_si128(m, _mm_and_si128(back, period));
+    }
 }
 
-// Bilinear samples four pixels at a time, with the arithmetic of Bilinear16: the texel quads are
-// fetched one pixel at a time, the weighting and packing done for four. Wrapped power-of-two
-// axes find their texels four at a time. Answers how many pixels it sampled (a multiple of four).
-template <class TAxisU, class TAxisV>
-int SampleLinear4(const TTextureView& tex, const TAxisU& axisU, const TAxisV& axisV, const int64_t* u,
+// First and second texel index of four pixels on one axis (the texel at or before each
+// coordinate and the next), four at a time where the mode and the coordinates allow.
+template <TAddress kMode, class TAxisOf>
+inline void Indices4(const TAxisOf& axis, __m128i low, bool fits, const int64_t* coordinates, __m128i& first,
+                     __m128i& second)
+{
+    const bool vector = kMode == TAddress::kClamp ? fits : axis.powerOfTwo;
+    if (vector) {
+        const __m128i i = _mm_srai_epi32(low, kTexelShift);
+        first = Address4<kMode>(i, axis.n);
+        second = Address4<kMode>(_mm_add_epi32(i, _mm_set1_epi32(1)), axis.n);
+        return;
+    }
+    alignas(16) int32_t a[4], b[4];
+    for (int j = 0; j < 4; ++j) {
+        const int64_t i = coordinates[j] >> kTexelShift;
+        a[j] = axis(i);
+        b[j] = axis(i + 1);
+    }
+    first = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+    second = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+}
+
+// Four texels at the given word offsets, pixel 0 in the low lane.
+inline __m128i Gather4(const uint32_t* texels, const int32_t* at)
+{
+    const __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[at[0]])),
+                                         _mm_cvtsi32_si128(static_cast<int>(texels[at[1]])));
+    const __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texels[at[2]])),
+                                         _mm_cvtsi32_si128(static_cast<int>(texels[at[3]])));
+    return _mm_unpacklo_epi64(a, b);
+}
+
+// The texels at the given word offsets and those after them, pixel 0 in the low lanes.
+inline void Gather4Pairs(const uint32_t* texels, const int32_t* at, __m128i& first, __m128i& second)
+{
+    auto pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[j])); };
+    // first0 second0 first1 second1 -> first0 first1 second0 second1
+    const __m128i a = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(0), pair(1)), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i b = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(2), pair(3)), _MM_SHUFFLE(3, 1, 2, 0));
+    first = _mm_unpacklo_epi64(a, b);
+    second = _mm_unpackhi_epi64(a, b);
+}
+
+// Bilinear of two pixels (16-bit channels, pixel 0 low) with the arithmetic of BilinearMix:
+// the vertical step in 16 bits (at most 255 x 128), the horizontal as pairs of products.
+inline __m128i Bilinear2(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i fy, __m128i wx0, __m128i wx1)
+{
+    const __m128i gy = _mm_sub_epi16(_mm_set1_epi16(kWeightOne), fy);
+    const __m128i left = _mm_add_epi16(_mm_mullo_epi16(c00, gy), _mm_mullo_epi16(c01, fy));
+    const __m128i right = _mm_add_epi16(_mm_mullo_epi16(c10, gy), _mm_mullo_epi16(c11, fy));
+    const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
+    const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(left, right), wx0), round),
+                                      2 * kWeightBits);
+    const __m128i p1 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(left, right), wx1), round),
+                                      2 * kWeightBits);
+    return _mm_packs_epi32(p0, p1);
+}
+
+// Bilinear samples four pixels at a time: texel indices and weights worked out for four lanes
+// (see Indices4), the sixteen texels fetched one at a time, the weighting done for four.
+// Answers how many pixels it sampled (a multiple of four; none for a texture too large for
+// 16-bit row products).
+template <TAddress kU, TAddress kV>
+int SampleLinear4(const TTextureView& tex, const TAxis<kU>& axisU, const TAxis<kV>& axisV, const int64_t* u,
                   const int64_t* v, int n, uint32_t* out)
 {
+    if (tex.pitch >= 32768 || tex.height >= 32768)
+        return 0;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(kWeightOne);
-    const __m128i round = _mm_set1_epi32(1 << (2 * kWeightBits - 1));
-    constexpr bool kWrapBoth =
-        std::is_same_v<TAxisU, TAxis<TAddress::kWrap>> && std::is_same_v<TAxisV, TAxis<TAddress::kWrap>>;
-    const bool masked = kWrapBoth && axisU.powerOfTwo && axisV.powerOfTwo;
+    const __m128i pitch = _mm_set1_epi32(tex.pitch);
+    const __m128i weightMask = _mm_set1_epi32(kWeightOne - 1);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        // top[2j], top[2j + 1]: the upper left and right texels of pixel j; bottom the lower.
-        alignas(16) uint32_t top[8], bottom[8];
-        alignas(16) int16_t fx[4], fy[4];
-        if (masked) {
-            alignas(16) int32_t x0[4], x1[4], y0[4], y1[4], wx[4], wy[4];
-            WrapIndices4(u + k, tex.width - 1, x0, x1, wx);
-            WrapIndices4(v + k, tex.height - 1, y0, y1, wy);
-            for (int j = 0; j < 4; ++j) {
-                fx[j] = static_cast<int16_t>(wx[j]);
-                fy[j] = static_cast<int16_t>(wy[j]);
-                const uint32_t* row0 = tex.texels + static_cast<int64_t>(y0[j]) * tex.pitch;
-                const uint32_t* row1 = tex.texels + static_cast<int64_t>(y1[j]) * tex.pitch;
-                top[2 * j] = row0[x0[j]];
-                top[2 * j + 1] = row0[x1[j]];
-                bottom[2 * j] = row1[x0[j]];
-                bottom[2 * j + 1] = row1[x1[j]];
-            }
+        bool fitsU, fitsV;
+        const __m128i lowU = Low32(u + k, fitsU), lowV = Low32(v + k, fitsV);
+        __m128i x0, x1, y0, y1;
+        Indices4<kU>(axisU, lowU, fitsU, u + k, x0, x1);
+        Indices4<kV>(axisV, lowV, fitsV, v + k, y0, y1);
+        // rows as word offsets: y < 2^15 and the pitch too, so one 16-bit product each
+        const __m128i row0 = _mm_madd_epi16(y0, pitch), row1 = _mm_madd_epi16(y1, pitch);
+        alignas(16) int32_t at[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(row0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + 8), _mm_add_epi32(row1, x0));
+        __m128i c00, c10, c01, c11;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
+            // each pixel's right texels follow its left ones: one 8-byte load a row
+            Gather4Pairs(tex.texels, at, c00, c10);
+            Gather4Pairs(tex.texels, at + 8, c01, c11);
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), _mm_add_epi32(row0, x1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(at + 12), _mm_add_epi32(row1, x1));
+            c00 = Gather4(tex.texels, at);
+            c10 = Gather4(tex.texels, at + 4);
+            c01 = Gather4(tex.texels, at + 8);
+            c11 = Gather4(tex.texels, at + 12);
         }
-        for (int j = 0; j < 4 && !masked; ++j) {
-            const int64_t pu = u[k + j], pv = v[k + j];
-            const int64_t ix = pu >> kTexelShift, iy = pv >> kTexelShift;
-            fx[j] = static_cast<int16_t>((pu >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));
-            fy[j] = static_cast<int16_t>((pv >> (kTexelShift - kWeightBits)) & (kWeightOne - 1));
-            const int x0 = axisU(ix), x1 = axisU(ix + 1);
-            const uint32_t* row0 = tex.texels + static_cast<int64_t>(axisV(iy)) * tex.pitch;
-            const uint32_t* row1 = tex.texels + static_cast<int64_t>(axisV(iy + 1)) * tex.pitch;
-            top[2 * j] = row0[x0];
-            top[2 * j + 1] = row0[x1];
-            bottom[2 * j] = row1[x0];
-            bottom[2 * j + 1] = row1[x1];
-        }
-        __m128i channels[4];
-        for (int half = 0; half < 2; ++half) {
-            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(top + 4 * half));
-            const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(bottom + 4 * half));
-            for (int side = 0; side < 2; ++side) {
-                const int j = 2 * half + side;
-                const __m128i t16 = side ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero);
-                const __m128i b16 = side ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
-                const __m128i wy = _mm_set1_epi16(fy[j]);
-                // left channels in the low four lanes, right in the high four
-                const __m128i rows =
-                    _mm_add_epi16(_mm_mullo_epi16(t16, _mm_sub_epi16(one, wy)), _mm_mullo_epi16(b16, wy));
-                const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_unpackhi_epi64(rows, rows));
-                const __m128i wx = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(fx[j]) << 16) |
-                                                                   static_cast<uint32_t>(kWeightOne - fx[j])));
-                channels[j] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wx), round), 2 * kWeightBits);
-            }
-        }
-        const __m128i words =
-            _mm_packus_epi16(_mm_packs_epi32(channels[0], channels[1]), _mm_packs_epi32(channels[2], channels[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), words);
+
+        const __m128i fx = _mm_and_si128(_mm_srli_epi32(lowU, kTexelShift - kWeightBits), weightMask);
+        const __m128i fy = _mm_and_si128(_mm_srli_epi32(lowV, kTexelShift - kWeightBits), weightMask);
+        // fy of each pixel in its four channel lanes: pixels 0 and 1, then 2 and 3
+        const __m128i fyPairs = _mm_unpacklo_epi16(_mm_packs_epi32(fy, fy), _mm_packs_epi32(fy, fy));
+        const __m128i fyLow = _mm_unpacklo_epi32(fyPairs, fyPairs), fyHigh = _mm_unpackhi_epi32(fyPairs, fyPairs);
+        // (1 - fx, fx) of each pixel as one 32-bit lane
+        const __m128i wx = _mm_or_si128(_mm_slli_epi32(fx, 16), _mm_sub_epi32(_mm_set1_epi32(kWeightOne), fx));
+        const __m128i low = Bilinear2(_mm_unpacklo_epi8(c00, zero), _mm_unpacklo_epi8(c10, zero),
+                                      _mm_unpacklo_epi8(c01, zero), _mm_unpacklo_epi8(c11, zero), fyLow,
+                                      _mm_shuffle_epi32(wx, _MM_SHUFFLE(0, 0, 0, 0)),
+                                      _mm_shuffle_epi32(wx, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128i high = Bilinear2(_mm_unpackhi_epi8(c00, zero), _mm_unpackhi_epi8(c10, zero),
+                                       _mm_unpackhi_epi8(c01, zero), _mm_unpackhi_epi8(c11, zero), fyHigh,
+                                       _mm_shuffle_epi32(wx, _MM_SHUFFLE(2, 2, 2, 2)),
+                                       _mm_shuffle_epi32(wx, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(low, high));
     }
     return k;
 }
@@ -163,8 +221,21 @@ void SampleBlock(const TTextureView& tex, const int64_t* u, const int64_t* v, in
     const TAxis<kV> axisV{tex.height, IsPowerOfTwo(tex.height)};
     int k = 0;
 #if defined(__SSE2__)
-    if constexpr (kLinear)
+    if constexpr (kLinear) {
         k = SampleLinear4(tex, axisU, axisV, u, v, n, out);
+        // the last one to three pixels as four, the last repeated
+        if (k > 0 && k < n) {
+            int64_t tailU[4], tailV[4];
+            uint32_t tail[4];
+            for (int j = 0; j < 4; ++j) {
+                tailU[j] = u[std::min(k + j, n - 1)];
+                tailV[j] = v[std::min(k + j, n - 1)];
+            }
+            SampleLinear4(tex, axisU, axisV, tailU, tailV, 4, tail);
+            std::memcpy(out + k, tail, static_cast<size_t>(n - k) * sizeof(uint32_t));
+            return;
+        }
+    }
 #endif
     for (; k < n; ++k) {
         if constexpr (kLinear) {
@@ -246,11 +317,11 @@ TBlendKind ClassifyBlend(const TPixelState& s)
     return TBlendKind::kOther;
 }
 
-// Where a run starts: the affine fixed-point run, or the perspective planes at its first pixel.
+// Where a perspective run starts: the planes at its first pixel. Left uninitialised, as the
+// run fills it; clearing it cost more than a short run's setup.
 struct TRunStart {
-    TAffineRun affine;
-    double start[kAttrCount] = {};
-    double texW = 0, texH = 0;
+    double start[kAttrCount];
+    double texW, texH;
 };
 
 void AffineBlock(const TPixelState& state, const TGradients& g, const TAffineRun& run, int first, int n, TBlock& b)
@@ -358,12 +429,12 @@ struct TKnot {
     int64_t colour[4];
 };
 
-TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i)
+// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given.
+TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
 {
     const double* start = r.start;
     TKnot knot{};
-    knot.q = start[kAttrQ] + g.dx[kAttrQ] * i;
-    const double w = knot.q != 0.0 ? 1.0 / knot.q : 0.0;
+    knot.q = q;
 #if defined(__SSE2__)
     // Attribute pairs side by side (B G, R A, U V), with the scalar's operations in its order;
     // a value beyond the lanes' range leaves the knot to the scalar below.
@@ -406,6 +477,31 @@ TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, 
     return knot;
 }
 
+TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i)
+{
+    const double q = r.start[kAttrQ] + g.dx[kAttrQ] * i;
+    return KnotWith(state, g, r, i, q, q != 0.0 ? 1.0 / q : 0.0);
+}
+
+// Knots at run indices at[0 .. count - 1], their divisions two at a time.
+void KnotsAt(const TPixelState& state, const TGradients& g, const TRunStart& r, const int* at, int count,
+             TKnot* knots)
+{
+    int j = 0;
+#if defined(__SSE2__)
+    for (; j + 2 <= count; j += 2) {
+        const double q0 = r.start[kAttrQ] + g.dx[kAttrQ] * at[j];
+        const double q1 = r.start[kAttrQ] + g.dx[kAttrQ] * at[j + 1];
+        const __m128d q = _mm_set_pd(q1, q0);
+        const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+        knots[j] = KnotWith(state, g, r, at[j], q0, _mm_cvtsd_f64(w));
+        knots[j + 1] = KnotWith(state, g, r, at[j + 1], q1, _mm_cvtsd_f64(_mm_unpackhi_pd(w, w)));
+    }
+#endif
+    for (; j < count; ++j)
+        knots[j] = KnotAt(state, g, r, at[j]);
+}
+
 // Pixels between two knots step affinely. For a value a/q sampled at the knots, the straight
 // line misses the true curve by at most |change of the value| x |q1 - q0| / (4 min(q0, q1))
 // (q of one sign), so that bound decides whether a piece may step: texel coordinates stay
@@ -420,23 +516,44 @@ bool MayStep(const TPixelState& state, const TGradients& g, const TKnot& a, cons
 {
     if (!(a.q > 0.0 && b.q > 0.0) && !(a.q < 0.0 && b.q < 0.0))
         return false;
-    const double bend = std::abs(b.q - a.q) / (4.0 * std::min(std::abs(a.q), std::abs(b.q)));
+    // change x bend > error, as change x |dq| > error x 4 min(q0, q1): no division
+    const double dq = std::abs(b.q - a.q), room = 4.0 * std::min(std::abs(a.q), std::abs(b.q));
     if (state.textured &&
-        (static_cast<double>(std::max(std::abs(b.u - a.u), std::abs(b.v - a.v))) * bend > kTexelError))
+        (static_cast<double>(std::max(std::abs(b.u - a.u), std::abs(b.v - a.v))) * dq > kTexelError * room))
         return false;
     if (!g.constantColour)
         for (int c = 0; c < 4; ++c)
-            if (static_cast<double>(std::abs(b.colour[c] - a.colour[c])) * bend > kColourError)
+            if (static_cast<double>(std::abs(b.colour[c] - a.colour[c])) * dq > kColourError * room)
                 return false;
     return true;
 }
+
+// (to - from) / m as integer division does it (towards zero), by a double division, which is
+// exact here: the difference is below 2^48 and m at most a block, so the rounded quotient never
+// reaches the next integer. The integer divide was a sixth of a stepped piece's time.
+#if defined(__SSE2__)
+inline void StepPair(const int64_t* to, const int64_t* from, __m128d m, int64_t* step)
+{
+    const __m128d difference = _mm_set_pd(static_cast<double>(to[1] - from[1]), static_cast<double>(to[0] - from[0]));
+    const __m128d quotient = _mm_div_pd(difference, m);
+    step[0] = static_cast<int64_t>(_mm_cvtsd_f64(quotient));
+    step[1] = static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(quotient, quotient)));
+}
+#endif
 
 // Pixels k .. k + m - 1 of the block from the knot `from` towards the knot `to` m pixels on.
 void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from, const TKnot& to, int k, int m,
                TBlock& b)
 {
     if (state.textured) {
+#if defined(__SSE2__)
+        int64_t d[2];
+        const int64_t uvTo[2] = {to.u, to.v}, uvFrom[2] = {from.u, from.v};
+        StepPair(uvTo, uvFrom, _mm_set1_pd(m), d);
+        const int64_t du = d[0], dv = d[1];
+#else
         const int64_t du = (to.u - from.u) / m, dv = (to.v - from.v) / m;
+#endif
         int j = 0;
 #if defined(__SSE2__)
         // u and v two pixels at a time; sums of whole steps equal the products
@@ -456,8 +573,13 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
     }
     if (!g.constantColour) {
         int64_t dc[4];
+#if defined(__SSE2__)
+        StepPair(to.colour, from.colour, _mm_set1_pd(m), dc);
+        StepPair(to.colour + 2, from.colour + 2, _mm_set1_pd(m), dc + 2);
+#else
         for (int c = 0; c < 4; ++c)
             dc[c] = (to.colour[c] - from.colour[c]) / m;
+#endif
         int j = 0;
 #if defined(__SSE2__)
         // One pixel's channels in four 32-bit lanes when both knots fit; the saturating packs
@@ -530,16 +652,26 @@ void PerspectivePiece(const TPixelState& state, const TGradients& g, const TRunS
     ExactPixels(state, g, r, first, k, m, block);
 }
 
-// Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first and is left
-// at first + n for the next block.
+// Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first (made here
+// for the run's first block) and is left at first + n for the next block.
 void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n,
                       TKnot& knot, TBlock& b)
 {
-    for (int k = 0; k < n; k += kLongPiece) {
-        const int m = std::min(kLongPiece, n - k);
-        const TKnot next = KnotAt(state, g, r, first + k + m);
-        PerspectivePiece(state, g, r, first, k, m, knot, next, b);
-        knot = next;
+    constexpr int kEnds = kBlock / kLongPiece + 1;
+    int at[kEnds];
+    TKnot knots[kEnds];
+    int count = 0;
+    if (first == 0)
+        at[count++] = 0;
+    for (int k = 0; k < n; k += kLongPiece)
+        at[count++] = first + std::min(k + kLongPiece, n);
+    KnotsAt(state, g, r, at, count, knots);
+    const TKnot* next = knots;
+    if (first == 0)
+        knot = *next++;
+    for (int k = 0; k < n; k += kLongPiece, ++next) {
+        PerspectivePiece(state, g, r, first, k, std::min(kLongPiece, n - k), knot, *next, b);
+        knot = *next;
     }
 }
 
@@ -850,21 +982,28 @@ TWriteBlock ChooseWriter(TBlendKind kind, bool tested, bool masked)
 
 } // namespace
 
-void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
-                       int count)
+namespace {
+
+// A run of either kind; each keeps only its own start values, which short runs would otherwise
+// spend a good part of their set-up clearing.
+template <bool kPerspective>
+void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y, int count)
 {
-    TRunStart r;
-    const double fx = x - g.ox, fy = y - g.oy;
-    if (g.perspective) {
+    std::conditional_t<kPerspective, TRunStart, TAffineRun> run;
+    double z0, dz;
+    if constexpr (kPerspective) {
+        const double fx = x - g.ox, fy = y - g.oy;
         for (int a = 0; a < kAttrCount; ++a)
-            r.start[a] = At(g, a, fx, fy);
-        r.texW = state.texture.width;
-        r.texH = state.texture.height;
+            run.start[a] = At(g, a, fx, fy);
+        run.texW = state.texture.width;
+        run.texH = state.texture.height;
+        z0 = run.start[kAttrZ];
+        dz = g.dx[kAttrZ];
     } else {
-        SetUpAffineRun(state, g, x, y, r.affine);
+        SetUpAffineRun(state, g, x, y, run);
+        z0 = run.z;
+        dz = run.dz;
     }
-    const double z0 = g.perspective ? r.start[kAttrZ] : r.affine.z;
-    const double dz = g.perspective ? g.dx[kAttrZ] : r.affine.dz;
     const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
     const TTestStage tests = ChooseTests(state, target.depth != nullptr);
     const TWriteBlock write =
@@ -872,9 +1011,7 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
 
-    TKnot knot{};
-    if (g.perspective)
-        knot = KnotAt(state, g, r, 0);
+    TKnot knot;
     TBlock b;
     const int filled = std::min(count, kBlock);
     if (g.constantColour)
@@ -883,10 +1020,10 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         std::fill(b.texel, b.texel + filled, 0xFFFFFFFFu);
     for (int first = 0; first < count; first += kBlock) {
         const int n = std::min(kBlock, count - first);
-        if (g.perspective)
-            PerspectiveBlock(state, g, r, first, n, knot, b);
+        if constexpr (kPerspective)
+            PerspectiveBlock(state, g, run, first, n, knot, b);
         else
-            AffineBlock(state, g, r.affine, first, n, b);
+            AffineBlock(state, g, run, first, n, b);
         if (sample)
             sample(state.texture, b.u, b.v, n, b.texel);
         CombineBlock(state, b, n);
@@ -898,6 +1035,17 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
             tests.depth(z0, dz, first, n, depth + first, b.keep);
         write(state, b, n, pixels + first);
     }
+}
+
+} // namespace
+
+void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                       int count)
+{
+    if (g.perspective)
+        ShadeRun<true>(state, target, g, x, y, count);
+    else
+        ShadeRun<false>(state, target, g, x, y, count);
 }
 
 } // namespace D3D9Soft

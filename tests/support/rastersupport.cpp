@@ -267,6 +267,21 @@ void DrawTextLines(TDevice& d)
     d.DrawPre(D3DPT_TRIANGLELIST, triangles, static_cast<UINT>(triangles.size() / 3));
 }
 
+// Texture coordinates beyond 2^31 in the sampler's fixed point (past 4096 on a 16-texel axis),
+// whose low 32 bits alone would name texels near the start of the texture; on both sides of 0.
+void DrawFarCoordinates(TDevice& d)
+{
+    const TScale s = ScaleOf(d);
+    auto quad = [&](float x0, float x1, float u0, float u1, float v0, float v1) {
+        const std::vector<TPreVertex> q{
+            Pre(s, x0, 2, 0.5f, 1, 0xFFFFFFFF, u0, v0), Pre(s, x1, 2, 0.5f, 1, 0xFFFFFFFF, u1, v0),
+            Pre(s, x1, 46, 0.5f, 1, 0xFFFFFFFF, u1, v1), Pre(s, x0, 46, 0.5f, 1, 0xFFFFFFFF, u0, v1)};
+        d.DrawPre(D3DPT_TRIANGLEFAN, q, 2);
+    };
+    quad(1, 31, 4096.0f, 4096.5f, 0.1f, 0.9f);
+    quad(33, 63, -4096.5f, -4096.0f, 4096.0f, 4096.5f);
+}
+
 } // namespace
 
 std::vector<TRasterState> RasterStates()
@@ -481,7 +496,8 @@ std::vector<TRasterGeometry> RasterGeometries()
             {"EdgesTinyHuge", DrawEdgesTinyHuge},
             {"ScaledRectangles", DrawScaledRectangles},
             {"ManySmallPrimitives", DrawManySmall},
-            {"TextLines", DrawTextLines}};
+            {"TextLines", DrawTextLines},
+            {"FarCoordinates", DrawFarCoordinates}};
 }
 
 std::vector<uint32_t> NoisePixels(size_t count, uint32_t seed, bool opaque)
