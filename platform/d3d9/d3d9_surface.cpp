@@ -2,6 +2,7 @@
 #include "platform/d3d9/d3d9_surface.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_texture.h"
@@ -13,11 +14,21 @@ TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3
     : TSoftResource(std::move(core), kind == TKind::kBackBuffer || kind == TKind::kDepthBuffer),
       mKind(kind), mDesc(desc), mLockable(lockable), mContainer(container)
 {
-    const size_t count = static_cast<size_t>(desc.Width) * desc.Height;
+    mCount = static_cast<size_t>(desc.Width) * desc.Height;
+    // At least one element, so that even an empty surface has storage to point at.
+    const size_t count = std::max<size_t>(mCount, 1);
     if (kind == TKind::kDepthBuffer)
-        mDepth.assign(count, 1.0f);
+        mDepth.reset(static_cast<float*>(std::calloc(count, sizeof(float))));
     else
-        mPixels.assign(count, 0u);
+        mPixels.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+    if (!mDepth && !mPixels)
+        throw std::bad_alloc();
+}
+
+void TSoftSurface::SetDepthOnFirstUse()
+{
+    mDepthSet = true;
+    std::fill(mDepth.get(), mDepth.get() + mCount, 1.0f);
 }
 
 ULONG TSoftSurface::AddRef()
@@ -82,7 +93,7 @@ HRESULT TSoftSurface::UnlockRect()
 void TSoftSurface::WritePendingFill()
 {
     mFillPending = false;
-    std::fill(mPixels.begin(), mPixels.end(), mFillColour);
+    std::fill(mPixels.get(), mPixels.get() + mCount, mFillColour);
 }
 
 void TSoftSurface::RecheckOpaqueLocked()
@@ -92,9 +103,9 @@ void TSoftSurface::RecheckOpaqueLocked()
         return;
     // In blocks, so that the first transparent block ends the look.
     constexpr size_t kBlock = 1024;
-    for (size_t at = 0; at < mPixels.size(); at += kBlock) {
+    for (size_t at = 0; at < mCount; at += kBlock) {
         uint32_t all = 0xFFFFFFFFu;
-        for (size_t i = at, end = std::min(mPixels.size(), at + kBlock); i < end; ++i)
+        for (size_t i = at, end = std::min(mCount, at + kBlock); i < end; ++i)
             all &= mPixels[i];
         if ((all >> 24) != 0xFF)
             return;

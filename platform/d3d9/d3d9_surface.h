@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
@@ -19,7 +19,9 @@ public:
 
     // Makes the surface with its storage, which starts all 0 (depth surfaces: 1.0). Throws
     // std::bad_alloc when the storage cannot be had; callers turn that into a result.
-    // Expects the core lock to be held.
+    // Expects the core lock to be held. Pixel storage comes zeroed from the system, so the pages
+    // that nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become
+    // resident; a depth buffer is set to 1.0 at its first use.
     TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                  TSoftTexture* container);
 
@@ -41,7 +43,7 @@ public:
     {
         if (mFillPending)
             WritePendingFill();
-        return mPixels.data();
+        return mPixels.get();
     }
     // A fill of every pixel that waits for the first use of the pixels, so that a draw covering
     // them all first can drop it: a frame's clear under its opaque background.
@@ -53,9 +55,14 @@ public:
     bool HasPendingFill() const { return mFillPending; }
     void DropPendingFill() { mFillPending = false; }
     // The pixels as they stand, the pending fill left pending.
-    uint32_t* PixelsBeforeFill() { return mPixels.data(); }
+    uint32_t* PixelsBeforeFill() { return mPixels.get(); }
     int Pitch() const { return Width(); } // in pixels
-    float* Depth() { return mDepth.data(); }
+    float* Depth()
+    {
+        if (!mDepthSet)
+            SetDepthOnFirstUse();
+        return mDepth.get();
+    }
     // What a binding of this surface keeps alive: the texture of a level, else the surface.
     TSoftResource& Owner();
     // Answers the lock check of LockRect without taking the core lock.
@@ -67,7 +74,12 @@ public:
     void RecheckOpaqueLocked();
 
 private:
+    struct TFree {
+        void operator()(void* block) const { std::free(block); }
+    };
+
     void WritePendingFill();
+    void SetDepthOnFirstUse();
 
     TKind mKind;
     D3DSURFACE_DESC mDesc;
@@ -75,8 +87,10 @@ private:
     bool mLocked = false;
     bool mOpaque = false;
     TSoftTexture* mContainer;
-    std::vector<uint32_t> mPixels;
-    std::vector<float> mDepth;
+    size_t mCount = 0; // pixels (or depth values) of the storage
+    std::unique_ptr<uint32_t[], TFree> mPixels;
+    std::unique_ptr<float[], TFree> mDepth;
+    bool mDepthSet = false;
     bool mFillPending = false;
     uint32_t mFillColour = 0;
 };
