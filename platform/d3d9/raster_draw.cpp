@@ -262,12 +262,22 @@ struct TBandBins {
         }
         double columns = width;
         if (bounded) {
-            // Triangles and rectangles light pixel centres inside their snapped extent, which
-            // the whole rows around the extent hold. A row of margin beyond it covers the line
-            // and point rules, which may light the row just outside.
-            const int margin = corners >= 3 ? 0 : 1;
-            first = std::max(first, static_cast<int>(std::floor(low)) - margin);
-            last = std::min(last, static_cast<int>(std::ceil(high)) + margin);
+            // Triangles and rectangles light the rows of centres inside their snapped extent,
+            // found as their rasterizer finds them, so a band they only graze never sets them up.
+            // A row of margin beyond the extent covers the line and point rules, which may
+            // light the row just outside.
+            if (corners >= 3) {
+                const TScreenVertex* const vertices[4] = {&b.screen[i0], &b.screen[i1], &b.screen[i2],
+                                                          &b.screen[i3]};
+                int rowFirst = 0, rowLast = 0;
+                if (!CoveredRows(vertices, corners, rowFirst, rowLast))
+                    return;
+                first = std::max(first, rowFirst);
+                last = std::min(last, rowLast);
+            } else {
+                first = std::max(first, static_cast<int>(std::floor(low)) - 1);
+                last = std::min(last, static_cast<int>(std::ceil(high)) + 1);
+            }
             if (first > last)
                 return;
             columns = std::min<double>(width, static_cast<double>(right) - left + 1.0);
