@@ -1,7 +1,10 @@
 // Surface storage, locking and reference counting (levels share their texture's count).
 #include "platform/d3d9/d3d9_surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -9,20 +12,45 @@
 
 namespace D3D9Soft {
 
+namespace {
+
+// Storage from this size on is mapped by itself. malloc would serve textures this size from its
+// arenas once its own threshold has risen past them, and keep them resident after they are freed.
+constexpr size_t kMapAtLeast = 64 * 1024;
+
+} // namespace
+
 TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                            TSoftTexture* container)
     : TSoftResource(std::move(core), kind == TKind::kBackBuffer || kind == TKind::kDepthBuffer),
       mKind(kind), mDesc(desc), mLockable(lockable), mContainer(container)
 {
     mCount = static_cast<size_t>(desc.Width) * desc.Height;
-    // At least one element, so that even an empty surface has storage to point at.
-    const size_t count = std::max<size_t>(mCount, 1);
-    if (kind == TKind::kDepthBuffer)
-        mDepth.reset(static_cast<float*>(std::calloc(count, sizeof(float))));
-    else
-        mPixels.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
-    if (!mDepth && !mPixels)
+    // Pixels and depth values are both four bytes.
+    const size_t bytes = std::max<size_t>(mCount, 1) * sizeof(uint32_t);
+    void* storage = Allocate(bytes);
+    if (!storage)
         throw std::bad_alloc();
+    if (kind == TKind::kDepthBuffer)
+        mDepth = std::unique_ptr<float[], TSurfaceStorageFree>(static_cast<float*>(storage), TSurfaceStorageFree{bytes});
+    else
+        mPixels = std::unique_ptr<uint32_t[], TSurfaceStorageFree>(static_cast<uint32_t*>(storage), TSurfaceStorageFree{bytes});
+}
+
+void* TSoftSurface::Allocate(size_t bytes)
+{
+    if (bytes < kMapAtLeast)
+        return std::calloc(bytes, 1);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void TSurfaceStorageFree::operator()(void* block) const
+{
+    if (bytes < kMapAtLeast)
+        std::free(block);
+    else if (block)
+        munmap(block, bytes);
 }
 
 void TSoftSurface::SetDepthOnFirstUse()

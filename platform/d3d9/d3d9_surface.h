@@ -2,8 +2,8 @@
 // off-screen plain surface of the software device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/d3d9/d3d9_interfaces.h"
@@ -13,15 +13,22 @@ namespace D3D9Soft {
 
 class TSoftTexture;
 
+// Frees what TSoftSurface::Allocate gave for `bytes`.
+struct TSurfaceStorageFree {
+    size_t bytes = 0;
+    void operator()(void* block) const;
+};
+
 class TSoftSurface final : public IDirect3DSurface9, public TSoftResource {
 public:
     enum class TKind { kTextureLevel, kBackBuffer, kDepthBuffer, kOffscreen };
 
     // Makes the surface with its storage, which starts all 0 (depth surfaces: 1.0). Throws
     // std::bad_alloc when the storage cannot be had; callers turn that into a result.
-    // Expects the core lock to be held. Pixel storage comes zeroed from the system, so the pages
-    // that nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become
-    // resident; a depth buffer is set to 1.0 at its first use.
+    // Expects the core lock to be held. Storage comes zeroed from the system, so the pages that
+    // nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become resident;
+    // a depth buffer is set to 1.0 at its first use. Large storage is mapped on its own, so that
+    // freeing it gives it back to the system at once rather than to an allocator's free lists.
     TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                  TSoftTexture* container);
 
@@ -74,9 +81,8 @@ public:
     void RecheckOpaqueLocked();
 
 private:
-    struct TFree {
-        void operator()(void* block) const { std::free(block); }
-    };
+    // Zeroed storage of `bytes` (at least one byte), or null.
+    static void* Allocate(size_t bytes);
 
     void WritePendingFill();
     void SetDepthOnFirstUse();
@@ -88,8 +94,8 @@ private:
     bool mOpaque = false;
     TSoftTexture* mContainer;
     size_t mCount = 0; // pixels (or depth values) of the storage
-    std::unique_ptr<uint32_t[], TFree> mPixels;
-    std::unique_ptr<float[], TFree> mDepth;
+    std::unique_ptr<uint32_t[], TSurfaceStorageFree> mPixels;
+    std::unique_ptr<float[], TSurfaceStorageFree> mDepth;
     bool mDepthSet = false;
     bool mFillPending = false;
     uint32_t mFillColour = 0;
