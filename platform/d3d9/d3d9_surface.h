@@ -60,6 +60,7 @@ public:
         mFillColour = colour;
     }
     bool HasPendingFill() const { return mFillPending; }
+    uint32_t PendingFillColour() const { return mFillColour; }
     void DropPendingFill() { mFillPending = false; }
     // The pixels as they stand, the pending fill left pending.
     uint32_t* PixelsBeforeFill() { return mPixels.get(); }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/d3d9/raster_fill.h"
+
 namespace D3D9Soft {
 
 namespace {
@@ -357,6 +359,13 @@ TBandBins& BinsOfThisThread()
     return bins;
 }
 
+// Writes the draw's waiting fill over rows top .. bottom - 1, every column.
+void FillRows(const TDrawSetup& setup, int top, int bottom)
+{
+    const TRasterTarget& t = setup.target;
+    FillRect(t.pixels, static_cast<size_t>(t.pitch), 0, top, t.width, bottom, setup.fillColour);
+}
+
 template <typename Sink>
 void AssembleAny(uint32_t type, uint32_t count, const TVertexBatch& b, const uint16_t* indices16,
                  const uint32_t* indices32, uint32_t baseIndex, Sink&& sink)
@@ -424,6 +433,8 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
     const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;
     const int bands = setup.pool ? std::min(setup.pool->Threads() * kBandsPerThread, rows / kMinBandRows) : 1;
     if (bands <= 1) {
+        if (setup.fillFirst)
+            FillRows(setup, setup.target.clipTop, setup.target.clipBottom);
         AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
                     [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
                         const uint32_t i[4] = {i0, i1, i2, i3};
@@ -445,6 +456,8 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
         TDrawSetup local = setup;
         local.target.clipTop = bins.starts[static_cast<size_t>(band)];
         local.target.clipBottom = bins.starts[static_cast<size_t>(band) + 1];
+        if (setup.fillFirst)
+            FillRows(setup, local.target.clipTop, local.target.clipBottom);
         for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
             const TStepRecord& record = bins.steps[number].record;
             DrawStep(local, batch, record.step, record.i);
