@@ -3,6 +3,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -42,7 +46,14 @@ void* TSoftSurface::Allocate(size_t bytes)
     if (bytes < kMapAtLeast)
         return std::calloc(bytes, 1);
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    if (block == MAP_FAILED)
+        return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer does not see this mapping: its shadow may still mark the range as whatever
+    // last lived there (a sanitizer's own stack frames, say).
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#endif
+    return block;
 }
 
 void TSurfaceStorageFree::operator()(void* block) const
