@@ -165,6 +165,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.depthFunc = ToCompare(rs[D3DRS_ZFUNC]);
     p.fast = ClassifyFastPath(p);
     p.reference = mReferencePath;
+    setup.shareAnyWork = mShareAnyWork;
 
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW: setup.cull = TCull::kClockwise; break;

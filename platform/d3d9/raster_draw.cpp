@@ -28,6 +28,10 @@ constexpr double kStepSetUpPixels = 48.0;
 // Work (in pixels) that pays for one more band: a worker woken for less costs more than it
 // takes off the others. A shared draw keeps at least two bands.
 constexpr double kMinBandWork = 32768.0;
+// A draw with less work than this stays on the calling thread, in one band, whatever its extent:
+// a page of text (about 1 ms on one thread) took 1.4 to 1.8 times the CPU on 8 threads, for a
+// wall time from 0.9 to 1.3 times that of one thread depending on the machine's load.
+constexpr double kMinSharedWork = 8 * kMinBandWork;
 
 struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
@@ -297,11 +301,11 @@ struct TBandBins {
         work[static_cast<size_t>(last - top) + 1] -= perRow;
     }
 
-    // Places at most count band edges so that each band holds about an equal share of the
-    // work, each moved to the row near it that the fewest steps cross (a step that crosses an
-    // edge is set up in both bands: text lines and their gaps), then lists every step under the
-    // bands it reaches, in the draw's order.
-    void Finish(int count)
+    // Places at most count band edges (none for too little work) so that each band holds about
+    // an equal share of the work, each moved to the row near it that the fewest steps cross (a
+    // step that crosses an edge is set up in both bands: text lines and their gaps), then lists
+    // every step under the bands it reaches, in the draw's order.
+    void Finish(int count, bool shareAnyWork)
     {
         const int rows = bottom - top;
         double total = 0.0, running = 0.0;
@@ -313,7 +317,10 @@ struct TBandBins {
             cut += cuts[static_cast<size_t>(r)];
             cuts[static_cast<size_t>(r)] = cut;
         }
-        count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
+        if (total < kMinSharedWork && !shareAnyWork)
+            count = 1;
+        else
+            count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
         const int reach = std::max(1, rows / count / 4);
         starts.assign(1, top);
         for (int band = 1, r = 0; band < count; ++band) {
@@ -451,7 +458,7 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
                 [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
                     bins.Add(batch, step, i0, i1, i2, i3, width, top, top + rows - 1, 0);
                 });
-    bins.Finish(bands);
+    bins.Finish(bands, setup.shareAnyWork);
     setup.pool->Run(bins.Count(), [&](int band) {
         TDrawSetup local = setup;
         local.target.clipTop = bins.starts[static_cast<size_t>(band)];
@@ -539,7 +546,7 @@ void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, co
                      bins.Add(batch, step, i0, i1, i2, i3, width, first, last, static_cast<uint32_t>(r));
                  });
     }
-    bins.Finish(bands);
+    bins.Finish(bands, setup.shareAnyWork);
     setup.pool->Run(bins.Count(), [&](int band) {
         const int bandTop = bins.starts[static_cast<size_t>(band)];
         const int bandBottom = bins.starts[static_cast<size_t>(band) + 1];

@@ -26,6 +26,8 @@ struct TDrawSetup {
     // draw whose clip rectangle is the whole target and a target whose pitch is its width.
     bool fillFirst = false;
     uint32_t fillColour = 0;
+    // Shares the rows of a draw with too little work to pay for waking the workers (tests).
+    bool shareAnyWork = false;
 };
 
 // Processed vertices of one draw call; reused from draw to draw so that drawing allocates

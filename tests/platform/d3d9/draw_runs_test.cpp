@@ -130,6 +130,7 @@ std::vector<uint32_t> RenderRuns(const TRunsCase& c, UINT width, UINT height, un
 {
     TDevice device(width, height);
     WispD3D9SetDeviceDrawThreads(device.Get(), threads);
+    WispD3D9ShareDrawsOfAnyWork(device.Get(), true);
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, true));
     IDirect3DTexture9* texture = device.MakeTexture(16, 12, NoisePixels(16 * 12, 2, false));
     device.BeginFrame(0xFF102030);

@@ -107,6 +107,7 @@ TEST(RasterThreadTest, SharedDrawsWriteTheWaitingClearOfTheirRows)
             auto render = [&](unsigned threads) {
                 TDevice device(kWidth, kHeight);
                 WispD3D9SetDeviceDrawThreads(device.Get(), threads);
+                WispD3D9ShareDrawsOfAnyWork(device.Get(), true);
                 IDirect3DTexture9* texture = device.MakeTexture(16, 12, NoisePixels(16 * 12, 2, false));
                 device.BeginFrame(0xFF3060A0);
                 if (!view.whole) {
