@@ -1,6 +1,8 @@
 // TLoader: the queue, the urgent slot, the loader thread's loop and the urgent wait.
 #include "core/foundation/tloader.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "core/foundation/tassetmanager.h"
@@ -189,17 +191,25 @@ void TLoader::LoadStep()
     if (current)
         ProcessAsset(*current);
 
-    TMutexLock lock(mQueueLock);
-    if (mCurrent && (mDisplayChanged || !mRunning)) {
-        // The step straddled a display change or a device loss: load it again at a later wake-up.
-        // The count keeps an urgent waiter from waiting forever; the flag is cleared so that the
-        // redo, which starts after the change, is kept.
-        mCurrent->SetLoadState(kAssetNotLoaded);
-        mQueue.push_back(std::move(mCurrent));
-        mDisplayChanged = false;
-        mWakeUp.Post();
+    bool drained = false;
+    {
+        TMutexLock lock(mQueueLock);
+        if (mCurrent && (mDisplayChanged || !mRunning)) {
+            // The step straddled a display change or a device loss: load it again at a later
+            // wake-up. The count keeps an urgent waiter from waiting forever; the flag is cleared
+            // so that the redo, which starts after the change, is kept.
+            mCurrent->SetLoadState(kAssetNotLoaded);
+            mQueue.push_back(std::move(mCurrent));
+            mDisplayChanged = false;
+            mWakeUp.Post();
+        }
+        mCurrent.reset();
+        drained = current && !mUrgent && mQueue.empty();
     }
-    mCurrent.reset();
+    // Decoding leaves its freed buffers in this thread's allocator arena, resident until reused;
+    // once the queue runs dry they go back to the system.
+    if (drained)
+        malloc_trim(0);
 }
 
 void TLoader::ProcessAsset(TAsset& asset)

@@ -242,6 +242,9 @@ bool TTextureAtlasData::BuildPage()
         } else {
             image.mTexture->CopyTo(image.mRect.left, image.mRect.top, &source, page);
         }
+        // The page holds the member's pixels now: let go of it here, so that the members are
+        // not all resident beside the pages they fill until the build ends.
+        image.mTexture.reset();
         AddEntry(image.mRect, image.mName, image.mRotated, page);
         for (auto alias = mAliases.begin(); alias != mAliases.end();) {
             if (alias->second != &image) {

@@ -1,6 +1,7 @@
 // Direct3D 9 texture device data.
 #include "core/render/ttexturedata.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/foundation/tlog.h"
@@ -206,8 +207,13 @@ void TDx9TextureData::Clear()
     int32_t pitch = 0;
     if (!Lock(&surface, &pitch, kLockWriteOnly))
         return;
-    for (int32_t y = 0; y < mSurfaceHeight; ++y)
-        std::memset(surface + static_cast<ptrdiff_t>(y) * pitch, 0, static_cast<size_t>(mSurfaceWidth) * 4);
+    // Rows already clear are only read: a new texture's storage is, and rows never written
+    // stay out of resident memory.
+    for (int32_t y = 0; y < mSurfaceHeight; ++y) {
+        uint32_t* row = surface + static_cast<ptrdiff_t>(y) * pitch;
+        if (std::any_of(row, row + mSurfaceWidth, [](uint32_t pixel) { return pixel != 0; }))
+            std::memset(row, 0, static_cast<size_t>(mSurfaceWidth) * 4);
+    }
     Unlock();
 }
 

@@ -200,6 +200,12 @@ void TSoftDevice::MakePoolLocked(unsigned threads)
         mPool->SetInScene(mInScene);
 }
 
+void TSoftDevice::ShareDrawsOfAnyWork(bool on)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    mShareAnyWork = on;
+}
+
 void TSoftDevice::UseReferencePath(bool on)
 {
     std::lock_guard<std::mutex> hold(mCore->mLock);

@@ -79,6 +79,7 @@ public:
     void ForceLost(unsigned lostAnswers);
     void SetDrawThreads(unsigned threads);
     void UseReferencePath(bool on);
+    void ShareDrawsOfAnyWork(bool on);
     unsigned SwapChainsMade();
 
 private:
@@ -136,6 +137,7 @@ private:
     // Workers for large draws; drawing holds the core lock while they run.
     std::unique_ptr<TRasterPool> mPool;
     bool mReferencePath = false;
+    bool mShareAnyWork = false;
 };
 
 } // namespace D3D9Soft

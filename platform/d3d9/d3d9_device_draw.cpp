@@ -165,6 +165,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.depthFunc = ToCompare(rs[D3DRS_ZFUNC]);
     p.fast = ClassifyFastPath(p);
     p.reference = mReferencePath;
+    setup.shareAnyWork = mShareAnyWork;
 
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW: setup.cull = TCull::kClockwise; break;
@@ -204,17 +205,26 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
         FlushDepthClearLocked();
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
+    if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
+        setup.pool = mPool.get();
     if (mRenderTarget->HasPendingFill()) {
         bool opaqueDiffuse = false;
         const bool covers = FirstStepCoversTarget(setup, type, primitiveCount, mBatch, indices16, indices32, first,
                                                   opaqueDiffuse);
-        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse))
+        const TRasterTarget& t = setup.target;
+        const bool wholeTarget =
+            t.clipLeft == 0 && t.clipTop == 0 && t.clipRight == t.width && t.clipBottom == t.height;
+        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse)) {
             mRenderTarget->DropPendingFill();
-        else
+        } else if (setup.pool && wholeTarget && t.pitch == t.width) {
+            // The bands write the fill over their own rows before drawing them.
+            setup.fillFirst = true;
+            setup.fillColour = mRenderTarget->PendingFillColour();
+            mRenderTarget->DropPendingFill();
+        } else {
             mRenderTarget->Pixels();
+        }
     }
-    if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
-        setup.pool = mPool.get();
     DrawPrimitives(setup, type, primitiveCount, mBatch, indices16, indices32, first);
     return D3D_OK;
 }

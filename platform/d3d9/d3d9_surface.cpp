@@ -1,23 +1,73 @@
 // Surface storage, locking and reference counting (levels share their texture's count).
 #include "platform/d3d9/d3d9_surface.h"
 
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_texture.h"
 
 namespace D3D9Soft {
 
+namespace {
+
+// Storage from this size on is mapped by itself. malloc would serve textures this size from its
+// arenas once its own threshold has risen past them, and keep them resident after they are freed.
+constexpr size_t kMapAtLeast = 64 * 1024;
+
+} // namespace
+
 TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                            TSoftTexture* container)
     : TSoftResource(std::move(core), kind == TKind::kBackBuffer || kind == TKind::kDepthBuffer),
       mKind(kind), mDesc(desc), mLockable(lockable), mContainer(container)
 {
-    const size_t count = static_cast<size_t>(desc.Width) * desc.Height;
+    mCount = static_cast<size_t>(desc.Width) * desc.Height;
+    // Pixels and depth values are both four bytes.
+    const size_t bytes = std::max<size_t>(mCount, 1) * sizeof(uint32_t);
+    void* storage = Allocate(bytes);
+    if (!storage)
+        throw std::bad_alloc();
     if (kind == TKind::kDepthBuffer)
-        mDepth.assign(count, 1.0f);
+        mDepth = std::unique_ptr<float[], TSurfaceStorageFree>(static_cast<float*>(storage), TSurfaceStorageFree{bytes});
     else
-        mPixels.assign(count, 0u);
+        mPixels = std::unique_ptr<uint32_t[], TSurfaceStorageFree>(static_cast<uint32_t*>(storage), TSurfaceStorageFree{bytes});
+}
+
+void* TSoftSurface::Allocate(size_t bytes)
+{
+    if (bytes < kMapAtLeast)
+        return std::calloc(bytes, 1);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer does not see this mapping: its shadow may still mark the range as whatever
+    // last lived there (a sanitizer's own stack frames, say).
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#endif
+    return block;
+}
+
+void TSurfaceStorageFree::operator()(void* block) const
+{
+    if (bytes < kMapAtLeast)
+        std::free(block);
+    else if (block)
+        munmap(block, bytes);
+}
+
+void TSoftSurface::SetDepthOnFirstUse()
+{
+    mDepthSet = true;
+    std::fill(mDepth.get(), mDepth.get() + mCount, 1.0f);
 }
 
 ULONG TSoftSurface::AddRef()
@@ -82,7 +132,7 @@ HRESULT TSoftSurface::UnlockRect()
 void TSoftSurface::WritePendingFill()
 {
     mFillPending = false;
-    std::fill(mPixels.begin(), mPixels.end(), mFillColour);
+    std::fill(mPixels.get(), mPixels.get() + mCount, mFillColour);
 }
 
 void TSoftSurface::RecheckOpaqueLocked()
@@ -92,9 +142,9 @@ void TSoftSurface::RecheckOpaqueLocked()
         return;
     // In blocks, so that the first transparent block ends the look.
     constexpr size_t kBlock = 1024;
-    for (size_t at = 0; at < mPixels.size(); at += kBlock) {
+    for (size_t at = 0; at < mCount; at += kBlock) {
         uint32_t all = 0xFFFFFFFFu;
-        for (size_t i = at, end = std::min(mPixels.size(), at + kBlock); i < end; ++i)
+        for (size_t i = at, end = std::min(mCount, at + kBlock); i < end; ++i)
             all &= mPixels[i];
         if ((all >> 24) != 0xFF)
             return;

@@ -2,9 +2,9 @@
 // off-screen plain surface of the software device.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
@@ -13,13 +13,22 @@ namespace D3D9Soft {
 
 class TSoftTexture;
 
+// Frees what TSoftSurface::Allocate gave for `bytes`.
+struct TSurfaceStorageFree {
+    size_t bytes = 0;
+    void operator()(void* block) const;
+};
+
 class TSoftSurface final : public IDirect3DSurface9, public TSoftResource {
 public:
     enum class TKind { kTextureLevel, kBackBuffer, kDepthBuffer, kOffscreen };
 
     // Makes the surface with its storage, which starts all 0 (depth surfaces: 1.0). Throws
     // std::bad_alloc when the storage cannot be had; callers turn that into a result.
-    // Expects the core lock to be held.
+    // Expects the core lock to be held. Storage comes zeroed from the system, so the pages that
+    // nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become resident;
+    // a depth buffer is set to 1.0 at its first use. Large storage is mapped on its own, so that
+    // freeing it gives it back to the system at once rather than to an allocator's free lists.
     TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                  TSoftTexture* container);
 
@@ -41,7 +50,7 @@ public:
     {
         if (mFillPending)
             WritePendingFill();
-        return mPixels.data();
+        return mPixels.get();
     }
     // A fill of every pixel that waits for the first use of the pixels, so that a draw covering
     // them all first can drop it: a frame's clear under its opaque background.
@@ -51,11 +60,17 @@ public:
         mFillColour = colour;
     }
     bool HasPendingFill() const { return mFillPending; }
+    uint32_t PendingFillColour() const { return mFillColour; }
     void DropPendingFill() { mFillPending = false; }
     // The pixels as they stand, the pending fill left pending.
-    uint32_t* PixelsBeforeFill() { return mPixels.data(); }
+    uint32_t* PixelsBeforeFill() { return mPixels.get(); }
     int Pitch() const { return Width(); } // in pixels
-    float* Depth() { return mDepth.data(); }
+    float* Depth()
+    {
+        if (!mDepthSet)
+            SetDepthOnFirstUse();
+        return mDepth.get();
+    }
     // What a binding of this surface keeps alive: the texture of a level, else the surface.
     TSoftResource& Owner();
     // Answers the lock check of LockRect without taking the core lock.
@@ -67,7 +82,11 @@ public:
     void RecheckOpaqueLocked();
 
 private:
+    // Zeroed storage of `bytes` (at least one byte), or null.
+    static void* Allocate(size_t bytes);
+
     void WritePendingFill();
+    void SetDepthOnFirstUse();
 
     TKind mKind;
     D3DSURFACE_DESC mDesc;
@@ -75,8 +94,10 @@ private:
     bool mLocked = false;
     bool mOpaque = false;
     TSoftTexture* mContainer;
-    std::vector<uint32_t> mPixels;
-    std::vector<float> mDepth;
+    size_t mCount = 0; // pixels (or depth values) of the storage
+    std::unique_ptr<uint32_t[], TSurfaceStorageFree> mPixels;
+    std::unique_ptr<float[], TSurfaceStorageFree> mDepth;
+    bool mDepthSet = false;
     bool mFillPending = false;
     uint32_t mFillColour = 0;
 };

@@ -21,6 +21,12 @@ void WispD3D9UseReferencePath(IDirect3DDevice9* device, bool on)
         soft->UseReferencePath(on);
 }
 
+void WispD3D9ShareDrawsOfAnyWork(IDirect3DDevice9* device, bool on)
+{
+    if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
+        soft->ShareDrawsOfAnyWork(on);
+}
+
 unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device)
 {
     auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device);

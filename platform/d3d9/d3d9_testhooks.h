@@ -15,6 +15,11 @@ void WispD3D9SetDeviceDrawThreads(IDirect3DDevice9* device, unsigned threads);
 // which the faster paths must match exactly.
 void WispD3D9UseReferencePath(IDirect3DDevice9* device, bool on);
 
+// Shares every draw large enough in extent among the device's workers, however little work it
+// holds (on), or keeps draws with too little work to pay for the sharing on the calling thread
+// (off, the default); tests of shared drawing use small targets.
+void WispD3D9ShareDrawsOfAnyWork(IDirect3DDevice9* device, bool on);
+
 // How many times the device made its back and depth buffers (at creation and at each Reset
 // that succeeded); 0 for another device.
 unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/d3d9/raster_fill.h"
+
 namespace D3D9Soft {
 
 namespace {
@@ -26,6 +28,10 @@ constexpr double kStepSetUpPixels = 48.0;
 // Work (in pixels) that pays for one more band: a worker woken for less costs more than it
 // takes off the others. A shared draw keeps at least two bands.
 constexpr double kMinBandWork = 32768.0;
+// A draw with less work than this stays on the calling thread, in one band, whatever its extent:
+// a page of text (about 1 ms on one thread) took 1.4 to 1.8 times the CPU on 8 threads, for a
+// wall time from 0.9 to 1.3 times that of one thread depending on the machine's load.
+constexpr double kMinSharedWork = 8 * kMinBandWork;
 
 struct TSequential {
     uint32_t operator()(uint64_t i) const { return static_cast<uint32_t>(i); }
@@ -262,12 +268,22 @@ struct TBandBins {
         }
         double columns = width;
         if (bounded) {
-            // Triangles and rectangles light pixel centres inside their snapped extent, which
-            // the whole rows around the extent hold. A row of margin beyond it covers the line
-            // and point rules, which may light the row just outside.
-            const int margin = corners >= 3 ? 0 : 1;
-            first = std::max(first, static_cast<int>(std::floor(low)) - margin);
-            last = std::min(last, static_cast<int>(std::ceil(high)) + margin);
+            // Triangles and rectangles light the rows of centres inside their snapped extent,
+            // found as their rasterizer finds them, so a band they only graze never sets them up.
+            // A row of margin beyond the extent covers the line and point rules, which may
+            // light the row just outside.
+            if (corners >= 3) {
+                const TScreenVertex* const vertices[4] = {&b.screen[i0], &b.screen[i1], &b.screen[i2],
+                                                          &b.screen[i3]};
+                int rowFirst = 0, rowLast = 0;
+                if (!CoveredRows(vertices, corners, rowFirst, rowLast))
+                    return;
+                first = std::max(first, rowFirst);
+                last = std::min(last, rowLast);
+            } else {
+                first = std::max(first, static_cast<int>(std::floor(low)) - 1);
+                last = std::min(last, static_cast<int>(std::ceil(high)) + 1);
+            }
             if (first > last)
                 return;
             columns = std::min<double>(width, static_cast<double>(right) - left + 1.0);
@@ -285,11 +301,11 @@ struct TBandBins {
         work[static_cast<size_t>(last - top) + 1] -= perRow;
     }
 
-    // Places at most count band edges so that each band holds about an equal share of the
-    // work, each moved to the row near it that the fewest steps cross (a step that crosses an
-    // edge is set up in both bands: text lines and their gaps), then lists every step under the
-    // bands it reaches, in the draw's order.
-    void Finish(int count)
+    // Places at most count band edges (none for too little work) so that each band holds about
+    // an equal share of the work, each moved to the row near it that the fewest steps cross (a
+    // step that crosses an edge is set up in both bands: text lines and their gaps), then lists
+    // every step under the bands it reaches, in the draw's order.
+    void Finish(int count, bool shareAnyWork)
     {
         const int rows = bottom - top;
         double total = 0.0, running = 0.0;
@@ -301,7 +317,10 @@ struct TBandBins {
             cut += cuts[static_cast<size_t>(r)];
             cuts[static_cast<size_t>(r)] = cut;
         }
-        count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
+        if (total < kMinSharedWork && !shareAnyWork)
+            count = 1;
+        else
+            count = std::clamp(static_cast<int>(total / kMinBandWork), 2, count);
         const int reach = std::max(1, rows / count / 4);
         starts.assign(1, top);
         for (int band = 1, r = 0; band < count; ++band) {
@@ -345,6 +364,13 @@ TBandBins& BinsOfThisThread()
 {
     thread_local TBandBins bins;
     return bins;
+}
+
+// Writes the draw's waiting fill over rows top .. bottom - 1, every column.
+void FillRows(const TDrawSetup& setup, int top, int bottom)
+{
+    const TRasterTarget& t = setup.target;
+    FillRect(t.pixels, static_cast<size_t>(t.pitch), 0, top, t.width, bottom, setup.fillColour);
 }
 
 template <typename Sink>
@@ -414,6 +440,8 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
     const int top = setup.target.clipTop, rows = setup.target.clipBottom - setup.target.clipTop;
     const int bands = setup.pool ? std::min(setup.pool->Threads() * kBandsPerThread, rows / kMinBandRows) : 1;
     if (bands <= 1) {
+        if (setup.fillFirst)
+            FillRows(setup, setup.target.clipTop, setup.target.clipBottom);
         AssembleAny(type, primitiveCount, batch, indices16, indices32, baseIndex,
                     [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
                         const uint32_t i[4] = {i0, i1, i2, i3};
@@ -430,11 +458,13 @@ void DrawPrimitives(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCo
                 [&](TStep step, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
                     bins.Add(batch, step, i0, i1, i2, i3, width, top, top + rows - 1, 0);
                 });
-    bins.Finish(bands);
+    bins.Finish(bands, setup.shareAnyWork);
     setup.pool->Run(bins.Count(), [&](int band) {
         TDrawSetup local = setup;
         local.target.clipTop = bins.starts[static_cast<size_t>(band)];
         local.target.clipBottom = bins.starts[static_cast<size_t>(band) + 1];
+        if (setup.fillFirst)
+            FillRows(setup, local.target.clipTop, local.target.clipBottom);
         for (const uint32_t number : bins.bands[static_cast<size_t>(band)]) {
             const TStepRecord& record = bins.steps[number].record;
             DrawStep(local, batch, record.step, record.i);
@@ -516,7 +546,7 @@ void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, co
                      bins.Add(batch, step, i0, i1, i2, i3, width, first, last, static_cast<uint32_t>(r));
                  });
     }
-    bins.Finish(bands);
+    bins.Finish(bands, setup.shareAnyWork);
     setup.pool->Run(bins.Count(), [&](int band) {
         const int bandTop = bins.starts[static_cast<size_t>(band)];
         const int bandBottom = bins.starts[static_cast<size_t>(band) + 1];

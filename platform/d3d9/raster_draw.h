@@ -20,6 +20,14 @@ struct TDrawSetup {
     bool lastPixel = true;
     // Workers that share the draw's rows, or null to draw on the calling thread.
     TRasterPool* pool = nullptr;
+    // A fill of every pixel of the target that waited for this draw, written before its
+    // primitives: by each band over its own rows when the draw is shared, so that the fill is
+    // shared too and leaves the rows in the cache of the thread that draws them. Only for a
+    // draw whose clip rectangle is the whole target and a target whose pitch is its width.
+    bool fillFirst = false;
+    uint32_t fillColour = 0;
+    // Shares the rows of a draw with too little work to pay for waking the workers (tests).
+    bool shareAnyWork = false;
 };
 
 // Processed vertices of one draw call; reused from draw to draw so that drawing allocates

@@ -98,6 +98,10 @@ void TRasterPool::RunBands(int bands, TBandJob job, const void* context)
             job(context, band);
         return;
     }
+    using TClock = std::chrono::steady_clock;
+    const int64_t posted = std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch()).count();
+    const int64_t gap = posted - mLastEnd.load(std::memory_order_relaxed);
+    mSpinPays.store(gap <= std::chrono::nanoseconds(kAwakeForNextJob).count(), std::memory_order_relaxed);
     int toWake;
     {
         std::lock_guard<std::mutex> hold(mLock);
@@ -124,6 +128,8 @@ void TRasterPool::RunBands(int bands, TBandJob job, const void* context)
     mJob = nullptr;
     mContext = nullptr;
     mBands = 0;
+    mLastEnd.store(std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch()).count(),
+                   std::memory_order_relaxed);
 }
 
 void TRasterPool::Work()
@@ -150,6 +156,10 @@ void TRasterPool::Work()
 
 void TRasterPool::AwaitAwake(uint64_t seen)
 {
+    // Jobs far apart (one shared draw a frame, or draws with work between them): straight to
+    // sleep, as the spin would end there anyway.
+    if (!mSpinPays.load(std::memory_order_relaxed))
+        return;
     SpinWhile(kAwakeForNextJob, [&] {
         return mInScene.load(std::memory_order_relaxed) && mPosted.load(std::memory_order_acquire) == seen;
     });

@@ -1,7 +1,8 @@
 // The worker threads a device owns for large draws. A job is split into numbered bands that
 // the workers and the calling thread take one at a time; Run returns when every band is done.
 // Inside a scene, workers wait for the next job awake for a short while before they sleep, so
-// the draws of one frame that follow each other wake them once.
+// the draws of one frame that follow each other wake them once; they do so only while jobs
+// have been following each other that closely, since a spin that ends in sleep is CPU lost.
 #pragma once
 
 #include <atomic>
@@ -64,6 +65,10 @@ private:
     std::atomic<uint64_t> mPosted{0};
     std::atomic<bool> mInScene{false};
     std::atomic<int> mFinishedSeen{0};
+    // When the last job ended (steady-clock nanoseconds), and whether the gap before the job
+    // now running was short enough that waiting awake for the next one is likely to pay.
+    std::atomic<int64_t> mLastEnd{0};
+    std::atomic<bool> mSpinPays{true};
     std::vector<std::thread> mWorkers;
 };
 

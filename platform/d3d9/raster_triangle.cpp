@@ -3,6 +3,7 @@
 #include "platform/d3d9/raster_triangle.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/d3d9/raster_span.h"
@@ -195,6 +196,25 @@ bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScr
         }
     }
     g.linear = ChooseFilter(state, g, a) == TFilter::kLinear;
+    return true;
+}
+
+bool CoveredRows(const TScreenVertex* const* corners, int count, int& first, int& last)
+{
+    int64_t low = Snap(corners[0]->y), high = low;
+    for (int k = 1; k < count; ++k) {
+        const int64_t y = Snap(corners[k]->y);
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    // As DrawTriangle and DrawRectangle bound their rows: a triangle lights centres on its
+    // bottom row's line only through an edge rule, a rectangle's bottom edge is outside.
+    const int64_t rowLo = CeilDiv(low, kSub);
+    const int64_t rowHi = count == 4 ? CeilDiv(high, kSub) - 1 : FloorDiv(high, kSub);
+    if (rowLo > rowHi)
+        return false;
+    first = static_cast<int>(std::clamp<int64_t>(rowLo, INT32_MIN, INT32_MAX));
+    last = static_cast<int>(std::clamp<int64_t>(rowHi, INT32_MIN, INT32_MAX));
     return true;
 }
 

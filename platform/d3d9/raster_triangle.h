@@ -12,6 +12,12 @@ enum class TCull : uint8_t { kNone, kClockwise, kCounterClockwise };
 bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScreenVertex& b,
                     const TScreenVertex& c, TGradients& gradients);
 
+// The rows of pixel centres a triangle (corners 3) or a screen rectangle (corners 4, spanned
+// as DrawRectangle takes it) may light, from its snapped corners as DrawTriangle and
+// DrawRectangle bound them: false when it lights none. Binning by these rows lists a primitive
+// under no band it cannot reach.
+bool CoveredRows(const TScreenVertex* const* corners, int count, int& first, int& last);
+
 // Draws one triangle unless the cull mode removes it.
 void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull cull, const TScreenVertex& a,
                   const TScreenVertex& b, const TScreenVertex& c);

@@ -538,6 +538,8 @@ std::vector<uint32_t> RenderRaster(const TRasterState& state, const TRasterGeome
 {
     TDevice device(run.width, run.height);
     WispD3D9SetDeviceDrawThreads(device.Get(), run.threads);
+    // The targets are small: their draws would stay on one thread.
+    WispD3D9ShareDrawsOfAnyWork(device.Get(), true);
     WispD3D9UseReferencePath(device.Get(), run.reference);
     const UINT texHeight = run.powerOfTwo ? 16 : 12;
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, false));

@@ -150,6 +150,7 @@ std::vector<uint32_t> RenderRuns(const TRunsCase& c, UINT width, UINT height, un
     TDevice device(width, height);
     WispD3D9SetDeviceDrawThreads(device.Get(), threads);
     WispD3D9UseReferencePath(device.Get(), reference);
+    WispD3D9ShareDrawsOfAnyWork(device.Get(), true);
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, true));
     IDirect3DTexture9* texture =
         device.MakeTexture(kTextureWidth, kTextureHeight, NoisePixels(kTextureWidth * kTextureHeight, 2, false));

@@ -87,4 +87,47 @@ TEST(RasterThreadTest, SharedDrawsGiveTheSinglePixels)
     }
 }
 
+// A frame's clear waits for its first draw; a shared draw that does not cover the target writes
+// the clear band by band before its primitives. Every pixel the geometry leaves must hold the
+// clear, every other one the geometry over it, as on one thread; a viewport short of the target
+// leaves the clear to be written whole first. The geometries reach the rows unevenly, so the
+// bands differ in height.
+TEST(RasterThreadTest, SharedDrawsWriteTheWaitingClearOfTheirRows)
+{
+    struct TView {
+        const char* name;
+        bool whole;
+    };
+    for (const TView view : {TView{"WholeTarget", true}, TView{"Viewport", false}}) {
+        for (const TRasterGeometry& geometry : RasterGeometries()) {
+            if (geometry.perspective)
+                continue;
+            SCOPED_TRACE(testing::Message() << view.name << " / " << geometry.name);
+            constexpr UINT kWidth = 384, kHeight = 288;
+            auto render = [&](unsigned threads) {
+                TDevice device(kWidth, kHeight);
+                WispD3D9SetDeviceDrawThreads(device.Get(), threads);
+                WispD3D9ShareDrawsOfAnyWork(device.Get(), true);
+                IDirect3DTexture9* texture = device.MakeTexture(16, 12, NoisePixels(16 * 12, 2, false));
+                device.BeginFrame(0xFF3060A0);
+                if (!view.whole) {
+                    const D3DVIEWPORT9 inner{8, 6, kWidth - 16, kHeight - 12, 0.0f, 1.0f};
+                    device->SetViewport(&inner);
+                }
+                device.SetTextureModulate(texture);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+                device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                geometry.draw(device);
+                device.EndFrame();
+                device->SetTexture(0, nullptr);
+                texture->Release();
+                return device.ReadTarget();
+            };
+            const std::vector<uint32_t> single = render(1);
+            ExpectSamePixels(render(4), single, kWidth);
+        }
+    }
+}
+
 } // namespace
