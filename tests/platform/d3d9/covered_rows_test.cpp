@@ -89,8 +89,9 @@ TEST(CoveredRowsTest, RowsAreThoseTheRasterizerLights)
         const bool any = CoveredRows(corners, static_cast<int>(v.size()), first, last);
         int litFirst = 0, litLast = 0;
         LitRows(pixels, litFirst, litLast);
-        if (!any)
+        if (!any) {
             EXPECT_GT(litFirst, litLast) << "rows lit that CoveredRows leaves out";
+        }
         if (any && v.size() == 4) {
             EXPECT_EQ(first, litFirst);
             EXPECT_EQ(last, litLast);
