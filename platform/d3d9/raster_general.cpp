@@ -18,16 +18,20 @@
 namespace D3D9Soft {
 
 namespace {
-
 constexpr int kBlock = 64;
+} // namespace
 
-struct TBlock {
+struct TPipelineBlock {
     int64_t u[kBlock], v[kBlock];
     uint32_t texel[kBlock];
     uint32_t diffuse[kBlock];
     uint32_t colour[kBlock];
     uint8_t keep[kBlock];
 };
+
+namespace {
+
+using TBlock = TPipelineBlock;
 
 bool IsPowerOfTwo(int n)
 {
@@ -987,7 +991,8 @@ namespace {
 // A run of either kind; each keeps only its own start values, which short runs would otherwise
 // spend a good part of their set-up clearing.
 template <bool kPerspective>
-void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y, int count)
+void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, const TPipelineSteps& steps,
+              int x, int y, int count)
 {
     std::conditional_t<kPerspective, TRunStart, TAffineRun> run;
     double z0, dz;
@@ -1004,16 +1009,12 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
         z0 = run.z;
         dz = run.dz;
     }
-    const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
-    const TTestStage tests = ChooseTests(state, target.depth != nullptr);
-    const TWriteBlock write =
-        ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
 
     TKnot knot;
     TBlock b;
-    const int filled = std::min(count, kBlock);
+    const int filled = std::min((count + 3) & ~3, kBlock);
     if (g.constantColour)
         std::fill(b.diffuse, b.diffuse + filled, g.colour);
     if (!state.textured)
@@ -1024,28 +1025,62 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
             PerspectiveBlock(state, g, run, first, n, knot, b);
         else
             AffineBlock(state, g, run, first, n, b);
-        if (sample)
-            sample(state.texture, b.u, b.v, n, b.texel);
-        CombineBlock(state, b, n);
-        if (tests.alpha)
-            tests.alpha(b.colour, state.alphaRef, n, b.keep);
-        else if (tests.depth)
+        // With tests, a block whose row has room runs every step on whole fours: the pixels past
+        // the run repeat its last one and fail the tests, so the target and depth keep their
+        // values there, and no step takes its one-pixel tail.
+        int m = n;
+        if ((steps.alpha || steps.depth) && (n & 3) != 0) {
+            const int whole = (n + 3) & ~3;
+            if (x + first + whole <= target.width) {
+                for (int k = n; k < whole; ++k) {
+                    b.u[k] = b.u[n - 1];
+                    b.v[k] = b.v[n - 1];
+                    b.diffuse[k] = b.diffuse[n - 1];
+                }
+                m = whole;
+            }
+        }
+        if (steps.sample)
+            steps.sample(state.texture, b.u, b.v, m, b.texel);
+        CombineBlock(state, b, m);
+        if (steps.alpha)
+            steps.alpha(b.colour, state.alphaRef, m, b.keep);
+        else if (steps.depth)
             std::memset(b.keep, 1, static_cast<size_t>(n));
-        if (tests.depth)
-            tests.depth(z0, dz, first, n, depth + first, b.keep);
-        write(state, b, n, pixels + first);
+        for (int k = n; k < m; ++k)
+            b.keep[k] = 0;
+        if (steps.depth)
+            steps.depth(z0, dz, first, m, depth + first, b.keep);
+        steps.write(state, b, m, pixels + first);
     }
 }
 
 } // namespace
 
+TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget& target, bool linear)
+{
+    TPipelineSteps steps;
+    steps.sample = state.textured ? ChooseSampler(state.addressU, state.addressV, linear) : nullptr;
+    const TTestStage tests = ChooseTests(state, target.depth != nullptr);
+    steps.alpha = tests.alpha;
+    steps.depth = tests.depth;
+    steps.write = ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
+    return steps;
+}
+
+void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g,
+                       const TPipelineSteps& steps, int x, int y, int count)
+{
+    if (g.perspective)
+        ShadeRun<true>(state, target, g, steps, x, y, count);
+    else
+        ShadeRun<false>(state, target, g, steps, x, y, count);
+}
+
 void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
                        int count)
 {
-    if (g.perspective)
-        ShadeRun<true>(state, target, g, x, y, count);
-    else
-        ShadeRun<false>(state, target, g, x, y, count);
+    ShadeSpanPipeline(state, target, g, ChoosePipelineSteps(state, target, g.linear), x, y, count);
 }
 
 } // namespace D3D9Soft
