@@ -433,8 +433,9 @@ struct TKnot {
     int64_t colour[4];
 };
 
-// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given.
-TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
+// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given. Inline: as a call,
+// every knot went back through memory, and a short run makes two of them.
+inline TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
 {
     const double* start = r.start;
     TKnot knot{};
