@@ -561,10 +561,13 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
 #endif
         int j = 0;
 #if defined(__SSE2__)
-        // u and v two pixels at a time; sums of whole steps equal the products
+        // u and v two pixels at a time; sums of whole steps equal the products. An odd last
+        // pixel goes with them where the block has room: what lies past the piece is written
+        // again by the next piece, or lies past the run.
+        const int pairs = k + m + 1 <= kBlock ? m + 1 : m;
         __m128i u = _mm_set_epi64x(from.u + du, from.u), v = _mm_set_epi64x(from.v + dv, from.v);
         const __m128i du2 = _mm_set1_epi64x(2 * du), dv2 = _mm_set1_epi64x(2 * dv);
-        for (; j + 2 <= m; j += 2) {
+        for (; j + 2 <= pairs; j += 2) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(b.u + k + j), u);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(b.v + k + j), v);
             u = _mm_add_epi64(u, du2);
@@ -594,6 +597,8 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
         for (int c = 0; c < 4; ++c)
             fits = fits && std::abs(from.colour[c]) < kLaneLimit && std::abs(to.colour[c]) < kLaneLimit;
         if (fits) {
+            // as for u and v, the last one to three pixels go with a whole four where there is room
+            const int fours = k + ((m + 3) & ~3) <= kBlock ? (m + 3) & ~3 : m;
             const __m128i step = _mm_set_epi32(static_cast<int>(dc[kAlpha]), static_cast<int>(dc[kRed]),
                                                static_cast<int>(dc[kGreen]), static_cast<int>(dc[kBlue]));
             const __m128i step4 = _mm_slli_epi32(step, 2);
@@ -604,7 +609,7 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
             __m128i p1 = _mm_add_epi32(p0, step);
             __m128i p2 = _mm_add_epi32(p1, step);
             __m128i p3 = _mm_add_epi32(p2, step);
-            for (; j + 4 <= m; j += 4) {
+            for (; j + 4 <= fours; j += 4) {
                 const __m128i low = _mm_packs_epi32(_mm_srai_epi32(p0, 16), _mm_srai_epi32(p1, 16));
                 const __m128i high = _mm_packs_epi32(_mm_srai_epi32(p2, 16), _mm_srai_epi32(p3, 16));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(b.diffuse + k + j), _mm_packus_epi16(low, high));
