@@ -26,7 +26,7 @@ struct TPipelineBlock {
     uint32_t texel[kBlock];
     uint32_t diffuse[kBlock];
     uint32_t colour[kBlock];
-    uint8_t keep[kBlock];
+    uint8_t keep[kBlock + 3]; // room to clear a padded block's last marks with one fixed-size store
 };
 
 namespace {
@@ -1053,8 +1053,8 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
             steps.alpha(b.colour, state.alphaRef, m, b.keep);
         else if (steps.depth)
             std::memset(b.keep, 1, static_cast<size_t>(n));
-        for (int k = n; k < m; ++k)
-            b.keep[k] = 0;
+        if (m > n)
+            std::memset(b.keep + n, 0, 3);
         if (steps.depth)
             steps.depth(z0, dz, first, m, depth + first, b.keep);
         steps.write(state, b, m, pixels + first);
