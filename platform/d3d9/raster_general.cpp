@@ -18,16 +18,20 @@
 namespace D3D9Soft {
 
 namespace {
-
 constexpr int kBlock = 64;
+} // namespace
 
-struct TBlock {
+struct TPipelineBlock {
     int64_t u[kBlock], v[kBlock];
     uint32_t texel[kBlock];
     uint32_t diffuse[kBlock];
     uint32_t colour[kBlock];
-    uint8_t keep[kBlock];
+    uint8_t keep[kBlock + 3]; // room to clear a padded block's last marks with one fixed-size store
 };
+
+namespace {
+
+using TBlock = TPipelineBlock;
 
 bool IsPowerOfTwo(int n)
 {
@@ -429,8 +433,9 @@ struct TKnot {
     int64_t colour[4];
 };
 
-// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given.
-TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
+// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given. Inline: as a call,
+// every knot went back through memory, and a short run makes two of them.
+inline TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
 {
     const double* start = r.start;
     TKnot knot{};
@@ -556,10 +561,13 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
 #endif
         int j = 0;
 #if defined(__SSE2__)
-        // u and v two pixels at a time; sums of whole steps equal the products
+        // u and v two pixels at a time; sums of whole steps equal the products. An odd last
+        // pixel goes with them where the block has room: what lies past the piece is written
+        // again by the next piece, or lies past the run.
+        const int pairs = k + m + 1 <= kBlock ? m + 1 : m;
         __m128i u = _mm_set_epi64x(from.u + du, from.u), v = _mm_set_epi64x(from.v + dv, from.v);
         const __m128i du2 = _mm_set1_epi64x(2 * du), dv2 = _mm_set1_epi64x(2 * dv);
-        for (; j + 2 <= m; j += 2) {
+        for (; j + 2 <= pairs; j += 2) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(b.u + k + j), u);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(b.v + k + j), v);
             u = _mm_add_epi64(u, du2);
@@ -589,6 +597,8 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
         for (int c = 0; c < 4; ++c)
             fits = fits && std::abs(from.colour[c]) < kLaneLimit && std::abs(to.colour[c]) < kLaneLimit;
         if (fits) {
+            // as for u and v, the last one to three pixels go with a whole four where there is room
+            const int fours = k + ((m + 3) & ~3) <= kBlock ? (m + 3) & ~3 : m;
             const __m128i step = _mm_set_epi32(static_cast<int>(dc[kAlpha]), static_cast<int>(dc[kRed]),
                                                static_cast<int>(dc[kGreen]), static_cast<int>(dc[kBlue]));
             const __m128i step4 = _mm_slli_epi32(step, 2);
@@ -599,7 +609,7 @@ void StepPiece(const TPixelState& state, const TGradients& g, const TKnot& from,
             __m128i p1 = _mm_add_epi32(p0, step);
             __m128i p2 = _mm_add_epi32(p1, step);
             __m128i p3 = _mm_add_epi32(p2, step);
-            for (; j + 4 <= m; j += 4) {
+            for (; j + 4 <= fours; j += 4) {
                 const __m128i low = _mm_packs_epi32(_mm_srai_epi32(p0, 16), _mm_srai_epi32(p1, 16));
                 const __m128i high = _mm_packs_epi32(_mm_srai_epi32(p2, 16), _mm_srai_epi32(p3, 16));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(b.diffuse + k + j), _mm_packus_epi16(low, high));
@@ -987,7 +997,8 @@ namespace {
 // A run of either kind; each keeps only its own start values, which short runs would otherwise
 // spend a good part of their set-up clearing.
 template <bool kPerspective>
-void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y, int count)
+void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, const TPipelineSteps& steps,
+              int x, int y, int count)
 {
     std::conditional_t<kPerspective, TRunStart, TAffineRun> run;
     double z0, dz;
@@ -1004,16 +1015,12 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
         z0 = run.z;
         dz = run.dz;
     }
-    const TSampler sample = state.textured ? ChooseSampler(state.addressU, state.addressV, g.linear) : nullptr;
-    const TTestStage tests = ChooseTests(state, target.depth != nullptr);
-    const TWriteBlock write =
-        ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
 
     TKnot knot;
     TBlock b;
-    const int filled = std::min(count, kBlock);
+    const int filled = std::min((count + 3) & ~3, kBlock);
     if (g.constantColour)
         std::fill(b.diffuse, b.diffuse + filled, g.colour);
     if (!state.textured)
@@ -1024,28 +1031,62 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
             PerspectiveBlock(state, g, run, first, n, knot, b);
         else
             AffineBlock(state, g, run, first, n, b);
-        if (sample)
-            sample(state.texture, b.u, b.v, n, b.texel);
-        CombineBlock(state, b, n);
-        if (tests.alpha)
-            tests.alpha(b.colour, state.alphaRef, n, b.keep);
-        else if (tests.depth)
+        // With tests, a block whose row has room runs every step on whole fours: the pixels past
+        // the run repeat its last one and fail the tests, so the target and depth keep their
+        // values there, and no step takes its one-pixel tail.
+        int m = n;
+        if ((steps.alpha || steps.depth) && (n & 3) != 0) {
+            const int whole = (n + 3) & ~3;
+            if (x + first + whole <= target.width) {
+                for (int k = n; k < whole; ++k) {
+                    b.u[k] = b.u[n - 1];
+                    b.v[k] = b.v[n - 1];
+                    b.diffuse[k] = b.diffuse[n - 1];
+                }
+                m = whole;
+            }
+        }
+        if (steps.sample)
+            steps.sample(state.texture, b.u, b.v, m, b.texel);
+        CombineBlock(state, b, m);
+        if (steps.alpha)
+            steps.alpha(b.colour, state.alphaRef, m, b.keep);
+        else if (steps.depth)
             std::memset(b.keep, 1, static_cast<size_t>(n));
-        if (tests.depth)
-            tests.depth(z0, dz, first, n, depth + first, b.keep);
-        write(state, b, n, pixels + first);
+        if (m > n)
+            std::memset(b.keep + n, 0, 3);
+        if (steps.depth)
+            steps.depth(z0, dz, first, m, depth + first, b.keep);
+        steps.write(state, b, m, pixels + first);
     }
 }
 
 } // namespace
 
+TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget& target, bool linear)
+{
+    TPipelineSteps steps;
+    steps.sample = state.textured ? ChooseSampler(state.addressU, state.addressV, linear) : nullptr;
+    const TTestStage tests = ChooseTests(state, target.depth != nullptr);
+    steps.alpha = tests.alpha;
+    steps.depth = tests.depth;
+    steps.write = ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
+    return steps;
+}
+
+void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g,
+                       const TPipelineSteps& steps, int x, int y, int count)
+{
+    if (g.perspective)
+        ShadeRun<true>(state, target, g, steps, x, y, count);
+    else
+        ShadeRun<false>(state, target, g, steps, x, y, count);
+}
+
 void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
                        int count)
 {
-    if (g.perspective)
-        ShadeRun<true>(state, target, g, x, y, count);
-    else
-        ShadeRun<false>(state, target, g, x, y, count);
+    ShadeSpanPipeline(state, target, g, ChoosePipelineSteps(state, target, g.linear), x, y, count);
 }
 
 } // namespace D3D9Soft

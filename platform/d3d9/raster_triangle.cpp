@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/d3d9/raster_general.h"
 #include "platform/d3d9/raster_span.h"
 
 namespace D3D9Soft {
@@ -242,6 +243,12 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
     }
     const TEdge edges[3] = {MakeEdge(s.x[0], s.y[0], s.x[1], s.y[1]), MakeEdge(s.x[1], s.y[1], s.x[2], s.y[2]),
                             MakeEdge(s.x[2], s.y[2], s.x[0], s.y[0])};
+    // Perspective rows always take the block pipeline (no fused path steps them), so its steps
+    // are chosen once for the triangle rather than once a row.
+    const bool pipeline = g.perspective && !state.reference;
+    TPipelineSteps steps;
+    if (pipeline)
+        steps = ChoosePipelineSteps(state, target, g.linear);
     for (int64_t py = rowLo; py <= rowHi; ++py) {
         int64_t lo = colLo, hi = colHi;
         for (const TEdge& e : edges)
@@ -250,7 +257,11 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
             continue;
         if (py + kPrefetchRows <= rowHi)
             PrefetchRow(state, target, py + kPrefetchRows, lo, hi);
-        ShadeSpan(state, target, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
+        if (pipeline)
+            ShadeSpanPipeline(state, target, g, steps, static_cast<int>(lo), static_cast<int>(py),
+                              static_cast<int>(hi - lo + 1));
+        else
+            ShadeSpan(state, target, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
     }
 }
 
