@@ -337,6 +337,9 @@ void TDx9DisplayHandler::SetViewMatrix(const TMat4& matrix)
 
 void TDx9DisplayHandler::SetProjectionMatrix(const TMat4& matrix)
 {
+    // Windows put the same projection back many times a frame; the device has it already.
+    if (std::memcmp(matrix.m, mProjection.m, sizeof(matrix.m)) == 0)
+        return;
     mProjection = matrix;
     SendTransform(D3DTS_PROJECTION, mProjection);
 }

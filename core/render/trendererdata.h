@@ -59,6 +59,19 @@ struct TRendererData {
     TMat4 mViewTransform;
     TMat4 mProjection;
     bool mViewTransformOn = false;
+    // Counts changes of the projection and the view transform.
+    uint64_t mProjectionGeneration = 0;
+    // The last two projections worked out from the projection, view transform, viewport size and
+    // screen offset: a window's drawing goes to its offset and back, so both are asked again.
+    struct TAppliedProjection {
+        bool valid = false;
+        uint64_t generation = 0;
+        float width = 0.0f, height = 0.0f;
+        TVec3 offset;
+        TMat4 combined;
+    };
+    std::array<TAppliedProjection, 2> mApplied;
+    uint32_t mAppliedNext = 0;
 };
 
 } // namespace LF50

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/foundation/tlog.h"
 #include "core/render/tdx9displayhandler.h"
@@ -100,11 +101,21 @@ void TRenderer::ResetClipStack(const TRect& screen)
 
 void TRenderer::ApplyProjection()
 {
-    const TRendererData& d = *mData;
+    TRendererData& d = *mData;
     const TRect& viewport = GetDisplayHandler().GetViewport();
     const auto w = static_cast<float>(std::max(viewport.GetWidth(), 1));
     const auto h = static_cast<float>(std::max(viewport.GetHeight(), 1));
     const TVec3& offset = d.mScreenOffset;
+    auto same = [&](const TRendererData::TAppliedProjection& a) {
+        return a.valid && a.generation == d.mProjectionGeneration && a.width == w && a.height == h &&
+               std::memcmp(&a.offset, &offset, sizeof(offset)) == 0;
+    };
+    for (const TRendererData::TAppliedProjection& applied : d.mApplied) {
+        if (same(applied)) {
+            GetDisplayHandler().SetProjectionMatrix(applied.combined);
+            return;
+        }
+    }
     TMat4 correction;
     if (!d.mViewTransformOn) {
         correction.Translate(2.0f * offset.x / w, -2.0f * offset.y / h, offset.z);
@@ -114,9 +125,11 @@ void TRenderer::ApplyProjection()
         correction.Scale(v.m[0], v.m[5], v.m[10]);
         correction.Translate(-1.0f + 2.0f * v.m[12] / w, 1.0f - 2.0f * v.m[13] / h, 0.0f);
     }
-    TMat4 combined;
-    TMat4::Multiply(d.mProjection, correction, combined);
-    GetDisplayHandler().SetProjectionMatrix(combined);
+    TRendererData::TAppliedProjection& applied = d.mApplied[d.mAppliedNext];
+    d.mAppliedNext = (d.mAppliedNext + 1) % d.mApplied.size();
+    applied = {true, d.mProjectionGeneration, w, h, offset, {}};
+    TMat4::Multiply(d.mProjection, correction, applied.combined);
+    GetDisplayHandler().SetProjectionMatrix(applied.combined);
 }
 
 void TRenderer::SetScreenOffset(const TVec3& offset)
@@ -134,6 +147,7 @@ bool TRenderer::SetViewTransform(const TMat4& transform)
 {
     Flush();
     mData->mViewTransform = transform;
+    ++mData->mProjectionGeneration;
     mData->mViewTransformOn = true;
     ApplyProjection();
     return true;
@@ -143,6 +157,7 @@ void TRenderer::ClearViewTransform()
 {
     Flush();
     mData->mViewTransformOn = false;
+    ++mData->mProjectionGeneration;
     ApplyProjection();
 }
 
@@ -151,6 +166,7 @@ void TRenderer::SetProjectionMatrix(const TMat4& projection)
     Flush();
     mData->mProjection2dSet = false;
     mData->mProjection = projection;
+    ++mData->mProjectionGeneration;
     ApplyProjection();
 }
 
@@ -159,6 +175,7 @@ void TRenderer::Set2dProjection(float nearZ, float farZ)
     Flush();
     mData->mProjection2dSet = false;
     mData->mProjection = GetDisplayHandler().Make2dProjection(nearZ, farZ);
+    ++mData->mProjectionGeneration;
     ApplyProjection();
 }
 
@@ -190,6 +207,7 @@ void TRenderer::SetPerspective(float nearZ, float farZ, float fieldOfView, float
         projection.SetPerspective(nearZ, farZ, fieldOfView, aspect);
     }
     mData->mProjection = projection;
+    ++mData->mProjectionGeneration;
     ApplyProjection();
 }
 

@@ -114,10 +114,24 @@ void ProcessVertices(const TVertexLayout& layout, const uint8_t* data, size_t st
                      uint8_t* outCodes)
 {
     const double halfW = t.viewWidth * 0.5, halfH = t.viewHeight * 0.5;
+    const auto used = static_cast<size_t>(layout.size);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = data + (static_cast<size_t>(first) + i) * stride;
         TClipVertex& c = clip[i];
         TScreenVertex& s = screen[i];
+        // A quad sent as a triangle list repeats two corners (0 1 2, 0 2 3): the same bytes
+        // through the same transform give the same vertex.
+        uint32_t same = 0;
+        if (i >= 3 && std::memcmp(p, p - 3 * stride, used) == 0)
+            same = 3;
+        else if (i >= 2 && std::memcmp(p, p - 2 * stride, used) == 0)
+            same = 2;
+        if (same != 0) {
+            c = clip[i - same];
+            s = screen[i - same];
+            outCodes[i] = outCodes[i - same];
+            continue;
+        }
         // Without a diffuse part the colour is opaque white (lighting is off).
         SetColour(layout.diffuse >= 0 ? ReadWord(p + layout.diffuse) : 0xFFFFFFFFu, c.colour);
         c.u = layout.texcoord >= 0 ? ReadFloat(p + layout.texcoord) : 0.0f;
