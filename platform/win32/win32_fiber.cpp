@@ -26,6 +26,7 @@
 #endif
 
 #if defined(WISP_FIBER_ASAN)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #if defined(WISP_FIBER_TSAN)
@@ -68,7 +69,14 @@ public:
     }
     void deallocate(ctx::stack_context& stack) noexcept
     {
-        ::munmap(static_cast<char*>(stack.sp) - stack.size, stack.size);
+        char* base = static_cast<char*>(stack.sp) - stack.size;
+#if defined(WISP_FIBER_ASAN)
+        // The frames that switched away for the last time never ran their epilogues, so their
+        // redzones stay marked; the address sanitizer does not clear them on munmap, and the
+        // next mapping at these addresses (a stack or any storage) would report false faults.
+        __asan_unpoison_memory_region(base, stack.size);
+#endif
+        ::munmap(base, stack.size);
     }
 
 private:
