@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/raster_colour.h"
 #include "platform/d3d9/raster_fill.h"
+#include "platform/d3d9/raster_prefetch.h"
 #include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
 #include "platform/d3d9/raster_stage.h"
@@ -536,23 +537,6 @@ bool ShadeAffineFast(const TPixelState& state, const TGradients& g, const TAffin
     return ShadeOverFast(state, run, linear, diffuse, dst, count);
 }
 
-// Rows of the target lie a page or more apart, which the hardware prefetcher does not follow:
-// a small quad would wait on each of its rows. Rows longer than this are left to the hardware,
-// which follows a row once it runs on.
-constexpr int kPrefetchedRowPixels = 128;
-
-// Asks for the cache lines of count pixels (at most kPrefetchedRowPixels) from `pixels` on.
-inline void PrefetchRow(const uint32_t* pixels, int count)
-{
-#if defined(__SSE2__)
-    for (int i = 0; i < count; i += 16)
-        _mm_prefetch(reinterpret_cast<const char*>(pixels + i), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(pixels + count - 1), _MM_HINT_T0);
-#else
-    (void)pixels;
-    (void)count;
-#endif
-}
 
 } // namespace
 
@@ -594,7 +578,7 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
     const bool blends = state.fast != TFastPath::kCopy;
     const TTexelRowBlend blend =
         TexelRowBlendOf(diffuse, state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest);
-    const bool prefetch = count <= kPrefetchedRowPixels;
+    const bool prefetch = count <= kPrefetchColumns;
     // Without a change down the rows (a screen rectangle's texture lies square to it), the row
     // term adds a zero, and every row starts at the same u.
     const bool sameU = g.dy[kAttrU] == 0.0;
@@ -607,7 +591,7 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
         run.v = ToFixed(At(g, kAttrV, fx, fy) * texH - 0.5);
         uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
         if (prefetch && y + 2 < y1)
-            PrefetchRow(dst + 2 * static_cast<int64_t>(target.pitch), count);
+            PrefetchLines(dst + 2 * static_cast<int64_t>(target.pitch), 0, count - 1);
         if (stepsByTexel && ((run.u | run.v) & 0xFFFF) == 0 && (copies || blends)) {
             const int64_t tx = run.u >> kTexelShift, ty = run.v >> kTexelShift;
             if (tx >= 0 && ty >= 0 && ty < tex.height && tx + count <= tex.width) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/d3d9/raster_general.h"
+#include "platform/d3d9/raster_prefetch.h"
 #include "platform/d3d9/raster_span.h"
 
 namespace D3D9Soft {
@@ -98,33 +99,8 @@ TFilter ChooseFilter(const TPixelState& state, const TGradients& g, const TScree
     return footprint > 1.0 ? state.minFilter : state.magFilter;
 }
 
-// Rows of a triangle are short runs a page apart, which the hardware's stream prefetch does not
-// follow: each run would wait on its target and depth lines. Asking for the lines a few rows
-// ahead, over the columns of this row's run, hides that wait; long runs need only their start.
+// How many rows ahead a triangle asks for its target and depth lines.
 constexpr int64_t kPrefetchRows = 2;
-constexpr int64_t kPrefetchColumns = 128;
-
-// GCC 12 drops __builtin_prefetch from this loop as dead code; the instruction is asked for
-// directly where it exists.
-template <typename T>
-inline void PrefetchLine(const T* p)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p);
-#endif
-}
-
-// One address in each 64-byte line from lo to hi (16 words a line), hi's line last.
-template <typename T>
-void PrefetchLines(const T* row, int64_t lo, int64_t hi)
-{
-    const int lines = static_cast<int>((hi - lo) / 16) + 1;
-    for (int line = 0; line < lines; ++line)
-        PrefetchLine(row + lo + 16 * line);
-    PrefetchLine(row + hi);
-}
 
 void PrefetchRow(const TPixelState& state, const TRasterTarget& target, int64_t py, int64_t lo, int64_t hi)
 {
