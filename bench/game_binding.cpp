@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "bench/benchwindows.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
@@ -21,29 +22,16 @@ namespace {
 constexpr int kCallsPerIteration = 1000;
 
 // A window manager and its window script holding one game window, as the chapter builds it.
-class TGameHost {
+class TGameHost : public TBenchWindows {
 public:
     TGameHost()
     {
-        TWindowManagerLinks links;
-        links.mTaskList = &mTasks;
-        mManager->SetLinks(std::move(links));
-        auto* screen = new TScreen();
-        mManager->SetScreen(screen);
-        screen->SetSize(1024, 768);
-        mScript = new TWindowScript();
-        mManager->SetScript(mScript);
         mManager->RegisterWindowType("GameWindow", &TGame::Create);
         luaL_dostring(State(), "function BeginGame() end MakeDialog { GameWindow { x = 0, y = 0, w = 1024, h = 768 } }");
         PushLuaClosure(State(), GetGame(), &TGame::IsMouseClickLocked);
         lua_setglobal(State(), "PlainIsMouseClickLocked");
     }
-    lua_State* State() const { return mScript->GetOwnLuaState(); }
 
-private:
-    TTaskList mTasks;
-    std::unique_ptr<TWindowManager> mManager = std::make_unique<TWindowManager>();
-    TWindowScript* mScript = nullptr;
 };
 
 void RunCalls(benchmark::State& state, const char* function)

@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "bench/benchwindows.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
@@ -29,18 +30,10 @@ constexpr int kItemsPerCloseUp = 20;
 
 // The scene, its close-ups and the use table, made by the window script as the chapter makes
 // them.
-class THintWorld {
+class THintWorld : public TBenchWindows {
 public:
     THintWorld()
     {
-        TWindowManagerLinks links;
-        links.mTaskList = &mTasks;
-        mManager->SetLinks(std::move(links));
-        auto* screen = new TScreen();
-        mManager->SetScreen(screen);
-        screen->SetSize(1024, 768);
-        mScript = new TWindowScript();
-        mManager->SetScript(mScript);
         mManager->RegisterWindowType("GameWindow", &TGame::Create);
         mManager->RegisterWindowType("GameItem", &TGameItem::Create);
         std::string scene = "Window { name = 'scene', w = 1024, h = 768";
@@ -76,15 +69,10 @@ public:
         if (mGame != nullptr)
             mGame->LoadTables();
     }
-    lua_State* State() const { return mScript->GetOwnLuaState(); }
 
     TGame* mGame = nullptr;
     std::string mError;
 
-private:
-    TTaskList mTasks;
-    std::unique_ptr<TWindowManager> mManager = std::make_unique<TWindowManager>();
-    TWindowScript* mScript = nullptr;
 };
 
 // Reads every item's name and click texts, front to back, one level.

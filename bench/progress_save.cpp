@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchwindows.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
@@ -35,19 +36,10 @@ constexpr const char* kScene =
     "end "
     "MakeDialog(list)";
 
-class TSaveScene {
+class TSaveScene : public TBenchWindows {
 public:
     TSaveScene()
     {
-        mManager = std::make_unique<TWindowManager>();
-        TWindowManagerLinks links;
-        links.mTaskList = &mTasks;
-        mManager->SetLinks(std::move(links));
-        mScreen = new TScreen();
-        mManager->SetScreen(mScreen);
-        mScreen->SetSize(1024, 768);
-        auto* script = new TWindowScript();
-        mManager->SetScript(script); // the task list owns it
         mScene = new TModalWindow();
         mScene->SetName("scene");
         mManager->PushModal(mScene);
@@ -55,7 +47,7 @@ public:
         mPath = (std::filesystem::temp_directory_path() / ("wisp_bench_progress_" + std::to_string(::getpid())))
                     .string();
     }
-    ~TSaveScene()
+    ~TSaveScene() override
     {
         mManager.reset();
         std::error_code ignored;
@@ -64,9 +56,6 @@ public:
 
     size_t Windows() const { return mScene->GetChildren().size(); }
 
-    TTaskList mTasks;
-    std::unique_ptr<TWindowManager> mManager;
-    TScreen* mScreen = nullptr;
     TModalWindow* mScene = nullptr;
     std::string mPath;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/benchwindows.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
@@ -27,25 +28,8 @@ constexpr const char* kBuild =
     "end "
     "MakeDialog(list)";
 
-class TWindowSystem {
+class TWindowSystem : public TBenchWindows {
 public:
-    TWindowSystem()
-    {
-        mManager = std::make_unique<TWindowManager>();
-        TWindowManagerLinks links;
-        links.mTaskList = &mTasks;
-        mManager->SetLinks(std::move(links));
-        mScreen = new TScreen();
-        mManager->SetScreen(mScreen);
-        mScreen->SetSize(1024, 768);
-        mScript = new TWindowScript();
-        mManager->SetScript(mScript); // the task list owns it
-    }
-    ~TWindowSystem()
-    {
-        mManager.reset();
-    }
-
     // Builds count buttons in a new dialog; answers the windows made.
     size_t Build(int count)
     {
@@ -69,10 +53,6 @@ private:
         return dialog;
     }
 
-    TTaskList mTasks;
-    std::unique_ptr<TWindowManager> mManager;
-    TScreen* mScreen = nullptr;
-    TWindowScript* mScript = nullptr;
 };
 
 void ButtonsWithText_BuildAndDestroy(benchmark::State& state)
