@@ -36,6 +36,7 @@
 #include "game/core/gamescenes.h"
 #include "game/core/tanilua.h"
 #include "game/core/tbuffer.h"
+#include "game/ui/tsettings.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
 #include "game/core/thintanimation.h"
@@ -149,6 +150,20 @@ protected:
         Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
         if (!FramesUntilTheMenu())
             return ::testing::AssertionFailure() << "no first menu";
+        return ::testing::AssertionSuccess();
+    }
+    // Up to the first menu with the chapter's achievements loaded (the player profiles load them
+    // for the current player; the registry loads them here), and the one named found.
+    ::testing::AssertionResult StartWithAchievement(TGameScript& display, const char* name,
+                                                    const TAchievement*& achievement)
+    {
+        if (::testing::AssertionResult started = StartToTheMenu(display); !started)
+            return started;
+        if (!TAchievementsManager::Instance().Init("scripts/achievements.lua"))
+            return ::testing::AssertionFailure() << "the achievements did not load";
+        achievement = TAchievementsManager::Instance().Find(name);
+        if (achievement == nullptr)
+            return ::testing::AssertionFailure() << "no achievement " << name;
         return ::testing::AssertionSuccess();
     }
     // Frames until the main menu; a first start asks for a player on the way, who is Ada.
@@ -421,10 +436,8 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
 TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(TAchievementsManager::Instance().Init("scripts/achievements.lua"));
-    const TAchievement* lamplighter = TAchievementsManager::Instance().Find("Lamplighter");
-    ASSERT_NE(lamplighter, nullptr);
+    const TAchievement* lamplighter = nullptr;
+    ASSERT_TRUE(StartWithAchievement(display, "Lamplighter", lamplighter));
     EXPECT_STREQ(lamplighter->GetText().CStr(), "Lamplighter: light the square's lantern (0/1)");
 
     ASSERT_TRUE(NewGame());
@@ -1317,10 +1330,8 @@ TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkipp
 TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(TAchievementsManager::Instance().Init("scripts/achievements.lua"));
-    const TAchievement* quickEyes = TAchievementsManager::Instance().Find("QuickEyes");
-    ASSERT_NE(quickEyes, nullptr);
+    const TAchievement* quickEyes = nullptr;
+    ASSERT_TRUE(StartWithAchievement(display, "QuickEyes", quickEyes));
     ASSERT_TRUE(NewGame());
     Frame();
     Click(Find("cellar_button"));
@@ -2053,4 +2064,54 @@ TEST_F(WalkthroughTest, TheSquaresItemsComeBackThroughTheScenesWindowTree)
     EXPECT_EQ(Find("lantern_removed"), nullptr) << "every item found its state";
     Frame();
     EXPECT_EQ(Pixels(lantern->GetGlobalRect()), litPixels);
+}
+
+// A save cut short (a crash of an old build, a damaged disk) is refused whole: the new start says
+// so, keeps nothing of it, and the chapter plays from the beginning.
+TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto take = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+        PushMotion(x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+        TWindow* item = Find(name);
+        return FramesUntil([&] { return item->GetParent() == TGameInventory::GetInstance(); });
+    };
+    ASSERT_TRUE(take("oilcan"));
+    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+
+    Stop();
+    mClock.reset();
+    gGameClock.reset();
+    gGameActive = true;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    // The common blob loses all but its first bytes.
+    TSettings* settings = TSettings::Instance();
+    ASSERT_NE(settings, nullptr);
+    TBuffer whole;
+    ASSERT_TRUE(settings->LoadPropertyBlob(whole, GetGame()->GetSaveCommonKey()));
+    ASSERT_GT(whole.GetSize(), 3);
+    TBuffer cut;
+    cut.WriteBytes(whole.GetData(), 3);
+    settings->SetPropertyBlob(GetGame()->GetSaveCommonKey(), cut);
+
+    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "false");
+    EXPECT_EQ(RunLua("ShowWindow('village', true) return tostring(IsSceneSaved('village'))"), "false");
+    Frame();
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
+    ASSERT_NE(Find("oilcan"), nullptr) << "the can is back on the square";
+    EXPECT_EQ(Find("oilcan_removed"), nullptr);
+    EXPECT_TRUE(take("oilcan")) << "and can be taken again";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
 }
