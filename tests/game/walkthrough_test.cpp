@@ -96,11 +96,16 @@ protected:
     }
     void TearDown() override
     {
+        EndTheProgram();
+        TApplicationTest::TearDown();
+    }
+    // Ends the program and the game's clocks with it; a new start begins afresh.
+    void EndTheProgram()
+    {
         Stop();
         mClock.reset();
         gGameClock.reset();
         gGameActive = true;
-        TApplicationTest::TearDown();
     }
 
     // One frame ms later on both the frame time and the engine's time.
@@ -227,6 +232,16 @@ protected:
             result = text;
         lua_settop(L, top);
         return result;
+    }
+    // The pointer moved to (x, y), then a left press and release there.
+    void PressAt(int x, int y)
+    {
+        PushMotion(x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
     }
     void Click(TWindow* window)
     {
@@ -1962,29 +1977,21 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const auto press = [&](int x, int y) {
-        PushMotion(x, y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, true, x, y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, false, x, y);
-        Frame();
-    };
     const auto centreOf = [&](const char* name) {
         const TRect rect = Find(name)->GetGlobalRect();
         return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     };
     for (const char* name : {"oilcan", "lantern"}) {
         const TPoint centre = centreOf(name);
-        press(centre.x, centre.y);
+        PressAt(centre.x, centre.y);
         TWindow* item = Find(name);
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
     }
     // The can, picked out of its slot, is used on the lantern's.
     const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
-    press(68, slotY);
+    PressAt(68, slotY);
     ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
-    press(168, inventory->GetGlobalRect().top - 6);
+    PressAt(168, inventory->GetGlobalRect().top - 6);
     TWindow* lit = Find("lantern_lit");
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
     ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
@@ -1992,10 +1999,7 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     const std::vector<std::string> tasks = TaskStack();
     EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
 
-    Stop();
-    mClock.reset();
-    gGameClock.reset();
-    gGameActive = true;
+    EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
     EXPECT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the player has progress";
     ASSERT_TRUE(NewGame());
@@ -2076,23 +2080,14 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     const auto take = [&](const char* name) {
         const TRect rect = Find(name)->GetGlobalRect();
-        const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
-        PushMotion(x, y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, true, x, y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, false, x, y);
-        Frame();
+        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         TWindow* item = Find(name);
         return FramesUntil([&] { return item->GetParent() == TGameInventory::GetInstance(); });
     };
     ASSERT_TRUE(take("oilcan"));
     EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
 
-    Stop();
-    mClock.reset();
-    gGameClock.reset();
-    gGameActive = true;
+    EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     Frame();
