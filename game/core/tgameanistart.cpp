@@ -83,6 +83,22 @@ void AniStoreStarted(TAniList& list, int slot, std::unique_ptr<TAni> ani)
     list.SetAt(slot, std::move(ani));
 }
 
+// Starts the ani that make() sets up, in the window's target slot of its scene's list; guarded,
+// nothing starts while one runs there. The slot is claimed first, so the set-up sees the window
+// as the claim left it.
+template <typename TMake>
+bool AniStartInSlot(TWindow* window, bool guarded, TMake&& make)
+{
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, guarded, true);
+    if (slot < 0)
+        return false;
+    AniStoreStarted(*list, slot, make());
+    return true;
+}
+
 // A move by (dx, dy) over seconds: guarded or replacing, then passed on to the attached items,
 // each once however the "attach" lists loop. absolute makes (dx, dy) a place instead.
 bool AniStartMove(TWindow* window, float dx, float dy, float seconds, bool acc, bool absolute, bool guarded,
@@ -91,17 +107,16 @@ bool AniStartMove(TWindow* window, float dx, float dy, float seconds, bool acc, 
     if (window == nullptr)
         return false;
     moved.insert(window);
-    TAniList* list = GetOwningSceneAniList(window);
-    if (list == nullptr)
+    float offsetX = 0.0f, offsetY = 0.0f;
+    const bool started = AniStartInSlot(window, guarded, [&] {
+        auto move = std::make_unique<TAniMove>();
+        move->Setup(window, dx, dy, seconds, acc, absolute);
+        offsetX = move->GetOffsetX();
+        offsetY = move->GetOffsetY();
+        return move;
+    });
+    if (!started)
         return false;
-    const int slot = AniClaimSlot(*list, window, guarded, true);
-    if (slot < 0)
-        return false;
-    auto move = std::make_unique<TAniMove>();
-    move->Setup(window, dx, dy, seconds, acc, absolute);
-    const float offsetX = move->GetOffsetX();
-    const float offsetY = move->GetOffsetY();
-    AniStoreStarted(*list, slot, std::move(move));
     if (const TGameItem* item = AsGameItem(window)) {
         for (int32_t i = 0; i < item->GetAttachCount() && i < TGameItem::kMaxAttached; ++i) {
             TWindow* attached = AniWindowByName(item->GetAttachName(i));
@@ -123,35 +138,25 @@ bool AniStartRotate(TWindow* window, float degrees, float seconds, bool acc)
 {
     if (AsGameItem(window) == nullptr)
         return false;
-    TAniList* list = GetOwningSceneAniList(window);
-    if (list == nullptr)
-        return false;
-    const int slot = AniClaimSlot(*list, window, true, true);
-    if (slot < 0)
-        return false;
-    auto rotate = std::make_unique<TAniRotate>();
-    rotate->Setup(window, degrees, seconds);
-    rotate->SetAcc(acc);
-    AniStoreStarted(*list, slot, std::move(rotate));
-    return true;
+    return AniStartInSlot(window, true, [&] {
+        auto rotate = std::make_unique<TAniRotate>();
+        rotate->Setup(window, degrees, seconds);
+        rotate->SetAcc(acc);
+        return rotate;
+    });
 }
 
 // A guarded zoom from the item's own zoom, or from *from when given; acc > 0 eases it.
 bool AniStartZoom(TWindow* window, float zoom, float seconds, float acc, const float* from)
 {
-    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
-    if (list == nullptr)
-        return false;
-    const int slot = AniClaimSlot(*list, window, true, true);
-    if (slot < 0)
-        return false;
-    auto ani = std::make_unique<TAniZoom>();
-    ani->Setup(window, zoom, seconds);
-    ani->SetAcc(acc);
-    if (from != nullptr)
-        ani->SetSourceZoom(*from);
-    AniStoreStarted(*list, slot, std::move(ani));
-    return true;
+    return AniStartInSlot(window, true, [&] {
+        auto ani = std::make_unique<TAniZoom>();
+        ani->Setup(window, zoom, seconds);
+        ani->SetAcc(acc);
+        if (from != nullptr)
+            ani->SetSourceZoom(*from);
+        return ani;
+    });
 }
 
 // The ani in the window's target slot, searched without appending; null when none.
@@ -165,16 +170,11 @@ TAni* AniInTargetSlot(TWindow* window)
 
 bool StartAniFuncOn(TWindow* window, std::unique_ptr<TLuaFunction> function)
 {
-    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
-    if (list == nullptr)
-        return false;
-    const int slot = AniClaimSlot(*list, window, true, true);
-    if (slot < 0)
-        return false;
-    auto ani = std::make_unique<TAniFunc>();
-    ani->Setup(window, std::move(function));
-    AniStoreStarted(*list, slot, std::move(ani));
-    return true;
+    return AniStartInSlot(window, true, [&] {
+        auto ani = std::make_unique<TAniFunc>();
+        ani->Setup(window, std::move(function));
+        return ani;
+    });
 }
 
 std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
