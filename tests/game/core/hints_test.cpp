@@ -115,11 +115,13 @@ TEST_F(HintsTest, TheSearchFindsTheTriggerWhoseCloseUpHasSomethingToDoNow)
         const char* mTrigger;
         const char* mItem;
     };
+    // A door trigger that opens the close-up c$.
+    const char* kDoor = "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }";
     const char* kReadyKey = "Window { name = 'c$', GameItem { name = 'key$', x = 1, y = 1, w = 4, h = 4, state = 1 } }";
     const TCase cases[] = {
         {"a trigger without it_", "GameItem { name = 'door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
          kReadyKey, "", {}, "", ""},
-        {"a trigger with it_", "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+        {"a trigger with it_", kDoor,
          kReadyKey, "", {}, "it_door$", "key$"},
         {"an unavailable trigger", "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x100, OnClick = \"Show_Enlarge('c$')\" }",
          kReadyKey, "", {}, "", ""},
@@ -141,67 +143,67 @@ TEST_F(HintsTest, TheSearchFindsTheTriggerWhoseCloseUpHasSomethingToDoNow)
          "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
          kReadyKey, "", {}, "it_door$", "key$"},
         {"a trigger lying in the close-up is no item to take",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'lever$', w = 4, h = 4, state = 0x101 } }", "", {}, "", ""},
         {"an item named _removed",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'key$_removed', w = 4, h = 4, state = 1 } }", "", {}, "", ""},
         // Class 1: the used item's target is usable and full.
         {"a use that can be done now",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 } }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 }",
          "{ 'oil$', 'lamp$' }", {"oil$"}, "it_door$", "oil$"},
         // Class 2: used somewhere, not now.
         {"a use whose target is not usable",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 1 } }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 0 }",
          "{ 'oil$', 'lamp$' }", {"oil$"}, "", ""},
         {"a use no longer available",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 } }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 }",
          "{ 'oil$', 'lamp$' }", {}, "", ""},
         {"a use of another scene",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 } }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 }",
          "{ 'elsewhere:oil$', 'lamp$' }", {"elsewhere:oil$"}, "", ""},
         {"a use of this scene",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 } }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 }",
          "{ 'scene$:oil$', 'x:lamp$' }", {"scene$:oil$"}, "it_door$", "oil$"},
         // The target's item part names its scope: the lamp in the close-up, not the one nearer.
         {"a target named with its scope",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'oil$', w = 4, h = 4, state = 0x100 }, "
          "GameItem { name = 'lamp$', w = 4, h = 4, state = 2 } }, GameItem { name = 'lamp$', w = 4, h = 4, state = 0 }",
          "{ 'oil$', 'x:c$:lamp$' }", {"oil$"}, "it_door$", "oil$"},
         // A countable used item counts only once all its pieces are in.
         {"a countable at 2 of 3",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'coin$', w = 4, h = 4, state = 0x100, count = 2, maxcount = 3 } }, "
          "GameItem { name = 'chest$', w = 4, h = 4, state = 2 }",
          "{ 'coin$', 'chest$' }", {"coin$"}, "", ""},
         {"a countable at 3 of 3",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'coin$', w = 4, h = 4, state = 0x100, count = 3, maxcount = 3 } }, "
          "GameItem { name = 'chest$', w = 4, h = 4, state = 2 }",
          "{ 'coin$', 'chest$' }", {"coin$"}, "it_door$", "coin$"},
         // Class 4: the target of a use without an item, hinted while available.
         {"the target of a use without an item",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'lever$', w = 4, h = 4, state = 0x101 } }", "{ 'none', 'lever$' }",
          {"none"}, "it_door$", "lever$"},
         {"an unavailable target of a use without an item",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'lever$', w = 4, h = 4, state = 0x100 } }", "{ 'none', 'lever$' }",
          {"none"}, "", ""},
         // A use with the target "none" asks for the item itself to be available.
         {"a use on nothing by an available item",
-         "GameItem { name = 'it_door$', w = 9, h = 9, state = 0x101, OnClick = \"Show_Enlarge('c$')\" }",
+         kDoor,
          "Window { name = 'c$', GameItem { name = 'stone$', w = 4, h = 4, state = 0x101 } }", "{ 'stone$', 'none' }",
          {"stone$"}, "it_door$", "stone$"},
     };
