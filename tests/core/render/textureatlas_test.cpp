@@ -342,7 +342,11 @@ TEST_F(TextureAtlasTest, UnnamedAtlasIsCachedUnderItsFullAddressUntilItGoes)
     EXPECT_FLOAT_EQ(atlas->GetProgress(), 1.0f);
     EXPECT_TRUE(atlas->GetPages().empty());
 
+    // The loader thread lets go of its step's reference just after publishing the state, so
+    // the atlas goes once that reference has gone too; then the cache no longer finds it.
+    std::weak_ptr<TTextureAtlas> gone = atlas;
     atlas.reset();
+    ASSERT_TRUE(WaitUntil([&] { return gone.expired(); }));
     EXPECT_EQ(mManager.FindAsset(expected), nullptr);
 }
 
