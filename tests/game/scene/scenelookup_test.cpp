@@ -379,6 +379,36 @@ TEST_F(SceneLookupTest, SplineItemsTakeTheStateAndVisibilityFunctions)
     EXPECT_EQ(Eval("return IsItemState('moth', 0x4)"), "false");
 }
 
+TEST_F(SceneLookupTest, ShowWindowFadesASplineItemOverAQuarterSecond)
+{
+    TGameItemEx* moth = AsGameItemEx(Add(mGame, "GameItemEx { name = 'moth' }"));
+    ASSERT_NE(moth, nullptr);
+    struct Case {
+        bool show;
+        float alpha;
+        const char* hidden;
+    };
+    const Case cases[] = {{false, 0.0f, "true"}, {true, 1.0f, "false"}};
+    for (const Case& c : cases) {
+        {
+            WispTest::TLogCapture log;
+            EXPECT_EQ(Eval(std::string("ShowWindow('moth', ") + (c.show ? "true" : "false") + ")"), "");
+            ASSERT_EQ(log.Lines().size(), 1u) << c.show;
+            EXPECT_EQ(log.Lines()[0], "[TGame::ShowWindow] Using ShowWindow instead of AppearItem(0.25) is "
+                                      "deprecated. Item name: moth");
+        }
+        // A fade, not a jump: half way it stands between the ends.
+        for (int i = 0; i < 6; ++i)
+            Frame(20);
+        EXPECT_GT(moth->GetAlpha(), 0.0f) << c.show;
+        EXPECT_LT(moth->GetAlpha(), 1.0f) << c.show;
+        for (int i = 0; i < 14; ++i)
+            Frame(20);
+        EXPECT_FLOAT_EQ(moth->GetAlpha(), c.alpha) << c.show;
+        EXPECT_EQ(Eval("return IsItemHidden('moth')"), c.hidden) << c.show;
+    }
+}
+
 TEST_F(SceneLookupTest, QuadsTakeHidingAsTheirAlpha)
 {
     TWindow3D* quad = static_cast<TWindow3D*>(Add(mGame, "Window3D { name = 'signboard' }"));
