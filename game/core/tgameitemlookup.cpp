@@ -6,7 +6,9 @@
 
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
+#include "game/minigames/twindow3d.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/twindowrgba.h"
 
@@ -79,8 +81,18 @@ void ApplyStateBelow(TWindow* root, const TString& name, uint32_t bits, int32_t 
         TWindow* window = link.Get();
         if (window == nullptr || !window->IsDescendantOf(root))
             continue;
-        if (TGameItem* item = AsGameItem(window))
+        if (TGameItem* item = AsGameItem(window)) {
             item->SetState(bits, mode);
+        } else if (TGameItemEx* spline = AsGameItemEx(window)) {
+            // The spline item's word has no side effects to run.
+            if (mode == 1)
+                spline->AddState(bits);
+            else
+                spline->ClearState(bits);
+        } else if ((bits & kItemHidden) != 0 && window->IsKindOf(TWindow3D::GetClassId())) {
+            // A quad has no state word: hiding it is its alpha.
+            static_cast<TWindow3D*>(window)->SetAlpha(mode == 1 ? 0.0f : 1.0f);
+        }
     }
 }
 
@@ -269,8 +281,11 @@ void TGame::MorphAlpha(TString path, float alpha, float seconds)
 bool TGame::IsItemHidden(TString path)
 {
     TWindow* root = LookupRoot(this, path);
-    if (const TGameItem* item = AsGameItem(root->FindByName(path)))
+    TWindow* window = root->FindByName(path);
+    if (const TGameItem* item = AsGameItem(window))
         return item->HasState(kItemHidden);
+    if (const TGameItemEx* spline = AsGameItemEx(window))
+        return spline->HasState(kItemHidden);
     const TBaseDialog* scene = AsImageWindow(root);
     return scene != nullptr &&
            scene->QueryItemState(path, TItemStateRecord::kState, static_cast<int32_t>(kItemHidden), true);
@@ -279,8 +294,11 @@ bool TGame::IsItemHidden(TString path)
 bool TGame::IsItemShown(TString path)
 {
     TWindow* root = LookupRoot(this, path);
-    if (const TGameItem* item = AsGameItem(root->FindByName(path)))
+    TWindow* window = root->FindByName(path);
+    if (const TGameItem* item = AsGameItem(window))
         return item->IsShown();
+    if (const TGameItemEx* spline = AsGameItemEx(window))
+        return spline->IsShown();
     const TBaseDialog* scene = AsImageWindow(root);
     return scene != nullptr &&
            (scene->QueryItemState(path, TItemStateRecord::kState, static_cast<int32_t>(kItemHidden), false) ||

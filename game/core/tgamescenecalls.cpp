@@ -10,6 +10,7 @@
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
 
@@ -78,8 +79,9 @@ void TGame::ShowWindow(TString name, bool show)
         }
         return;
     }
-    if (TGameItem* item = AsGameItem(window)) {
-        item->FadeTo(show ? 1.0f : 0.0f, kItemShowSeconds);
+    if (AsGameItem(window) != nullptr || AsGameItemEx(window) != nullptr) {
+        // Each item class's fade keeps its own hidden bit in step.
+        AsWindowRGBA(window)->FadeTo(show ? 1.0f : 0.0f, kItemShowSeconds);
         LogLine(TString::Format(
             "[TGame::ShowWindow] Using ShowWindow instead of AppearItem(0.25) is deprecated. Item name: %s", name));
         return;

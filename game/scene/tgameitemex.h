@@ -138,8 +138,9 @@ public:
     float GetZoom() const { return mZoom; }
     int32_t GetBlend() const { return mBlend; }
 
-    // State word: flags 0 clears it, else sets the flags; HasState: any of them set.
+    // State word: AddState with flags 0 clears it, else sets the flags; HasState: any of them set.
     void AddState(uint32_t flags);
+    void ClearState(uint32_t flags) { mState &= ~flags; }
     bool HasState(uint32_t flags) const { return (mState & flags) != 0; }
     uint32_t GetState() const { return mState; }
     // A logged change replayed: the set flags, then the cleared ones, with no side effects.

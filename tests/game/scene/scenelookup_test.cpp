@@ -1,6 +1,7 @@
 // The game controller's scene and item lookups on the manual clock: item paths, the enabled
 // child, owning scenes and the lists by owner, the scene lists' frame pass, ShowWindow per class,
-// the switch between scenes, the state and visibility functions on open and closed scenes.
+// the switch between scenes, the state and visibility functions on open and closed scenes, on
+// spline items and on quads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,9 +14,11 @@
 #include "game/core/gamescenes.h"
 #include "game/core/tani.h"
 #include "game/core/tgame.h"
+#include "game/minigames/twindow3d.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
@@ -49,6 +52,8 @@ protected:
         mManager->RegisterWindowType("GameItem", &TGameItem::Create);
         mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
         mManager->RegisterWindowType("BaseDialog", &TBaseDialog::Create);
+        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
+        mManager->RegisterWindowType("Window3D", &TWindow3D::Create);
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         EXPECT_EQ(Eval("Log = {} function Say(s) Log[#Log + 1] = s end"), "");
@@ -339,6 +344,94 @@ TEST_F(SceneLookupTest, StateFunctionsOnOpenAndClosedScenes)
               "true false");
     EXPECT_EQ(Eval("ShowItem('bucket', true) return IsItemHidden('bucket')"), "false");
     EXPECT_EQ(Eval("ResetItemState('bucket', 0x101) return IsItemState('bucket', 0)"), "true");
+}
+
+TEST_F(SceneLookupTest, SplineItemsTakeTheStateAndVisibilityFunctions)
+{
+    TWindow* square = Add(mGame, "Window { name = 'Square' }");
+    TGameItemEx* moth = AsGameItemEx(Add(square, "GameItemEx { name = 'moth' }"));
+    ASSERT_NE(moth, nullptr);
+    // Run in order on the one item; each ends asking whether it is hidden and shown.
+    struct Case {
+        const char* chunk;
+        uint32_t state;
+        const char* hiddenShown;
+    };
+    const Case cases[] = {
+        {"SetItemState('moth', 0x101)", 0x101, "false true"},
+        {"ShowItem('moth', false)", 0x105, "true false"},
+        {"ShowItem('Square:moth', true)", 0x101, "false true"},
+        {"SetItemState('Square:moth', 0x4)", 0x105, "true false"},
+        {"ResetItemState('moth', 0x104)", 0x1, "false true"},
+        // Shown needs an active item as well as a clear bit.
+        {"EnableWindow('Square', false)", 0x1, "false false"},
+        {"EnableWindow('Square', true) SetItemState('moth', 0x810)", 0x811, "false true"},
+        // Bits 0 empty the word; clearing 0 changes nothing.
+        {"SetItemState('moth', 0)", 0x0, "false true"},
+        {"ShowItem('moth', false) ResetItemState('moth', 0)", 0x4, "true false"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval(std::string(c.chunk) + " return IsItemHidden('moth'), IsItemShown('moth')"), c.hiddenShown)
+            << c.chunk;
+        EXPECT_EQ(moth->GetState(), c.state) << c.chunk;
+    }
+    // The spline item's state is not asked directly: only a closed scene's log answers.
+    EXPECT_EQ(Eval("return IsItemState('moth', 0x4)"), "false");
+}
+
+TEST_F(SceneLookupTest, ShowWindowFadesASplineItemOverAQuarterSecond)
+{
+    TGameItemEx* moth = AsGameItemEx(Add(mGame, "GameItemEx { name = 'moth' }"));
+    ASSERT_NE(moth, nullptr);
+    struct Case {
+        bool show;
+        float alpha;
+        const char* hidden;
+    };
+    const Case cases[] = {{false, 0.0f, "true"}, {true, 1.0f, "false"}};
+    for (const Case& c : cases) {
+        {
+            WispTest::TLogCapture log;
+            EXPECT_EQ(Eval(std::string("ShowWindow('moth', ") + (c.show ? "true" : "false") + ")"), "");
+            ASSERT_EQ(log.Lines().size(), 1u) << c.show;
+            EXPECT_EQ(log.Lines()[0], "[TGame::ShowWindow] Using ShowWindow instead of AppearItem(0.25) is "
+                                      "deprecated. Item name: moth");
+        }
+        // A fade, not a jump: half way it stands between the ends.
+        for (int i = 0; i < 6; ++i)
+            Frame(20);
+        EXPECT_GT(moth->GetAlpha(), 0.0f) << c.show;
+        EXPECT_LT(moth->GetAlpha(), 1.0f) << c.show;
+        for (int i = 0; i < 14; ++i)
+            Frame(20);
+        EXPECT_FLOAT_EQ(moth->GetAlpha(), c.alpha) << c.show;
+        EXPECT_EQ(Eval("return IsItemHidden('moth')"), c.hidden) << c.show;
+    }
+}
+
+TEST_F(SceneLookupTest, QuadsTakeHidingAsTheirAlpha)
+{
+    TWindow3D* quad = static_cast<TWindow3D*>(Add(mGame, "Window3D { name = 'signboard' }"));
+    ASSERT_NE(quad, nullptr);
+    ASSERT_TRUE(quad->IsKindOf(TWindow3D::GetClassId()));
+    // Run in order; only the hidden bit touches the alpha.
+    struct Case {
+        const char* chunk;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"ShowItem('signboard', false)", 0.0f},
+        {"SetItemState('signboard', 0x1)", 0.0f},
+        {"ShowItem('signboard', true)", 1.0f},
+        {"SetItemState('signboard', 0x5)", 0.0f},
+        {"ResetItemState('signboard', 0x1)", 0.0f},
+        {"ResetItemState('signboard', 0x4)", 1.0f},
+        {"SetItemState('GameField:signboard', 0x4)", 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval(c.chunk), "") << c.chunk;
+        EXPECT_FLOAT_EQ(quad->GetAlpha(), c.alpha) << c.chunk;
+    }
 }
 
 TEST_F(SceneLookupTest, GoInventoryOnAClickableItemSetsDisabledOnEveryNamesake)
