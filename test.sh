@@ -4,8 +4,8 @@
 #   release  - the optimised build: the programs and the benchmarks are built; the tests that
 #              depend on optimisation run (the software device's fast paths, the game program)
 #   thread   - ThreadSanitizer: the suites named *ThreadTest
-# The libraries compile as unity batches here (a clean build costs half); each test program runs
-# as a few shards.
+# The libraries and the test programs compile as unity batches here (a clean build costs half);
+# each test program runs as a few shards.
 # WISP_TEST_VARIANTS="address" ./test.sh runs a subset.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   # engine dependencies
   liblua5.1-0-dev zlib1g-dev libpng-dev libjpeg-dev libopenjp2-7-dev
   libfreetype-dev libbox2d-dev libtinyxml-dev libsqlite3-dev

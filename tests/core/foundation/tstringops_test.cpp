@@ -29,7 +29,7 @@ constexpr int32_t kDefault = TString::kDefaultStart;
 #define EURO "\xE2\x82\xAC"
 #define GRIN "\xF0\x9F\x98\x80"
 
-std::string Bytes(const TString& s)
+std::string StringBytes(const TString& s)
 {
     return std::string(s.CStr(), static_cast<size_t>(s.ByteLength()));
 }
@@ -37,8 +37,8 @@ std::string Bytes(const TString& s)
 // The counts an edit kept must equal a fresh count of the text.
 void ExpectCountsExact(const TString& s)
 {
-    EXPECT_EQ(s.Length(), Utf8CountChars(s.CStr())) << Bytes(s);
-    EXPECT_EQ(s.ByteLength(), static_cast<int32_t>(std::strlen(s.CStr()))) << Bytes(s);
+    EXPECT_EQ(s.Length(), Utf8CountChars(s.CStr())) << StringBytes(s);
+    EXPECT_EQ(s.ByteLength(), static_cast<int32_t>(std::strlen(s.CStr()))) << StringBytes(s);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ TEST(TStringCompareTest, OrderAndCase)
         {TString(CAPITAL_E_ACUTE), TString(E_ACUTE), kNoCase, 0x89 - 0xA9}, // only ASCII folds
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << Bytes(c.a) << " vs " << Bytes(c.b) << " flags " << c.flags);
+        SCOPED_TRACE(testing::Message() << StringBytes(c.a) << " vs " << StringBytes(c.b) << " flags " << c.flags);
         EXPECT_EQ(c.a.Compare(c.b, c.flags), c.expected);
     }
 }
@@ -83,7 +83,7 @@ TEST(TStringCompareTest, EqualityAndMapOrder)
         byName[TString(name)] = 1;
     std::string order;
     for (const auto& entry : byName)
-        order += Bytes(entry.first) + "|";
+        order += StringBytes(entry.first) + "|";
     EXPECT_EQ(order, "|Alpha|alpha|zeta|" E_ACUTE "t" E_ACUTE "|");
 }
 
@@ -101,7 +101,7 @@ TEST(TStringCompareTest, AViewComparesAsTheStringOfItsText)
     const TStringOrder order;
     for (const TString& key : keys) {
         for (const std::string_view view : views) {
-            SCOPED_TRACE(testing::Message() << Bytes(key) << " vs " << Bytes(TString::FromView(view)));
+            SCOPED_TRACE(testing::Message() << StringBytes(key) << " vs " << StringBytes(TString::FromView(view)));
             const int expected = key.Compare(TString::FromView(view));
             EXPECT_EQ(CompareText(key.CStr(), view), expected);
             EXPECT_EQ(order(key, view), expected < 0);
@@ -153,7 +153,7 @@ TEST(TStringAccessTest, Substr)
             EXPECT_TRUE(part.IsEmpty());
             continue;
         }
-        EXPECT_EQ(Bytes(part), c.expected);
+        EXPECT_EQ(StringBytes(part), c.expected);
         ExpectCountsExact(part);
     }
 }
@@ -209,11 +209,11 @@ TEST(TStringEditTest, ConcatenationAndAppend)
     const TString a("h" E_ACUTE);
     const TString b("llo");
     const TString joined = a + b;
-    EXPECT_EQ(Bytes(joined), "h" E_ACUTE "llo");
+    EXPECT_EQ(StringBytes(joined), "h" E_ACUTE "llo");
     ExpectCountsExact(joined);
-    EXPECT_EQ(Bytes(TString() + b), "llo");
-    EXPECT_EQ(Bytes(a + TString()), "h" E_ACUTE);
-    EXPECT_EQ(Bytes(a + uint32_t(0x20AC)), "h" E_ACUTE EURO);
+    EXPECT_EQ(StringBytes(TString() + b), "llo");
+    EXPECT_EQ(StringBytes(a + TString()), "h" E_ACUTE);
+    EXPECT_EQ(StringBytes(a + uint32_t(0x20AC)), "h" E_ACUTE EURO);
     EXPECT_EQ((a + uint32_t(0)).CStr(), a.CStr()); // code point 0: the same string
 
     TString s;
@@ -222,17 +222,17 @@ TEST(TStringEditTest, ConcatenationAndAppend)
     s.Append(a);
     s += b;
     s.Append(" w" O_UMLAUT "rld", 7);
-    EXPECT_EQ(Bytes(s), "h" E_ACUTE "llo w" O_UMLAUT "rld");
+    EXPECT_EQ(StringBytes(s), "h" E_ACUTE "llo w" O_UMLAUT "rld");
     ExpectCountsExact(s);
 
     s.Append(s);
-    EXPECT_EQ(Bytes(s), "h" E_ACUTE "llo w" O_UMLAUT "rldh" E_ACUTE "llo w" O_UMLAUT "rld");
+    EXPECT_EQ(StringBytes(s), "h" E_ACUTE "llo w" O_UMLAUT "rldh" E_ACUTE "llo w" O_UMLAUT "rld");
     ExpectCountsExact(s);
 
     // Bytes taken from the string's own block stay valid while it grows.
     TString own("abcdef");
     own.Append(own.CStr() + 2, 3);
-    EXPECT_EQ(Bytes(own), "abcdefcde");
+    EXPECT_EQ(StringBytes(own), "abcdefcde");
 }
 
 TEST(TStringEditTest, AppendChar)
@@ -241,7 +241,7 @@ TEST(TStringEditTest, AppendChar)
     const uint32_t codePoints[] = {'h', 0xE9, 0x20AC, 0x1F600};
     for (uint32_t codePoint : codePoints)
         s.AppendChar(codePoint);
-    EXPECT_EQ(Bytes(s), "h" E_ACUTE EURO GRIN);
+    EXPECT_EQ(StringBytes(s), "h" E_ACUTE EURO GRIN);
     EXPECT_EQ(s.Length(), 4);
     EXPECT_EQ(s.ByteLength(), 10);
     for (uint32_t refused : {0xFFFEu, 0xFEFFu, 0x110000u, 0u}) {
@@ -281,12 +281,12 @@ TEST(TStringEditTest, Insert)
         SCOPED_TRACE(testing::Message() << c.text << " at " << c.index);
         TString s(c.text);
         s.Insert(c.index, TString(c.inserted));
-        EXPECT_EQ(Bytes(s), c.expected);
+        EXPECT_EQ(StringBytes(s), c.expected);
         ExpectCountsExact(s);
     }
     TString self("ab");
     self.Insert(1, self);
-    EXPECT_EQ(Bytes(self), "aabb");
+    EXPECT_EQ(StringBytes(self), "aabb");
 }
 
 TEST(TStringEditTest, Erase)
@@ -315,7 +315,7 @@ TEST(TStringEditTest, Erase)
         SCOPED_TRACE(testing::Message() << c.text << " " << c.start << " " << c.count);
         TString s(c.text);
         s.Erase(c.start, c.count);
-        EXPECT_EQ(Bytes(s), c.expected);
+        EXPECT_EQ(StringBytes(s), c.expected);
         ExpectCountsExact(s);
     }
 }
@@ -346,7 +346,7 @@ TEST(TStringEditTest, SetCharAt)
         SCOPED_TRACE(testing::Message() << c.text << " at " << c.index);
         TString s(c.text);
         s.SetCharAt(c.index, c.codePoint);
-        EXPECT_EQ(Bytes(s), c.expected);
+        EXPECT_EQ(StringBytes(s), c.expected);
         ExpectCountsExact(s);
     }
     TString s("abc");
@@ -403,7 +403,7 @@ TEST(TStringEditTest, CountsStayExactAtMalformedSeams)
         for (size_t i = 0; i < std::size(results); ++i) {
             SCOPED_TRACE(results[i].first);
             const TString& s = results[i].second;
-            EXPECT_EQ(Bytes(s), expected[i]);
+            EXPECT_EQ(StringBytes(s), expected[i]);
             ExpectCountsExact(s);
             // The last code point is found from the kept count.
             EXPECT_TRUE(s.Substr(-1).IsSet());
@@ -416,8 +416,8 @@ TEST(TStringEditTest, ToLowerFoldsOnlyAscii)
     TString s("HeLLo " CAPITAL_E_ACUTE "X");
     const TString copy(s);
     s.ToLower();
-    EXPECT_EQ(Bytes(s), "hello " CAPITAL_E_ACUTE "x");
-    EXPECT_EQ(Bytes(copy), "HeLLo " CAPITAL_E_ACUTE "X");
+    EXPECT_EQ(StringBytes(s), "hello " CAPITAL_E_ACUTE "x");
+    EXPECT_EQ(StringBytes(copy), "HeLLo " CAPITAL_E_ACUTE "X");
     TString null;
     null.ToLower();
     EXPECT_TRUE(null.IsEmpty());
@@ -427,8 +427,8 @@ TEST(TStringEditTest, LoweredCopyAndView)
 {
     const TString mixed("HeLLo " CAPITAL_E_ACUTE "X");
     const TString lowered = mixed.Lowered();
-    EXPECT_EQ(Bytes(lowered), "hello " CAPITAL_E_ACUTE "x");
-    EXPECT_EQ(Bytes(mixed), "HeLLo " CAPITAL_E_ACUTE "X");
+    EXPECT_EQ(StringBytes(lowered), "hello " CAPITAL_E_ACUTE "x");
+    EXPECT_EQ(StringBytes(mixed), "HeLLo " CAPITAL_E_ACUTE "X");
     ExpectCountsExact(lowered);
     const TString plain("already " E_ACUTE);
     EXPECT_EQ(plain.Lowered().CStr(), plain.CStr()); // nothing to fold: still shared
@@ -586,11 +586,11 @@ TEST(TStringReplaceTest, Replace)
         TString s(c.text);
         const TString copy(s);
         s.Replace(TString(c.pattern), TString(c.replacement), c.flags, c.start);
-        EXPECT_EQ(Bytes(s), c.expected);
+        EXPECT_EQ(StringBytes(s), c.expected);
         ExpectCountsExact(s);
-        EXPECT_EQ(Bytes(copy), c.text);
+        EXPECT_EQ(StringBytes(copy), c.text);
     }
     TString self("abab");
     self.Replace(self, TString("x"));
-    EXPECT_EQ(Bytes(self), "x");
+    EXPECT_EQ(StringBytes(self), "x");
 }

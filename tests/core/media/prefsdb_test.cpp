@@ -23,7 +23,7 @@ std::string Text(const TString& text)
     return text.CStr();
 }
 
-std::string FileBytes(const std::string& path)
+std::string DatabaseFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -319,8 +319,8 @@ TEST_P(PrefsNotADatabaseTest, TheFileIsMovedAsideUnchangedAndAFreshDatabaseWorks
         EXPECT_EQ(log.Matching("moved aside").size(), 1u);
         prefs.SetString("k", "fresh", kGlobals, false);
     }
-    EXPECT_EQ(FileBytes(DatabasePath() + ".notadb"), "an earlier one") << "never overwritten";
-    EXPECT_EQ(FileBytes(DatabasePath() + ".notadb.1"), bytes);
+    EXPECT_EQ(DatabaseFileBytes(DatabasePath() + ".notadb"), "an earlier one") << "never overwritten";
+    EXPECT_EQ(DatabaseFileBytes(DatabasePath() + ".notadb.1"), bytes);
     Restart();
     TPrefsDB prefs;
     EXPECT_EQ(Text(prefs.GetString("k", "-", kGlobals)), "fresh");
@@ -424,7 +424,7 @@ TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
         prefs.SetString("name", "Ada", 0, false);
         prefs.SetCurrentUser(0);
     }
-    const std::string before = FileBytes(DatabasePath());
+    const std::string before = DatabaseFileBytes(DatabasePath());
     Restart();
     TFaultVfs vfs;
     vfs.SetReadOnly(true);
@@ -445,7 +445,7 @@ TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
         EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Brin");
     }
     EXPECT_EQ(log.Matching("[TPrefs").size(), 1u) << "one line, not one a commit";
-    EXPECT_EQ(FileBytes(DatabasePath()), before);
+    EXPECT_EQ(DatabaseFileBytes(DatabasePath()), before);
 }
 
 } // namespace

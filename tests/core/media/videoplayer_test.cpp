@@ -18,8 +18,8 @@ using namespace WispTest;
 
 namespace {
 
-constexpr int kWidth = kTestMovieWidth;
-constexpr int kHeight = kTestMovieHeight;
+constexpr int kMovieWidth = kTestMovieWidth;
+constexpr int kMovieHeight = kTestMovieHeight;
 
 class TCountingListener : public TVideoPlayerListener {
 public:
@@ -113,11 +113,11 @@ TEST_F(VideoPlayerTest, OpenMakesADynamicTextureOfTheMovieSize)
 {
     ASSERT_TRUE(mPlayer.Open("movie.mkv"));
     EXPECT_EQ(mPlayer.GetState(), TVideoPlayer::kReady);
-    EXPECT_EQ(mPlayer.GetWidth(), kWidth);
-    EXPECT_EQ(mPlayer.GetHeight(), kHeight);
+    EXPECT_EQ(mPlayer.GetWidth(), kMovieWidth);
+    EXPECT_EQ(mPlayer.GetHeight(), kMovieHeight);
     ASSERT_NE(mPlayer.GetTexture(), nullptr);
-    EXPECT_EQ(mPlayer.GetTexture()->GetWidth(), kWidth);
-    EXPECT_EQ(mPlayer.GetTexture()->GetHeight(), kHeight);
+    EXPECT_EQ(mPlayer.GetTexture()->GetWidth(), kMovieWidth);
+    EXPECT_EQ(mPlayer.GetTexture()->GetHeight(), kMovieHeight);
     EXPECT_TRUE(mPlayer.GetTexture()->HasAlpha());
 
     mFolder.Write("sound.wav", SilentWav());

@@ -18,7 +18,7 @@ using namespace WispTest;
 
 namespace {
 
-constexpr float kTolerance = 1e-5f;
+constexpr float kSkeletonTolerance = 1e-5f;
 
 TVec4 Normalised(const TVec4& q)
 {
@@ -31,17 +31,17 @@ void ExpectSameRotation(const TVec4& actual, const TVec4& expected)
     const float sign =
         actual.x * expected.x + actual.y * expected.y + actual.z * expected.z + actual.w * expected.w < 0.0f ? -1.0f
                                                                                                              : 1.0f;
-    EXPECT_NEAR(actual.x, sign * expected.x, kTolerance);
-    EXPECT_NEAR(actual.y, sign * expected.y, kTolerance);
-    EXPECT_NEAR(actual.z, sign * expected.z, kTolerance);
-    EXPECT_NEAR(actual.w, sign * expected.w, kTolerance);
+    EXPECT_NEAR(actual.x, sign * expected.x, kSkeletonTolerance);
+    EXPECT_NEAR(actual.y, sign * expected.y, kSkeletonTolerance);
+    EXPECT_NEAR(actual.z, sign * expected.z, kSkeletonTolerance);
+    EXPECT_NEAR(actual.w, sign * expected.w, kSkeletonTolerance);
 }
 
 void ExpectTranslation(const TMat4& m, const TVec3& t)
 {
-    EXPECT_NEAR(m.m[3], t.x, kTolerance);
-    EXPECT_NEAR(m.m[7], t.y, kTolerance);
-    EXPECT_NEAR(m.m[11], t.z, kTolerance);
+    EXPECT_NEAR(m.m[3], t.x, kSkeletonTolerance);
+    EXPECT_NEAR(m.m[7], t.y, kSkeletonTolerance);
+    EXPECT_NEAR(m.m[11], t.z, kSkeletonTolerance);
 }
 
 TMat4 Rest(const TVec3& translation, const TVec4& rotation = {0, 0, 0, 1})
@@ -88,8 +88,8 @@ TEST(SkeletonTest, RotationsTurnTheWayOfOurConvention)
 {
     // A quarter turn about z sends the column (1, 0, 0) to (0, -1, 0).
     const TMat4 m = QuaternionToMatrix(kQuarterTurnZ);
-    EXPECT_NEAR(m.m[1], 1.0f, kTolerance);
-    EXPECT_NEAR(m.m[4], -1.0f, kTolerance);
+    EXPECT_NEAR(m.m[1], 1.0f, kSkeletonTolerance);
+    EXPECT_NEAR(m.m[4], -1.0f, kSkeletonTolerance);
     EXPECT_EQ(m.m[15], 1.0f);
 
     const TSkeleton skeleton(

@@ -27,8 +27,8 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kSurfaceRed = 0xFFFF0000;
+constexpr uint32_t kSurfaceGreen = 0xFF00FF00;
 
 // An RGBA PNG of one colour (R, G, B, A bytes).
 std::string FlatPng(int width, int height, std::vector<uint8_t> rgba)
@@ -109,14 +109,14 @@ TEST_F(SurfaceTextureThreadTest, LoadedOnLoaderThreadDrawnAndBackAfterDeviceLoss
     ASSERT_NE(target, nullptr);
 
     DrawFrame(texture);
-    EXPECT_EQ(mHarness.Pixel(7, 7), kRed);
+    EXPECT_EQ(mHarness.Pixel(7, 7), kSurfaceRed);
     EXPECT_EQ(mHarness.Pixel(3, 3), 0xFF000000u);
 
     WispD3D9ForceDeviceLost(mHarness.Recorder()->Inner(), 1);
     DrawFrame(texture);
     DrawFrame(texture);
     EXPECT_EQ(mHarness.Recorder()->Inner()->TestCooperativeLevel(), D3D_OK);
-    EXPECT_EQ(mHarness.Pixel(7, 7), kRed);
+    EXPECT_EQ(mHarness.Pixel(7, 7), kSurfaceRed);
     EXPECT_NE(target->GetTextureData(), nullptr);
 }
 
@@ -232,14 +232,14 @@ TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
     EXPECT_FALSE(dynamic->Lock(&pixels, &pitch, TTextureData::kLockWriteOnly));
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 3; ++x)
-            pixels[y * pitch + x] = kGreen;
+            pixels[y * pitch + x] = kSurfaceGreen;
     dynamic->Unlock();
 
     const std::string png = "::" + mTree.Path("shot.png");
     ASSERT_TRUE(dynamic->Save(png.c_str(), 1.0f));
     TDecodedImage image;
     ASSERT_TRUE(LoadPngImage(png.c_str(), image));
-    EXPECT_EQ(image.mPixels, std::vector<uint32_t>(6, kGreen));
+    EXPECT_EQ(image.mPixels, std::vector<uint32_t>(6, kSurfaceGreen));
     const std::string jpg = "::" + mTree.Path("shot.jpg");
     ASSERT_TRUE(dynamic->Save(jpg.c_str(), 0.5f));
     ASSERT_TRUE(LoadJpegImage(jpg.c_str(), image));
@@ -255,7 +255,7 @@ TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
     EXPECT_EQ(Pixels(*target), std::vector<uint32_t>(4, 0));
     // Clearing works for both kinds: a fill for the render target, a lock for the other.
     for (const std::shared_ptr<TTexture>& texture : {target, dynamic}) {
-        const std::vector<uint32_t> colour(static_cast<size_t>(texture->GetWidth() * texture->GetHeight()), kGreen);
+        const std::vector<uint32_t> colour(static_cast<size_t>(texture->GetWidth() * texture->GetHeight()), kSurfaceGreen);
         ASSERT_TRUE(texture->GetTextureData()->SetPixels(texture->GetWidth(), texture->GetHeight(), colour.data()));
         EXPECT_EQ(Pixels(*texture), colour);
         texture->Clear();
@@ -281,7 +281,7 @@ TEST_F(SurfaceTextureThreadTest, CopyToClipsToBothTextures)
     std::shared_ptr<TTexture> destination = TTexture::CreateBlank(3, 3, true, TTexture::kBlankPlain);
     ASSERT_NE(destination, nullptr);
     source->CopyTo(-2, 1, nullptr, destination);
-    const std::vector<uint32_t> expected = {0, 0, 0, kRed, kRed, 0, kRed, kRed, 0};
+    const std::vector<uint32_t> expected = {0, 0, 0, kSurfaceRed, kSurfaceRed, 0, kSurfaceRed, kSurfaceRed, 0};
     EXPECT_EQ(Pixels(*destination), expected);
 }
 

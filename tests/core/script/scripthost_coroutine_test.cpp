@@ -68,7 +68,7 @@ TEST_F(ScriptCoroutineTest, ACallWhileTheCoroutineWaitsRunsOnItsStackWithoutRepl
 }
 
 // A host that takes offered closures and keeps them, as a host that queues commands does.
-class TQueueingScript : public TScript {
+class TCoroutineQueueingScript : public TScript {
 public:
     bool InjectFunction() override
     {
@@ -80,7 +80,7 @@ public:
 
 TEST_F(ScriptCoroutineTest, DeferredCallsAreHandedOverWithTheirOwnArguments)
 {
-    TQueueingScript script;
+    TCoroutineQueueingScript script;
     lua_State* root = script.GetLuaState();
     ASSERT_EQ(luaL_loadstring(root, "record = {} function Record(x) record[#record + 1] = x return x end"
                                     " return function() coroutine.yield() end"),

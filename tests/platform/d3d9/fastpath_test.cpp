@@ -25,7 +25,7 @@ std::vector<TPreVertex> TurnedQuad(float cx, float cy, float w, float h, float a
     return quad;
 }
 
-struct TScene {
+struct TFastPathScene {
     const char* name;
     std::function<void(TDevice&)> states;
     std::function<void(TDevice&)> draw;
@@ -52,7 +52,7 @@ void SetFilter(TDevice& device, DWORD filter)
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
 
-std::vector<TScene> Scenes()
+std::vector<TFastPathScene> Scenes()
 {
     auto turned = [](D3DCOLOR colour) {
         return [colour](TDevice& device) {
@@ -106,7 +106,7 @@ std::vector<TScene> Scenes()
     };
 }
 
-std::vector<uint32_t> Render(const TScene& scene, bool general)
+std::vector<uint32_t> Render(const TFastPathScene& scene, bool general)
 {
     TDevice device;
     IDirect3DTexture9* background = device.MakeTexture(64, 48, NoisePixels(64 * 48, 1, false));
@@ -131,7 +131,7 @@ std::vector<uint32_t> Render(const TScene& scene, bool general)
 
 TEST(FastPathTest, FastPathsDrawTheSamePixelsAsTheGeneralPath)
 {
-    for (const TScene& scene : Scenes()) {
+    for (const TFastPathScene& scene : Scenes()) {
         SCOPED_TRACE(scene.name);
         const std::vector<uint32_t> fast = Render(scene, false);
         const std::vector<uint32_t> general = Render(scene, true);

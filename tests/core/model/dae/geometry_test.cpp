@@ -17,7 +17,7 @@ namespace {
 const std::string kPositions = DaeFloatSource("pos", "0 0 0 1 0 0 1 1 0 0 1 0", 12, 3, "XYZ");
 
 // A geometry "g" with the standard positions, extra sources and the primitive elements.
-std::string Geometry(const std::string& primitives, const std::string& sources = "")
+std::string GeometryXml(const std::string& primitives, const std::string& sources = "")
 {
     return "<library_geometries><geometry id=\"g\"><mesh>" + kPositions + sources +
         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" + primitives +
@@ -104,7 +104,7 @@ TEST(DaeGeometryTest, InputsChooseTheVertexLayout)
     const std::string normals = DaeFloatSource("n", "0 0 1", 3, 3, "XYZ");
     const std::string uvs = DaeFloatSource("uv", "0.25 0.75", 2, 2, "ST");
 
-    TDaeImport coloured(DaeDocument(Geometry(std::string("<triangles count=\"1\">") + kVertex +
+    TDaeImport coloured(DaeDocument(GeometryXml(std::string("<triangles count=\"1\">") + kVertex +
                                                  "<input semantic=\"COLOR\" source=\"#col\" offset=\"1\"/>"
                                                  "<p>0 0 1 1 2 2</p></triangles>",
                                              colours)));
@@ -114,7 +114,7 @@ TEST(DaeGeometryTest, InputsChooseTheVertexLayout)
     EXPECT_EQ(colouredMesh.GetVertices2d()[1].color, PackColor(TColor(0, 1, 0, 1)));
 
     // A normal wins over a colour; a normal of set 1 is not read.
-    TDaeImport both(DaeDocument(Geometry(std::string("<triangles count=\"1\">") + kVertex +
+    TDaeImport both(DaeDocument(GeometryXml(std::string("<triangles count=\"1\">") + kVertex +
                                              "<input semantic=\"COLOR\" source=\"#col\" offset=\"1\"/>"
                                              "<input semantic=\"NORMAL\" source=\"#n\" offset=\"2\" set=\"1\"/>"
                                              "<input semantic=\"NORMAL\" source=\"#n\" offset=\"2\"/>"
@@ -137,7 +137,7 @@ TEST(DaeGeometryTest, InputsSharingAnOffsetShareTheIndex)
 {
     const std::string normals = DaeFloatSource("n", "0 0 1 0 0 -1 1 0 0 0 1 0", 12, 3, "XYZ");
     const std::string uvs = DaeFloatSource("uv", "0 0 0.5 0 1 0 1 1", 8, 2, "ST");
-    TDaeImport import(DaeDocument(Geometry(std::string("<triangles count=\"1\">") + kVertex +
+    TDaeImport import(DaeDocument(GeometryXml(std::string("<triangles count=\"1\">") + kVertex +
                                                "<input semantic=\"NORMAL\" source=\"#n\" offset=\"0\"/>"
                                                "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"0\" set=\"0\"/>"
                                                "<p>1 2 3</p></triangles>",
@@ -153,7 +153,7 @@ TEST(DaeGeometryTest, InputsSharingAnOffsetShareTheIndex)
 
 TEST(DaeGeometryTest, EachStripAndFanIsItsOwnMesh)
 {
-    TDaeImport import(DaeDocument(Geometry(std::string("<trifans count=\"2\">") + kVertex +
+    TDaeImport import(DaeDocument(GeometryXml(std::string("<trifans count=\"2\">") + kVertex +
                                            "<p>0 1 2 3</p><p>3 2 1</p></trifans><tristrips count=\"2\">" + kVertex +
                                            "<p>0 1 2 3</p><p>1 2 3 0 1</p></tristrips><linestrips count=\"1\">" +
                                            kVertex + "<p>0 1 2</p></linestrips>")));
@@ -205,7 +205,7 @@ TEST(DaeGeometryTest, ListsPadTheirIndicesAndBadElementsFail)
         {"<polylist count=\"1\">" + vertex + "<vcount>3</vcount><p>0 1 2</p></polylist>", true, {}},
     };
     for (const TCase& c : cases) {
-        TDaeImport import(DaeDocument(Geometry(c.primitives)));
+        TDaeImport import(DaeDocument(GeometryXml(c.primitives)));
         EXPECT_EQ(import.Reader().IsOk(), c.ok) << c.primitives;
         std::vector<std::vector<uint16_t>> meshes;
         for (const auto& mesh : import.Reader().GetMeshes())
@@ -227,7 +227,7 @@ TEST(DaeGeometryTest, MoreVerticesThanIndicesReachFailWithALogLine)
         p += std::to_string(i) + " ";
     TLogCapture log;
     TDaeImport import(
-        DaeDocument(Geometry(std::string("<triangles count=\"21846\">") + kVertex + "<p>" + p + "</p></triangles>")));
+        DaeDocument(GeometryXml(std::string("<triangles count=\"21846\">") + kVertex + "<p>" + p + "</p></triangles>")));
     EXPECT_FALSE(import.Reader().IsOk());
     EXPECT_TRUE(import.Reader().GetMeshes().empty());
     EXPECT_TRUE(log.Contains("[TDaeReader::BuildMesh] g: more than 65536 vertices."));
@@ -236,7 +236,7 @@ TEST(DaeGeometryTest, MoreVerticesThanIndicesReachFailWithALogLine)
 TEST(DaeGeometryTest, MeshesRegisterUnderTheGeometryIdMadeUnique)
 {
     TDaeImport import(
-        DaeDocument(Geometry(std::string("<triangles count=\"1\">") + kVertex +
+        DaeDocument(GeometryXml(std::string("<triangles count=\"1\">") + kVertex +
                              "<p>0 1 2</p></triangles><lines count=\"1\">" + kVertex + "<p>0 1</p></lines>") +
                     "<library_geometries><geometry id=\"second\"><mesh>" + kPositions +
                     "<vertices id=\"v2\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"

@@ -18,13 +18,13 @@ using namespace WispTest;
 
 namespace {
 
-const char* kIdentity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 ";
+const char* kIdentityMatrixText = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 ";
 
 struct TSkinSpec {
     std::string positions = "0 0 0";
     std::string primitives = "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
                              "<p>0 0 0</p></triangles>";
-    std::string bindShape = kIdentity;
+    std::string bindShape = kIdentityMatrixText;
     std::string names = "b0 b1 b2 b3 b4 b5";
     int nameCount = 6;
     std::string inverseBinds;
@@ -46,7 +46,7 @@ std::string SkinDocument(const TSkinSpec& spec)
     std::string inverseBinds = spec.inverseBinds;
     if (inverseBinds.empty()) {
         for (int i = 0; i < spec.inverseBindCount; ++i)
-            inverseBinds += kIdentity;
+            inverseBinds += kIdentityMatrixText;
     }
     const int positionCount = static_cast<int>(DaeReadFloats(spec.positions.c_str()).size());
     return DaeDocument(
@@ -100,7 +100,7 @@ TEST(DaeSkinTest, ArmOfTwoBonesFollowsItsPose)
     arm.bindShape = "2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1";
     arm.names = "shoulder elbow";
     arm.nameCount = 2;
-    arm.inverseBinds = kIdentity;
+    arm.inverseBinds = kIdentityMatrixText;
     arm.inverseBinds += "1 0 0 0 0 1 0 -1 0 0 1 0 0 0 0 1";
     arm.inverseBindCount = 2;
     arm.weights = "1 0.5";
