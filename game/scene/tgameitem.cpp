@@ -60,6 +60,7 @@ TGameItem::~TGameItem()
 {
     if (TGame* game = GetGame())
         game->RemoveMovingItem(this);
+    TGameInventory::ForgetItem(this);
 }
 
 TWindow* TGameItem::Create()

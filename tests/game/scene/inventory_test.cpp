@@ -242,6 +242,45 @@ TEST_F(InventoryTest, ATakeFliesIntoItsSlotAndACountableEntryCountsAtArrival)
     EXPECT_EQ(pin->GetParent(), inventory);
 }
 
+TEST_F(InventoryTest, AnItemDestroyedInItsSlotLeavesTheRow)
+{
+    TGameInventory* inventory = MakeInventory();
+    std::vector<TGameItem*> items = Fill(inventory, 4);
+    // i3 is in hand, picked up from its slot.
+    Event(kEventMouseMove, 465, 620);
+    Event(kEventButtonDown, 465, 620, kMouseLeft);
+    ASSERT_EQ(mGame->GetCapturedItem(), items[3]);
+    ASSERT_TRUE(inventory->IsCarried(3));
+    mGame->SetCapturedItem(nullptr);
+
+    // A script destroys an item in a slot and the one in hand; they go at the frame's end.
+    ASSERT_EQ(Eval("DestroyWindow('i1') DestroyWindow('i3')"), "");
+    Frame();
+    EXPECT_EQ(Eval("return GetInventoryItems(), isItemInInventory('i1')"), "i0,i2, false");
+    EXPECT_EQ(inventory->GetCount(), 2);
+    EXPECT_EQ(inventory->FindSlot(items[2]), 1);
+    // The pointer over the bar finds the items that are left.
+    Event(kEventMouseMove, 165, 620);
+    EXPECT_EQ(inventory->GetSelectedSlot(), 0);
+    Event(kEventMouseMove, 500, 620);
+    EXPECT_EQ(inventory->GetSelectedSlot(), -1);
+    // The row closes up on the bar's next tick.
+    Frame(100);
+    EXPECT_TRUE(items[2]->GetMove().mActive);
+    Fly(items[2]);
+    EXPECT_EQ(items[2]->GetRectCenter(), TPoint(160, 50));
+    // The save holds only what is left.
+    TBuffer buffer;
+    inventory->SaveItems(buffer);
+    buffer.SetPosition(0);
+    std::vector<TSavedItem> saved;
+    std::vector<TSavedEntry> entries;
+    bool dropped = false;
+    ASSERT_TRUE(ReadInventoryRecord(buffer, saved, entries, dropped));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].mName, "i2");
+}
+
 TEST_F(InventoryTest, AFullInventoryRefusesANewItemBeforeItFlies)
 {
     TGameInventory* inventory = MakeInventory();
