@@ -207,7 +207,9 @@ TGameItem* TGameInventory::TSlot::Item() const
 
 bool TGameInventory::AddItem(TGameItem* item)
 {
-    if (item == nullptr || IsFull() || item->HasState(itMerged | itTemporal) || !item->IsActive())
+    // A second slot for one window would show it twice and save it twice.
+    if (item == nullptr || IsFull() || item->HasState(itMerged | itTemporal) || !item->IsActive() ||
+        FindSlot(item) >= 0)
         return false;
     mSlots[mCount] = TSlot{TItemLink(item), false, 0, 0};
     ++mCount;

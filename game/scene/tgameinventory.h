@@ -70,7 +70,7 @@ public:
     uint64_t GetSerial() const { return mSerial; }
 
     // Appends the item to the slot table; false for null, a full table, a merged or temporary
-    // item and an item that is not active.
+    // item, an item that is not active and an item that already has a slot.
     bool AddItem(TGameItem* item);
     // Drops the item's slots from every live inventory: an item being destroyed leaves no slot
     // behind. The row is laid out again on the next tick.
