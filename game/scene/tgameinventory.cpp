@@ -363,6 +363,10 @@ bool TGameInventory::Throw(TGameItem* item, bool show)
         int32_t offsetY = 0;
         if (TakeCarriedOffsets(item, offsetX, offsetY))
             item->SetOffset(offsetX, offsetY);
+    } else if (FindSlot(item) >= 0) {
+        // An item held in a slot stays there, as the bar stands now: a new slot would not take it.
+        EnsureVisible(item);
+        target = GetSlotPosition(item, 2);
     } else {
         // A full row would fly the item past its last slot, held nowhere and lost from the save.
         if (IsFull()) {

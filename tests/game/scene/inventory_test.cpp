@@ -261,9 +261,12 @@ TEST_F(InventoryTest, CountableTakesMergeIntoOneEntryThatTheSaveKeeps)
     EXPECT_TRUE(coins->HasFlags(TWindow::kFlagVisible));
     for (const std::string& name : names)
         EXPECT_FALSE(mGame->FindByName(name.c_str())->HasFlags(TWindow::kFlagVisible)) << name;
-    // A window already in a slot gets no second one.
+    // A window already in a slot gets no second one; thrown again, it stays in its own.
     EXPECT_FALSE(inventory->AddItem(coins));
+    ASSERT_EQ(Eval("return ThrowItemToInventory('coins')"), "true");
     EXPECT_EQ(inventory->GetCount(), 1);
+    Fly(coins);
+    EXPECT_EQ(coins->GetRectCenter(), TPoint(60, 50));
 
     // The common save's inventory part: the record, then the bar's window tree.
     TBuffer buffer;
