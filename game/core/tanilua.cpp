@@ -55,7 +55,7 @@ bool TAction::LoadTable(const TString& name)
     if (table == nullptr)
         return false;
     TWindow* root = GetAniRootWindow();
-    mGameField = root != nullptr ? root->FindByName("GameField") : nullptr;
+    mGameField = TItemLink(root != nullptr ? root->FindByName("GameField") : nullptr);
     mDuration = 0.0f;
     mSteps.clear();
     const size_t count = table->GetLength();
@@ -77,7 +77,7 @@ bool TAction::LoadTable(const TString& name)
 void TAction::PublishStepTime(float t) const
 {
     // A window of another kind that bears the name gets no "time".
-    if (auto* game = dynamic_cast<TGame*>(mGameField))
+    if (auto* game = dynamic_cast<TGame*>(mGameField.Get()))
         game->SetLuaNumber("time", t);
 }
 
@@ -99,7 +99,7 @@ bool TAction::Process(float dt)
             continue;
         if (step.onProcess != nullptr) {
             const float t = std::min(local, step.time);
-            if (mGameField != nullptr)
+            if (mGameField)
                 PublishStepTime(t);
             lua_State* L = step.onProcess->GetState();
             lua_pushnumber(L, t);

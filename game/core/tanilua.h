@@ -11,6 +11,7 @@
 
 #include "core/foundation/tstring.h"
 #include "game/core/tani.h"
+#include "game/core/tgame.h"
 
 struct lua_State;
 
@@ -59,8 +60,8 @@ private:
     LF50::TString mTableName;
     std::vector<TStep> mSteps;
     int32_t mCurrentStep = -1;
-    // The window named "GameField", looked up when the table loads; not owned.
-    LF50::TWindow* mGameField = nullptr;
+    // The window named "GameField", looked up when the table loads; the action may outlive it.
+    TItemLink mGameField;
 };
 
 class TAniCommand : public TAni {

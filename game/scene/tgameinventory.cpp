@@ -191,23 +191,56 @@ void TGameInventory::DrawSlotsDebug()
 
 bool TGameInventory::Animate()
 {
+    if (mRelayoutPending) {
+        mRelayoutPending = false;
+        LayoutItems();
+        UpdateScrollButtons();
+    }
     TWindowManager::RequestRedraw();
     return true;
 }
 
+TGameItem* TGameInventory::TSlot::Item() const
+{
+    return static_cast<TGameItem*>(mItem.Get());
+}
+
 bool TGameInventory::AddItem(TGameItem* item)
 {
-    if (item == nullptr || IsFull() || item->HasState(itMerged | itTemporal) || !item->IsActive())
+    // A second slot for one window would show it twice and save it twice.
+    if (item == nullptr || IsFull() || item->HasState(itMerged | itTemporal) || !item->IsActive() ||
+        FindSlot(item) >= 0)
         return false;
-    mSlots[mCount] = TSlot{item, false, 0, 0};
+    mSlots[mCount] = TSlot{TItemLink(item), false, 0, 0};
     ++mCount;
     return true;
 }
 
+void TGameInventory::ForgetItem(const TGameItem* item)
+{
+    if (item == nullptr)
+        return;
+    for (TGameInventory* inventory : gLiveInventories) {
+        bool dropped = false;
+        for (int32_t slot = inventory->FindSlot(item); slot >= 0; slot = inventory->FindSlot(item)) {
+            inventory->RemoveSlotAt(slot);
+            dropped = true;
+        }
+        if (dropped) {
+            // The item is half destroyed: nothing that could reach it or run a script happens
+            // here; the other items move on the next tick.
+            inventory->ScrollBackAfterRemoval();
+            inventory->mRelayoutPending = true;
+        }
+    }
+}
+
 int32_t TGameInventory::FindSlot(const TGameItem* item) const
 {
+    if (item == nullptr)
+        return -1;
     for (int32_t i = 0; i < mCount; ++i) {
-        if (mSlots[i].mItem == item)
+        if (mSlots[i].Item() == item)
             return i;
     }
     return -1;
@@ -218,7 +251,7 @@ TGameItem* TGameInventory::FindItemByName(const TGameItem* item) const
     if (item == nullptr)
         return nullptr;
     for (int32_t i = 0; i < mCount; ++i) {
-        TGameItem* entry = mSlots[i].mItem;
+        TGameItem* entry = mSlots[i].Item();
         if (entry != nullptr && entry != item && entry->GetName() == item->GetCountableName() &&
             entry->GetMaxCount() > 1)
             return entry;
@@ -228,7 +261,7 @@ TGameItem* TGameInventory::FindItemByName(const TGameItem* item) const
 
 TGameItem* TGameInventory::GetItemAt(int32_t index) const
 {
-    return index >= 0 && index < mCount ? mSlots[index].mItem : nullptr;
+    return index >= 0 && index < mCount ? mSlots[index].Item() : nullptr;
 }
 
 bool TGameInventory::IsCarried(int32_t index) const
@@ -254,7 +287,8 @@ TPoint TGameInventory::GetSlotPosition(const TGameItem* item, int32_t mode)
     const TGameItem* entry = FindItemByName(item);
     int32_t index = mCount;
     for (int32_t i = 0; i < mCount; ++i) {
-        if (mSlots[i].mItem == item || (entry != nullptr && mSlots[i].mItem == entry)) {
+        const TGameItem* held = mSlots[i].Item();
+        if (held != nullptr && (held == item || held == entry)) {
             index = i;
             break;
         }
@@ -329,6 +363,10 @@ bool TGameInventory::Throw(TGameItem* item, bool show)
         int32_t offsetY = 0;
         if (TakeCarriedOffsets(item, offsetX, offsetY))
             item->SetOffset(offsetX, offsetY);
+    } else if (FindSlot(item) >= 0) {
+        // An item held in a slot stays there, as the bar stands now: a new slot would not take it.
+        EnsureVisible(item);
+        target = GetSlotPosition(item, 2);
     } else {
         // A full row would fly the item past its last slot, held nowhere and lost from the save.
         if (IsFull()) {
@@ -396,15 +434,20 @@ bool TGameInventory::RemoveItem(TGameItem* item)
     const int32_t slot = FindSlot(item);
     if (slot >= 0)
         RemoveSlotAt(slot);
+    ScrollBackAfterRemoval();
+    LayoutItems();
+    UpdateScrollButtons();
+    return slot >= 0;
+}
+
+void TGameInventory::ScrollBackAfterRemoval()
+{
     if (mCount >= mNumVisible && mCount - mFirstVisible < mNumVisible) {
         int32_t first = mFirstVisible;
         while (mCount - first < mNumVisible && first > 0)
             --first;
         SetFirstVisible(first);
     }
-    LayoutItems();
-    UpdateScrollButtons();
-    return slot >= 0;
 }
 
 void TGameInventory::RemoveSlotAt(int32_t index)
@@ -426,7 +469,7 @@ void TGameInventory::Relayout()
 {
     int32_t first = 0;
     for (int32_t i = 0; i < mCount; ++i) {
-        const TGameItem* item = mSlots[i].mItem;
+        const TGameItem* item = mSlots[i].Item();
         if (item == nullptr)
             continue;
         if (item->GetRect().left >= 0)
@@ -441,7 +484,7 @@ void TGameInventory::Relayout()
 void TGameInventory::LayoutItems()
 {
     for (int32_t i = 0; i < mCount; ++i) {
-        TGameItem* item = mSlots[i].mItem;
+        TGameItem* item = mSlots[i].Item();
         if (item == nullptr || mSlots[i].mCarried)
             continue;
         // The slot centre in the item's parent, which is the inventory once the item has landed.
@@ -461,7 +504,7 @@ void TGameInventory::ShowVisibleItems()
 {
     int32_t shown = 0;
     for (int32_t j = 0; j < mCount; ++j) {
-        TGameItem* item = mSlots[j].mItem;
+        TGameItem* item = mSlots[j].Item();
         if (item == nullptr)
             continue;
         bool hide = j < mFirstVisible;
@@ -524,7 +567,7 @@ bool TGameInventory::OnMouseMove(const TPoint& point)
     }
     SetMouseTracking(true);
     for (int32_t i = 0; i < mCount; ++i) {
-        const TGameItem* item = mSlots[i].mItem;
+        const TGameItem* item = mSlots[i].Item();
         if (item == nullptr)
             continue;
         const int32_t width = item->GetInventoryWidth();
@@ -560,7 +603,7 @@ bool TGameInventory::SelectSlot(int32_t index)
 void TGameInventory::ResetItemSizes()
 {
     for (int32_t i = 0; i < mCount; ++i) {
-        TGameItem* item = mSlots[i].mItem;
+        TGameItem* item = mSlots[i].Item();
         if (item != nullptr && item->GetInventoryWidth() >= 0 && item->GetInventoryHeight() >= 0)
             item->BeginResize(item->GetInventoryWidth(), item->GetInventoryHeight(), kSelectSeconds);
     }
@@ -607,7 +650,7 @@ bool TGameInventory::OnMouseDown(const TPoint& point)
     }
     SetMouseTracking(false);
     TSlot& slot = mSlots[mSelected];
-    TGameItem* item = slot.mItem;
+    TGameItem* item = slot.Item();
     if (!gDeveloperNudge && item->RunOnDrag() && item->GetDragItemName().IsEmpty())
         return true;
     const int32_t oldX = item->GetOffsetX();
@@ -618,7 +661,7 @@ bool TGameInventory::OnMouseDown(const TPoint& point)
     if (item->BeginDrag(TPoint(point.x - item->GetRect().left, point.y - item->GetRect().top))) {
         game->SetInventoryDrag(true);
         if (const int32_t index = FindSlot(item); index >= 0)
-            mSlots[index] = TSlot{item, true, oldX, oldY};
+            mSlots[index] = TSlot{TItemLink(item), true, oldX, oldY};
     } else {
         item->SetOffset(oldX, oldY);
     }
@@ -629,7 +672,7 @@ void TGameInventory::ClearInventory()
 {
     ResetItemSizes();
     for (int32_t i = 0; i < mCount; ++i) {
-        TGameItem* item = mSlots[i].mItem;
+        TGameItem* item = mSlots[i].Item();
         mSlots[i] = TSlot{};
         if (item == nullptr)
             continue;
@@ -642,7 +685,7 @@ void TGameInventory::ClearInventory()
 void TGameInventory::ClearItemFlights()
 {
     for (int32_t i = 0; i < mCount; ++i) {
-        if (TGameItem* item = mSlots[i].mItem)
+        if (TGameItem* item = mSlots[i].Item())
             item->StopFlightRecords();
     }
 }
@@ -651,8 +694,8 @@ TString TGameInventory::GetItemNames() const
 {
     TString names;
     for (int32_t i = 0; i < mCount; ++i) {
-        if (mSlots[i].mItem != nullptr)
-            names += mSlots[i].mItem->GetName() + ",";
+        if (const TGameItem* item = mSlots[i].Item())
+            names += item->GetName() + ",";
     }
     return names;
 }
@@ -662,7 +705,7 @@ bool TGameInventory::HasItemNamed(const TString& name) const
     if (name.IsEmpty())
         return false;
     for (int32_t i = 0; i < mCount; ++i) {
-        if (mSlots[i].mItem != nullptr && mSlots[i].mItem->GetName() == name)
+        if (const TGameItem* item = mSlots[i].Item(); item != nullptr && item->GetName() == name)
             return true;
     }
     return false;
@@ -671,7 +714,7 @@ bool TGameInventory::HasItemNamed(const TString& name) const
 void TGameInventory::RemoveItemName(const TString& name)
 {
     for (int32_t i = mCount - 1; i >= 0; --i) {
-        TGameItem* item = mSlots[i].mItem;
+        TGameItem* item = mSlots[i].Item();
         if (item != nullptr && item->GetName() == name) {
             item->ModifyFlags(kFlagVisible, false);
             RemoveItem(item);

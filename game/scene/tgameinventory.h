@@ -12,6 +12,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/gui/twindow.h"
+#include "game/core/tgame.h"
 
 namespace LF50 {
 class TLuaFunction;
@@ -69,8 +70,11 @@ public:
     uint64_t GetSerial() const { return mSerial; }
 
     // Appends the item to the slot table; false for null, a full table, a merged or temporary
-    // item and an item that is not active.
+    // item, an item that is not active and an item that already has a slot.
     bool AddItem(TGameItem* item);
+    // Drops the item's slots from every live inventory: an item being destroyed leaves no slot
+    // behind. The row is laid out again on the next tick.
+    static void ForgetItem(const TGameItem* item);
     // Index of the slot holding the item, -1 when none.
     int32_t FindSlot(const TGameItem* item) const;
     // The countable entry that takes item: another slot item named like its countableName,
@@ -139,14 +143,19 @@ public:
 
 private:
     struct TSlot {
-        TGameItem* mItem = nullptr;
+        TItemLink mItem;
         bool mCarried = false;
         int32_t mSavedOffsetX = 0;
         int32_t mSavedOffsetY = 0;
+
+        // The slot's item; null when it is empty or the item is gone.
+        TGameItem* Item() const;
     };
 
     int32_t Step() const { return mSlotWidth + mInterval; }
     void SetFirstVisible(int32_t first);
+    // Scrolls back after slots went, so that the row stays full where it can.
+    void ScrollBackAfterRemoval();
     // ThrowItem's steps after the refusals.
     bool Throw(TGameItem* item, bool show);
     void CallHook(const std::unique_ptr<LF50::TLuaFunction>& hook);
@@ -175,4 +184,6 @@ private:
     float mSelectScale = 1.25f;
     // The key of this inventory's Lua functions.
     uint64_t mSerial = 0;
+    // Set when a slot went with its destroyed item; the next tick lays the row out again.
+    bool mRelayoutPending = false;
 };

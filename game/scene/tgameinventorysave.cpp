@@ -53,7 +53,7 @@ void TGameInventory::SaveItems(TBuffer& buffer)
 {
     std::string text;
     for (int32_t i = 0; i < mCount; ++i) {
-        TGameItem* item = mSlots[i].mItem;
+        TGameItem* item = mSlots[i].Item();
         if (item == nullptr)
             continue;
         if (mSlots[i].mCarried || item->GetParent() == this)
@@ -76,7 +76,8 @@ void TGameInventory::SaveItems(TBuffer& buffer)
     buffer.WriteInt(mCount);
     for (int32_t i = 0; i < mCount; ++i) {
         const TSlot& slot = mSlots[i];
-        buffer.WriteString(slot.mItem != nullptr ? slot.mItem->GetName() : TString());
+        const TGameItem* item = slot.Item();
+        buffer.WriteString(item != nullptr ? item->GetName() : TString());
         buffer.WriteBool(slot.mCarried);
         if (slot.mCarried) {
             buffer.WriteInt(slot.mSavedOffsetX);
@@ -115,7 +116,7 @@ bool TGameInventory::LoadItems(TBuffer& buffer)
         if (!AddItem(item))
             continue;
         if (entry.mCarried) {
-            mSlots[mCount - 1] = TSlot{item, true, entry.mOffsetX, entry.mOffsetY};
+            mSlots[mCount - 1] = TSlot{TItemLink(item), true, entry.mOffsetX, entry.mOffsetY};
             item->ModifyFlags(kFlagVisible, false);
             item->SetDepth(kDepthFront);
             ClimbToGameField(item);

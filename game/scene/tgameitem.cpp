@@ -60,6 +60,7 @@ TGameItem::~TGameItem()
 {
     if (TGame* game = GetGame())
         game->RemoveMovingItem(this);
+    TGameInventory::ForgetItem(this);
 }
 
 TWindow* TGameItem::Create()
@@ -514,8 +515,11 @@ void TGameItem::LoadImage()
     TGameInventory* inventory = TGameInventory::GetInstance();
     const bool sized = mInventoryWidth != -1 || mInventoryHeight != -1;
     if (!(mImageTexture && sized)) {
-        if (!mImage.IsEmpty()) {
+        if (!mImage.IsEmpty() && mImage != mMissingImage) {
             mImageTexture = ImageTextureOf(mImage);
+            // The screenshot is made later: its absence now is no failure.
+            if (!mImageTexture && mImage != "screenshot")
+                mMissingImage = mImage;
             if (GetWidth() == 1 && GetHeight() == 1) {
                 if (mImageTexture) {
                     mBaseWidth = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetWidth()));
@@ -537,12 +541,15 @@ void TGameItem::LoadImage()
             GetLoadingScreen()->Draw();
         }
         if (!mHudImage.IsEmpty()) {
-            mHudTexture = TTexture::Get(mHudImage);
+            if (mHudImage != mMissingHudImage)
+                mHudTexture = TTexture::Get(mHudImage);
             if (mHudTexture) {
                 mHudImageWidth = mHudTexture->GetWidth();
                 mHudImageHeight = mHudTexture->GetHeight();
                 mInventoryWidth = mHudImageWidth;
                 mInventoryHeight = mHudImageHeight;
+            } else {
+                mMissingHudImage = mHudImage;
             }
         } else if (inventory != nullptr) {
             mInventoryWidth = mBaseWidth;
@@ -563,8 +570,11 @@ void TGameItem::LoadImage()
                 mInventoryHeight = static_cast<int32_t>(static_cast<float>(mInventoryHeight) * factor);
             }
         }
-        if (!mSwapImage.IsEmpty())
+        if (!mSwapImage.IsEmpty() && mSwapImage != mMissingSwapImage) {
             mSwapTexture = TTexture::Get(mSwapImage);
+            if (!mSwapTexture)
+                mMissingSwapImage = mSwapImage;
+        }
     }
     if (!mHudTexture && mHudImageFactor == 1.0f)
         mHudImageFactor = 0.0f;
@@ -574,6 +584,7 @@ void TGameItem::SetImageName(const TString& path)
 {
     mImage = path;
     mImageTexture = ImageTextureOf(path);
+    mMissingImage = mImageTexture || path == "screenshot" ? TString() : path;
 }
 
 TGameItem* AsGameItem(TWindow* window)

@@ -488,6 +488,11 @@ private:
     LF50::TString mSwapImage;
     LF50::TString mTraceImage;
     LF50::TString mHudImage;
+    // The path of each picture whose load failed: drawn every frame, the item would otherwise ask
+    // (and log) again each time. Kept until the path changes.
+    LF50::TString mMissingImage;
+    LF50::TString mMissingHudImage;
+    LF50::TString mMissingSwapImage;
     LF50::TString mAttachNames[kMaxAttached];
     LF50::TWindow* mAttached[kMaxAttached] = {};
     std::weak_ptr<const bool> mAttachedAlive[kMaxAttached];

@@ -747,8 +747,13 @@ TGameItem* TGameItem::CreateCountableCopy()
     copy->SetPosition(GetRect().left, GetRect().top);
     copy->BringToFront();
     copy->ModifyFlags(kFlagVisible, true);
+    // The copy is the entry later takes merge into: it counts up to the item's maxcount, and it
+    // keeps the picture's path, which its save record carries.
+    if (!copy->IsCountable())
+        copy->mMaxCount = mMaxCount;
     if (mImageTexture) {
         copy->mImageTexture = mImageTexture;
+        copy->mImage = mImage;
         copy->mScale = mScale;
         copy->mBaseWidth = static_cast<int32_t>(static_cast<float>(mImageTexture->GetWidth()) * mScale);
         copy->mBaseHeight = static_cast<int32_t>(static_cast<float>(mImageTexture->GetHeight()) * mScale);

@@ -311,7 +311,8 @@ TGameItem* TGameItem::CreateDragCopy()
             copy->mBaseWidth = static_cast<int32_t>(static_cast<float>(mImageTexture->GetWidth()) * mScale);
             copy->mBaseHeight = static_cast<int32_t>(static_cast<float>(mImageTexture->GetHeight()) * mScale);
         }
-        copy->SetSize(copy->mBaseWidth, copy->mBaseHeight);
+        // The copy covers what the player pressed: the item's own size, whatever its picture.
+        copy->SetSize(mBaseWidth, mBaseHeight);
         copy->UpdateCenter();
     }
     copy->ClimbToGameField();

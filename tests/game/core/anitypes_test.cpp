@@ -410,6 +410,19 @@ TEST_F(ScriptedAniTest, AGameFieldThatIsNotTheControllerGetsNoTime)
     EXPECT_EQ(Calls(), "b1 p1:0.5/2");
 }
 
+TEST_F(ScriptedAniTest, AnActionOutlivesTheGameFieldItFound)
+{
+    TWindow* field = Plain("GameField", 0, 0);
+    Run("time = -1 Steps = { Step(1, 2) }");
+    TAction action;
+    action.LoadTable("Steps");
+    action.Start();
+    action.Process(0.5f);
+    DestroyPlain(field);
+    action.Process(0.5f);
+    EXPECT_EQ(Calls(), "b1 p1:0.5/2 p1:1/2");
+}
+
 TEST_F(ScriptedAniTest, CommandsRunOnceInThePassTheirDelayEnds)
 {
     struct Case {

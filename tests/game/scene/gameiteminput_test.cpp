@@ -365,4 +365,40 @@ TEST_F(GameItemInputTest, ADragCopyIsMadeFromQuotedNamesAndDraggedInsteadOfTheIt
     EXPECT_EQ(rope->CreateDragCopy(), copy);
 }
 
+TEST_F(GameItemInputTest, ADragCopyCoversTheItemWithTheItemsPictureScale)
+{
+    struct Case {
+        const char* label;
+        std::string fields;
+        int32_t copyBaseWidth;
+        int32_t copyBaseHeight;
+    };
+    // The copy's base size is the item's picture at the item's scale (kept as it was without a
+    // picture); its window is the item's own size.
+    const Case cases[] = {
+        {"a picture drawn larger than it is", "image = 'images/left', w = 100, h = 50", 40, 20},
+        {"a scaled picture drawn smaller", "image = 'images/left', scale = 2, w = 30, h = 16", 80, 40},
+        {"no picture", "w = 60, h = 30", -1, -1},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "rope" + std::to_string(index++);
+        TGameItem* rope = Make("name = '" + name + "', x = 100, y = 100, state = 1, dragimage = '" + name + "_end', " +
+                               c.fields);
+        ASSERT_NE(rope, nullptr) << c.label;
+        rope->LoadImage();
+        rope->BeginDrag(TPoint(5, 5));
+        TGameItem* copy = AsGameItem(mGame->GetCapturedItem());
+        ASSERT_NE(copy, nullptr) << c.label;
+        ASSERT_NE(copy, rope) << c.label;
+        EXPECT_EQ(copy->GetRect().GetWidth(), rope->GetBaseWidth()) << c.label;
+        EXPECT_EQ(copy->GetRect().GetHeight(), rope->GetBaseHeight()) << c.label;
+        if (c.copyBaseWidth >= 0) {
+            EXPECT_EQ(copy->GetBaseWidth(), c.copyBaseWidth) << c.label;
+            EXPECT_EQ(copy->GetBaseHeight(), c.copyBaseHeight) << c.label;
+        }
+        rope->CancelDrag();
+    }
+}
+
 } // namespace

@@ -186,6 +186,44 @@ TEST_F(GameItemPicturesTest, LoadImageSizesTheItemFromItsPicture)
               1.0f);
 }
 
+TEST_F(GameItemPicturesTest, AMissingPictureIsAskedForOnceUntilItsPathChanges)
+{
+    // Without an inventory nothing settles an item's inventory size: every frame's drawing
+    // would load its pictures again.
+    ASSERT_EQ(TGameInventory::GetInstance(), nullptr);
+    const WispTest::TLogCapture log;
+    TGameItem* ghost = Make("name = 'ghost', image = 'images/none', x = 10, y = 10");
+    Make("name = 'sized', image = 'images/gone', x = 60, y = 10, w = 20, h = 20");
+    Make("name = 'badges', image = 'images/red40.png', hudimage = 'images/nohud', swapimage = 'images/noswap', "
+         "x = 100, y = 10");
+    ASSERT_NE(ghost, nullptr);
+    const std::vector<std::string> paths = {"images/none", "images/gone", "images/nohud", "images/noswap"};
+    DrawFrame();
+    std::vector<size_t> lines;
+    for (const std::string& path : paths) {
+        lines.push_back(log.Matching(path).size());
+        EXPECT_GT(lines.back(), 0u) << path << " is reported";
+    }
+    for (int i = 0; i < 5; ++i)
+        DrawFrame();
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(log.Matching(paths[i]).size(), lines[i]) << paths[i] << " is not asked for again";
+    EXPECT_EQ(ghost->GetImageTexture()->GetName(), TString("images/common/red.png")) << "the stand-in stays";
+
+    // A new path is asked for, and once only when it is missing too.
+    ASSERT_EQ(Eval("SetItemImageFullPath('ghost', 'images/lost')"), "");
+    DrawFrame();
+    const size_t lost = log.Matching("images/lost").size();
+    EXPECT_GT(lost, 0u);
+    for (int i = 0; i < 3; ++i)
+        DrawFrame();
+    EXPECT_EQ(log.Matching("images/lost").size(), lost);
+    ASSERT_EQ(Eval("SetItemImageFullPath('ghost', 'images/blue40.png')"), "");
+    DrawFrame();
+    ASSERT_NE(ghost->GetImageTexture(), nullptr);
+    EXPECT_EQ(ghost->GetImageTexture()->GetName(), TString("images/blue40.png"));
+}
+
 TEST_F(GameItemPicturesTest, ImageNamesAndPathsKeepFolderAndExtension)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/core/gamemain.h"
 #include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
+#include "game/core/windowtreesave.h"
 #include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -240,6 +242,84 @@ TEST_F(InventoryTest, ATakeFliesIntoItsSlotAndACountableEntryCountsAtArrival)
     ASSERT_TRUE(pin->SetState(itGoInventory, 1));
     EXPECT_FALSE(pin->GetMove().mActive);
     EXPECT_EQ(pin->GetParent(), inventory);
+}
+
+TEST_F(InventoryTest, CountableTakesMergeIntoOneEntryThatTheSaveKeeps)
+{
+    TGameInventory* inventory = MakeInventory();
+    const std::vector<std::string> names = {"coin1", "coin2", "coin3"};
+    for (size_t i = 0; i < names.size(); ++i)
+        Box(names[i], 300 + 100 * static_cast<int>(i), 100, ", countableName = 'coins', maxcount = 3");
+    // The scripts' take: the first coin's copy, the entry of the coins, flies in; the later
+    // coins fly into it and count there.
+    for (const std::string& name : names)
+        ASSERT_EQ(Eval("SetItemState('" + name + "', 16) ProcessMovingToInventoryItems()"), "") << name;
+    EXPECT_EQ(Eval("return GetInventoryItems(), GetItemCount('coins'), GetItemMaxCount('coins')"), "coins, 3 3");
+    TGameItem* coins = inventory->GetItemAt(0);
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->GetParent(), inventory);
+    EXPECT_TRUE(coins->HasFlags(TWindow::kFlagVisible));
+    for (const std::string& name : names)
+        EXPECT_FALSE(mGame->FindByName(name.c_str())->HasFlags(TWindow::kFlagVisible)) << name;
+    // A window already in a slot gets no second one; thrown again, it stays in its own.
+    EXPECT_FALSE(inventory->AddItem(coins));
+    ASSERT_EQ(Eval("return ThrowItemToInventory('coins')"), "true");
+    EXPECT_EQ(inventory->GetCount(), 1);
+    Fly(coins);
+    EXPECT_EQ(coins->GetRectCenter(), TPoint(60, 50));
+
+    // The common save's inventory part: the record, then the bar's window tree.
+    TBuffer buffer;
+    inventory->SaveItems(buffer);
+    SerializeWindowTree(buffer, inventory, false);
+    inventory->ClearInventory();
+    mManager->SafeDestroyWindow(coins);
+    Frame();
+    buffer.SetPosition(0);
+    ASSERT_TRUE(inventory->LoadItems(buffer));
+    ASSERT_TRUE(DeserializeWindowTree(buffer, mGame, inventory, false));
+    EXPECT_EQ(Eval("return GetInventoryItems(), GetItemCount('coins'), GetItemMaxCount('coins')"), "coins, 3 3");
+    ASSERT_NE(inventory->GetItemAt(0), nullptr);
+    EXPECT_EQ(inventory->GetItemAt(0)->GetImagePath(), TString("images/box")) << "the coin's picture";
+}
+
+TEST_F(InventoryTest, AnItemDestroyedInItsSlotLeavesTheRow)
+{
+    TGameInventory* inventory = MakeInventory();
+    std::vector<TGameItem*> items = Fill(inventory, 4);
+    // i3 is in hand, picked up from its slot.
+    Event(kEventMouseMove, 465, 620);
+    Event(kEventButtonDown, 465, 620, kMouseLeft);
+    ASSERT_EQ(mGame->GetCapturedItem(), items[3]);
+    ASSERT_TRUE(inventory->IsCarried(3));
+    mGame->SetCapturedItem(nullptr);
+
+    // A script destroys an item in a slot and the one in hand; they go at the frame's end.
+    ASSERT_EQ(Eval("DestroyWindow('i1') DestroyWindow('i3')"), "");
+    Frame();
+    EXPECT_EQ(Eval("return GetInventoryItems(), isItemInInventory('i1')"), "i0,i2, false");
+    EXPECT_EQ(inventory->GetCount(), 2);
+    EXPECT_EQ(inventory->FindSlot(items[2]), 1);
+    // The pointer over the bar finds the items that are left.
+    Event(kEventMouseMove, 165, 620);
+    EXPECT_EQ(inventory->GetSelectedSlot(), 0);
+    Event(kEventMouseMove, 500, 620);
+    EXPECT_EQ(inventory->GetSelectedSlot(), -1);
+    // The row closes up on the bar's next tick.
+    Frame(100);
+    EXPECT_TRUE(items[2]->GetMove().mActive);
+    Fly(items[2]);
+    EXPECT_EQ(items[2]->GetRectCenter(), TPoint(160, 50));
+    // The save holds only what is left.
+    TBuffer buffer;
+    inventory->SaveItems(buffer);
+    buffer.SetPosition(0);
+    std::vector<TSavedItem> saved;
+    std::vector<TSavedEntry> entries;
+    bool dropped = false;
+    ASSERT_TRUE(ReadInventoryRecord(buffer, saved, entries, dropped));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].mName, "i2");
 }
 
 TEST_F(InventoryTest, AFullInventoryRefusesANewItemBeforeItFlies)
@@ -493,6 +573,18 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
         item.mImage = "images/box";
         AppendSavedItem(two, item);
     }
+    // A full row's items, and an entry for each and two more.
+    std::string full;
+    std::vector<std::string> fullNames;
+    for (int i = 0; i < TGameInventory::kMaxSlots + 2; ++i) {
+        fullNames.push_back("m" + std::to_string(i));
+        if (i >= TGameInventory::kMaxSlots)
+            continue;
+        TSavedItem item;
+        item.mName = fullNames.back();
+        item.mImage = "images/box";
+        AppendSavedItem(full, item);
+    }
     struct Case {
         const char* label;
         std::string text;
@@ -504,7 +596,9 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
     const Case cases[] = {
         {"a name without a window", two, {"n0", "ghost", "n1"}, true, "No window ghost", 2},
         {"text outside the form", "Evil()", {"n0"}, false, "not in the items form", 0},
-        {"entries past the last slot", two, std::vector<std::string>(36, "n0"), true, "are dropped", 34},
+        {"entries past the last slot", full, fullNames, true, "are dropped", TGameInventory::kMaxSlots},
+        // A window has one slot, whatever the record says.
+        {"one window named twice", two, {"n0", "n1", "n0"}, true, "", 2},
     };
     for (const Case& c : cases) {
         inventory->ClearInventory();
@@ -518,13 +612,15 @@ TEST_F(InventoryTest, DamagedRecordsFailWithALogLineAndKeepWhatWasRead)
         buffer.SetPosition(0);
         const WispTest::TLogCapture log;
         EXPECT_EQ(inventory->LoadItems(buffer), c.ok) << c.label;
-        EXPECT_TRUE(log.Contains(c.line)) << c.label;
+        if (*c.line != '\0') {
+            EXPECT_TRUE(log.Contains(c.line)) << c.label;
+        }
         EXPECT_EQ(inventory->GetCount(), c.count) << c.label;
         // The next case's text makes its own.
         inventory->ClearInventory();
-        for (const char* name : {"n0", "n1"}) {
+        for (const std::string& name : std::set<std::string>(c.names.begin(), c.names.end())) {
             std::vector<TWindow*> made;
-            mGame->FindAllByName(made, name);
+            mGame->FindAllByName(made, name.c_str());
             for (TWindow* window : made)
                 mManager->SafeDestroyWindow(window);
         }
