@@ -2,6 +2,7 @@
 // before a save, the scenes-common records and the map record.
 #include "game/core/windowtreesave.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -291,8 +292,10 @@ void TWinState::Serialize(TBuffer& buffer)
     buffer.WriteWindowId(mId);
     buffer.WriteBool(mVisible);
     buffer.WriteBool(mInInventory);
-    buffer.WriteInt(mLeft);
-    buffer.WriteInt(mTop);
+    // Scripts may place a window anywhere; the record keeps what the reader takes, so that a save
+    // always loads.
+    buffer.WriteInt(std::clamp(mLeft, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    buffer.WriteInt(std::clamp(mTop, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
     buffer.WriteBool(mData != nullptr);
     if (mData != nullptr)
         buffer.WriteBuffer(*mData);

@@ -26,14 +26,15 @@ constexpr int32_t kWindowTreeVersionAlike = 103;
 
 // The farthest a saved window may lie from its parent's origin, either way on either axis, and
 // its largest saved size. Far past any scene, and small enough that the sums of nested offsets
-// and sizes stay in an int32.
+// and sizes stay in an int32. Writers clamp to it and readers refuse what lies beyond.
 constexpr int32_t kMaxSavedWindowOffset = 1 << 20;
 
 // The saved state of one window.
 class TWinState : public TSerializeEntity {
 public:
     // Name, 17-byte id, visible, in-inventory, left, top, a has-data byte, then the data as a
-    // nested buffer when there is some. A position beyond kMaxSavedWindowOffset marks the buffer.
+    // nested buffer when there is some. The position is written clamped to kMaxSavedWindowOffset;
+    // a record read with one beyond it is damaged and marks the buffer.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
     // The data buffer (chunk 128), made on first use.

@@ -373,6 +373,26 @@ TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithoutACrash)
     }
 }
 
+// A script may put an item anywhere; its scene still loads, the item at the farthest a save
+// keeps, and the states after it with it.
+TEST_F(GameProgressTest, AnItemPlacedPastTheSavedBoundLoadsAtTheBoundWithTheOthers)
+{
+    ASSERT_EQ(Eval("SetItemPos('key', 3000000, -3000000)"), "");
+    ASSERT_GT(mHall->FindByName("key")->GetRect().left, kMaxSavedWindowOffset);
+    ASSERT_LT(mHall->FindByName("key")->GetRect().top, -kMaxSavedWindowOffset);
+    mHall->FindByName("gem")->SetPosition(40, 50);
+    mGame->SaveScene(mHall);
+
+    RebuildHall();
+    WispTest::TLogCapture log;
+    mGame->LoadScene(mHall);
+    EXPECT_TRUE(log.Matching("stops at").empty());
+    EXPECT_TRUE(log.Matching("short or damaged").empty());
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, kMaxSavedWindowOffset);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().top, -kMaxSavedWindowOffset);
+    EXPECT_EQ(mHall->FindByName("gem")->GetRect().left, 40);
+}
+
 TEST_F(GameProgressTest, EveryCutOfASceneBlobIsRefusedWithTheSceneAsItWas)
 {
     // A scene of plain and text windows: its blob is one tree block of records without a
