@@ -210,8 +210,10 @@ private:
                 item->ModifyFlags(TWindow::kFlagVisible, false);
             }
             if (!item->GetHudImagePath().IsEmpty() && !item->HasState(itMerged | itIspyEliminate) &&
-                item->GetAnimationName().IsEmpty())
+                item->GetAnimationName().IsEmpty()) {
                 item->SetImageName(item->GetHudImagePath());
+                item->SetHudImageFactor(0.0f);
+            }
         }
         if (!item->GetDragItemName().IsEmpty()) {
             TGameItem* dragged = AsGameItem(FindDraggedOnScreen(item->GetDragItemName()));

@@ -367,6 +367,28 @@ TEST_F(WindowTreeSaveTest, ARunningBlendIntoTheHudImageEndsBeforeTheSave)
     EXPECT_FLOAT_EQ(gem->GetHudImageFactor(), 0.0f) << "an item without a blend keeps its factor";
 }
 
+// A flight into the inventory is saved as landed: the item shows its HUD image, and its blend
+// towards that image starts again from 0.
+TEST_F(WindowTreeSaveTest, AFlightIntoTheInventoryIsSavedOnTheHudImageWithItsBlendAtZero)
+{
+    auto* hall = AsImageWindow(MakeUnderGame(
+        "ImageWindow { name = 'Hall', x = 0, y = 0, w = 1024, h = 768, childrenItems = \""
+        "GameItem{ name = 'key', x = 10, y = 10, w = 4, h = 4, hudimage = 'images/keyhud' }\" }"));
+    ASSERT_NE(hall, nullptr);
+    hall->LoadImages();
+    TGameItem* key = AsGameItem(hall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_FALSE(key->GetHudImagePath().IsEmpty());
+    ASSERT_TRUE(key->BeginMoveCenterTo(TPoint(500, 500), 1.0f, false));
+    ASSERT_TRUE(key->GetMove().mActive);
+    key->SetHudImageFactor(0.5f);
+
+    TBuffer block;
+    SerializeWindowTree(block, hall, false);
+    EXPECT_EQ(key->GetImagePath(), key->GetHudImagePath());
+    EXPECT_FLOAT_EQ(key->GetHudImageFactor(), 0.0f);
+}
+
 TEST_F(WindowTreeSaveTest, ItemSavedInTheInventoryIsFoundByNameAlone)
 {
     TImageWindow* hall = MakeHall();
