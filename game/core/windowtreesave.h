@@ -70,3 +70,9 @@ void WriteStringBoolMap(TBuffer& buffer, const std::map<LF50::TString, bool, LF5
 // Replaces map's content with a record read; a key read twice keeps its first value. False (map
 // left empty) when the record is short.
 bool ReadStringBoolMap(std::map<LF50::TString, bool, LF50::TStringOrder>& map, TBuffer& buffer);
+
+// The checks of a blob before anything of it is applied: each reads one record and drops it,
+// without a log line. False when the record is refused, short or damaged.
+bool CheckWindowTree(TBuffer& buffer, bool rootVisible);
+bool CheckScenesCommon(TBuffer& buffer);
+bool CheckStringBoolMap(TBuffer& buffer);
