@@ -7,16 +7,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/gui/twindow.h"
+#include "game/core/tgame.h"
 
 namespace LF50 {
 class TLuaFunction;
 class TLuaTable;
 class TTexture;
+class TWindowManager;
 } // namespace LF50
 
 class TBuffer;
@@ -120,7 +123,7 @@ public:
     void RemoveItemName(const LF50::TString& name);
 
     // The inventory record of the common save, and its reading (bounds-checked; a malformed
-    // record fails with one log line).
+    // record fails with one log line). A load replaces the windows the last load made.
     void SaveItems(TBuffer& buffer);
     bool LoadItems(TBuffer& buffer);
 
@@ -152,6 +155,8 @@ private:
     void CallHook(const std::unique_ptr<LF50::TLuaFunction>& hook);
     void DrawSlotsDebug();
     void RegisterLua();
+    // Takes the windows the last LoadItems made out of their slots and the tree, to be deleted.
+    void DestroyLoadedItems(LF50::TWindowManager* manager);
 
     std::unique_ptr<LF50::TLuaFunction> mOnMouseOverItem;
     std::unique_ptr<LF50::TLuaFunction> mOnMouseOverEmpty;
@@ -175,4 +180,6 @@ private:
     float mSelectScale = 1.25f;
     // The key of this inventory's Lua functions.
     uint64_t mSerial = 0;
+    // The item windows the last LoadItems made.
+    std::vector<TItemLink> mLoadedItems;
 };

@@ -2211,3 +2211,34 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
                      "tostring(ChapterFlags.lantern) .. '|' .. tostring(ChapterFlags.probe)"),
               "oilcan,|true|true|nil");
 }
+
+// Progress loaded twice in one run is the save's once: the inventory's can is the only window of
+// its name, and lookups by name find it in its slot.
+TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const TRect rect = Find("oilcan")->GetGlobalRect();
+    PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    TWindow* can = Find("oilcan");
+    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == TGameInventory::GetInstance(); }));
+    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    const std::string inventory = TGameInventory::GetInstance()->GetName().CStr();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+        EXPECT_EQ(RunLua("ShowWindow('village', true) return GetInventoryItems()"), "oilcan,");
+        Frame();
+        EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), inventory);
+        std::vector<TWindow*> cans;
+        TWindowManager::Instance()->GetScreen()->FindAllByName(cans, "oilcan");
+        EXPECT_EQ(cans.size(), 1u);
+    }
+}

@@ -16,6 +16,7 @@
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
+#include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -429,6 +430,38 @@ TEST_F(GameProgressTest, AnItemPlacedPastTheSavedBoundLoadsAtTheBoundWithTheOthe
     EXPECT_EQ(mHall->FindByName("key")->GetRect().left, kMaxSavedWindowOffset);
     EXPECT_EQ(mHall->FindByName("key")->GetRect().top, -kMaxSavedWindowOffset);
     EXPECT_EQ(mHall->FindByName("gem")->GetRect().left, 40);
+}
+
+// Each load makes the inventory's items afresh: the windows the last load made go, so a name
+// finds the item in its slot.
+TEST_F(GameProgressTest, ALoadReplacesTheInventoryItemsTheLastLoadMade)
+{
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    TSavedItem coin;
+    coin.mName = "coin";
+    coin.mWidth = 20;
+    coin.mHeight = 20;
+    std::string items;
+    AppendSavedItem(items, coin);
+    TBuffer record;
+    record.WriteString(TString(items.data(), items.size()));
+    record.WriteInt(1);
+    record.WriteString("coin");
+    record.WriteBool(false);
+    TBuffer in;
+    in.Assign(record.GetData(), record.GetPosition());
+    ASSERT_TRUE(inventory->LoadItems(in));
+    mGame->SaveCommon();
+
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(mGame->LoadGameProgress());
+        std::vector<TWindow*> coins;
+        mManager->GetScreen()->FindAllByName(coins, "coin");
+        ASSERT_EQ(coins.size(), 1u);
+        EXPECT_EQ(coins[0]->GetParent(), inventory);
+        EXPECT_EQ(std::string(inventory->GetItemNames().CStr()), "coin,");
+    }
 }
 
 TEST_F(GameProgressTest, EveryCutOfASceneBlobIsRefusedWithTheSceneAsItWas)
