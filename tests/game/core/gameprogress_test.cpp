@@ -432,6 +432,28 @@ TEST_F(GameProgressTest, AnItemPlacedPastTheSavedBoundLoadsAtTheBoundWithTheOthe
     EXPECT_EQ(mHall->FindByName("gem")->GetRect().left, 40);
 }
 
+// The size of a blob is the byte count the store wrote; anything else is said, and the blob is
+// not read.
+TEST_F(GameProgressTest, ABlobSizeThatIsNoByteCountIsSaidAndNothingLoads)
+{
+    struct Case {
+        const char* size;
+        bool said;
+    };
+    const Case cases[] = {{"-5", true}, {"abc", true}, {"12abc", true}, {"0", false}, {"", false}};
+    SetUpGoldenGame(false);
+    mGame->SaveCommon();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        mGame->UnlockMouseClick();
+        TSettings::Instance()->SetPropertyStr("savecommon_se_data_size", c.size);
+        WispTest::TLogCapture log;
+        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_EQ(log.Matching("[TSettings::LoadPropertyBlob]").size(), c.said ? 1u : 0u);
+        EXPECT_EQ(mGame->GetMouseClickLockCount(), 0);
+    }
+}
+
 // Each load makes the inventory's items afresh: the windows the last load made go, so a name
 // finds the item in its slot.
 TEST_F(GameProgressTest, ALoadReplacesTheInventoryItemsTheLastLoadMade)
