@@ -92,7 +92,8 @@ void TGameInventory::DestroyLoadedItems(TWindowManager* manager)
     // every lookup by name.
     for (const TItemLink& link : mLoadedItems) {
         TGameItem* item = AsGameItem(link.Get());
-        if (item == nullptr || manager == nullptr)
+        // One a script destroyed already is on its way.
+        if (item == nullptr || manager == nullptr || manager->IsGoingAway(item))
             continue;
         RemoveItem(item);
         if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() == item)
