@@ -2,9 +2,9 @@
 // a game window with scripts whose hooks read back a HUD block and register a flags table, a
 // profile store with a player, an inventory, a scene, a hidden-object scene and the main scene.
 // The load must end idle with no save buffer and answer false exactly when it logs where the
-// blob stops. After each input the golden blob loads again, the windows and globals the input
-// made go, and a save must then write the golden bytes: an input leaves no trace and the runs do
-// not pile up.
+// blob stops; a refused blob applies nothing, so the game still saves the golden bytes. After
+// each input the golden blob loads again, the windows and globals the input made go, and a save
+// must then write the golden bytes: an input leaves no trace and the runs do not pile up.
 //
 // With WISP_FUZZ_SEED_DIR set, the target writes its seeds there at start-up (the golden blob
 // and one with an item in the inventory), read from this same game so that their window ids match.
@@ -284,10 +284,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = game->LoadGameProgress();
     if (game->IsSerializing() || gSaveBuffer != nullptr || gStopLines != (loaded ? 0 : 1))
         std::abort();
+    // The game before the input was the golden one; a refused input leaves it so.
+    if (!loaded && SavedCommonBlob() != gFixture.mGolden)
+        std::abort();
 
     // Back to the fixture: the golden blob, then the windows and globals the input made go.
     if (!LoadGolden())
         std::abort();
+    // The golden load let go of the items the input's load made; they go at the safe point.
+    gFixture.mManager->DestroyPendingWindows();
     DeleteNewWindows(game->GetParent());
     RestoreGlobals();
     if (SavedCommonBlob() != gFixture.mGolden)

@@ -58,7 +58,7 @@ void RowDeserializeWindow(TGame& game, TString name)
     TBuffer& buffer = *gSaveBuffer;
     if (buffer.HasError())
         return;
-    // The buffer is kept marked: the load that owns it stops after the hook.
+    // The buffer is kept marked: the hook's later blocks are not read.
     if (!DeserializeWindowTree(buffer, &game, FindSavedWindow(name), true))
         buffer.MarkError();
 }

@@ -1,7 +1,8 @@
 // The game's progress in the current player's profile: one blob per scene (its window tree,
 // written when it is left and laid over it when it is shown again) and the common blob (click
 // lock, saved scenes, the scripts' blocks and variables, scenes-common records, actions, the main
-// scene's animations, inventory, tasks). A damaged blob stops its load at the first bad block.
+// scene's animations, inventory, tasks). The common blob is read whole before any of it is
+// applied, so a damaged one changes nothing; a damaged scene blob stops at its window tree block.
 #include <lua.hpp>
 #include <set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
+#include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -66,6 +68,124 @@ public:
 private:
     TSettings* mSettings;
 };
+
+// The common blob read whole before any of it is applied: the values of its head and of its
+// variables, and where its parts lie.
+struct TStagedCommon {
+    int32_t mLockCount = 0;
+    bool mForceLocked = false;
+    std::set<TString> mScenes;
+    // The scripts' window-tree blocks, which their hook reads back: [begin, end).
+    int32_t mScriptBegin = 0;
+    int32_t mScriptEnd = 0;
+    std::vector<TLuaVariable> mVariables;
+    TString mVariablesText;
+    // The scenes-common block, where the records after the variables start.
+    int32_t mRestAt = 0;
+};
+
+// Reads the blob from the captured variables to its end, without applying anything; null when
+// it all reads and ends with the blob, else the name of the first block that does not.
+const char* ReadCommonTail(TBuffer& buffer, TStagedCommon& staged)
+{
+    const int32_t variableCount = buffer.ReadInt();
+    if (variableCount < 0 || variableCount > buffer.GetBytesLeft() / kVariableMinBytes)
+        buffer.MarkError();
+    std::vector<TLuaVariable> variables;
+    for (int32_t i = 0; i < variableCount && !buffer.HasError(); ++i) {
+        TLuaVariable variable;
+        buffer.ReadString(variable.mName);
+        variable.mType = buffer.ReadInt();
+        if (variable.mType == TLuaVariable::kBoolean)
+            variable.mBoolean = buffer.ReadBool();
+        else if (variable.mType == TLuaVariable::kNumber)
+            variable.mNumber = buffer.ReadDouble();
+        else if (variable.mType == TLuaVariable::kString)
+            buffer.ReadString(variable.mString);
+        variables.push_back(std::move(variable));
+    }
+    TString variablesText;
+    buffer.ReadString(variablesText);
+    if (buffer.HasError())
+        return "variables";
+    const int32_t restAt = buffer.GetPosition();
+    if (!CheckScenesCommon(buffer))
+        return "scenes-common block";
+    if (!CheckStringBoolMap(buffer))
+        return "actions map";
+    TAniList anis;
+    anis.Deserialize(buffer);
+    if (buffer.HasError())
+        return "main scene animations";
+    std::vector<TSavedItem> items;
+    std::vector<TSavedEntry> entries;
+    bool dropped = false;
+    if (!ReadInventoryRecord(buffer, items, entries, dropped))
+        return "inventory";
+    if (!CheckWindowTree(buffer, false))
+        return "inventory window tree";
+    if (!TGameTaskManager::CheckRecord(buffer))
+        return "tasks";
+    if (buffer.GetBytesLeft() != 0)
+        return "bytes past the tasks";
+    staged.mVariables = std::move(variables);
+    staged.mVariablesText = std::move(variablesText);
+    staged.mRestAt = restAt;
+    return nullptr;
+}
+
+// Reads the whole blob into staged without applying anything; null when it all reads, else the
+// name of the block where it stops.
+const char* ReadCommonBlob(const TBuffer& blob, TStagedCommon& staged)
+{
+    TBuffer buffer;
+    buffer.Assign(blob.GetData(), blob.GetSize());
+    staged.mLockCount = buffer.ReadInt();
+    staged.mForceLocked = buffer.ReadBool();
+    const int32_t sceneCount = buffer.ReadInt();
+    if (sceneCount < 0 || sceneCount > buffer.GetBytesLeft() / kSceneNameMinBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < sceneCount && !buffer.HasError(); ++i) {
+        TString name;
+        buffer.ReadString(name);
+        staged.mScenes.insert(name);
+    }
+    if (buffer.HasError())
+        return "click lock and saved scenes";
+
+    // The scripts' blocks carry no count: they are the window-tree blocks that follow, and the
+    // rest of the blob must read to its end after them. The longest run is tried first; fewer
+    // blocks are tried in case the variables' count happens to read as a block's version.
+    staged.mScriptBegin = buffer.GetPosition();
+    std::vector<int32_t> blockEnds{staged.mScriptBegin};
+    bool damagedBlock = false;
+    while (buffer.GetBytesLeft() >= 4) {
+        const int32_t at = buffer.GetPosition();
+        const int32_t version = buffer.ReadInt();
+        buffer.SetPosition(at);
+        if (version != kWindowTreeVersion && version != kWindowTreeVersionAlike)
+            break;
+        if (!CheckWindowTree(buffer, true)) {
+            damagedBlock = true;
+            break;
+        }
+        blockEnds.push_back(buffer.GetPosition());
+    }
+    const char* stopsAt = nullptr;
+    for (auto end = blockEnds.rbegin(); end != blockEnds.rend(); ++end) {
+        TBuffer tail;
+        tail.Assign(blob.GetData(), blob.GetSize());
+        tail.SetPosition(*end);
+        const char* block = ReadCommonTail(tail, staged);
+        if (block == nullptr) {
+            staged.mScriptEnd = *end;
+            return nullptr;
+        }
+        if (stopsAt == nullptr)
+            stopsAt = block;
+    }
+    return damagedBlock ? "script blocks" : stopsAt;
+}
 
 } // namespace
 
@@ -211,74 +331,54 @@ bool TGame::LoadCommon()
     const TString key = GetSaveCommonKey();
     if (!settings->LoadPropertyBlob(buffer, key))
         return true;
-    gSaveBuffer = &buffer;
-    mSerializeState = kProgressLoading;
-    gLuaVariablesString = TString();
+    // The whole blob is read before any of it is applied: a damaged one leaves the game as it is.
+    TStagedCommon staged;
+    if (const char* block = ReadCommonBlob(buffer, staged)) {
+        LogLine(TString::Format("[TGame::LoadCommon] The blob \"%s\" stops at its %s.", key, block));
+        return false;
+    }
     auto stop = [&](const char* block) {
         LogLine(TString::Format("[TGame::LoadCommon] The blob \"%s\" stops at its %s.", key, block));
         mSerializeState = kProgressIdle;
         gSaveBuffer = nullptr;
-        gCapturedLuaVariables.clear();
         return false;
     };
 
-    const int32_t lockCount = buffer.ReadInt();
-    const bool forceLocked = buffer.ReadBool();
-    const int32_t sceneCount = buffer.ReadInt();
-    if (sceneCount < 0 || sceneCount > buffer.GetBytesLeft() / kSceneNameMinBytes)
-        buffer.MarkError();
-    std::set<TString> scenes;
-    for (int32_t i = 0; i < sceneCount && !buffer.HasError(); ++i) {
-        TString name;
-        buffer.ReadString(name);
-        scenes.insert(name);
-    }
-    if (buffer.HasError())
-        return stop("click lock and saved scenes");
-    mClickLockCount = lockCount;
-    mClickForceLocked = forceLocked;
-    mSavedScenes = std::move(scenes);
+    mSerializeState = kProgressLoading;
+    gLuaVariablesString = TString();
+    mClickLockCount = staged.mLockCount;
+    mClickForceLocked = staged.mForceLocked;
+    mSavedScenes = std::move(staged.mScenes);
     inventory->ClearInventory();
     TGameTaskManager& tasks = TGameTaskManager::Instance();
     ClearGameTaskList(tasks);
     if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
         listener->OnTasksCleared();
+    // The hook reads its own blocks and no further: a hook that reads more or less than was
+    // written cannot shift the records after them.
+    TBuffer scriptBlocks(kBlobChunk);
+    scriptBlocks.Assign(buffer.GetData() + staged.mScriptBegin, staged.mScriptEnd - staged.mScriptBegin);
+    gSaveBuffer = &scriptBlocks;
     if (mScript != nullptr)
         mScript->DoLuaString("Common_Deserialize();");
-    if (buffer.HasError())
-        return stop("script blocks");
+    if (scriptBlocks.HasError() || scriptBlocks.GetBytesLeft() != 0)
+        LogLine(TString::Format("[TGame::LoadCommon] Common_Deserialize read %d of the %d bytes of the scripts' "
+                                "blocks.",
+                                static_cast<int>(scriptBlocks.GetPosition()), static_cast<int>(scriptBlocks.GetSize())));
     gSaveBuffer = &buffer;
     mSerializeState = kProgressLoading;
 
     gCapturedLuaVariables.clear();
-    const int32_t variableCount = buffer.ReadInt();
-    if (variableCount < 0 || variableCount > buffer.GetBytesLeft() / kVariableMinBytes)
-        buffer.MarkError();
-    std::vector<TLuaVariable> variables;
-    for (int32_t i = 0; i < variableCount && !buffer.HasError(); ++i) {
-        TLuaVariable variable;
-        buffer.ReadString(variable.mName);
-        variable.mType = buffer.ReadInt();
-        if (variable.mType == TLuaVariable::kBoolean)
-            variable.mBoolean = buffer.ReadBool();
-        else if (variable.mType == TLuaVariable::kNumber)
-            variable.mNumber = buffer.ReadDouble();
-        else if (variable.mType == TLuaVariable::kString)
-            buffer.ReadString(variable.mString);
-        variables.push_back(std::move(variable));
-    }
-    TString variablesText;
-    buffer.ReadString(variablesText);
-    if (buffer.HasError())
-        return stop("variables");
     lua_State* L = mScript != nullptr ? mScript->GetLuaState() : nullptr;
     if (L != nullptr) {
-        RestoreLuaVariables(L, variables);
+        RestoreLuaVariables(L, staged.mVariables);
         // Registered entries come after the captured values, and so win over them.
-        AssignLuaLiterals(L, variablesText.View());
+        AssignLuaLiterals(L, staged.mVariablesText.View());
     }
-    gLuaVariablesString = variablesText;
+    gLuaVariablesString = staged.mVariablesText;
 
+    // The records after the variables were read whole above; they are read again as they apply.
+    buffer.SetPosition(staged.mRestAt);
     gSaveBuffer = &buffer;
     if (!LoadScenesCommon(buffer, this))
         return stop("scenes-common block");

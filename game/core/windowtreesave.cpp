@@ -2,6 +2,7 @@
 // before a save, the scenes-common records and the map record.
 #include "game/core/windowtreesave.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -38,6 +39,30 @@ bool IsTextWindow(TWindow* window)
 }
 
 using TWinStates = std::vector<std::unique_ptr<TWinState>>;
+
+bool IsWindowTreeVersion(int32_t version)
+{
+    return version == kWindowTreeVersion || version == kWindowTreeVersionAlike;
+}
+
+// Reads one window-tree block into states, applying and logging nothing. False for a refused
+// version (nothing read past it) or a short or damaged block.
+bool ReadWindowTree(TBuffer& buffer, bool rootVisible, int32_t& version, bool& visible, TWinStates& states)
+{
+    version = buffer.ReadInt();
+    if (!IsWindowTreeVersion(version))
+        return false;
+    visible = rootVisible ? buffer.ReadBool() : false;
+    const int32_t count = buffer.ReadInt();
+    if (count < 0 || count > buffer.GetBytesLeft() / kWinStateMinBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        auto state = std::make_unique<TWinState>();
+        state->Deserialize(buffer);
+        states.push_back(std::move(state));
+    }
+    return !buffer.HasError();
+}
 
 class TSerializeSpider : public TWindowSpider {
 public:
@@ -209,8 +234,10 @@ private:
                 item->ModifyFlags(TWindow::kFlagVisible, false);
             }
             if (!item->GetHudImagePath().IsEmpty() && !item->HasState(itMerged | itIspyEliminate) &&
-                item->GetAnimationName().IsEmpty())
+                item->GetAnimationName().IsEmpty()) {
                 item->SetImageName(item->GetHudImagePath());
+                item->SetHudImageFactor(0.0f);
+            }
         }
         if (!item->GetDragItemName().IsEmpty()) {
             TGameItem* dragged = AsGameItem(FindDraggedOnScreen(item->GetDragItemName()));
@@ -283,6 +310,37 @@ private:
     std::vector<std::unique_ptr<TScenesCommonRecord>>& mRecords;
 };
 
+// Reads a scenes-common block's records, applying and logging nothing; false when it is short.
+bool ReadScenesCommon(TBuffer& buffer, std::vector<std::unique_ptr<TScenesCommonRecord>>& records)
+{
+    const int32_t count = buffer.ReadInt();
+    if (count < 0 || count > buffer.GetBytesLeft() / kScenesCommonMinBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        auto record = std::make_unique<TScenesCommonRecord>();
+        record->mId = buffer.ReadWindowId();
+        buffer.ReadBuffer(record->mData);
+        records.push_back(std::move(record));
+    }
+    return !buffer.HasError();
+}
+
+// Reads a map record's entries into read (a key read twice keeps its first value), logging
+// nothing; false when it is short.
+bool ReadStringBoolEntries(TBuffer& buffer, std::map<TString, bool, TStringOrder>& read)
+{
+    const int32_t count = buffer.ReadInt();
+    if (count < 0 || count > buffer.GetBytesLeft() / kMapEntryMinBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TString key;
+        buffer.ReadString(key);
+        const bool value = buffer.ReadBool();
+        read.emplace(key, value);
+    }
+    return !buffer.HasError();
+}
+
 } // namespace
 
 void TWinState::Serialize(TBuffer& buffer)
@@ -291,8 +349,10 @@ void TWinState::Serialize(TBuffer& buffer)
     buffer.WriteWindowId(mId);
     buffer.WriteBool(mVisible);
     buffer.WriteBool(mInInventory);
-    buffer.WriteInt(mLeft);
-    buffer.WriteInt(mTop);
+    // Scripts may place a window anywhere; the record keeps what the reader takes, so that a save
+    // always loads.
+    buffer.WriteInt(std::clamp(mLeft, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    buffer.WriteInt(std::clamp(mTop, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
     buffer.WriteBool(mData != nullptr);
     if (mData != nullptr)
         buffer.WriteBuffer(*mData);
@@ -346,29 +406,22 @@ void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 
 bool DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, bool rootVisible)
 {
-    const int32_t version = buffer.ReadInt();
-    if (version != kWindowTreeVersion && version != kWindowTreeVersionAlike) {
+    int32_t version = 0;
+    bool visible = false;
+    TWinStates states;
+    const bool read = ReadWindowTree(buffer, rootVisible, version, visible, states);
+    if (!IsWindowTreeVersion(version)) {
         if (game != nullptr)
             game->SetSerializeState(0);
         LogLine(TString::Format("[DeserializeWindowTree] Window tree block of version %d refused.", version));
         return false;
     }
-    // The root's visible byte applies with the states, once the whole block has been read.
-    const bool visible = rootVisible ? buffer.ReadBool() : false;
-    const int32_t count = buffer.ReadInt();
     gSaveBuffer = &buffer;
-    if (count < 0 || count > buffer.GetBytesLeft() / kWinStateMinBytes)
-        buffer.MarkError();
-    TWinStates states;
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        auto state = std::make_unique<TWinState>();
-        state->Deserialize(buffer);
-        states.push_back(std::move(state));
-    }
-    if (buffer.HasError()) {
+    if (!read) {
         LogLine("[DeserializeWindowTree] The window tree block is short or damaged.");
         return false;
     }
+    // The root's visible byte applies with the states, once the whole block has been read.
     if (root != nullptr && rootVisible) {
         if (TGameItem* item = AsGameItem(root))
             item->StopFade();
@@ -397,17 +450,8 @@ void SaveScenesCommon(TBuffer& buffer, TWindow* root)
 
 bool LoadScenesCommon(TBuffer& buffer, TWindow* root)
 {
-    const int32_t count = buffer.ReadInt();
-    if (count < 0 || count > buffer.GetBytesLeft() / kScenesCommonMinBytes)
-        buffer.MarkError();
     std::vector<std::unique_ptr<TScenesCommonRecord>> records;
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        auto record = std::make_unique<TScenesCommonRecord>();
-        record->mId = buffer.ReadWindowId();
-        buffer.ReadBuffer(record->mData);
-        records.push_back(std::move(record));
-    }
-    if (buffer.HasError()) {
+    if (!ReadScenesCommon(buffer, records)) {
         LogLine("[LoadScenesCommon] The scenes-common block is short or damaged.");
         return false;
     }
@@ -430,20 +474,31 @@ void WriteStringBoolMap(TBuffer& buffer, const std::map<TString, bool, TStringOr
 bool ReadStringBoolMap(std::map<TString, bool, TStringOrder>& map, TBuffer& buffer)
 {
     map.clear();
-    const int32_t count = buffer.ReadInt();
-    if (count < 0 || count > buffer.GetBytesLeft() / kMapEntryMinBytes)
-        buffer.MarkError();
     std::map<TString, bool, TStringOrder> read;
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        TString key;
-        buffer.ReadString(key);
-        const bool value = buffer.ReadBool();
-        read.emplace(key, value);
-    }
-    if (buffer.HasError()) {
+    if (!ReadStringBoolEntries(buffer, read)) {
         LogLine("[ReadStringBoolMap] The map record is short or damaged.");
         return false;
     }
     map = std::move(read);
     return true;
+}
+
+bool CheckWindowTree(TBuffer& buffer, bool rootVisible)
+{
+    int32_t version = 0;
+    bool visible = false;
+    TWinStates states;
+    return ReadWindowTree(buffer, rootVisible, version, visible, states);
+}
+
+bool CheckScenesCommon(TBuffer& buffer)
+{
+    std::vector<std::unique_ptr<TScenesCommonRecord>> records;
+    return ReadScenesCommon(buffer, records);
+}
+
+bool CheckStringBoolMap(TBuffer& buffer)
+{
+    std::map<TString, bool, TStringOrder> read;
+    return ReadStringBoolEntries(buffer, read);
 }

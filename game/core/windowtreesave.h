@@ -26,14 +26,15 @@ constexpr int32_t kWindowTreeVersionAlike = 103;
 
 // The farthest a saved window may lie from its parent's origin, either way on either axis, and
 // its largest saved size. Far past any scene, and small enough that the sums of nested offsets
-// and sizes stay in an int32.
+// and sizes stay in an int32. Writers clamp to it and readers refuse what lies beyond.
 constexpr int32_t kMaxSavedWindowOffset = 1 << 20;
 
 // The saved state of one window.
 class TWinState : public TSerializeEntity {
 public:
     // Name, 17-byte id, visible, in-inventory, left, top, a has-data byte, then the data as a
-    // nested buffer when there is some. A position beyond kMaxSavedWindowOffset marks the buffer.
+    // nested buffer when there is some. The position is written clamped to kMaxSavedWindowOffset;
+    // a record read with one beyond it is damaged and marks the buffer.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
     // The data buffer (chunk 128), made on first use.
@@ -69,3 +70,9 @@ void WriteStringBoolMap(TBuffer& buffer, const std::map<LF50::TString, bool, LF5
 // Replaces map's content with a record read; a key read twice keeps its first value. False (map
 // left empty) when the record is short.
 bool ReadStringBoolMap(std::map<LF50::TString, bool, LF50::TStringOrder>& map, TBuffer& buffer);
+
+// The checks of a blob before anything of it is applied: each reads one record and drops it,
+// without a log line. False when the record is refused, short or damaged.
+bool CheckWindowTree(TBuffer& buffer, bool rootVisible);
+bool CheckScenesCommon(TBuffer& buffer);
+bool CheckStringBoolMap(TBuffer& buffer);

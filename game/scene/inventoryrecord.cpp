@@ -1,6 +1,7 @@
 // The inventory's items text: its writer and its strict reader.
 #include "game/scene/inventoryrecord.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -269,8 +270,11 @@ std::string LongBracket(std::string_view text)
 
 void AppendSavedItem(std::string& text, const TSavedItem& item)
 {
+    // The reader's bound: an item placed or sized past it by a script still loads.
+    const auto extent = [](int32_t value) { return std::clamp(value, -kMaxSavedWindowOffset, kMaxSavedWindowOffset); };
     char numbers[96];
-    std::snprintf(numbers, sizeof(numbers), ", x=%d, y=%d, w=%d, h = %d", item.mX, item.mY, item.mWidth, item.mHeight);
+    std::snprintf(numbers, sizeof(numbers), ", x=%d, y=%d, w=%d, h = %d", extent(item.mX), extent(item.mY),
+                  extent(item.mWidth), extent(item.mHeight));
     text += "GameItem {name=";
     text += LF50::QuoteForLua(LF50::TString(item.mName.data(), item.mName.size()));
     text += numbers;

@@ -40,7 +40,8 @@ struct TSavedEntry {
     int32_t mOffsetY = 0;
 };
 
-// One entry of the items text: "GameItem {name='..', ..., OnEndDrag=[[..]]}, ".
+// One entry of the items text: "GameItem {name='..', ..., OnEndDrag=[[..]]}, ". Positions and
+// sizes are written clamped to the bound the reader takes (kMaxSavedWindowOffset).
 void AppendSavedItem(std::string& text, const TSavedItem& item);
 // The text as a long bracket of the lowest level whose closing it does not contain.
 std::string LongBracket(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
@@ -18,6 +19,7 @@ namespace LF50 {
 class TLuaFunction;
 class TLuaTable;
 class TTexture;
+class TWindowManager;
 } // namespace LF50
 
 class TBuffer;
@@ -124,7 +126,7 @@ public:
     void RemoveItemName(const LF50::TString& name);
 
     // The inventory record of the common save, and its reading (bounds-checked; a malformed
-    // record fails with one log line).
+    // record fails with one log line). A load replaces the windows the last load made.
     void SaveItems(TBuffer& buffer);
     bool LoadItems(TBuffer& buffer);
 
@@ -161,6 +163,8 @@ private:
     void CallHook(const std::unique_ptr<LF50::TLuaFunction>& hook);
     void DrawSlotsDebug();
     void RegisterLua();
+    // Takes the windows the last LoadItems made out of their slots and the tree, to be deleted.
+    void DestroyLoadedItems(LF50::TWindowManager* manager);
 
     std::unique_ptr<LF50::TLuaFunction> mOnMouseOverItem;
     std::unique_ptr<LF50::TLuaFunction> mOnMouseOverEmpty;
@@ -186,4 +190,6 @@ private:
     uint64_t mSerial = 0;
     // Set when a slot went with its destroyed item; the next tick lays the row out again.
     bool mRelayoutPending = false;
+    // The item windows the last LoadItems made.
+    std::vector<TItemLink> mLoadedItems;
 };

@@ -1,6 +1,7 @@
 // The inventory's record in the common save: the items text that rebuilds the slot items, then
 // each entry's name and carried offsets. The text is read by the strict reader and the items are
 // made from its values, each quoted again, so a save can never run code.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,25 @@ void TGameInventory::SaveItems(TBuffer& buffer)
     }
 }
 
+void TGameInventory::DestroyLoadedItems(TWindowManager* manager)
+{
+    // Left by an earlier load of this run: a second window of a name would hide the new one from
+    // every lookup by name.
+    for (const TItemLink& link : mLoadedItems) {
+        TGameItem* item = AsGameItem(link.Get());
+        // One a script destroyed already is on its way.
+        if (item == nullptr || manager == nullptr || manager->IsGoingAway(item))
+            continue;
+        RemoveItem(item);
+        if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() == item)
+            game->SetCapturedItem(nullptr);
+        if (TWindow* parent = item->GetParent())
+            parent->RemoveChild(item);
+        manager->SafeDestroyWindow(item);
+    }
+    mLoadedItems.clear();
+}
+
 bool TGameInventory::LoadItems(TBuffer& buffer)
 {
     std::vector<TSavedItem> items;
@@ -99,10 +119,15 @@ bool TGameInventory::LoadItems(TBuffer& buffer)
     }
     if (dropped)
         LogLine("[TGameInventory::LoadItems] Entries past the last slot are dropped.");
-    if (!items.empty()) {
-        if (TWindowManager* manager = TWindowManager::Instance()) {
-            const std::string dialog = DescribeSavedItems(items);
-            manager->RunScriptWithParent(this, TString(dialog.data(), dialog.size()));
+    TWindowManager* manager = TWindowManager::Instance();
+    DestroyLoadedItems(manager);
+    if (!items.empty() && manager != nullptr) {
+        const std::vector<TWindow*> before(GetChildren().begin(), GetChildren().end());
+        const std::string dialog = DescribeSavedItems(items);
+        manager->RunScriptWithParent(this, TString(dialog.data(), dialog.size()));
+        for (TWindow* child : GetChildren()) {
+            if (std::find(before.begin(), before.end(), child) == before.end())
+                mLoadedItems.emplace_back(child);
         }
     }
     for (const TSavedEntry& entry : entries) {

@@ -130,12 +130,14 @@ void TGameTaskManager::Serialize(TBuffer& buffer) const
     }
 }
 
-bool TGameTaskManager::Deserialize(TBuffer& buffer)
+namespace {
+
+// Reads a task record into read, logging nothing; false (buffer marked) when it is damaged.
+bool ReadTaskRecord(TBuffer& buffer, std::vector<TGameTask>& read)
 {
     const int32_t count = buffer.ReadInt();
     // A task takes at least two string lengths and its byte.
     bool damaged = buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / 9;
-    std::vector<TGameTask> read;
     for (int32_t i = 0; !damaged && i < count; ++i) {
         TGameTask task;
         buffer.ReadString(task.mName);
@@ -144,8 +146,17 @@ bool TGameTaskManager::Deserialize(TBuffer& buffer)
         damaged = buffer.HasError();
         read.push_back(task);
     }
-    if (damaged) {
+    if (damaged)
         buffer.MarkError();
+    return !damaged;
+}
+
+} // namespace
+
+bool TGameTaskManager::Deserialize(TBuffer& buffer)
+{
+    std::vector<TGameTask> read;
+    if (!ReadTaskRecord(buffer, read)) {
         LogLine("[TGameTaskManager::Deserialize] Damaged task record: no task loaded.");
         return false;
     }
@@ -153,6 +164,12 @@ bool TGameTaskManager::Deserialize(TBuffer& buffer)
     if (mListener != nullptr)
         mListener->Rebuild();
     return true;
+}
+
+bool TGameTaskManager::CheckRecord(TBuffer& buffer)
+{
+    std::vector<TGameTask> read;
+    return ReadTaskRecord(buffer, read);
 }
 
 void ClearGameTaskList(TGameTaskManager& manager)

@@ -71,6 +71,8 @@ public:
     // Appends the record's tasks, then the listener rebuilds; a damaged record appends nothing
     // and is logged (false, buffer marked).
     bool Deserialize(TBuffer& buffer);
+    // Reads a task record and drops it, without a log line: false when it is damaged.
+    static bool CheckRecord(TBuffer& buffer);
 
 private:
     TGameTaskManager() = default;

@@ -2,6 +2,7 @@
 // functions.
 #include "game/ui/tsettings.h"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -251,6 +252,14 @@ void RegisterSettingsFunction(lua_State* L, const char* name, F function)
     lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
+// The stored size of a blob: the decimal digits the store writes, nothing else.
+bool ReadBlobSize(const TString& text, int32_t& size)
+{
+    const std::string_view digits = text.View();
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    return result.ec == std::errc() && result.ptr == digits.data() + digits.size() && size >= 0;
+}
+
 } // namespace
 
 // --- Instance ---
@@ -446,8 +455,17 @@ bool TSettings::EndBlobBatch()
 bool TSettings::LoadPropertyBlob(TBuffer& buffer, const TString& key)
 {
     buffer.SetPosition(0);
-    const int32_t size = GetPropertyInt(key + "_data_size", 0);
-    if (size < 1)
+    const TString sizeText = mPrefs->GetString(key + "_data_size", TString(), kCurrent);
+    if (sizeText.IsEmpty())
+        return false;
+    int32_t size = 0;
+    if (!ReadBlobSize(sizeText, size)) {
+        LogLine(TString::Format("[TSettings::LoadPropertyBlob] The blob \"%s\" has the size \"%s\", not a byte count.",
+                                key.CStr(), sizeText.CStr()));
+        return false;
+    }
+    // An empty blob is stored as size 0: absent.
+    if (size == 0)
         return false;
     const std::optional<std::vector<uint8_t>> bytes = mPrefs->GetBytes(key + "_data", kCurrent);
     if (!bytes || bytes->size() != static_cast<size_t>(size)) {

@@ -2110,3 +2110,135 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
     EXPECT_TRUE(take("oilcan")) << "and can be taken again";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
 }
+
+// The chapter's own save, cut at every byte and with counts, a length and a version made wrong,
+// is refused whole each time: the play in progress keeps its inventory, its saved scenes, flags
+// and tasks, and the oil can stays in the player's hands. The whole save then loads.
+TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItIs)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    const auto take = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        TWindow* item = Find(name);
+        return FramesUntil([&] { return item->GetParent() == inventory; });
+    };
+    ASSERT_TRUE(take("oilcan"));
+    Click(Find("lantern_button"));
+    ASSERT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    TSettings* settings = TSettings::Instance();
+    ASSERT_NE(settings, nullptr);
+    const TString key = GetGame()->GetSaveCommonKey();
+    TBuffer whole;
+    ASSERT_TRUE(settings->LoadPropertyBlob(whole, key));
+    const std::vector<uint8_t> saved(whole.GetData(), whole.GetData() + whole.GetSize());
+
+    // The play goes on past the save, so that any part of the save applied would show.
+    ASSERT_TRUE(take("lantern"));
+    ASSERT_EQ(RunLua("ResetGameProgress() ChapterFlags = {probe = true}"), "");
+    const auto play = [&] {
+        std::string state = RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
+                                   "tostring(CurrentLevel) .. '|' .. tostring(ChapterFlags.probe) .. '|' .. "
+                                   "tostring(ChapterFlags.lantern) .. '|' .. GetItemParentName('oilcan')");
+        for (const std::string& task : TaskStack())
+            state += "|" + task;
+        return state;
+    };
+    const std::string before = play();
+    ASSERT_EQ(before.rfind("oilcan,lantern,|false|-1|true|nil|" + std::string(inventory->GetName().CStr()), 0), 0u)
+        << before;
+
+    // Where the words of the head lie: click lock, forced byte, scene count, the names, then the
+    // HUD's block with its version, visible byte and count.
+    const auto wordAt = [&](size_t at) {
+        int32_t value = 0;
+        std::memcpy(&value, saved.data() + at, 4);
+        return value;
+    };
+    size_t hud = 9;
+    for (int32_t i = 0; i < wordAt(5); ++i)
+        hud += 4 + static_cast<size_t>(wordAt(hud));
+    ASSERT_EQ(wordAt(hud), kWindowTreeVersion);
+    const auto withWord = [&](size_t at, int32_t value) {
+        std::vector<uint8_t> bytes = saved;
+        std::memcpy(bytes.data() + at, &value, 4);
+        return bytes;
+    };
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged = {
+        {"a huge scene count", withWord(5, INT32_MAX)},
+        {"a negative scene count", withWord(5, -1)},
+        {"a huge scene name", withWord(9, INT32_MAX)},
+        {"the HUD block's version", withWord(hud, kWindowTreeVersion - 1)},
+        {"a huge HUD block count", withWord(hud + 5, INT32_MAX)},
+        {"a byte past the end", saved},
+    };
+    damaged.back().second.push_back(0);
+
+    // The damaged saves stay in memory: the profile's file is not rewritten for each.
+    settings->BeginBlobBatch();
+    const auto refused = [&](const std::string& what, const uint8_t* bytes, size_t size) {
+        TBuffer blob;
+        blob.WriteBytes(bytes, static_cast<int32_t>(size));
+        settings->SetPropertyBlob(key, blob);
+        if (RunLua("return tostring(LoadGameProgress())") != "false")
+            return ::testing::AssertionFailure() << what << " loaded";
+        if (const std::string after = play(); after != before)
+            return ::testing::AssertionFailure() << what << " left " << after;
+        return ::testing::AssertionSuccess();
+    };
+    for (size_t size = 1; size < saved.size(); ++size)
+        ASSERT_TRUE(refused("the cut at " + std::to_string(size), saved.data(), size));
+    for (const auto& [what, bytes] : damaged)
+        ASSERT_TRUE(refused(what, bytes.data(), bytes.size()));
+    EXPECT_TRUE(settings->EndBlobBatch());
+
+    ASSERT_EQ(RunLua("ShowWindow('village', true)"), "");
+    Frame();
+    EXPECT_EQ(Find("oilcan")->GetParent(), inventory) << "the can is kept";
+    EXPECT_EQ(Find("oilcan_removed"), nullptr);
+
+    TBuffer intact;
+    intact.WriteBytes(saved.data(), static_cast<int32_t>(saved.size()));
+    settings->SetPropertyBlob(key, intact);
+    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+    EXPECT_EQ(RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
+                     "tostring(ChapterFlags.lantern) .. '|' .. tostring(ChapterFlags.probe)"),
+              "oilcan,|true|true|nil");
+}
+
+// Progress loaded twice in one run is the save's once: the inventory's can is the only window of
+// its name, and lookups by name find it in its slot.
+TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const TRect rect = Find("oilcan")->GetGlobalRect();
+    PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    TWindow* can = Find("oilcan");
+    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == TGameInventory::GetInstance(); }));
+    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    const std::string inventory = TGameInventory::GetInstance()->GetName().CStr();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+        EXPECT_EQ(RunLua("ShowWindow('village', true) return GetInventoryItems()"), "oilcan,");
+        Frame();
+        EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), inventory);
+        std::vector<TWindow*> cans;
+        TWindowManager::Instance()->GetScreen()->FindAllByName(cans, "oilcan");
+        EXPECT_EQ(cans.size(), 1u);
+    }
+}

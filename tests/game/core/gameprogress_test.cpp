@@ -16,6 +16,7 @@
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
+#include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -306,7 +307,7 @@ TEST_F(GameProgressTest, CommonBlobHoldsItsFieldsInOrderWhateverTheHookWrites)
     }
 }
 
-TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithoutACrash)
+TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithNothingApplied)
 {
     TSettings& settings = *TSettings::Instance();
     TGameTaskManager& tasks = TGameTaskManager::Instance();
@@ -321,55 +322,167 @@ TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithoutACrash)
         std::vector<TBlockEnd> ends;
         const std::vector<uint8_t> bytes = GoldenCommonBlob(hookBlock, ends).mBytes;
         ASSERT_EQ(StoredBlob("savecommon_se"), bytes);
+        // None of the blob's values before the loads.
+        mGame->ResetGameProgress();
+        mGame->UnlockMouseClick();
+        flag->SetPosition(70, 7);
+        bar->SetPosition(0, 0);
+        ASSERT_EQ(Eval("lamps = 0 Flags = nil"), "");
+        mHall->SetLayerFlag("door", false);
+        mGame->AddActionAvailable("lit", false);
+        tasks.ClearWithoutReport();
+        tasks.Add("fresh", "A task of before");
+        gCapturedLuaVariables = {TLuaVariable{}};
         // The cuts stay in memory: the profile's file is not rewritten for each.
         settings.BeginBlobBatch();
         for (size_t size = 1; size < bytes.size(); ++size) {
             SCOPED_TRACE(size);
-            // None of the blob's values before the load.
-            mGame->ResetGameProgress();
-            mGame->UnlockMouseClick();
-            flag->SetPosition(70, 7);
-            bar->SetPosition(0, 0);
-            ASSERT_EQ(Eval("lamps = 0 Flags = nil"), "");
-            mHall->SetLayerFlag("door", false);
-            mGame->AddActionAvailable("lit", false);
-            tasks.ClearWithoutReport();
-            tasks.Add("fresh", "A task of before");
             StoreBlob("savecommon_se", bytes, size);
-
             WispTest::TLogCapture log;
             ASSERT_FALSE(mGame->LoadGameProgress());
+            const std::vector<std::string> lines = log.Matching(stops);
+            ASSERT_EQ(lines.size(), 1u);
+            // Where the cut falls between the head and the variables' count, either block may
+            // be the one that does not read.
             size_t block = 0;
             while (ends[block].mEnd <= size)
                 ++block;
-            EXPECT_EQ(log.Matching(stops), std::vector<std::string>{stops + ends[block].mBlock + "."});
+            if (!hookBlock || size >= ends[0].mEnd + 4) {
+                EXPECT_EQ(lines[0], stops + ends[block].mBlock + ".");
+            }
             ASSERT_FALSE(mGame->IsSerializing());
             ASSERT_EQ(gSaveBuffer, nullptr);
-            // The blocks read whole before the cut stay applied; nothing after them is.
-            const auto loaded = [&](const char* name) {
-                for (const TBlockEnd& end : ends) {
-                    if (end.mBlock == name)
-                        return size >= end.mEnd;
-                }
-                return false;
-            };
-            const bool head = loaded("click lock and saved scenes");
-            EXPECT_EQ(mGame->GetMouseClickLockCount(), head ? 1 : 0);
-            EXPECT_EQ(mGame->IsSceneSaved("Hall"), head);
-            EXPECT_EQ(tasks.GetTasks().size(), head ? 0u : 1u);
-            EXPECT_EQ(flag->GetRect().left, loaded("script blocks") ? 5 : 70);
-            EXPECT_EQ(Eval("return lamps, type(Flags)"),
-                      loaded("variables") ? (hookBlock ? "2.5 table" : "2.5 nil") : "0 nil");
-            EXPECT_EQ(mHall->GetLayerFlag("door"), loaded("scenes-common block"));
-            // A cut map record leaves the map empty, which reads as false too.
+            // Nothing of the blob is applied, not even the blocks before the cut.
+            EXPECT_EQ(mGame->GetMouseClickLockCount(), 0);
+            EXPECT_FALSE(mGame->IsSceneSaved("Hall"));
+            ASSERT_EQ(tasks.GetTasks().size(), 1u);
+            EXPECT_EQ(std::string(tasks.GetTasks().front().mName.CStr()), "fresh");
+            EXPECT_EQ(flag->GetRect().left, 70);
+            EXPECT_EQ(Eval("return lamps, type(Flags)"), "0 nil");
+            EXPECT_EQ(gCapturedLuaVariables.size(), 1u);
+            EXPECT_FALSE(mHall->GetLayerFlag("door"));
             const auto lit = mGame->GetActions().find("lit");
-            EXPECT_EQ(lit != mGame->GetActions().end() && lit->second, loaded("actions map"));
-            EXPECT_EQ(bar->GetRect().left, loaded("inventory window tree") ? 100 : 0);
+            EXPECT_TRUE(lit != mGame->GetActions().end() && !lit->second);
+            EXPECT_EQ(bar->GetRect().left, 0);
         }
+        // A byte past the end is damage too.
+        std::vector<uint8_t> longer = bytes;
+        longer.push_back(0);
+        StoreBlob("savecommon_se", longer, longer.size());
+        EXPECT_FALSE(mGame->LoadGameProgress());
+        EXPECT_FALSE(mGame->IsSceneSaved("Hall"));
+
         StoreBlob("savecommon_se", bytes, bytes.size());
         EXPECT_TRUE(mGame->LoadGameProgress());
-        EXPECT_EQ(tasks.GetTasks().size(), 1u);
+        EXPECT_TRUE(mGame->IsSceneSaved("Hall"));
+        EXPECT_EQ(flag->GetRect().left, hookBlock ? 5 : 70);
+        EXPECT_TRUE(mHall->GetLayerFlag("door"));
+        EXPECT_EQ(bar->GetRect().left, 100);
+        ASSERT_EQ(tasks.GetTasks().size(), 1u);
+        EXPECT_EQ(std::string(tasks.GetTasks().front().mName.CStr()), "lamp");
         EXPECT_TRUE(settings.EndBlobBatch());
+    }
+}
+
+// The hook and the blob may disagree (a script changed since the save): the hook reads only the
+// blocks written, and the records after them load whatever it reads.
+TEST_F(GameProgressTest, AHookReadingOtherBlocksThanWrittenLeavesTheRestAligned)
+{
+    for (const char* hook : {"function Common_Deserialize() end",
+                             "function Common_Deserialize() DeserializeWindow('Hud') DeserializeWindow('Hud') end"}) {
+        SCOPED_TRACE(hook);
+        SetUpGoldenGame(true);
+        mGame->SaveCommon();
+        const std::vector<uint8_t> saved = StoredBlob("savecommon_se");
+        mGame->ResetGameProgress();
+        TGameTaskManager::Instance().ClearWithoutReport();
+        mHall->SetLayerFlag("door", false);
+        ASSERT_EQ(Eval(hook), "");
+        ASSERT_EQ(Eval("lamps = 0"), "");
+        StoreBlob("savecommon_se", saved, saved.size());
+
+        WispTest::TLogCapture log;
+        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_EQ(log.Matching("[TGame::LoadCommon] Common_Deserialize read").size(), 1u);
+        EXPECT_TRUE(log.Matching("stops at").empty());
+        EXPECT_EQ(Eval("return lamps"), "2.5");
+        EXPECT_TRUE(mGame->IsSceneSaved("Hall"));
+        EXPECT_TRUE(mHall->GetLayerFlag("door"));
+        EXPECT_EQ(TGameTaskManager::Instance().GetTasks().size(), 1u);
+    }
+}
+
+// A script may put an item anywhere; its scene still loads, the item at the farthest a save
+// keeps, and the states after it with it.
+TEST_F(GameProgressTest, AnItemPlacedPastTheSavedBoundLoadsAtTheBoundWithTheOthers)
+{
+    ASSERT_EQ(Eval("SetItemPos('key', 3000000, -3000000)"), "");
+    ASSERT_GT(mHall->FindByName("key")->GetRect().left, kMaxSavedWindowOffset);
+    ASSERT_LT(mHall->FindByName("key")->GetRect().top, -kMaxSavedWindowOffset);
+    mHall->FindByName("gem")->SetPosition(40, 50);
+    mGame->SaveScene(mHall);
+
+    RebuildHall();
+    WispTest::TLogCapture log;
+    mGame->LoadScene(mHall);
+    EXPECT_TRUE(log.Matching("stops at").empty());
+    EXPECT_TRUE(log.Matching("short or damaged").empty());
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, kMaxSavedWindowOffset);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().top, -kMaxSavedWindowOffset);
+    EXPECT_EQ(mHall->FindByName("gem")->GetRect().left, 40);
+}
+
+// The size of a blob is the byte count the store wrote; anything else is said, and the blob is
+// not read.
+TEST_F(GameProgressTest, ABlobSizeThatIsNoByteCountIsSaidAndNothingLoads)
+{
+    struct Case {
+        const char* size;
+        bool said;
+    };
+    const Case cases[] = {{"-5", true}, {"abc", true}, {"12abc", true}, {"0", false}, {"", false}};
+    SetUpGoldenGame(false);
+    mGame->SaveCommon();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        mGame->UnlockMouseClick();
+        TSettings::Instance()->SetPropertyStr("savecommon_se_data_size", c.size);
+        WispTest::TLogCapture log;
+        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_EQ(log.Matching("[TSettings::LoadPropertyBlob]").size(), c.said ? 1u : 0u);
+        EXPECT_EQ(mGame->GetMouseClickLockCount(), 0);
+    }
+}
+
+// Each load makes the inventory's items afresh: the windows the last load made go, so a name
+// finds the item in its slot.
+TEST_F(GameProgressTest, ALoadReplacesTheInventoryItemsTheLastLoadMade)
+{
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    TSavedItem coin;
+    coin.mName = "coin";
+    coin.mWidth = 20;
+    coin.mHeight = 20;
+    std::string items;
+    AppendSavedItem(items, coin);
+    TBuffer record;
+    record.WriteString(TString(items.data(), items.size()));
+    record.WriteInt(1);
+    record.WriteString("coin");
+    record.WriteBool(false);
+    TBuffer in;
+    in.Assign(record.GetData(), record.GetPosition());
+    ASSERT_TRUE(inventory->LoadItems(in));
+    mGame->SaveCommon();
+
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(mGame->LoadGameProgress());
+        std::vector<TWindow*> coins;
+        mManager->GetScreen()->FindAllByName(coins, "coin");
+        ASSERT_EQ(coins.size(), 1u);
+        EXPECT_EQ(coins[0]->GetParent(), inventory);
+        EXPECT_EQ(std::string(inventory->GetItemNames().CStr()), "coin,");
     }
 }
 

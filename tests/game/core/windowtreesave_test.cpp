@@ -15,6 +15,7 @@
 #include "game/core/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
+#include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
@@ -109,31 +110,67 @@ TEST(WinStateTest, RecordBytesAreNameIdFlagsPositionAndNestedData)
     EXPECT_EQ(read.mData->ReadInt(), 7);
 }
 
-TEST(WinStateTest, PositionsFartherThanAnyWindowAreRefused)
+// Scripts may place a window anywhere: what is written is what the reader takes, clamped to the
+// bound on either side, for the window states and for the inventory's items text alike.
+TEST(SavedBoundTest, PositionsPastTheBoundAreWrittenAtItAndReadBack)
 {
     struct Case {
-        int32_t left;
-        int32_t top;
-        bool read;
+        int32_t value;
+        int32_t read;
     };
+    const int32_t bound = kMaxSavedWindowOffset;
     const Case cases[] = {
-        {kMaxSavedWindowOffset, -kMaxSavedWindowOffset, true},
-        {kMaxSavedWindowOffset + 1, 0, false},
-        {0, -kMaxSavedWindowOffset - 1, false},
-        {INT32_MIN, 0, false},
-        {0, INT32_MAX, false},
+        {bound, bound}, {-bound, -bound}, {bound + 1, bound}, {-bound - 1, -bound},
+        {INT32_MAX, bound}, {INT32_MIN, -bound}, {0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         TWinState state;
         state.mName = "coin";
-        state.mLeft = c.left;
-        state.mTop = c.top;
+        state.mLeft = c.value;
+        state.mTop = c.value;
         TBuffer out;
         state.Serialize(out);
         TBuffer in;
         in.Assign(out.GetData(), out.GetPosition());
         TWinState read;
-        EXPECT_EQ(read.Deserialize(in), c.read) << c.left << ", " << c.top;
+        ASSERT_TRUE(read.Deserialize(in));
+        EXPECT_EQ(read.mLeft, c.read);
+        EXPECT_EQ(read.mTop, c.read);
+
+        TSavedItem item;
+        item.mName = "coin";
+        item.mX = c.value;
+        item.mY = c.value;
+        item.mWidth = c.value;
+        item.mHeight = c.value;
+        std::string text;
+        AppendSavedItem(text, item);
+        std::vector<TSavedItem> items;
+        ASSERT_TRUE(ReadSavedItems(text, items)) << text;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].mX, c.read);
+        EXPECT_EQ(items[0].mY, c.read);
+        EXPECT_EQ(items[0].mWidth, c.read);
+        EXPECT_EQ(items[0].mHeight, c.read);
+    }
+}
+
+// A record that says otherwise was not written by this program: it is damaged.
+TEST(WinStateTest, ARecordPastTheBoundIsRefused)
+{
+    for (const int32_t left : {kMaxSavedWindowOffset + 1, INT32_MIN}) {
+        std::vector<uint8_t> bytes;
+        PutString(bytes, "coin");
+        bytes.insert(bytes.end(), 17, 0);
+        bytes.insert(bytes.end(), {1, 0});
+        PutWord(bytes, left);
+        PutWord(bytes, 0);
+        bytes.push_back(0);
+        TBuffer in;
+        in.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+        TWinState read;
+        EXPECT_FALSE(read.Deserialize(in)) << left;
     }
 }
 
@@ -328,6 +365,28 @@ TEST_F(WindowTreeSaveTest, ARunningBlendIntoTheHudImageEndsBeforeTheSave)
     EXPECT_FLOAT_EQ(key->GetHudImageFactor(), 1.0f);
     EXPECT_EQ(key->GetRunningCount(), 0);
     EXPECT_FLOAT_EQ(gem->GetHudImageFactor(), 0.0f) << "an item without a blend keeps its factor";
+}
+
+// A flight into the inventory is saved as landed: the item shows its HUD image, and its blend
+// towards that image starts again from 0.
+TEST_F(WindowTreeSaveTest, AFlightIntoTheInventoryIsSavedOnTheHudImageWithItsBlendAtZero)
+{
+    auto* hall = AsImageWindow(MakeUnderGame(
+        "ImageWindow { name = 'Hall', x = 0, y = 0, w = 1024, h = 768, childrenItems = \""
+        "GameItem{ name = 'key', x = 10, y = 10, w = 4, h = 4, hudimage = 'images/keyhud' }\" }"));
+    ASSERT_NE(hall, nullptr);
+    hall->LoadImages();
+    TGameItem* key = AsGameItem(hall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_FALSE(key->GetHudImagePath().IsEmpty());
+    ASSERT_TRUE(key->BeginMoveCenterTo(TPoint(500, 500), 1.0f, false));
+    ASSERT_TRUE(key->GetMove().mActive);
+    key->SetHudImageFactor(0.5f);
+
+    TBuffer block;
+    SerializeWindowTree(block, hall, false);
+    EXPECT_EQ(key->GetImagePath(), key->GetHudImagePath());
+    EXPECT_FLOAT_EQ(key->GetHudImageFactor(), 0.0f);
 }
 
 TEST_F(WindowTreeSaveTest, ItemSavedInTheInventoryIsFoundByNameAlone)
