@@ -434,8 +434,16 @@ int FixtureGetDensity(lua_State* L)
 int FixtureSetDensity(lua_State* L)
 {
     b2Fixture* fixture = B2Fixture(L);
-    // Box2D ends the program on a negative density.
-    fixture->SetDensity(std::fmax(B2LuaNumber(L, 2), 0.0f));
+    // Box2D ends the program on a negative density, and on the mass of a density that leaves
+    // the body no rotational inertia once a type or fixed-rotation change recomputes it.
+    const float density = std::fmax(B2LuaNumber(L, 2), 0.0f);
+    if (!IsMassAcceptable(*fixture->GetBody(), fixture, *fixture->GetShape(), density)) {
+        LogLine(TString::Format("[Tb2fixtureLuaWrapper::SetDensity] A density of %g gives a mass Box2D cannot take: "
+                                "the call is ignored.",
+                                static_cast<double>(density)));
+        return 0;
+    }
+    fixture->SetDensity(density);
     return 0;
 }
 

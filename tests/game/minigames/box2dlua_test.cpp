@@ -8,6 +8,7 @@
 #include <box2d/b2_fixture.h>
 
 #include "game/core/gamemain.h"
+#include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/box2dlua.h"
 #include "game/minigames/tphysicsfield.h"
@@ -184,6 +185,44 @@ TEST_F(Box2dLuaTest, FixturesCarryTheirMaterialFilterAndBody)
     // Setting the density leaves the mass alone.
     const b2Body* ball = field->FindBody("ball");
     EXPECT_NEAR(ball->GetMass(), 2.0f * b2_pi * 0.2f * 0.2f, 1e-5f);
+}
+
+// A wheel whose tip lies far out at scale 100: without the hub, the tip's inertia about its own
+// centre is lost in float cancellation, and Box2D ends the program on it at the next mass step.
+constexpr const char* kWheel = R"({ name = 'field', scale = 100, world = { bodies = {
+    { name = 'wheel', type = 2,
+      fixtures = { {name = 'hub', shape = {type = 0, radius = 50}},
+                   {name = 'tip', shape = {type = 0, radius = 0.5, center = {x = 100000}}} } } } } })";
+
+TEST_F(Box2dLuaTest, ADensityThatLeavesTheBodyNoRotationalInertiaIsRefused)
+{
+    TPhysicsField* field = Field(kWheel);
+    b2Body* wheel = field->FindBody("wheel");
+    ASSERT_NE(wheel, nullptr);
+    TLogCapture log;
+    ASSERT_EQ(Eval("local hub = box2d.world.field.bodies.wheel.fixtures.hub hub:SetDensity(0) return hub:GetDensity()"),
+              "1");
+    EXPECT_EQ(log.Matching("gives a mass Box2D cannot take").size(), 1u);
+    // What leaves the body a mass Box2D takes is set: the hub alone.
+    EXPECT_EQ(Eval("local f = box2d.world.field.bodies.wheel.fixtures f.tip:SetDensity(0) f.hub:SetDensity(3) "
+                   "return f.tip:GetDensity(), f.hub:GetDensity()"),
+              "0 3");
+    EXPECT_EQ(log.Lines().size(), 1u);
+
+    // The mass steps of a script and of a load find the densities Box2D takes.
+    ASSERT_EQ(Eval("box2d.world.field.bodies.wheel:SetFixedRotation(true)"), "");
+    TBuffer fixed;
+    field->Serialize(fixed);
+    ASSERT_EQ(Eval("box2d.world.field.bodies.wheel:SetFixedRotation(false)"), "");
+    TBuffer turning;
+    field->Serialize(turning);
+    for (TBuffer* record : {&fixed, &turning}) {
+        record->SetPosition(0);
+        ASSERT_TRUE(field->Deserialize(*record));
+    }
+    EXPECT_FALSE(wheel->IsFixedRotation());
+    EXPECT_NEAR(wheel->GetMass(), 3.0f * b2_pi * 0.25f, 1e-4f);
+    EXPECT_GT(wheel->GetInertia(), 0.0f);
 }
 
 TEST_F(Box2dLuaTest, AnObjectTableActsForItsObject)
