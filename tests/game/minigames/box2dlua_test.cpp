@@ -2,6 +2,7 @@
 // degrees, objects passed wrongly or kept after their field went, and fields sharing a name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include <box2d/b2_body.h>
@@ -223,6 +224,42 @@ TEST_F(Box2dLuaTest, ADensityThatLeavesTheBodyNoRotationalInertiaIsRefused)
     EXPECT_FALSE(wheel->IsFixedRotation());
     EXPECT_NEAR(wheel->GetMass(), 3.0f * b2_pi * 0.25f, 1e-4f);
     EXPECT_GT(wheel->GetInertia(), 0.0f);
+}
+
+TEST_F(Box2dLuaTest, AnApplyCallWhoseResultAWorldCannotStepIsIgnored)
+{
+    TPhysicsField* field = Field();
+    b2Body* ball = field->FindBody("ball");
+    struct TCase {
+        const char* mCall;
+        bool mRefused;
+    } cases[] = {
+        {"ball:ApplyAngularImpulse(3e38, true)", true},
+        {"ball:ApplyTorque(3e38, true)", true},
+        {"ball:ApplyForceToCenter({x = 3e38, y = 0}, true)", true},
+        {"ball:ApplyForce({x = 0, y = 3e38}, {x = 3e38, y = 0}, true)", true},
+        {"ball:ApplyLinearImpulse({x = 1e30, y = 0}, ball:GetPosition(), true)", true},
+        {"ball:ApplyLinearImpulse({x = 0, y = 1e6}, {x = 3e38, y = 0}, true)", true},
+        {"ball:ApplyAngularImpulse(0.001, true)", false},
+        {"ball:ApplyTorque(1, true)", false},
+        {"ball:ApplyForce({x = 0, y = 50}, {x = 120, y = 200}, true)", false},
+    };
+    for (const TCase& c : cases) {
+        // At rest and asleep: a refused call must not wake the ball either.
+        ASSERT_EQ(Eval("ball = box2d.world.field.bodies.ball ball:SetTransform({x = 100, y = 200}, 0) "
+                       "ball:SetAwake(false)"),
+                  "");
+        TLogCapture log;
+        ASSERT_EQ(Eval(c.mCall), "") << c.mCall;
+        EXPECT_EQ(log.Matching("The body cannot take the result").size(), c.mRefused ? 1u : 0u) << c.mCall;
+        EXPECT_EQ(ball->IsAwake(), !c.mRefused) << c.mCall;
+        field->Advance(TPhysicsField::kStep * 1.001f);
+        const b2Vec2 position = ball->GetPosition();
+        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(ball->GetAngle()))
+            << c.mCall;
+        EXPECT_LT(std::fabs(ball->GetAngularVelocity()), 1e7f) << c.mCall;
+        EXPECT_EQ(ball->GetAngularVelocity() != 0.0f, !c.mRefused) << c.mCall;
+    }
 }
 
 TEST_F(Box2dLuaTest, AnObjectTableActsForItsObject)
