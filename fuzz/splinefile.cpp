@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/foundation/tfileindex.h"
 #include "fuzz/fuzzwindowtree.h"
@@ -23,12 +24,18 @@ namespace {
 TGameItemEx* gFuzzMoth = nullptr;
 TGameItemEx* gFuzzCopy = nullptr;
 std::string gFuzzSplineFile;
+std::string gFuzzFolder;
 
 void MakeSplineTree()
 {
     char folder[] = "/tmp/splinefuzzXXXXXX";
     if (mkdtemp(folder) == nullptr)
         std::abort();
+    gFuzzFolder = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(gFuzzFolder, ignored);
+    });
     std::filesystem::create_directories(std::filesystem::path(folder) / "assets" / "splines");
     gFuzzSplineFile = (std::filesystem::path(folder) / "assets" / "splines" / "fuzz.xml").string();
     std::ofstream(gFuzzSplineFile) << "<Spline/>";

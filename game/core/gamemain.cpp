@@ -316,4 +316,6 @@ void ShutdownGameSingletons()
     TSettings::Destroy();
     // Its text graphic holds fonts, which must go before the engine's font layer.
     ShutdownDraw2D();
+    // The run is over: a start in the same process counts from the beginning.
+    gSparkleCountdown = kFirstSparkleSeconds;
 }

@@ -42,6 +42,11 @@ class TGame;
 class TGameInventory;
 class TGameItem;
 
+// Seconds until the next sparkle search: one countdown for the run, which a new game window
+// takes over where the last one left it.
+inline constexpr float kFirstSparkleSeconds = 30.0f;
+extern float gSparkleCountdown;
+
 // A link to a window that the window tree owns (the scene items the game tracks): it reads as
 // none once the window is destroyed.
 class TItemLink {
@@ -214,7 +219,7 @@ public:
     void RemoveGameSceneChildren(LF50::TString name);
     void RemoveSceneChildren(LF50::TString name);
     // Seconds until the next sparkle.
-    float GetSparkleCountdown() const { return mSparkleCountdown; }
+    float GetSparkleCountdown() const { return gSparkleCountdown; }
 
     // Item lookups: the window an item path names (see FindItemWindow), downcast to T.
     template <class T>
@@ -542,7 +547,6 @@ private:
 
     float mFrameDelta = 0.0f;
     TItemLink mSparklingItem;
-    float mSparkleCountdown = 30.0f;
     bool mItemDropEnabled = true;
     bool mInventoryBusy = false;
     TItemLink mCapturedItem;

@@ -101,6 +101,8 @@ TVec2 AbilityWobbleAcross(const TVec2& a, const TVec2& b)
 
 } // namespace
 
+float gSparkleCountdown = kFirstSparkleSeconds;
+
 void TGame::HintSetFxCount(unsigned int count)
 {
     count = std::clamp(count, 1u, kMaxHintFx);
@@ -165,10 +167,10 @@ std::vector<TSprite*> TGame::GetEffectSprites() const
 
 void TGame::UpdateSparkles()
 {
-    mSparkleCountdown -= mFrameDelta;
-    if (mSparkleCountdown > 0.0f)
+    gSparkleCountdown -= mFrameDelta;
+    if (gSparkleCountdown > 0.0f)
         return;
-    mSparkleCountdown = kSparkleRepeatSeconds;
+    gSparkleCountdown = kSparkleRepeatSeconds;
     TWindow* root = GetActiveEnlarge();
     if (root == nullptr)
         root = GetActiveScene();
@@ -190,7 +192,7 @@ TGameItem* TGame::FindSparkleItem(TWindow* root)
 
 void TGame::UpdateSparklesDelay()
 {
-    mSparkleCountdown = kSparklePostponeSeconds;
+    gSparkleCountdown = kSparklePostponeSeconds;
 }
 
 std::shared_ptr<TFxSprite> TGame::CreateItemSparkleFx()

@@ -39,7 +39,7 @@ void TGame::ShowWindow(TString name, bool show)
         if (TModalWindow* modal = GetModal())
             modal->SetFocusWindow(this);
     }
-    mSparkleCountdown = kSparkleDelaySeconds;
+    gSparkleCountdown = kSparkleDelaySeconds;
     if (show)
         ClearTip();
     if (name != "GameInfo")

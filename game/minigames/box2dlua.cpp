@@ -337,25 +337,84 @@ int BodyGetAngularDamping(lua_State* L)
     return 1;
 }
 
+// Box2D's inverse mass of the body.
+float B2InverseMass(const b2Body& body)
+{
+    const float mass = body.GetMass();
+    return mass > 0.0f ? 1.0f / mass : 0.0f;
+}
+
+// Box2D's inverse rotational inertia about the centre of mass, taken back from the inertia about
+// the origin it answers: close enough for a bound, as every mass a body is given keeps the
+// centred inertia clear of 0 (IsMassAcceptable).
+float B2InverseInertia(const b2Body& body)
+{
+    if (body.IsFixedRotation())
+        return 0.0f;
+    const b2Vec2 centre = body.GetLocalCenter();
+    const float inertia = body.GetInertia() - body.GetMass() * b2Dot(centre, centre);
+    return inertia > 0.0f ? 1.0f / inertia : 0.0f;
+}
+
+// Whether an Apply call leaves the body something a world can step: an impulse the velocities it
+// gives, a force or torque the accelerations. Finite arguments still overflow through a light
+// body or a far point, and a body that reaches infinity turns NaN and never comes back. Calls
+// Box2D ignores (a body that is not dynamic, or asleep and not woken) pass; a refused call is
+// logged and neither wakes nor changes the body.
+bool B2ApplyAccepted(const b2Body& body, bool wake, const b2Vec2& linear, float angular, bool impulse,
+                     const char* method)
+{
+    if (body.GetType() != b2_dynamicBody || (!wake && !body.IsAwake()))
+        return true;
+    b2Vec2 velocity = B2InverseMass(body) * linear;
+    float spin = B2InverseInertia(body) * angular;
+    if (impulse) {
+        velocity += body.GetLinearVelocity();
+        spin += body.GetAngularVelocity();
+    }
+    if (IsWorldVector(velocity) && IsWorldNumber(spin))
+        return true;
+    LogLine(TString::Format("[Tb2bodyLuaWrapper::%s] The body cannot take the result: the call is ignored.", method));
+    return false;
+}
+
+// The moment about the body's centre of a force or impulse at a point, as Box2D takes it.
+float B2Moment(const b2Body& body, const b2Vec2& point, const b2Vec2& force)
+{
+    return b2Cross(point - body.GetWorldCenter(), force);
+}
+
 int BodyApplyForce(lua_State* L)
 {
     b2Lua::Tb2bodyLuaWrapper* wrapper = B2BodyWrapper(L);
     const float k = wrapper->GetInverseScale();
-    wrapper->GetObject()->ApplyForce(k * B2LuaVec2(L, 2), k * B2LuaVec2(L, 3), B2LuaBool(L, 4));
+    const b2Vec2 force = k * B2LuaVec2(L, 2);
+    const b2Vec2 point = k * B2LuaVec2(L, 3);
+    const bool wake = B2LuaBool(L, 4);
+    b2Body* body = wrapper->GetObject();
+    if (B2ApplyAccepted(*body, wake, force, B2Moment(*body, point, force), false, "ApplyForce"))
+        body->ApplyForce(force, point, wake);
     return 0;
 }
 
 int BodyApplyForceToCenter(lua_State* L)
 {
     b2Lua::Tb2bodyLuaWrapper* wrapper = B2BodyWrapper(L);
-    wrapper->GetObject()->ApplyForceToCenter(wrapper->GetInverseScale() * B2LuaVec2(L, 2), B2LuaBool(L, 3));
+    const b2Vec2 force = wrapper->GetInverseScale() * B2LuaVec2(L, 2);
+    const bool wake = B2LuaBool(L, 3);
+    b2Body* body = wrapper->GetObject();
+    if (B2ApplyAccepted(*body, wake, force, 0.0f, false, "ApplyForceToCenter"))
+        body->ApplyForceToCenter(force, wake);
     return 0;
 }
 
 int BodyApplyTorque(lua_State* L)
 {
     b2Body* body = B2BodyWrapper(L)->GetObject();
-    body->ApplyTorque(B2LuaNumber(L, 2), B2LuaBool(L, 3));
+    const float torque = B2LuaNumber(L, 2);
+    const bool wake = B2LuaBool(L, 3);
+    if (B2ApplyAccepted(*body, wake, b2Vec2(0.0f, 0.0f), torque, false, "ApplyTorque"))
+        body->ApplyTorque(torque, wake);
     return 0;
 }
 
@@ -363,14 +422,22 @@ int BodyApplyLinearImpulse(lua_State* L)
 {
     b2Lua::Tb2bodyLuaWrapper* wrapper = B2BodyWrapper(L);
     const float k = wrapper->GetInverseScale();
-    wrapper->GetObject()->ApplyLinearImpulse(k * B2LuaVec2(L, 2), k * B2LuaVec2(L, 3), B2LuaBool(L, 4));
+    const b2Vec2 impulse = k * B2LuaVec2(L, 2);
+    const b2Vec2 point = k * B2LuaVec2(L, 3);
+    const bool wake = B2LuaBool(L, 4);
+    b2Body* body = wrapper->GetObject();
+    if (B2ApplyAccepted(*body, wake, impulse, B2Moment(*body, point, impulse), true, "ApplyLinearImpulse"))
+        body->ApplyLinearImpulse(impulse, point, wake);
     return 0;
 }
 
 int BodyApplyAngularImpulse(lua_State* L)
 {
     b2Body* body = B2BodyWrapper(L)->GetObject();
-    body->ApplyAngularImpulse(B2LuaNumber(L, 2), B2LuaBool(L, 3));
+    const float impulse = B2LuaNumber(L, 2);
+    const bool wake = B2LuaBool(L, 3);
+    if (B2ApplyAccepted(*body, wake, b2Vec2(0.0f, 0.0f), impulse, true, "ApplyAngularImpulse"))
+        body->ApplyAngularImpulse(impulse, wake);
     return 0;
 }
 
@@ -434,8 +501,16 @@ int FixtureGetDensity(lua_State* L)
 int FixtureSetDensity(lua_State* L)
 {
     b2Fixture* fixture = B2Fixture(L);
-    // Box2D ends the program on a negative density.
-    fixture->SetDensity(std::fmax(B2LuaNumber(L, 2), 0.0f));
+    // Box2D ends the program on a negative density, and on the mass of a density that leaves
+    // the body no rotational inertia once a type or fixed-rotation change recomputes it.
+    const float density = std::fmax(B2LuaNumber(L, 2), 0.0f);
+    if (!IsMassAcceptable(*fixture->GetBody(), fixture, *fixture->GetShape(), density)) {
+        LogLine(TString::Format("[Tb2fixtureLuaWrapper::SetDensity] A density of %g gives a mass Box2D cannot take: "
+                                "the call is ignored.",
+                                static_cast<double>(density)));
+        return 0;
+    }
+    fixture->SetDensity(density);
     return 0;
 }
 

@@ -32,16 +32,24 @@ std::shared_ptr<TTexture> LoadMeshImage(const TString& name)
     return image;
 }
 
-bool GridCountsValid(int32_t rows, int32_t columns, const char* origin)
+uint64_t GridStripVertices(TGridStrip strip, uint32_t rows, uint32_t columns)
 {
-    if (rows >= 1 && rows <= kMaxGridLines && columns >= 1 && columns <= kMaxGridLines)
+    const uint64_t perRow = strip == TGridStrip::kNodes ? uint64_t(columns) + 2 : 2 * uint64_t(columns) + 1;
+    return 2 * uint64_t(rows) * perRow - 2;
+}
+
+bool GridCountsValid(int32_t rows, int32_t columns, TGridStrip strip, const char* origin)
+{
+    if (rows >= 1 && rows <= kMaxGridLines && columns >= 1 && columns <= kMaxGridLines &&
+        GridStripVertices(strip, static_cast<uint32_t>(rows), static_cast<uint32_t>(columns)) <= kMaxGridVertices)
         return true;
-    LogLine(TString::Format("[%s] %d x %d cells refused: rows and columns lie in 1 .. %d.", origin, rows, columns,
-                            kMaxGridLines));
+    LogLine(TString::Format("[%s] %d x %d cells refused: rows and columns lie in 1 .. %d and make at most %u vertices.",
+                            origin, rows, columns, kMaxGridLines, kMaxGridVertices));
     return false;
 }
 
-bool ReadGridLayout(TWindowRGBA& window, TWindowStyle& style, TGridLayout& layout, const char* origin)
+bool ReadGridLayout(TWindowRGBA& window, TWindowStyle& style, TGridLayout& layout, TGridStrip strip,
+                    const char* origin)
 {
     layout.mImage = LoadMeshImage(style.GetString("image", TString()));
     const int32_t x = style.GetInt("x", 0);
@@ -67,7 +75,7 @@ bool ReadGridLayout(TWindowRGBA& window, TWindowStyle& style, TGridLayout& layou
     // The window spans the design screen; "x" and "y" place the grid inside it.
     window.SetPosition(0, 0);
     window.SetSize(1024, 768);
-    if (!GridCountsValid(rows, columns, origin))
+    if (!GridCountsValid(rows, columns, strip, origin))
         return false;
     layout.mRows = static_cast<uint32_t>(rows);
     layout.mColumns = static_cast<uint32_t>(columns);

@@ -41,8 +41,21 @@ private:
     uint32_t mCount = 0;
 };
 
-// Rows and columns of a grid mesh lie in 1 .. kMaxGridLines.
+// Rows and columns of a grid mesh lie in 1 .. kMaxGridLines, and its strip has at most
+// kMaxGridVertices: cells of 4 x 4 pixels over the whole design screen (256 x 192) fit either
+// strip, while the sides alone would let a record ask for millions of vertices, seconds of
+// building and hundreds of megabytes.
 inline constexpr int32_t kMaxGridLines = 1024;
+inline constexpr uint32_t kMaxGridVertices = 1u << 18;
+
+// The strips the grids are drawn with.
+enum class TGridStrip {
+    kNodes, // the node grid's, 2R(K + 2) - 2 vertices for R rows and K columns
+    kCells, // the cell grid's, 2R(2K + 1) - 2 vertices
+};
+
+// Vertices of the strip for rows and columns of at least 1.
+uint64_t GridStripVertices(TGridStrip strip, uint32_t rows, uint32_t columns);
 
 // The picture of a name, loaded before the answer: the meshes need its size (and the fillable
 // grid its pixels) at set-up. Empty for an empty name or a picture that does not load.
@@ -61,8 +74,9 @@ inline int32_t SaturatedSum(int32_t a, int32_t b)
     return sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
 }
 
-// Whether rows and columns both lie in 1 .. kMaxGridLines; otherwise one line from origin.
-bool GridCountsValid(int32_t rows, int32_t columns, const char* origin);
+// Whether rows and columns both lie in 1 .. kMaxGridLines and the strip they make has at most
+// kMaxGridVertices; otherwise one line from origin.
+bool GridCountsValid(int32_t rows, int32_t columns, TGridStrip strip, const char* origin);
 
 // The placement and counts a grid reads from its description.
 struct TGridLayout {
@@ -78,8 +92,9 @@ struct TGridLayout {
 // Reads "image", "x", "y", the size (the picture's, else "w" and "h"), "rows", "columns",
 // "showGrid", "defaultAlpha" and "enabled", then spans the window over the design screen. False
 // when no mesh is to be built: a size below 1 stops before the counts (which stay 0); counts out
-// of range are logged and left 0.
-bool ReadGridLayout(TWindowRGBA& window, LF50::TWindowStyle& style, TGridLayout& layout, const char* origin);
+// of range (for the strip) are logged and left 0.
+bool ReadGridLayout(TWindowRGBA& window, LF50::TWindowStyle& style, TGridLayout& layout, TGridStrip strip,
+                    const char* origin);
 
 // The strip with the picture, then, with showGrid, the same vertices as an untextured line
 // strip; nothing without a picture and grid lines, or without vertices.

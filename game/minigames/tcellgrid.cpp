@@ -56,7 +56,7 @@ bool TCellGrid::IsKindOf(ClassId id) const
 void TCellGrid::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
-    if (ReadGridLayout(*this, style, mLayout, "TCellGrid::PostChildrenInit"))
+    if (ReadGridLayout(*this, style, mLayout, TGridStrip::kCells, "TCellGrid::PostChildrenInit"))
         BuildMesh();
 }
 
@@ -75,7 +75,7 @@ void TCellGrid::BuildMesh()
     const uint32_t columns = mLayout.mColumns;
     if (rows == 0 || columns == 0)
         return;
-    const uint32_t count = 2 * rows * (2 * columns + 1) - 2;
+    const auto count = static_cast<uint32_t>(GridStripVertices(TGridStrip::kCells, rows, columns));
     mVertices.reset(new (std::nothrow) TVertex2d[count]());
     if (mVertices == nullptr) {
         LogLine(TString::Format("[TCellGrid::Rebuild] No memory for %u vertices.", count));
@@ -192,7 +192,7 @@ bool TCellGrid::Deserialize(TBuffer& buffer)
     }
     const bool resized =
         static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
-    if (resized && !GridCountsValid(rows, columns, "TCellGrid::Deserialize")) {
+    if (resized && !GridCountsValid(rows, columns, TGridStrip::kCells, "TCellGrid::Deserialize")) {
         buffer.MarkError();
         return false;
     }

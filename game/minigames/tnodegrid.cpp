@@ -48,7 +48,7 @@ bool TNodeGrid::IsKindOf(ClassId id) const
 void TNodeGrid::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
-    if (ReadGridLayout(*this, style, mLayout, "TNodeGrid::PostChildrenInit"))
+    if (ReadGridLayout(*this, style, mLayout, TGridStrip::kNodes, "TNodeGrid::PostChildrenInit"))
         BuildMesh();
 }
 
@@ -72,7 +72,7 @@ void TNodeGrid::BuildMesh()
     const uint32_t columns = mLayout.mColumns;
     if (rows == 0 || columns == 0)
         return;
-    const uint32_t count = 2 * rows * (columns + 2) - 2;
+    const auto count = static_cast<uint32_t>(GridStripVertices(TGridStrip::kNodes, rows, columns));
     mVertices.reset(new (std::nothrow) TVertex2d[count]());
     if (mVertices == nullptr) {
         LogLine(TString::Format("[TNodeGrid::Rebuild] No memory for %u vertices.", count));
@@ -185,7 +185,7 @@ bool TNodeGrid::Deserialize(TBuffer& buffer)
     }
     const bool resized =
         static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
-    if (resized && !GridCountsValid(rows, columns, "TNodeGrid::Deserialize")) {
+    if (resized && !GridCountsValid(rows, columns, TGridStrip::kNodes, "TNodeGrid::Deserialize")) {
         buffer.MarkError();
         return false;
     }

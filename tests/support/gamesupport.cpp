@@ -64,6 +64,7 @@ void TGameTest::TearDown()
     TGameState::Teardown();
     gGameClock.reset();
     gGameActive = true;
+    gSparkleCountdown = kFirstSparkleSeconds;
     PauseAllGameTimers(false);
     ResetFileLayer();
     mHere.reset();

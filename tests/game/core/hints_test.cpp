@@ -415,6 +415,21 @@ TEST_F(HintsTest, SparklesComeAfter30SecondsThenEvery10OrLaterWhenPostponed)
     EXPECT_EQ(glint->GetLastSparkleMs(), last);
 }
 
+TEST_F(HintsTest, ANewGameWindowTakesTheSparkleCountdownOver)
+{
+    Run(20.0f);
+    mManager->SafeDestroyWindow(mGame);
+    Frame();
+    mGame = MakeGame();
+    ASSERT_NE(mGame, nullptr);
+    Build("Window { name = 'scene', w = 1024, h = 768, GameItem { name = 'glint', w = 9, h = 9, state = 1 } }");
+    ASSERT_EQ(Eval("ActiveGameScene = 'scene'"), "");
+    Run(9.8f);
+    EXPECT_EQ(mGame->GetSparklingItem(), nullptr);
+    Run(0.3f);
+    EXPECT_EQ(mGame->GetSparklingItem(), Item("glint")) << "30 s after the run began, whatever window counted";
+}
+
 TEST_F(HintsTest, TheSparkleChoiceTakesClickableItemsThatSparkledLongestAgo)
 {
     struct TCase {

@@ -2,12 +2,14 @@
 // degrees, objects passed wrongly or kept after their field went, and fields sharing a name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
 
 #include "game/core/gamemain.h"
+#include "game/core/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/box2dlua.h"
 #include "game/minigames/tphysicsfield.h"
@@ -184,6 +186,80 @@ TEST_F(Box2dLuaTest, FixturesCarryTheirMaterialFilterAndBody)
     // Setting the density leaves the mass alone.
     const b2Body* ball = field->FindBody("ball");
     EXPECT_NEAR(ball->GetMass(), 2.0f * b2_pi * 0.2f * 0.2f, 1e-5f);
+}
+
+// A wheel whose tip lies far out at scale 100: without the hub, the tip's inertia about its own
+// centre is lost in float cancellation, and Box2D ends the program on it at the next mass step.
+constexpr const char* kWheel = R"({ name = 'field', scale = 100, world = { bodies = {
+    { name = 'wheel', type = 2,
+      fixtures = { {name = 'hub', shape = {type = 0, radius = 50}},
+                   {name = 'tip', shape = {type = 0, radius = 0.5, center = {x = 100000}}} } } } } })";
+
+TEST_F(Box2dLuaTest, ADensityThatLeavesTheBodyNoRotationalInertiaIsRefused)
+{
+    TPhysicsField* field = Field(kWheel);
+    b2Body* wheel = field->FindBody("wheel");
+    ASSERT_NE(wheel, nullptr);
+    TLogCapture log;
+    ASSERT_EQ(Eval("local hub = box2d.world.field.bodies.wheel.fixtures.hub hub:SetDensity(0) return hub:GetDensity()"),
+              "1");
+    EXPECT_EQ(log.Matching("gives a mass Box2D cannot take").size(), 1u);
+    // What leaves the body a mass Box2D takes is set: the hub alone.
+    EXPECT_EQ(Eval("local f = box2d.world.field.bodies.wheel.fixtures f.tip:SetDensity(0) f.hub:SetDensity(3) "
+                   "return f.tip:GetDensity(), f.hub:GetDensity()"),
+              "0 3");
+    EXPECT_EQ(log.Lines().size(), 1u);
+
+    // The mass steps of a script and of a load find the densities Box2D takes.
+    ASSERT_EQ(Eval("box2d.world.field.bodies.wheel:SetFixedRotation(true)"), "");
+    TBuffer fixed;
+    field->Serialize(fixed);
+    ASSERT_EQ(Eval("box2d.world.field.bodies.wheel:SetFixedRotation(false)"), "");
+    TBuffer turning;
+    field->Serialize(turning);
+    for (TBuffer* record : {&fixed, &turning}) {
+        record->SetPosition(0);
+        ASSERT_TRUE(field->Deserialize(*record));
+    }
+    EXPECT_FALSE(wheel->IsFixedRotation());
+    EXPECT_NEAR(wheel->GetMass(), 3.0f * b2_pi * 0.25f, 1e-4f);
+    EXPECT_GT(wheel->GetInertia(), 0.0f);
+}
+
+TEST_F(Box2dLuaTest, AnApplyCallWhoseResultAWorldCannotStepIsIgnored)
+{
+    TPhysicsField* field = Field();
+    b2Body* ball = field->FindBody("ball");
+    struct TCase {
+        const char* mCall;
+        bool mRefused;
+    } cases[] = {
+        {"ball:ApplyAngularImpulse(3e38, true)", true},
+        {"ball:ApplyTorque(3e38, true)", true},
+        {"ball:ApplyForceToCenter({x = 3e38, y = 0}, true)", true},
+        {"ball:ApplyForce({x = 0, y = 3e38}, {x = 3e38, y = 0}, true)", true},
+        {"ball:ApplyLinearImpulse({x = 1e30, y = 0}, ball:GetPosition(), true)", true},
+        {"ball:ApplyLinearImpulse({x = 0, y = 1e6}, {x = 3e38, y = 0}, true)", true},
+        {"ball:ApplyAngularImpulse(0.001, true)", false},
+        {"ball:ApplyTorque(1, true)", false},
+        {"ball:ApplyForce({x = 0, y = 50}, {x = 120, y = 200}, true)", false},
+    };
+    for (const TCase& c : cases) {
+        // At rest and asleep: a refused call must not wake the ball either.
+        ASSERT_EQ(Eval("ball = box2d.world.field.bodies.ball ball:SetTransform({x = 100, y = 200}, 0) "
+                       "ball:SetAwake(false)"),
+                  "");
+        TLogCapture log;
+        ASSERT_EQ(Eval(c.mCall), "") << c.mCall;
+        EXPECT_EQ(log.Matching("The body cannot take the result").size(), c.mRefused ? 1u : 0u) << c.mCall;
+        EXPECT_EQ(ball->IsAwake(), !c.mRefused) << c.mCall;
+        field->Advance(TPhysicsField::kStep * 1.001f);
+        const b2Vec2 position = ball->GetPosition();
+        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(ball->GetAngle()))
+            << c.mCall;
+        EXPECT_LT(std::fabs(ball->GetAngularVelocity()), 1e7f) << c.mCall;
+        EXPECT_EQ(ball->GetAngularVelocity() != 0.0f, !c.mRefused) << c.mCall;
+    }
 }
 
 TEST_F(Box2dLuaTest, AnObjectTableActsForItsObject)

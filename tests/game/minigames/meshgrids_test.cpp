@@ -175,6 +175,9 @@ TEST_F(MeshGridTest, TheDescriptionPlacesTheGridAndRefusesBadSizes)
         {"w = 100, h = 50, rows = 0", false, true, false, 1, "0 x 10 cells refused"},
         {"w = 100, h = 50, columns = 1025", false, true, false, 1, "10 x 1025 cells refused"},
         {"w = 100, h = 50, rows = -3", false, true, false, 1, "-3 x 10 cells refused"},
+        // Within the sides, but millions of vertices; 4 x 4 pixel cells over the screen fit.
+        {"w = 100, h = 50, rows = 868, columns = 1024", false, true, false, 1, "868 x 1024 cells refused"},
+        {"w = 1024, h = 768, rows = 192, columns = 256", true, true, false, 1, nullptr},
         // A size below 1 stops before the counts and the placement.
         {"x = 300, y = 200, w = 0, h = 50, enabled = true", false, false, true, 1, nullptr},
         {"image = 'missing.png', w = 100", false, false, true, 1, nullptr},
@@ -332,6 +335,7 @@ TEST_F(MeshGridTest, MismatchedCountsApplyWhatFitsAndDamagedSizesFail)
         {"a huge count", 1, 1, 0x7FFFFFFF, 1, false, 0, "the node record is short"},
         {"rows of 0", 0, 1, 2, 2, false, 0, "0 x 1 cells refused"},
         {"columns past 1024", 1, 5000, 2, 2, false, 0, "1 x 5000 cells refused"},
+        {"more vertices than a grid may have", 868, 1024, 2, 2, false, 0, "868 x 1024 cells refused"},
         {"a negative size", -1, -1, 2, 2, false, 0, "-1 x -1 cells refused"},
     };
     for (const Case& c : cases) {
