@@ -136,7 +136,14 @@ public:
     void ModifyFlags(uint32_t bits, bool on);
     bool IsActive() const;
 
-    // Geometry.
+    // Geometry. Positions and sizes are held within kCoordinateLimit pixels (exact in a float),
+    // so that no sum of a few edges overflows an int, whatever number a script or a description
+    // gives; global rectangles within kGlobalCoordinateLimit.
+    static constexpr int32_t kCoordinateLimit = 1 << 24;
+    static constexpr int32_t kGlobalCoordinateLimit = 1 << 29;
+    // A number of pixels as a coordinate: held within the limit, truncated toward zero, NaN as 0.
+    static int32_t ToCoordinate(float pixels);
+    static int32_t ClampCoordinate(int64_t pixels);
     const TRect& GetRect() const { return mRect; }
     int32_t GetWidth() const { return mRect.GetWidth(); }
     int32_t GetHeight() const { return mRect.GetHeight(); }

@@ -3,7 +3,9 @@
 #include "core/gui/twindow.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "core/foundation/tfloatmath.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
@@ -11,17 +13,50 @@
 
 namespace LF50 {
 
+namespace {
+
+// An edge from an origin and an extent; a rectangle that came in from a zoom conversion may lie
+// beyond the coordinate limit, so the sum is taken wide and held in the int range.
+int32_t WindowEdge(int32_t origin, int32_t extent)
+{
+    const int64_t edge = static_cast<int64_t>(origin) + extent;
+    return static_cast<int32_t>(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX));
+}
+
+int32_t GlobalEdge(int64_t edge)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(edge, -TWindow::kGlobalCoordinateLimit, TWindow::kGlobalCoordinateLimit));
+}
+
+} // namespace
+
+int32_t TWindow::ToCoordinate(float pixels)
+{
+    constexpr float kLimit = static_cast<float>(kCoordinateLimit);
+    return SaturateToInt(std::clamp(pixels, -kLimit, kLimit));
+}
+
+int32_t TWindow::ClampCoordinate(int64_t pixels)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(pixels, -kCoordinateLimit, kCoordinateLimit));
+}
+
 void TWindow::SetSize(int32_t width, int32_t height)
 {
-    mRect.right = mRect.left + width;
-    mRect.bottom = mRect.top + height;
+    mRect.right = WindowEdge(mRect.left, ClampCoordinate(width));
+    mRect.bottom = WindowEdge(mRect.top, ClampCoordinate(height));
     TWindowManager::RequestRedraw();
     UpdateOpaqueState();
 }
 
 void TWindow::SetPosition(int32_t x, int32_t y)
 {
-    mRect = {x, y, x + GetWidth(), y + GetHeight()};
+    const int32_t width = ClampCoordinate(static_cast<int64_t>(mRect.right) - mRect.left);
+    const int32_t height = ClampCoordinate(static_cast<int64_t>(mRect.bottom) - mRect.top);
+    const int32_t left = ClampCoordinate(x);
+    const int32_t top = ClampCoordinate(y);
+    mRect = {left, top, left + width, top + height};
     TWindowManager::RequestRedraw();
     // A move can make a window cover its modal or stop covering it, as a resize can.
     UpdateOpaqueState();
@@ -29,14 +64,17 @@ void TWindow::SetPosition(int32_t x, int32_t y)
 
 TRect TWindow::GetGlobalRect() const
 {
-    TRect rect = mRect;
+    int64_t left = mRect.left;
+    int64_t top = mRect.top;
+    int64_t right = mRect.right;
+    int64_t bottom = mRect.bottom;
     for (const TWindow* w = mParent; w != nullptr; w = w->mParent) {
-        rect.left += w->mRect.left;
-        rect.right += w->mRect.left;
-        rect.top += w->mRect.top;
-        rect.bottom += w->mRect.top;
+        left += w->mRect.left;
+        right += w->mRect.left;
+        top += w->mRect.top;
+        bottom += w->mRect.top;
     }
-    return rect;
+    return {GlobalEdge(left), GlobalEdge(top), GlobalEdge(right), GlobalEdge(bottom)};
 }
 
 TRect TWindow::GetScreenRect()

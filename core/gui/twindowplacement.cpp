@@ -46,6 +46,10 @@ void ResolveBoth(int32_t& p, int32_t& s, int32_t extent)
 
 void TWindow::ResolveAxis(int32_t& p, int32_t& s, const TWindow* window, bool horizontal, bool centre, bool farEdge)
 {
+    // Held within the coordinate limit, which the relative forms lie inside, so that the sums
+    // below stay in the int range.
+    p = ClampCoordinate(p);
+    s = ClampCoordinate(s);
     if (p < kCentreLow || p >= kFarLow) {
         if (centre) {
             if (s == 0)

@@ -165,5 +165,5 @@ void RowIncreaseFlashLightAmbient(TGame& /*game*/, float level)
 void RowMoveFlashLightTo(TGame& /*game*/, float x, float y, bool animate)
 {
     if (TFlashLight* light = FlashLightWindow())
-        light->MoveSpotTo(TPoint(static_cast<int32_t>(x), static_cast<int32_t>(y)), animate);
+        light->MoveSpotTo(TPoint(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y)), animate);
 }

@@ -1,9 +1,11 @@
 // The quake, built from delayed commands on the main scene's list, and the start, stop and skip of
 // the scripted actions.
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "core/foundation/tlog.h"
 #include "core/foundation/tstringformat.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluatable.h"
@@ -59,6 +61,17 @@ TString QuakeMoveCommand(const std::string& quoted, float x0, float y0, float am
                            duration);
 }
 
+// The numbers a quake writes into its commands: "%f" makes "inf" or "nan" of the others, which
+// the command's Lua then fails to read.
+bool QuakeNumbersFinite(std::initializer_list<float> numbers)
+{
+    for (float number : numbers) {
+        if (!std::isfinite(number))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TGame::StartAniQuake(TString name, float amplitude, float rate, float duration)
@@ -70,14 +83,19 @@ bool TGame::StartAniQuake(TString name, float amplitude, float rate, float durat
     const float fifteenth = duration / 15.0f;
     const float step = 1.0f / rate;
     const float shaking = 11.0f * duration / 15.0f;
+    const float x = GetItemPos(name, 0);
+    const float y = GetItemPos(name, 1);
+    if (!QuakeNumbersFinite(
+            {amplitude, rate, duration, fifteenth, step, shaking, x, y, shaking + 2.0f * fifteenth + step})) {
+        LogLine(TString::Format("[TGame::StartAniQuake] %s does not shake: its numbers are not finite.", name));
+        return false;
+    }
     float fadeIn = 0.0f;
     if (!IsItemShown(name)) {
         fadeIn = fifteenth;
         AppearItem(name, fifteenth);
     }
     DelayedCommand(fadeIn, TString::Format("StartAniZoom(%s, %f, %f)", quoted.c_str(), 1.005f, fifteenth));
-    const float x = GetItemPos(name, 0);
-    const float y = GetItemPos(name, 1);
     DelayedCommand(fifteenth + fadeIn, QuakeMoveCommand(quoted, x, y, amplitude, rate, 0.0f, shaking));
     DelayedCommand(shaking - step, TString::Format("StartAniMoveTo(%s, %f, %f, %f)", quoted.c_str(), x, y, step));
     DelayedCommand(shaking + (fifteenth + fadeIn) + step,
@@ -91,7 +109,7 @@ void TGame::StartAniQuakeMove(TString name, float x0, float y0, float amplitude,
     if (!(rate > 0.0f))
         return;
     const float step = 1.0f / rate;
-    if (duration - step <= t)
+    if (duration - step <= t || !QuakeNumbersFinite({x0, y0, amplitude, rate, t + step, duration}))
         return;
     const float direction = static_cast<float>(GameRand() % 360) * kPiF / 180.0f;
     const float radius = amplitude * std::sin(kPiF * t / duration);

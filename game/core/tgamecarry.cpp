@@ -141,10 +141,10 @@ void TGame::ThrowItemTo(TString name, float x, float y, float time)
     TGameItem* item = AsGameItem(CarryFindUnderScreen(name));
     if (item == nullptr)
         return;
-    TPoint target(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
     if (const TWindow* parent = item->GetParent()) {
-        target.x = static_cast<int32_t>(x - static_cast<float>(parent->GetRect().left));
-        target.y = static_cast<int32_t>(y - static_cast<float>(parent->GetRect().top));
+        target.x = TWindow::ToCoordinate(x - static_cast<float>(parent->GetRect().left));
+        target.y = TWindow::ToCoordinate(y - static_cast<float>(parent->GetRect().top));
     }
     const float duration = std::fabs(time);
     item->BeginMoveCenterTo(target, duration, true);
@@ -158,7 +158,7 @@ void TGame::ThrowItemToEx(TString name, float x, float y, float time, float angl
     TGameItem* item = AsGameItem(CarryFindUnderScreen(name));
     if (item == nullptr)
         return;
-    const TPoint target(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    const TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
     const float duration = std::fabs(time);
     item->BeginMoveCenterToEx(target, duration, true);
     const int32_t width = w != 0 ? w : item->GetWidth();

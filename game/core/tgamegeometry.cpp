@@ -24,21 +24,21 @@ using namespace LF50;
 
 namespace {
 
-// Toward zero; values no int holds stop at its ends and NaN gives 0, so no script value is
-// undefined behaviour.
-int32_t GeometryTruncate(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
-}
-
-// The same for the fit's quotients, which a box of no or negative size can make infinite.
+// The fit's quotients, which a box of no or negative size can make infinite, held within the
+// window limit (NaN as 0).
 int32_t FitTruncate(double value)
 {
     if (std::isnan(value))
         return 0;
-    return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+    constexpr double kLimit = TWindow::kCoordinateLimit;
+    return static_cast<int32_t>(std::clamp(value, -kLimit, kLimit));
+}
+
+// A spline item's float position, held within the window limit with its fraction; NaN as 0.
+float SplinePixels(float value)
+{
+    constexpr float kLimit = TWindow::kCoordinateLimit;
+    return std::isnan(value) ? 0.0f : std::clamp(value, -kLimit, kLimit);
 }
 
 float ToRadians(float degrees)
@@ -93,10 +93,10 @@ void TGame::MoveWindowTo(TWindow* window, float x, float y)
     if (window == nullptr)
         return;
     if (TGameItemEx* itemEx = AsGameItemEx(window)) {
-        itemEx->SetPosition(x, y);
+        itemEx->SetPosition(SplinePixels(x), SplinePixels(y));
         return;
     }
-    window->SetPosition(GeometryTruncate(x), GeometryTruncate(y));
+    window->SetPosition(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
     if (TGameItem* item = AsGameItem(window)) {
         const TRect& rect = item->GetRect();
         item->SetCenter(TPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
@@ -164,8 +164,8 @@ void TGame::SetItemShift(TString path, float dx, float dy)
 {
     if (TGameItem* item = FindItemAs<TGameItem>(path)) {
         const TPoint base = item->GetBasePosition();
-        item->SetPosition(GeometryTruncate(static_cast<float>(base.x) + dx),
-                          GeometryTruncate(static_cast<float>(base.y) + dy));
+        item->SetPosition(TWindow::ToCoordinate(static_cast<float>(base.x) + dx),
+                          TWindow::ToCoordinate(static_cast<float>(base.y) + dy));
     }
 }
 
@@ -189,7 +189,7 @@ void TGame::BeginMoveCenterToEx(TString name, float x, float y, float speed, boo
     TGameItem* item = screen != nullptr ? AsGameItem(screen->FindByName(name)) : nullptr;
     if (item == nullptr)
         return;
-    const TPoint target(GeometryTruncate(x), GeometryTruncate(y));
+    const TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
     item->BeginMoveCenterToEx(target, item->ComputeMoveDuration(target, speed), accelerate);
 }
 
@@ -300,6 +300,11 @@ void TGame::SetItemMaxSize(TString path, int width, int height, int x, int y, bo
     TGameItem* item = FindItemAs<TGameItem>(path);
     if (item == nullptr)
         return;
+    // Held within the window limit, so that the fit and the centring below stay in the int range.
+    width = TWindow::ClampCoordinate(width);
+    height = TWindow::ClampCoordinate(height);
+    x = TWindow::ClampCoordinate(x);
+    y = TWindow::ClampCoordinate(y);
     const std::shared_ptr<TTexture>& hud = item->GetHudTexture();
     const bool hudSource = useHudImage && hud != nullptr;
     const int32_t w = hudSource ? hud->GetWidth() : item->GetWidth();

@@ -86,9 +86,10 @@ void RowSetWindowRect(TGame&, TString path, float x, float y, float w, float h)
     TWindow* window = FindInScopeOrScreen(path);
     if (window == nullptr)
         return;
-    // Casts truncate toward zero: -0.5 makes an empty width, not -1.
-    window->SetPosition(static_cast<int32_t>(x), static_cast<int32_t>(y));
-    window->SetSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    // Toward zero: -0.5 makes an empty width, not -1. A number beyond the window limit stops at
+    // it and NaN reads as 0.
+    window->SetPosition(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
+    window->SetSize(TWindow::ToCoordinate(w), TWindow::ToCoordinate(h));
 }
 
 void RowSetWindowDepth(TGame& game, TString name, TString other)

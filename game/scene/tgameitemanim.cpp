@@ -51,6 +51,13 @@ float Progress(float elapsed, float duration)
     return duration > 0.0f ? elapsed / duration : 1.0f;
 }
 
+// A time or angle from a script; NaN reads as 0, so a record started with it ends at once instead
+// of never reaching an end that no comparison with NaN passes.
+float NaNAsZero(float value)
+{
+    return std::isnan(value) ? 0.0f : value;
+}
+
 } // namespace
 
 void TGameItem::ScheduleTask()
@@ -248,19 +255,19 @@ bool TGameItem::StepAnimations(float dt)
             r.mActive = false;
             StopAnimating();
         }
-        const int32_t width = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartWidth) +
-                                                   t * static_cast<float>(r.mTargetWidth));
-        const int32_t height = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartHeight) +
-                                                    t * static_cast<float>(r.mTargetHeight));
+        const int32_t width =
+            ToCoordinate((1.0f - t) * static_cast<float>(r.mStartWidth) + t * static_cast<float>(r.mTargetWidth));
+        const int32_t height =
+            ToCoordinate((1.0f - t) * static_cast<float>(r.mStartHeight) + t * static_cast<float>(r.mTargetHeight));
         // A running move places the item from its own centre this same tick.
         if (mMove.mActive || mMoveEx.mActive)
             SetSize(width, height);
         else
             SetSizeAroundCenter(width, height);
-        mHudImageWidth = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartImageWidth) +
-                                              t * static_cast<float>(r.mTargetWidth));
-        mHudImageHeight = static_cast<int32_t>((1.0f - t) * static_cast<float>(r.mStartImageHeight) +
-                                               t * static_cast<float>(r.mTargetHeight));
+        mHudImageWidth =
+            ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageWidth) + t * static_cast<float>(r.mTargetWidth));
+        mHudImageHeight = ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageHeight) +
+                                       t * static_cast<float>(r.mTargetHeight));
     }
 
     if (mMove.mActive) {
@@ -365,10 +372,10 @@ void TGameItem::StepMoveRecord(TMove& move, float dt, bool exRecord)
     if (move.mEaseIn)
         p *= p;
     const TPoint before = mCenter;
-    const int32_t x = static_cast<int32_t>(static_cast<float>(move.mStart.x) +
-                                           p * static_cast<float>(move.mTarget.x - move.mStart.x));
-    const int32_t y = static_cast<int32_t>(static_cast<float>(move.mStart.y) +
-                                           p * static_cast<float>(move.mTarget.y - move.mStart.y));
+    const float startX = static_cast<float>(move.mStart.x);
+    const float startY = static_cast<float>(move.mStart.y);
+    const int32_t x = ToCoordinate(startX + p * (static_cast<float>(move.mTarget.x) - startX));
+    const int32_t y = ToCoordinate(startY + p * (static_cast<float>(move.mTarget.y) - startY));
     SetPosition(x - GetWidth() / 2, y - GetHeight() / 2);
     UpdateCenter();
     // Attached windows keep their place beside the item.
@@ -436,7 +443,7 @@ bool TGameItem::BeginMoveRecord(TMove& move, const TPoint& target, float duratio
     UpdateCenter();
     move.mStart = mCenter;
     move.mTarget = target;
-    move.mDuration = std::fabs(duration);
+    move.mDuration = std::fabs(NaNAsZero(duration));
     if (move.mStart.x == target.x && move.mStart.y == target.y)
         return false;
     move.mElapsed = 0.0f;
@@ -461,8 +468,8 @@ float TGameItem::ComputeMoveDuration(const TPoint& target, float speed) const
     if (speed == 0.0f)
         return 0.0f;
     const TPoint centre = GetRectCenter();
-    const float dx = static_cast<float>(target.x - centre.x);
-    const float dy = static_cast<float>(target.y - centre.y);
+    const float dx = static_cast<float>(target.x) - static_cast<float>(centre.x);
+    const float dy = static_cast<float>(target.y) - static_cast<float>(centre.y);
     return std::sqrt(dx * dx + dy * dy) / kMovePixelsPerSecond / std::fabs(speed);
 }
 
@@ -480,7 +487,7 @@ bool TGameItem::BeginResize(int32_t width, int32_t height, float duration)
     if (width == GetWidth() && height == GetHeight() && width == mHudImageWidth && height == mHudImageHeight)
         return false;
     r.mElapsed = 0.0f;
-    r.mDuration = duration;
+    r.mDuration = NaNAsZero(duration);
     r.mActive = true;
     StartAnimating();
     return true;
@@ -503,6 +510,7 @@ bool TGameItem::BeginScaleMorph(float target, float duration)
 
 void TGameItem::BeginSpin(float period)
 {
+    period = NaNAsZero(period);
     mSpin.mElapsed = 0.0f;
     mSpin.mPeriod = period;
     mSpin.mSpeed = period != 0.0f ? kTwoPiF / period : 0.0f;
@@ -512,10 +520,11 @@ void TGameItem::BeginSpin(float period)
 
 void TGameItem::BeginRotate(float startAngle, float angle, float time)
 {
+    time = NaNAsZero(time);
     mSpin.mElapsed = 0.0f;
     mSpin.mPeriod = time;
     mSpin.mStartAngle = startAngle;
-    mSpin.mSpeed = time != 0.0f ? angle / time : 0.0f;
+    mSpin.mSpeed = time != 0.0f ? NaNAsZero(angle) / time : 0.0f;
     mSpin.mActive = true;
     StartAnimating();
 }
@@ -593,8 +602,8 @@ void TGameItem::ResizeAroundCenter(float scale)
 
 void TGameItem::SetScaleXY(float sx, float sy)
 {
-    const int32_t width = static_cast<int32_t>(static_cast<float>(mBaseWidth) * sx / 2.0f) * 2;
-    const int32_t height = static_cast<int32_t>(static_cast<float>(mBaseHeight) * sy / 2.0f) * 2;
+    const int32_t width = ToCoordinate(static_cast<float>(mBaseWidth) * sx / 2.0f) * 2;
+    const int32_t height = ToCoordinate(static_cast<float>(mBaseHeight) * sy / 2.0f) * 2;
     SetSizeAroundCenter(width, height);
 }
 
@@ -612,15 +621,15 @@ void TGameItem::MoveBy(int32_t dx, int32_t dy)
 
 void TGameItem::SetTopLeft(float x, float y)
 {
-    SetPosition(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    SetPosition(ToCoordinate(x), ToCoordinate(y));
     TWindowManager::RequestRedraw();
     UpdateCenter();
 }
 
 void TGameItem::SetPositionRelative(float dx, float dy)
 {
-    SetPosition(static_cast<int32_t>(static_cast<float>(mBasePosition.x) + dx),
-                static_cast<int32_t>(static_cast<float>(mBasePosition.y) + dy));
+    SetPosition(ToCoordinate(static_cast<float>(mBasePosition.x) + dx),
+                ToCoordinate(static_cast<float>(mBasePosition.y) + dy));
 }
 
 TPoint TGameItem::GetGlobalCenter() const

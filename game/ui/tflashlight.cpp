@@ -127,8 +127,8 @@ bool TFlashLight::Animate()
         mMove.mElapsed += mMove.mTimer.GetElapsed();
         mMove.mPhase = std::min(mMove.mElapsed / mMove.mDuration, 1.0f);
         const float eased = FlashLightEase(mMove.mPhase);
-        mMove.mCurrent = TPoint(static_cast<int32_t>(static_cast<float>(mMove.mStart.x) + mMove.mDeltaX * eased),
-                                static_cast<int32_t>(static_cast<float>(mMove.mStart.y) + mMove.mDeltaY * eased));
+        mMove.mCurrent = TPoint(ToCoordinate(static_cast<float>(mMove.mStart.x) + mMove.mDeltaX * eased),
+                                ToCoordinate(static_cast<float>(mMove.mStart.y) + mMove.mDeltaY * eased));
         mSpot = mMove.mCurrent;
     }
     if (IsFading() || IsSpotMoving())

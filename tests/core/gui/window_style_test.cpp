@@ -89,6 +89,46 @@ TEST_F(WindowPlacementTest, PlacementWaitsForASizeAndNeverMovesAnEdgeAlreadySet)
     EXPECT_EQ(placed->GetWidth(), 20);
 }
 
+TEST_F(WindowPlacementTest, NumbersBeyondTheWindowLimitStopAtIt)
+{
+    constexpr int32_t kLimit = TWindow::kCoordinateLimit;
+    struct TCase {
+        const char* description;
+        int32_t left;
+        int32_t width;
+    };
+    // Against a parent 800 wide; numbers past the limit act as the limit, relative forms included.
+    const TCase cases[] = {
+        {"{ x = -2147483648, w = 100, align = kHAlignCenter }", -kLimit, 100},
+        {"{ x = -2147483648, w = -2147483648 }", -kLimit, kLimit},
+        {"{ x = kCenter, w = 2147483647 }", -(kLimit - 160000) / 2, kLimit - 160000 + 800},
+    };
+    TDescriptionState lua;
+    lua.Run(kConstants);
+    TProbeWindow* parent = Make("parent", {0, 0, 800, 600});
+    for (const TCase& c : cases) {
+        auto description = lua.Table(c.description);
+        TWindow* window = new TWindow();
+        CreateWindowFrom(window, parent, description.get());
+        EXPECT_EQ(window->GetRect().left, c.left) << c.description;
+        EXPECT_EQ(window->GetWidth(), c.width) << c.description;
+    }
+
+    // Moves and sizes keep the other edge within the range; so does a deep chain of far windows.
+    TProbeWindow* moved = Make("moved", {0, 0, 100, 50});
+    moved->SetPosition(INT32_MAX - 10, INT32_MIN);
+    EXPECT_EQ(moved->GetRect(), TRect(kLimit, -kLimit, kLimit + 100, -kLimit + 50));
+    moved->SetSize(INT32_MIN, INT32_MAX);
+    EXPECT_EQ(moved->GetRect(), TRect(kLimit, -kLimit, 0, 0));
+    TWindow* deepest = parent;
+    for (int i = 0; i < 200; ++i)
+        deepest = Make("far", {kLimit, -kLimit, kLimit + 10, -kLimit + 10}, deepest);
+    const TRect global = deepest->GetGlobalRect();
+    EXPECT_EQ(global.left, TWindow::kGlobalCoordinateLimit);
+    EXPECT_EQ(global.top, -TWindow::kGlobalCoordinateLimit);
+    EXPECT_EQ(global.GetWidth(), 0);
+}
+
 TEST_F(WindowPlacementTest, FitGrowsToTheChildrenButNeverShrinks)
 {
     TDescriptionState lua;

@@ -428,6 +428,39 @@ TEST_F(AniFunctionsTest, QuakeQueuesItsScheduleOnTheMainSceneList)
     EXPECT_EQ(Item("door")->GetRect(), stepped);
 }
 
+TEST_F(AniFunctionsTest, QuakeCommandsHoldOnlyFiniteNumbers)
+{
+    MakeSquare({"GameItem { name = 'door', x = 40, y = 30, w = 4, h = 4 }"});
+    struct TCase {
+        const char* call;
+        const char* answer;
+    };
+    // "%f" writes "-nan" or "inf", which the command's Lua reads as a missing variable.
+    const TCase cases[] = {
+        {"StartAniQuake('door', 0/0, 1e9)", "false"},
+        {"StartAniQuake('door', 5, 1/0, 15)", "false"},
+        {"StartAniQuake('door', 5, 10, -1/0)", "false"},
+        {"StartAniQuake('door', 5, 1e-40, 15)", "false"}, // a step of 1 / rate beyond a float
+        {"StartAniQuake('door', 5, 10, 3e38)", "false"},  // 11 / 15 of it beyond a float
+        {"StartAniQuake('door', 1e30, 1e9, 15)", "true"},
+        {"StartAniQuakeMove('door', 0/0, 30, 5, 10, 0, 11)", ""},
+        {"StartAniQuakeMove('door', 40, 30, 1/0, 10, 0, 11)", ""},
+    };
+    for (const TCase& c : cases) {
+        TAniList& list = mMain->GetSceneAnis();
+        list.Clear();
+        EXPECT_EQ(Eval(std::string("return ") + c.call), c.answer) << c.call;
+        std::vector<std::string> commands;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            if (const auto* command = dynamic_cast<const TAniCommand*>(list.GetAt(i)))
+                commands.push_back(command->GetCommand().CStr());
+        }
+        EXPECT_EQ(commands.empty(), std::string(c.answer) != "true") << c.call;
+        for (const std::string& command : commands)
+            EXPECT_EQ(Eval(command), "") << c.call << ": " << command;
+    }
+}
+
 TEST_F(AniFunctionsTest, ActionsStartOnceStopAndSkip)
 {
     EXPECT_EQ(Eval("Opening = { { time = 1, onBegin = function() Say('one') end }, "
