@@ -303,8 +303,8 @@ void TGame::ForceUnlockMouseClick()
 
 void TGame::RunDebugSwitch()
 {
-    if (mScript != nullptr)
-        mScript->DoLuaString("DoModal('scripts/base/debug/debugswitch.lua')");
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->RunScriptWithParent(this, "DoModal('scripts/base/debug/debugswitch.lua')");
 }
 
 void TGame::SetGamePause(bool pause)

@@ -203,6 +203,20 @@ TEST_F(DebugWindowTest, TheSwitchEnablesButtonsByNameAndItsSliderScrollsThePanel
     EXPECT_FALSE(debugSwitch->OnMessage(&press));
 }
 
+// RunDebugSwitch runs its text with the game window as the parent of what it builds.
+TEST_F(DebugWindowTest, RunDebugSwitchBuildsUnderTheGameWindow)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(Eval("function DoModal(file) switchFile = file MakeDialog { Window { name = 'switchprobe' } } end"),
+              "");
+    ASSERT_EQ(Eval("RunDebugSwitch()"), "");
+    EXPECT_EQ(Eval("return switchFile"), "scripts/base/debug/debugswitch.lua");
+    TWindow* probe = mScreen->FindByName("switchprobe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->GetParent(), game);
+}
+
 // The status text is drawn while a developer flag is on, and only then; the window itself is
 // transparent.
 TEST_F(DebugWindowTest, TheStatusTextIsDrawnOnlyWithADeveloperFlag)
