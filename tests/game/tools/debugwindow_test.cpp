@@ -14,6 +14,7 @@
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
+#include "game/core/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
@@ -41,6 +42,9 @@ protected:
     {
         ResetDebugToolFlags();
         TGameTest::TearDown();
+        // A scene item as the switch's panel made the loading screen, which must go before the
+        // window name index.
+        ShutdownGameSingletons();
     }
 
     TDebugWindow* MakeDebugWindow()
