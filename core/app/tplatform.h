@@ -87,7 +87,7 @@ bool IsGlimmerlogMode();
 bool IsNoFlipCenter();
 
 // Platform services, through the platform state (neutral answers while there is none).
-// Milliseconds since the platform state was made.
+// Milliseconds on the engine's time base (counted from the platform state's start).
 int32_t GetTimer();
 // From the platform state's generator: [0, 1) and low..high.
 float RandFloat();

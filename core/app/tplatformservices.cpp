@@ -2,6 +2,7 @@
 #include "core/app/tplatform.h"
 
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/telapsedtime.h"
 #include "core/foundation/tloader.h"
 #include "core/foundation/tpath.h"
 #include "core/app/tplatformimpl.h"
@@ -153,8 +154,9 @@ void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
 
 int32_t GetTimer()
 {
-    const TPlatformImpl* platform = GetPlatformState();
-    return platform != nullptr ? platform->GetElapsedTime() : 0;
+    // The engine's time base, which the platform state counts from its start: the script's timed
+    // waits are scheduled on it, so a wait and the time the script reads never drift apart.
+    return GetPlatformState() != nullptr ? GetElapsedTime() : 0;
 }
 
 float RandFloat()

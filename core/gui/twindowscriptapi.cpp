@@ -23,6 +23,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/luabinding.h"
+#include "core/script/luacoroutine.h"
 #include "core/script/luastack.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluamessagewrapper.h"
@@ -159,6 +160,14 @@ void Bind(lua_State* L, const char* name, F function)
     lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
+// () -> true when the calling coroutine has a machine stack of its own: only there may a command
+// run under a protected call and still wait for messages.
+int LuaCanWaitInProtectedCall(lua_State* L)
+{
+    lua_pushboolean(L, LuaIsFiberCoroutine(L) ? 1 : 0);
+    return 1;
+}
+
 // Runs protected: a memory error while registering leaves out the rest, with a log line.
 int RegisterAll(lua_State* L)
 {
@@ -197,6 +206,8 @@ int RegisterAll(lua_State* L)
     Bind(L, "GetWindowDepth", s, &TWindowScript::GetWindowDepth);
     Bind(L, "DoPopModal", s, &TWindowScript::DoPopModal);
     Bind(L, "HandleGetMessage", s, &TWindowScript::HandleGetMessage);
+    lua_pushcfunction(L, LuaCanWaitInProtectedCall);
+    lua_setfield(L, LUA_GLOBALSINDEX, "_CanWaitInProtectedCall");
     Bind(L, "GenericCreate", s, &TWindowScript::GenericCreate);
     Bind(L, "CreateNamedMessage", &CreateNamedMessage);
     Bind(L, "CreateCloseMessage", s, &TWindowScript::CreateCloseMessage);

@@ -277,12 +277,37 @@ function Yield(...)
     return coroutine.yield(...)
 end
 
--- The next message, newest queued first; commands that arrive meanwhile run here.
+-- Runs a command that arrived during a wait. A failing command is reported and the waiting
+-- script goes on. A plain coroutine cannot wait inside a protected call, so there a command
+-- that may open a dialog runs unprotected.
+local function RunCommand(command)
+    if not _CanWaitInProtectedCall() then
+        return command()
+    end
+    local ok, result = pcall(command)
+    if not ok then
+        _ALERT(result)
+        return nil
+    end
+    return result
+end
+
+-- The next message, newest queued first; commands that arrive meanwhile run here and leave the
+-- end of a timed wait where it was.
 function WaitForMessage(delay, deferQueue)
+    local finish = delay ~= nil and GetTimer() + (tonumber(delay) or 0) or nil
+    local waited = false
     while true do
         if not deferQueue and #gMessageQueue > 0 then
             return table.remove(gMessageQueue)
         end
+        if waited and finish ~= nil then
+            delay = finish - GetTimer()
+            if delay <= 0 then
+                return nil
+            end
+        end
+        waited = true
         local message, command
         if delay == nil then
             message, command = HandleGetMessage()
@@ -290,10 +315,10 @@ function WaitForMessage(delay, deferQueue)
             message, command = HandleGetMessage(delay)
         end
         if command then
-            gYieldResult = command()
+            gYieldResult = RunCommand(command)
         elseif #gCommandQueue > 0 then
             local queued = table.remove(gCommandQueue)
-            gYieldResult = queued()
+            gYieldResult = RunCommand(queued)
             if message then
                 table.insert(gMessageQueue, message)
             end

@@ -186,12 +186,24 @@ bool TGame::Animate()
 
 void TGame::CallGameProcess(float dt)
 {
+    CallScriptHook("Common_GameProcess", dt);
+}
+
+void TGame::CallScriptHook(const char* name, double argument)
+{
     if (mScript == nullptr)
         return;
     lua_State* L = mScript->GetLuaState();
     const int top = lua_gettop(L);
-    lua_getglobal(L, "Common_GameProcess");
-    lua_pushnumber(L, dt);
+    // Looked up raw and before the call: a missing hook would fail at every frame.
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, top);
+        LogLineOnce(TString::Format("[TGame::CallScriptHook] The scripts define no function %s: it is not called.", name));
+        return;
+    }
+    lua_pushnumber(L, argument);
     mScript->RunFunction(1, 0);
     if (mScript->GetLuaState() == L)
         lua_settop(L, top);
@@ -291,8 +303,8 @@ void TGame::ForceUnlockMouseClick()
 
 void TGame::RunDebugSwitch()
 {
-    if (mScript != nullptr)
-        mScript->DoLuaString("DoModal('scripts/base/debug/debugswitch.lua')");
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->RunScriptWithParent(this, "DoModal('scripts/base/debug/debugswitch.lua')");
 }
 
 void TGame::SetGamePause(bool pause)

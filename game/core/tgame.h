@@ -538,6 +538,9 @@ private:
     };
     const TCursorEntry& FindCursor(const LF50::TString& name);
     void CallOnSetCursor(int index);
+    // Calls the scripts' global function name with one number. A hook the scripts do not define
+    // is skipped, said once per run.
+    void CallScriptHook(const char* name, double argument);
     // The tip that a shown or hidden window puts away.
     void ClearTip();
     // Binds every row of the registration table on the window script.

@@ -2,8 +2,6 @@
 // the scripts' OnSetCursor for the index the windows under the mouse ask for, the system cursor
 // shown and hidden in step with the application's flags, and the "Tip" text that follows the
 // mouse.
-#include <lua.hpp>
-
 #include "core/app/tapplication.h"
 #include "core/app/tinputhandler.h"
 #include "core/gui/tscreen.h"
@@ -13,7 +11,6 @@
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/script/tluatable.h"
-#include "core/script/tscript.h"
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsettings.h"
@@ -213,15 +210,7 @@ void TGame::HideSystemCursor()
 
 void TGame::CallOnSetCursor(int index)
 {
-    if (mScript == nullptr)
-        return;
-    lua_State* L = mScript->GetLuaState();
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "OnSetCursor");
-    lua_pushinteger(L, index);
-    mScript->RunFunction(1, 0);
-    if (mScript->GetLuaState() == L)
-        lua_settop(L, top);
+    CallScriptHook("OnSetCursor", index);
 }
 
 void TGame::UpdateCursor(bool drawing)

@@ -10,9 +10,3 @@ bool GetItemDebugState(const LF50::TWindow* item, uint32_t& state, float& angle)
     angle = gameItem != nullptr ? gameItem->GetAngle() : 0.0f;
     return gameItem != nullptr;
 }
-
-void RecenterItem(LF50::TWindow* item)
-{
-    if (TGameItem* gameItem = AsGameItem(item))
-        gameItem->UpdateCenter();
-}

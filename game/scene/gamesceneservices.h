@@ -18,6 +18,3 @@ void ReleaseSharedItemImage();
 // The state word and angle (radians) of a scene item, for the developer dump; false for a
 // window that is no item.
 bool GetItemDebugState(const LF50::TWindow* item, uint32_t& state, float& angle);
-// Sets the centre point a scene item keeps (its moves and resizes start from it) from where the
-// window now stands; nothing for a window that is no item.
-void RecenterItem(LF50::TWindow* item);

@@ -20,6 +20,7 @@
 #include "core/script/tmessage.h"
 #include "game/core/tgame.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/tgameitem.h"
 #include "game/tools/toolbinding.h"
 #include "game/tools/toolservices.h"
 
@@ -250,11 +251,11 @@ bool TDebugSwitch::OnMessage(TMessage* message)
     if (found == nullptr || !found->IsKindOf(TSlider::GetClassId()))
         return false;
     const float value = static_cast<TSlider*>(found)->GetValue();
-    // Any window serves as the panel; a scene item's centre follows it.
-    if (TWindow* panel = FindByName(kSwitchPanel)) {
+    // The panel is a scene item: it scrolls at its home x, and its centre follows it.
+    if (TGameItem* panel = AsGameItem(FindByName(kSwitchPanel))) {
         const float travel = static_cast<float>(panel->GetHeight() - GetHeight());
-        panel->SetPosition(panel->GetRect().left, static_cast<int32_t>(-(value * travel)));
-        RecenterItem(panel);
+        panel->SetPosition(panel->GetBasePosition().x, static_cast<int32_t>(-(value * travel)));
+        panel->UpdateCenter();
     }
     return true;
 }

@@ -309,6 +309,50 @@ TEST_F(WindowScriptTest, PauseKeepsMessagesForTheNextWaitAndMayEndOnAKey)
     EXPECT_EQ(Eval("gKeyAt"), "1130");
 }
 
+// Commands that reach a timed wait every 20 ms, as the game's per-step call does, run there and
+// leave the end of the wait where it was.
+TEST_F(WindowScriptTest, CommandsArrivingDuringATimedWaitLeaveItsEndWhereItWas)
+{
+    const struct {
+        const char* mWait;
+        int32_t mEnd;
+    } cases[] = {
+        {"WaitForMessage(300)", 1300},
+        {"WaitForMessage(240, true)", 1240},
+        {"Pause(100)", 1100},
+        {"Pause(260, true)", 1260},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWait);
+        mClock.Set(1000);
+        Exec("gEnded = nil gSteps = 0");
+        Run(std::string("return function() ") + c.mWait + " gEnded = GetTimer() end");
+        for (int step = 0; step < 50 && Eval("gEnded") == "nil"; ++step) {
+            mClock.Advance(20);
+            Run("gSteps = gSteps + 1");
+            Pass();
+        }
+        EXPECT_EQ(Eval("gEnded"), std::to_string(c.mEnd));
+        EXPECT_EQ(Eval("gSteps"), std::to_string((c.mEnd - 1000) / 20)) << "every command ran once";
+    }
+}
+
+// A failing command, handed to the waiting script or queued while it was busy, is logged once and
+// the script goes on waiting for its messages.
+TEST_F(WindowScriptTest, AFailingCommandIsLoggedAndTheScriptGoesOn)
+{
+    Run("return function() coroutine.yield() while true do gLast = WaitForMessage().name end end");
+    TLogCapture log;
+    Run("error('queued command fails')");
+    Pass();
+    Run("error('handed command fails')");
+    Post(TMessage::kGeneric, "after");
+    EXPECT_EQ(Eval("gLast"), "after");
+    EXPECT_EQ(log.Matching("queued command fails").size(), 1u);
+    EXPECT_EQ(log.Matching("handed command fails").size(), 1u);
+    EXPECT_TRUE(mScript->IsSuspended());
+}
+
 struct TSelfDestroyCase {
     const char* name;
     const char* dialog; // the text of ReadFile for 'dlg.lua'

@@ -6,10 +6,15 @@
 
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tsettings.h"
+#include "core/gui/twindowscript.h"
 #include "core/script/luacoroutine.h"
+#include "core/script/tmessage.h"
 #include "core/script/tscript.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/guisupport.h"
 
 using namespace LF50;
+using namespace WispTest;
 
 namespace {
 
@@ -72,6 +77,38 @@ TEST_F(NoJitScriptTest, AWaitInsideAProtectedCallFailsThereAsInStockLua)
     mScript.Animate();
     EXPECT_EQ(Global("done"), "yes");
     EXPECT_FALSE(mScript.IsReady(0));
+}
+
+// The window script's waits on plain coroutines: a command that arrives during a wait and waits
+// itself (a button that opens a dialog) still waits, since no protected call surrounds it.
+class NoJitWindowScriptTest : public TGuiTest {
+protected:
+    static void SetUpTestSuite() { SetConfigValue(SettingKeys::kNoJit, "1"); }
+
+    void SetUp() override
+    {
+        TGuiTest::SetUp();
+        mScript = new TWindowScript();
+        mManager->SetScript(mScript); // the task list owns it
+    }
+    std::string Global(const char* name) { return mScript->GetGlobalString(name).CStr(); }
+    void Post(const char* name) { mScript->PostMessage(new TMessage(TMessage::kGeneric, name, nullptr), nullptr); }
+
+    TManualClock mClock{1000};
+    TWindowScript* mScript = nullptr;
+};
+
+TEST_F(NoJitWindowScriptTest, ACommandThatWaitsDuringAWaitStillWaits)
+{
+    mScript->DoLuaString("return function() while true do gOuter = WaitForMessage().name end end");
+    ASSERT_FALSE(LuaIsFiberCoroutine(mScript->GetLuaState()));
+    mScript->DoLuaString("gInner = 'waiting' gInner = WaitForMessage().name");
+    EXPECT_EQ(Global("gInner"), "waiting");
+    Post("first");
+    EXPECT_EQ(Global("gInner"), "first");
+    EXPECT_EQ(Global("gOuter"), "");
+    Post("second");
+    EXPECT_EQ(Global("gOuter"), "second");
 }
 
 } // namespace

@@ -69,6 +69,30 @@ TEST_F(GameWindowTest, CommonGameProcessRunsOnlyWhileTheGameClockRuns)
     EXPECT_EQ(std::stod(Eval("return GameTotalTime")), paused);
 }
 
+// A script without the game's hooks: each is skipped (at most one line for the run says so) and
+// the game goes on; defined later, each is called.
+TEST_F(GameWindowTest, HooksTheScriptDoesNotDefineAreSkippedQuietly)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(Eval("Common_GameProcess = nil OnSetCursor = nil"), "");
+    TLogCapture log;
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        game->UpdateCursor(true);
+    }
+    EXPECT_TRUE(log.Matching("nil value").empty()) << log.Matching("nil value").front();
+    EXPECT_LE(log.Matching("no function Common_GameProcess").size(), 1u);
+    EXPECT_LE(log.Matching("no function OnSetCursor").size(), 1u);
+
+    ASSERT_EQ(Eval("function Common_GameProcess(dt) steps = (steps or 0) + 1 end "
+                   "function OnSetCursor(index) cursorAsked = index end"),
+              "");
+    Frame();
+    game->UpdateCursor(true);
+    EXPECT_EQ(Eval("return steps ~= nil, cursorAsked"), "true 0");
+}
+
 TEST_F(GameWindowTest, LeftClicksWaitForCaptureScreenMouseThenRunTheClickText)
 {
     TGame* game = MakeGame(", OnClick = 'clicks = (clicks or 0) + 1 clicked = thisItem'");

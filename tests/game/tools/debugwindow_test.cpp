@@ -14,7 +14,9 @@
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
+#include "game/core/gamemain.h"
 #include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/tools/toolservices.h"
 #include "tests/support/fontsupport.h"
@@ -34,11 +36,15 @@ protected:
         TGameTest::SetUp();
         mManager->RegisterWindowType("DebugWindow", &TDebugWindow::Create);
         mManager->RegisterWindowType("DebugSwitch", &TDebugSwitch::Create);
+        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
     }
     void TearDown() override
     {
         ResetDebugToolFlags();
         TGameTest::TearDown();
+        // A scene item as the switch's panel made the loading screen, which must go before the
+        // window name index.
+        ShutdownGameSingletons();
     }
 
     TDebugWindow* MakeDebugWindow()
@@ -51,11 +57,12 @@ protected:
         mManager->SafeDestroyWindow(window);
         mManager->DestroyPendingWindows();
     }
-    // A switch of 400 pixels with a 1000-pixel panel of two radio buttons and a slider.
-    TDebugSwitch* MakeSwitch()
+    // A switch of 400 pixels with a 1000-pixel panel (a scene item unless told) of two radio
+    // buttons and a slider.
+    TDebugSwitch* MakeSwitch(const std::string& panel = "GameItem")
     {
-        EXPECT_EQ(Eval("MakeDialog { DebugSwitch { name = 'switch', x = 0, y = 0, w = 240, h = 400, "
-                       "  Window { name = 'it_debug_switch_buttons', x = 5, y = 0, w = 200, h = 1000, "
+        EXPECT_EQ(Eval("MakeDialog { DebugSwitch { name = 'switch', x = 0, y = 0, w = 240, h = 400, " + panel +
+                       "  { name = 'it_debug_switch_buttons', x = 5, y = 0, x0 = 8, w = 200, h = 1000, "
                        "    Button { name = 'one', x = 0, y = 0, w = 200, h = 40, type = kRadio }, "
                        "    Button { name = 'two', x = 0, y = 50, w = 200, h = 40, type = kRadio }, "
                        "  }, "
@@ -184,16 +191,18 @@ TEST_F(DebugWindowTest, TheSwitchEnablesButtonsByNameAndItsSliderScrollsThePanel
     ASSERT_EQ(Eval("EnableLevelButton('one')"), "");
     EXPECT_TRUE(one->IsOn());
 
-    TWindow* panel = mScreen->FindByName("it_debug_switch_buttons");
+    TGameItem* panel = AsGameItem(mScreen->FindByName("it_debug_switch_buttons"));
     auto* slider = static_cast<TSlider*>(mScreen->FindByName("switchlevelslider"));
     ASSERT_TRUE(panel != nullptr && slider != nullptr);
+    // The panel scrolls at its home x, and its centre follows it.
     const struct {
         float mValue;
         int32_t mTop;
     } steps[] = {{1.0f, -600}, {0.5f, -300}, {0.0f, 0}};
     for (const auto& step : steps) {
         slider->SetValue(step.mValue, false);
-        EXPECT_EQ(panel->GetRect(), TRect(5, step.mTop, 205, step.mTop + 1000)) << step.mValue;
+        EXPECT_EQ(panel->GetRect(), TRect(8, step.mTop, 208, step.mTop + 1000)) << step.mValue;
+        EXPECT_EQ(panel->GetCenter(), TPoint(108, step.mTop + 500)) << step.mValue;
     }
 
     // Another slider's message is not the switch's: it travels on.
@@ -201,6 +210,33 @@ TEST_F(DebugWindowTest, TheSwitchEnablesButtonsByNameAndItsSliderScrollsThePanel
     EXPECT_FALSE(debugSwitch->OnMessage(&other));
     TMessage press(TMessage::kButtonPress, "switchlevelslider", nullptr);
     EXPECT_FALSE(debugSwitch->OnMessage(&press));
+}
+
+// A panel that is no scene item is not the switch's to move; the slider's message is still taken.
+TEST_F(DebugWindowTest, TheSwitchMovesNoPanelButASceneItem)
+{
+    TDebugSwitch* debugSwitch = MakeSwitch("Window");
+    ASSERT_NE(debugSwitch, nullptr);
+    TWindow* panel = mScreen->FindByName("it_debug_switch_buttons");
+    ASSERT_NE(panel, nullptr);
+    TMessage moved(TMessage::kSliderValChanged, "switchlevelslider", nullptr);
+    static_cast<TSlider*>(mScreen->FindByName("switchlevelslider"))->SetValue(1.0f, false);
+    EXPECT_TRUE(debugSwitch->OnMessage(&moved));
+    EXPECT_EQ(panel->GetRect(), TRect(5, 0, 205, 1000));
+}
+
+// RunDebugSwitch runs its text with the game window as the parent of what it builds.
+TEST_F(DebugWindowTest, RunDebugSwitchBuildsUnderTheGameWindow)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(Eval("function DoModal(file) switchFile = file MakeDialog { Window { name = 'switchprobe' } } end"),
+              "");
+    ASSERT_EQ(Eval("RunDebugSwitch()"), "");
+    EXPECT_EQ(Eval("return switchFile"), "scripts/base/debug/debugswitch.lua");
+    TWindow* probe = mScreen->FindByName("switchprobe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->GetParent(), game);
 }
 
 // The status text is drawn while a developer flag is on, and only then; the window itself is

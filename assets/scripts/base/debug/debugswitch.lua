@@ -1,6 +1,7 @@
 -- The developer level switch (RunDebugSwitch): a slider beside a tall panel of the chapter's
 -- scene buttons. The slider scrolls the panel; a scene button names the scene it would open
--- and closes the switch. EnableLevelButton marks the scene the chapter shows now.
+-- and closes the switch. EnableLevelButton marks the scene the chapter shows now. The panel is a
+-- scene item: the switch scrolls it at its home x.
 local kScenes = {
     "square", "square_well", "square_inn", "chest_closeup", "lantern_closeup", "bridge", "bridge_mill",
     "mill", "mill_loft", "orchard", "orchard_gate", "chapel", "chapel_crypt", "lake", "lake_boat",
@@ -29,7 +30,7 @@ end
 MakeDialog {
     DebugSwitch {
         name = "debugswitch"; x = 700; y = 40; w = 240; h = 400;
-        Window(buttons),
+        GameItem(buttons),
         Slider { name = "switchlevelslider"; x = 210; y = 0; w = 24; h = 400; value = 0 },
     },
 }
