@@ -187,6 +187,60 @@ const char* ReadCommonBlob(const TBuffer& blob, TStagedCommon& staged)
     return damagedBlock ? "script blocks" : stopsAt;
 }
 
+// The window the item was made in, found again by the id it took there (its name under that
+// window's name path), searched under window. The inventory's subtree is passed over: what was
+// made there belongs to no scene.
+TWindow* FindItemHome(const TGameItem* item, const WindowId& id, TWindow* window, const TWindow* inventory)
+{
+    for (TWindow* child : window->GetChildren()) {
+        if (child == item || child == inventory)
+            continue;
+        if (ComputeWindowIdUnder(item->GetName(), child).Matches(id))
+            return child;
+        if (TWindow* home = FindItemHome(item, id, child, inventory))
+            return home;
+    }
+    return nullptr;
+}
+
+// Puts the scene items that the play took out of their scenes (into the bar, or onto the game
+// field by a use or a drag) back where they were made, as they were made, before a load: the
+// scene's next load lays its saved state over each or marks it removed, as it does for the
+// fresh items of a new start. Left out they would stand beside the items the load makes, under
+// the same names, or be lost to their scene when the save predates their take.
+void ReturnItemsToTheirScenes(TGame& game, TGameInventory& inventory)
+{
+    std::vector<TItemLink> away;
+    for (TWindow* holder : {static_cast<TWindow*>(&game), static_cast<TWindow*>(&inventory)}) {
+        for (TWindow* child : holder->GetChildren()) {
+            if (AsGameItem(child) != nullptr)
+                away.emplace_back(child);
+        }
+    }
+    for (const TItemLink& link : away) {
+        TGameItem* item = AsGameItem(link.Get());
+        if (item == nullptr || !item->GetCachedId().mValid)
+            continue;
+        TWindow* home = FindItemHome(item, item->GetCachedId(), &game, &inventory);
+        if (home == nullptr || home == item->GetParent())
+            continue;
+        if (game.GetCapturedItem() == item) {
+            item->SetMouseTracking(false);
+            game.SetCapturedItem(nullptr);
+        }
+        game.RemoveMovingItem(item);
+        item->StopFlightRecords();
+        item->StopFade();
+        if (TWindow* parent = item->GetParent())
+            parent->RemoveChild(item);
+        home->AddChild(item, false);
+        item->RestoreImage();
+        // Hidden until its scene's load decides; a scene that no load will touch shows it as made.
+        if (TWindow* scene = FindOwningScene(item); scene != nullptr && game.IsSceneSaved(scene->GetName()))
+            item->ModifyFlags(TWindow::kFlagVisible, false);
+    }
+}
+
 } // namespace
 
 TString TGame::GetSaveSuffix() const
@@ -350,6 +404,7 @@ bool TGame::LoadCommon()
     mClickForceLocked = staged.mForceLocked;
     mSavedScenes = std::move(staged.mScenes);
     inventory->ClearInventory();
+    ReturnItemsToTheirScenes(*this, *inventory);
     TGameTaskManager& tasks = TGameTaskManager::Instance();
     ClearGameTaskList(tasks);
     if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())

@@ -8,22 +8,28 @@
 
 using namespace LF50;
 
-WindowId ComputeWindowId(const TWindow* window)
+WindowId ComputeWindowIdUnder(const TString& name, const TWindow* parent)
 {
-    WindowId id;
-    if (window == nullptr)
-        return id;
     TMD5Context context;
     MD5Init(context);
-    for (const TWindow* node = window; node != nullptr; node = node->GetParent()) {
-        const TString name = node->GetName();
-        MD5Update(context, name.CStr(), static_cast<size_t>(name.ByteLength()));
+    MD5Update(context, name.CStr(), static_cast<size_t>(name.ByteLength()));
+    for (const TWindow* node = parent; node != nullptr; node = node->GetParent()) {
+        const TString nodeName = node->GetName();
+        MD5Update(context, nodeName.CStr(), static_cast<size_t>(nodeName.ByteLength()));
     }
     MD5Final(context);
     const TMD5Digest digest = MD5DigestRecord(context);
+    WindowId id;
     std::memcpy(id.mDigest, digest.mBytes, sizeof id.mDigest);
     id.mValid = digest.mValid;
     return id;
+}
+
+WindowId ComputeWindowId(const TWindow* window)
+{
+    if (window == nullptr)
+        return WindowId();
+    return ComputeWindowIdUnder(window->GetName(), window->GetParent());
 }
 
 WindowId GetWindowId(const TWindow* window)

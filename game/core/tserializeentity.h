@@ -3,6 +3,7 @@
 // its name path). Main thread only.
 #pragma once
 
+#include "core/foundation/tstring.h"
 #include "game/core/tbuffer.h"
 
 namespace LF50 {
@@ -36,6 +37,9 @@ private:
 // The digest of the window's name, then each ancestor's name up to the topmost, without
 // separators; not valid for a null window.
 WindowId ComputeWindowId(const LF50::TWindow* window);
+// The id a window named name would have under parent: the digest of name, then each name from
+// parent up to the topmost.
+WindowId ComputeWindowIdUnder(const LF50::TString& name, const LF50::TWindow* parent);
 // The window's cached id when it is a TSerializeEntity holding a valid one, else computed now.
 WindowId GetWindowId(const LF50::TWindow* window);
 // The window's serialisable part, or null when it has none.

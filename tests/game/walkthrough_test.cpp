@@ -2268,3 +2268,70 @@ TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
         EXPECT_EQ(cans.size(), 1u);
     }
 }
+
+// Progress loaded after the player took the oil can in the same run is the save's own: a save
+// made before the take puts the can back on the square, shown and takeable; a save made after it
+// holds the can in the bar, and the spent can and the lit lantern of the play since go with the
+// load. Either way one window bears the can's name, and lookups find it where the save had it.
+TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSaveHadIt)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    const std::string bar = inventory->GetName().CStr();
+    const auto take = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        TWindow* item = Find(name);
+        return FramesUntil([&] { return item->GetParent() == inventory && !AsGameItem(item)->GetMove().mActive; });
+    };
+    const auto load = [&] {
+        EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+        EXPECT_EQ(RunLua("ShowWindow('village', true)"), "");
+        Frame();
+    };
+    const auto cans = [&] {
+        std::vector<TWindow*> found;
+        TWindowManager::Instance()->GetScreen()->FindAllByName(found, "oilcan");
+        return found.size();
+    };
+
+    // Saved before the take: the can comes back to the square.
+    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_TRUE(take("oilcan"));
+    ASSERT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    load();
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
+    EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), "village");
+    EXPECT_EQ(cans(), 1u);
+    EXPECT_EQ(Find("oilcan_removed"), nullptr);
+    ASSERT_NE(Find("oilcan"), nullptr);
+    EXPECT_TRUE(Find("oilcan")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("return tostring(IsItemState('oilcan', 1))"), "true");
+    ASSERT_TRUE(take("oilcan")) << "and it is taken again";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+
+    // Saved after the take: the play goes on (the can lights the lantern), and the load brings
+    // the can back into the bar and the unlit lantern back to the square.
+    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_TRUE(take("lantern"));
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    PressAt(68, slotY);
+    ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
+    PressAt(168, inventory->GetGlobalRect().top - 6);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
+    ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    load();
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), bar);
+    EXPECT_EQ(cans(), 1u);
+    EXPECT_EQ(RunLua("return GetItemParentName('lantern')"), "village");
+    ASSERT_NE(Find("lantern"), nullptr);
+    EXPECT_TRUE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("return GetItemParentName('lantern_lit')"), "village");
+    EXPECT_FALSE(Find("lantern_lit")->HasFlags(TWindow::kFlagVisible));
+}

@@ -486,6 +486,52 @@ TEST_F(GameProgressTest, ALoadReplacesTheInventoryItemsTheLastLoadMade)
     }
 }
 
+// A scene's item taken into the bar before a load goes back to its scene, where the scene's load
+// finds it: shown in its place when the save predates the take, marked removed when the save
+// holds it in the bar. One window bears its name either way.
+TEST_F(GameProgressTest, ALoadPutsTheScenesItemsTakenSinceBackInTheirScene)
+{
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    TGameItem* key = AsGameItem(mHall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    const auto keys = [&] {
+        std::vector<TWindow*> found;
+        mManager->GetScreen()->FindAllByName(found, "key");
+        return found;
+    };
+    const auto load = [&] {
+        ASSERT_TRUE(mGame->LoadGameProgress());
+        mGame->LoadScene(mHall);
+    };
+    // Taken as a click takes it: the item flies into the bar and becomes usable there.
+    const auto take = [&] {
+        key->SetState(itGoInventory, 1);
+        mGame->ProcessMovingToInventoryItems();
+        return key->GetParent() == inventory && inventory->FindSlot(key) >= 0;
+    };
+
+    mGame->SaveSceneAndCommon(mHall);
+    ASSERT_TRUE(take());
+    load();
+    ASSERT_EQ(keys().size(), 1u);
+    EXPECT_EQ(keys()[0], key);
+    EXPECT_EQ(key->GetParent(), mHall);
+    EXPECT_TRUE(key->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(key->GetRect().left, 10);
+    EXPECT_EQ(key->GetRect().top, 10);
+    EXPECT_EQ(std::string(inventory->GetItemNames().CStr()), "");
+
+    ASSERT_TRUE(take());
+    mGame->SaveSceneAndCommon(mHall);
+    load();
+    ASSERT_EQ(keys().size(), 1u);
+    EXPECT_EQ(keys()[0]->GetParent(), inventory);
+    EXPECT_EQ(std::string(inventory->GetItemNames().CStr()), "key,");
+    EXPECT_EQ(key->GetParent(), mHall);
+    EXPECT_EQ(std::string(key->GetName().CStr()), "key_removed");
+    EXPECT_FALSE(key->HasFlags(TWindow::kFlagVisible));
+}
+
 TEST_F(GameProgressTest, EveryCutOfASceneBlobIsRefusedWithTheSceneAsItWas)
 {
     // A scene of plain and text windows: its blob is one tree block of records without a
