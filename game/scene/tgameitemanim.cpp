@@ -764,8 +764,8 @@ TGameItem* TGameItem::CreateCountableCopy()
         copy->mImageTexture = mImageTexture;
         copy->mImage = mImage;
         copy->mScale = mScale;
-        copy->mBaseWidth = static_cast<int32_t>(static_cast<float>(mImageTexture->GetWidth()) * mScale);
-        copy->mBaseHeight = static_cast<int32_t>(static_cast<float>(mImageTexture->GetHeight()) * mScale);
+        copy->mBaseWidth = ToCoordinate(static_cast<float>(mImageTexture->GetWidth()) * mScale);
+        copy->mBaseHeight = ToCoordinate(static_cast<float>(mImageTexture->GetHeight()) * mScale);
         copy->SetSize(mBaseWidth, mBaseHeight);
     }
     if (mHudTexture) {
