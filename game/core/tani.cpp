@@ -117,8 +117,8 @@ bool TAniTransformPos::SetTarget(TWindow* window)
         return false;
     // A spline item starts from its float position, truncated.
     if (const TGameItemEx* item = AsGameItemEx(window)) {
-        mStartX = static_cast<int32_t>(item->GetX());
-        mStartY = static_cast<int32_t>(item->GetY());
+        mStartX = TWindow::ToCoordinate(item->GetX());
+        mStartY = TWindow::ToCoordinate(item->GetY());
         return true;
     }
     mStartX = window->GetRect().left;

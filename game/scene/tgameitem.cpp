@@ -522,8 +522,8 @@ void TGameItem::LoadImage()
                 mMissingImage = mImage;
             if (GetWidth() == 1 && GetHeight() == 1) {
                 if (mImageTexture) {
-                    mBaseWidth = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetWidth()));
-                    mBaseHeight = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetHeight()));
+                    mBaseWidth = ToCoordinate(mScale * static_cast<float>(mImageTexture->GetWidth()));
+                    mBaseHeight = ToCoordinate(mScale * static_cast<float>(mImageTexture->GetHeight()));
                 } else {
                     mImageTexture = TTexture::Get("images/common/red.png");
                     mBaseWidth = GetWidth();

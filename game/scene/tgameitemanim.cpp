@@ -51,11 +51,11 @@ float Progress(float elapsed, float duration)
     return duration > 0.0f ? elapsed / duration : 1.0f;
 }
 
-// A time or angle from a script; NaN reads as 0, so a record started with it ends at once instead
-// of never reaching an end that no comparison with NaN passes.
-float NaNAsZero(float value)
+// A time or angle from a script; NaN and infinities read as 0, so a record started with one ends at
+// once instead of never reaching an end that no comparison with NaN passes or that lies at infinity.
+float FiniteOrZero(float value)
 {
-    return std::isnan(value) ? 0.0f : value;
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 } // namespace
@@ -443,7 +443,7 @@ bool TGameItem::BeginMoveRecord(TMove& move, const TPoint& target, float duratio
     UpdateCenter();
     move.mStart = mCenter;
     move.mTarget = target;
-    move.mDuration = std::fabs(NaNAsZero(duration));
+    move.mDuration = std::fabs(FiniteOrZero(duration));
     if (move.mStart.x == target.x && move.mStart.y == target.y)
         return false;
     move.mElapsed = 0.0f;
@@ -487,7 +487,7 @@ bool TGameItem::BeginResize(int32_t width, int32_t height, float duration)
     if (width == GetWidth() && height == GetHeight() && width == mHudImageWidth && height == mHudImageHeight)
         return false;
     r.mElapsed = 0.0f;
-    r.mDuration = NaNAsZero(duration);
+    r.mDuration = FiniteOrZero(duration);
     r.mActive = true;
     StartAnimating();
     return true;
@@ -510,7 +510,7 @@ bool TGameItem::BeginScaleMorph(float target, float duration)
 
 void TGameItem::BeginSpin(float period)
 {
-    period = NaNAsZero(period);
+    period = FiniteOrZero(period);
     mSpin.mElapsed = 0.0f;
     mSpin.mPeriod = period;
     mSpin.mSpeed = period != 0.0f ? kTwoPiF / period : 0.0f;
@@ -520,11 +520,11 @@ void TGameItem::BeginSpin(float period)
 
 void TGameItem::BeginRotate(float startAngle, float angle, float time)
 {
-    time = NaNAsZero(time);
+    time = FiniteOrZero(time);
     mSpin.mElapsed = 0.0f;
     mSpin.mPeriod = time;
     mSpin.mStartAngle = startAngle;
-    mSpin.mSpeed = time != 0.0f ? NaNAsZero(angle) / time : 0.0f;
+    mSpin.mSpeed = time != 0.0f ? FiniteOrZero(angle) / time : 0.0f;
     mSpin.mActive = true;
     StartAnimating();
 }
@@ -764,8 +764,8 @@ TGameItem* TGameItem::CreateCountableCopy()
         copy->mImageTexture = mImageTexture;
         copy->mImage = mImage;
         copy->mScale = mScale;
-        copy->mBaseWidth = static_cast<int32_t>(static_cast<float>(mImageTexture->GetWidth()) * mScale);
-        copy->mBaseHeight = static_cast<int32_t>(static_cast<float>(mImageTexture->GetHeight()) * mScale);
+        copy->mBaseWidth = ToCoordinate(static_cast<float>(mImageTexture->GetWidth()) * mScale);
+        copy->mBaseHeight = ToCoordinate(static_cast<float>(mImageTexture->GetHeight()) * mScale);
         copy->SetSize(mBaseWidth, mBaseHeight);
     }
     if (mHudTexture) {

@@ -2,6 +2,7 @@
 // colour morph, drawing, input, fades and the save record.
 #include "game/scene/tgameitemex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -560,11 +561,16 @@ void TGameItemEx::SetFlipV(bool on)
 
 TPoint TGameItemEx::GetPosition() const
 {
-    return TPoint(static_cast<int32_t>(mDraw1.mMatrix.m[6]), static_cast<int32_t>(mDraw1.mMatrix.m[7]));
+    return TPoint(ToCoordinate(mDraw1.mMatrix.m[6]), ToCoordinate(mDraw1.mMatrix.m[7]));
 }
 
 void TGameItemEx::SetPosition(float x, float y)
 {
+    // Held within the window limit, NaN as 0, whichever call places the item: its position is
+    // read back as pixels and added to its size.
+    constexpr float kLimit = kCoordinateLimit;
+    x = std::isnan(x) ? 0.0f : std::clamp(x, -kLimit, kLimit);
+    y = std::isnan(y) ? 0.0f : std::clamp(y, -kLimit, kLimit);
     mX = x;
     mY = y;
     SetTranslation(mDraw1, x, y);

@@ -43,8 +43,8 @@ void TGameItem::SetImage(const TString& path)
     SetImageName(path);
     if (!mImageTexture)
         return;
-    mBaseWidth = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetWidth()));
-    mBaseHeight = static_cast<int32_t>(mScale * static_cast<float>(mImageTexture->GetHeight()));
+    mBaseWidth = ToCoordinate(mScale * static_cast<float>(mImageTexture->GetWidth()));
+    mBaseHeight = ToCoordinate(mScale * static_cast<float>(mImageTexture->GetHeight()));
     SetSize(mBaseWidth, mBaseHeight);
 }
 

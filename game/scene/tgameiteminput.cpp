@@ -308,8 +308,8 @@ TGameItem* TGameItem::CreateDragCopy()
         copy->mImageTexture = TTexture::Get(mDragImage);
         copy->mScale = mScale;
         if (mImageTexture) {
-            copy->mBaseWidth = static_cast<int32_t>(static_cast<float>(mImageTexture->GetWidth()) * mScale);
-            copy->mBaseHeight = static_cast<int32_t>(static_cast<float>(mImageTexture->GetHeight()) * mScale);
+            copy->mBaseWidth = ToCoordinate(static_cast<float>(mImageTexture->GetWidth()) * mScale);
+            copy->mBaseHeight = ToCoordinate(static_cast<float>(mImageTexture->GetHeight()) * mScale);
         }
         // The copy covers what the player pressed: the item's own size, whatever its picture.
         copy->SetSize(mBaseWidth, mBaseHeight);

@@ -55,8 +55,8 @@ bool TGameItem::SetAnimation(const TString& name, int32_t morphTime, bool looped
         mImageTexture = TTexture::CreateBlank(width, height, true, TTexture::kBlankRenderTarget);
     else
         mImageTexture = texture;
-    mBaseWidth = static_cast<int32_t>(static_cast<float>(bounds.GetWidth()) * mScale);
-    mBaseHeight = static_cast<int32_t>(static_cast<float>(bounds.GetHeight()) * mScale);
+    mBaseWidth = ToCoordinate(static_cast<float>(bounds.GetWidth()) * mScale);
+    mBaseHeight = ToCoordinate(static_cast<float>(bounds.GetHeight()) * mScale);
     mSequence = sequence;
     if (morphTime == 0)
         mSprite->PlayAnimation(sequence);

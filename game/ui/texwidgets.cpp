@@ -89,8 +89,8 @@ void TExText::PostChildrenInit(TWindowStyle& style)
     mClipByParent = style.GetBool("clipByParent", false);
     const float angle = static_cast<float>(style.GetNumber("angle", 0.0));
     if (angle != 0.0f && GetTextGraphic() != nullptr) {
-        const auto halfWidth = static_cast<int32_t>(style.GetNumber("w", 0.0) / 2.0);
-        const auto halfHeight = static_cast<int32_t>(style.GetNumber("h", 0.0) / 2.0);
+        const auto halfWidth = TWindow::ToCoordinate(static_cast<float>(style.GetNumber("w", 0.0) / 2.0));
+        const auto halfHeight = TWindow::ToCoordinate(static_cast<float>(style.GetNumber("h", 0.0) / 2.0));
         GetTextGraphic()->SetRotation(angle, halfWidth, halfHeight);
     }
     if (!style.GetBool("enabled", true))

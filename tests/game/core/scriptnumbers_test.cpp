@@ -220,6 +220,9 @@ const TFlightCase kFlightCases[] = {
     {"ThrowExToInfinity", "cup", "ThrowItemToEx('cup', -1/0, 1/0, 0.5, 90, 0, 0)", {-kLimit, kLimit}},
     {"ThrowExNaN", "cup", "ThrowItemToEx('cup', 0/0, 0/0, 0/0, 0/0, 0, 0)", {0, 0}},
     {"ThrowExHugeSize", "cup", "ThrowItemToEx('cup', 10, 10, 0.5, 0, 1e10, 1e10)", {10, 10}},
+    // A flight of infinite time ends at once, as one of no time.
+    {"ThrowInfiniteTime", "cup", "ThrowItemTo('cup', 10, 20, 1/0)", {10, 20}},
+    {"ThrowExInfiniteTime", "cup", "ThrowItemToEx('cup', 10, 20, -1/0, 1/0, 0, 0)", {10, 20}},
     {"MoveCenterToNaN", "cobweb", "BeginMoveCenterToEx('cobweb', 0/0, 0/0, 0/0)", {0, 0}},
     {"FlashLightToInfinity", nullptr, "MoveFlashLightTo(1/0, -1e30, true)", {kLimit, -kLimit}},
     {"FlashLightToNaN", nullptr, "MoveFlashLightTo(0/0, 0/0, true)", {0, 0}},

@@ -461,6 +461,41 @@ TEST_F(AniFunctionsTest, QuakeCommandsHoldOnlyFiniteNumbers)
     }
 }
 
+// A spline item keeps a float position: moves toward infinity or NaN place it within the window
+// limit, NaN as 0, and a move started from the limit goes on from there.
+TEST_F(AniFunctionsTest, SplineItemMovesStayWithinTheWindowLimit)
+{
+    struct TCase {
+        const char* name;
+        const char* chunk;
+        const char* position;
+    };
+    const TCase cases[] = {
+        {"moth", "StartAniMoveTo('moth', 1/0, -1/0, 1)", "16777216 -16777216"},
+        {"wasp", "StartAniMove('wasp', 0/0, 1e30, 1)", "0 16777216"},
+        {"gnat", "StartAniMoveTo('gnat', -1e30, 0, 0)", "-16777216 0"},
+    };
+    MakeSquare({"GameItemEx { name = 'moth', x = 10, y = 20 }", "GameItemEx { name = 'wasp', x = 10, y = 20 }",
+                "GameItemEx { name = 'gnat', x = 10, y = 20 }"});
+    for (const TCase& c : cases) {
+        const std::string name = c.name;
+        ASSERT_EQ(Eval(c.chunk), "") << c.chunk;
+        for (int i = 0; i < 3; ++i)
+            Step(0.5f);
+        EXPECT_EQ(Eval("return GetItemPos('" + name + "', 0), GetItemPos('" + name + "', 1)"), c.position) << c.chunk;
+        // The next move starts from where the item stopped.
+        ASSERT_EQ(Eval("StartAniMove('" + name + "', 5, 5, 1)"), "") << c.chunk;
+        for (int i = 0; i < 3; ++i)
+            Step(0.5f);
+        const auto* item = AsGameItemEx(mSquare->FindByName(c.name));
+        ASSERT_NE(item, nullptr);
+        for (float coordinate : {item->GetX(), item->GetY()}) {
+            EXPECT_TRUE(std::isfinite(coordinate)) << c.chunk;
+            EXPECT_LE(std::fabs(coordinate), static_cast<float>(TWindow::kCoordinateLimit)) << c.chunk;
+        }
+    }
+}
+
 TEST_F(AniFunctionsTest, ActionsStartOnceStopAndSkip)
 {
     EXPECT_EQ(Eval("Opening = { { time = 1, onBegin = function() Say('one') end }, "

@@ -283,6 +283,33 @@ TEST_F(InventoryTest, CountableTakesMergeIntoOneEntryThatTheSaveKeeps)
     EXPECT_EQ(inventory->GetItemAt(0)->GetImagePath(), TString("images/box")) << "the coin's picture";
 }
 
+// A description's scale beyond the window limit, infinite or NaN: the item and the countable copy
+// that flies for it take base sizes held within the limit, NaN as 0.
+TEST_F(InventoryTest, CountableCopiesOfScaledItemsKeepTheirSizeWithinTheLimit)
+{
+    struct Case {
+        const char* scale;
+        int32_t width;
+        int32_t height;
+    };
+    constexpr int32_t kLimit = TWindow::kCoordinateLimit;
+    const Case cases[] = {{"1e30", kLimit, kLimit}, {"1/0", kLimit, kLimit}, {"0/0", 0, 0}, {"0.5", 20, 10}};
+    MakeInventory();
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "coin" + std::to_string(index);
+        const std::string countable = "coins" + std::to_string(index++);
+        TGameItem* coin = Box(name, 300, 100, ", countableName = '" + countable + "', maxcount = 3, scale = " + c.scale);
+        ASSERT_NE(coin, nullptr) << c.scale;
+        EXPECT_EQ(coin->GetBaseWidth(), c.width) << c.scale;
+        ASSERT_EQ(Eval("SetItemState('" + name + "', 16) ProcessMovingToInventoryItems()"), "") << c.scale;
+        const TGameItem* copy = AsGameItem(mGame->FindByName(countable.c_str()));
+        ASSERT_NE(copy, nullptr) << c.scale;
+        EXPECT_EQ(copy->GetBaseWidth(), c.width) << c.scale;
+        EXPECT_EQ(copy->GetBaseHeight(), c.height) << c.scale;
+    }
+}
+
 TEST_F(InventoryTest, AnItemDestroyedInItsSlotLeavesTheRow)
 {
     TGameInventory* inventory = MakeInventory();

@@ -13,6 +13,7 @@
 #include "core/gui/tglyphpages.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/ttextgraphic.h"
 #include "game/core/tgame.h"
 #include "game/ui/gametext.h"
 #include "game/ui/texwidgets.h"
@@ -89,6 +90,29 @@ TEST_F(ExWidgetsTest, ATextWithoutClipDrawsOutsideItsParent)
         EXPECT_EQ(litOutside > 0, !clip) << litOutside;
         mManager->SafeDestroyWindow(box);
         mManager->DestroyPendingWindows();
+    }
+}
+
+// A turned text turns about its description's centre: sizes beyond the window limit or NaN give a
+// centre within the limit (NaN as 0), never the wrapped value of a bare cast.
+TEST_F(ExWidgetsTest, ATurnedTextsCentreStaysWithinTheWindowLimit)
+{
+    struct TCase {
+        const char* size;
+        int32_t centre;
+    };
+    const TCase cases[] = {{"1e30", TWindow::kCoordinateLimit}, {"-1/0", -TWindow::kCoordinateLimit}, {"0/0", 0},
+                           {"40", 20}};
+    int index = 0;
+    for (const TCase& c : cases) {
+        const std::string name = "turned" + std::to_string(index++);
+        auto* text = Made<TExText>("Text { name = '" + name + "', x = 0, y = 0, w = " + c.size + ", h = " + c.size +
+                                       ", angle = 30, font = { 'fonts/fixed', 20 }, label = '#M' }",
+                                   name.c_str());
+        ASSERT_NE(text, nullptr) << c.size;
+        ASSERT_NE(text->GetTextGraphic(), nullptr) << c.size;
+        EXPECT_EQ(text->GetTextGraphic()->GetRotationX(), c.centre) << c.size;
+        EXPECT_EQ(text->GetTextGraphic()->GetRotationY(), c.centre) << c.size;
     }
 }
 
