@@ -253,6 +253,19 @@ protected:
         PushButton(SDL_BUTTON_LEFT, false, x, y);
         Frame();
     }
+    // A press on the item's centre, then frames until it rests in the bar, its flight over.
+    bool TakeIntoTheBar(const char* name)
+    {
+        TWindow* item = Find(name);
+        if (item == nullptr)
+            return false;
+        const TRect rect = item->GetGlobalRect();
+        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        auto* gameItem = dynamic_cast<TGameItem*>(item);
+        return FramesUntil([&] {
+            return item->GetParent() == TGameInventory::GetInstance() && gameItem != nullptr && !gameItem->GetMove().mActive;
+        });
+    }
 
     // A back-buffer pixel within tolerance of a colour of the square's picture, channel by channel.
     ::testing::AssertionResult ShowsColour(int x, int y, uint32_t expected, int tolerance = 6)
@@ -2104,13 +2117,7 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const auto take = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        TWindow* item = Find(name);
-        return FramesUntil([&] { return item->GetParent() == TGameInventory::GetInstance(); });
-    };
-    ASSERT_TRUE(take("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
     EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
 
     EndTheProgram();
@@ -2133,7 +2140,7 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
     ASSERT_NE(Find("oilcan"), nullptr) << "the can is back on the square";
     EXPECT_EQ(Find("oilcan_removed"), nullptr);
-    EXPECT_TRUE(take("oilcan")) << "and can be taken again";
+    EXPECT_TRUE(TakeIntoTheBar("oilcan")) << "and can be taken again";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
 }
 
@@ -2148,13 +2155,7 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
-    const auto take = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        TWindow* item = Find(name);
-        return FramesUntil([&] { return item->GetParent() == inventory; });
-    };
-    ASSERT_TRUE(take("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
     Click(Find("lantern_button"));
     ASSERT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
     ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
@@ -2166,7 +2167,7 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
     const std::vector<uint8_t> saved(whole.GetData(), whole.GetData() + whole.GetSize());
 
     // The play goes on past the save, so that any part of the save applied would show.
-    ASSERT_TRUE(take("lantern"));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
     ASSERT_EQ(RunLua("ResetGameProgress() ChapterFlags = {probe = true}"), "");
     const auto play = [&] {
         std::string state = RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
@@ -2282,12 +2283,6 @@ TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSave
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     const std::string bar = inventory->GetName().CStr();
-    const auto take = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        TWindow* item = Find(name);
-        return FramesUntil([&] { return item->GetParent() == inventory && !AsGameItem(item)->GetMove().mActive; });
-    };
     const auto load = [&] {
         EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
         EXPECT_EQ(RunLua("ShowWindow('village', true)"), "");
@@ -2301,7 +2296,7 @@ TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSave
 
     // Saved before the take: the can comes back to the square.
     ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
-    ASSERT_TRUE(take("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
     ASSERT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
     load();
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
@@ -2311,13 +2306,13 @@ TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSave
     ASSERT_NE(Find("oilcan"), nullptr);
     EXPECT_TRUE(Find("oilcan")->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return tostring(IsItemState('oilcan', 1))"), "true");
-    ASSERT_TRUE(take("oilcan")) << "and it is taken again";
+    ASSERT_TRUE(TakeIntoTheBar("oilcan")) << "and it is taken again";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
 
     // Saved after the take: the play goes on (the can lights the lantern), and the load brings
     // the can back into the bar and the unlit lantern back to the square.
     ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
-    ASSERT_TRUE(take("lantern"));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
     const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
     PressAt(68, slotY);
     ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
