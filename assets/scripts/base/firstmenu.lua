@@ -1,6 +1,7 @@
 -- The main menu: the welcome line with the player's name and a column of buttons whose labels the
 -- text windows look up in strings.xml. Continue shows only while progress is saved. Without any
 -- player the player choice comes first.
+ReadFile("scripts/base/progress.lua")
 if GetNumUsers() == 0 then
     ReadFile("scripts/base/chooseplayer.lua")
     return
@@ -32,11 +33,11 @@ MakeDialog {
         },
         Window {
             name = "firstmenu"; x = 40; y = 170; w = 120; h = 356;
-            Entry("menu_new_game", 0, function() SwapToModal("scripts/levels/lanternnight/level.lua") end),
-            Entry("menu_continue", 50, nil, { enabled = IsGameProgressSaved(false) }),
+            Entry("menu_new_game", 0, function() StartNewGame() end),
+            Entry("menu_continue", 50, function() ContinueGame() end, { enabled = IsGameProgressSaved(false) }),
             Entry("menu_options", 100, function() DoModal("scripts/base/options.lua") end,
                 { TipText = "tip_options" }),
-            Entry("menu_quit", 150),
+            Entry("menu_quit", 150, function() LeaveGame() end),
             Entry("menu_more_games", 200, function() DoModal("scripts/xsell/xsellpage.lua") end),
             Entry("menu_credits", 250, function() DoModal("scripts/base/credits.lua") end),
             Entry("menu_change_player", 300, function() SwapToModal("scripts/base/chooseplayer.lua") end,
