@@ -17,3 +17,9 @@ end
 function LeaveGame()
     ReadFile("scripts/base/quitverify.lua")
 end
+
+-- Back from the chapter to the main menu, the progress saved first.
+function ReturnToMenu()
+    SaveGameProgress()
+    SwapToModal("scripts/base/firstmenu.lua")
+end
