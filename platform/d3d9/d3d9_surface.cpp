@@ -13,6 +13,7 @@
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_texture.h"
+#include "platform/d3d9/raster_fill.h"
 
 namespace D3D9Soft {
 
@@ -132,7 +133,7 @@ HRESULT TSoftSurface::UnlockRect()
 void TSoftSurface::WritePendingFill()
 {
     mFillPending = false;
-    std::fill(mPixels.get(), mPixels.get() + mCount, mFillColour);
+    FillWords(mPixels.get(), mCount, mFillColour);
 }
 
 void TSoftSurface::RecheckOpaqueLocked()
