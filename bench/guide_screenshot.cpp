@@ -66,11 +66,13 @@ public:
         ScanFolder("assets", "");
         SetFileFolders(mTree.Path("user").c_str(), "", mTree.Path("desktop").c_str(), "", "");
         SetPlatformStateExists(true);
-        mAssets.GetLoader();
         InitDraw2D();
+        // Loaded here before the loader thread starts: a texture the loader has queued must not
+        // be processed by a second thread at the same time.
         mImage = TTexture::Get("images/scene.png");
         if (mImage != nullptr && mImage->Process())
             mImage->SetLoadState(kAssetLoaded);
+        mAssets.GetLoader();
         mManager = std::make_unique<TWindowManager>();
         TWindowManagerLinks links;
         links.mTaskList = &mTasks;
