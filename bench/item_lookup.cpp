@@ -1,13 +1,15 @@
-// ShowItem on a bare name against a bare walk: a scene of 1,000 windows under the game window
-// (ten groups of 99 plain windows and one item), the item hidden and shown by name, against a
-// spider that only visits every window of the same tree. The figure is what the name test, the
-// list of matches and the item's state change add to the walk itself.
+// ShowItem on a bare name against the least it must do: a scene of 1,000 windows under the game
+// window (ten groups of 99 plain windows and one item), the item hidden and shown by name, against
+// the name index's own lookup of the same name and the same state change on what it finds. The
+// figure is what the path's scope, the scene's state log, the list of matches and their checks
+// add to the lookup itself.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string_view>
 
 #include "core/foundation/tstring.h"
-#include "core/gui/twindowspider.h"
+#include "core/gui/twindownameindex.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -18,18 +20,6 @@ namespace {
 
 constexpr int kGroups = 10;
 constexpr int kPerGroup = 99;
-
-// Visits every window below the first one.
-class TCountSpider : public TWindowSpider {
-public:
-    bool Visit(TWindow* child) override
-    {
-        ++mVisits;
-        child->WalkChildren(*this);
-        return true;
-    }
-    long mVisits = 0;
-};
 
 class TBenchWorld {
 public:
@@ -76,19 +66,26 @@ void BM_ShowItemByBareName(benchmark::State& state)
         state.SkipWithError("the item did not follow");
         return;
     }
-    state.SetItemsProcessed(state.iterations() * kGroups * kPerGroup);
 }
 BENCHMARK(BM_ShowItemByBareName)->Unit(benchmark::kMicrosecond);
 
-void BM_BareWalkChildren(benchmark::State& state)
+void BM_IndexLookupAndState(benchmark::State& state)
 {
     TBenchWorld world;
-    TCountSpider spider;
-    for (auto _ : state)
-        world.mGame->WalkChildren(spider);
-    benchmark::DoNotOptimize(spider.mVisits);
-    state.SetItemsProcessed(state.iterations() * kGroups * kPerGroup);
+    bool show = false;
+    for (auto _ : state) {
+        const auto [first, last] = TWindowNameIndex::Get().Range(std::string_view("lantern"));
+        for (auto entry = first; entry != last; ++entry) {
+            if (TGameItem* item = AsGameItem(entry->second))
+                item->SetState(0x4, show ? 0 : 1);
+        }
+        show = !show;
+    }
+    if (world.mItem->HasState(0x4) != show) {
+        state.SkipWithError("the item did not follow");
+        return;
+    }
 }
-BENCHMARK(BM_BareWalkChildren)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexLookupAndState)->Unit(benchmark::kMicrosecond);
 
 } // namespace
