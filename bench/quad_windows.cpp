@@ -1,6 +1,8 @@
 // The 3D quad window drawn full-screen through its perspective camera against the same picture
 // drawn flat by the same window, in the same run: the 3D path costs the transform of four
-// vertices and perspective-correct texturing.
+// vertices and perspective-correct texturing. The picture is translucent, so that both sides
+// blend every pixel: with an opaque one the device copies the 3D quad's texels while the flat
+// draw still blends, and the figure would compare two kinds of pixel work instead of two paths.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/trenderer.h"
@@ -52,7 +55,7 @@ private:
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 pixels[static_cast<size_t>(y) * kWidth + x] =
-                    0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 16 | static_cast<uint32_t>(y & 0xFF) << 8;
+                    0xC0000000u | static_cast<uint32_t>(x & 0xFF) << 16 | static_cast<uint32_t>(y & 0xFF) << 8;
         mPicture->GetTextureData()->SetPixels(kWidth, kHeight, pixels.data());
         mAssets.AddAsset("lid.png", false, mPicture);
         InitDraw2D();
@@ -68,12 +71,18 @@ void DrawQuadFrames(benchmark::State& state, const char* description)
 {
     std::unique_ptr<TWindow3D> quad = TQuadBench::Get().Make(description);
     TRenderer* renderer = TRenderer::Instance();
+    int64_t frames = 0;
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
+        ++frames;
         if (!renderer->BeginDraw())
             continue;
         quad->Draw();
         renderer->EndDraw();
     }
+    // The draw workers' share counts: the column of the calling thread leaves it out.
+    if (frames > 0)
+        state.counters["process_cpu_ms"] = (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0 / double(frames);
 }
 
 void BM_QuadFlat(benchmark::State& state)
