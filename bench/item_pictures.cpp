@@ -1,6 +1,6 @@
 // Scene item pictures and records against plain baselines, in the same run:
 // - the save records of a 200-item scene written into one buffer and read back into the items,
-//   against writing and reading the same bytes with fwrite and fread through a temporary file;
+//   against the same bytes written and read back as plain 32-bit fields in memory;
 // - 200 items drawn (plain, rotated, and two-frame morphs of mode 0), against the same quads
 //   drawn through TSprite::Draw (two for each morph).
 // The items have no window manager: the inventory's placing flag keeps their task bookkeeping
@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench/headlessrenderer.h"
+#include "bench/plainrecords.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "core/render/tanimatedsprite.h"
@@ -78,33 +78,25 @@ void BM_ItemRecordsSaveRestore(benchmark::State& state)
 }
 BENCHMARK(BM_ItemRecordsSaveRestore)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainFwriteFread(benchmark::State& state)
+void BM_PlainFieldsThroughMemory(benchmark::State& state)
 {
     std::vector<std::unique_ptr<TGameItem>> items = MakeRecordItems();
     TBuffer records;
     for (const std::unique_ptr<TGameItem>& item : items)
         item->Serialize(records);
-    std::vector<uint8_t> bytes(records.GetData(), records.GetData() + records.GetSize());
-    std::vector<uint8_t> back(bytes.size());
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
+    std::vector<uint8_t> store;
+    std::vector<uint32_t> fields;
     for (auto _ : state) {
-        std::rewind(file);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::rewind(file);
-        if (std::fread(back.data(), 1, back.size(), file) != back.size()) {
-            state.SkipWithError("short read");
+        if (!WispBench::CopyFieldsThroughMemory(records.GetData(), static_cast<size_t>(records.GetSize()), store,
+                                                fields)) {
+            state.SkipWithError("the fields did not come back");
             break;
         }
-        benchmark::DoNotOptimize(back.data());
+        benchmark::DoNotOptimize(fields.data());
     }
-    std::fclose(file);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_PlainFwriteFread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainFieldsThroughMemory)->Unit(benchmark::kMicrosecond);
 
 // The sample's pictures loaded on the headless renderer, from the source tree's assets.
 class TPictureScene {

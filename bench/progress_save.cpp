@@ -1,18 +1,15 @@
 // Progress saves: the window-tree block of a 200-window scene (plain windows and text windows,
-// which keep their text) written and laid back over the scene, against writing the same bytes to a
-// file with fwrite and reading them back with fread. The save side should stay within twice the
-// file side.
+// which keep their text) written and laid back over the scene, against the same bytes written and
+// read back as plain 32-bit fields in memory (the disk and the page cache are the store's business,
+// not the block's).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/benchwindows.h"
+#include "bench/plainrecords.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
@@ -44,20 +41,12 @@ public:
         mScene->SetName("scene");
         mManager->PushModal(mScene);
         mManager->RunScriptWithParent(mScene, kScene);
-        mPath = (std::filesystem::temp_directory_path() / ("wisp_bench_progress_" + std::to_string(::getpid())))
-                    .string();
     }
-    ~TSaveScene() override
-    {
-        mManager.reset();
-        std::error_code ignored;
-        std::filesystem::remove(mPath, ignored);
-    }
+    ~TSaveScene() override { mManager.reset(); }
 
     size_t Windows() const { return mScene->GetChildren().size(); }
 
     TModalWindow* mScene = nullptr;
-    std::string mPath;
 };
 
 TSaveScene& Scene()
@@ -87,32 +76,25 @@ void WindowTree_SaveAndRestore(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void FileWriteAndRead_SameBytes(benchmark::State& state)
+void PlainFields_SameBytes(benchmark::State& state)
 {
     TSaveScene& scene = Scene();
     TBuffer block(128);
     SerializeWindowTree(block, scene.mScene, false);
     const size_t size = static_cast<size_t>(block.GetSize());
-    std::vector<uint8_t> back(size);
+    std::vector<uint8_t> store;
+    std::vector<uint32_t> fields;
     for (auto _ : state) {
-        FILE* out = std::fopen(scene.mPath.c_str(), "wb");
-        const bool written = out != nullptr && std::fwrite(block.GetData(), 1, size, out) == size;
-        if (out != nullptr)
-            std::fclose(out);
-        FILE* in = std::fopen(scene.mPath.c_str(), "rb");
-        const bool read = in != nullptr && std::fread(back.data(), 1, size, in) == size;
-        if (in != nullptr)
-            std::fclose(in);
-        if (!written || !read) {
-            state.SkipWithError("the file did not take or give the bytes");
+        if (!WispBench::CopyFieldsThroughMemory(block.GetData(), size, store, fields)) {
+            state.SkipWithError("the fields did not come back");
             break;
         }
-        benchmark::DoNotOptimize(back.data());
+        benchmark::DoNotOptimize(fields.data());
     }
     state.counters["bytes"] = static_cast<double>(size);
 }
 
 BENCHMARK(WindowTree_SaveAndRestore)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FileWriteAndRead_SameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainFields_SameBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
