@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowmanager.h"
@@ -87,9 +88,28 @@ void TSky::PostChildrenInit(TWindowStyle& style)
         }
     }
     LoadTexture();
+    LoadOwnSurface();
     if (!mHoles.empty())
         BuildHoleMesh();
     StartAnimation(kPeriodMs);
+}
+
+void TSky::LoadOwnSurface()
+{
+    float rect[4] = {};
+    bool rotated = false;
+    if (mTexture == nullptr || !mTexture->GetSubRect(rect, &rotated))
+        return;
+    // A name of its own ("repeat" is no option the loader reads) keeps the file from answering
+    // with the atlas entry again.
+    std::shared_ptr<TTexture> own = LoadMeshImage(mImageName + "?repeat");
+    if (own == nullptr || own->GetSubRect(rect, &rotated)) {
+        LogLine(TString::Format("[TSky::PostChildrenInit] %s has no texture of its own: the scroll shows the atlas "
+                                "page around it.",
+                                mImageName));
+        return;
+    }
+    mTexture = std::move(own);
 }
 
 void TSky::BuildHoleMesh()

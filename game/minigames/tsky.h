@@ -36,8 +36,10 @@ public:
     const char* GetClassName() const override { return "TSky"; }
     bool IsKindOf(LF50::ClassId id) const override;
 
-    // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture,
-    // builds the hole mesh when there are holes, and runs Animate every 20 ms.
+    // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture (as
+    // a texture of its own when the cached one is an atlas entry: repeat addressing would reach
+    // into its neighbours on the page), builds the hole mesh when there are holes, and runs
+    // Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // The picture on repeat addressing moved by the scroll offset: whole at the window's origin,
     // or through the hole mesh.
@@ -61,6 +63,7 @@ public:
     const uint16_t* GetIndices() const { return mIndices.get(); }
 
 private:
+    void LoadOwnSurface();
     void BuildHoleMesh();
     void StartFlash();
 

@@ -1,5 +1,6 @@
 // The sky window: its hole mesh, the scroll and the seeded lightning on hand-given seconds, the
-// pixels of a hole and of a wrapped scroll, and the game's GetSkyAlpha and SetSkyAnim.
+// pixels of a hole and of a wrapped scroll, a picture packed in an atlas, and the game's
+// GetSkyAlpha and SetSkyAnim.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "game/minigames/tsky.h"
 #include "game/ui/draw2d.h"
 #include "tests/support/gamedrawsupport.h"
+#include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
 
@@ -41,6 +43,23 @@ protected:
     {
         return frame.at(static_cast<size_t>(y) * 1024 + x);
     }
+};
+
+// An atlas entry of the given size on a page of the test's own.
+class TSizedAtlasEntry : public TTestAtlasEntry {
+public:
+    TSizedAtlasEntry(std::shared_ptr<TTestTexture> page, int32_t x, int32_t y, int32_t w, int32_t h)
+        : TTestAtlasEntry(page, static_cast<float>(x) / page->GetWidth(), static_cast<float>(y) / page->GetHeight(),
+                          static_cast<float>(w) / page->GetWidth(), static_cast<float>(h) / page->GetHeight()),
+          mWidth(w), mHeight(h)
+    {
+    }
+    int32_t GetWidth() override { return mWidth; }
+    int32_t GetHeight() override { return mHeight; }
+
+private:
+    int32_t mWidth;
+    int32_t mHeight;
 };
 
 TEST_F(SkyTest, AHoleFadesInLinearlyFromItsCentreVertex)
@@ -177,6 +196,51 @@ TEST_F(SkyTest, AHoleIsDrawnThroughAndTheScrollWrapsInPixels)
         EXPECT_NEAR(static_cast<int>(At(frame, 200, 8) >> 16 & 0xFF), 8, 1) << holes;
         EXPECT_EQ(GetDraw2DState().mAddressMode, 0) << holes;
         EXPECT_EQ(GetDraw2DState().mTextureOffset.x, 0.0f) << holes;
+        mScreen->DeleteChildren();
+    }
+}
+
+// The start screen's atlas packs every picture under images/, the sky's too. Repeat addressing
+// over an entry wraps the page's coordinates, not the entry's: the scroll showed the neighbours
+// (a dark block, a green one) where the picture should have come round again.
+TEST_F(SkyTest, APictureInAnAtlasScrollsRoundOnATextureOfItsOwn)
+{
+    constexpr int kW = 64, kH = 16;
+    std::vector<uint32_t> picture(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            picture[y * kW + x] = 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 8);
+    WriteAsset("clouds.png", EncodeArgbPng(kW, kH, picture));
+    mAssets.GetLoader();
+    // The page: the picture at (8, 4), a green picture right of it, dark all round.
+    constexpr int kPageW = 160, kPageH = 32;
+    std::vector<uint32_t> page(kPageW * kPageH, 0xC0101020u);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            page[(y + 4) * kPageW + x + 8] = picture[y * kW + x];
+            page[(y + 4) * kPageW + x + 8 + kW + 1] = 0xFF20C020u;
+        }
+    }
+    auto pageTexture = std::make_shared<TTestTexture>(kPageW, kPageH, page);
+    auto entry = std::make_shared<TSizedAtlasEntry>(pageTexture, 8, 4, kW, kH);
+    mAssets.AddAsset("clouds.png", true, entry);
+    mImages.push_back(entry);
+
+    for (const char* holes : {"", ", horzVCount = 9, vertVCount = 3, holes = { { x = 20, y = 20, r = 1 } }"}) {
+        SCOPED_TRACE(holes);
+        TSky* sky = MakeSky(std::string("image = 'clouds.png', speed = 0.25") + holes);
+        ASSERT_NE(sky->GetTexture(), nullptr);
+        EXPECT_NE(sky->GetTexture(), entry);
+        EXPECT_EQ(sky->GetRect(), TRect(0, 0, kW, kH));
+        // A quarter turn: the right quarter shows the picture's left quarter again.
+        sky->Update(1.0f);
+        const std::vector<uint32_t> frame = Render(*sky);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t expected = picture[y * kW + (x + kW / 4) % kW];
+                ASSERT_TRUE(NearColour(At(frame, x, y), expected, 2)) << x << "," << y;
+            }
+        }
         mScreen->DeleteChildren();
     }
 }
