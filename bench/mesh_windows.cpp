@@ -4,7 +4,11 @@
 //   vertices in a plain loop;
 // - one Animate of a 100 x 100 water grid with the ripple and 20 sources against the same
 //   arithmetic in a plain loop;
-// - the 64 x 48 grid's draw against one quad of its picture.
+// - the 64 x 48 grid's draw against one quad of its picture;
+// - the chapter's sky (a 1024 x 192 picture under a 65 x 13 mesh with one hole, scrolling) as it
+//   draws, opaque cells as rectangles, against its whole mesh of 1,536 triangles and against
+//   one quad of its picture, and the frame alone. process_cpu_ms counts the device's draw threads
+//   too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/trenderer.h"
@@ -21,7 +26,9 @@
 #include "core/render/ttexturedata.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/minigames/meshgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/ui/draw2d.h"
 
@@ -55,6 +62,7 @@ public:
     }
 
     std::shared_ptr<TTexture> mDust;
+    std::shared_ptr<TTexture> mClouds;
 
 private:
     // The cache holds weak references: the pictures live here.
@@ -65,7 +73,26 @@ private:
         WispBench::StartHeadlessRenderer(kWidth, kHeight);
         mDust = AddPicture("dust.png", 640, 480, 0xC0808080u);
         mWater = AddPicture("water.png", 400, 300, 0xFF2050A0u);
+        mClouds = AddClouds();
         InitDraw2D();
+    }
+    // Soft bands of cloud: alpha and grey rise and fall across and down the picture.
+    std::shared_ptr<TTexture> AddClouds()
+    {
+        constexpr int32_t w = 1024, h = 192;
+        std::shared_ptr<TTexture> picture = TTexture::CreateBlank(w, h, true, TTexture::kBlankPlain);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const double wave = std::sin(x * 0.0245) * std::sin(y * 0.07 + x * 0.011);
+                const auto a = static_cast<uint32_t>(std::clamp(96.0 + 120.0 * wave, 0.0, 255.0));
+                const auto grey = static_cast<uint32_t>(std::clamp(150.0 + 60.0 * wave, 0.0, 255.0));
+                pixels[static_cast<size_t>(y) * w + x] = a << 24 | grey << 16 | grey << 8 | (grey + 20u);
+            }
+        }
+        picture->GetTextureData()->SetPixels(w, h, pixels.data());
+        mAssets.AddAsset("clouds.png", false, picture);
+        return picture;
     }
     std::shared_ptr<TTexture> AddPicture(const char* name, int32_t w, int32_t h, uint32_t colour)
     {
@@ -221,5 +248,79 @@ void BM_OneQuadDraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OneQuadDraw);
+
+const char* const kSkyDescription = "{ name = 'sky', image = 'clouds.png', x = 0, y = 0, speed = 0.01, "
+                                    "horzVCount = 65, vertVCount = 13, holes = { { x = 51, y = 7, r = 6 } } }";
+
+// Frames of the draw with the sky scrolled 20 ms on before each; the CPU of every thread.
+template <class Draw>
+void SkyFrames(benchmark::State& state, TSky& sky, Draw&& draw)
+{
+    TRenderer* renderer = TRenderer::Instance();
+    const double cpuBefore = WispBench::ProcessCpuSeconds();
+    for (auto _ : state) {
+        sky.Update(0.02f);
+        if (!renderer->BeginDraw())
+            continue;
+        draw();
+        renderer->EndDraw();
+    }
+    const double cpuSeconds = WispBench::ProcessCpuSeconds() - cpuBefore;
+    state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / static_cast<double>(state.iterations());
+}
+
+void BM_SkyDraw(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    SkyFrames(state, *sky, [&] { sky->Draw(); });
+}
+BENCHMARK(BM_SkyDraw)->Unit(benchmark::kMillisecond);
+
+// The sky through its whole mesh: every vertex scrolled and faded, every cell two triangles.
+void BM_SkyWholeMeshDraw(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    const int32_t count = sky->GetVertexCount();
+    std::vector<TVertex2d> vertices(static_cast<size_t>(count));
+    SkyFrames(state, *sky, [&] {
+        const float alpha = ClampUnit(sky->GetFinalAlpha());
+        for (int32_t i = 0; i < count; ++i) {
+            TVertex2d vertex = sky->GetBaseVertices()[i];
+            vertex.u += sky->GetOffsetX();
+            vertex.v += sky->GetOffsetY();
+            vertex.color.SetAlpha(static_cast<uint8_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * alpha)));
+            vertices[static_cast<size_t>(i)] = vertex;
+        }
+        TDraw2DState& draw = GetDraw2DState();
+        draw.mAddressMode = 1;
+        DrawImagePart2D(sky->GetGlobalRect(), sky->GetTexture(), TColor(1.0f, 1.0f, 1.0f, alpha), vertices.data(),
+                        count, sky->GetIndices(), sky->GetIndexCount());
+        draw.mAddressMode = 0;
+    });
+}
+BENCHMARK(BM_SkyWholeMeshDraw)->Unit(benchmark::kMillisecond);
+
+// The frame alone, to take off the others.
+void BM_SkyEmptyFrame(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    SkyFrames(state, *sky, [] {});
+}
+BENCHMARK(BM_SkyEmptyFrame)->Unit(benchmark::kMillisecond);
+
+// The floor: one quad of the picture, scrolled the same way.
+void BM_SkyOneQuadDraw(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    SkyFrames(state, *sky, [&] {
+        TDraw2DState& draw = GetDraw2DState();
+        draw.mAddressMode = 1;
+        draw.mTextureOffset = TVec2(sky->GetOffsetX(), sky->GetOffsetY());
+        DrawImageRotated2D(TRect(0, 0, 1024, 192), sky->GetTexture(), TColor(1.0f, 1.0f, 1.0f, 1.0f));
+        draw.mTextureOffset = TVec2(0.0f, 0.0f);
+        draw.mAddressMode = 0;
+    });
+}
+BENCHMARK(BM_SkyOneQuadDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace

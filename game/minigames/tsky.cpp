@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowmanager.h"
@@ -44,6 +45,54 @@ int32_t SkyLines(int32_t count, const char* tag)
 float WrapOffset(float value)
 {
     return std::fabs(value) > 1.0f ? std::fmod(value, 1.0f) : value;
+}
+
+// Mesh cells: columns x0 .. x1 - 1, rows y0 .. y1 - 1.
+struct SkyCellRect {
+    int32_t x0, y0, x1, y1;
+};
+
+// The flat cells (flat[row * columns + column]) as rectangles: runs along every row (across) or
+// every column, a run merged into the rectangle of the line before when it spans the same cells.
+std::vector<SkyCellRect> SkyFlatRects(const std::vector<bool>& flat, int32_t columns, int32_t rows, bool across)
+{
+    const int32_t lines = across ? rows : columns;
+    const int32_t length = across ? columns : rows;
+    const auto isFlat = [&](int32_t line, int32_t k) {
+        return across ? flat[static_cast<size_t>(line) * columns + k] : flat[static_cast<size_t>(k) * columns + line];
+    };
+    // Along the line in x, line by line in y; turned back for columns at the end.
+    std::vector<SkyCellRect> rects;
+    std::vector<size_t> open;
+    std::vector<size_t> next;
+    for (int32_t line = 0; line < lines; ++line) {
+        next.clear();
+        for (int32_t k = 0; k < length;) {
+            if (!isFlat(line, k)) {
+                ++k;
+                continue;
+            }
+            int32_t end = k + 1;
+            while (end < length && isFlat(line, end))
+                ++end;
+            const auto same = std::find_if(open.begin(), open.end(),
+                                           [&](size_t r) { return rects[r].x0 == k && rects[r].x1 == end; });
+            if (same != open.end()) {
+                rects[*same].y1 = line + 1;
+                next.push_back(*same);
+            } else {
+                rects.push_back(SkyCellRect{k, line, end, line + 1});
+                next.push_back(rects.size() - 1);
+            }
+            k = end;
+        }
+        open.swap(next);
+    }
+    if (!across) {
+        for (SkyCellRect& r : rects)
+            r = SkyCellRect{r.y0, r.x0, r.y1, r.x1};
+    }
+    return rects;
 }
 
 } // namespace
@@ -119,12 +168,10 @@ void TSky::BuildHoleMesh()
     const int32_t count = h * v;
     const int32_t indexCount = (h - 1) * (v - 1) * 6;
     mBase.reset(new (std::nothrow) TVertex2d[static_cast<size_t>(count)]());
-    mVertices.reset(new (std::nothrow) TVertex2d[static_cast<size_t>(count)]());
     mIndices.reset(new (std::nothrow) uint16_t[static_cast<size_t>(indexCount)]());
-    if (mBase == nullptr || mVertices == nullptr || mIndices == nullptr) {
+    if (mBase == nullptr || mIndices == nullptr) {
         LogLine(TString::Format("[TSky::PostChildrenInit] No memory for %d vertices.", count));
         mBase.reset();
-        mVertices.reset();
         mIndices.reset();
         return;
     }
@@ -169,6 +216,59 @@ void TSky::BuildHoleMesh()
             *index++ = static_cast<uint16_t>(below + 1);
         }
     }
+    BuildDrawMesh();
+}
+
+void TSky::BuildDrawMesh()
+{
+    const int32_t h = mHorizontal;
+    const int32_t columns = h - 1;
+    const int32_t rows = mVertical - 1;
+    const auto opaque = [&](int32_t vertex) { return mBase[vertex].color.GetAlpha() == 255; };
+    std::vector<bool> flat(static_cast<size_t>(columns) * rows);
+    for (int32_t j = 0; j < rows; ++j) {
+        for (int32_t i = 0; i < columns; ++i) {
+            const int32_t k = j * h + i;
+            flat[static_cast<size_t>(j) * columns + i] = opaque(k) && opaque(k + 1) && opaque(k + h) && opaque(k + h + 1);
+        }
+    }
+    std::vector<SkyCellRect> rects = SkyFlatRects(flat, columns, rows, true);
+    std::vector<SkyCellRect> down = SkyFlatRects(flat, columns, rows, false);
+    if (down.size() < rects.size())
+        rects.swap(down);
+    // Over an opaque rectangle colour and texture coordinates are affine, as over its cells: its
+    // corners are the mesh's own vertices there. Corners in the order the device draws as one
+    // rectangle: top-left, top-right, bottom-right, then top-left, bottom-right, bottom-left.
+    mDrawBase.clear();
+    mDrawIndices.clear();
+    for (const SkyCellRect& r : rects) {
+        const auto first = static_cast<uint16_t>(mDrawBase.size());
+        for (const int32_t vertex : {r.y0 * h + r.x0, r.y0 * h + r.x1, r.y1 * h + r.x1, r.y1 * h + r.x0})
+            mDrawBase.push_back(mBase[vertex]);
+        for (const int corner : {0, 1, 2, 0, 2, 3})
+            mDrawIndices.push_back(static_cast<uint16_t>(first + corner));
+    }
+    // The cells a hole fades keep their triangles, on their vertices copied once each.
+    std::vector<int32_t> slot(static_cast<size_t>(mVertexCount), -1);
+    for (int32_t cell = 0; cell < columns * rows; ++cell) {
+        if (flat[static_cast<size_t>(cell)])
+            continue;
+        for (int32_t n = 0; n < 6; ++n) {
+            const uint16_t vertex = mIndices[static_cast<size_t>(cell) * 6 + n];
+            if (slot[vertex] < 0) {
+                slot[vertex] = static_cast<int32_t>(mDrawBase.size());
+                mDrawBase.push_back(mBase[vertex]);
+            }
+            mDrawIndices.push_back(static_cast<uint16_t>(slot[vertex]));
+        }
+    }
+    // Opaque islands scattered between many holes could need more corners than the mesh has
+    // vertices (and more than 16-bit indices reach): the whole mesh is then drawn as it is.
+    if (mDrawBase.size() > static_cast<size_t>(mVertexCount)) {
+        mDrawBase.assign(mBase.get(), mBase.get() + mVertexCount);
+        mDrawIndices.assign(mIndices.get(), mIndices.get() + mIndexCount);
+    }
+    mDrawVertices.resize(mDrawBase.size());
 }
 
 void TSky::Update(float seconds)
@@ -232,15 +332,17 @@ void TSky::Draw()
         DrawImageRotated2D(whole, mTexture, colour);
     } else {
         const float clamped = ClampUnit(alpha);
-        for (int32_t i = 0; i < mVertexCount; ++i) {
-            TVertex2d vertex = mBase[i];
+        const size_t count = mDrawBase.size();
+        for (size_t i = 0; i < count; ++i) {
+            TVertex2d vertex = mDrawBase[i];
             vertex.u += mOffsetX;
             vertex.v += mOffsetY;
             const auto a = static_cast<uint32_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * clamped));
             vertex.color.SetAlpha(static_cast<uint8_t>(a));
-            mVertices[i] = vertex;
+            mDrawVertices[i] = vertex;
         }
-        DrawImagePart2D(global, mTexture, colour, mVertices.get(), mVertexCount, mIndices.get(), mIndexCount);
+        DrawImagePart2D(global, mTexture, colour, mDrawVertices.data(), static_cast<int32_t>(count),
+                        mDrawIndices.data(), static_cast<int32_t>(mDrawIndices.size()));
     }
     state.mTextureOffset = TVec2(0.0f, 0.0f);
     state.mAddressMode = savedAddress;

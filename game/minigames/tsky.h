@@ -2,7 +2,8 @@
 // transparent around holes through a vertex mesh, and with a positive "splash" flashing like
 // lightning: quick flashes in groups of three with a longer pause after each group. The flash
 // drives the window's alpha. Scroll and flash live only in memory; the record is the window's.
-// Main thread only.
+// The mesh is drawn fine only where a hole fades it: its opaque cells go as a few rectangles of
+// the same texture coordinates. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -61,10 +62,15 @@ public:
     int32_t GetTriangleCount() const { return mTriangleCount; }
     const LF50::TVertex2d* GetBaseVertices() const { return mBase.get(); }
     const uint16_t* GetIndices() const { return mIndices.get(); }
+    // What Draw sends for the mesh: the opaque cells merged into rectangles, then the cells
+    // touching a hole's fade with their own triangles.
+    int32_t GetDrawVertexCount() const { return static_cast<int32_t>(mDrawBase.size()); }
+    int32_t GetDrawIndexCount() const { return static_cast<int32_t>(mDrawIndices.size()); }
 
 private:
     void LoadOwnSurface();
     void BuildHoleMesh();
+    void BuildDrawMesh();
     void StartFlash();
 
     float mFrequency = 1.0f;
@@ -80,7 +86,6 @@ private:
     float mRiseTime = 0.0f;
     int32_t mFlashCounter = 0;
     float mTimeToFlash = 0.0f;
-    std::unique_ptr<LF50::TVertex2d[]> mVertices;
     std::unique_ptr<LF50::TVertex2d[]> mBase;
     int32_t mVertexCount = 0;
     std::unique_ptr<uint16_t[]> mIndices;
@@ -89,4 +94,8 @@ private:
     int32_t mHorizontal = kMinLines;
     int32_t mVertical = kMinLines;
     std::vector<Hole> mHoles;
+    // The drawn mesh: base vertices, the frame's copy (scrolled and faded) and the indices.
+    std::vector<LF50::TVertex2d> mDrawBase;
+    std::vector<LF50::TVertex2d> mDrawVertices;
+    std::vector<uint16_t> mDrawIndices;
 };

@@ -1,20 +1,27 @@
 // The sky window: its hole mesh, the scroll and the seeded lightning on hand-given seconds, the
-// pixels of a hole and of a wrapped scroll, a picture packed in an atlas, and the game's
-// GetSkyAlpha and SetSkyAnim.
+// pixels of a hole and of a wrapped scroll, the opaque cells drawn as rectangles against the
+// whole mesh, a picture packed in an atlas, and the game's GetSkyAlpha and SetSkyAnim.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/foundation/tdesignsize.h"
+#include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
 #include "game/core/gamemath.h"
 #include "game/core/tgame.h"
+#include "game/minigames/meshgrid.h"
 #include "game/minigames/tsky.h"
 #include "game/ui/draw2d.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
+#include "tests/support/rastersupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -42,6 +49,34 @@ protected:
     static uint32_t At(const std::vector<uint32_t>& frame, int x, int y)
     {
         return frame.at(static_cast<size_t>(y) * 1024 + x);
+    }
+    // The frame of the draw calls on a black screen.
+    std::vector<uint32_t> RenderDraw(const std::function<void()>& draw)
+    {
+        TDx9View::Instance()->BeginFrame();
+        if (!mHarness.Renderer().BeginDraw())
+            return {};
+        mHarness.Renderer().FillRect(TRect(0, 0, kDesignWidth, kDesignHeight), TColor(0, 0, 0, 1));
+        draw();
+        mHarness.Renderer().EndDraw();
+        return mHarness.ReadTarget();
+    }
+    // The sky as its whole hole mesh draws it: every cell two triangles, scrolled and faded.
+    std::vector<uint32_t> RenderWholeMesh(TSky& sky)
+    {
+        std::vector<TVertex2d> vertices(sky.GetBaseVertices(), sky.GetBaseVertices() + sky.GetVertexCount());
+        const float alpha = ClampUnit(sky.GetFinalAlpha());
+        for (TVertex2d& v : vertices) {
+            v.u += sky.GetOffsetX();
+            v.v += sky.GetOffsetY();
+            v.color.SetAlpha(static_cast<uint8_t>(std::lround(static_cast<float>(v.color.GetAlpha()) * alpha)));
+        }
+        return RenderDraw([&] {
+            GetDraw2DState().mAddressMode = 1;
+            DrawImagePart2D(sky.GetGlobalRect(), sky.GetTexture(), TColor(1.0f, 1.0f, 1.0f, alpha), vertices.data(),
+                            sky.GetVertexCount(), sky.GetIndices(), sky.GetIndexCount());
+            GetDraw2DState().mAddressMode = 0;
+        });
     }
 };
 
@@ -197,6 +232,39 @@ TEST_F(SkyTest, AHoleIsDrawnThroughAndTheScrollWrapsInPixels)
         EXPECT_EQ(GetDraw2DState().mAddressMode, 0) << holes;
         EXPECT_EQ(GetDraw2DState().mTextureOffset.x, 0.0f) << holes;
         mScreen->DeleteChildren();
+    }
+}
+
+// The chapter's sky: a 1024 x 192 picture under a 65 x 13 mesh with one hole, scrolling across.
+TEST_F(SkyTest, OpaqueCellsDrawAsRectanglesWithTheWholeMeshsPixels)
+{
+    // Noise with a spread of alpha: any texel out of place shows.
+    AddImage("clouds.png", 1024, 192, NoisePixels(1024 * 192, 5, false));
+    TSky* sky = MakeSky("image = 'clouds.png', speed = 0.01, horzVCount = 65, vertVCount = 13, "
+                        "holes = { { x = 51, y = 7, r = 6 } }");
+    ASSERT_EQ(sky->GetTriangleCount(), 1536);
+    // The hole's fade touches 11 rows of 12 cells; the rest goes as a few rectangles.
+    EXPECT_LE(sky->GetDrawIndexCount() / 3, 132 * 2 + 2 * 16);
+    // Texture coordinates computed over a rectangle rather than a cell may round the other way,
+    // most of all where they fall on texel centres (offset 0.5): one step of the 7-bit filter
+    // weight moves a channel by up to 255 / 128, so 2, on noise; blended over black, colour
+    // times alpha moves by twice that, and one more for the rounding.
+    constexpr int kTolerance = 2 * 2 + 1;
+    struct Case {
+        float seconds; // scrolled on from the case before
+        float alpha;
+    };
+    const Case cases[] = {{0.0f, 1.0f}, {13.7f, 1.0f}, {36.3f, 1.0f}, {23.45f, 0.55f}, {26.44f, 1.0f}};
+    for (const Case& c : cases) {
+        sky->Update(c.seconds);
+        sky->SetAlpha(c.alpha);
+        SCOPED_TRACE(testing::Message() << "offset " << sky->GetOffsetX() << " alpha " << c.alpha);
+        const std::vector<uint32_t> whole = RenderWholeMesh(*sky);
+        const std::vector<uint32_t> drawn = Render(*sky);
+        ASSERT_EQ(drawn.size(), 1024u * 768u);
+        ExpectClosePixels(drawn, whole, 1024, kTolerance);
+        const auto lit = std::count_if(drawn.begin(), drawn.begin() + 1024 * 192, [](uint32_t p) { return p != 0xFF000000u; });
+        EXPECT_GT(lit, 1024 * 192 / 2);
     }
 }
 
