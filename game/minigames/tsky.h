@@ -2,8 +2,9 @@
 // transparent around holes through a vertex mesh, and with a positive "splash" flashing like
 // lightning: quick flashes in groups of three with a longer pause after each group. The flash
 // drives the window's alpha. Scroll and flash live only in memory; the record is the window's.
-// The mesh is drawn fine only where a hole fades it: its opaque cells go as a few rectangles of
-// the same texture coordinates. Main thread only.
+// The mesh is drawn fine only where a hole fades it, its opaque cells as a few rectangles of the
+// same texture coordinates; both on clamped addressing but where a pixel's filter reaches across
+// the picture's seam (the device's faster paths take clamped addressing only). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
     // Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // The picture on repeat addressing moved by the scroll offset: whole at the window's origin,
-    // or through the hole mesh.
+    // or through the hole mesh (as repeat addressing would show it).
     void Draw() override;
     // Scrolls, then with a positive splash steps the flash and sets the alpha from it.
     void Update(float seconds) override;
@@ -62,15 +63,17 @@ public:
     int32_t GetTriangleCount() const { return mTriangleCount; }
     const LF50::TVertex2d* GetBaseVertices() const { return mBase.get(); }
     const uint16_t* GetIndices() const { return mIndices.get(); }
-    // What Draw sends for the mesh: the opaque cells merged into rectangles, then the cells
-    // touching a hole's fade with their own triangles.
-    int32_t GetDrawVertexCount() const { return static_cast<int32_t>(mDrawBase.size()); }
-    int32_t GetDrawIndexCount() const { return static_cast<int32_t>(mDrawIndices.size()); }
+    // What Draw sends for the mesh before the picture's seams cut it: the opaque cells merged
+    // into rectangles, and the cells touching a hole's fade with their own triangles.
+    int32_t GetFlatRectCount() const { return static_cast<int32_t>(mFlatRects.size()); }
+    int32_t GetFadeTriangleCount() const { return static_cast<int32_t>(mFadeIndices.size() / 3); }
 
 private:
     void LoadOwnSurface();
     void BuildHoleMesh();
     void BuildDrawMesh();
+    void AddFadedCells(float alpha);
+    void AddFlatPieces(LF50::TColor32 colour);
     void StartFlash();
 
     float mFrequency = 1.0f;
@@ -94,8 +97,20 @@ private:
     int32_t mHorizontal = kMinLines;
     int32_t mVertical = kMinLines;
     std::vector<Hole> mHoles;
-    // The drawn mesh: base vertices, the frame's copy (scrolled and faded) and the indices.
-    std::vector<LF50::TVertex2d> mDrawBase;
-    std::vector<LF50::TVertex2d> mDrawVertices;
-    std::vector<uint16_t> mDrawIndices;
+    // An opaque rectangle of the mesh: its corners' positions and unscrolled coordinates.
+    struct FlatRect {
+        float mX0, mY0, mX1, mY1;
+        float mU0, mV0, mU1, mV1;
+    };
+    std::vector<FlatRect> mFlatRects;
+    // The cells a hole fades: their vertices and triangles.
+    std::vector<LF50::TVertex2d> mFadeBase;
+    std::vector<uint16_t> mFadeIndices;
+    bool mFadeByCell = false;
+    // The frame's draws: on repeat addressing what lies about a seam of the picture, clamped the
+    // rest.
+    std::vector<LF50::TVertex2d> mWrapVertices;
+    std::vector<uint16_t> mWrapIndices;
+    std::vector<LF50::TVertex2d> mClampVertices;
+    std::vector<uint16_t> mClampIndices;
 };

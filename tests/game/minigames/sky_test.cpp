@@ -235,36 +235,43 @@ TEST_F(SkyTest, AHoleIsDrawnThroughAndTheScrollWrapsInPixels)
     }
 }
 
-// The chapter's sky: a 1024 x 192 picture under a 65 x 13 mesh with one hole, scrolling across.
+// The chapter's sky (a 1024 x 192 picture under a 65 x 13 mesh with one hole, scrolling across),
+// and the same on a window of another size scrolling both ways.
 TEST_F(SkyTest, OpaqueCellsDrawAsRectanglesWithTheWholeMeshsPixels)
 {
     // Noise with a spread of alpha: any texel out of place shows.
     AddImage("clouds.png", 1024, 192, NoisePixels(1024 * 192, 5, false));
-    TSky* sky = MakeSky("image = 'clouds.png', speed = 0.01, horzVCount = 65, vertVCount = 13, "
-                        "holes = { { x = 51, y = 7, r = 6 } }");
-    ASSERT_EQ(sky->GetTriangleCount(), 1536);
-    // The hole's fade touches 11 rows of 12 cells; the rest goes as a few rectangles.
-    EXPECT_LE(sky->GetDrawIndexCount() / 3, 132 * 2 + 2 * 16);
+    const char* const mesh = "horzVCount = 65, vertVCount = 13, holes = { { x = 51, y = 7, r = 6 } }";
     // Texture coordinates computed over a rectangle rather than a cell may round the other way,
     // most of all where they fall on texel centres (offset 0.5): one step of the 7-bit filter
     // weight moves a channel by up to 255 / 128, so 2, on noise; blended over black, colour
     // times alpha moves by twice that, and one more for the rounding.
     constexpr int kTolerance = 2 * 2 + 1;
-    struct Case {
-        float seconds; // scrolled on from the case before
+    struct Step {
+        float seconds; // scrolled on from the step before
         float alpha;
     };
-    const Case cases[] = {{0.0f, 1.0f}, {13.7f, 1.0f}, {36.3f, 1.0f}, {23.45f, 0.55f}, {26.44f, 1.0f}};
-    for (const Case& c : cases) {
-        sky->Update(c.seconds);
-        sky->SetAlpha(c.alpha);
-        SCOPED_TRACE(testing::Message() << "offset " << sky->GetOffsetX() << " alpha " << c.alpha);
-        const std::vector<uint32_t> whole = RenderWholeMesh(*sky);
-        const std::vector<uint32_t> drawn = Render(*sky);
-        ASSERT_EQ(drawn.size(), 1024u * 768u);
-        ExpectClosePixels(drawn, whole, 1024, kTolerance);
-        const auto lit = std::count_if(drawn.begin(), drawn.begin() + 1024 * 192, [](uint32_t p) { return p != 0xFF000000u; });
-        EXPECT_GT(lit, 1024 * 192 / 2);
+    const Step steps[] = {{0.0f, 1.0f}, {13.7f, 1.0f}, {36.3f, 1.0f}, {23.45f, 0.55f}, {26.44f, 1.0f}};
+    for (const char* keys : {"speed = 0.01", "speed = 0.01, speedy = -0.013, sizeFromImage = false, w = 700, h = 300"}) {
+        TSky* sky = MakeSky(std::string("image = 'clouds.png', ") + keys + ", " + mesh);
+        ASSERT_EQ(sky->GetTriangleCount(), 1536);
+        // The hole's fade touches 124 cells; the rest goes as a few rectangles.
+        EXPECT_EQ(sky->GetFadeTriangleCount(), 248) << keys;
+        EXPECT_LE(sky->GetFlatRectCount(), 12) << keys;
+        const TRect area = sky->GetRect();
+        for (const Step& step : steps) {
+            sky->Update(step.seconds);
+            sky->SetAlpha(step.alpha);
+            SCOPED_TRACE(testing::Message() << keys << ": offset " << sky->GetOffsetX() << ", " << sky->GetOffsetY()
+                                            << " alpha " << step.alpha);
+            const std::vector<uint32_t> whole = RenderWholeMesh(*sky);
+            const std::vector<uint32_t> drawn = Render(*sky);
+            ASSERT_EQ(drawn.size(), 1024u * 768u);
+            ExpectClosePixels(drawn, whole, 1024, kTolerance);
+            const auto lit = std::count_if(drawn.begin(), drawn.end(), [](uint32_t p) { return p != 0xFF000000u; });
+            EXPECT_GT(lit, area.GetWidth() * area.GetHeight() / 2);
+        }
+        mScreen->DeleteChildren();
     }
 }
 
