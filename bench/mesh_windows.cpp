@@ -22,8 +22,8 @@
 #include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowstyle.h"
-#include "core/render/trenderer.h"
 #include "core/render/timagecodecs.h"
+#include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "core/script/tluatable.h"
@@ -266,10 +266,7 @@ const char* const kSkyDescription = "{ name = 'sky', image = 'clouds.png', x = 0
 // triangles on repeat addressing.
 class TWholeSkyMesh {
 public:
-    explicit TWholeSkyMesh(const TSky& sky)
-        : mSky(sky), mVertices(static_cast<size_t>(sky.GetVertexCount()))
-    {
-    }
+    explicit TWholeSkyMesh(const TSky& sky) : mSky(sky), mVertices(static_cast<size_t>(sky.GetVertexCount())) { }
     void Draw()
     {
         const float alpha = ClampUnit(mSky.GetFinalAlpha());
@@ -277,7 +274,8 @@ public:
             TVertex2d vertex = mSky.GetBaseVertices()[i];
             vertex.u += mSky.GetOffsetX();
             vertex.v += mSky.GetOffsetY();
-            vertex.color.SetAlpha(static_cast<uint8_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * alpha)));
+            vertex.color.SetAlpha(
+                static_cast<uint8_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * alpha)));
             mVertices[i] = vertex;
         }
         TDraw2DState& draw = GetDraw2DState();

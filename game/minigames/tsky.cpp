@@ -147,8 +147,8 @@ int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, SkySp
 }
 
 // Appends the rectangle x .. y as the two triangles the device draws as one rectangle.
-void SkyAddPiece(std::vector<TVertex2d>& vertices, std::vector<uint16_t>& indices, const SkySpan& x,
-                 const SkySpan& y, TColor32 colour)
+void SkyAddPiece(std::vector<TVertex2d>& vertices, std::vector<uint16_t>& indices, const SkySpan& x, const SkySpan& y,
+                 TColor32 colour)
 {
     const auto first = static_cast<uint16_t>(vertices.size());
     vertices.push_back(TVertex2d{x.a, y.a, 0.0f, colour, x.ua, y.ua});
@@ -293,7 +293,8 @@ void TSky::BuildDrawMesh()
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
             const int32_t k = j * h + i;
-            flat[static_cast<size_t>(j) * columns + i] = opaque(k) && opaque(k + 1) && opaque(k + h) && opaque(k + h + 1);
+            flat[static_cast<size_t>(j) * columns + i] =
+                opaque(k) && opaque(k + 1) && opaque(k + h) && opaque(k + h + 1);
         }
     }
     std::vector<SkyCellRect> rects = SkyFlatRects(flat, columns, rows, true);

@@ -86,7 +86,8 @@ public:
     TSizedAtlasEntry(std::shared_ptr<TTestTexture> page, int32_t x, int32_t y, int32_t w, int32_t h)
         : TTestAtlasEntry(page, static_cast<float>(x) / page->GetWidth(), static_cast<float>(y) / page->GetHeight(),
                           static_cast<float>(w) / page->GetWidth(), static_cast<float>(h) / page->GetHeight()),
-          mWidth(w), mHeight(h)
+          mWidth(w),
+          mHeight(h)
     {
     }
     int32_t GetWidth() override { return mWidth; }
@@ -252,7 +253,8 @@ TEST_F(SkyTest, OpaqueCellsDrawAsRectanglesWithTheWholeMeshsPixels)
         float alpha;
     };
     const Step steps[] = {{0.0f, 1.0f}, {13.7f, 1.0f}, {36.3f, 1.0f}, {23.45f, 0.55f}, {26.44f, 1.0f}};
-    for (const char* keys : {"speed = 0.01", "speed = 0.01, speedy = -0.013, sizeFromImage = false, w = 700, h = 300"}) {
+    for (const char* keys :
+         {"speed = 0.01", "speed = 0.01, speedy = -0.013, sizeFromImage = false, w = 700, h = 300"}) {
         TSky* sky = MakeSky(std::string("image = 'clouds.png', ") + keys + ", " + mesh);
         ASSERT_EQ(sky->GetTriangleCount(), 1536);
         // The hole's fade touches 124 cells; the rest goes as a few rectangles.
