@@ -4,24 +4,33 @@
 //   vertices in a plain loop;
 // - one Animate of a 100 x 100 water grid with the ripple and 20 sources against the same
 //   arithmetic in a plain loop;
-// - the 64 x 48 grid's draw against one quad of its picture.
+// - the 64 x 48 grid's draw against one quad of its picture;
+// - the chapter's sky (its 1024 x 192 clouds under a 65 x 13 mesh with one hole, scrolling) as
+//   it draws, opaque cells as clamped rectangles, against its whole mesh of 1,536 triangles on
+//   repeat addressing, apart and frame by frame in one loop (their ratio). The CPU counted is
+//   every thread's: the device's draw threads too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowstyle.h"
+#include "core/render/timagecodecs.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/minigames/meshgrid.h"
 #include "game/minigames/tfillablegrid.h"
+#include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/ui/draw2d.h"
 
@@ -55,6 +64,7 @@ public:
     }
 
     std::shared_ptr<TTexture> mDust;
+    std::shared_ptr<TTexture> mClouds;
 
 private:
     // The cache holds weak references: the pictures live here.
@@ -65,7 +75,34 @@ private:
         WispBench::StartHeadlessRenderer(kWidth, kHeight);
         mDust = AddPicture("dust.png", 640, 480, 0xC0808080u);
         mWater = AddPicture("water.png", 400, 300, 0xFF2050A0u);
+        mClouds = AddClouds();
         InitDraw2D();
+    }
+    // The chapter's clouds when the program runs from the repository's root; else soft bands of
+    // cloud, alpha and grey rising and falling across and down the picture.
+    std::shared_ptr<TTexture> AddClouds()
+    {
+        constexpr int32_t w = 1024, h = 192;
+        std::shared_ptr<TTexture> picture = TTexture::CreateBlank(w, h, true, TTexture::kBlankPlain);
+        TDecodedImage chapter;
+        if (LoadPngImage("assets/images/chapter/clouds.png", chapter) && chapter.mWidth == w && chapter.mHeight == h) {
+            picture->GetTextureData()->SetPixels(w, h, chapter.mPixels.data());
+            mAssets.AddAsset("clouds.png", false, picture);
+            return picture;
+        }
+        std::printf("The chapter's clouds did not load: a drawn stand-in is used.\n");
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const double wave = std::sin(x * 0.0245) * std::sin(y * 0.07 + x * 0.011);
+                const auto a = static_cast<uint32_t>(std::clamp(96.0 + 120.0 * wave, 0.0, 255.0));
+                const auto grey = static_cast<uint32_t>(std::clamp(150.0 + 60.0 * wave, 0.0, 255.0));
+                pixels[static_cast<size_t>(y) * w + x] = a << 24 | grey << 16 | grey << 8 | (grey + 20u);
+            }
+        }
+        picture->GetTextureData()->SetPixels(w, h, pixels.data());
+        mAssets.AddAsset("clouds.png", false, picture);
+        return picture;
     }
     std::shared_ptr<TTexture> AddPicture(const char* name, int32_t w, int32_t h, uint32_t colour)
     {
@@ -221,5 +258,90 @@ void BM_OneQuadDraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OneQuadDraw);
+
+const char* const kSkyDescription = "{ name = 'sky', image = 'clouds.png', x = 0, y = 0, speed = 0.01, "
+                                    "horzVCount = 65, vertVCount = 13, holes = { { x = 51, y = 7, r = 6 } } }";
+
+// One frame of the sky through its whole mesh: every vertex scrolled and faded, every cell two
+// triangles on repeat addressing.
+class TWholeSkyMesh {
+public:
+    explicit TWholeSkyMesh(const TSky& sky) : mSky(sky), mVertices(static_cast<size_t>(sky.GetVertexCount())) { }
+    void Draw()
+    {
+        const float alpha = ClampUnit(mSky.GetFinalAlpha());
+        for (size_t i = 0; i < mVertices.size(); ++i) {
+            TVertex2d vertex = mSky.GetBaseVertices()[i];
+            vertex.u += mSky.GetOffsetX();
+            vertex.v += mSky.GetOffsetY();
+            vertex.color.SetAlpha(
+                static_cast<uint8_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * alpha)));
+            mVertices[i] = vertex;
+        }
+        TDraw2DState& draw = GetDraw2DState();
+        draw.mAddressMode = 1;
+        DrawImagePart2D(mSky.GetGlobalRect(), mSky.GetTexture(), TColor(1.0f, 1.0f, 1.0f, alpha), mVertices.data(),
+                        mSky.GetVertexCount(), mSky.GetIndices(), mSky.GetIndexCount());
+        draw.mAddressMode = 0;
+    }
+
+private:
+    const TSky& mSky;
+    std::vector<TVertex2d> mVertices;
+};
+
+// One frame of the draw with the sky scrolled 20 ms on before it; the CPU of every thread.
+template <class Draw>
+double SkyFrameCpu(TSky& sky, Draw&& draw)
+{
+    TRenderer* renderer = TRenderer::Instance();
+    const double before = WispBench::ProcessCpuSeconds();
+    sky.Update(0.02f);
+    if (renderer->BeginDraw()) {
+        draw();
+        renderer->EndDraw();
+    }
+    return WispBench::ProcessCpuSeconds() - before;
+}
+
+void BM_SkyDraw(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    double cpu = 0.0;
+    for (auto _ : state)
+        cpu += SkyFrameCpu(*sky, [&] { sky->Draw(); });
+    state.counters["process_cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SkyDraw)->Unit(benchmark::kMillisecond);
+
+void BM_SkyWholeMeshDraw(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    TWholeSkyMesh whole(*sky);
+    double cpu = 0.0;
+    for (auto _ : state)
+        cpu += SkyFrameCpu(*sky, [&] { whole.Draw(); });
+    state.counters["process_cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SkyWholeMeshDraw)->Unit(benchmark::kMillisecond);
+
+// Both in one loop, frame by frame in turn on the same scroll: the whole mesh's CPU over the
+// sky's, every thread counted.
+void BM_SkyDrawRatio(benchmark::State& state)
+{
+    std::unique_ptr<TSky> sky = TMeshBench::Get().Make<TSky>(kSkyDescription);
+    TWholeSkyMesh whole(*sky);
+    double skyCpu = 0.0;
+    double wholeCpu = 0.0;
+    for (auto _ : state) {
+        skyCpu += SkyFrameCpu(*sky, [&] { sky->Draw(); });
+        wholeCpu += SkyFrameCpu(*sky, [&] { whole.Draw(); });
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["sky_cpu_ms"] = skyCpu * 1000.0 / frames;
+    state.counters["whole_mesh_cpu_ms"] = wholeCpu * 1000.0 / frames;
+    state.counters["whole_over_sky"] = skyCpu > 0.0 ? wholeCpu / skyCpu : 0.0;
+}
+BENCHMARK(BM_SkyDrawRatio)->Unit(benchmark::kMillisecond);
 
 } // namespace

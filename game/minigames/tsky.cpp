@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowmanager.h"
@@ -43,6 +45,118 @@ int32_t SkyLines(int32_t count, const char* tag)
 float WrapOffset(float value)
 {
     return std::fabs(value) > 1.0f ? std::fmod(value, 1.0f) : value;
+}
+
+// Mesh cells: columns x0 .. x1 - 1, rows y0 .. y1 - 1.
+struct SkyCellRect {
+    int32_t x0, y0, x1, y1;
+};
+
+// The flat cells (flat[row * columns + column]) as rectangles: runs along every row (across) or
+// every column, a run merged into the rectangle of the line before when it spans the same cells.
+std::vector<SkyCellRect> SkyFlatRects(const std::vector<bool>& flat, int32_t columns, int32_t rows, bool across)
+{
+    const int32_t lines = across ? rows : columns;
+    const int32_t length = across ? columns : rows;
+    const auto isFlat = [&](int32_t line, int32_t k) {
+        return across ? flat[static_cast<size_t>(line) * columns + k] : flat[static_cast<size_t>(k) * columns + line];
+    };
+    // Along the line in x, line by line in y; turned back for columns at the end.
+    std::vector<SkyCellRect> rects;
+    std::vector<size_t> open;
+    std::vector<size_t> next;
+    for (int32_t line = 0; line < lines; ++line) {
+        next.clear();
+        for (int32_t k = 0; k < length;) {
+            if (!isFlat(line, k)) {
+                ++k;
+                continue;
+            }
+            int32_t end = k + 1;
+            while (end < length && isFlat(line, end))
+                ++end;
+            const auto same = std::find_if(open.begin(), open.end(),
+                                           [&](size_t r) { return rects[r].x0 == k && rects[r].x1 == end; });
+            if (same != open.end()) {
+                rects[*same].y1 = line + 1;
+                next.push_back(*same);
+            } else {
+                rects.push_back(SkyCellRect{k, line, end, line + 1});
+                next.push_back(rects.size() - 1);
+            }
+            k = end;
+        }
+        open.swap(next);
+    }
+    if (!across) {
+        for (SkyCellRect& r : rects)
+            r = SkyCellRect{r.y0, r.x0, r.y1, r.x1};
+    }
+    return rects;
+}
+
+// A stretch of one axis of an opaque rectangle: positions a .. b, texture coordinates ua .. ub.
+struct SkySpan {
+    float a, b, ua, ub;
+    bool wrap;
+};
+
+// Stretches one axis of a rectangle may be cut into: up to four seams' strips and the gaps.
+constexpr int32_t kSkySpanCapacity = 9;
+
+// Cuts a .. b (coordinates ua .. ub over texels texels) about every whole coordinate, the
+// picture's seam, its edges included: the pixels whose filter may reach across a seam keep repeat
+// addressing; the rest, moved into 0 .. 1, sample the same texels clamped.
+int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, SkySpan* out)
+{
+    const auto whole = [&] {
+        out[0] = SkySpan{a, b, ua, ub, true};
+        return 1;
+    };
+    if (!(b > a) || !(ub > ua) || !(ub - ua <= 2.0f) || texels < 1)
+        return whole();
+    // Pixels per unit of coordinate; a texel's width and one pixel more either side of a seam.
+    const float scale = (b - a) / (ub - ua);
+    const float margin = scale / static_cast<float>(texels) + 1.0f;
+    const auto coordinate = [&](float x) { return x == a ? ua : x == b ? ub : ua + (x - a) / scale; };
+    int32_t count = 0;
+    const auto clamped = [&](float x0, float x1) {
+        const float shift = std::floor(coordinate((x0 + x1) / 2.0f));
+        out[count++] = SkySpan{x0, x1, coordinate(x0) - shift, coordinate(x1) - shift, false};
+    };
+    float start = a;
+    float seam = std::floor(ua - margin / scale);
+    for (int32_t step = 0; start < b; ++step, seam += 1.0f) {
+        const float at = a + (seam - ua) * scale;
+        if (at - margin >= b)
+            break;
+        if (step >= kSkySpanCapacity || count + 2 >= kSkySpanCapacity)
+            return whole();
+        const float s1 = std::min(b, std::ceil(at + margin));
+        if (s1 <= start)
+            continue;
+        const float s0 = std::max(start, std::floor(at - margin));
+        if (s0 > start)
+            clamped(start, s0);
+        out[count++] = SkySpan{s0, s1, coordinate(s0), coordinate(s1), true};
+        start = s1;
+    }
+    if (start < b)
+        clamped(start, b);
+    return count;
+}
+
+// Appends the rectangle x .. y as the two triangles the device draws as one rectangle.
+void SkyAddPiece(std::vector<TVertex2d>& vertices, std::vector<uint16_t>& indices, const SkySpan& x, const SkySpan& y,
+                 TColor32 colour)
+{
+    const auto first = static_cast<uint16_t>(vertices.size());
+    vertices.push_back(TVertex2d{x.a, y.a, 0.0f, colour, x.ua, y.ua});
+    vertices.push_back(TVertex2d{x.b, y.a, 0.0f, colour, x.ub, y.ua});
+    vertices.push_back(TVertex2d{x.b, y.b, 0.0f, colour, x.ub, y.ub});
+    vertices.push_back(TVertex2d{x.a, y.b, 0.0f, colour, x.ua, y.ub});
+    for (const int corner : {0, 1, 2, 0, 2, 3})
+        indices.push_back(static_cast<uint16_t>(first + corner));
 }
 
 } // namespace
@@ -87,9 +201,28 @@ void TSky::PostChildrenInit(TWindowStyle& style)
         }
     }
     LoadTexture();
+    LoadOwnSurface();
     if (!mHoles.empty())
         BuildHoleMesh();
     StartAnimation(kPeriodMs);
+}
+
+void TSky::LoadOwnSurface()
+{
+    float rect[4] = {};
+    bool rotated = false;
+    if (mTexture == nullptr || !mTexture->GetSubRect(rect, &rotated))
+        return;
+    // A name of its own ("repeat" is no option the loader reads) keeps the file from answering
+    // with the atlas entry again.
+    std::shared_ptr<TTexture> own = LoadMeshImage(mImageName + "?repeat");
+    if (own == nullptr || own->GetSubRect(rect, &rotated)) {
+        LogLine(TString::Format("[TSky::PostChildrenInit] %s has no texture of its own: the scroll shows the atlas "
+                                "page around it.",
+                                mImageName));
+        return;
+    }
+    mTexture = std::move(own);
 }
 
 void TSky::BuildHoleMesh()
@@ -99,12 +232,10 @@ void TSky::BuildHoleMesh()
     const int32_t count = h * v;
     const int32_t indexCount = (h - 1) * (v - 1) * 6;
     mBase.reset(new (std::nothrow) TVertex2d[static_cast<size_t>(count)]());
-    mVertices.reset(new (std::nothrow) TVertex2d[static_cast<size_t>(count)]());
     mIndices.reset(new (std::nothrow) uint16_t[static_cast<size_t>(indexCount)]());
-    if (mBase == nullptr || mVertices == nullptr || mIndices == nullptr) {
+    if (mBase == nullptr || mIndices == nullptr) {
         LogLine(TString::Format("[TSky::PostChildrenInit] No memory for %d vertices.", count));
         mBase.reset();
-        mVertices.reset();
         mIndices.reset();
         return;
     }
@@ -147,6 +278,133 @@ void TSky::BuildHoleMesh()
             *index++ = below;
             *index++ = static_cast<uint16_t>(k + 1);
             *index++ = static_cast<uint16_t>(below + 1);
+        }
+    }
+    BuildDrawMesh();
+}
+
+void TSky::BuildDrawMesh()
+{
+    const int32_t h = mHorizontal;
+    const int32_t columns = h - 1;
+    const int32_t rows = mVertical - 1;
+    const auto opaque = [&](int32_t vertex) { return mBase[vertex].color.GetAlpha() == 255; };
+    std::vector<bool> flat(static_cast<size_t>(columns) * rows);
+    for (int32_t j = 0; j < rows; ++j) {
+        for (int32_t i = 0; i < columns; ++i) {
+            const int32_t k = j * h + i;
+            flat[static_cast<size_t>(j) * columns + i] =
+                opaque(k) && opaque(k + 1) && opaque(k + h) && opaque(k + h + 1);
+        }
+    }
+    std::vector<SkyCellRect> rects = SkyFlatRects(flat, columns, rows, true);
+    std::vector<SkyCellRect> down = SkyFlatRects(flat, columns, rows, false);
+    if (down.size() < rects.size())
+        rects.swap(down);
+    // Over an opaque rectangle colour and texture coordinates are affine, as over its cells: its
+    // corners are the mesh's own vertices there.
+    mFlatRects.clear();
+    for (const SkyCellRect& r : rects) {
+        const TVertex2d& topLeft = mBase[r.y0 * h + r.x0];
+        const TVertex2d& bottomRight = mBase[r.y1 * h + r.x1];
+        mFlatRects.push_back(FlatRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, topLeft.u, topLeft.v,
+                                      bottomRight.u, bottomRight.v});
+    }
+    // The cells a hole fades keep their triangles, on their vertices copied once each.
+    mFadeBase.clear();
+    mFadeIndices.clear();
+    std::vector<int32_t> slot(static_cast<size_t>(mVertexCount), -1);
+    for (int32_t cell = 0; cell < columns * rows; ++cell) {
+        if (flat[static_cast<size_t>(cell)])
+            continue;
+        for (int32_t n = 0; n < 6; ++n) {
+            const uint16_t vertex = mIndices[static_cast<size_t>(cell) * 6 + n];
+            if (slot[vertex] < 0) {
+                slot[vertex] = static_cast<int32_t>(mFadeBase.size());
+                mFadeBase.push_back(mBase[vertex]);
+            }
+            mFadeIndices.push_back(static_cast<uint16_t>(slot[vertex]));
+        }
+    }
+    // A rectangle is cut into pieces about the picture's seams. Opaque islands scattered between
+    // many holes could need more vertices than 16-bit indices reach: the whole mesh is then drawn
+    // as it is.
+    constexpr size_t kPieces = size_t(kSkySpanCapacity) * kSkySpanCapacity;
+    if (mFadeBase.size() + mFlatRects.size() * kPieces * 4 > 65536) {
+        mFlatRects.clear();
+        mFadeBase.assign(mBase.get(), mBase.get() + mVertexCount);
+        mFadeIndices.assign(mIndices.get(), mIndices.get() + mIndexCount);
+    }
+    // The faded cells go cell by cell, six vertices each, when 16-bit indices reach them all.
+    mFadeByCell = mFadeIndices.size() + mFlatRects.size() * kPieces * 4 <= 65536;
+    // Room for every frame, so that drawing allocates nothing.
+    const size_t fadeVertices = mFadeByCell ? mFadeIndices.size() : mFadeBase.size();
+    mWrapVertices.reserve(fadeVertices + mFlatRects.size() * kPieces * 4);
+    mWrapIndices.reserve(mFadeIndices.size() + mFlatRects.size() * kPieces * 6);
+    mClampVertices.reserve(fadeVertices + mFlatRects.size() * kPieces * 4);
+    mClampIndices.reserve(mFadeIndices.size() + mFlatRects.size() * kPieces * 6);
+}
+
+void TSky::AddFadedCells(float clamped)
+{
+    const auto scrolled = [&](TVertex2d vertex) {
+        vertex.u += mOffsetX;
+        vertex.v += mOffsetY;
+        vertex.color.SetAlpha(static_cast<uint8_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * clamped)));
+        return vertex;
+    };
+    if (!mFadeByCell) {
+        for (const TVertex2d& vertex : mFadeBase)
+            mWrapVertices.push_back(scrolled(vertex));
+        mWrapIndices.assign(mFadeIndices.begin(), mFadeIndices.end());
+        return;
+    }
+    // How far a pixel's filter reaches, in coordinates: a texel and a pixel.
+    const float reachU = 1.0f / static_cast<float>(std::max(mTexture->GetWidth(), 1)) +
+        1.0f / static_cast<float>(std::max(GetRect().GetWidth(), 1));
+    const float reachV = 1.0f / static_cast<float>(std::max(mTexture->GetHeight(), 1)) +
+        1.0f / static_cast<float>(std::max(GetRect().GetHeight(), 1));
+    for (size_t cell = 0; cell < mFadeIndices.size(); cell += 6) {
+        TVertex2d corners[6];
+        float lowU = INFINITY, highU = -INFINITY, lowV = INFINITY, highV = -INFINITY;
+        for (size_t n = 0; n < 6; ++n) {
+            corners[n] = scrolled(mFadeBase[mFadeIndices[cell + n]]);
+            lowU = std::min(lowU, corners[n].u);
+            highU = std::max(highU, corners[n].u);
+            lowV = std::min(lowV, corners[n].v);
+            highV = std::max(highV, corners[n].v);
+        }
+        // A cell whose filter reaches no whole coordinate samples the same texels clamped.
+        const bool seam = std::floor(highU + reachU) >= lowU - reachU || std::floor(highV + reachV) >= lowV - reachV;
+        std::vector<TVertex2d>& vertices = seam ? mWrapVertices : mClampVertices;
+        std::vector<uint16_t>& indices = seam ? mWrapIndices : mClampIndices;
+        const float shiftU = seam ? 0.0f : std::floor(lowU);
+        const float shiftV = seam ? 0.0f : std::floor(lowV);
+        for (TVertex2d& corner : corners) {
+            corner.u -= shiftU;
+            corner.v -= shiftV;
+            indices.push_back(static_cast<uint16_t>(vertices.size()));
+            vertices.push_back(corner);
+        }
+    }
+}
+
+void TSky::AddFlatPieces(TColor32 colour)
+{
+    const int32_t texelsX = mTexture->GetWidth();
+    const int32_t texelsY = mTexture->GetHeight();
+    SkySpan across[kSkySpanCapacity];
+    SkySpan down[kSkySpanCapacity];
+    for (const FlatRect& r : mFlatRects) {
+        const int32_t columns = SkySplitSpan(r.mX0, r.mX1, r.mU0 + mOffsetX, r.mU1 + mOffsetX, texelsX, across);
+        const int32_t rows = SkySplitSpan(r.mY0, r.mY1, r.mV0 + mOffsetY, r.mV1 + mOffsetY, texelsY, down);
+        for (int32_t j = 0; j < rows; ++j) {
+            for (int32_t i = 0; i < columns; ++i) {
+                if (across[i].wrap || down[j].wrap)
+                    SkyAddPiece(mWrapVertices, mWrapIndices, across[i], down[j], colour);
+                else
+                    SkyAddPiece(mClampVertices, mClampIndices, across[i], down[j], colour);
+            }
         }
     }
 }
@@ -212,15 +470,19 @@ void TSky::Draw()
         DrawImageRotated2D(whole, mTexture, colour);
     } else {
         const float clamped = ClampUnit(alpha);
-        for (int32_t i = 0; i < mVertexCount; ++i) {
-            TVertex2d vertex = mBase[i];
-            vertex.u += mOffsetX;
-            vertex.v += mOffsetY;
-            const auto a = static_cast<uint32_t>(std::lround(static_cast<float>(vertex.color.GetAlpha()) * clamped));
-            vertex.color.SetAlpha(static_cast<uint8_t>(a));
-            mVertices[i] = vertex;
-        }
-        DrawImagePart2D(global, mTexture, colour, mVertices.get(), mVertexCount, mIndices.get(), mIndexCount);
+        mWrapVertices.clear();
+        mWrapIndices.clear();
+        mClampVertices.clear();
+        mClampIndices.clear();
+        AddFadedCells(clamped);
+        const auto flat = static_cast<uint32_t>(std::lround(255.0f * clamped));
+        AddFlatPieces(TColor32(flat << 24 | 0x00FFFFFFu));
+        state.mAddressMode = 0;
+        DrawImagePart2D(global, mTexture, colour, mClampVertices.data(), static_cast<int32_t>(mClampVertices.size()),
+                        mClampIndices.data(), static_cast<int32_t>(mClampIndices.size()));
+        state.mAddressMode = 1;
+        DrawImagePart2D(global, mTexture, colour, mWrapVertices.data(), static_cast<int32_t>(mWrapVertices.size()),
+                        mWrapIndices.data(), static_cast<int32_t>(mWrapIndices.size()));
     }
     state.mTextureOffset = TVec2(0.0f, 0.0f);
     state.mAddressMode = savedAddress;

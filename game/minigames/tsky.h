@@ -2,7 +2,9 @@
 // transparent around holes through a vertex mesh, and with a positive "splash" flashing like
 // lightning: quick flashes in groups of three with a longer pause after each group. The flash
 // drives the window's alpha. Scroll and flash live only in memory; the record is the window's.
-// Main thread only.
+// The mesh is drawn fine only where a hole fades it, its opaque cells as a few rectangles of the
+// same texture coordinates; both on clamped addressing but where a pixel's filter reaches across
+// the picture's seam (the device's faster paths take clamped addressing only). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +38,13 @@ public:
     const char* GetClassName() const override { return "TSky"; }
     bool IsKindOf(LF50::ClassId id) const override;
 
-    // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture,
-    // builds the hole mesh when there are holes, and runs Animate every 20 ms.
+    // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture (as
+    // a texture of its own when the cached one is an atlas entry: repeat addressing would reach
+    // into its neighbours on the page), builds the hole mesh when there are holes, and runs
+    // Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // The picture on repeat addressing moved by the scroll offset: whole at the window's origin,
-    // or through the hole mesh.
+    // or through the hole mesh (as repeat addressing would show it).
     void Draw() override;
     // Scrolls, then with a positive splash steps the flash and sets the alpha from it.
     void Update(float seconds) override;
@@ -59,9 +63,17 @@ public:
     int32_t GetTriangleCount() const { return mTriangleCount; }
     const LF50::TVertex2d* GetBaseVertices() const { return mBase.get(); }
     const uint16_t* GetIndices() const { return mIndices.get(); }
+    // What Draw sends for the mesh before the picture's seams cut it: the opaque cells merged
+    // into rectangles, and the cells touching a hole's fade with their own triangles.
+    int32_t GetFlatRectCount() const { return static_cast<int32_t>(mFlatRects.size()); }
+    int32_t GetFadeTriangleCount() const { return static_cast<int32_t>(mFadeIndices.size() / 3); }
 
 private:
+    void LoadOwnSurface();
     void BuildHoleMesh();
+    void BuildDrawMesh();
+    void AddFadedCells(float alpha);
+    void AddFlatPieces(LF50::TColor32 colour);
     void StartFlash();
 
     float mFrequency = 1.0f;
@@ -77,7 +89,6 @@ private:
     float mRiseTime = 0.0f;
     int32_t mFlashCounter = 0;
     float mTimeToFlash = 0.0f;
-    std::unique_ptr<LF50::TVertex2d[]> mVertices;
     std::unique_ptr<LF50::TVertex2d[]> mBase;
     int32_t mVertexCount = 0;
     std::unique_ptr<uint16_t[]> mIndices;
@@ -86,4 +97,20 @@ private:
     int32_t mHorizontal = kMinLines;
     int32_t mVertical = kMinLines;
     std::vector<Hole> mHoles;
+    // An opaque rectangle of the mesh: its corners' positions and unscrolled coordinates.
+    struct FlatRect {
+        float mX0, mY0, mX1, mY1;
+        float mU0, mV0, mU1, mV1;
+    };
+    std::vector<FlatRect> mFlatRects;
+    // The cells a hole fades: their vertices and triangles.
+    std::vector<LF50::TVertex2d> mFadeBase;
+    std::vector<uint16_t> mFadeIndices;
+    bool mFadeByCell = false;
+    // The frame's draws: on repeat addressing what lies about a seam of the picture, clamped the
+    // rest.
+    std::vector<LF50::TVertex2d> mWrapVertices;
+    std::vector<uint16_t> mWrapIndices;
+    std::vector<LF50::TVertex2d> mClampVertices;
+    std::vector<uint16_t> mClampIndices;
 };

@@ -1,18 +1,27 @@
 // The sky window: its hole mesh, the scroll and the seeded lightning on hand-given seconds, the
-// pixels of a hole and of a wrapped scroll, and the game's GetSkyAlpha and SetSkyAnim.
+// pixels of a hole and of a wrapped scroll, the opaque cells drawn as rectangles against the
+// whole mesh, a picture packed in an atlas, and the game's GetSkyAlpha and SetSkyAnim.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/foundation/tdesignsize.h"
+#include "core/render/tdx9view.h"
+#include "core/render/trenderer.h"
 #include "game/core/gamemath.h"
 #include "game/core/tgame.h"
+#include "game/minigames/meshgrid.h"
 #include "game/minigames/tsky.h"
 #include "game/ui/draw2d.h"
 #include "tests/support/gamedrawsupport.h"
+#include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
+#include "tests/support/rastersupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -41,6 +50,52 @@ protected:
     {
         return frame.at(static_cast<size_t>(y) * 1024 + x);
     }
+    // The frame of the draw calls on a black screen.
+    std::vector<uint32_t> RenderDraw(const std::function<void()>& draw)
+    {
+        TDx9View::Instance()->BeginFrame();
+        if (!mHarness.Renderer().BeginDraw())
+            return {};
+        mHarness.Renderer().FillRect(TRect(0, 0, kDesignWidth, kDesignHeight), TColor(0, 0, 0, 1));
+        draw();
+        mHarness.Renderer().EndDraw();
+        return mHarness.ReadTarget();
+    }
+    // The sky as its whole hole mesh draws it: every cell two triangles, scrolled and faded.
+    std::vector<uint32_t> RenderWholeMesh(TSky& sky)
+    {
+        std::vector<TVertex2d> vertices(sky.GetBaseVertices(), sky.GetBaseVertices() + sky.GetVertexCount());
+        const float alpha = ClampUnit(sky.GetFinalAlpha());
+        for (TVertex2d& v : vertices) {
+            v.u += sky.GetOffsetX();
+            v.v += sky.GetOffsetY();
+            v.color.SetAlpha(static_cast<uint8_t>(std::lround(static_cast<float>(v.color.GetAlpha()) * alpha)));
+        }
+        return RenderDraw([&] {
+            GetDraw2DState().mAddressMode = 1;
+            DrawImagePart2D(sky.GetGlobalRect(), sky.GetTexture(), TColor(1.0f, 1.0f, 1.0f, alpha), vertices.data(),
+                            sky.GetVertexCount(), sky.GetIndices(), sky.GetIndexCount());
+            GetDraw2DState().mAddressMode = 0;
+        });
+    }
+};
+
+// An atlas entry of the given size on a page of the test's own.
+class TSizedAtlasEntry : public TTestAtlasEntry {
+public:
+    TSizedAtlasEntry(std::shared_ptr<TTestTexture> page, int32_t x, int32_t y, int32_t w, int32_t h)
+        : TTestAtlasEntry(page, static_cast<float>(x) / page->GetWidth(), static_cast<float>(y) / page->GetHeight(),
+                          static_cast<float>(w) / page->GetWidth(), static_cast<float>(h) / page->GetHeight()),
+          mWidth(w),
+          mHeight(h)
+    {
+    }
+    int32_t GetWidth() override { return mWidth; }
+    int32_t GetHeight() override { return mHeight; }
+
+private:
+    int32_t mWidth;
+    int32_t mHeight;
 };
 
 TEST_F(SkyTest, AHoleFadesInLinearlyFromItsCentreVertex)
@@ -177,6 +232,92 @@ TEST_F(SkyTest, AHoleIsDrawnThroughAndTheScrollWrapsInPixels)
         EXPECT_NEAR(static_cast<int>(At(frame, 200, 8) >> 16 & 0xFF), 8, 1) << holes;
         EXPECT_EQ(GetDraw2DState().mAddressMode, 0) << holes;
         EXPECT_EQ(GetDraw2DState().mTextureOffset.x, 0.0f) << holes;
+        mScreen->DeleteChildren();
+    }
+}
+
+// The chapter's sky (a 1024 x 192 picture under a 65 x 13 mesh with one hole, scrolling across),
+// and the same on a window of another size scrolling both ways.
+TEST_F(SkyTest, OpaqueCellsDrawAsRectanglesWithTheWholeMeshsPixels)
+{
+    // Noise with a spread of alpha: any texel out of place shows.
+    AddImage("clouds.png", 1024, 192, NoisePixels(1024 * 192, 5, false));
+    const char* const mesh = "horzVCount = 65, vertVCount = 13, holes = { { x = 51, y = 7, r = 6 } }";
+    // Texture coordinates computed over a rectangle rather than a cell may round the other way,
+    // most of all where they fall on texel centres (offset 0.5): one step of the 7-bit filter
+    // weight moves a channel by up to 255 / 128, so 2, on noise; blended over black, colour
+    // times alpha moves by twice that, and one more for the rounding.
+    constexpr int kTolerance = 2 * 2 + 1;
+    struct Step {
+        float seconds; // scrolled on from the step before
+        float alpha;
+    };
+    const Step steps[] = {{0.0f, 1.0f}, {13.7f, 1.0f}, {36.3f, 1.0f}, {23.45f, 0.55f}, {26.44f, 1.0f}};
+    for (const char* keys :
+         {"speed = 0.01", "speed = 0.01, speedy = -0.013, sizeFromImage = false, w = 700, h = 300"}) {
+        TSky* sky = MakeSky(std::string("image = 'clouds.png', ") + keys + ", " + mesh);
+        ASSERT_EQ(sky->GetTriangleCount(), 1536);
+        // The hole's fade touches 124 cells; the rest goes as a few rectangles.
+        EXPECT_EQ(sky->GetFadeTriangleCount(), 248) << keys;
+        EXPECT_LE(sky->GetFlatRectCount(), 12) << keys;
+        const TRect area = sky->GetRect();
+        for (const Step& step : steps) {
+            sky->Update(step.seconds);
+            sky->SetAlpha(step.alpha);
+            SCOPED_TRACE(testing::Message() << keys << ": offset " << sky->GetOffsetX() << ", " << sky->GetOffsetY()
+                                            << " alpha " << step.alpha);
+            const std::vector<uint32_t> whole = RenderWholeMesh(*sky);
+            const std::vector<uint32_t> drawn = Render(*sky);
+            ASSERT_EQ(drawn.size(), 1024u * 768u);
+            ExpectClosePixels(drawn, whole, 1024, kTolerance);
+            const auto lit = std::count_if(drawn.begin(), drawn.end(), [](uint32_t p) { return p != 0xFF000000u; });
+            EXPECT_GT(lit, area.GetWidth() * area.GetHeight() / 2);
+        }
+        mScreen->DeleteChildren();
+    }
+}
+
+// The start screen's atlas packs every picture under images/, the sky's too. Repeat addressing
+// over an entry wraps the page's coordinates, not the entry's: the scroll showed the neighbours
+// (a dark block, a green one) where the picture should have come round again.
+TEST_F(SkyTest, APictureInAnAtlasScrollsRoundOnATextureOfItsOwn)
+{
+    constexpr int kW = 64, kH = 16;
+    std::vector<uint32_t> picture(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            picture[y * kW + x] = 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 8);
+    WriteAsset("clouds.png", EncodeArgbPng(kW, kH, picture));
+    mAssets.GetLoader();
+    // The page: the picture at (8, 4), a green picture right of it, dark all round.
+    constexpr int kPageW = 160, kPageH = 32;
+    std::vector<uint32_t> page(kPageW * kPageH, 0xC0101020u);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            page[(y + 4) * kPageW + x + 8] = picture[y * kW + x];
+            page[(y + 4) * kPageW + x + 8 + kW + 1] = 0xFF20C020u;
+        }
+    }
+    auto pageTexture = std::make_shared<TTestTexture>(kPageW, kPageH, page);
+    auto entry = std::make_shared<TSizedAtlasEntry>(pageTexture, 8, 4, kW, kH);
+    mAssets.AddAsset("clouds.png", true, entry);
+    mImages.push_back(entry);
+
+    for (const char* holes : {"", ", horzVCount = 9, vertVCount = 3, holes = { { x = 20, y = 20, r = 1 } }"}) {
+        SCOPED_TRACE(holes);
+        TSky* sky = MakeSky(std::string("image = 'clouds.png', speed = 0.25") + holes);
+        ASSERT_NE(sky->GetTexture(), nullptr);
+        EXPECT_NE(sky->GetTexture(), entry);
+        EXPECT_EQ(sky->GetRect(), TRect(0, 0, kW, kH));
+        // A quarter turn: the right quarter shows the picture's left quarter again.
+        sky->Update(1.0f);
+        const std::vector<uint32_t> frame = Render(*sky);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t expected = picture[y * kW + (x + kW / 4) % kW];
+                ASSERT_TRUE(NearColour(At(frame, x, y), expected, 2)) << x << "," << y;
+            }
+        }
         mScreen->DeleteChildren();
     }
 }
