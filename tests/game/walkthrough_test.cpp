@@ -2488,3 +2488,104 @@ TEST_F(WalkthroughTest, TheOptionsCreditsAndMoreGamesCloseByTheirButtonAndByEsca
     EXPECT_EQ(RunLua("return GetPropertyInt('musiclevel')"), "500");
     EXPECT_NEAR(TSoundManager::Instance()->GetOwnGroupVolume(1), 0.5f, 0.001f);
 }
+
+// The view's pixel that shows a design point: full screen scales the picture, between the
+// letterbox bars when they are on.
+TPoint ViewPointOf(int x, int y)
+{
+    int32_t designWidth = 0, designHeight = 0, offsetX = 0, offsetY = 0, viewWidth = 0, viewHeight = 0;
+    GetPlatformState()->GetDesignSize(designWidth, designHeight);
+    GetPlatformState()->GetLetterboxOffset(offsetX, offsetY);
+    TDx9View::Instance()->GetSize(viewWidth, viewHeight);
+    return TPoint((x + offsetX) * viewWidth / designWidth, (y + offsetY) * viewHeight / designHeight);
+}
+
+TRect ViewRectOf(const TRect& rect)
+{
+    const TPoint a = ViewPointOf(rect.left, rect.top);
+    const TPoint b = ViewPointOf(rect.right, rect.bottom);
+    return TRect(a.x, a.y, b.x, b.y);
+}
+
+// A first start on a desktop larger than the design opens a window of the design size. Full
+// screen, chosen in the options, shows the design's shape between bars; with the letterbox off
+// it fills the screen; and back in a window the check box shows it each time.
+TEST_F(WalkthroughTest, AFirstStartOnALargeDesktopOpensAWindowAndFullScreenKeepsTheShape)
+{
+    SetScreen(1280, 1024, 1280, 1024);
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const auto viewSize = [] {
+        int32_t width = 0, height = 0;
+        TDx9View::Instance()->GetSize(width, height);
+        return std::pair(width, height);
+    };
+    EXPECT_FALSE(mApp->IsFullScreen());
+    EXPECT_EQ(viewSize(), std::pair(1024, 768));
+    RECT client{};
+    GetClientRect(mApp->GetWindow(), &client);
+    EXPECT_EQ(client.right - client.left, 1024);
+    EXPECT_EQ(client.bottom - client.top, 768);
+
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    Frame();
+    TWindow* fullScreen = Find("fullscreen");
+    TWindow* letterbox = Find("letterbox");
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_NE(letterbox, nullptr);
+    EXPECT_EQ(CountLanternGold(Pixels(CheckInside(fullScreen))), 0);
+    EXPECT_FALSE(letterbox->HasFlags(TWindow::kFlagVisible));
+
+    const auto clickOnView = [&](TWindow* window) {
+        const TRect rect = ViewRectOf(window->GetGlobalRect());
+        const int x = (rect.left + rect.right) / 2;
+        const int y = (rect.top + rect.bottom) / 2;
+        PushMotion(x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+        PushMotion(2, 2);
+        Frame();
+    };
+    // The options panel's gold rim, top and bottom, in the view column of its middle: 494 design
+    // rows apart.
+    const auto rimRows = [&] {
+        const TPoint middle = ViewPointOf(512, 0);
+        const std::vector<uint32_t> column = Pixels(TRect(middle.x, 0, middle.x + 1, viewSize().second));
+        std::vector<int> gold;
+        for (size_t y = 0; y < column.size(); ++y) {
+            const uint32_t p = column[y];
+            if ((p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 100 && (p & 0xFF) < 130)
+                gold.push_back(static_cast<int>(y));
+        }
+        return gold.empty() ? 0 : gold.back() - gold.front();
+    };
+    EXPECT_NEAR(rimRows(), 494, 3);
+
+    clickOnView(fullScreen);
+    EXPECT_TRUE(mApp->IsFullScreen());
+    EXPECT_EQ(viewSize(), std::pair(1280, 1024));
+    EXPECT_GT(CountLanternGold(Pixels(ViewRectOf(CheckInside(fullScreen)))), 20) << "full screen is not ticked";
+    EXPECT_TRUE(letterbox->HasFlags(TWindow::kFlagVisible));
+    EXPECT_GT(CountLanternGold(Pixels(ViewRectOf(CheckInside(letterbox)))), 20) << "the letterbox is not ticked";
+    // One scale both ways (1.25), with bars of 31 rows above and below.
+    EXPECT_NEAR(rimRows(), 494 * 1.25, 4);
+    const std::vector<uint32_t> bar = Pixels(TRect(0, 0, 1280, 30));
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), 0u), static_cast<long>(bar.size())) << "no bar above";
+
+    clickOnView(letterbox);
+    EXPECT_EQ(CountLanternGold(Pixels(ViewRectOf(CheckInside(letterbox)))), 0);
+    EXPECT_NEAR(rimRows(), 494 * 1024 / 768.0, 4) << "without the letterbox the picture fills the screen";
+    clickOnView(letterbox);
+    EXPECT_NEAR(rimRows(), 494 * 1.25, 4);
+
+    clickOnView(fullScreen);
+    EXPECT_FALSE(mApp->IsFullScreen());
+    EXPECT_EQ(viewSize(), std::pair(1024, 768));
+    EXPECT_EQ(CountLanternGold(Pixels(CheckInside(fullScreen))), 0) << "still ticked in a window";
+    EXPECT_FALSE(letterbox->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("return tostring(IsFullScreen())"), "false");
+}
