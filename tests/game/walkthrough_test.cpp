@@ -2336,6 +2336,8 @@ TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSave
 
 // --- The options, the credits and the cross-sell page ---
 
+namespace {
+
 // Pixels of the lantern gold that the options' check tick and slider knob are drawn in.
 int CountLanternGold(const std::vector<uint32_t>& pixels)
 {
@@ -2371,6 +2373,8 @@ double GoldColumn(const TRect& rect, const std::vector<uint32_t>& pixels)
     }
     return count > 0 ? sum / count : -1.0;
 }
+
+} // namespace
 
 // The options from the menu: dragging the effects knob moves it and sets the level, a click on
 // the mute box ticks it, Done keeps both, and a new start of the program shows them again.
@@ -2489,6 +2493,8 @@ TEST_F(WalkthroughTest, TheOptionsCreditsAndMoreGamesCloseByTheirButtonAndByEsca
     EXPECT_NEAR(TSoundManager::Instance()->GetOwnGroupVolume(1), 0.5f, 0.001f);
 }
 
+namespace {
+
 // The view's pixel that shows a design point: full screen scales the picture, between the
 // letterbox bars when they are on.
 TPoint ViewPointOf(int x, int y)
@@ -2506,6 +2512,8 @@ TRect ViewRectOf(const TRect& rect)
     const TPoint b = ViewPointOf(rect.right, rect.bottom);
     return TRect(a.x, a.y, b.x, b.y);
 }
+
+} // namespace
 
 // A first start on a desktop larger than the design opens a window of the design size. Full
 // screen, chosen in the options, shows the design's shape between bars; with the letterbox off

@@ -228,7 +228,7 @@ TEST_F(ButtonTest, AToggleWhoseCommandSetsItsOwnStateKeepsIt)
         bool after;
     };
     const TCase cases[] = {
-        {false, kLeaves, true}, {true, kLeaves, false},  {false, kSetsOn, true},
+        {false, kLeaves, true}, {true, kLeaves, false},   {false, kSetsOn, true},
         {true, kSetsOn, true},  {false, kSetsOff, false}, {false, kToggles, true},
     };
     TProbeWindow* parent = Make("panel", {0, 0, 400, 300});
