@@ -28,7 +28,7 @@ void MarkRedraw()
 
 } // namespace
 
-TButton::TButton() : mType(kPush), mState(kUp), mOn(false)
+TButton::TButton() : mType(kPush), mState(kUp), mOn(false), mOnSetByCommand(false)
 {
     SelectLayer(0);
 }

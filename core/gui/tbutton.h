@@ -59,7 +59,8 @@ public:
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
 
-    // The click; true when the button's modal is still the top modal afterwards.
+    // The click; true when the button's modal is still the top modal afterwards. A toggle flips
+    // after its command unless the command set its on state itself.
     virtual bool Press();
     // Plays the state's sound and shows its layer.
     virtual void ShowState(int32_t newState, int32_t oldState);
@@ -96,6 +97,8 @@ private:
     int32_t mType : 4;
     int32_t mState : 3;
     bool mOn : 1;
+    // SetOn or Toggle ran since the last press began: a toggle's command set the state itself.
+    bool mOnSetByCommand : 1;
     std::unique_ptr<Action> mCommand;
     std::array<std::shared_ptr<TSound>, 3> mSounds;
     std::vector<uint32_t> mMask;

@@ -33,13 +33,15 @@ bool TButton::Press()
 {
     ShowState(kFired, kDown);
     PlaySound(kClickSound);
+    mOnSetByCommand = false;
     if (DoAction(this)) {
         OnMouseLeave();
         return false;
     }
     if (mType == kRadio) {
         SetOn(true);
-    } else if (mType == kToggle) {
+    } else if (mType == kToggle && !mOnSetByCommand) {
+        // A command that set the toggle itself (to the state it switched) has the last word.
         mOn = !mOn;
         SetState(mState);
     }
@@ -112,6 +114,7 @@ void TButton::SetCommand(Action* action)
 
 void TButton::Toggle()
 {
+    mOnSetByCommand = true;
     mOn = !mOn;
     SetState(mState);
 }
@@ -120,6 +123,7 @@ void TButton::SetOn(bool on)
 {
     if (on && mType == kRadio && GetParent() != nullptr)
         TurnOffRadioGroup();
+    mOnSetByCommand = true;
     mOn = on;
     SetState(mState);
     if (TWindowManager* manager = TWindowManager::Instance())

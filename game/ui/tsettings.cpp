@@ -573,8 +573,11 @@ bool TSettings::IsCustomCursor()
 
 void TSettings::ApplyDisplaySettings()
 {
-    const bool fullScreen = mPrefs->GetInt("fullscreen", 1, TPrefsDB::kGlobals) == 1;
-    const bool letterbox = mPrefs->GetInt("letterbox", 0, TPrefsDB::kGlobals) == 1;
+    // A first start opens a window of the design size; the application goes full screen only
+    // where the desktop cannot hold that window. Full screen keeps the design's shape with bars
+    // until the player turns the letterbox off.
+    const bool fullScreen = mPrefs->GetInt("fullscreen", 0, TPrefsDB::kGlobals) == 1;
+    const bool letterbox = mPrefs->GetInt("letterbox", 1, TPrefsDB::kGlobals) == 1;
     if (TPlatform* platform = TPlatform::Instance())
         platform->SetDeviceSize(fullScreen, letterbox);
     ApplyUserSoundSettings();

@@ -100,7 +100,8 @@ public:
     void ToggleCustomCursor();
     bool IsCustomCursor();
 
-    // Display: the stored full screen and letterbox, the custom cursor window made once.
+    // Display: the stored full screen (a window when none is stored) and letterbox (on when none
+    // is stored), the custom cursor window made once.
     void ApplyDisplaySettings();
     // Stores the new state and shows it on the "fullscreen" and "letterbox" buttons.
     void OnFullScreenChanged(bool fullScreen);

@@ -17,10 +17,12 @@
 #include <lua.hpp>
 
 #include "core/app/tgamehooks.h"
+#include "core/app/tplatformimpl.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/timage.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
@@ -29,6 +31,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
+#include "core/media/tsoundmanager.h"
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "core/script/tluatable.h"
@@ -2329,4 +2332,268 @@ TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSave
     EXPECT_TRUE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return GetItemParentName('lantern_lit')"), "village");
     EXPECT_FALSE(Find("lantern_lit")->HasFlags(TWindow::kFlagVisible));
+}
+
+// --- The options, the credits and the cross-sell page ---
+
+namespace {
+
+// Pixels of the lantern gold that the options' check tick and slider knob are drawn in.
+int CountLanternGold(const std::vector<uint32_t>& pixels)
+{
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint32_t pixel) {
+        return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) > 150 && (pixel & 0xFF) < 160;
+    }));
+}
+
+// The inside of a check box, its gold frame left out: lantern gold only when the tick is there.
+TRect CheckInside(TWindow* toggle)
+{
+    const TRect rect = toggle->GetGlobalRect();
+    return TRect(rect.left + 6, rect.top + 6, rect.left + 22, rect.top + 22);
+}
+
+// The band of a slider above its rail, where only the knob is drawn.
+TRect AboveTheRail(const TRect& slider)
+{
+    return TRect(slider.left, slider.top + 3, slider.right, slider.top + 7);
+}
+
+// The mean column of the gold in a band of the back buffer.
+double GoldColumn(const TRect& rect, const std::vector<uint32_t>& pixels)
+{
+    double sum = 0.0;
+    int count = 0;
+    const int width = rect.right - rect.left;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (CountLanternGold({pixels[i]}) == 1) {
+            sum += static_cast<double>(rect.left + static_cast<int>(i) % width);
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : -1.0;
+}
+
+} // namespace
+
+// The options from the menu: dragging the effects knob moves it and sets the level, a click on
+// the mute box ticks it, Done keeps both, and a new start of the program shows them again.
+TEST_F(WalkthroughTest, TheOptionsKnobAndCheckBoxesMoveVisiblyAndStayAfterARestart)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    auto* effects = dynamic_cast<TSlider*>(Find("sfxlevelslider"));
+    ASSERT_NE(effects, nullptr);
+    EXPECT_FLOAT_EQ(effects->GetValue(), 0.5f);
+    Frame();
+    const TRect rail = effects->GetGlobalRect();
+    const TRect band = AboveTheRail(rail);
+    const std::vector<uint32_t> before = Pixels(rail);
+    const double knobBefore = GoldColumn(band, Pixels(band));
+    EXPECT_NEAR(knobBefore, (rail.left + rail.right) / 2.0, 2.0) << "no knob drawn in the middle of the rail";
+
+    const TRect thumb = effects->GetThumb()->GetGlobalRect();
+    const int x = (thumb.left + thumb.right) / 2;
+    const int y = (thumb.top + thumb.bottom) / 2;
+    PushMotion(x, y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, x, y);
+    Frame();
+    PushMotion(x + 30, y);
+    Frame();
+    PushMotion(x + 60, y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, x + 60, y);
+    Frame();
+    const float level = 0.5f + 60.0f / static_cast<float>(rail.right - rail.left - thumb.right + thumb.left);
+    EXPECT_NEAR(effects->GetValue(), level, 0.01f);
+    EXPECT_NEAR(TSoundManager::Instance()->GetOwnGroupVolume(0), effects->GetValue(), 0.001f);
+    PushMotion(900, 700);
+    Frame();
+    const std::vector<uint32_t> after = Pixels(rail);
+    EXPECT_NE(after, before);
+    EXPECT_NEAR(GoldColumn(band, Pixels(band)) - knobBefore, 60.0, 2.0) << "the knob's picture did not follow";
+
+    TWindow* mute = Find("mutebox");
+    ASSERT_NE(mute, nullptr);
+    EXPECT_EQ(CountLanternGold(Pixels(CheckInside(mute))), 0) << "ticked before the click";
+    Click(mute);
+    PushMotion(900, 700);
+    Frame();
+    EXPECT_GT(CountLanternGold(Pixels(CheckInside(mute))), 20) << "no tick after the click";
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundoff')"), "1");
+
+    const float chosen = effects->GetValue();
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; })) << "Done left the options open";
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), std::to_string(static_cast<int>(chosen * 1000.0f)));
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    Frame();
+    EXPECT_NEAR(static_cast<TSlider*>(Find("sfxlevelslider"))->GetValue(), level, 0.01f);
+    EXPECT_NEAR(GoldColumn(band, Pixels(band)) - knobBefore, 60.0, 2.0) << "the knob is not where it was left";
+    EXPECT_GT(CountLanternGold(Pixels(CheckInside(Find("mutebox")))), 20) << "the mute box is not ticked";
+}
+
+// Each page of the menu closes by its own button, which has a picture, and by Escape; Escape in
+// the options is their Cancel and puts the stored level back.
+TEST_F(WalkthroughTest, TheOptionsCreditsAndMoreGamesCloseByTheirButtonAndByEscape)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const struct {
+        const char* mOpen;
+        const char* mPage;
+        const char* mClose;
+    } pages[] = {{"menu_options", "options", "options_cancel"},
+                 {"menu_credits", "credits", "creditsclose"},
+                 {"menu_more_games", "xsell", "xsellclose"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.mPage);
+        for (const bool escape : {false, true}) {
+            Click(Find(page.mOpen));
+            ASSERT_TRUE(FramesUntil([&] { return Find(page.mPage) != nullptr; })) << "the page did not open";
+            Frame();
+            TWindow* close = Find(page.mClose);
+            ASSERT_NE(close, nullptr);
+            ASSERT_TRUE(close->HasFlags(TWindow::kFlagVisible));
+            // The pill picture: most of the button's pixels are lit.
+            const std::vector<uint32_t> pill = Pixels(close->GetGlobalRect());
+            const auto lit = std::count_if(pill.begin(), pill.end(), [](uint32_t p) { return (p >> 8 & 0xFF) > 60; });
+            EXPECT_GT(lit * 2, static_cast<long>(pill.size())) << "the close button has no picture";
+            if (escape) {
+                PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+                Frame();
+                PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+            } else {
+                Click(close);
+            }
+            EXPECT_TRUE(FramesUntil([&] { return Find(page.mPage) == nullptr; }, 20)) << "it stays open";
+            ASSERT_NE(Find("menu_new_game"), nullptr);
+        }
+    }
+
+    // A level moved and then escaped from goes back to the stored one.
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; }));
+    TWindow* music = Find("musiclevelslider");
+    const TRect rail = music->GetGlobalRect();
+    PressAt(rail.right - 4, (rail.top + rail.bottom) / 2);
+    EXPECT_FLOAT_EQ(static_cast<TSlider*>(music)->GetValue(), 1.0f);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    Frame();
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 20));
+    EXPECT_EQ(RunLua("return GetPropertyInt('musiclevel')"), "500");
+    EXPECT_NEAR(TSoundManager::Instance()->GetOwnGroupVolume(1), 0.5f, 0.001f);
+}
+
+namespace {
+
+// The view's pixel that shows a design point: full screen scales the picture, between the
+// letterbox bars when they are on.
+TPoint ViewPointOf(int x, int y)
+{
+    int32_t designWidth = 0, designHeight = 0, offsetX = 0, offsetY = 0, viewWidth = 0, viewHeight = 0;
+    GetPlatformState()->GetDesignSize(designWidth, designHeight);
+    GetPlatformState()->GetLetterboxOffset(offsetX, offsetY);
+    TDx9View::Instance()->GetSize(viewWidth, viewHeight);
+    return TPoint((x + offsetX) * viewWidth / designWidth, (y + offsetY) * viewHeight / designHeight);
+}
+
+TRect ViewRectOf(const TRect& rect)
+{
+    const TPoint a = ViewPointOf(rect.left, rect.top);
+    const TPoint b = ViewPointOf(rect.right, rect.bottom);
+    return TRect(a.x, a.y, b.x, b.y);
+}
+
+} // namespace
+
+// A first start on a desktop larger than the design opens a window of the design size. Full
+// screen, chosen in the options, shows the design's shape between bars; with the letterbox off
+// it fills the screen; and back in a window the check box shows it each time.
+TEST_F(WalkthroughTest, AFirstStartOnALargeDesktopOpensAWindowAndFullScreenKeepsTheShape)
+{
+    SetScreen(1280, 1024, 1280, 1024);
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const auto viewSize = [] {
+        int32_t width = 0, height = 0;
+        TDx9View::Instance()->GetSize(width, height);
+        return std::pair(width, height);
+    };
+    EXPECT_FALSE(mApp->IsFullScreen());
+    EXPECT_EQ(viewSize(), std::pair(1024, 768));
+    RECT client{};
+    GetClientRect(mApp->GetWindow(), &client);
+    EXPECT_EQ(client.right - client.left, 1024);
+    EXPECT_EQ(client.bottom - client.top, 768);
+
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    Frame();
+    TWindow* fullScreen = Find("fullscreen");
+    TWindow* letterbox = Find("letterbox");
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_NE(letterbox, nullptr);
+    EXPECT_EQ(CountLanternGold(Pixels(CheckInside(fullScreen))), 0);
+    EXPECT_FALSE(letterbox->HasFlags(TWindow::kFlagVisible));
+
+    const auto clickOnView = [&](TWindow* window) {
+        const TRect rect = ViewRectOf(window->GetGlobalRect());
+        const int x = (rect.left + rect.right) / 2;
+        const int y = (rect.top + rect.bottom) / 2;
+        PushMotion(x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+        PushMotion(2, 2);
+        Frame();
+    };
+    // The options panel's gold rim, top and bottom, in the view column of its middle: 494 design
+    // rows apart.
+    const auto rimRows = [&] {
+        const TPoint middle = ViewPointOf(512, 0);
+        const std::vector<uint32_t> column = Pixels(TRect(middle.x, 0, middle.x + 1, viewSize().second));
+        std::vector<int> gold;
+        for (size_t y = 0; y < column.size(); ++y) {
+            const uint32_t p = column[y];
+            if ((p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 100 && (p & 0xFF) < 130)
+                gold.push_back(static_cast<int>(y));
+        }
+        return gold.empty() ? 0 : gold.back() - gold.front();
+    };
+    EXPECT_NEAR(rimRows(), 494, 3);
+
+    clickOnView(fullScreen);
+    EXPECT_TRUE(mApp->IsFullScreen());
+    EXPECT_EQ(viewSize(), std::pair(1280, 1024));
+    EXPECT_GT(CountLanternGold(Pixels(ViewRectOf(CheckInside(fullScreen)))), 20) << "full screen is not ticked";
+    EXPECT_TRUE(letterbox->HasFlags(TWindow::kFlagVisible));
+    EXPECT_GT(CountLanternGold(Pixels(ViewRectOf(CheckInside(letterbox)))), 20) << "the letterbox is not ticked";
+    // One scale both ways (1.25), with bars of 31 rows above and below.
+    EXPECT_NEAR(rimRows(), 494 * 1.25, 4);
+    const std::vector<uint32_t> bar = Pixels(TRect(0, 0, 1280, 30));
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), 0u), static_cast<long>(bar.size())) << "no bar above";
+
+    clickOnView(letterbox);
+    EXPECT_EQ(CountLanternGold(Pixels(ViewRectOf(CheckInside(letterbox)))), 0);
+    EXPECT_NEAR(rimRows(), 494 * 1024 / 768.0, 4) << "without the letterbox the picture fills the screen";
+    clickOnView(letterbox);
+    EXPECT_NEAR(rimRows(), 494 * 1.25, 4);
+
+    clickOnView(fullScreen);
+    EXPECT_FALSE(mApp->IsFullScreen());
+    EXPECT_EQ(viewSize(), std::pair(1024, 768));
+    EXPECT_EQ(CountLanternGold(Pixels(CheckInside(fullScreen))), 0) << "still ticked in a window";
+    EXPECT_FALSE(letterbox->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(RunLua("return tostring(IsFullScreen())"), "false");
 }

@@ -1,23 +1,40 @@
 -- The cross-sell page of the sample, opened from the first menu. Texts and links come from
 -- xsell/xsell.xml; each entry's text link fires its button, which opens the entry's web page.
--- With autoexpand the buttons are centred on their described points inside the page.
+-- With autoexpand the buttons are centred on their described points inside the page. Close
+-- (or Escape) goes back.
+local kPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
+
+local function PageButton(t)
+    t.w = t.w or 120
+    t.h = 36
+    t.graphics = kPictures
+    t.rolloversound = "sounds/click"
+    table.insert(t, Text { name = "label"; x = 0; y = 0; w = t.w; h = 36; flags = kHAlignCenter + kVAlignCenter;
+        font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = t.label })
+    t.label = nil
+    return Button(t)
+end
+
 local function EntryButton(n, y)
-    return Button { name = "xsellbutton" .. n; x = 500; y = y; w = 120; h = 36; label = "#Visit";
+    return PageButton { name = "xsellbutton" .. n; x = 560; y = y; label = "xsell_visit";
         command = function() LaunchGameLink(n) end }
 end
 
 MakeDialog {
     XSellWindow {
-        name = "xsell"; x = kCenter; y = kCenter; w = 640; h = 360; autoexpand = true;
-        Text { name = "centertext1"; x = 20; y = 16; w = 600; h = 28; font = { "fonts/body", 22 }; flags = kHAlignCenter },
-        Text { name = "descrip1"; x = 20; y = 70; w = 400; h = 60; font = { "fonts/body", 16 } },
-        EntryButton(1, 100),
-        Text { name = "descrip2"; x = 20; y = 150; w = 400; h = 60; font = { "fonts/body", 16 } },
-        EntryButton(2, 180),
-        Text { name = "centertext2"; x = 20; y = 240; w = 600; h = 24; font = { "fonts/body", 16 }; flags = kHAlignCenter },
-        Button { name = "gamesite"; x = 200; y = 310; w = 160; h = 36; label = "#Our site";
+        name = "xsell"; x = kCenter; y = kCenter; w = 640; h = 380; autoexpand = true;
+        Bitmap { name = "xsell_panel"; x = 0; y = 0; image = "images/options/page_panel" },
+        Text { name = "centertext1"; x = 20; y = 22; w = 600; h = 30; font = { "fonts/body", 22, { 1, 0.80, 0.42, 1 } };
+            flags = kHAlignCenter },
+        Text { name = "descrip1"; x = 40; y = 90; w = 440; h = 60; font = { "fonts/body", 16, { 0.92, 0.90, 0.82, 1 } } },
+        EntryButton(1, 110),
+        Text { name = "descrip2"; x = 40; y = 170; w = 440; h = 60; font = { "fonts/body", 16, { 0.92, 0.90, 0.82, 1 } } },
+        EntryButton(2, 190),
+        Text { name = "centertext2"; x = 20; y = 256; w = 600; h = 24; font = { "fonts/body", 16, { 0.92, 0.90, 0.82, 1 } };
+            flags = kHAlignCenter },
+        PageButton { name = "gamesite"; x = 260; y = 330; label = "xsell_site";
             command = function() LaunchGameLink(0) end },
-        Button { name = "xsellclose"; x = 440; y = 310; w = 120; h = 36; label = "#Close"; close = true },
+        PageButton { name = "xsellclose"; x = 340; y = 312; label = "dialog_close"; close = true; cancel = true },
     },
 }
 SetupXSell()

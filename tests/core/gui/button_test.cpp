@@ -217,6 +217,40 @@ TEST_F(ButtonTest, RadioGroupsTurnOffOnlyTheirOwnMembers)
     EXPECT_FALSE(toggle->IsOn());
 }
 
+// A toggle's command that sets the toggle to the state it switched (a display mode that may
+// refuse to change) has the last word; a command that leaves it alone lets the click flip it.
+TEST_F(ButtonTest, AToggleWhoseCommandSetsItsOwnStateKeepsIt)
+{
+    enum TCommand { kLeaves, kSetsOn, kSetsOff, kToggles };
+    struct TCase {
+        bool on;
+        TCommand command;
+        bool after;
+    };
+    const TCase cases[] = {
+        {false, kLeaves, true}, {true, kLeaves, false},   {false, kSetsOn, true},
+        {true, kSetsOn, true},  {false, kSetsOff, false}, {false, kToggles, true},
+    };
+    TProbeWindow* parent = Make("panel", {0, 0, 400, 300});
+    for (const TCase& c : cases) {
+        TButton* toggle =
+            Button("{ x = 10, y = 10, type = 1, graphics = { 'pics/a', 'pics/b', 'pics/c', 'pics/d' } }", parent);
+        toggle->SetOn(c.on);
+        toggle->SetCommand(new TCallAction([&c](TButton* button) {
+            if (c.command == kSetsOn || c.command == kSetsOff)
+                button->SetOn(c.command == kSetsOn);
+            else if (c.command == kToggles)
+                button->Toggle();
+        }));
+        Click(20, 20);
+        Event(kEventMouseMove, 300, 300);
+        EXPECT_EQ(toggle->IsOn(), c.after) << c.on << " command " << c.command;
+        EXPECT_EQ(Shown(toggle), c.after ? "image1" : "image0") << c.on << " command " << c.command;
+        mManager->SafeDestroyWindow(toggle);
+        mManager->DestroyPendingWindows();
+    }
+}
+
 TEST_F(ButtonTest, CloseButtonPostsCloseBeforePress)
 {
     TModalWindow* dialog = Push("dialog", {100, 100, 500, 400});
