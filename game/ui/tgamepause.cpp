@@ -1,0 +1,124 @@
+// The pause dialog's hold on the game: the game clock, the game thread, the sound controller's
+// step and the sounds that were playing stand still while a hold lasts.
+#include "game/ui/tgamepause.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/foundation/tclock.h"
+#include "core/media/tsoundinstance.h"
+#include "core/media/tsoundmanager.h"
+#include "game/core/tgame.h"
+#include "game/core/tgametimer.h"
+
+using namespace LF50;
+
+namespace {
+
+struct TPauseHold {
+    int mCount = 0;
+    // The game window stopped by the hold, and whether letting go runs its clock again.
+    TItemLink mGame;
+    bool mResumeClock = false;
+    // The sounds the hold paused; sounds already paused by their owners are theirs to resume.
+    std::vector<std::weak_ptr<TSoundInstance>> mSounds;
+};
+
+TPauseHold& PauseHold()
+{
+    static TPauseHold hold;
+    return hold;
+}
+
+} // namespace
+
+void HoldGameForPause()
+{
+    TPauseHold& hold = PauseHold();
+    if (hold.mCount++ > 0)
+        return;
+    hold.mGame = TItemLink(gGame);
+    // A clock a script paused stays paused after the dialog; one stopped only because the window
+    // is inactive runs again once the window is back.
+    hold.mResumeClock = gGame != nullptr && gGameClock && (!gGameClock->IsPaused() || !gGameActive);
+    if (gGame != nullptr)
+        gGame->SetGamePause(true);
+    hold.mSounds.clear();
+    if (TSoundManager* manager = TSoundManager::Instance()) {
+        for (const std::shared_ptr<TSoundInstance>& instance : manager->GetPlayingInstances()) {
+            if (instance->IsStopping() || instance->IsUserPaused())
+                continue;
+            instance->SetPaused(true, 0.0f);
+            hold.mSounds.push_back(instance);
+        }
+    }
+}
+
+void ReleaseGameFromPause()
+{
+    TPauseHold& hold = PauseHold();
+    if (hold.mCount == 0 || --hold.mCount > 0)
+        return;
+    for (const std::weak_ptr<TSoundInstance>& weak : hold.mSounds) {
+        const std::shared_ptr<TSoundInstance> instance = weak.lock();
+        if (!instance)
+            continue;
+        // A sound stopped meanwhile cannot fade out while paused: it ends now.
+        if (instance->IsStopping())
+            instance->Stop(0.0f);
+        else
+            instance->SetPaused(false, 0.0f);
+    }
+    hold.mSounds.clear();
+    auto* game = static_cast<TGame*>(hold.mGame.Get());
+    hold.mGame.Reset();
+    if (game != nullptr && hold.mResumeClock)
+        game->SetGamePause(false);
+}
+
+bool IsGameHeldByPause()
+{
+    return PauseHold().mCount > 0;
+}
+
+TGamePause::~TGamePause()
+{
+    Release();
+}
+
+TWindow* TGamePause::Create()
+{
+    return new TGamePause();
+}
+
+ClassId TGamePause::GetClassId()
+{
+    return MakeClassId(&TGamePause::Create);
+}
+
+bool TGamePause::IsKindOf(ClassId id) const
+{
+    return id == GetClassId() || TWindow::IsKindOf(id);
+}
+
+bool TGamePause::OnAttached()
+{
+    if (!mHolding) {
+        mHolding = true;
+        HoldGameForPause();
+    }
+    return true;
+}
+
+void TGamePause::OnModalPopped()
+{
+    Release();
+}
+
+void TGamePause::Release()
+{
+    if (!mHolding)
+        return;
+    mHolding = false;
+    ReleaseGameFromPause();
+}
