@@ -80,6 +80,10 @@ TEST_F(GamePauseTest, TheGameAndItsSoundsStandStillWhileTheDialogIsOpenAndGoOnWi
     // A move that goes on while a script pauses the game: the dialog holds it too.
     TGameItem* probe = MakeItemUnder(game, "name = 'probe', x = 0, y = 0, w = 10, h = 10");
     ASSERT_NE(probe, nullptr);
+    // A window that animates on a timer of its own.
+    TGameItem* timed = MakeItemUnder(game, "name = 'timed', own_timer = true");
+    ASSERT_NE(timed, nullptr);
+    ASSERT_NE(timed->GetOwnTimer(), nullptr);
     ASSERT_EQ(Eval("return StartAni({ type = 'move', target = 'probe', owner = kGlobal, pausable = false, "
                    "pos = { x = 1000, y = 0 }, time = 20 })"),
               "true");
@@ -109,12 +113,14 @@ TEST_F(GamePauseTest, TheGameAndItsSoundsStandStillWhileTheDialogIsOpenAndGoOnWi
     EXPECT_TRUE(wind->IsUserPaused());
     EXPECT_EQ(game->GetFrameDelta(), 0.0f);
     EXPECT_EQ(probe->GetRect().left, probeAt);
+    EXPECT_TRUE(timed->GetOwnTimer()->IsPaused()) << "the activation let a covered window run";
 
     ASSERT_EQ(Eval("PopModal(pauseId)"), "");
     EXPECT_FALSE(IsGameHeldByPause());
     EXPECT_FALSE(gGameClock->IsPaused());
     EXPECT_FALSE(wind->IsUserPaused());
     EXPECT_TRUE(voice->IsUserPaused());
+    EXPECT_FALSE(timed->GetOwnTimer()->IsPaused());
     Frames(2);
     EXPECT_NEAR(TotalTime() - atOpen, 0.04, 1e-5) << "only the time since the close counts";
     EXPECT_NEAR(gGameClock->GetTime() - clockAtOpen, 40, 20);
