@@ -15,10 +15,8 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/tloadingscreen.h"
 #include "core/gui/tluaconsole.h"
-#include "core/gui/tmodalwindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
-#include "core/gui/twindowspider.h"
 #include "core/media/tgamestate.h"
 #include "core/render/trenderer.h"
 #include "core/script/luautils.h"
@@ -166,36 +164,10 @@ void VerifyQuit(const TInputEvent& event)
     }
 }
 
-// Suspends the animations of one modal's windows, not those of the modals opened over it.
-class TCoveredWindowsSpider : public TWindowSpider {
-public:
-    bool Visit(TWindow* child) override
-    {
-        if (child->HasFlags(TWindow::kFlagModal))
-            return true;
-        child->SetAnimationSuspended(true);
-        child->WalkChildren(*this);
-        return true;
-    }
-};
-
-// Reactivation resumes every game timer, also those of windows that a modal covers: they wait
-// again until their modal is on top.
-void SuspendCoveredWindows()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    if (manager == nullptr)
-        return;
-    TCoveredWindowsSpider spider;
-    for (TModalWindow* modal : manager->GetModals()) {
-        if (modal != manager->GetTopModal())
-            modal->WalkChildren(spider);
-    }
-}
-
 void OnActiveChanged(bool active)
 {
-    PauseAllGameTimers(!active);
+    // An open pause dialog keeps the game's timers standing until it closes.
+    PauseAllGameTimers(!active || IsGameHeldByPause());
     if (active)
         SuspendCoveredWindows();
     if (gGame == nullptr || !gGameClock)

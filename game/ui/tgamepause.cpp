@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/foundation/tclock.h"
+#include "core/gui/tmodalwindow.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowspider.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
 #include "game/core/tgame.h"
@@ -30,6 +33,19 @@ TPauseHold& PauseHold()
     return hold;
 }
 
+// Suspends the animations of one modal's windows, not those of the modals opened over it.
+class TCoveredWindowsSpider : public TWindowSpider {
+public:
+    bool Visit(TWindow* child) override
+    {
+        if (child->HasFlags(TWindow::kFlagModal))
+            return true;
+        child->SetAnimationSuspended(true);
+        child->WalkChildren(*this);
+        return true;
+    }
+};
+
 } // namespace
 
 void HoldGameForPause()
@@ -43,6 +59,7 @@ void HoldGameForPause()
     hold.mResumeClock = gGame != nullptr && gGameClock && (!gGameClock->IsPaused() || !gGameActive);
     if (gGame != nullptr)
         gGame->SetGamePause(true);
+    PauseAllGameTimers(true);
     hold.mSounds.clear();
     if (TSoundManager* manager = TSoundManager::Instance()) {
         for (const std::shared_ptr<TSoundInstance>& instance : manager->GetPlayingInstances()) {
@@ -70,10 +87,23 @@ void ReleaseGameFromPause()
             instance->SetPaused(false, 0.0f);
     }
     hold.mSounds.clear();
+    PauseAllGameTimers(!gGameActive);
     auto* game = static_cast<TGame*>(hold.mGame.Get());
     hold.mGame.Reset();
     if (game != nullptr && hold.mResumeClock)
         game->SetGamePause(false);
+}
+
+void SuspendCoveredWindows()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    if (manager == nullptr)
+        return;
+    TCoveredWindowsSpider spider;
+    for (TModalWindow* modal : manager->GetModals()) {
+        if (modal != manager->GetTopModal())
+            modal->WalkChildren(spider);
+    }
 }
 
 bool IsGameHeldByPause()
@@ -112,7 +142,11 @@ bool TGamePause::OnAttached()
 
 void TGamePause::OnModalPopped()
 {
+    if (!mHolding)
+        return;
     Release();
+    // The timers of windows that a dialog still covers wait for it.
+    SuspendCoveredWindows();
 }
 
 void TGamePause::Release()

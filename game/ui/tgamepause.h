@@ -1,7 +1,8 @@
 // TGamePause ("GamePause"): the pause dialog's hold on the game. From the moment the window is
 // placed in an open dialog until that dialog closes, the game stands still: the game clock (the
-// scripts' game process, the game's animations, effects and delayed commands), the sound
-// controller's step, and every sound that was playing. When the dialog closes they go on from
+// scripts' game process, the game's animations, effects and delayed commands), the game's timers
+// (what they measure leaves out the pause), the sound controller's step, and every sound that was
+// playing. When the dialog closes they go on from
 // where they stood, without the time the dialog was open. The window draws nothing. Main thread
 // only.
 #pragma once
@@ -37,3 +38,6 @@ void HoldGameForPause();
 void ReleaseGameFromPause();
 // Whether a pause dialog holds the game: the activation of the window then leaves it standing.
 bool IsGameHeldByPause();
+// Suspends again the animations of the windows that a modal covers (each modal's own windows,
+// not those of the modals over it), after something resumed every game timer.
+void SuspendCoveredWindows();

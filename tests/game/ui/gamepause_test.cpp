@@ -87,8 +87,11 @@ TEST_F(GamePauseTest, TheGameAndItsSoundsStandStillWhileTheDialogIsOpenAndGoOnWi
     ASSERT_EQ(Eval("return StartAni({ type = 'move', target = 'probe', owner = kGlobal, pausable = false, "
                    "pos = { x = 1000, y = 0 }, time = 20 })"),
               "true");
+    // A game timer, as the timed achievements measure with: it leaves the pause out.
+    TGameTimer measure;
     Frames(5);
 
+    measure.GetElapsed();
     ASSERT_EQ(Eval(kOpenPause), "");
     EXPECT_TRUE(IsGameHeldByPause());
     EXPECT_TRUE(gGameClock->IsPaused());
@@ -102,6 +105,7 @@ TEST_F(GamePauseTest, TheGameAndItsSoundsStandStillWhileTheDialogIsOpenAndGoOnWi
     TInputEvent inactive(kEventActiveChanged, 0);
     TInputEvent active(kEventActiveChanged, 1);
     Frames(250);
+    EXPECT_EQ(measure.GetElapsed(), 0.0f);
     OnSystemEvent(inactive);
     Frames(10);
     OnSystemEvent(active);
@@ -113,6 +117,7 @@ TEST_F(GamePauseTest, TheGameAndItsSoundsStandStillWhileTheDialogIsOpenAndGoOnWi
     EXPECT_TRUE(wind->IsUserPaused());
     EXPECT_EQ(game->GetFrameDelta(), 0.0f);
     EXPECT_EQ(probe->GetRect().left, probeAt);
+    EXPECT_EQ(measure.GetElapsed(), 0.0f);
     EXPECT_TRUE(timed->GetOwnTimer()->IsPaused()) << "the activation let a covered window run";
 
     ASSERT_EQ(Eval("PopModal(pauseId)"), "");
@@ -122,6 +127,7 @@ TEST_F(GamePauseTest, TheGameAndItsSoundsStandStillWhileTheDialogIsOpenAndGoOnWi
     EXPECT_TRUE(voice->IsUserPaused());
     EXPECT_FALSE(timed->GetOwnTimer()->IsPaused());
     Frames(2);
+    EXPECT_NEAR(measure.GetElapsed(), 0.04f, 1e-5f);
     EXPECT_NEAR(TotalTime() - atOpen, 0.04, 1e-5) << "only the time since the close counts";
     EXPECT_NEAR(gGameClock->GetTime() - clockAtOpen, 40, 20);
     EXPECT_NEAR(game->GetFrameDelta(), 0.02f, 1e-5f);
@@ -170,6 +176,28 @@ TEST_F(GamePauseTest, EveryEndOfTheDialogLetsTheGameGo)
         ASSERT_EQ(Eval("ClearModalChildren()"), "");
         Frames(1);
     }
+}
+
+// Any dialog suspends the windows it covers; a reactivation of the window, which resumes every
+// game timer, leaves them suspended until the dialog closes.
+TEST_F(GamePauseTest, WindowsUnderADialogStaySuspendedAcrossAReactivation)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    TGameItem* timed = MakeItemUnder(game, "name = 'timed', own_timer = true");
+    ASSERT_NE(timed, nullptr);
+    ASSERT_EQ(Eval("dialogId = PushModal('dialog') MakeDialog { GameItem { name = 'inside', own_timer = true } }"), "");
+    auto* inside = dynamic_cast<TGameItem*>(mManager->GetTopModal()->FindByName("inside"));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_TRUE(timed->GetOwnTimer()->IsPaused());
+    TInputEvent inactive(kEventActiveChanged, 0);
+    TInputEvent active(kEventActiveChanged, 1);
+    OnSystemEvent(inactive);
+    OnSystemEvent(active);
+    EXPECT_TRUE(timed->GetOwnTimer()->IsPaused());
+    EXPECT_FALSE(inside->GetOwnTimer()->IsPaused()) << "the dialog's own windows run";
+    ASSERT_EQ(Eval("PopModal(dialogId)"), "");
+    EXPECT_FALSE(timed->GetOwnTimer()->IsPaused());
 }
 
 } // namespace
