@@ -43,6 +43,7 @@ protected:
     {
         mSounds.reset();
         TGameTest::TearDown();
+        ShutdownGameSingletons();
     }
 
     double TotalTime() { return std::stod(Eval("return GameTotalTime")); }
