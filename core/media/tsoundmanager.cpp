@@ -103,6 +103,12 @@ size_t TSoundManager::PlayingCount() const
     return mPlaying.size();
 }
 
+std::vector<std::shared_ptr<TSoundInstance>> TSoundManager::GetPlayingInstances() const
+{
+    TMutexLock hold(mLock);
+    return std::vector<std::shared_ptr<TSoundInstance>>(mPlaying.begin(), mPlaying.end());
+}
+
 void TSoundManager::StopSound(const std::shared_ptr<TSound>& sound, float fade)
 {
     if (!sound)

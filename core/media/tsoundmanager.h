@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "core/foundation/tmutex.h"
 #include "core/foundation/tsingleton.h"
@@ -64,6 +65,8 @@ public:
     void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
     bool IsPlaying(const std::shared_ptr<TSoundInstance>& instance) const;
     size_t PlayingCount() const;
+    // A copy of the playing set, taken under the lock: callers may pause or stop what it holds.
+    std::vector<std::shared_ptr<TSoundInstance>> GetPlayingInstances() const;
     // Stops the instances of the sound; with fade 0 they leave the playing set at once.
     void StopSound(const std::shared_ptr<TSound>& sound, float fade);
     // Stops every instance at once and empties the playing set.

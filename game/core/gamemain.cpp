@@ -50,6 +50,7 @@
 #include "game/ui/texwidgets.h"
 #include "game/ui/tfrontend.h"
 #include "game/ui/tflashlight.h"
+#include "game/ui/tgamepause.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlayerwindow.h"
@@ -69,7 +70,7 @@ constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
 
 std::unique_ptr<TLoadingScreen> gLoadingScreen;
 
-// The 38 types; a null creator is a class that later work builds (until then "Button", "Text"
+// The 39 types; a null creator is a class that later work builds (until then "Button", "Text"
 // and "TextEdit" keep the engine's classes).
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
@@ -110,6 +111,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Progress", &TProgress::Create},
     {"Window3DEditor", &TWindow3DEditor::Create},
     {"GameItem3D", &TGameItem3D::Create},
+    {"GamePause", &TGamePause::Create},
 };
 
 TWindowScript* StartupScript()
@@ -164,7 +166,10 @@ void VerifyQuit(const TInputEvent& event)
 
 void OnActiveChanged(bool active)
 {
-    PauseAllGameTimers(!active);
+    // An open pause dialog keeps the game's timers standing until it closes.
+    PauseAllGameTimers(!active || IsGameHeldByPause());
+    if (active)
+        SuspendCoveredWindows();
     if (gGame == nullptr || !gGameClock)
         return;
     TWindowScript* script = StartupScript();
@@ -187,7 +192,9 @@ void OnActiveChanged(bool active)
             gGame->GetGameTimer().Restart();
             gGame->SetFrameDelta(0.0f);
         }
-        gGameClock->Resume();
+        // An open pause dialog keeps the game standing until it closes.
+        if (!IsGameHeldByPause())
+            gGameClock->Resume();
         callPauseGame(false);
     }
 }

@@ -24,6 +24,7 @@
 #include "game/tools/toolservices.h"
 #include "game/ui/draw2d.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/tgamepause.h"
 
 using namespace LF50;
 
@@ -64,7 +65,8 @@ bool TGameThread::Animate()
 {
     const float dt = mTimer.GetElapsed();
     mDelta = dt;
-    if (!gGameActive) {
+    // Nothing of the game runs while the window is inactive or a pause dialog holds it.
+    if (!gGameActive || IsGameHeldByPause()) {
         mGame->SetFrameDelta(0.0f);
         return true;
     }

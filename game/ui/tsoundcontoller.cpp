@@ -21,6 +21,7 @@
 #include "core/script/tluatable.h"
 #include "game/core/notbuilt.h"
 #include "game/ui/gameuiservices.h"
+#include "game/ui/tgamepause.h"
 
 using namespace LF50;
 
@@ -659,7 +660,8 @@ bool TSoundContoller::Animate()
 {
     // Read first: an inactive game's timer restarts and reports nothing.
     const float delta = mTimer.GetElapsed();
-    if (!gGameActive)
+    // A pause dialog holds the sets where they are: no fades, no ambient comes round.
+    if (!gGameActive || IsGameHeldByPause())
         return true;
     if (mDuckHold <= 0.0f) {
         if (mDuckFactor < 1.0f) {

@@ -61,6 +61,7 @@
 #include "game/ui/tcredits.h"
 #include "game/ui/tfxemitter.h"
 #include "game/ui/tfxsprite.h"
+#include "game/ui/tgamepause.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
@@ -254,6 +255,14 @@ protected:
         PushButton(SDL_BUTTON_LEFT, true, x, y);
         Frame();
         PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    }
+    // Escape pressed and let go, as a player does.
+    void PressEscape()
+    {
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        Frame();
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
         Frame();
     }
     // A press on the item's centre, then frames until it rests in the bar, its flight over.
@@ -601,13 +610,14 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
     Frame();
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
-    ASSERT_TRUE(FramesUntil([&] { return Find("pause_continue") != nullptr; }, 10)) << "no pause dialog";
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 10)) << "no pause dialog";
+    EXPECT_EQ(Find("pause_save_menu"), nullptr) << "no game to save before the menu";
     EXPECT_TRUE(introSound->IsUserPaused());
     for (int i = 0; i < 300; ++i)
         Frame();
     EXPECT_NE(Find("intro"), nullptr) << "the paused intro ended";
-    Click(Find("pause_continue"));
-    ASSERT_TRUE(FramesUntil([&] { return Find("pause_continue") == nullptr; }, 10)) << "the dialog stays";
+    Click(Find("pause_resume"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") == nullptr; }, 10)) << "the dialog stays";
     EXPECT_FALSE(introSound->IsUserPaused());
 
     // Played to its end, it gives way to the menu and its music, and the groups are back.
@@ -2596,4 +2606,101 @@ TEST_F(WalkthroughTest, AFirstStartOnALargeDesktopOpensAWindowAndFullScreenKeeps
     EXPECT_EQ(CountLanternGold(Pixels(CheckInside(fullScreen))), 0) << "still ticked in a window";
     EXPECT_FALSE(letterbox->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return tostring(IsFullScreen())"), "false");
+// The pause in play: Escape and the HUD's menu button open the pause dialog, which holds the
+// game's time, the moth on its path and the square's music until Resume, by its button or by
+// Escape; from then the play goes on where it stood.
+TEST_F(WalkthroughTest, EscapeAndTheMenuButtonHoldThePlayUntilResume)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    const auto villageMusic = []() -> std::shared_ptr<TSoundInstance> {
+        for (const auto& entry : TSoundContoller::Instance().GetMusics())
+            if (entry.mName == TString("village"))
+                return entry.mInstance;
+        return nullptr;
+    };
+    ASSERT_TRUE(FramesUntil([&] { return villageMusic() != nullptr; }, 50));
+    const std::shared_ptr<TSoundInstance> music = villageMusic();
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+
+    const struct {
+        const char* mName;
+        std::function<void()> mOpen;
+        std::function<void()> mResume;
+    } ways[] = {
+        {"Escape, then Resume", [&] { PressEscape(); }, [&] { Click(Find("pause_resume")); }},
+        {"the menu button, then Escape", [&] { Click(Find("menu_button")); }, [&] { PressEscape(); }},
+    };
+    ASSERT_NE(Find("menu_button"), nullptr) << "no menu button on the HUD";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mName);
+        way.mOpen();
+        ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 10)) << "no pause dialog";
+        EXPECT_NE(Find("pause_title"), nullptr);
+        EXPECT_NE(Find("pause_options"), nullptr);
+        EXPECT_NE(Find("pause_save_menu"), nullptr);
+        EXPECT_NE(Find("pause_leave"), nullptr);
+        const double paused = LuaNumber("GameTotalTime");
+        const float mothAt = moth->GetSplineTime();
+        for (int i = 0; i < 250; ++i)
+            Frame();
+        EXPECT_EQ(LuaNumber("GameTotalTime"), paused) << "the game's time went on under the pause";
+        EXPECT_EQ(moth->GetSplineTime(), mothAt) << "the moth flew on under the pause";
+        EXPECT_TRUE(music->IsUserPaused());
+
+        way.mResume();
+        ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") == nullptr; }, 10)) << "the dialog stays";
+        EXPECT_FALSE(music->IsUserPaused());
+        const double resumed = LuaNumber("GameTotalTime");
+        EXPECT_NEAR(resumed - paused, 0.0, 0.1) << "the time of the pause was counted";
+        for (int i = 0; i < 50; ++i)
+            Frame();
+        EXPECT_NEAR(LuaNumber("GameTotalTime") - resumed, 1.0, 0.021);
+        EXPECT_GT(moth->GetSplineTime(), mothAt) << "the moth stays after the pause";
+    }
+}
+
+// From the pause the options open over it and close again; "Save and return to menu" closes the
+// pause and brings the player to the main menu, from where a new game starts and runs.
+TEST_F(WalkthroughTest, ThePauseOpensTheOptionsAndReturnsToTheMenuForANewStart)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    ASSERT_NE(Find("menu_button"), nullptr) << "no menu button on the HUD";
+    Click(Find("menu_button"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_options") != nullptr; }, 10)) << "no pause dialog";
+    const double paused = LuaNumber("GameTotalTime");
+
+    Click(Find("pause_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options_ok") != nullptr; }, 10)) << "no options";
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options_ok") == nullptr; }, 10)) << "the options stay";
+    EXPECT_NE(Find("pause_resume"), nullptr) << "the pause closed with the options";
+    EXPECT_EQ(LuaNumber("GameTotalTime"), paused) << "the game's time went on under the options";
+
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; }, 50)) << "no main menu";
+    EXPECT_EQ(GetGame(), nullptr);
+    EXPECT_EQ(Find("pause_resume"), nullptr);
+    EXPECT_FALSE(IsGameHeldByPause());
+
+    ASSERT_TRUE(NewGame());
+    EXPECT_EQ(LuaNumber("GamesBegun"), 2.0);
+    Frame();
+    const double begun = LuaNumber("GameTotalTime");
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_NEAR(LuaNumber("GameTotalTime") - begun, 1.0, 0.021);
+    // The new game pauses as the first did.
+    PressEscape();
+    EXPECT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 10)) << "no pause in the new game";
 }

@@ -259,6 +259,16 @@ MakeDialog {
         ChapterButton("lantern_button", 392, LightLantern),
         ChapterButton("cellar_button", 532, OpenCellar),
         HintButton(),
+        -- The pause dialog, from this button or from Escape: it is the game window's cancel button.
+        Button {
+            name = "menu_button"; x = 812; y = 700; w = 120; h = 36; cancel = true;
+            graphics = { "images/pause/menu_up", "images/pause/menu_down", "images/pause/menu_over" };
+            command = function() DoModal("scripts/base/modal/pause.lua") end;
+            Text {
+                name = "label"; x = 12; y = 0; w = 108; h = 36; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "menu_button";
+            },
+        },
         -- The inn's signboard, folded up until the chapter lets it down.
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
