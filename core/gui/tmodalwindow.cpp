@@ -56,7 +56,12 @@ void TModalWindow::SetFocusWindow(TWindow* window)
 {
     mFocusWindow = window;
     TWindowManager* manager = TWindowManager::Instance();
-    if (manager != nullptr && manager->GetFocus() == this && window != nullptr)
+    if (manager == nullptr || window == nullptr)
+        return;
+    // The top modal also holds the focus that nothing holds: a dialog whose windows were
+    // replaced (its focus window among them) gives the keys to its new focus window.
+    const TWindow* focus = manager->GetFocus();
+    if (focus == this || (focus == nullptr && manager->GetTopModal() == this))
         manager->SetFocus(window);
 }
 

@@ -117,6 +117,9 @@ void TTextEdit::Init(TWindowStyle& style)
     mIgnore = ignore;
     // The blink refreshes the display every update.
     StartAnimation(0);
+    // The first entry of a dialog takes the keys as the dialog opens: typing needs no click.
+    if (TModalWindow* modal = GetModal(); modal != nullptr && modal->GetFocusWindow() == nullptr)
+        modal->SetFocusWindow(this);
 }
 
 void TTextEdit::Draw()

@@ -36,6 +36,7 @@ public:
     const char* GetClassName() const override { return "TTextEdit"; }
     bool IsKindOf(ClassId id) const override;
     bool OnAttached() override;
+    // Reads the tags; the first entry of a modal without a focus window becomes its focus window.
     void Init(TWindowStyle& style) override;
     void Draw() override;
     bool Animate() override;
