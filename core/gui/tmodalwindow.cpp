@@ -58,10 +58,12 @@ void TModalWindow::SetFocusWindow(TWindow* window)
     TWindowManager* manager = TWindowManager::Instance();
     if (manager == nullptr || window == nullptr)
         return;
-    // The top modal also holds the focus that nothing holds: a dialog whose windows were
-    // replaced (its focus window among them) gives the keys to its new focus window.
+    // The top modal also holds a focus that nothing holds or that a window outside every modal
+    // holds: a dialog whose windows were replaced (its focused window taken out with them, or
+    // already destroyed) gives the keys to its new focus window.
     const TWindow* focus = manager->GetFocus();
-    if (focus == this || (focus == nullptr && manager->GetTopModal() == this))
+    const bool stale = focus == nullptr || focus->GetModal() == nullptr;
+    if (focus == this || (stale && manager->GetTopModal() == this))
         manager->SetFocus(window);
 }
 

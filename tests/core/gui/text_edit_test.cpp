@@ -230,8 +230,8 @@ TEST_F(TextEditTest, TypedMarkupCharactersAreShownAsTyped)
 }
 
 // A dialog opens with the keys in its first entry: typed characters reach it without a click,
-// also when the dialog's windows were replaced (its focus window destroyed with them); a focus
-// window the dialog chose itself stays.
+// also when the dialog's windows were replaced (its focused entry taken out or destroyed with
+// them); a focus window the dialog chose itself stays.
 TEST_F(TextEditTest, TheFirstEntryOfADialogTakesTheKeysAsItOpens)
 {
     const auto typeThroughTheManager = [this](const char* text) {
@@ -246,13 +246,19 @@ TEST_F(TextEditTest, TheFirstEntryOfADialogTakesTheKeysAsItOpens)
     EXPECT_EQ(std::string(first->GetText().CStr()), "Ada");
     EXPECT_EQ(std::string(second->GetText().CStr()), "");
 
+    // Replaced while the old entry waits for its destruction, and after it.
+    mDialog->DeleteChildren();
+    ASSERT_EQ(mManager->GetFocus(), first);
+    TTextEdit* replaced = Edit("{ w = 100, h = 20 }");
+    EXPECT_EQ(mManager->GetFocus(), replaced);
+    mManager->DestroyPendingWindows();
+    typeThroughTheManager("Bram");
+    EXPECT_EQ(std::string(replaced->GetText().CStr()), "Bram");
     mDialog->DeleteChildren();
     mManager->DestroyPendingWindows();
     ASSERT_EQ(mManager->GetFocus(), nullptr);
-    TTextEdit* replaced = Edit("{ w = 100, h = 20 }");
-    EXPECT_EQ(mManager->GetFocus(), replaced);
-    typeThroughTheManager("Bram");
-    EXPECT_EQ(std::string(replaced->GetText().CStr()), "Bram");
+    TTextEdit* again = Edit("{ w = 100, h = 20 }");
+    EXPECT_EQ(mManager->GetFocus(), again);
 
     TModalWindow* chosen = Push("chosen", {0, 0, 400, 300});
     TProbeWindow* own = Make("own", {0, 0, 10, 10}, chosen);
