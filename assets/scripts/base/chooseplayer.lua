@@ -21,6 +21,7 @@ function UpdatePlayerChoices(count, current, names)
     end
     -- Back only while there is a player to go back with; OK then stands alone in the middle.
     SetWindowVisible("choose_back", count > 0)
+    SetWindowVisible("choose_empty", count == 0)
     SetPosition("newplayer_ok", count > 0 and 90 or 160, 500)
 end
 
@@ -75,11 +76,15 @@ for i = 0, 9 do
 end
 
 MakeDialog {
+    -- The menu's backdrop fills the screen: the dialog, and a question above it, span it all.
+    Bitmap { name = "choose_backdrop"; x = 0; y = 0; image = "images/menu/background" },
     Window {
         name = "chooseplayer_back"; x = kPanelX; y = kPanelY; w = kPanelW; h = 570;
         Bitmap { name = "choose_panel"; x = 0; y = 0; image = "images/menu/panel_tall" },
         Text { name = "choose_title"; x = 0; y = 18; w = kPanelW; h = 34; flags = kHAlignCenter + kVAlignCenter;
             font = kTitleFont; label = "choose_title" },
+        Text { name = "choose_empty"; x = 40; y = 200; w = kPanelW - 80; h = 80; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/body", 20, { 0.80, 0.80, 0.90, 1 } }; label = "choose_empty" },
         ChoosePlayerWindow {
             name = "chooseplayer"; x = 60; y = 64; w = 320; h = 360;
             unpack(rows),
