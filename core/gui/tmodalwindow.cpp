@@ -56,7 +56,14 @@ void TModalWindow::SetFocusWindow(TWindow* window)
 {
     mFocusWindow = window;
     TWindowManager* manager = TWindowManager::Instance();
-    if (manager != nullptr && manager->GetFocus() == this && window != nullptr)
+    if (manager == nullptr || window == nullptr)
+        return;
+    // The top modal also holds a focus that nothing holds or that a window outside every modal
+    // holds: a dialog whose windows were replaced (its focused window taken out with them, or
+    // already destroyed) gives the keys to its new focus window.
+    const TWindow* focus = manager->GetFocus();
+    const bool stale = focus == nullptr || focus->GetModal() == nullptr;
+    if (focus == this || (stale && manager->GetTopModal() == this))
         manager->SetFocus(window);
 }
 

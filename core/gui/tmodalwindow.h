@@ -37,6 +37,9 @@ public:
     virtual void AddHotKey(const TString& hotKey, const TString& buttonName);
 
     TWindow* GetFocusWindow() const { return mFocusWindow; }
+    // The window that gets the keys whenever this modal gets them; it takes them at once when
+    // the modal holds them, or when the modal is the top one and nothing holds them or a window
+    // outside every modal does (one taken out of its dialog).
     void SetFocusWindow(TWindow* window);
     // Drops the focus window when it is window (a window being destroyed).
     void ForgetFocusWindow(TWindow* window);

@@ -117,6 +117,13 @@ void TTextEdit::Init(TWindowStyle& style)
     mIgnore = ignore;
     // The blink refreshes the display every update.
     StartAnimation(0);
+    // The first entry of a dialog takes the keys as the dialog opens: typing needs no click. A
+    // focus window taken out of the dialog (its windows replaced) no longer counts.
+    if (TModalWindow* modal = GetModal()) {
+        const TWindow* focus = modal->GetFocusWindow();
+        if (focus == nullptr || !focus->IsDescendantOf(modal))
+            modal->SetFocusWindow(this);
+    }
 }
 
 void TTextEdit::Draw()

@@ -36,6 +36,8 @@ public:
     const char* GetClassName() const override { return "TTextEdit"; }
     bool IsKindOf(ClassId id) const override;
     bool OnAttached() override;
+    // Reads the tags; the first entry of a modal without a focus window (or whose focus window
+    // was taken out of it) becomes its focus window.
     void Init(TWindowStyle& style) override;
     void Draw() override;
     bool Animate() override;

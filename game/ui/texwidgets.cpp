@@ -1,6 +1,7 @@
 // The game's text, button and edit windows.
 #include "game/ui/texwidgets.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/foundation/tdesignsize.h"
@@ -36,6 +37,22 @@ void SetVisible(TWindow& window, bool visible)
 {
     const uint32_t flags = window.GetFlags();
     window.SetFlags(visible ? flags | TWindow::kFlagVisible : flags & ~TWindow::kFlagVisible);
+}
+
+// The window that shows button tips outside the game: "Tip" below the button's dialog, null
+// when the dialog has none.
+TWindow* MenuTipOf(const TWindow& button)
+{
+    TModalWindow* modal = button.GetModal();
+    return modal != nullptr ? modal->FindByName("Tip") : nullptr;
+}
+
+// The tip's text goes to the window itself when it is a text, else to its text named "label".
+void SetMenuTipText(TWindow& tip, const TString& text)
+{
+    TWindow* label = tip.IsKindOf(TText::GetClassId()) ? &tip : tip.FindByName("label");
+    if (label != nullptr && label->IsKindOf(TText::GetClassId()))
+        static_cast<TText*>(label)->SetText(text);
 }
 
 bool IsAsciiAlphaNumericOrSpace(uint32_t code)
@@ -192,6 +209,8 @@ bool TExButton::OnMouseMove(const TPoint& point)
         gGame->SetTipFixed(true);
         gGame->SetTip(LookUpGameText(mTipText), TColor(0.0f, 0.0f, 0.0f, 0.0f));
         gGame->SetTipPos(TPoint(GetRect().left + point.x + kTipOffset, GetRect().top + point.y - kTipOffset));
+    } else if (!mTipText.IsEmpty()) {
+        ShowMenuTip(point);
     }
     if (LeaveIfOutside(point))
         return false;
@@ -219,9 +238,31 @@ void TExButton::ShowState(int32_t newState, int32_t oldState)
         if (gGame != nullptr) {
             gGame->SetTipFixed(false);
             gGame->SetTip(TString(), TColor(0.0f, 0.0f, 0.0f, 0.0f));
+        } else if (TWindow* tip = MenuTipOf(*this); tip != nullptr && tip->HasFlags(kFlagVisible)) {
+            SetVisible(*tip, false);
+            TWindowManager::RequestRedraw();
         }
         SetLabelColor(mColorLeave);
     }
+}
+
+void TExButton::ShowMenuTip(const TPoint& point)
+{
+    TWindow* tip = MenuTipOf(*this);
+    TWindow* frame = tip != nullptr ? tip->GetParent() : nullptr;
+    if (frame == nullptr)
+        return;
+    SetMenuTipText(*tip, LookUpGameText(mTipText));
+    // Beside the mouse as in the game, moved back inside the tip's parent where it would leave it.
+    const TRect button = GetGlobalRect();
+    const TRect parent = frame->GetGlobalRect();
+    int32_t x = button.left + point.x + kTipOffset - parent.left;
+    int32_t y = button.top + point.y - kTipOffset - parent.top;
+    x = std::max(0, std::min(x, frame->GetWidth() - tip->GetWidth()));
+    y = std::max(0, std::min(y, frame->GetHeight() - tip->GetHeight()));
+    tip->SetPosition(x, y);
+    SetVisible(*tip, true);
+    TWindowManager::RequestRedraw();
 }
 
 TText* TExButton::FindLabel()

@@ -67,9 +67,11 @@ public:
     // Reads "TipText", "mouseover", "mouseleave", "ColorOver", "ColorLeave", "textwidth",
     // "textheight", "angle", "enabled", after the button's own tags and its up state.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
-    // Shows the tip at the mouse, then the button's rollover.
+    // Shows the tip at the mouse, then the button's rollover. Without the game window (menus and
+    // their dialogs) the tip shows in the window named "Tip" of the button's dialog, if any.
     bool OnMouseMove(const LF50::TPoint& point) override;
-    // Rollover and up run the hover and leave functions, colour the label and clear the tip.
+    // Rollover and up run the hover and leave functions, colour the label and clear the tip
+    // (outside the game: hide the dialog's "Tip").
     void ShowState(int32_t newState, int32_t oldState) override;
 
     // The descendant text named "label": its colour ((0, 0, 0, 1) without one), colour, rotation
@@ -83,6 +85,7 @@ public:
 
 private:
     LF50::TText* FindLabel();
+    void ShowMenuTip(const LF50::TPoint& point);
 
     std::unique_ptr<LF50::TLuaFunction> mMouseOver;
     std::unique_ptr<LF50::TLuaFunction> mMouseLeave;

@@ -182,12 +182,12 @@ protected:
             return false;
         return Find("newname") == nullptr || CreatePlayer("Ada");
     }
-    // Types the name into the player choice's entry and confirms it, up to the main menu.
+    // Types the name into the player choice's entry, which has the keys as the choice opens, and
+    // confirms it, up to the main menu.
     ::testing::AssertionResult CreatePlayer(const char* name)
     {
         if (Find("newname") == nullptr)
             return ::testing::AssertionFailure() << "no player choice";
-        Click(Find("newname"));
         for (const char* c = name; *c != '\0'; ++c) {
             Send(WM_CHAR, static_cast<WPARAM>(*c));
             Frame();
@@ -197,10 +197,14 @@ protected:
             return ::testing::AssertionFailure() << "no main menu after the player " << name;
         return ::testing::AssertionSuccess();
     }
-    // New game, up to the chapter's game window.
+    // New game, up to the chapter's game window; over saved progress the menu asks first, and the
+    // player says yes.
     ::testing::AssertionResult NewGame()
     {
         Click(Find("menu_new_game"));
+        if (FramesUntil([&] { return GetGame() != nullptr || Find("ask_yes") != nullptr; }) &&
+            Find("ask_yes") != nullptr)
+            Click(Find("ask_yes"));
         if (!FramesUntil([] { return GetGame() != nullptr; }))
             return ::testing::AssertionFailure() << "no game window";
         return ::testing::AssertionSuccess();
@@ -237,6 +241,30 @@ protected:
         lua_settop(L, top);
         return result;
     }
+    // A key pressed and released, a frame after each.
+    void PressKey(SDL_Scancode scancode, SDL_Keycode key)
+    {
+        PushKey(scancode, key, true);
+        Frame();
+        PushKey(scancode, key, false);
+        Frame();
+    }
+    // The window of that name exists and is visible.
+    bool Shown(const char* name)
+    {
+        TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    }
+    // The text of the label of the button or text window of that name.
+    std::string LabelOf(const char* name)
+    {
+        TWindow* window = Find(name);
+        if (TButton* button = window != nullptr ? AsButton(window) : nullptr)
+            return button->GetLabel().CStr();
+        if (window != nullptr && window->IsKindOf(TText::GetClassId()))
+            return static_cast<TText*>(window)->GetText().CStr();
+        return "no window " + std::string(name);
+    }
     // The pointer moved to (x, y), then a left press and release there.
     void PressAt(int x, int y)
     {
@@ -249,6 +277,10 @@ protected:
     }
     void Click(TWindow* window)
     {
+        if (window == nullptr) {
+            ADD_FAILURE() << "no window to click";
+            return;
+        }
         const TRect rect = window->GetGlobalRect();
         const int x = (rect.left + rect.right) / 2;
         const int y = (rect.top + rect.bottom) / 2;
@@ -2703,4 +2735,152 @@ TEST_F(WalkthroughTest, ThePauseOpensTheOptionsAndReturnsToTheMenuForANewStart)
     // The new game pauses as the first did.
     PressEscape();
     EXPECT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 10)) << "no pause in the new game";
+}
+
+// The first start: the player choice opens with its name box drawn and the keys in it, so a name
+// typed at once is taken and Enter confirms it; the names are listed as typed; Escape leads back
+// to the menu once a player exists.
+TEST_F(WalkthroughTest, TheFirstStartTakesANameTypedAtOnceAndEscapeLeadsBack)
+{
+    TGameScript display;
+    ASSERT_TRUE(Start(display));
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; }, 1000)) << "no player choice";
+    EXPECT_FALSE(Shown("choose_back")) << "no player to go back with";
+
+    // The field's brass edge and its dark inside, where no letter is.
+    ASSERT_NE(Find("newname_field"), nullptr) << "no name box";
+    const TRect field = Find("newname_field")->GetGlobalRect();
+    const int middle = (field.top + field.bottom) / 2;
+    ASSERT_TRUE(FramesUntil([&] { return ShowsColour(field.left + 1, middle, 0xFFCC9E52, 24); }, 100))
+        << ShowsColour(field.left + 1, middle, 0xFFCC9E52, 24).message();
+    EXPECT_TRUE(ShowsColour(field.left + 8, middle, 0xFF050812, 8));
+
+    // Escape without a player stays in the choice.
+    PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    ASSERT_NE(Find("newname"), nullptr);
+    for (const char* c = "Ada"; *c != '\0'; ++c) {
+        Send(WM_CHAR, static_cast<WPARAM>(*c));
+        Frame();
+    }
+    EXPECT_EQ(std::string(static_cast<TTextEdit*>(Find("newname"))->GetText().CStr()), "Ada")
+        << "the keys did not reach the name box";
+    PressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "Enter did not confirm";
+    EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Ada");
+
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+    EXPECT_EQ(LabelOf("button0"), "Ada");
+    EXPECT_TRUE(Shown("choose_back"));
+    EXPECT_EQ(TWindowManager::Instance()->GetFocus(), Find("newname")) << "the choice opened from the menu";
+    PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "Escape did not lead back";
+    EXPECT_EQ(Find("newname"), nullptr);
+    EXPECT_EQ(RunLua("return GetNumUsers()"), "1");
+}
+
+// A player is deleted from the choice only after the question is answered yes; Escape answers no.
+// Without players the choice stands alone and takes a new name.
+TEST_F(WalkthroughTest, APlayerIsDeletedOnlyWhenTheQuestionIsAnsweredYes)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; }));
+    ASSERT_TRUE(CreatePlayer("Bram"));
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; }));
+    ASSERT_EQ(LabelOf("button1"), "Bram");
+
+    Click(Find("delete0"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("ask_no") != nullptr; }, 20)) << "no question";
+    EXPECT_NE(LabelOf("ask_question").find("Ada"), std::string::npos) << LabelOf("ask_question");
+    PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("ask_no") == nullptr; }, 20)) << "Escape left the question open";
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(RunLua("return GetNumUsers()"), "2");
+
+    Click(Find("delete0"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("ask_yes") != nullptr; }, 20));
+    Click(Find("ask_yes"));
+    ASSERT_TRUE(FramesUntil([&] { return RunLua("return GetNumUsers()") == "1"; }, 20)) << "Ada stays";
+    EXPECT_EQ(LabelOf("button0"), "Bram");
+    EXPECT_FALSE(Shown("button1"));
+
+    Click(Find("delete0"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("ask_yes") != nullptr; }, 20));
+    Click(Find("ask_yes"));
+    ASSERT_TRUE(FramesUntil([&] { return RunLua("return GetNumUsers()") == "0"; }, 20)) << "Bram stays";
+    EXPECT_FALSE(Shown("button0"));
+    EXPECT_FALSE(Shown("choose_back"));
+    ASSERT_TRUE(CreatePlayer("Cleo"));
+    EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Cleo");
+}
+
+// The menu over its backdrop: a tip shows while the pointer is over Options, and the achievements
+// dialog lists the chapter's achievements and closes by its button and by Escape.
+TEST_F(WalkthroughTest, TheMenuShowsItsBackdropATipAndTheAchievements)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    // The moon of the backdrop, beside the title.
+    ASSERT_TRUE(FramesUntil([&] { return ShowsColour(860, 130, 0xFFF7F2D6, 8); }, 100))
+        << ShowsColour(860, 130, 0xFFF7F2D6, 8).message();
+
+    ASSERT_NE(Find("menu_options"), nullptr);
+    const TRect options = Find("menu_options")->GetGlobalRect();
+    PushMotion((options.left + options.right) / 2, (options.top + options.bottom) / 2);
+    Frame();
+    Frame();
+    ASSERT_TRUE(Shown("Tip")) << "no tip over Options";
+    EXPECT_EQ(std::string(static_cast<TText*>(Find("Tip")->FindByName("label"))->GetText().CStr()),
+              "Sound, screen and cursor");
+    PushMotion(10, 10);
+    Frame();
+    Frame();
+    EXPECT_FALSE(Shown("Tip")) << "the tip stays after the pointer left";
+
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Close");
+        Click(Find("menu_achievements"));
+        ASSERT_TRUE(FramesUntil([&] { return Find("achievements_close") != nullptr; }, 20)) << "no achievements";
+        EXPECT_NE(LabelOf("achievement_text1").find("Quick eyes"), std::string::npos) << LabelOf("achievement_text1");
+        EXPECT_NE(LabelOf("achievement_text2").find("Lamplighter"), std::string::npos) << LabelOf("achievement_text2");
+        EXPECT_EQ(LabelOf("achievement_state2"), "Not earned yet");
+        if (byEscape)
+            PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        else
+            Click(Find("achievements_close"));
+        ASSERT_TRUE(FramesUntil([&] { return Find("achievements_close") == nullptr; }, 20)) << "the dialog stays";
+        EXPECT_NE(Find("menu_new_game"), nullptr);
+    }
+}
+
+// With saved progress Continue is named after the player, and New game asks before it replaces
+// the progress: Escape keeps the menu, yes opens the chapter.
+TEST_F(WalkthroughTest, ContinueNamesThePlayerAndNewGameAsksOverSavedProgress)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    // The chapter's save points are the progress script's; here the progress is saved directly.
+    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsGameProgressSaved(false))"), "true");
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+
+    ASSERT_TRUE(Shown("menu_continue"));
+    EXPECT_EQ(LabelOf("menu_continue"), "Continue as Ada");
+    Click(Find("menu_new_game"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("ask_yes") != nullptr; }, 20)) << "New game did not ask";
+    EXPECT_EQ(GetGame(), nullptr);
+    PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("ask_yes") == nullptr; }, 20));
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(GetGame(), nullptr) << "the answer no started the chapter";
+    EXPECT_NE(Find("menu_new_game"), nullptr);
+    ASSERT_TRUE(NewGame());
 }

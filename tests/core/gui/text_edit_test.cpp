@@ -228,3 +228,44 @@ TEST_F(TextEditTest, TypedMarkupCharactersAreShownAsTyped)
         EXPECT_EQ(graphic->GetLayoutBounds().mRight, plainRight);
     }
 }
+
+// A dialog opens with the keys in its first entry: typed characters reach it without a click,
+// also when the dialog's windows were replaced (its focused entry taken out or destroyed with
+// them); a focus window the dialog chose itself stays.
+TEST_F(TextEditTest, TheFirstEntryOfADialogTakesTheKeysAsItOpens)
+{
+    const auto typeThroughTheManager = [this](const char* text) {
+        for (const char* c = text; *c != '\0'; ++c)
+            Event(kEventCharacter, 0, 0, *c);
+    };
+    TTextEdit* first = Edit("{ w = 100, h = 20 }");
+    TTextEdit* second = Edit("{ w = 100, h = 20 }");
+    EXPECT_EQ(mDialog->GetFocusWindow(), first);
+    EXPECT_EQ(mManager->GetFocus(), first);
+    typeThroughTheManager("Ada");
+    EXPECT_EQ(std::string(first->GetText().CStr()), "Ada");
+    EXPECT_EQ(std::string(second->GetText().CStr()), "");
+
+    // Replaced while the old entry waits for its destruction, and after it.
+    mDialog->DeleteChildren();
+    ASSERT_EQ(mManager->GetFocus(), first);
+    TTextEdit* replaced = Edit("{ w = 100, h = 20 }");
+    EXPECT_EQ(mManager->GetFocus(), replaced);
+    mManager->DestroyPendingWindows();
+    typeThroughTheManager("Bram");
+    EXPECT_EQ(std::string(replaced->GetText().CStr()), "Bram");
+    mDialog->DeleteChildren();
+    mManager->DestroyPendingWindows();
+    ASSERT_EQ(mManager->GetFocus(), nullptr);
+    TTextEdit* again = Edit("{ w = 100, h = 20 }");
+    EXPECT_EQ(mManager->GetFocus(), again);
+
+    TModalWindow* chosen = Push("chosen", {0, 0, 400, 300});
+    TProbeWindow* own = Make("own", {0, 0, 10, 10}, chosen);
+    chosen->SetFocusWindow(own);
+    auto table = mLua.Table("{ w = 100, h = 20 }");
+    auto* later = new TTextEdit();
+    CreateWindowFrom(later, chosen, table.get());
+    EXPECT_EQ(chosen->GetFocusWindow(), own);
+    EXPECT_EQ(mManager->GetFocus(), own);
+}

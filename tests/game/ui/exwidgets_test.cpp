@@ -194,6 +194,39 @@ TEST_F(ExWidgetsTest, TheTipIsAnchoredBesideTheMouseAndClearedWhenAButtonGoesUp)
     EXPECT_EQ(game->GetTipText(), "");
 }
 
+// Without the game window (the menus) a button's tip shows in its dialog's "Tip" window beside the
+// mouse, kept inside the tip's parent, and hides when the button goes up.
+TEST_F(ExWidgetsTest, OutsideTheGameTheTipShowsInTheDialogsTipWindow)
+{
+    ASSERT_EQ(gGame, nullptr);
+    ASSERT_EQ(Eval("MakeDialog { Window { name = 'Tip', x = 0, y = 0, w = 200, h = 30, "
+                   "Text { name = 'label', x = 0, y = 0, w = 200, h = 30, label = '#' } } }"),
+              "");
+    TWindow* tip = mScreen->FindByName("Tip");
+    ASSERT_NE(tip, nullptr);
+    tip->SetFlags(tip->GetFlags() & ~TWindow::kFlagVisible);
+    auto* label = static_cast<TText*>(tip->FindByName("label"));
+    auto* tipped = Made<TExButton>("Button { name = 'hint', x = 100, y = 200, w = 80, h = 40, TipText = 'tip_hint' }",
+                                   "hint");
+    ASSERT_NE(tipped, nullptr);
+    auto* edge = Made<TExButton>("Button { name = 'edge', x = 950, y = 10, w = 70, h = 40, TipText = 'tip_hint' }",
+                                 "edge");
+    ASSERT_NE(edge, nullptr);
+
+    EXPECT_TRUE(tipped->OnMouseMove(TPoint(10, 25)));
+    EXPECT_TRUE(tip->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(label->GetText(), LookUpGameText("tip_hint"));
+    EXPECT_EQ(tip->GetRect().left, 100 + 10 + 44);
+    EXPECT_EQ(tip->GetRect().top, 200 + 25 - 44);
+    tipped->OnMouseLeave();
+    EXPECT_FALSE(tip->HasFlags(TWindow::kFlagVisible)) << "the tip stays after the button went up";
+
+    edge->OnMouseMove(TPoint(60, 5));
+    EXPECT_TRUE(tip->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(tip->GetRect().left, 1024 - 200) << "the tip leaves the screen on the right";
+    EXPECT_EQ(tip->GetRect().top, 0) << "the tip leaves the screen at the top";
+}
+
 TEST_F(ExWidgetsTest, TheInitialTextGoesAtTheFirstEditOrClick)
 {
     const char* const description = "TextEdit { name = 'entry', x = 0, y = 0, w = 200, h = 20, "
