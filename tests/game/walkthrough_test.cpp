@@ -2638,6 +2638,8 @@ TEST_F(WalkthroughTest, AFirstStartOnALargeDesktopOpensAWindowAndFullScreenKeeps
     EXPECT_EQ(CountLanternGold(Pixels(CheckInside(fullScreen))), 0) << "still ticked in a window";
     EXPECT_FALSE(letterbox->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return tostring(IsFullScreen())"), "false");
+}
+
 // The pause in play: Escape and the HUD's menu button open the pause dialog, which holds the
 // game's time, the moth on its path and the square's music until Resume, by its button or by
 // Escape; from then the play goes on where it stood.
