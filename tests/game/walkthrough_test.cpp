@@ -2601,10 +2601,13 @@ TEST_F(WalkthroughTest, AFirstStartOnALargeDesktopOpensAWindowAndFullScreenKeeps
         Frame();
     };
     // The options panel's gold rim, top and bottom, in the view column of its middle: 494 design
-    // rows apart.
+    // rows apart. Only the rows of the panel's own window are looked at: the menu behind it has
+    // gold of its own.
     const auto rimRows = [&] {
         const TPoint middle = ViewPointOf(512, 0);
-        const std::vector<uint32_t> column = Pixels(TRect(middle.x, 0, middle.x + 1, viewSize().second));
+        const TRect panel = ViewRectOf(Find("options")->GetGlobalRect());
+        const int top = std::max(0, panel.top - 2);
+        const std::vector<uint32_t> column = Pixels(TRect(middle.x, top, middle.x + 1, panel.bottom + 2));
         std::vector<int> gold;
         for (size_t y = 0; y < column.size(); ++y) {
             const uint32_t p = column[y];
