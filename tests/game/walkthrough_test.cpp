@@ -117,10 +117,14 @@ protected:
         Pump();
         mApp->Tick();
     }
-    // Closes the main window; the program must end within 50 frames.
+    // Closes the main window and answers "Yes" to the leave question; the program must end within
+    // 50 frames.
     ::testing::AssertionResult CloseAndEnd()
     {
         Send(WM_CLOSE);
+        if (!FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50))
+            return ::testing::AssertionFailure() << "the close asks nothing";
+        Click(Find("quit_yes"));
         for (int i = 0; i < 50; ++i) {
             Advance(20);
             mClock->Advance(20);
