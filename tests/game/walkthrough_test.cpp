@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -125,6 +126,11 @@ protected:
         if (!FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50))
             return ::testing::AssertionFailure() << "the close asks nothing";
         Click(Find("quit_yes"));
+        return TheProgramEnds();
+    }
+    // Frames until the program has ended, at most 50.
+    ::testing::AssertionResult TheProgramEnds()
+    {
         for (int i = 0; i < 50; ++i) {
             Advance(20);
             mClock->Advance(20);
@@ -132,7 +138,7 @@ protected:
                 return ::testing::AssertionSuccess();
             mApp->Tick();
         }
-        return ::testing::AssertionFailure() << "the close did not end the program";
+        return ::testing::AssertionFailure() << "the program did not end";
     }
     // Frames until done answers true; false after limit frames.
     bool FramesUntil(const std::function<bool()>& done, int limit = 500)
@@ -2333,4 +2339,235 @@ TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSave
     EXPECT_TRUE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return GetItemParentName('lantern_lit')"), "village");
     EXPECT_FALSE(Find("lantern_lit")->HasFlags(TWindow::kFlagVisible));
+}
+
+// Leaving asks first, and only once however often it is asked: the menu's Leave opens the
+// question and "No" keeps the menu; in play the window's close asks over the square, a second
+// close adds no second question and Escape answers "No"; asked over the options dialog, "No" goes
+// back to the options. "Yes" from the menu ends the program.
+TEST_F(WalkthroughTest, LeavingAsksOnceAndNoOrEscapeGoBackToWhereThePlayerWas)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const auto modals = [] { return TWindowManager::Instance()->GetModals().size(); };
+    const auto asked = [&] { return FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50); };
+    const auto answered = [&] { return FramesUntil([&] { return Find("quit_yes") == nullptr; }, 50); };
+    const auto escape = [&] {
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        Frame();
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+        Frame();
+    };
+    const size_t menuModals = modals();
+
+    Click(Find("menu_quit"));
+    ASSERT_TRUE(asked()) << "Leave asks nothing";
+    auto* question = dynamic_cast<TText*>(Find("quitverify_question"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_STREQ(question->GetText().CStr(), "Leave Wispvale?");
+    for (const char* name : {"quit_yes", "quit_no", "quitverify_back"})
+        EXPECT_TRUE(Find(name)->HasFlags(TWindow::kFlagVisible)) << name;
+    EXPECT_EQ(modals(), menuModals + 1);
+    Click(Find("quit_no"));
+    ASSERT_TRUE(answered()) << "No leaves the question open";
+    EXPECT_EQ(modals(), menuModals);
+    ASSERT_NE(Find("menu_new_game"), nullptr);
+
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    Send(WM_CLOSE);
+    ASSERT_TRUE(asked()) << "the window's close asks nothing in play";
+    Send(WM_CLOSE);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(modals(), menuModals + 1) << "a second close, a second question";
+    escape();
+    ASSERT_TRUE(answered()) << "Escape leaves the question open";
+    EXPECT_EQ(modals(), menuModals);
+    ASSERT_NE(GetGame(), nullptr) << "No keeps the game";
+    // The square takes clicks again: the oil can goes into the bar.
+    EXPECT_TRUE(TakeIntoTheBar("oilcan"));
+    EXPECT_TRUE(CloseAndEnd());
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    const size_t optionsModals = modals();
+    Send(WM_CLOSE);
+    ASSERT_TRUE(asked()) << "the close asks nothing over the options";
+    EXPECT_EQ(modals(), optionsModals + 1);
+    Click(Find("quit_no"));
+    ASSERT_TRUE(answered());
+    EXPECT_NE(Find("options"), nullptr) << "the options went with the question";
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }));
+
+    Click(Find("menu_quit"));
+    ASSERT_TRUE(asked());
+    Click(Find("quit_yes"));
+    EXPECT_TRUE(TheProgramEnds());
+}
+
+// The window's close during play keeps the progress: the oil can has lit the lantern, "Yes" saves
+// and ends the program. A new run on the same profile offers Continue, which brings the square
+// back as it was left: the spent can and the unlit lantern gone from it, the lit lantern in the
+// bar, the lantern's task done, the chapter's flags and the cellar door as they were.
+TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBringsBack)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "nothing saved yet";
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    PressAt(68, slotY);
+    ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
+    PressAt(168, inventory->GetGlobalRect().top - 6);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
+    ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    const std::vector<std::string> tasks = TaskStack();
+    ASSERT_EQ(tasks, (std::vector<std::string>{"taskwindow_cellar@0"}));
+    const uint32_t door = AsGameItem(Find("cellardoor"))->GetState();
+
+    ASSERT_TRUE(CloseAndEnd());
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the player has progress";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    Frame();
+
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_NE(Find("lantern_lit"), nullptr);
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
+    EXPECT_TRUE(Find("lantern_lit")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Find("oilcan"), nullptr) << "the spent can is back on the square";
+    EXPECT_EQ(Find("lantern"), nullptr) << "the unlit lantern is back on the square";
+    for (const char* gone : {"oilcan_removed", "lantern_removed"}) {
+        ASSERT_NE(Find(gone), nullptr) << gone;
+        EXPECT_FALSE(Find(gone)->HasFlags(TWindow::kFlagVisible)) << gone;
+    }
+    EXPECT_EQ(TaskStack(), tasks);
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    ASSERT_NE(AsGameItem(Find("cellardoor")), nullptr);
+    EXPECT_EQ(AsGameItem(Find("cellardoor"))->GetState(), door);
+    EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    EXPECT_TRUE(CloseAndEnd());
+}
+
+// A signal ends the program without asking and keeps the progress: the player, down in the cellar
+// with the oil can in the bar, comes back there with Continue, the square under the cellar as she
+// left it. New game then starts the chapter afresh and the saved progress goes: the next run
+// offers no Continue.
+TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfresh)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    Click(Find("cellar_button"));
+    ASSERT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50));
+
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    bool asked = false;
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        ended = Pump();
+        asked = asked || Find("quit_yes") != nullptr;
+        if (!ended)
+            mApp->Tick();
+    }
+    EXPECT_TRUE(ended) << "the signal did not end the program";
+    EXPECT_FALSE(asked) << "a signal asks";
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the signal kept nothing";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        << "Continue is not in the cellar";
+    EXPECT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    ASSERT_NE(Find("oilcan"), nullptr);
+    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance()) << "a second can on the square";
+    EXPECT_NE(Find("oilcan_removed"), nullptr) << "the square was not kept under the cellar";
+    ASSERT_TRUE(CloseAndEnd());
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
+    ASSERT_NE(Find("oilcan"), nullptr);
+    EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), "village");
+    EXPECT_TRUE(Find("oilcan")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    EXPECT_FALSE(Find("Cellar")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "nil");
+    EXPECT_EQ(RunLua("return tostring(IsGameProgressSaved(false))"), "false") << "the old progress stays";
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible));
+}
+
+// Continue is offered to every player who has progress, each to her own: Ada keeps the oil can in
+// the bar, Bram, a second player, starts afresh and keeps the lantern; either one, chosen in the
+// player choice, continues with what she or he left.
+TEST_F(WalkthroughTest, EveryPlayerWithProgressContinuesHisOwnGame)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(CloseAndEnd());
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+    ASSERT_TRUE(CreatePlayer("Bram"));
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "Bram has no progress";
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "") << "Bram starts with Ada's bar";
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    ASSERT_TRUE(CloseAndEnd());
+
+    struct Player {
+        const char* mChoice; // the player choice's button, or null for the player of the last run
+        const char* mBar;
+        const char* mOnTheSquare;
+    };
+    for (const Player& player : {Player{nullptr, "lantern,", "oilcan"}, Player{"button0", "oilcan,", "lantern"}}) {
+        SCOPED_TRACE(player.mBar);
+        EndTheProgram();
+        ASSERT_TRUE(StartToTheMenu(display));
+        if (player.mChoice != nullptr) {
+            Click(Find("changeplayer"));
+            ASSERT_TRUE(FramesUntil([&] { return Find(player.mChoice) != nullptr; })) << "no player choice";
+            Click(Find(player.mChoice));
+            ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; })) << "no menu";
+        }
+        ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "no Continue";
+        Click(Find("menu_continue"));
+        ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+        Frame();
+        EXPECT_EQ(RunLua("return GetInventoryItems()"), player.mBar);
+        ASSERT_NE(Find(player.mOnTheSquare), nullptr);
+        EXPECT_EQ(RunLua(std::string("return GetItemParentName('") + player.mOnTheSquare + "')"), "village");
+        ASSERT_TRUE(CloseAndEnd());
+    }
 }
