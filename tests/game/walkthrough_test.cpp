@@ -2571,3 +2571,27 @@ TEST_F(WalkthroughTest, EveryPlayerWithProgressContinuesHisOwnGame)
         ASSERT_TRUE(CloseAndEnd());
     }
 }
+
+// Going down to the cellar leaves the square, and the progress is kept then: a program that ends
+// down there without a word (killed, or its power gone) continues in the cellar with the oil can
+// in the bar.
+TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    Click(Find("cellar_button"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50));
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "nothing kept on the way down";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        << "Continue is not in the cellar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance());
+}
