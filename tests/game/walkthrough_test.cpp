@@ -211,6 +211,14 @@ protected:
             return ::testing::AssertionFailure() << "no game window";
         return ::testing::AssertionSuccess();
     }
+    // Continue, up to the chapter's game window with the saved progress laid over it.
+    ::testing::AssertionResult ContinueTheGame()
+    {
+        Click(Find("menu_continue"));
+        if (!FramesUntil([] { return GetGame() != nullptr; }))
+            return ::testing::AssertionFailure() << "Continue opens no game window";
+        return ::testing::AssertionSuccess();
+    }
     double LuaNumber(const char* name)
     {
         lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
@@ -2016,7 +2024,7 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
 }
 
 // The progress saved once the oil can has lit the lantern outlives the engine: a new start on the
-// same player loads it, and the square shown again has the spent can removed, the lit lantern in
+// same player continues it, and the square has the spent can removed, the lit lantern in
 // the bar, the lantern's task done and the chapter's flags as they were.
 TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart)
 {
@@ -2051,14 +2059,9 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
     EXPECT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the player has progress";
-    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(ContinueTheGame());
     Frame();
-    // A new engine knows nothing of the save until it is loaded.
-    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "nil");
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
-    EXPECT_EQ(RunLua("ShowWindow('village', true) return tostring(IsSceneSaved('village'))"), "true");
-    Frame();
+    EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
 
     EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
@@ -2132,21 +2135,23 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    Frame();
     // The common blob loses all but its first bytes.
     TSettings* settings = TSettings::Instance();
     ASSERT_NE(settings, nullptr);
+    const TString key = "savecommon_se";
     TBuffer whole;
-    ASSERT_TRUE(settings->LoadPropertyBlob(whole, GetGame()->GetSaveCommonKey()));
+    ASSERT_TRUE(settings->LoadPropertyBlob(whole, key));
     ASSERT_GT(whole.GetSize(), 3);
     TBuffer cut;
     cut.WriteBytes(whole.GetData(), 3);
-    settings->SetPropertyBlob(GetGame()->GetSaveCommonKey(), cut);
+    settings->SetPropertyBlob(key, cut);
 
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "false");
-    EXPECT_EQ(RunLua("ShowWindow('village', true) return tostring(IsSceneSaved('village'))"), "false");
+    WispTest::TLogCapture log;
+    ASSERT_TRUE(ContinueTheGame());
     Frame();
+    EXPECT_FALSE(log.Matching("[TGame::LoadCommon] The blob \"savecommon_se\" stops at its click lock and saved "
+                              "scenes.").empty());
+    EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "false");
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
     ASSERT_NE(Find("oilcan"), nullptr) << "the can is back on the square";
     EXPECT_EQ(Find("oilcan_removed"), nullptr);
@@ -2265,7 +2270,7 @@ TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(ContinueTheGame());
     Frame();
     const std::string inventory = TGameInventory::GetInstance()->GetName().CStr();
     for (int load = 0; load < 2; ++load) {
