@@ -24,6 +24,7 @@
 #include "core/script/tstringtable.h"
 #include "game/core/guidebook.h"
 #include "game/core/notbuilt.h"
+#include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
@@ -70,6 +71,12 @@ void ToggleFps()
 {
     if (TRenderer* renderer = TRenderer::Instance())
         renderer->ToggleFpsOverlay();
+}
+
+// True while a game window lives: the chapter is in play and has progress to keep.
+bool IsGameRunning()
+{
+    return gGame != nullptr;
 }
 
 TString GetTopModalName()
@@ -214,6 +221,7 @@ constexpr TGlobalRow kGlobalRows[] = {
     {"IsSurvey", &PushGlobal<&IsSurvey>},
     {"ToggleFps", &PushGlobal<&ToggleFps>},
     {"GetTopModalName", &PushGlobal<&GetTopModalName>},
+    {"IsGameRunning", &PushGlobal<&IsGameRunning>},
     {"SendGameMessage", &PushGlobal<&LuaSendGameMessage>},
     {"IsWindowEnabled", &PushGlobal<&IsWindowEnabled>},
     {"execute", &PushGlobal<&Execute>},

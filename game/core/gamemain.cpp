@@ -149,11 +149,14 @@ void QuitProgram()
 }
 
 // The scripts decide whether a close request quits; without a script that can ask, the game
-// quits rather than trap the player.
+// quits rather than trap the player. A signal asks nobody: the progress of a game in play is
+// kept, then the game quits.
 void VerifyQuit(const TInputEvent& event)
 {
     if (event.mCode != 0) {
         LogLine(TString::Format("[OnSystemEvent] Closed by signal %d: the game quits without asking.", event.mCode));
+        if (gGame != nullptr)
+            gGame->SaveGameProgress();
         QuitProgram();
         return;
     }

@@ -461,11 +461,12 @@ bool TGame::LoadCommon()
 
 void TGame::SaveGameProgress()
 {
+    // The hook may save scenes of its own: they go into the same commit as the rest.
+    TBlobBatch batch(TSettings::Instance());
     if (mScript != nullptr) {
         if (std::unique_ptr<TLuaFunction> hook = mScript->GetGlobalFunction("Common_PreSerialize"))
             hook->Call(0, 0);
     }
-    TBlobBatch batch(TSettings::Instance());
     if (TWindow* active = GetActiveScene())
         SaveScene(active);
     SaveCommon();

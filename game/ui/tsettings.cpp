@@ -403,7 +403,7 @@ bool TSettings::GetPropertyBool(const TString& key, bool defaultValue)
 
 void TSettings::SetPropertyBool(const TString& key, bool value)
 {
-    mPrefs->SetInt(key, value ? 1 : 0, kCurrent, true);
+    mPrefs->SetInt(key, value ? 1 : 0, kCurrent, mBlobBatch == 0);
 }
 
 int32_t TSettings::GetPropertyInt(const TString& key, int32_t defaultValue)
@@ -413,7 +413,7 @@ int32_t TSettings::GetPropertyInt(const TString& key, int32_t defaultValue)
 
 void TSettings::SetPropertyInt(const TString& key, int32_t value)
 {
-    mPrefs->SetInt(key, value, kCurrent, true);
+    mPrefs->SetInt(key, value, kCurrent, mBlobBatch == 0);
 }
 
 TString TSettings::GetPropertyStr(const TString& key, const TString& defaultValue)
@@ -423,7 +423,7 @@ TString TSettings::GetPropertyStr(const TString& key, const TString& defaultValu
 
 void TSettings::SetPropertyStr(const TString& key, const TString& value)
 {
-    mPrefs->SetString(key, value, kCurrent, true);
+    mPrefs->SetString(key, value, kCurrent, mBlobBatch == 0);
 }
 
 bool TSettings::GetPropertyBinary(const TString& key, void* buffer, int32_t count)
@@ -434,7 +434,7 @@ bool TSettings::GetPropertyBinary(const TString& key, void* buffer, int32_t coun
 
 void TSettings::SetPropertyBinary(const TString& key, const void* data, int32_t count)
 {
-    mPrefs->SetBytes(key, data, count, kCurrent, true);
+    mPrefs->SetBytes(key, data, count, kCurrent, mBlobBatch == 0);
 }
 
 void TSettings::SetPropertyBlob(const TString& key, const TBuffer& buffer)

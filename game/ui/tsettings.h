@@ -56,7 +56,8 @@ public:
     int32_t GetCurrentLevel();
     void SetCurrentLevel(int32_t level);
 
-    // Per-player properties (of the global entry while no player is current), committed.
+    // Per-player properties (of the global entry while no player is current), committed at once
+    // or, inside a blob batch, with it.
     bool GetPropertyBool(const LF50::TString& key, bool defaultValue);
     void SetPropertyBool(const LF50::TString& key, bool value);
     int32_t GetPropertyInt(const LF50::TString& key, int32_t defaultValue);
@@ -75,8 +76,9 @@ public:
     // none or its stored bytes do not match its size.
     bool LoadPropertyBlob(TBuffer& buffer, const LF50::TString& key);
     bool HasPropertyBlob(const LF50::TString& key);
-    // While a batch is open, blob writes wait for its end, which commits them in one transaction:
-    // a save killed half-way leaves the blobs of before or of after, whole. Batches nest.
+    // While a batch is open, blob and property writes wait for its end, which commits them in one
+    // transaction: a save killed half-way leaves the blobs of before or of after, whole. Batches
+    // nest.
     void BeginBlobBatch() { ++mBlobBatch; }
     // False when the commit failed (the writes then stay pending for the next commit).
     bool EndBlobBatch();

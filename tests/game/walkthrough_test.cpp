@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -121,10 +122,19 @@ protected:
         Pump();
         mApp->Tick();
     }
-    // Closes the main window; the program must end within 50 frames.
+    // Closes the main window and answers "Yes" to the leave question; the program must end within
+    // 50 frames.
     ::testing::AssertionResult CloseAndEnd()
     {
         Send(WM_CLOSE);
+        if (!FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50))
+            return ::testing::AssertionFailure() << "the close asks nothing";
+        Click(Find("quit_yes"));
+        return TheProgramEnds();
+    }
+    // Frames until the program has ended, at most 50.
+    ::testing::AssertionResult TheProgramEnds()
+    {
         for (int i = 0; i < 50; ++i) {
             Advance(20);
             mClock->Advance(20);
@@ -132,7 +142,7 @@ protected:
                 return ::testing::AssertionSuccess();
             mApp->Tick();
         }
-        return ::testing::AssertionFailure() << "the close did not end the program";
+        return ::testing::AssertionFailure() << "the program did not end";
     }
     // Frames until done answers true; false after limit frames.
     bool FramesUntil(const std::function<bool()>& done, int limit = 500)
@@ -207,6 +217,14 @@ protected:
             Click(Find("ask_yes"));
         if (!FramesUntil([] { return GetGame() != nullptr; }))
             return ::testing::AssertionFailure() << "no game window";
+        return ::testing::AssertionSuccess();
+    }
+    // Continue, up to the chapter's game window with the saved progress laid over it.
+    ::testing::AssertionResult ContinueTheGame()
+    {
+        Click(Find("menu_continue"));
+        if (!FramesUntil([] { return GetGame() != nullptr; }))
+            return ::testing::AssertionFailure() << "Continue opens no game window";
         return ::testing::AssertionSuccess();
     }
     double LuaNumber(const char* name)
@@ -2051,7 +2069,7 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
 }
 
 // The progress saved once the oil can has lit the lantern outlives the engine: a new start on the
-// same player loads it, and the square shown again has the spent can removed, the lit lantern in
+// same player continues it, and the square has the spent can removed, the lit lantern in
 // the bar, the lantern's task done and the chapter's flags as they were.
 TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart)
 {
@@ -2086,14 +2104,9 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
     EXPECT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the player has progress";
-    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(ContinueTheGame());
     Frame();
-    // A new engine knows nothing of the save until it is loaded.
-    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "nil");
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
-    EXPECT_EQ(RunLua("ShowWindow('village', true) return tostring(IsSceneSaved('village'))"), "true");
-    Frame();
+    EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
 
     EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
@@ -2167,21 +2180,23 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    Frame();
     // The common blob loses all but its first bytes.
     TSettings* settings = TSettings::Instance();
     ASSERT_NE(settings, nullptr);
+    const TString key = "savecommon_se";
     TBuffer whole;
-    ASSERT_TRUE(settings->LoadPropertyBlob(whole, GetGame()->GetSaveCommonKey()));
+    ASSERT_TRUE(settings->LoadPropertyBlob(whole, key));
     ASSERT_GT(whole.GetSize(), 3);
     TBuffer cut;
     cut.WriteBytes(whole.GetData(), 3);
-    settings->SetPropertyBlob(GetGame()->GetSaveCommonKey(), cut);
+    settings->SetPropertyBlob(key, cut);
 
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "false");
-    EXPECT_EQ(RunLua("ShowWindow('village', true) return tostring(IsSceneSaved('village'))"), "false");
+    WispTest::TLogCapture log;
+    ASSERT_TRUE(ContinueTheGame());
     Frame();
+    EXPECT_FALSE(log.Matching("[TGame::LoadCommon] The blob \"savecommon_se\" stops at its click lock and saved "
+                              "scenes.").empty());
+    EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "false");
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
     ASSERT_NE(Find("oilcan"), nullptr) << "the can is back on the square";
     EXPECT_EQ(Find("oilcan_removed"), nullptr);
@@ -2300,7 +2315,7 @@ TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(ContinueTheGame());
     Frame();
     const std::string inventory = TGameInventory::GetInstance()->GetName().CStr();
     for (int load = 0; load < 2; ++load) {
@@ -2888,4 +2903,259 @@ TEST_F(WalkthroughTest, ContinueNamesThePlayerAndNewGameAsksOverSavedProgress)
     EXPECT_EQ(GetGame(), nullptr) << "the answer no started the chapter";
     EXPECT_NE(Find("menu_new_game"), nullptr);
     ASSERT_TRUE(NewGame());
+}
+
+// Leaving asks first, and only once however often it is asked: the menu's Leave opens the
+// question and "No" keeps the menu; in play the window's close asks over the square, a second
+// close adds no second question and Escape answers "No"; asked over the options dialog, "No" goes
+// back to the options. "Yes" from the menu ends the program.
+TEST_F(WalkthroughTest, LeavingAsksOnceAndNoOrEscapeGoBackToWhereThePlayerWas)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const auto modals = [] { return TWindowManager::Instance()->GetModals().size(); };
+    const auto asked = [&] { return FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50); };
+    const auto answered = [&] { return FramesUntil([&] { return Find("quit_yes") == nullptr; }, 50); };
+    const auto escape = [&] {
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        Frame();
+        PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+        Frame();
+    };
+    const size_t menuModals = modals();
+
+    Click(Find("menu_quit"));
+    ASSERT_TRUE(asked()) << "Leave asks nothing";
+    auto* question = dynamic_cast<TText*>(Find("quitverify_question"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_STREQ(question->GetText().CStr(), "Leave Wispvale?");
+    for (const char* name : {"quit_yes", "quit_no", "quitverify_back"})
+        EXPECT_TRUE(Find(name)->HasFlags(TWindow::kFlagVisible)) << name;
+    EXPECT_EQ(modals(), menuModals + 1);
+    Click(Find("quit_no"));
+    ASSERT_TRUE(answered()) << "No leaves the question open";
+    EXPECT_EQ(modals(), menuModals);
+    ASSERT_NE(Find("menu_new_game"), nullptr);
+
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    Send(WM_CLOSE);
+    ASSERT_TRUE(asked()) << "the window's close asks nothing in play";
+    Send(WM_CLOSE);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(modals(), menuModals + 1) << "a second close, a second question";
+    escape();
+    ASSERT_TRUE(answered()) << "Escape leaves the question open";
+    EXPECT_EQ(modals(), menuModals);
+    ASSERT_NE(GetGame(), nullptr) << "No keeps the game";
+    // The square takes clicks again: the oil can goes into the bar.
+    EXPECT_TRUE(TakeIntoTheBar("oilcan"));
+    EXPECT_TRUE(CloseAndEnd());
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    const size_t optionsModals = modals();
+    Send(WM_CLOSE);
+    ASSERT_TRUE(asked()) << "the close asks nothing over the options";
+    EXPECT_EQ(modals(), optionsModals + 1);
+    Click(Find("quit_no"));
+    ASSERT_TRUE(answered());
+    EXPECT_NE(Find("options"), nullptr) << "the options went with the question";
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }));
+
+    Click(Find("menu_quit"));
+    ASSERT_TRUE(asked());
+    Click(Find("quit_yes"));
+    EXPECT_TRUE(TheProgramEnds());
+}
+
+// The window's close during play keeps the progress: the oil can has lit the lantern, "Yes" saves
+// and ends the program. A new run on the same profile offers Continue, which brings the square
+// back as it was left: the spent can and the unlit lantern gone from it, the lit lantern in the
+// bar, the lantern's task done, the chapter's flags and the cellar door as they were.
+TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBringsBack)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "nothing saved yet";
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    PressAt(68, slotY);
+    ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
+    PressAt(168, inventory->GetGlobalRect().top - 6);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
+    ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    const std::vector<std::string> tasks = TaskStack();
+    ASSERT_EQ(tasks, (std::vector<std::string>{"taskwindow_cellar@0"}));
+    const uint32_t door = AsGameItem(Find("cellardoor"))->GetState();
+
+    ASSERT_TRUE(CloseAndEnd());
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the player has progress";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    Frame();
+
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_NE(Find("lantern_lit"), nullptr);
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
+    EXPECT_TRUE(Find("lantern_lit")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Find("oilcan"), nullptr) << "the spent can is back on the square";
+    EXPECT_EQ(Find("lantern"), nullptr) << "the unlit lantern is back on the square";
+    for (const char* gone : {"oilcan_removed", "lantern_removed"}) {
+        ASSERT_NE(Find(gone), nullptr) << gone;
+        EXPECT_FALSE(Find(gone)->HasFlags(TWindow::kFlagVisible)) << gone;
+    }
+    EXPECT_EQ(TaskStack(), tasks);
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    ASSERT_NE(AsGameItem(Find("cellardoor")), nullptr);
+    EXPECT_EQ(AsGameItem(Find("cellardoor"))->GetState(), door);
+    EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    EXPECT_TRUE(CloseAndEnd());
+}
+
+// A signal ends the program without asking and keeps the progress: the player, down in the cellar
+// with the oil can in the bar, comes back there with Continue, the square under the cellar as she
+// left it. New game then starts the chapter afresh and the saved progress goes: the next run
+// offers no Continue.
+TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfresh)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    Click(Find("cellar_button"));
+    ASSERT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50));
+
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    bool asked = false;
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        ended = Pump();
+        asked = asked || Find("quit_yes") != nullptr;
+        if (!ended)
+            mApp->Tick();
+    }
+    EXPECT_TRUE(ended) << "the signal did not end the program";
+    EXPECT_FALSE(asked) << "a signal asks";
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "the signal kept nothing";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        << "Continue is not in the cellar";
+    EXPECT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    ASSERT_NE(Find("oilcan"), nullptr);
+    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance()) << "a second can on the square";
+    EXPECT_NE(Find("oilcan_removed"), nullptr) << "the square was not kept under the cellar";
+    ASSERT_TRUE(CloseAndEnd());
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
+    ASSERT_NE(Find("oilcan"), nullptr);
+    EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), "village");
+    EXPECT_TRUE(Find("oilcan")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    EXPECT_FALSE(Find("Cellar")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "nil");
+    EXPECT_EQ(RunLua("return tostring(IsGameProgressSaved(false))"), "false") << "the old progress stays";
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible));
+}
+
+// Continue is offered to every player who has progress, each to her own: Ada keeps the oil can in
+// the bar, Bram, a second player, starts afresh and keeps the lantern; either one, chosen in the
+// player choice, continues with what she or he left.
+TEST_F(WalkthroughTest, EveryPlayerWithProgressContinuesHisOwnGame)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(CloseAndEnd());
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+    ASSERT_TRUE(CreatePlayer("Bram"));
+    EXPECT_FALSE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "Bram has no progress";
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "") << "Bram starts with Ada's bar";
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    ASSERT_TRUE(CloseAndEnd());
+
+    struct Player {
+        const char* mChoice; // the player choice's button, or null for the player of the last run
+        const char* mBar;
+        const char* mOnTheSquare;
+    };
+    for (const Player& player : {Player{nullptr, "lantern,", "oilcan"}, Player{"button0", "oilcan,", "lantern"}}) {
+        SCOPED_TRACE(player.mBar);
+        EndTheProgram();
+        ASSERT_TRUE(StartToTheMenu(display));
+        if (player.mChoice != nullptr) {
+            Click(Find("changeplayer"));
+            ASSERT_TRUE(FramesUntil([&] { return Find(player.mChoice) != nullptr; })) << "no player choice";
+            Click(Find(player.mChoice));
+            ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; })) << "no menu";
+        }
+        ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "no Continue";
+        Click(Find("menu_continue"));
+        ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+        Frame();
+        EXPECT_EQ(RunLua("return GetInventoryItems()"), player.mBar);
+        ASSERT_NE(Find(player.mOnTheSquare), nullptr);
+        EXPECT_EQ(RunLua(std::string("return GetItemParentName('") + player.mOnTheSquare + "')"), "village");
+        ASSERT_TRUE(CloseAndEnd());
+    }
+}
+
+// Going down to the cellar leaves the square, and the progress is kept then: a program that ends
+// down there without a word (killed, or its power gone) continues in the cellar with the oil can
+// in the bar.
+TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    Click(Find("cellar_button"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50));
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(Find("menu_continue")->HasFlags(TWindow::kFlagVisible)) << "nothing kept on the way down";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        << "Continue is not in the cellar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance());
 }

@@ -1,7 +1,59 @@
--- Run on every close request of the window: asks the game whether quitting is locked (not before
--- the game window exists), then quits.
-if IsQuitLocked ~= nil and IsQuitLocked() then
+-- Run on every close request of the window and by "Leave" in the menus: asks the player whether
+-- to leave Wispvale. "Yes" keeps the progress of a chapter in play and ends the program; "No" and
+-- Escape go back to where the player was. A close that comes while the question is open adds
+-- nothing, and a game that locks quitting is not asked at all.
+local kModal = "quitverify"
+if GetTopModalName() == kModal then
+    return
+end
+if IsGameRunning() and IsQuitLocked() then
     DebugOut("Quit asked while the game locks quitting: the game goes on")
     return
 end
-PostMessage(CreateNamedMessage(kQuitNow, "quit"))
+
+local kPictures = { "images/dialog/button_up", "images/dialog/button_down", "images/dialog/button_over" }
+
+local function Answer(name, x, extra)
+    local button = {
+        name = name; x = x; y = 146; w = 130; h = 40; graphics = kPictures; rolloversound = "sounds/click";
+        close = true;
+        Text {
+            name = "label"; x = 0; y = 0; w = 130; h = 40; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 18, { 1, 0.9, 0.66, 1 } }; label = name;
+        },
+    }
+    for key, value in pairs(extra or {}) do
+        button[key] = value
+    end
+    return Button(button)
+end
+
+local id = PushModal(kModal)
+MakeDialog {
+    Window {
+        name = "quitverify_veil"; x = 0; y = 0; w = 1024; h = 768;
+        -- The night veils whatever is behind the question.
+        Bitmap { name = "quitverify_dim"; x = 0; y = 0; image = "images/dialog/dim"; scale = 16 },
+        Window {
+            name = "quitverify_panel"; x = 292; y = 274; w = 440; h = 220;
+            Bitmap { name = "quitverify_back"; x = 0; y = 0; image = "images/dialog/panel" },
+            Text {
+                name = "quitverify_question"; x = 20; y = 70; w = 400; h = 48;
+                flags = kHAlignCenter + kVAlignCenter; font = { "fonts/default", 26, { 1, 0.88, 0.62, 1 } };
+                label = "quit_question";
+            },
+            Answer("quit_yes", 70),
+            Answer("quit_no", 240, { cancel = true }),
+        },
+    },
+}
+DoFitToChildren()
+WaitForCloseMessage(id)
+local answer = gReturnValue
+gReturnValue = nil
+if answer == "quit_yes" then
+    if IsGameRunning() then
+        SaveGameProgress()
+    end
+    PostMessage(CreateNamedMessage(kQuitNow, "quit"))
+end

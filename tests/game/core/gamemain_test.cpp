@@ -10,10 +10,12 @@
 #include <lua.hpp>
 
 #include "core/foundation/tclock.h"
+#include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "game/core/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/core/tgametimer.h"
+#include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
@@ -70,6 +72,34 @@ TEST_F(GameStartupTest, ACloseRequestAsksTheQuitVerifyScriptUnlessItCannot)
         EXPECT_EQ(mQuits, c.mQuits);
         EXPECT_EQ(log.Contains("\"scripts/base/quitverify.lua\" did not run: the game quits."), c.mLogged);
     }
+}
+
+// A close by signal asks nobody and ends the program; the progress of a game in play is kept
+// first, in the current player's profile.
+TEST_F(GameStartupTest, ACloseBySignalKeepsTheProgressOfTheGameInPlay)
+{
+    mFiles.MakeFolder("user");
+    const std::string user = mFiles.Path("user");
+    SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());
+    SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+    ASSERT_NE(TSettings::Create(), nullptr);
+    TSettings::Instance()->CreateNewUser("Ada");
+    mFiles.Write("assets/scripts/base/quitverify.lua", "asked = true");
+    ASSERT_EQ(Eval("function Common_Serialize() end function Common_Deserialize() end"), "");
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "a game in play" : "no game");
+        if (playing) {
+            ASSERT_NE(MakeGame(), nullptr);
+        }
+        mQuits = 0;
+        TInputEvent close(kEventCloseRequest, SIGTERM);
+        EXPECT_TRUE(OnSystemEvent(close));
+        mManager->Update();
+        EXPECT_EQ(Eval("return asked"), "nil");
+        EXPECT_EQ(mQuits, 1);
+        EXPECT_EQ(TSettings::Instance()->IsGameProgressSaved(false), playing);
+    }
+    TSettings::Destroy();
 }
 
 int ClockPaused(lua_State* L)

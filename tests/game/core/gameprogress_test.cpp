@@ -2,10 +2,13 @@
 // common blob's bytes field by field and round trip through the scripts' hooks, every cut of the
 // common and scene blobs refused with what loaded before kept, reset.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <lua.hpp>
 
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
@@ -97,6 +100,28 @@ void StoreBlob(const char* key, const std::vector<uint8_t>& bytes, size_t size)
     TBuffer blob;
     blob.WriteBytes(bytes.data(), static_cast<int32_t>(size));
     TSettings::Instance()->SetPropertyBlob(key, blob);
+}
+
+// The profile file the fixture's store writes, read by CommittedKeys.
+std::string gProfileFile;
+
+// CommittedKeys() -> the keys of the player values that the profile file holds, space-separated
+// and sorted, as a second connection sees them: what has been committed, nothing pending.
+int CommittedKeys(lua_State* L)
+{
+    sqlite3* db = nullptr;
+    std::string keys;
+    if (sqlite3_open_v2(gProfileFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key FROM user_values ORDER BY key", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                keys += std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + " ";
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    lua_pushstring(L, keys.c_str());
+    return 1;
 }
 
 class GameProgressTest : public WispTest::TGameTest {
@@ -577,6 +602,45 @@ TEST_F(GameProgressTest, EveryCutOfASceneBlobIsRefusedWithTheSceneAsItWas)
     EXPECT_EQ(sign->GetRect().left, 20);
     EXPECT_EQ(std::string(sign->GetText().CStr()), "Shut");
     EXPECT_TRUE(settings.EndBlobBatch());
+}
+
+// A progress save is one commit: what its first hook writes (a scene it saves itself, a property)
+// reaches the file with the active scene and the common blob, never before them. The hook of the
+// common blob looks at the file from a second connection at each common save of the round.
+TEST_F(GameProgressTest, AProgressSaveIsOneCommitWhateverItsHookWrites)
+{
+    mManager->RunScriptWithParent(
+        mGame, "MakeDialog { ImageWindow { name = 'Yard', x = 0, y = 0, w = 1024, h = 768, childrenItems = \""
+               "GameItem{ name = 'bell', x = 10, y = 10, w = 4, h = 4 }\" } }");
+    TImageWindow* yard = AsImageWindow(mGame->FindByName("Yard"));
+    ASSERT_NE(yard, nullptr);
+    yard->LoadImages();
+    gProfileFile = mFiles.Path("user/prefsdb2.dat");
+    lua_register(mScript->GetOwnLuaState(), "CommittedKeys", &CommittedKeys);
+    const struct {
+        const char* mName;
+        const char* mHook;
+        const char* mKey;
+    } cases[] = {
+        {"a scene the hook saves", "SaveBeforeSwitchingScenes('Yard')", "savedsceneseYard_data"},
+        {"a property the hook sets", "SetPropertyInt('savedat', 7)", "savedat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_EQ(Eval(std::string("ActiveGameScene = 'Hall' seen = {} "
+                                   "function Common_PreSerialize() ") +
+                           c.mHook +
+                           " end "
+                           "function Common_Serialize() SerializeWindow('Hud') seen[#seen + 1] = CommittedKeys() end"),
+                  "");
+        ASSERT_EQ(Eval("SaveGameProgress() return #seen > 0"), "true");
+        EXPECT_EQ(Eval(std::string("for _, keys in ipairs(seen) do if keys:find('") + c.mKey +
+                       " ', 1, true) then return keys end end return 'none'"),
+                  "none")
+            << "committed before the save's end";
+        EXPECT_NE(Eval("return CommittedKeys()").find(std::string(c.mKey) + " "), std::string::npos);
+        EXPECT_NE(Eval("return CommittedKeys()").find("savedsceneseHall_data "), std::string::npos);
+    }
 }
 
 } // namespace

@@ -74,11 +74,13 @@ function CellarScene()
     }
 end
 
--- Entering the cellar shows its search over the square.
+-- Entering the cellar shows its search over the square. The square is left: its state and the
+-- progress so far are kept first.
 local enterScene = EnterScene
 function EnterScene(scene)
     enterScene(scene)
     if scene == "cellar" then
+        SaveBeforeSwitchingScenes("village")
         ActiveGameScene = "Cellar"
         ShowWindow("Cellar", true)
     end

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Writes the pictures of the sample's question dialogs (the leave question first):
+- assets/images/dialog/panel.png: a 440 x 220 night-blue panel with rounded corners, a thin
+  lantern-gold rim and a warm glow under its top edge, where a small lantern hangs;
+- assets/images/dialog/dim.png: a 64 x 48 veil of night (black, about half transparent) that the
+  dialog stretches over the screen behind the panel;
+- assets/images/dialog/button_up.png, button_over.png, button_down.png: a 130 x 40 answer
+  button, a dark wooden plank with a gold rim that warms under the pointer and sinks when
+  pressed.
+
+Run from the repository root: python3 scripts/make_dialog_images.py (needs python3-cairo).
+"""
+import math
+import os
+
+import cairo
+
+OUT = os.path.join("assets", "images", "dialog")
+
+
+def rounded(ctx, x, y, w, h, r):
+    ctx.new_sub_path()
+    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    ctx.close_path()
+
+
+def lantern(ctx, cx, top):
+    """A small lit lantern hanging from its ring, top at top."""
+    ctx.set_source_rgb(0.55, 0.42, 0.22)
+    ctx.set_line_width(2)
+    ctx.arc(cx, top + 4, 4, 0, 2 * math.pi)
+    ctx.stroke()
+    glow = cairo.RadialGradient(cx, top + 24, 2, cx, top + 24, 26)
+    glow.add_color_stop_rgba(0, 1.0, 0.85, 0.45, 0.9)
+    glow.add_color_stop_rgba(1, 1.0, 0.7, 0.3, 0.0)
+    ctx.set_source(glow)
+    ctx.arc(cx, top + 24, 26, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.set_source_rgb(0.30, 0.22, 0.12)
+    ctx.move_to(cx - 8, top + 10)
+    ctx.line_to(cx + 8, top + 10)
+    ctx.line_to(cx + 6, top + 14)
+    ctx.line_to(cx - 6, top + 14)
+    ctx.close_path()
+    ctx.fill()
+    body = cairo.LinearGradient(cx - 7, 0, cx + 7, 0)
+    body.add_color_stop_rgb(0, 0.95, 0.66, 0.28)
+    body.add_color_stop_rgb(0.5, 1.0, 0.90, 0.60)
+    body.add_color_stop_rgb(1, 0.95, 0.66, 0.28)
+    ctx.set_source(body)
+    rounded(ctx, cx - 7, top + 14, 14, 18, 3)
+    ctx.fill()
+    ctx.set_source_rgb(0.30, 0.22, 0.12)
+    ctx.set_line_width(1.5)
+    for dx in (-7, 0, 7):
+        ctx.move_to(cx + dx, top + 14)
+        ctx.line_to(cx + dx, top + 32)
+    ctx.stroke()
+    ctx.rectangle(cx - 8, top + 32, 16, 3)
+    ctx.fill()
+
+
+def panel(width=440, height=220):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    ctx = cairo.Context(surface)
+    rounded(ctx, 1, 1, width - 2, height - 2, 22)
+    fill = cairo.LinearGradient(0, 0, 0, height)
+    fill.add_color_stop_rgba(0, 0.12, 0.14, 0.26, 0.97)
+    fill.add_color_stop_rgba(1, 0.05, 0.06, 0.13, 0.97)
+    ctx.set_source(fill)
+    ctx.fill_preserve()
+    ctx.set_source_rgba(0.88, 0.68, 0.34, 1.0)
+    ctx.set_line_width(2)
+    ctx.stroke()
+    rounded(ctx, 7, 7, width - 14, height - 14, 17)
+    ctx.set_source_rgba(0.88, 0.68, 0.34, 0.35)
+    ctx.set_line_width(1)
+    ctx.stroke()
+    # The lantern's light spreads under the top edge.
+    warm = cairo.RadialGradient(width / 2, 26, 4, width / 2, 26, 170)
+    warm.add_color_stop_rgba(0, 1.0, 0.78, 0.40, 0.30)
+    warm.add_color_stop_rgba(1, 1.0, 0.78, 0.40, 0.0)
+    rounded(ctx, 8, 8, width - 16, height - 16, 16)
+    ctx.set_source(warm)
+    ctx.fill()
+    lantern(ctx, width / 2, 6)
+    return surface
+
+
+def dim(width=64, height=48):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgba(0.01, 0.02, 0.06, 0.55)
+    ctx.paint()
+    return surface
+
+
+def button(look, width=130, height=40):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    ctx = cairo.Context(surface)
+    sink = 1 if look == "down" else 0
+    rounded(ctx, 1.5, 1.5 + sink, width - 3, height - 3 - sink, 12)
+    wood = cairo.LinearGradient(0, 0, 0, height)
+    if look == "down":
+        wood.add_color_stop_rgb(0, 0.20, 0.13, 0.08)
+        wood.add_color_stop_rgb(1, 0.30, 0.20, 0.11)
+    else:
+        lift = 0.06 if look == "over" else 0.0
+        wood.add_color_stop_rgb(0, 0.42 + lift, 0.28 + lift, 0.15 + lift / 2)
+        wood.add_color_stop_rgb(1, 0.24 + lift, 0.15 + lift, 0.08)
+    ctx.set_source(wood)
+    ctx.fill_preserve()
+    rim = (1.0, 0.84, 0.50) if look == "over" else (0.85, 0.64, 0.32)
+    ctx.set_source_rgb(*rim)
+    ctx.set_line_width(2)
+    ctx.stroke()
+    # The plank's grain.
+    ctx.set_source_rgba(0.0, 0.0, 0.0, 0.18)
+    ctx.set_line_width(1)
+    for i, y in enumerate((12, 20, 28)):
+        ctx.move_to(14, y + sink)
+        ctx.curve_to(width * 0.35, y - 2 + i, width * 0.65, y + 2 - i, width - 14, y + sink)
+        ctx.stroke()
+    if look == "over":
+        glow = cairo.RadialGradient(width / 2, height / 2, 4, width / 2, height / 2, width / 2)
+        glow.add_color_stop_rgba(0, 1.0, 0.8, 0.45, 0.25)
+        glow.add_color_stop_rgba(1, 1.0, 0.8, 0.45, 0.0)
+        rounded(ctx, 3, 3, width - 6, height - 6, 10)
+        ctx.set_source(glow)
+        ctx.fill()
+    return surface
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    panel().write_to_png(os.path.join(OUT, "panel.png"))
+    dim().write_to_png(os.path.join(OUT, "dim.png"))
+    for look in ("up", "over", "down"):
+        button(look).write_to_png(os.path.join(OUT, "button_%s.png" % look))
+
+
+if __name__ == "__main__":
+    main()
