@@ -2,6 +2,7 @@
 // load step that decodes, merges, makes the device texture and uploads.
 #include "core/render/tsurfacetexture.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -316,6 +317,10 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
                  static_cast<int32_t>(static_cast<float>(image.mHeight) / data.GetScale()));
     if (!data.SetPixels(image.mWidth, image.mHeight, image.mPixels.data()))
         return false;
+    // Known once here, so that a window can tell at every frame whether its picture hides
+    // what lies under it.
+    data.SetFlag(TTextureData::kOpaque, std::all_of(image.mPixels.begin(), image.mPixels.end(),
+                                                    [](uint32_t pixel) { return (pixel >> 24) == 0xFFu; }));
     if (data.HasFlag(TTextureData::kKeepSurface))
         data.SetKeptPixels(std::move(image.mPixels));
     return true;

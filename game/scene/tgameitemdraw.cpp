@@ -10,6 +10,7 @@
 #include "core/render/tanimatedsprite.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "core/render/ttexturedata.h"
 #include "core/render/twindowtransform.h"
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
@@ -142,6 +143,24 @@ void TGameItem::Draw()
     }
     UpdateSparkles();
     DrawSparkles();
+}
+
+bool TGameItem::IsOpaqueCover()
+{
+    if ((mState & itHidden) != 0 || gDeveloperNudge || mSprite || mSwapTexture || !mImageTexture ||
+        mHudImageFactor != 0.0f || mBlend != 0 || GetZoomMode() == kZoomOn)
+        return false;
+    if (mAngle != 0.0f || mZoom != 1.0f || mZoomX != 1.0f || mZoomY != 1.0f || mSkew.x != 0.0f || mSkew.y != 0.0f ||
+        mMapOffset.x != 0.0f || mMapOffset.y != 0.0f || mHFlip || mVFlip)
+        return false;
+    if (!mMappingStretch &&
+        (mImageTexture->GetWidth() != GetWidth() || mImageTexture->GetHeight() != GetHeight()))
+        return false;
+    if (GetFinalAlpha() < 1.0f || mImageTexture->GetLoadState() != kAssetLoaded)
+        return false;
+    // Read only once the load is published: the loader thread writes the flags before that.
+    const TTextureData* data = mImageTexture->GetTextureData();
+    return data != nullptr && data->IsCreated() && !data->IsRenderTarget() && data->HasFlag(TTextureData::kOpaque);
 }
 
 void TGameItem::DrawImageLayer(const TRect& rect, const std::shared_ptr<TTexture>& texture, const TColor& color)
