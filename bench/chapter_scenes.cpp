@@ -158,7 +158,7 @@ public:
             return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100);
         case TScene::kChest:
             return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100) && RunLua("OpenChest()") &&
-                   FadedIn("ChestLock") && Frames(50);
+                FadedIn("ChestLock") && Frames(50);
         default:
             return false;
         }
@@ -230,8 +230,8 @@ private:
         std::string text = "MakeDialog {\n";
         for (int i = 0; i < kExtraItems; ++i) {
             text += "GameItem { name = \"extra" + std::to_string(i) + "\"; x = " + std::to_string((i * 37) % 960) +
-                    "; y = " + std::to_string((i * 53) % 700) + "; w = 64; h = 64; image = \"images/chapter/items/" +
-                    pictures[i % 6] + "\"; state = 1 },\n";
+                "; y = " + std::to_string((i * 53) % 700) + "; w = 64; h = 64; image = \"images/chapter/items/" +
+                pictures[i % 6] + "\"; state = 1 },\n";
         }
         text += "}";
         TWindowManager::Instance()->RunScriptWithParent(village, TString(text.c_str()));
@@ -318,8 +318,10 @@ void BM_Floor(benchmark::State& state)
 
 void Configure(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->UseManualTime()->Iterations(kFramesPerRun)->Unit(benchmark::kMillisecond)->ComputeStatistics(
-        "min", Smallest);
+    benchmark->UseManualTime()
+        ->Iterations(kFramesPerRun)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", Smallest);
 }
 
 BENCHMARK(BM_Floor)->Apply(Configure);

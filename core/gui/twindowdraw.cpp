@@ -23,7 +23,7 @@ const TRect* gDrawingArea = nullptr;
 bool RectHolds(const TRect& outer, const TRect& inner)
 {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
+        outer.bottom >= inner.bottom;
 }
 
 // The last-drawn cover of the area at or below the window; null when there is none. A window

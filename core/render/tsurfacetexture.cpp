@@ -303,8 +303,8 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
     data.SetMaskName(maskName);
     // Known once here, so that a window can tell at every frame whether its picture hides what
     // lies under it.
-    const bool opaque = std::all_of(image.mPixels.begin(), image.mPixels.end(),
-                                    [](uint32_t pixel) { return (pixel >> 24) == 0xFFu; });
+    const bool opaque =
+        std::all_of(image.mPixels.begin(), image.mPixels.end(), [](uint32_t pixel) { return (pixel >> 24) == 0xFFu; });
     const bool created = data.Create(image.mWidth, image.mHeight, false);
     if (!created && data.HasFlag(TTextureData::kSlow)) {
         // A pixel source too large for the device keeps its pixels in memory instead.

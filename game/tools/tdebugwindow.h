@@ -18,7 +18,7 @@
 
 namespace LF50 {
 class TSprite;
-}
+} // namespace LF50
 
 class TDebugWindow : public LF50::TWindow {
 public:

@@ -182,8 +182,8 @@ TEST_F(TextureAtlasTest, EntriesKnowWhetherTheirMembersPixelsWereAllOpaque)
     Write("clear.png", 64, 64, Flat(64, 64, 0x00000000u));
     std::shared_ptr<TTextureAtlas> atlas = Build({"opaque.png", "glass.png", "clear.png"});
     ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
-    for (const auto& [name, opaque] : {std::pair<const char*, bool>{"opaque.png", true}, {"glass.png", false},
-                                       {"clear.png", false}}) {
+    for (const auto& [name, opaque] :
+         {std::pair<const char*, bool>{"opaque.png", true}, {"glass.png", false}, {"clear.png", false}}) {
         SCOPED_TRACE(name);
         auto entry = std::dynamic_pointer_cast<TProxyTexture>(TTexture::Get(name));
         ASSERT_NE(entry, nullptr);

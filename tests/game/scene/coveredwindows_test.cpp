@@ -41,8 +41,8 @@ std::vector<uint32_t> Gradient(int width, int height)
     std::vector<uint32_t> argb(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            argb[static_cast<size_t>(y) * width + x] =
-                0xFF000000u | static_cast<uint32_t>(x * 255 / width) << 16 | static_cast<uint32_t>(y * 255 / height) << 8 | 0x30u;
+            argb[static_cast<size_t>(y) * width + x] = 0xFF000000u | static_cast<uint32_t>(x * 255 / width) << 16 |
+                static_cast<uint32_t>(y * 255 / height) << 8 | 0x30u;
     return argb;
 }
 
@@ -74,11 +74,14 @@ protected:
     void MakeScene(const std::string& sceneFields, const std::string& coverFields)
     {
         TWindow* scene = MakeDialogUnder(
-            mGame, "GameItem { name = 'scene'; " + sceneFields +
-                       " GameItem { name = 'under'; x = 100; y = 100; w = 40; h = 20; image = 'images/red.png' },"
-                       " CountingWindow { name = 'counter'; x = 300; y = 300; w = 50; h = 50 },"
-                       " GameItem { name = 'cover'; " + coverFields + " },"
-                       " GameItem { name = 'over'; x = 600; y = 400; w = 40; h = 20; image = 'images/red.png' } }");
+            mGame,
+            "GameItem { name = 'scene'; " + sceneFields +
+                " GameItem { name = 'under'; x = 100; y = 100; w = 40; h = 20; image = 'images/red.png' },"
+                " CountingWindow { name = 'counter'; x = 300; y = 300; w = 50; h = 50 },"
+                " GameItem { name = 'cover'; " +
+                coverFields +
+                " },"
+                " GameItem { name = 'over'; x = 600; y = 400; w = 40; h = 20; image = 'images/red.png' } }");
         ASSERT_NE(scene, nullptr);
         mCounter = static_cast<TCountingWindow*>(mScreen->FindByName("counter"));
         ASSERT_NE(mCounter, nullptr);
