@@ -329,8 +329,11 @@ void TWindowManager::Draw()
     renderer->ClearDepth(1.0f);
     mRedraw = false;
     DrawModals();
-    for (TWindow* overlay : std::list<TWindow*>(mOverlays))
+    // The next entry is taken first: an overlay that leaves the list while drawing ends no walk.
+    for (auto it = mOverlays.begin(); it != mOverlays.end();) {
+        TWindow* overlay = *it++;
         overlay->DrawTree();
+    }
     renderer->EndDraw();
 }
 
@@ -354,9 +357,11 @@ void TWindowManager::DrawModals()
             }
         }
     }
-    // A copy: a pop while drawing changes the stack, and the draw then stops.
-    const std::list<TModalWindow*> modals(mModals.begin(), std::next(start));
-    for (auto it = modals.rbegin(); it != modals.rend(); ++it) {
+    // Bottom up to the modal on top when the draw began. A pop or a modal's end while drawing
+    // aborts the draw before the walk moves on; a modal pushed meanwhile waits for the next frame.
+    const auto top = mModals.begin();
+    for (auto it = std::next(start); it != top;) {
+        --it;
         (*it)->DrawTree();
         if (mDrawAborted)
             return;

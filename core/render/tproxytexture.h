@@ -21,6 +21,9 @@ public:
 
     // The page texture the entry draws from.
     virtual std::shared_ptr<TTexture> GetPage();
+    // Whether every pixel the entry was made of had full alpha (the page itself may not).
+    bool IsOpaque() const { return mOpaque; }
+    void SetOpaque(bool opaque) { mOpaque = opaque; }
 
     void Draw(const TWindowTransform& transform) override;
     int32_t GetWidth() override;
@@ -44,6 +47,7 @@ private:
     TRect mRect;
     bool mRotated = false;
     bool mNoRotate = false;
+    bool mOpaque = false;
     TString mName;
 };
 

@@ -2,6 +2,7 @@
 // load step that decodes, merges, makes the device texture and uploads.
 #include "core/render/tsurfacetexture.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -300,11 +301,16 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
 
     data.SetName(name);
     data.SetMaskName(maskName);
+    // Known once here, so that a window can tell at every frame whether its picture hides what
+    // lies under it.
+    const bool opaque =
+        std::all_of(image.mPixels.begin(), image.mPixels.end(), [](uint32_t pixel) { return (pixel >> 24) == 0xFFu; });
     const bool created = data.Create(image.mWidth, image.mHeight, false);
     if (!created && data.HasFlag(TTextureData::kSlow)) {
         // A pixel source too large for the device keeps its pixels in memory instead.
         data.SetSize(image.mWidth, image.mHeight);
         data.SetKeptPixels(std::move(image.mPixels));
+        data.SetFlag(TTextureData::kOpaque, opaque);
         return true;
     }
     if (!created) {
@@ -316,6 +322,7 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
                  static_cast<int32_t>(static_cast<float>(image.mHeight) / data.GetScale()));
     if (!data.SetPixels(image.mWidth, image.mHeight, image.mPixels.data()))
         return false;
+    data.SetFlag(TTextureData::kOpaque, opaque);
     if (data.HasFlag(TTextureData::kKeepSurface))
         data.SetKeptPixels(std::move(image.mPixels));
     return true;

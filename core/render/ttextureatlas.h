@@ -82,7 +82,9 @@ private:
     bool AddImageInfo(std::unique_ptr<TTextureImageInfo> image);
     // A blank page, tried a bounded number of times; null when none came or the loader stops.
     std::shared_ptr<TTexture> MakePage(int32_t width, int32_t height);
-    void AddEntry(const TRect& rectangle, const TString& name, bool rotated, const std::shared_ptr<TTexture>& page);
+    // opaque: every pixel of the member had full alpha.
+    void AddEntry(const TRect& rectangle, const TString& name, bool rotated, const std::shared_ptr<TTexture>& page,
+                  bool opaque);
     // done += steps while done < total - margin.
     void StepDone(int32_t steps, int32_t margin);
 };

@@ -172,10 +172,13 @@ std::shared_ptr<TTexture> TTextureAtlasData::MakePage(int32_t width, int32_t hei
 }
 
 void TTextureAtlasData::AddEntry(const TRect& rectangle, const TString& name, bool rotated,
-                                 const std::shared_ptr<TTexture>& page)
+                                 const std::shared_ptr<TTexture>& page, bool opaque)
 {
-    if (std::shared_ptr<TTexture> entry = TProxyTexture::Create(rectangle, EntryName(name), rotated, page))
+    if (std::shared_ptr<TTexture> entry = TProxyTexture::Create(rectangle, EntryName(name), rotated, page)) {
+        if (entry->IsKindOf(TProxyTexture::ClassId()))
+            static_cast<TProxyTexture*>(entry.get())->SetOpaque(opaque);
         mEntries.push_back(std::move(entry));
+    }
 }
 
 bool TTextureAtlasData::BuildPage()
@@ -236,6 +239,8 @@ bool TTextureAtlasData::BuildPage()
         const int32_t uprightHeight = image.mRotated ? image.GetWidth() : image.GetHeight();
         const TRect source =
             image.mSourceRect.right != 0 ? image.mSourceRect : TRect(0, 0, uprightWidth, uprightHeight);
+        const TTextureData* sourceData = image.mTexture != nullptr ? image.mTexture->GetTextureData() : nullptr;
+        const bool opaque = sourceData != nullptr && sourceData->HasFlag(TTextureData::kOpaque);
         if (image.mRotated) {
             TMutexLock rendererLock(GetRendererLock());
             CopyPixelsRotated(image.mRect, source, page, image.mTexture);
@@ -245,13 +250,13 @@ bool TTextureAtlasData::BuildPage()
         // The page holds the member's pixels now: let go of it here, so that the members are
         // not all resident beside the pages they fill until the build ends.
         image.mTexture.reset();
-        AddEntry(image.mRect, image.mName, image.mRotated, page);
+        AddEntry(image.mRect, image.mName, image.mRotated, page, opaque);
         for (auto alias = mAliases.begin(); alias != mAliases.end();) {
             if (alias->second != &image) {
                 ++alias;
                 continue;
             }
-            AddEntry(image.mRect, alias->first->mName, image.mRotated, page);
+            AddEntry(image.mRect, alias->first->mName, image.mRotated, page, opaque);
             alias = mAliases.erase(alias);
         }
         StepDone(1, 1);

@@ -57,6 +57,7 @@ void TDx9TextureData::ReleaseReadBack()
 
 bool TDx9TextureData::Create(int32_t width, int32_t height, bool clear)
 {
+    SetFlag(kOpaque, false);
     ReleaseTexture();
     mWidth = mSurfaceWidth = width;
     mHeight = mSurfaceHeight = height;
@@ -116,6 +117,8 @@ bool TDx9TextureData::Lock(uint32_t** pixels, int32_t* pitch, int32_t mode)
 {
     if (mLocked)
         return false;
+    if (mode != kLockReadOnly)
+        SetFlag(kOpaque, false);
     if (!mCreated && HasFlag(kSlow) &&
         mKeptPixels.size() == static_cast<size_t>(mSurfaceWidth) * static_cast<size_t>(mSurfaceHeight) &&
         !mKeptPixels.empty()) {
@@ -177,6 +180,7 @@ bool TDx9TextureData::UpdateRect(int32_t x, int32_t y, int32_t width, int32_t he
     if (!mCreated || mLocked || pixels == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
         x + width > mWidth || y + height > mHeight || x + width > mSurfaceWidth || y + height > mSurfaceHeight)
         return false;
+    SetFlag(kOpaque, false);
     const RECT area{x, y, x + width, y + height};
     D3DLOCKED_RECT locked{};
     if (FAILED(mTexture->LockRect(0, &locked, &area, 0)))
@@ -230,6 +234,7 @@ void TDx9TextureData::CopyTo(int32_t x, int32_t y, const TRect* source, const st
         return;
     if (x < 0 || y < 0 || x + area.GetWidth() > target->mWidth || y + area.GetHeight() > target->mHeight)
         return;
+    target->SetFlag(kOpaque, false);
     const RECT from{area.left, area.top, area.right, area.bottom};
     const RECT to{x, y, x + area.GetWidth(), y + area.GetHeight()};
     D3DLOCKED_RECT read{};

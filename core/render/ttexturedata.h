@@ -26,6 +26,8 @@ public:
     static constexpr uint32_t kSlow = 0x20;
     static constexpr uint32_t kDynamic = 0x40;
     static constexpr uint32_t kKeepSurface = 0x80;
+    // Every texel's alpha was 255 when the picture was loaded; any write clears it.
+    static constexpr uint32_t kOpaque = 0x100;
 
     // Lock modes.
     static constexpr int32_t kLockReadWrite = 0;

@@ -1,6 +1,10 @@
 // The scene lookups and the animation lists by owner.
 #include "game/core/gamescenes.h"
 
+#include <string_view>
+
+#include <lua.hpp>
+
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/tscript.h"
@@ -27,6 +31,22 @@ TWindow* FindNamedByGlobal(const char* global)
     TWindow* screen = ScreenWindow();
     if (script == nullptr || screen == nullptr)
         return nullptr;
+    // Asked at every frame: a string read raw names its window without a copy. Without a
+    // metatable on the globals the raw answer is the answer; otherwise the ordinary read decides.
+    lua_State* L = script->GetLuaState();
+    const int top = lua_gettop(L);
+    lua_pushstring(L, global);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const int type = lua_type(L, -1);
+    const bool plain = lua_getmetatable(L, LUA_GLOBALSINDEX) == 0;
+    if (type == LUA_TSTRING || (type == LUA_TNIL && plain)) {
+        size_t size = 0;
+        const char* text = type == LUA_TSTRING ? lua_tolstring(L, top + 1, &size) : nullptr;
+        TWindow* found = size != 0 ? screen->FindByNameView(std::string_view(text, size)) : nullptr;
+        lua_settop(L, top);
+        return found;
+    }
+    lua_settop(L, top);
     const TString name = script->GetGlobalString(global);
     return name.IsEmpty() ? nullptr : screen->FindByName(name);
 }
@@ -41,14 +61,14 @@ bool IsSceneWindow(TWindow* window)
 TWindow* GetMainGameScene()
 {
     TWindow* screen = ScreenWindow();
-    return screen != nullptr ? AsImageWindow(screen->FindByName("MainGameScene")) : nullptr;
+    return screen != nullptr ? AsImageWindow(screen->FindByNameView("MainGameScene")) : nullptr;
 }
 
 TAniList* GetMainSceneAniList(TWindow* root)
 {
     if (root == nullptr)
         return nullptr;
-    TImageWindow* scene = AsImageWindow(root->FindByName("MainGameScene"));
+    TImageWindow* scene = AsImageWindow(root->FindByNameView("MainGameScene"));
     return scene != nullptr ? &scene->GetSceneAnis() : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
+#include "core/gui/twindowcover.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
@@ -155,10 +156,11 @@ void TGame::PostChildrenInit(TWindowStyle& style)
 
 void TGame::Draw()
 {
-    if (mBackgroundImage)
-        DrawImageRotated2D(GetGlobalRect(), mBackgroundImage, TColor(1.0f, 1.0f, 1.0f, 1.0f));
+    // The cursor and the tip first: they may run scripts that change what covers the game.
     UpdateCursor(true);
     DrawTip();
+    if (mBackgroundImage && !IsDrawCovered(*this))
+        DrawImageRotated2D(GetGlobalRect(), mBackgroundImage, TColor(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 bool TGame::Animate()

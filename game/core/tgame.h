@@ -272,6 +272,8 @@ public:
     // The effect sprites the debug window draws, in its order: the inventory effect's, then
     // each hint effect's and each named effect's that has one.
     std::vector<LF50::TSprite*> GetEffectSprites() const;
+    // The same into sprites (emptied first), whose storage a caller drawing every frame keeps.
+    void CollectEffectSprites(std::vector<LF50::TSprite*>& sprites) const;
     // The tip's anchor point; nothing without a window "Tip".
     void SetTipPos(const LF50::TPoint& point);
     const LF50::TString& GetTipText() const { return mTipText; }

@@ -85,7 +85,7 @@ TWindow* CursorFindOnScreen(const char* name)
 {
     TWindowManager* manager = TWindowManager::Instance();
     TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
+    return screen != nullptr ? screen->FindByNameView(name) : nullptr;
 }
 
 TText* AsTextWindow(TWindow* window)

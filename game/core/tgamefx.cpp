@@ -152,6 +152,13 @@ void TGame::SetAnimationSuspended(bool suspended)
 std::vector<TSprite*> TGame::GetEffectSprites() const
 {
     std::vector<TSprite*> sprites;
+    CollectEffectSprites(sprites);
+    return sprites;
+}
+
+void TGame::CollectEffectSprites(std::vector<TSprite*>& sprites) const
+{
+    sprites.clear();
     if (mInventoryFx)
         sprites.push_back(mInventoryFx.get());
     for (const std::unique_ptr<THintAnimation>& hint : mHintFx) {
@@ -162,7 +169,6 @@ std::vector<TSprite*> TGame::GetEffectSprites() const
         if (effect)
             sprites.push_back(effect.get());
     }
-    return sprites;
 }
 
 void TGame::UpdateSparkles()

@@ -346,7 +346,9 @@ void TWindow3D::DrawQuad(uint8_t alpha)
         renderer->DrawVertices(kQuadTriangleFan, fan);
         return;
     }
-    std::shared_ptr<T3dEffect> effect = T3dEffect::Create();
+    if (mQuadEffect == nullptr)
+        mQuadEffect = T3dEffect::Create();
+    const std::shared_ptr<T3dEffect>& effect = mQuadEffect;
     if (effect == nullptr)
         return;
     effect->SetTexture(mImage);

@@ -19,6 +19,7 @@
 #include "game/ui/twindowrgba.h"
 
 namespace LF50 {
+class T3dEffect;
 class TLuaFunction;
 class TTexture;
 } // namespace LF50
@@ -109,6 +110,8 @@ private:
     void DrawOverlay();
 
     std::shared_ptr<LF50::TTexture> mImage;
+    // The 3D quad's effect, made at its first draw and kept.
+    std::shared_ptr<LF50::T3dEffect> mQuadEffect;
     LF50::TString mImageName;
     std::array<LF50::TVertex2d, kCorners> mVertices{};
     LF50::TVec3 mEye{512.0f, 384.0f, 384.0f};

@@ -324,9 +324,16 @@ bool TBaseDialog::OnMouseDown(const TPoint& point)
 void TBaseDialog::SetupSkipButtons()
 {
     const TString name = GetName();
-    mSkipProgress = FindOnScreen("skip_prog_" + name);
-    mSkipButton = FindOnScreen("skip_" + name);
-    mSkipDisabledButton = FindOnScreen("skip_dis_" + name);
+    if (!mSkipNamesMade || name != mSkipNamesFor) {
+        mSkipProgressName = "skip_prog_" + name;
+        mSkipButtonName = "skip_" + name;
+        mSkipDisabledName = "skip_dis_" + name;
+        mSkipNamesFor = name;
+        mSkipNamesMade = true;
+    }
+    mSkipProgress = FindOnScreen(mSkipProgressName);
+    mSkipButton = FindOnScreen(mSkipButtonName);
+    mSkipDisabledButton = FindOnScreen(mSkipDisabledName);
 }
 
 void TBaseDialog::SetupGameInfoButtons()

@@ -150,6 +150,13 @@ private:
     LF50::TWindow* mSkipButton = nullptr;
     LF50::TWindow* mSkipDisabledButton = nullptr;
     LF50::TWindow* mSkipProgress = nullptr;
+    // The skip windows' names, made again only when the dialog's name changes (the skip timer
+    // looks the windows up at every step).
+    LF50::TString mSkipNamesFor;
+    bool mSkipNamesMade = false;
+    LF50::TString mSkipProgressName;
+    LF50::TString mSkipButtonName;
+    LF50::TString mSkipDisabledName;
     LF50::TWindow* mGameInfoButton = nullptr;
     LF50::TWindow* mGameInfoDisabledButton = nullptr;
     float mSkipTime = 1.0f;

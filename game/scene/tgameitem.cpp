@@ -8,6 +8,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
+#include "core/gui/twindowcover.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
@@ -54,7 +55,21 @@ int LuaUpdateItemCenter(lua_State* L)
 
 } // namespace
 
-TGameItem::TGameItem() = default;
+namespace {
+
+bool GameItemIsCover(TWindow& window)
+{
+    TGameItem* item = AsGameItem(&window);
+    return item != nullptr && item->IsOpaqueCover();
+}
+
+} // namespace
+
+TGameItem::TGameItem()
+{
+    // The draw passes leave out what a scene picture covers.
+    SetOpaqueCoverTest(&GameItemIsCover);
+}
 
 TGameItem::~TGameItem()
 {

@@ -127,6 +127,9 @@ public:
     // One tick of the item's task; false once no animation runs.
     bool Animate() override;
     void Draw() override;
+    // Its picture, loaded and opaque in every texel, drawn plain at full alpha, untransformed,
+    // fills its rectangle: what lies under it there cannot show.
+    bool IsOpaqueCover();
 
     // State word. Mode 1 sets, 0 clears, other modes replay the transition of the flags.
     bool SetState(uint32_t flags, int32_t mode);

@@ -97,7 +97,7 @@ bool TGameItem::Animate()
         mMapOffset = TVec2(mMapOffset.x + mMapSpeed.x * dt, mMapOffset.y + mMapSpeed.y * dt);
     if (mRunning == 0)
         return false;
-    if (GetName() == "ForcedFadeScreen") {
+    if (GetName().View() == "ForcedFadeScreen") {
         // The sound fades out while the screen fades in.
         if (const TAniAlpha* fade = GetFade(); fade != nullptr && fade->GetTargetAlpha() == 1.0f) {
             if (TSoundManager* sound = TSoundManager::Instance()) {

@@ -8,8 +8,10 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/render/tanimatedsprite.h"
+#include "core/render/tproxytexture.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "core/render/ttexturedata.h"
 #include "core/render/twindowtransform.h"
 #include "core/script/tscript.h"
 #include "game/core/notbuilt.h"
@@ -142,6 +144,26 @@ void TGameItem::Draw()
     }
     UpdateSparkles();
     DrawSparkles();
+}
+
+bool TGameItem::IsOpaqueCover()
+{
+    if ((mState & itHidden) != 0 || gDeveloperNudge || mSprite || mSwapTexture || !mImageTexture ||
+        mHudImageFactor != 0.0f || mBlend != 0 || GetZoomMode() == kZoomOn)
+        return false;
+    if (mAngle != 0.0f || mZoom != 1.0f || mZoomX != 1.0f || mZoomY != 1.0f || mSkew.x != 0.0f || mSkew.y != 0.0f ||
+        mMapOffset.x != 0.0f || mMapOffset.y != 0.0f || mHFlip || mVFlip)
+        return false;
+    // Texel for pixel: no filtering reaches past the picture (an atlas entry's neighbours).
+    if (mImageTexture->GetWidth() != GetWidth() || mImageTexture->GetHeight() != GetHeight())
+        return false;
+    if (GetFinalAlpha() < 1.0f || mImageTexture->GetLoadState() != kAssetLoaded)
+        return false;
+    if (mImageTexture->IsKindOf(TProxyTexture::ClassId()))
+        return static_cast<const TProxyTexture&>(*mImageTexture).IsOpaque();
+    // Read only once the load is published: the loader thread writes the flags before that.
+    const TTextureData* data = mImageTexture->GetTextureData();
+    return data != nullptr && data->IsCreated() && !data->IsRenderTarget() && data->HasFlag(TTextureData::kOpaque);
 }
 
 void TGameItem::DrawImageLayer(const TRect& rect, const std::shared_ptr<TTexture>& texture, const TColor& color)

@@ -173,7 +173,8 @@ void TDebugWindow::Draw()
     if (gGame != nullptr) {
         TRenderer::Begin2dScope scope;
         const TWindowTransform identity;
-        for (TSprite* sprite : gGame->GetEffectSprites())
+        gGame->CollectEffectSprites(mEffects);
+        for (TSprite* sprite : mEffects)
             sprite->Draw(identity);
     }
     if (gDebugShowText || gDebugEditMode)

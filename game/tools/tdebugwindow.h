@@ -11,9 +11,14 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/foundation/tstring.h"
 #include "core/gui/twindow.h"
+
+namespace LF50 {
+class TSprite;
+} // namespace LF50
 
 class TDebugWindow : public LF50::TWindow {
 public:
@@ -54,6 +59,8 @@ public:
 private:
     LF50::TPoint mCursor{0, 0};
     std::array<LF50::TString, kTraceLines> mTrace;
+    // The game's effects drawn this frame; kept so that a frame allocates nothing.
+    std::vector<LF50::TSprite*> mEffects;
 };
 
 class TDebugSwitch : public LF50::TWindow {

@@ -288,6 +288,7 @@ TSettings::TSettings()
     mPrefs = std::make_unique<TPrefsDB>();
     mGameMode = 0;
     SetCurrentUser(std::min(GetNumUsers() - 1, StoredCurrentUser(*mPrefs)));
+    ReadCustomCursor();
 }
 
 TSettings::~TSettings()
@@ -336,6 +337,7 @@ void TSettings::SetCurrentUser(int32_t index)
         LoadAchievements();
     }
     mPrefs->Commit();
+    ReadCustomCursor();
 }
 
 void TSettings::CreateNewUser(const TString& name)
@@ -404,6 +406,7 @@ bool TSettings::GetPropertyBool(const TString& key, bool defaultValue)
 void TSettings::SetPropertyBool(const TString& key, bool value)
 {
     mPrefs->SetInt(key, value ? 1 : 0, kCurrent, mBlobBatch == 0);
+    ReadCustomCursor();
 }
 
 int32_t TSettings::GetPropertyInt(const TString& key, int32_t defaultValue)
@@ -414,6 +417,7 @@ int32_t TSettings::GetPropertyInt(const TString& key, int32_t defaultValue)
 void TSettings::SetPropertyInt(const TString& key, int32_t value)
 {
     mPrefs->SetInt(key, value, kCurrent, mBlobBatch == 0);
+    ReadCustomCursor();
 }
 
 TString TSettings::GetPropertyStr(const TString& key, const TString& defaultValue)
@@ -424,6 +428,7 @@ TString TSettings::GetPropertyStr(const TString& key, const TString& defaultValu
 void TSettings::SetPropertyStr(const TString& key, const TString& value)
 {
     mPrefs->SetString(key, value, kCurrent, mBlobBatch == 0);
+    ReadCustomCursor();
 }
 
 bool TSettings::GetPropertyBinary(const TString& key, void* buffer, int32_t count)
@@ -435,6 +440,7 @@ bool TSettings::GetPropertyBinary(const TString& key, void* buffer, int32_t coun
 void TSettings::SetPropertyBinary(const TString& key, const void* data, int32_t count)
 {
     mPrefs->SetBytes(key, data, count, kCurrent, mBlobBatch == 0);
+    ReadCustomCursor();
 }
 
 void TSettings::SetPropertyBlob(const TString& key, const TBuffer& buffer)
@@ -556,6 +562,7 @@ void TSettings::ToggleCustomCursor()
 {
     const int32_t value = (mPrefs->GetInt("customcursor", 1, kCurrent) + 1) % 2;
     mPrefs->SetInt("customcursor", value, kCurrent, true);
+    ReadCustomCursor();
     if (gGame == nullptr)
         return;
     if (value != 0)
@@ -564,9 +571,14 @@ void TSettings::ToggleCustomCursor()
         gGame->ResetCursor();
 }
 
-bool TSettings::IsCustomCursor()
+bool TSettings::IsCustomCursor() const
 {
-    return mPrefs->GetInt("customcursor", 1, kCurrent) == 1;
+    return mCustomCursorOn;
+}
+
+void TSettings::ReadCustomCursor()
+{
+    mCustomCursorOn = mPrefs->GetInt("customcursor", 1, kCurrent) == 1;
 }
 
 // --- Display ---

@@ -100,7 +100,9 @@ public:
     void CopyUserSoundSettings(int32_t from, int32_t to);
     void ToggleSoundMute();
     void ToggleCustomCursor();
-    bool IsCustomCursor();
+    // The current player's switch, read from the store when the player or a property changes
+    // (the game asks at every frame).
+    bool IsCustomCursor() const;
 
     // Display: the stored full screen (a window when none is stored) and letterbox (on when none
     // is stored), the custom cursor window made once.
@@ -127,7 +129,10 @@ public:
     static void SetWindowVisible(const LF50::TString& name, bool visible);
 
 private:
+    void ReadCustomCursor();
+
     TCustomCursor* mCustomCursor = nullptr;
+    bool mCustomCursorOn = true;
     int32_t mGameMode = 0;
     int32_t mBlobBatch = 0;
     std::unique_ptr<LF50::TPrefsDB> mPrefs;

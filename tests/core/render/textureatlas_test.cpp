@@ -171,6 +171,26 @@ TEST_F(TextureAtlasTest, FourSquaresShareOnePageGrownTo136)
     }
 }
 
+// A scene picture in an atlas may hide what lies under it only when every pixel of its member
+// had full alpha: the page, written by the build, cannot tell.
+TEST_F(TextureAtlasTest, EntriesKnowWhetherTheirMembersPixelsWereAllOpaque)
+{
+    std::vector<uint32_t> glass = Flat(64, 64, 0xFF203040u);
+    glass[33 * 64 + 17] = 0xFE203040u;
+    Write("opaque.png", 64, 64, Flat(64, 64, 0xFF203040u));
+    Write("glass.png", 64, 64, glass);
+    Write("clear.png", 64, 64, Flat(64, 64, 0x00000000u));
+    std::shared_ptr<TTextureAtlas> atlas = Build({"opaque.png", "glass.png", "clear.png"});
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    for (const auto& [name, opaque] :
+         {std::pair<const char*, bool>{"opaque.png", true}, {"glass.png", false}, {"clear.png", false}}) {
+        SCOPED_TRACE(name);
+        auto entry = std::dynamic_pointer_cast<TProxyTexture>(TTexture::Get(name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->IsOpaque(), opaque);
+    }
+}
+
 TEST_F(TextureAtlasTest, EntriesDrawTheMembersPixelsInOneDrawPerPage)
 {
     // The tall image is packed turned (onto a 64 x 32 page); its entry must still draw upright.

@@ -279,6 +279,25 @@ TEST_F(SettingsTest, TheDisplaySettingsMakeTheCursorOverlayOnce)
     EXPECT_EQ(Settings().GetCustomCursor(), cursor);
 }
 
+// The game asks for the custom-cursor switch at every frame: the profiles keep it, and read it
+// again when the options toggle it, the player changes or a property is written.
+TEST_F(SettingsTest, TheCustomCursorSwitchIsKeptAndFollowsTheToggleAndThePlayer)
+{
+    TSettings* settings = TSettings::Instance();
+    EXPECT_EQ(Eval("CreateNewUser('A') ToggleCustomCursor() local a = IsCustomCursor() CreateNewUser('B') "
+                   "return a, IsCustomCursor()"),
+              "false true");
+    EXPECT_EQ(Eval("SetCurrentUser(0) local a = IsCustomCursor() SetCurrentUser(1) return a, IsCustomCursor()"),
+              "false true");
+    // A write past the profiles is not read at each ask.
+    settings->GetPrefs()->SetInt("customcursor", 0, TPrefsDB::kCurrentUser, true);
+    EXPECT_TRUE(settings->IsCustomCursor());
+    EXPECT_EQ(Eval("SetPropertyInt('customcursor', 0) local a = IsCustomCursor() ToggleCustomCursor() "
+                   "return a, IsCustomCursor()"),
+              "false true");
+    EXPECT_EQ(Eval("DeleteUser(1) return IsCustomCursor()"), "false");
+}
+
 TEST_F(SettingsTest, QuitToMainMenuLeavesTheBottomModal)
 {
     // The fixture's screen may hold a modal already: that one is then the bottom.

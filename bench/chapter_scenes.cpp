@@ -1,0 +1,336 @@
+// A frame of each of the chapter's scenes in steady play, beside the floor under them. The real
+// program starts headless on assets/ (as the walkthrough starts it, on the hand-moved clock) and
+// is taken to the scene by its own Lua functions; then each iteration is one frame of 20 ms: the
+// messages, the update, the draw and the presentation. The time column is the CPU of every thread
+// of the process per frame; "allocs" counts the heap allocations of every thread per frame.
+// The floor is the device presenting an empty 1024 x 768 frame. The crowded cellar has 693 more
+// items in the square under it: a covered square must not cost the cellar anything.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "bench/processcpu.h"
+#include "core/app/tgamehooks.h"
+#include "core/foundation/telapsedtime.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowcover.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/render/tdx9view.h"
+#include "game/core/gamemain.h"
+#include "game/core/tgame.h"
+#include "game/core/tgametimer.h"
+#include "game/ui/twindowrgba.h"
+#include "platform/d3d9/d3d9.h"
+#include "tests/support/appsupport.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
+
+// Every heap allocation of the process, whatever thread or library makes it: operator new comes
+// here through malloc, Lua through realloc.
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+// While set, every allocation passes WispBenchAllocationSeen, where a debugger can stop.
+std::atomic<bool> gWatching{false};
+} // namespace
+
+extern "C" {
+// Set WISP_BENCH_WATCH=1 and break here (gdb: break WispBenchAllocationSeen) to see what allocates
+// in two frames of the scene before its measured ones.
+[[gnu::noinline]] void WispBenchAllocationSeen()
+{
+    asm volatile("");
+}
+
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+
+void* malloc(size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gWatching.load(std::memory_order_relaxed))
+        WispBenchAllocationSeen();
+    return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gWatching.load(std::memory_order_relaxed))
+        WispBenchAllocationSeen();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* pointer, size_t size)
+{
+    if (size != 0) {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        if (gWatching.load(std::memory_order_relaxed))
+            WispBenchAllocationSeen();
+    }
+    return __libc_realloc(pointer, size);
+}
+}
+
+using namespace LF50;
+
+namespace {
+
+constexpr int32_t kFrameMs = 20;
+constexpr int kFramesPerRun = 300;
+// The square's extra items of the crowded cellar.
+constexpr int kExtraItems = 693;
+
+enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
+
+// The program on the hand-moved clock, as the walkthrough runs it.
+class TChapterRun : public WispTest::TApplicationTest {
+public:
+    TChapterRun() { SetUp(); }
+    ~TChapterRun() override
+    {
+        Stop();
+        mClock.reset();
+        gGameClock.reset();
+        gGameActive = true;
+        TearDown();
+    }
+    void TestBody() override { }
+
+    // Started, on the hand-moved clock, up to the first menu (a first start makes the player Ada).
+    bool ToTheMenu()
+    {
+        SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
+        SetScreen(1024, 768, 1024, 768);
+        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+        if (!Start(WispTest::TGameScript()))
+            return false;
+        mClock = std::make_unique<WispTest::TManualClock>(GetElapsedTime());
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr || Find("newname") != nullptr; }))
+            return false;
+        if (Find("newname") != nullptr) {
+            Click(Find("newname"));
+            for (const char* c = "Ada"; *c != '\0'; ++c) {
+                Send(WM_CHAR, static_cast<WPARAM>(*c));
+                Frame();
+            }
+            Click(Find("newplayer_ok"));
+        }
+        return FramesUntil([&] { return Find("menu_new_game") != nullptr; });
+    }
+
+    // The scene reached and settled: its fades and sound morphs are over.
+    bool ToTheScene(TScene scene)
+    {
+        if (!ToTheMenu())
+            return false;
+        if (scene == TScene::kMenu)
+            return Frames(100);
+        Click(Find("menu_new_game"));
+        if (!FramesUntil([] { return GetGame() != nullptr && !gScreenMouseCaptured; }))
+            return false;
+        // The opening's title card and welcome line are over after 4 s.
+        Frames(250);
+        if (scene == TScene::kCellarCrowded) {
+            if (!AddSquareItems())
+                return false;
+            Frames(10);
+        }
+        switch (scene) {
+        case TScene::kSquare:
+            return true;
+        case TScene::kWell:
+            return RunLua("Show_Enlarge('wellcloseup')") && FadedIn("wellcloseup") && Frames(50);
+        case TScene::kCellar:
+        case TScene::kCellarCrowded:
+            return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100);
+        case TScene::kChest:
+            return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100) && RunLua("OpenChest()") &&
+                FadedIn("ChestLock") && Frames(50);
+        default:
+            return false;
+        }
+    }
+
+    void Frame()
+    {
+        Advance(kFrameMs);
+        mClock->Advance(kFrameMs);
+        Pump();
+        mApp->Tick();
+    }
+
+private:
+    bool Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame();
+        return true;
+    }
+    bool FramesUntil(const std::function<bool()>& done, int limit = 500)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            Frame();
+        }
+        return done();
+    }
+    bool FadedIn(const char* name)
+    {
+        return FramesUntil([&] {
+            const TWindowRGBA* window = AsWindowRGBA(Find(name));
+            return window != nullptr && window->HasFlags(TWindow::kFlagVisible) && window->GetAlpha() >= 1.0f;
+        });
+    }
+    static TWindow* Find(const char* name)
+    {
+        TWindowManager* manager = TWindowManager::Instance();
+        return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+    }
+    void Click(TWindow* window)
+    {
+        if (window == nullptr)
+            return;
+        const TRect rect = window->GetGlobalRect();
+        const int x = (rect.left + rect.right) / 2;
+        const int y = (rect.top + rect.bottom) / 2;
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    }
+    static bool RunLua(const char* chunk)
+    {
+        lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+        const int top = lua_gettop(L);
+        const bool ran = luaL_loadstring(L, chunk) == 0 && lua_pcall(L, 0, 0, 0) == 0;
+        lua_settop(L, top);
+        return ran;
+    }
+    // The square's pictures again and again over the whole square, under everything it had.
+    static bool AddSquareItems()
+    {
+        TWindow* village = Find("village");
+        if (village == nullptr)
+            return false;
+        const char* const pictures[] = {"oilcan", "lantern", "cobweb", "innsign", "cellardoor", "bucket"};
+        std::string text = "MakeDialog {\n";
+        for (int i = 0; i < kExtraItems; ++i) {
+            text += "GameItem { name = \"extra" + std::to_string(i) + "\"; x = " + std::to_string((i * 37) % 960) +
+                "; y = " + std::to_string((i * 53) % 700) + "; w = 64; h = 64; image = \"images/chapter/items/" +
+                pictures[i % 6] + "\"; state = 1 },\n";
+        }
+        text += "}";
+        TWindowManager::Instance()->RunScriptWithParent(village, TString(text.c_str()));
+        return Find("extra692") != nullptr;
+    }
+
+    WispTest::TCurrentFolder mHere{WISP_SOURCE_DIR};
+    std::unique_ptr<WispTest::TManualClock> mClock;
+};
+
+double Smallest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+// Frames of the scene; the iteration time is the CPU of every thread of the process.
+template <typename Step>
+void RunFrames(benchmark::State& state, Step step)
+{
+    uint64_t allocations = 0;
+    std::vector<double> frames;
+    frames.reserve(kFramesPerRun);
+    for (auto _ : state) {
+        const double before = WispBench::ProcessCpuSeconds();
+        const uint64_t allocated = gAllocations.load(std::memory_order_relaxed);
+        step();
+        allocations += gAllocations.load(std::memory_order_relaxed) - allocated;
+        const double seconds = WispBench::ProcessCpuSeconds() - before;
+        state.SetIterationTime(seconds);
+        frames.push_back(seconds);
+    }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    // The median frame of the run, in milliseconds: a frame that a neighbour's burst slowed
+    // does not move it.
+    std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
+    state.counters["frame_median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1000.0;
+}
+
+void BM_Scene(benchmark::State& state, TScene scene)
+{
+    TChapterRun run;
+    if (!run.ToTheScene(scene)) {
+        state.SkipWithError("the scene was not reached");
+        return;
+    }
+    if (std::getenv("WISP_BENCH_WATCH") != nullptr) {
+        gWatching = true;
+        run.Frame();
+        run.Frame();
+        gWatching = false;
+    }
+    RunFrames(state, [&] { run.Frame(); });
+}
+
+// The crowded cellar with every window drawn, the square under it too: what leaving covered
+// windows out saves.
+void BM_CellarEveryWindowDrawn(benchmark::State& state)
+{
+    TChapterRun run;
+    if (!run.ToTheScene(TScene::kCellarCrowded)) {
+        state.SkipWithError("the scene was not reached");
+        return;
+    }
+    SetCoveredWindowsSkipped(false);
+    RunFrames(state, [&] { run.Frame(); });
+    SetCoveredWindowsSkipped(true);
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    TChapterRun run;
+    if (!run.ToTheMenu()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    RunFrames(state, [&] {
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+void Configure(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->UseManualTime()
+        ->Iterations(kFramesPerRun)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", Smallest);
+}
+
+BENCHMARK(BM_Floor)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, menu, TScene::kMenu)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, square, TScene::kSquare)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, well, TScene::kWell)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, cellar, TScene::kCellar)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, chest, TScene::kChest)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, cellar_crowded, TScene::kCellarCrowded)->Apply(Configure);
+BENCHMARK(BM_CellarEveryWindowDrawn)->Apply(Configure);
+
+} // namespace
