@@ -2886,8 +2886,13 @@ TEST_F(WalkthroughTest, ContinueNamesThePlayerAndNewGameAsksOverSavedProgress)
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    // The chapter's save points are the progress script's; here the progress is saved directly.
-    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsGameProgressSaved(false))"), "true");
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    // The pause's way back to the menu saves the progress.
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20)) << "no pause";
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }))
+        << "no way back to the menu";
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
 
@@ -2941,9 +2946,12 @@ TEST_F(WalkthroughTest, LeavingAsksOnceAndNoOrEscapeGoBackToWhereThePlayerWas)
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     Send(WM_CLOSE);
     ASSERT_TRUE(asked()) << "the window's close asks nothing in play";
+    // The question holds the play as the pause does.
+    const double played = LuaNumber("GameTotalTime");
     Send(WM_CLOSE);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 50; ++i)
         Frame();
+    EXPECT_EQ(LuaNumber("GameTotalTime"), played) << "the game's time ran behind the question";
     EXPECT_EQ(modals(), menuModals + 1) << "a second close, a second question";
     escape();
     ASSERT_TRUE(answered()) << "Escape leaves the question open";

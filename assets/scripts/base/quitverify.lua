@@ -29,6 +29,10 @@ local function Answer(name, x, extra)
 end
 
 local id = PushModal(kModal)
+-- In play the question holds the game, as the pause does: nothing moves or sounds behind it.
+if IsGameRunning() then
+    MakeDialog { GamePause { name = "quitverify_hold" } }
+end
 MakeDialog {
     Window {
         name = "quitverify_veil"; x = 0; y = 0; w = 1024; h = 768;
