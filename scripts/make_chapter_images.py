@@ -60,6 +60,8 @@ import cairo
 
 import chapter_cellar
 
+from nightdraw import rounded
+
 OUT = os.path.join("assets", "images", "chapter")
 WIDTH, HEIGHT = 1024, 768
 HORIZON = 470
@@ -612,15 +614,6 @@ def clouds(rng):
     cr.set_source(fade)
     cr.paint()
     return surface
-
-
-def rounded(cr, x, y, width, height, radius):
-    cr.new_sub_path()
-    cr.arc(x + width - radius, y + radius, radius, -math.pi / 2, 0)
-    cr.arc(x + width - radius, y + height - radius, radius, 0, math.pi / 2)
-    cr.arc(x + radius, y + height - radius, radius, math.pi / 2, math.pi)
-    cr.arc(x + radius, y + radius, radius, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def progress_back():

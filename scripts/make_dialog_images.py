@@ -15,16 +15,9 @@ import os
 
 import cairo
 
+from nightdraw import rounded
+
 OUT = os.path.join("assets", "images", "dialog")
-
-
-def rounded(ctx, x, y, w, h, r):
-    ctx.new_sub_path()
-    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    ctx.close_path()
 
 
 def lantern(ctx, cx, top):

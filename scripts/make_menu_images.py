@@ -30,19 +30,12 @@ import random
 
 import cairo
 
+from nightdraw import rounded
+
 OUT = os.path.join("assets", "images", "menu")
 WIDTH, HEIGHT = 1024, 768
 BRASS = (0.80, 0.62, 0.32)
 LANTERN = (1.0, 0.78, 0.38)
-
-
-def rounded(cr, x, y, width, height, radius):
-    cr.new_sub_path()
-    cr.arc(x + width - radius, y + radius, radius, -math.pi / 2, 0)
-    cr.arc(x + width - radius, y + height - radius, radius, 0, math.pi / 2)
-    cr.arc(x + radius, y + height - radius, radius, math.pi / 2, math.pi)
-    cr.arc(x + radius, y + radius, radius, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def glow(cr, x, y, radius, colour, alpha):

@@ -27,6 +27,8 @@ import cairo
 
 from make_sample_images import png
 
+from nightdraw import rounded
+
 OPTIONS = os.path.join("assets", "images", "options")
 LOADING = os.path.join("assets", "images", "loading")
 
@@ -62,15 +64,6 @@ def surface_png(surface):
     out = io.BytesIO()
     surface.write_to_png(out)
     return out.getvalue()
-
-
-def rounded(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 1.5 * math.pi)
-    cr.close_path()
 
 
 def panel(width, height, seed, rule=True):

@@ -19,20 +19,13 @@ import os
 
 import cairo
 
+from nightdraw import rounded
+
 OUT = os.path.join("assets", "images", "pause")
 
 BRASS = (0.86, 0.70, 0.42)
 BRASS_DARK = (0.45, 0.33, 0.18)
 LAMPLIGHT = (1.0, 0.86, 0.55)
-
-
-def rounded(cr, x, y, width, height, radius):
-    cr.new_sub_path()
-    cr.arc(x + width - radius, y + radius, radius, -math.pi / 2, 0)
-    cr.arc(x + width - radius, y + height - radius, radius, 0, math.pi / 2)
-    cr.arc(x + radius, y + height - radius, radius, math.pi / 2, math.pi)
-    cr.arc(x + radius, y + radius, radius, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def lantern(cr, cx, top, scale):
