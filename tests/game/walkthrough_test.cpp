@@ -227,6 +227,20 @@ protected:
             return ::testing::AssertionFailure() << "Continue opens no game window";
         return ::testing::AssertionSuccess();
     }
+    // A new game in which the player takes the oil can into the bar and goes down to the cellar.
+    ::testing::AssertionResult DownToTheCellarWithTheOilCan()
+    {
+        if (::testing::AssertionResult started = NewGame(); !started)
+            return started;
+        if (!FramesUntil([] { return !gScreenMouseCaptured; }))
+            return ::testing::AssertionFailure() << "the square takes no clicks";
+        if (!TakeIntoTheBar("oilcan"))
+            return ::testing::AssertionFailure() << "the oil can did not go into the bar";
+        Click(Find("cellar_button"));
+        if (!FramesUntil([&] { return Find("Cellar") != nullptr && Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+            return ::testing::AssertionFailure() << "the cellar did not show";
+        return ::testing::AssertionSuccess();
+    }
     double LuaNumber(const char* name)
     {
         lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
@@ -3040,12 +3054,8 @@ TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfre
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownToTheCellarWithTheOilCan());
     ASSERT_EQ(LuaString("ActiveGameScene"), "Cellar");
-    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50));
 
     ASSERT_EQ(std::raise(SIGTERM), 0);
     bool asked = false;
@@ -3151,11 +3161,7 @@ TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    Click(Find("cellar_button"));
-    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50));
+    ASSERT_TRUE(DownToTheCellarWithTheOilCan());
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
