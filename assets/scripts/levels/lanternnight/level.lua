@@ -291,8 +291,8 @@ MakeDialog {
     },
 }
 
--- The tip sits below and right of the pointer, clear of its arrow.
-ChangeCursorTipShift(18, 22)
+-- The tip sits below and right of the pointer, clear of the 32-pixel cursor pictures.
+ChangeCursorTipShift(24, 30)
 ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")
