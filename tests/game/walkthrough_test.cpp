@@ -3173,3 +3173,57 @@ TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
     EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance());
 }
+
+// The pointer over the cellar door shows the door's tip beside it, drawn over the square, and
+// leaving the door takes it away; the cobweb shows the use cursor, and a click brushes it away.
+TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto moveTo = [&](int x, int y) {
+        PushMotion(x, y);
+        Frame();
+        Frame();
+    };
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    auto* tip = static_cast<TText*>(Find("Tip"));
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    ASSERT_TRUE(tip->IsKindOf(TText::GetClassId()));
+
+    const TPoint door = centreOf("cellardoor");
+    moveTo(door.x, door.y);
+    EXPECT_EQ(std::string(tip->GetText().CStr()), "The cellar door");
+    const TRect at = tip->GetGlobalRect();
+    EXPECT_GE(at.left, door.x) << "beside the pointer";
+    EXPECT_LE(at.left, door.x + 40);
+    EXPECT_GE(at.top, door.y);
+    EXPECT_LE(at.top, door.y + 40);
+    const std::vector<uint32_t> shown = Pixels(at);
+
+    moveTo(600, 300);
+    EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the tip stays after leaving the door";
+    moveTo(600, 302);
+    EXPECT_NE(Pixels(at), shown) << "the tip's text is not drawn";
+
+    moveTo(door.x, door.y);
+    EXPECT_EQ(std::string(tip->GetText().CStr()), "The cellar door") << "the tip does not come back";
+
+    TGameItem* cobweb = AsGameItem(Find("cobweb"));
+    ASSERT_NE(cobweb, nullptr);
+    const TPoint web = centreOf("cobweb");
+    moveTo(web.x, web.y);
+    EXPECT_EQ(LuaString("CursorName"), "cursor/use");
+    EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the cobweb has no tip";
+    PushButton(SDL_BUTTON_LEFT, true, web.x, web.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, web.x, web.y);
+    ASSERT_TRUE(FramesUntil([&] { return !cobweb->HasFlags(TWindow::kFlagVisible); }, 100))
+        << "a click on the cobweb does nothing";
+    moveTo(web.x + 1, web.y);
+    EXPECT_EQ(LuaString("CursorName"), "cursor/cursor") << "the use cursor stays where the cobweb was";
+}

@@ -27,12 +27,14 @@ function ChapterInventory()
     }
 end
 
--- The square's loose items are taken with a click.
+-- The square's loose items are taken with a click; the cobweb is brushed away.
 local kTakenOnClick = { oilcan = true, lantern = true }
 
 function ItemFound(name)
     if kTakenOnClick[name] then
         SetItemState(name, 0x10)
+    elseif name == "cobweb" then
+        SetItemState(name, 0x20)
     end
 end
 

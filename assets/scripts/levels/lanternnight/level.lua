@@ -283,9 +283,16 @@ MakeDialog {
             name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
             OnActive = "LockScreensShown = (LockScreensShown or 0) + 1";
         },
+        -- The tip of the item under the pointer, drawn over everything beside the pointer.
+        Text {
+            name = "Tip"; x = 0; y = 0; w = 240; h = 24;
+            font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "#";
+        },
     },
 }
 
+-- The tip sits below and right of the pointer, clear of the 32-pixel cursor pictures.
+ChangeCursorTipShift(24, 30)
 ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")
