@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tlog.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
@@ -356,8 +357,16 @@ bool TGame::StopAniFunction(TString name)
 
 void TGame::StartAniAlpha(TString name, float alpha, float seconds)
 {
-    if (TWindowRGBA* window = AsWindowRGBA(AniWindowByName(name)))
-        window->FadeTo(alpha, seconds);
+    TWindow* window = AniWindowByName(name);
+    if (TWindowRGBA* faded = AsWindowRGBA(window)) {
+        faded->FadeTo(alpha, seconds);
+        return;
+    }
+    // Engine widgets (texts, buttons) have no alpha of their own: a script that fades one sees
+    // nothing happen, so say why.
+    if (window != nullptr)
+        LogLine(TString::Format("[StartAniAlpha] %s is a %s, not a game window: it cannot fade.", name.CStr(),
+                                window->GetClassName()));
 }
 
 void TGame::StartAniColor(TString name, TLuaTable* colours, float seconds)

@@ -473,8 +473,8 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
 
 // The chapter's opening runs as a scripted action on the game thread's global list (the level
 // starts it with StartGlobalAction), with its firefly ambience as delayed commands beside it, on
-// the hand-moved clock. The title texts are no game windows, so their fades change nothing: the
-// steps are checked by what they note.
+// the hand-moved clock. The steps are checked by what they note (what they show is checked by
+// TheTitleCardFadesOutAndTheWelcomeLineFadesIn).
 TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
 {
     TGameScript display;
@@ -3226,4 +3226,37 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
         << "a click on the cobweb does nothing";
     moveTo(web.x + 1, web.y);
     EXPECT_EQ(LuaString("CursorName"), "cursor/cursor") << "the use cursor stays where the cobweb was";
+}
+
+// The chapter's opening as a player sees it: after New game the title card stands over the
+// square and the welcome line is not there yet; once the opening's four seconds have passed the
+// card has faded away, leaving the square behind it, and the welcome line has faded in.
+TEST_F(WalkthroughTest, TheTitleCardFadesOutAndTheWelcomeLineFadesIn)
+{
+    // Pixels of the texts' warm light (1, 0.88, 0.62): neither the night square nor its
+    // fireflies are that bright and that yellow.
+    auto textPixels = [](const TRect& rect) {
+        int count = 0;
+        for (const uint32_t pixel : Pixels(rect)) {
+            const int r = static_cast<int>((pixel >> 16) & 0xFF);
+            const int g = static_cast<int>((pixel >> 8) & 0xFF);
+            const int b = static_cast<int>(pixel & 0xFF);
+            count += r >= 230 && g >= 195 && b >= 120 && b <= 190 ? 1 : 0;
+        }
+        return count;
+    };
+    const TRect card(212, 344, 812, 424);
+    const TRect line(212, 32, 812, 72);
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    Frame();
+    EXPECT_GT(textPixels(card), 200) << "no title card";
+    EXPECT_EQ(textPixels(line), 0) << "the welcome line before the card has gone";
+
+    // When the opening is over the card is gone.
+    ASSERT_TRUE(FramesUntil([&] { return LuaString("OpeningLog") == "card;card gone;square;opened;"; }, 300));
+    Frame();
+    EXPECT_LT(textPixels(card), 10) << "the title card stays";
+    EXPECT_GT(textPixels(line), 100) << "no welcome line";
 }

@@ -24,6 +24,7 @@
 #include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
 #include "tests/support/gamesupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -368,8 +369,15 @@ TEST_F(AniFunctionsTest, ItemEffectsRunInTheItem)
     EXPECT_GT(lamp->GetRunningCount(), 0);
     EXPECT_TRUE(lamp->GetColorMorph().mActive);
     EXPECT_EQ(lamp->GetColorMorph().mTo, TColor(0.0f, 1.0f, 0.0f, 0.0f));
-    // The alpha fade belongs to game windows only.
-    EXPECT_EQ(Eval("StartAniAlpha('lamp', 0.25, 0) StartAniAlpha('plain', 0, 0)"), "");
+    // The alpha fade belongs to game windows only; a fade asked of another window is logged, and
+    // one of a window that does not exist is not.
+    {
+        WispTest::TLogCapture log;
+        EXPECT_EQ(Eval("StartAniAlpha('lamp', 0.25, 0) StartAniAlpha('plain', 0, 0) StartAniAlpha('nobody', 0, 0)"),
+                  "");
+        EXPECT_EQ(log.Matching("[StartAniAlpha]").size(), 1u);
+        EXPECT_TRUE(log.Contains("plain is a TWindow, not a game window"));
+    }
     EXPECT_FLOAT_EQ(lamp->GetAlpha(), 0.25f);
     EXPECT_TRUE(mSquare->FindByName("plain")->HasFlags(TWindow::kFlagVisible));
 }

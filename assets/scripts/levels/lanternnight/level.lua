@@ -82,13 +82,13 @@ end
 
 ChapterOpening = {
     { time = 2, onBegin = function()
-        StartAniAlpha("welcome", 0, 0)
+        StartAniAlpha("welcomeband", 0, 0)
         Note("card")
     end },
     { time = 1, onBegin = function() StartAniAlpha("titlecard", 0, 1) end,
       onEnd = function() Note("card gone") end },
     { time = 1, onBegin = function()
-        StartAniAlpha("welcome", 1, 1)
+        StartAniAlpha("welcomeband", 1, 1)
         Note("square")
     end, onEnd = function() Note("opened") end },
 }
@@ -242,13 +242,21 @@ MakeDialog {
             waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
             waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
         },
-        Text {
-            name = "titlecard"; x = 212; y = 344; w = 600; h = 80; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 48, { 1, 0.88, 0.62, 1 } }; label = "chapter_title";
+        -- The title card and the welcome line each sit in a game window of their own: a text has
+        -- no alpha of its own and fades with the game window it sits in.
+        ImageWindow {
+            name = "titlecard"; x = 212; y = 344; w = 600; h = 80; show = true;
+            Text {
+                name = "titlecard_text"; x = 0; y = 0; w = 600; h = 80; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 48, { 1, 0.88, 0.62, 1 } }; label = "chapter_title";
+            },
         },
-        Text {
-            name = "welcome"; x = 212; y = 32; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
+        ImageWindow {
+            name = "welcomeband"; x = 212; y = 32; w = 600; h = 40; show = true;
+            Text {
+                name = "welcome"; x = 0; y = 0; w = 600; h = 40; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
+            },
         },
         -- The moth flies its path turning with its heading; the lamp under the well's roof burns
         -- with frames that blend into each other.
