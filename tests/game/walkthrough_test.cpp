@@ -1419,7 +1419,7 @@ TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
 // The hint button flies the hint from itself to the oil can, the first step of the square's road;
 // once the game clock has run 30 s an item of the square sparkles; the chest's skip button's
 // SkipGame ends the board and the chapter once.
-TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkippedOnce)
+TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSkippedOnce)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));

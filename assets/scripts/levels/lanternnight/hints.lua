@@ -28,9 +28,11 @@ end
 -- item the hint points at.
 HintRoad = {
     { target = "oilcan", now = function() return LiesInSquare("oilcan") end },
-    -- The oil can goes on the lantern, in the square or in the bar.
-    { target = "lantern", now = function() return not ChapterFlags.lantern end },
-    { target = "cellardoor", now = function() return isItemInInventory("lantern_lit") end },
+    -- The oil can goes on the lantern, in the square or in the bar, until its one use is spent.
+    { target = "lantern", now = function() return GetActionAvailable("village:oilcan") end },
+    { target = "cellardoor", now = function()
+        return isItemInInventory("lantern_lit") and GetActionAvailable("village:lantern_lit")
+    end },
 }
 
 local function RoadTarget()
