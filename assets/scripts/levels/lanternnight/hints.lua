@@ -1,17 +1,17 @@
 -- Hints: the HUD's hint button points at the next useful step and then recharges, a meter on the
--- button emptied by the hint and filling again as it does. On the square the chapter's road comes first (the item to take, the
--- item a held one goes on); when the road has nothing to do the button asks the game which
--- close-up of the active scene holds something to do now and flies the hint effect to the
--- trigger that opens it. A closed close-up keeps no items, so the search looks into each with its
--- items loaded. In a hidden-object search the hint points at the first listed item still to find
--- (or the trigger that hides it).
+-- button emptied by the hint and filling again as it does. On the square the chapter's road
+-- comes first (the item to take, the item a held one goes on); when the road has nothing to do
+-- the button asks the game which close-up of the active scene holds something to do now and
+-- flies the hint effect to the trigger that opens it. A closed close-up keeps no items, so the
+-- search looks into each with its items loaded. In a hidden-object search the hint points at the
+-- first listed item still to find (or the trigger that hides it).
 HintCloseUps = { "wellcloseup" }
 HintTarget = ""
 HintsAsked = 0
 
 -- Seconds of game time the button needs between two hints, and those still to run.
-HintRechargeTime = 20
-HintRecharging = 0
+local kRechargeTime = 20
+local recharging = 0
 
 -- The hidden-object searches, whose list names the item to point at.
 HintISpyScenes = { Cellar = true }
@@ -26,7 +26,7 @@ end
 
 -- The square's road in the order a player walks it: the first step whose test holds names the
 -- item the hint points at.
-HintRoad = {
+local kRoad = {
     { target = "oilcan", now = function() return LiesInSquare("oilcan") end },
     -- The oil can goes on the lantern, in the square or in the bar, until its one use is spent.
     { target = "lantern", now = function() return GetActionAvailable("village:oilcan") end },
@@ -39,7 +39,7 @@ local function RoadTarget()
     if ActiveGameScene ~= "village" or ActiveGameEnlarge ~= nil then
         return ""
     end
-    for _, step in ipairs(HintRoad) do
+    for _, step in ipairs(kRoad) do
         if step.now() then
             return step.target
         end
@@ -69,23 +69,23 @@ end
 
 -- Full when the button is ready, emptied by a hint.
 local function ShowRecharge()
-    SetProgress("hint_meter", 1 - HintRecharging / HintRechargeTime)
+    SetProgress("hint_meter", 1 - recharging / kRechargeTime)
 end
 
 -- The game's clock runs the recharge, so it stands still while the game is paused. The meter is
 -- set at every frame: a button rebuilt by a load shows it as the recharge stands.
 function HintsProcess(dt)
-    HintRecharging = math.max(0, HintRecharging - dt)
+    recharging = math.max(0, recharging - dt)
     ShowRecharge()
 end
 
 local function Recharge()
-    HintRecharging = HintRechargeTime
+    recharging = kRechargeTime
     ShowRecharge()
 end
 
 function AskHint()
-    if HintRecharging > 0 then
+    if recharging > 0 then
         return
     end
     HintsAsked = HintsAsked + 1
