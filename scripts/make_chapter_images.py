@@ -25,6 +25,8 @@
   tileable across and fading out towards the roofs, which the square's "Sky" window scrolls.
 - assets/images/common/progress_back.png, progress_bar.png: the progress-bar pair (200 x 16,
   RGBA): a dark rounded groove and the warm lantern-light bar that fills it.
+- assets/images/chapter/hint_meter_back.png, hint_meter.png: the hint button's recharge meter
+  (100 x 6, RGBA): a thin dark groove along the button's foot and the lantern light that fills it.
 - assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
   a padlock in a soft glow at its centre), which the lock centres on the last click.
 - assets/images/chapter/inventory/bar.png: the inventory bar (340 x 88, RGBA), a dark wooden
@@ -641,6 +643,31 @@ def progress_bar():
     return surface
 
 
+def hint_meter_back():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 100, 6)
+    cr = cairo.Context(surface)
+    rounded(cr, 0.5, 0.5, 99, 5, 2.5)
+    cr.set_source_rgba(0.04, 0.03, 0.08, 0.9)
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(0.55, 0.42, 0.24, 0.8)
+    cr.stroke()
+    return surface
+
+
+def hint_meter():
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 100, 6)
+    cr = cairo.Context(surface)
+    rounded(cr, 1, 1, 98, 4, 2)
+    glow = cairo.LinearGradient(0, 0, 100, 0)
+    glow.add_color_stop_rgb(0.0, 0.72, 0.40, 0.12)
+    glow.add_color_stop_rgb(0.7, 0.98, 0.68, 0.26)
+    glow.add_color_stop_rgb(1.0, 1.0, 0.90, 0.62)
+    cr.set_source(glow)
+    cr.fill()
+    return surface
+
+
 def lock():
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, WIDTH, HEIGHT)
     cr = cairo.Context(surface)
@@ -1010,6 +1037,8 @@ def main():
     write(clouds(random.Random(1949)), "chapter", "clouds.png")
     write(progress_back(), "common", "progress_back.png")
     write(progress_bar(), "common", "progress_bar.png")
+    write(hint_meter_back(), "chapter", "hint_meter_back.png")
+    write(hint_meter(), "chapter", "hint_meter.png")
     write(lock(), "chapter", "lock.png")
     write(inventory_bar(), "chapter", "inventory", "bar.png")
     write(scroll_arrow(True), "chapter", "inventory", "arrow_left.png")

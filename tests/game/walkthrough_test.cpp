@@ -65,6 +65,7 @@
 #include "game/ui/tgamepause.h"
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlockscreen.h"
+#include "game/ui/tprogress.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
@@ -341,6 +342,18 @@ protected:
         return FramesUntil([&] {
             return item->GetParent() == TGameInventory::GetInstance() && gameItem != nullptr && !gameItem->GetMove().mActive;
         });
+    }
+    // Frames of 100 ms until the hint button's recharge meter is full, at most 30 s of game time.
+    bool UntilTheHintRecharges()
+    {
+        const auto full = [&] {
+            TWindow* meter = Find("hint_meter");
+            return meter != nullptr && meter->IsKindOf(TProgress::GetClassId()) &&
+                   static_cast<TProgress*>(meter)->GetProgress() >= 1.0f;
+        };
+        for (int i = 0; i < 300 && !full(); ++i)
+            Frame(100);
+        return full();
     }
 
     // A back-buffer pixel within tolerance of a colour of the square's picture, channel by channel.
@@ -1403,10 +1416,10 @@ TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
     EXPECT_EQ(RunLua("return ChapterEnded"), "true");
 }
 
-// The hint button flies the hint from itself to the well, whose close-up holds the bucket to take;
+// The hint button flies the hint from itself to the oil can, the first step of the square's road;
 // once the game clock has run 30 s an item of the square sparkles; the chest's skip button's
 // SkipGame ends the board and the chapter once.
-TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkippedOnce)
+TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSkippedOnce)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1416,16 +1429,15 @@ TEST_F(WalkthroughTest, TheHintFliesToTheWellTheSquareSparklesAndTheChestIsSkipp
     ASSERT_NE(button, nullptr);
     Click(button);
     EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
-    EXPECT_EQ(LuaString("HintTarget"), "it_well");
-    EXPECT_EQ(Find("wellbucket"), nullptr) << "the close-up's items went with the search";
+    EXPECT_EQ(LuaString("HintTarget"), "oilcan");
     ASSERT_NE(gGame, nullptr);
     const THintAnimation& hint = *gGame->GetHintFx().front();
     EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
-    // The well's centre: 420 + 184 / 2, 470 + 110 / 2.
-    EXPECT_FLOAT_EQ(hint.GetTarget().x, 512.0f);
-    EXPECT_FLOAT_EQ(hint.GetTarget().y, 525.0f);
+    // The oil can's centre: 170 + 64 / 2, 616 + 64 / 2.
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, 202.0f);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, 648.0f);
     ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kCircling; }, 60)) << "no circling";
-    EXPECT_LE(std::hypot(hint.GetPosition().x - 512.0f, hint.GetPosition().y - 525.0f), 80.5f);
+    EXPECT_LE(std::hypot(hint.GetPosition().x - 202.0f, hint.GetPosition().y - 648.0f), 80.5f);
     ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
 
     // The sparkle timer chooses one of the square's items, which shows the shared sparkle.
@@ -1867,6 +1879,7 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
         };
         EXPECT_TRUE(FramesUntil(onTheItem, 60)) << "the glitter never landed on the item";
         EXPECT_NE(expectedTarget(), target) << "the found item is hinted again";
+        ASSERT_TRUE(UntilTheHintRecharges());
     }
 }
 
@@ -3259,4 +3272,66 @@ TEST_F(WalkthroughTest, TheTitleCardFadesOutAndTheWelcomeLineFadesIn)
     Frame();
     EXPECT_LT(textPixels(card), 10) << "the title card stays";
     EXPECT_GT(textPixels(line), 100) << "no welcome line";
+}
+
+// The square's hint follows the road: at the start it points at the oil can, not the well, and
+// empties the meter along the button's foot; a second press while the meter fills again does
+// nothing; once it is full (20 s of game time) the hint points at the lantern, the oil can's
+// target.
+TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_NE(gGame, nullptr);
+    const THintAnimation& hint = *gGame->GetHintFx().front();
+    TWindow* button = Find("hint_button");
+    ASSERT_NE(button, nullptr);
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TVec2(static_cast<float>(rect.left + rect.right) * 0.5f, static_cast<float>(rect.top + rect.bottom) * 0.5f);
+    };
+    // A point of the meter's groove a third along, and whether it shows the lantern light.
+    const TRect buttonRect = button->GetGlobalRect();
+    const int meterX = buttonRect.left + 40;
+    const int meterY = buttonRect.top + 30;
+    const auto lit = [&] {
+        const uint32_t pixel = BackBufferPixel(meterX, meterY);
+        const int red = static_cast<int>((pixel >> 16) & 0xFF);
+        const int blue = static_cast<int>(pixel & 0xFF);
+        return red > 0xB0 && red - blue > 0x60;
+    };
+    EXPECT_TRUE(lit()) << "the ready button's meter is not full";
+
+    Click(button);
+    EXPECT_EQ(LuaString("HintTarget"), "oilcan");
+    EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, centreOf("oilcan").x);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, centreOf("oilcan").y);
+    Frame();
+    EXPECT_FALSE(lit()) << "the hint did not empty the meter";
+    ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
+
+    // Pressed again at once: nothing flies and nothing is counted.
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    Click(button);
+    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
+    EXPECT_EQ(hint.GetState(), THintAnimation::kIdle);
+    EXPECT_FALSE(lit());
+
+    // Past half the recharge the meter glows a third along; the button still waits.
+    for (int i = 0; i < 100; ++i)
+        Frame(100);
+    EXPECT_TRUE(lit()) << "the meter did not fill";
+    Click(button);
+    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
+
+    ASSERT_TRUE(UntilTheHintRecharges());
+    Click(button);
+    EXPECT_EQ(LuaNumber("HintsAsked"), 2.0);
+    EXPECT_EQ(LuaString("HintTarget"), "lantern");
+    EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, centreOf("lantern").x);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, centreOf("lantern").y);
 }

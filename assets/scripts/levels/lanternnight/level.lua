@@ -65,6 +65,7 @@ end
 
 function Common_GameProcess(dt)
     GameTotalTime = GameTotalTime + dt
+    HintsProcess(dt)
 end
 
 function Common_PauseGame(paused)
