@@ -566,21 +566,29 @@ bool TGameInventory::OnMouseMove(const TPoint& point)
         game->SetTipPos(TPoint(screen.left + point.x + kTipShiftX, screen.top + point.y + kTipShiftY));
     }
     SetMouseTracking(true);
-    for (int32_t i = 0; i < mCount; ++i) {
-        const TGameItem* item = mSlots[i].Item();
-        if (item == nullptr)
-            continue;
-        const int32_t width = item->GetInventoryWidth();
-        const TRect& rect = item->GetRect();
-        const int32_t x0 = rect.left + (rect.right - rect.left) / 2 - width / 2;
-        if (x0 < point.x && point.x < x0 + width) {
-            SelectSlot(i);
-            return true;
-        }
+    if (const int32_t index = SlotAtX(point.x); index >= 0) {
+        SelectSlot(index);
+        return true;
     }
     ResetItemSizes();
     CallHook(mOnMouseOverEmpty);
     return true;
+}
+
+int32_t TGameInventory::SlotAtX(int32_t x) const
+{
+    // Only across: the bar is one row. A carried item is elsewhere, placed in another window.
+    for (int32_t i = 0; i < mCount; ++i) {
+        const TGameItem* item = mSlots[i].Item();
+        if (item == nullptr || mSlots[i].mCarried)
+            continue;
+        const int32_t width = item->GetInventoryWidth();
+        const TRect& rect = item->GetRect();
+        const int32_t x0 = rect.left + (rect.right - rect.left) / 2 - width / 2;
+        if (x0 < x && x < x0 + width)
+            return i;
+    }
+    return -1;
 }
 
 bool TGameInventory::SelectSlot(int32_t index)
@@ -632,6 +640,21 @@ bool TGameInventory::OnMouseDown(const TPoint& point)
     if (TGameItem* held = AsGameItem(game->GetCapturedItem())) {
         if (held->HasState(itTemporal) || !held->IsActive())
             return false;
+        // The item under the pointer takes the held one first: items are used on each other in
+        // the bar. Without a fitting use the held item goes back to its slot.
+        const int32_t index = SlotAtX(point.x);
+        if (TGameItem* target = index >= mFirstVisible && index <= mLastVisible ? GetItemAt(index) : nullptr;
+            target != nullptr && target != held) {
+            const std::weak_ptr<const bool> alive = held->GetAliveHandle();
+            if (game->TryUseCapturedItem(target))
+                return true;
+            if (alive.expired() || game->GetCapturedItem() != held)
+                return true;
+            if (game->IsItemInUseTable(target))
+                game->OnItemWrongUse();
+            if (alive.expired() || game->GetCapturedItem() != held)
+                return true;
+        }
         Throw(held, true);
         OnMouseMove(point);
         if (game->GetCapturedItem() != nullptr) {

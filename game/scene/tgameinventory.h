@@ -114,6 +114,8 @@ public:
     void UpdateScrollButtons();
     // One slot left (true) or right; scrolls only as far as there are items.
     void Scroll(bool left);
+    // The slot whose item spans x (the inventory's coordinates), or -1.
+    int32_t SlotAtX(int32_t x) const;
     bool SelectSlot(int32_t index);
     void ResetItemSizes();
     // Empties the table before a load; the item windows stay.

@@ -563,6 +563,10 @@ private:
     bool mHover = false;
     LF50::TPoint mDragAnchor;
     float mDragStartAngle = 0.0f;
+    // Set while the press that picked the item up is held, with where the item was then: a
+    // release far from there ends a drag and drops the item.
+    bool mPressHeld = false;
+    LF50::TPoint mPressOrigin;
 };
 
 // The window as a scene item, or null.

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "core/gui/tscreen.h"
@@ -17,6 +18,7 @@
 #include "core/script/tscript.h"
 #include "game/core/tgame.h"
 #include "game/minigames/minigameservices.h"
+#include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/ui/gametext.h"
@@ -33,6 +35,9 @@ constexpr float kRadialMinDot = 0.01f;
 constexpr int32_t kPixelThreshold = 1;
 constexpr int32_t kFullScreenWidth = 1024;
 constexpr int32_t kFullScreenHeight = 768;
+// A release nearer than this to where the item was picked up is the end of a click: the item stays
+// carried.
+constexpr int32_t kDropDragDistance = 8;
 
 bool IsNudgeProtected(const TString& name)
 {
@@ -227,6 +232,22 @@ bool TGameItem::ApplyCapturedItem(const TPoint& /*point*/)
             game->OnItemWrongUse();
         return true;
     }
+    // A loose item still lying in the scene takes a use too: the held item may fit it before it is
+    // taken. One that no use names lets the press go on (the held item goes back). In a slot, the
+    // bar answers.
+    const TGameInventory* inventory = TGameInventory::GetInstance();
+    if ((mState & (itAvailable | itTrigger | itGoInventory | itIspyEliminate | itAcceptsItems)) == itAvailable &&
+        (inventory == nullptr || inventory->FindSlot(this) < 0)) {
+        const std::weak_ptr<const bool> alive = GetAliveHandle();
+        if (game->TryUseCapturedItem(this))
+            return true;
+        if (!alive.expired() && game->IsItemInUseTable(this)) {
+            game->OnItemWrongUse();
+            return true;
+        }
+        if (alive.expired())
+            return true;
+    }
     if ((mState & itAcceptsItems) == 0)
         return false;
     if (!game->TryDropOnOverlappedItem(this))
@@ -274,6 +295,9 @@ bool TGameItem::BeginDrag(const TPoint& point)
         dragged->mDragAnchor = TPoint(centre.x - mOffsetX, centre.y - mOffsetY);
     }
     dragged->mDragStartAngle = dragged->mAngle;
+    mPressHeld = false;
+    dragged->mPressHeld = true;
+    dragged->mPressOrigin = TPoint(dragged->GetRect().left, dragged->GetRect().top);
     if (game != nullptr)
         game->SetCapturedItem(dragged);
     dragged->SetMouseTracking(true);
@@ -372,6 +396,17 @@ bool TGameItem::OnMouseUp(const TPoint& point)
         if (IsDragMiniGameWindow(captured->GetParent()))
             return false;
         captured->CancelDrag();
+        return true;
+    }
+    if (game != nullptr && game->GetCapturedItem() == this && mPressHeld) {
+        mPressHeld = false;
+        const TRect& rect = GetRect();
+        const bool moved = std::abs(rect.left - mPressOrigin.x) > kDropDragDistance ||
+            std::abs(rect.top - mPressOrigin.y) > kDropDragDistance;
+        // Let go after a drag: the item is dropped where it is, just as a second press there drops
+        // a carried one.
+        if (moved && !gDeveloperNudge && (mState & itRadial) == 0)
+            HandleEvent(TInputEvent(kEventButtonDown, 0, point.x, point.y));
         return true;
     }
     if ((mState & (itAvailable | itTrigger)) != 0 && (mState & (itGoInventory | itIspyEliminate)) == 0 &&

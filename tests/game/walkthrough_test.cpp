@@ -3335,3 +3335,126 @@ TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
     EXPECT_FLOAT_EQ(hint.GetTarget().x, centreOf("lantern").x);
     EXPECT_FLOAT_EQ(hint.GetTarget().y, centreOf("lantern").y);
 }
+
+// The oil can is dragged out of the bar as a player drags: pressed in its slot, moved and let go
+// over the target. Let go on the cellar door, it does not fit and the chapter says so; let go on
+// the lantern, in its slot or still standing in the square, the lantern lights, its task is done
+// and the Lamplighter is earned.
+TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrongDropIsAnswered)
+{
+    TGameScript display;
+    const TAchievement* lamplighter = nullptr;
+    ASSERT_TRUE(StartWithAchievement(display, "Lamplighter", lamplighter));
+    ASSERT_TRUE(NewGame());
+    TGame* game = GetGame();
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    const auto click = [&](TPoint at) {
+        PushMotion(at.x, at.y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, at.x, at.y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, at.x, at.y);
+        Frame();
+    };
+    const auto drag = [&](TPoint from, TPoint to) {
+        PushMotion(from.x, from.y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
+        Frame();
+        for (int step = 1; step <= 4; ++step) {
+            PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+            Frame();
+        }
+        PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
+        Frame();
+    };
+    for (const char* name : {"oilcan", "lantern"}) {
+        click(centreOf(name));
+        TWindow* item = Find(name);
+        ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory && !AsGameItem(item)->GetMove().mActive; }))
+            << name;
+    }
+    TGameItem* can = AsGameItem(Find("oilcan"));
+    const TPoint canSlot = centreOf("oilcan");
+    auto* line = static_cast<TText*>(Find("welcome"));
+    ASSERT_NE(line, nullptr);
+
+    // On the cellar door the can does not fit: the line says so and the can stays in hand; a click
+    // on the bar's empty slot puts it back.
+    drag(canSlot, centreOf("cellardoor"));
+    EXPECT_STREQ(line->GetText().CStr(), "That does not go together.");
+    EXPECT_EQ(game->GetCapturedItem(), can);
+    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "false");
+    click(TPoint(canSlot.x + 200, canSlot.y));
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
+    EXPECT_EQ(centreOf("oilcan"), canSlot);
+    EXPECT_FALSE(lamplighter->IsCompleted());
+
+    // On the lantern's slot it lights the lantern.
+    drag(canSlot, centreOf("lantern"));
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory; }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_FALSE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
+    EXPECT_TRUE(lamplighter->IsCompleted());
+
+    EXPECT_TRUE(CloseAndEnd());
+}
+
+TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternStandingInTheSquareLightsIt)
+{
+    TGameScript display;
+    const TAchievement* lamplighter = nullptr;
+    ASSERT_TRUE(StartWithAchievement(display, "Lamplighter", lamplighter));
+    ASSERT_TRUE(NewGame());
+    TGame* game = GetGame();
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const auto centreOf = [&](const char* name) {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    const TPoint canAtFirst = centreOf("oilcan");
+    PushMotion(canAtFirst.x, canAtFirst.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, canAtFirst.x, canAtFirst.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, canAtFirst.x, canAtFirst.y);
+    Frame();
+    TGameItem* can = AsGameItem(Find("oilcan"));
+    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
+
+    const TPoint from = centreOf("oilcan");
+    const TPoint to = centreOf("lantern");
+    PushMotion(from.x, from.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
+    Frame();
+    ASSERT_EQ(game->GetCapturedItem(), can);
+    for (int step = 1; step <= 4; ++step) {
+        PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+        Frame();
+    }
+    PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
+    Frame();
+    EXPECT_EQ(game->GetCapturedItem(), nullptr);
+    EXPECT_FALSE(Find("lantern")->HasFlags(TWindow::kFlagVisible)) << "the lit lantern takes its place";
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory; })) << "and flies into the bar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible)) << "the oil is spent";
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
+    EXPECT_TRUE(lamplighter->IsCompleted());
+
+    EXPECT_TRUE(CloseAndEnd());
+}

@@ -292,6 +292,52 @@ TEST_F(GameItemInputTest, AClickWithAHeldItemHandsThePairToTheUseLogic)
     EXPECT_EQ(Trace(), "inventory:oilcan");
 }
 
+TEST_F(GameItemInputTest, AHeldItemPressedOrLetGoOnALooseItemIsUsedOnIt)
+{
+    TGameItem* can = Make("name = 'oilcan', x = 600, y = 600, w = 30, h = 30, state = 0x3");
+    ASSERT_NE(can, nullptr);
+    struct Case {
+        const char* label;
+        const char* lantern;
+        bool drag;
+        const char* answers;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"pressed, a fitting use", "state = 0x1", false, "useAnswer = true inTable = true", "use:lantern+oilcan"},
+        {"let go after a drag, a fitting use", "state = 0x1", true, "useAnswer = true inTable = true",
+         "use:lantern+oilcan"},
+        {"a wrong use", "state = 0x1", true, "useAnswer = false inTable = true",
+         "use:lantern+oilcan table:lantern wrong"},
+        {"no use at all: back to the inventory", "state = 0x1", false, "useAnswer = false inTable = false",
+         "use:lantern+oilcan table:lantern inventory:oilcan"},
+        {"flying into the inventory: not a target", "state = 0x11", true, "useAnswer = true inTable = true",
+         "inventory:oilcan"},
+    };
+    for (const Case& c : cases) {
+        TGameItem* lantern = Make(std::string("name = 'lantern', x = 100, y = 100, w = 40, h = 20, ") + c.lantern);
+        ASSERT_NE(lantern, nullptr) << c.label;
+        ASSERT_EQ(Eval(c.answers), "") << c.label;
+        can->MoveTo(TPoint(600, 600));
+        ASSERT_TRUE(can->BeginDrag(TPoint(15, 15))) << c.label;
+        if (!c.drag) {
+            // Let go in place: the item stays in hand.
+            Event(kEventLeftButtonUp, 615, 615);
+            EXPECT_EQ(mGame->GetCapturedItem(), can) << c.label;
+        }
+        Event(kEventMouseMove, 120, 110);
+        if (c.drag)
+            Event(kEventLeftButtonUp, 120, 110);
+        else
+            Event(kEventButtonDown, 120, 110, kMouseLeft);
+        EXPECT_EQ(Trace(), c.trace) << c.label;
+        can->CancelDrag();
+        mManager->SafeDestroyWindow(lantern);
+        Frame();
+        Trace();
+    }
+}
+
 TEST_F(GameItemInputTest, CursorKindsAndTipsFollowTheMouse)
 {
     struct Case {

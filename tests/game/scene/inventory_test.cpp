@@ -407,6 +407,62 @@ TEST_F(InventoryTest, HoverGrowsTheItemAndAClickPicksItUpAndPutsItBack)
     EXPECT_EQ(key->GetParent(), inventory);
 }
 
+TEST_F(InventoryTest, AHeldItemLetGoOnAnotherSlotIsUsedOnItOrGoesBackWithTheWrongUseAnswer)
+{
+    // At the game window's left edge (the later x wins), a carried item's place in the game window
+    // reads as a place in the bar: it must not be taken for the slot it left.
+    TGameInventory* inventory = MakeInventory(", x = 0");
+    ASSERT_EQ(inventory->GetGlobalRect().left, 0);
+    ASSERT_EQ(Eval("function ItemUse(target, held) note('use:' .. target .. '+' .. held) return useAnswer end "
+                   "function Common_ItemInUseTable(name) note('table:' .. name) return inTable end "
+                   "function ItemWrongUse() note('wrong') end"),
+              "");
+    TGameItem* can = Box("can");
+    TGameItem* lamp = Box("lamp", 400, 100);
+    inventory->TakeFromField(can);
+    inventory->TakeFromField(lamp);
+    ASSERT_EQ(can->GetRectCenter(), TPoint(60, 50));
+    ASSERT_EQ(lamp->GetRectCenter(), TPoint(160, 50));
+    struct Case {
+        const char* label;
+        bool drag;
+        const char* answers;
+        const char* trace;
+        bool used;
+    };
+    const Case cases[] = {
+        {"carried, a fitting use", false, "useAnswer = true inTable = true", "use:lamp+can", true},
+        {"dragged, a fitting use", true, "useAnswer = true inTable = true", "use:lamp+can", true},
+        {"dragged, a wrong use", true, "useAnswer = false inTable = true", "use:lamp+can table:lamp wrong", false},
+        {"carried, no use at all", false, "useAnswer = false inTable = false", "use:lamp+can table:lamp", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Eval(c.answers), "") << c.label;
+        Event(kEventMouseMove, 60, 620);
+        Event(kEventButtonDown, 60, 620, kMouseLeft);
+        ASSERT_EQ(mGame->GetCapturedItem(), can) << c.label;
+        if (!c.drag) {
+            // Let go where it was picked up: the click carries it.
+            Event(kEventLeftButtonUp, 60, 620);
+            EXPECT_EQ(mGame->GetCapturedItem(), can) << c.label;
+            EXPECT_EQ(Trace(), "") << c.label;
+        }
+        Event(kEventMouseMove, 160, 620);
+        Event(c.drag ? kEventLeftButtonUp : kEventButtonDown, 160, 620, c.drag ? 0 : kMouseLeft);
+        EXPECT_EQ(Trace(), c.trace) << c.label;
+        if (c.used) {
+            // The scripts' use answered alone; here nothing spends the can, so it is put back.
+            EXPECT_EQ(mGame->GetCapturedItem(), can) << c.label;
+            Event(kEventButtonDown, 500, 620, kMouseLeft);
+        }
+        EXPECT_EQ(mGame->GetCapturedItem(), nullptr) << c.label << ": back to its slot";
+        Fly(can);
+        EXPECT_EQ(can->GetParent(), inventory) << c.label;
+        EXPECT_EQ(can->GetRectCenter(), TPoint(60, 50)) << c.label;
+        Trace();
+    }
+}
+
 TEST_F(InventoryTest, AnItemThatOnlyRunsOnDragStaysInItsSlotWithItsOffsets)
 {
     TGameInventory* inventory = MakeInventory();

@@ -44,12 +44,16 @@ end
 
 local kUses = {
     ["lantern+oilcan"] = function()
-        -- The oil is spent (its one use closes); the lit lantern takes the unlit one's place in
-        -- the bar.
+        -- The oil is spent (its one use closes); the lit lantern takes the unlit one's place, in
+        -- the bar or, lit where it stands in the square, on its way there.
         SetActionUnavailable("village:oilcan")
         DoApplyItem("oilcan")
         SetItemState("oilcan", 0x20)
-        RemoveItemName("lantern")
+        if isItemInInventory("lantern") then
+            RemoveItemName("lantern")
+        else
+            SetItemState("lantern", 0x800)
+        end
         SetItemState("lantern_lit", 0x10)
         LightLantern()
     end,
