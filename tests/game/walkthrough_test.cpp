@@ -3384,11 +3384,17 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
     const TPoint canSlot = centreOf("oilcan");
     auto* line = static_cast<TText*>(Find("welcome"));
     ASSERT_NE(line, nullptr);
+    const std::string welcomeLine = line->GetText().CStr();
 
-    // On the cellar door the can does not fit: the line says so and the can stays in hand; a click
-    // on the bar's empty slot puts it back.
+    // On the cellar door the can does not fit: the line says so for three seconds of game time and
+    // the can stays in hand; a click on the bar's empty slot puts it back.
     drag(canSlot, centreOf("cellardoor"));
     EXPECT_STREQ(line->GetText().CStr(), "That does not go together.");
+    for (int i = 0; i < 140; ++i)
+        Frame();
+    EXPECT_STREQ(line->GetText().CStr(), "That does not go together.") << "the line went before its time";
+    EXPECT_TRUE(FramesUntil([&] { return welcomeLine == line->GetText().CStr(); }, 20))
+        << "the wrong-use line stays: " << line->GetText().CStr();
     EXPECT_EQ(game->GetCapturedItem(), can);
     EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "false");
     click(TPoint(canSlot.x + 200, canSlot.y));

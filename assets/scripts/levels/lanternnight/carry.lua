@@ -20,9 +20,28 @@ function Common_ItemInUseTable(name)
     return false
 end
 
+-- The wrong-use line stands in the welcome line's place for a few seconds of game time; the last
+-- of several lines in a row gives the place back.
+local kWrongUseSeconds = 3
+local wrongUseLines = 0
+local lineBeforeWrongUse = nil
+
 function ItemWrongUse()
     WrongUses = (WrongUses or 0) + 1
+    if wrongUseLines == 0 then
+        lineBeforeWrongUse = GetLabel("welcome")
+    end
+    wrongUseLines = wrongUseLines + 1
     SetTextLabel("welcome", GetString("wrong_use"))
+    StartAni({ type = "command"; owner = kGlobal; time = kWrongUseSeconds; command = "EndWrongUseLine()" })
+end
+
+function EndWrongUseLine()
+    wrongUseLines = math.max(wrongUseLines - 1, 0)
+    if wrongUseLines == 0 and lineBeforeWrongUse ~= nil then
+        SetTextLabel("welcome", lineBeforeWrongUse)
+        lineBeforeWrongUse = nil
+    end
 end
 
 -- The windows ask for an index: 1 the normal pointer, 2 a way on, 8 a closer look, 9 an item.
