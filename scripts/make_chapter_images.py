@@ -618,54 +618,51 @@ def clouds(rng):
     return surface
 
 
-def progress_back():
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 16)
+def groove(width, height, radius, fill, rim_alpha):
+    """A dark rounded groove with a brass rim: the back of a bar that fills with light."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
     cr = cairo.Context(surface)
-    rounded(cr, 0.5, 0.5, 199, 15, 7)
-    cr.set_source_rgba(0.06, 0.05, 0.10, 0.85)
+    rounded(cr, 0.5, 0.5, width - 1, height - 1, radius)
+    cr.set_source_rgba(*fill)
     cr.fill_preserve()
     cr.set_line_width(1)
-    cr.set_source_rgb(0.55, 0.42, 0.24)
+    cr.set_source_rgba(0.55, 0.42, 0.24, rim_alpha)
     cr.stroke()
     return surface
+
+
+def lamp_fill(width, height, inset, radius, light):
+    """The lantern light that fills a groove, inset by inset pixels; light is a cairo gradient."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    cr = cairo.Context(surface)
+    rounded(cr, inset, inset, width - 2 * inset, height - 2 * inset, radius)
+    cr.set_source(light)
+    cr.fill()
+    return surface
+
+
+def progress_back():
+    return groove(200, 16, 7, (0.06, 0.05, 0.10, 0.85), 1.0)
 
 
 def progress_bar():
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 16)
-    cr = cairo.Context(surface)
-    rounded(cr, 2, 2, 196, 12, 6)
-    glow = cairo.LinearGradient(0, 2, 0, 14)
-    glow.add_color_stop_rgb(0.0, 1.0, 0.90, 0.62)
-    glow.add_color_stop_rgb(0.5, 0.98, 0.68, 0.26)
-    glow.add_color_stop_rgb(1.0, 0.72, 0.40, 0.12)
-    cr.set_source(glow)
-    cr.fill()
-    return surface
+    light = cairo.LinearGradient(0, 2, 0, 14)
+    light.add_color_stop_rgb(0.0, 1.0, 0.90, 0.62)
+    light.add_color_stop_rgb(0.5, 0.98, 0.68, 0.26)
+    light.add_color_stop_rgb(1.0, 0.72, 0.40, 0.12)
+    return lamp_fill(200, 16, 2, 6, light)
 
 
 def hint_meter_back():
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 100, 6)
-    cr = cairo.Context(surface)
-    rounded(cr, 0.5, 0.5, 99, 5, 2.5)
-    cr.set_source_rgba(0.04, 0.03, 0.08, 0.9)
-    cr.fill_preserve()
-    cr.set_line_width(1)
-    cr.set_source_rgba(0.55, 0.42, 0.24, 0.8)
-    cr.stroke()
-    return surface
+    return groove(100, 6, 2.5, (0.04, 0.03, 0.08, 0.9), 0.8)
 
 
 def hint_meter():
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 100, 6)
-    cr = cairo.Context(surface)
-    rounded(cr, 1, 1, 98, 4, 2)
-    glow = cairo.LinearGradient(0, 0, 100, 0)
-    glow.add_color_stop_rgb(0.0, 0.72, 0.40, 0.12)
-    glow.add_color_stop_rgb(0.7, 0.98, 0.68, 0.26)
-    glow.add_color_stop_rgb(1.0, 1.0, 0.90, 0.62)
-    cr.set_source(glow)
-    cr.fill()
-    return surface
+    light = cairo.LinearGradient(0, 0, 100, 0)
+    light.add_color_stop_rgb(0.0, 0.72, 0.40, 0.12)
+    light.add_color_stop_rgb(0.7, 0.98, 0.68, 0.26)
+    light.add_color_stop_rgb(1.0, 1.0, 0.90, 0.62)
+    return lamp_fill(100, 6, 1, 2, light)
 
 
 def lock():
