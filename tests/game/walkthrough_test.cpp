@@ -308,6 +308,12 @@ protected:
         PushButton(SDL_BUTTON_LEFT, false, x, y);
         Frame();
     }
+    // The centre of the named window on the screen.
+    TPoint CentreOf(const char* name)
+    {
+        const TRect rect = Find(name)->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
     void Click(TWindow* window)
     {
         if (window == nullptr) {
@@ -997,10 +1003,6 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
         PushButton(SDL_BUTTON_LEFT, false, x, y);
         Frame();
     };
-    const auto centreOf = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    };
 
     // Cursor kinds and tips as the pointer crosses the square.
     struct Over {
@@ -1009,7 +1011,7 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
         const char* mTip;
     };
     for (const Over& over : {Over{"cellardoor", 8, "The cellar door"}, Over{"bucket", 9, ""}}) {
-        const TPoint centre = centreOf(over.mName);
+        const TPoint centre = CentreOf(over.mName);
         moveTo(centre.x, centre.y);
         EXPECT_EQ(game->GetCursorKind(), over.mCursor) << over.mName;
         EXPECT_EQ(std::string(game->GetTipText().CStr()), over.mTip) << over.mName;
@@ -1019,7 +1021,7 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
 
     // The oil can and the lantern are taken with a click each and fly into the bar.
     for (const char* name : {"oilcan", "lantern"}) {
-        const TPoint centre = centreOf(name);
+        const TPoint centre = CentreOf(name);
         press(centre.x, centre.y);
         TWindow* item = Find(name);
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
@@ -1029,8 +1031,8 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     for (const char* name : {"scrollLeft", "scrollRight", "it_scrool_left_effect", "it_scrool_right_effect"})
         EXPECT_FALSE(Find(name)->HasFlags(TWindow::kFlagVisible)) << name;
     const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
-    EXPECT_EQ(centreOf("oilcan"), TPoint(68, slotY));
-    EXPECT_EQ(centreOf("lantern"), TPoint(168, slotY));
+    EXPECT_EQ(CentreOf("oilcan"), TPoint(68, slotY));
+    EXPECT_EQ(CentreOf("lantern"), TPoint(168, slotY));
     EXPECT_EQ(RunLua("return IsItemState('oilcan', 0x1)"), "false") << "no longer on the square";
 
     // The can is picked out of its slot and dragged over the lantern's, the pointer just above the
@@ -1057,14 +1059,14 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible)) << "the oil is spent: the can faded away";
 
     // The lit lantern is used on the cellar door: the door opens and the lantern goes back.
-    const TPoint litSlot = centreOf("lantern_lit");
+    const TPoint litSlot = CentreOf("lantern_lit");
     moveTo(litSlot.x, litSlot.y);
     PushButton(SDL_BUTTON_LEFT, true, litSlot.x, litSlot.y);
     Frame();
     ASSERT_EQ(game->GetCapturedItem(), lit);
     PushButton(SDL_BUTTON_LEFT, false, litSlot.x, litSlot.y);
     Frame();
-    const TPoint door = centreOf("cellardoor");
+    const TPoint door = CentreOf("cellardoor");
     moveTo(door.x, door.y);
     press(door.x, door.y);
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
@@ -1072,7 +1074,7 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "true") << "the door opens";
     EXPECT_EQ(LuaString("SoundScene"), "cellar");
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
-    EXPECT_EQ(centreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
+    EXPECT_EQ(CentreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
 
     EXPECT_TRUE(CloseAndEnd());
@@ -1593,10 +1595,6 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
         PushButton(SDL_BUTTON_LEFT, false, x, y);
         Frame();
     };
-    const auto centreOf = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    };
     EXPECT_EQ(RunLua("return tostring(GetActionAvailable('village:oilcan')) .. ' ' .. "
                      "tostring(GetActionAvailable('village:lantern_lit'))"),
               "true true");
@@ -1607,7 +1605,7 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
         const char* mTip;
     };
     for (const Over& over : {Over{"cellardoor", "cursor/hand", "The cellar door"}, Over{"bucket", "cursor/use", ""}}) {
-        const TPoint centre = centreOf(over.mName);
+        const TPoint centre = CentreOf(over.mName);
         moveTo(centre.x, centre.y);
         EXPECT_EQ(LuaString("CursorName"), over.mCursor) << over.mName;
         EXPECT_EQ(std::string(game->GetTipText().CStr()), over.mTip) << over.mName;
@@ -1616,7 +1614,7 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     EXPECT_EQ(LuaString("CursorName"), "cursor/cursor") << "over the bare square";
 
     for (const char* name : {"oilcan", "lantern"}) {
-        const TPoint centre = centreOf(name);
+        const TPoint centre = CentreOf(name);
         press(centre.x, centre.y);
         TWindow* item = Find(name);
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
@@ -1633,7 +1631,7 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     ASSERT_EQ(game->GetCapturedItem(), can);
     PushButton(SDL_BUTTON_LEFT, false, 68, slotY);
     Frame();
-    const TPoint door = centreOf("cellardoor");
+    const TPoint door = CentreOf("cellardoor");
     moveTo(door.x, door.y);
     ASSERT_EQ(RunLua("return GetCapturedItem()"), "oilcan");
     press(door.x, door.y);
@@ -2106,12 +2104,8 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const auto centreOf = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    };
     for (const char* name : {"oilcan", "lantern"}) {
-        const TPoint centre = centreOf(name);
+        const TPoint centre = CentreOf(name);
         PressAt(centre.x, centre.y);
         TWindow* item = Find(name);
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory; })) << name;
@@ -3200,15 +3194,11 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
         Frame();
         Frame();
     };
-    const auto centreOf = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    };
     auto* tip = static_cast<TText*>(Find("Tip"));
     ASSERT_NE(tip, nullptr) << "the game window has no tip";
     ASSERT_TRUE(tip->IsKindOf(TText::GetClassId()));
 
-    const TPoint door = centreOf("cellardoor");
+    const TPoint door = CentreOf("cellardoor");
     moveTo(door.x, door.y);
     EXPECT_EQ(std::string(tip->GetText().CStr()), "The cellar door");
     const TRect at = tip->GetGlobalRect();
@@ -3228,7 +3218,7 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
 
     TGameItem* cobweb = AsGameItem(Find("cobweb"));
     ASSERT_NE(cobweb, nullptr);
-    const TPoint web = centreOf("cobweb");
+    const TPoint web = CentreOf("cobweb");
     moveTo(web.x, web.y);
     EXPECT_EQ(LuaString("CursorName"), "cursor/use");
     EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the cobweb has no tip";
@@ -3288,7 +3278,7 @@ TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
     const THintAnimation& hint = *gGame->GetHintFx().front();
     TWindow* button = Find("hint_button");
     ASSERT_NE(button, nullptr);
-    const auto centreOf = [&](const char* name) {
+    const auto exactCentreOf = [&](const char* name) {
         const TRect rect = Find(name)->GetGlobalRect();
         return TVec2(static_cast<float>(rect.left + rect.right) * 0.5f, static_cast<float>(rect.top + rect.bottom) * 0.5f);
     };
@@ -3307,8 +3297,8 @@ TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
     Click(button);
     EXPECT_EQ(LuaString("HintTarget"), "oilcan");
     EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
-    EXPECT_FLOAT_EQ(hint.GetTarget().x, centreOf("oilcan").x);
-    EXPECT_FLOAT_EQ(hint.GetTarget().y, centreOf("oilcan").y);
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, exactCentreOf("oilcan").x);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, exactCentreOf("oilcan").y);
     Frame();
     EXPECT_FALSE(lit()) << "the hint did not empty the meter";
     ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
@@ -3332,8 +3322,8 @@ TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
     EXPECT_EQ(LuaNumber("HintsAsked"), 2.0);
     EXPECT_EQ(LuaString("HintTarget"), "lantern");
     EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
-    EXPECT_FLOAT_EQ(hint.GetTarget().x, centreOf("lantern").x);
-    EXPECT_FLOAT_EQ(hint.GetTarget().y, centreOf("lantern").y);
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, exactCentreOf("lantern").x);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, exactCentreOf("lantern").y);
 }
 
 // The oil can is dragged out of the bar as a player drags: pressed in its slot, moved and let go
@@ -3350,10 +3340,6 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const auto centreOf = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    };
     const auto click = [&](TPoint at) {
         PushMotion(at.x, at.y);
         Frame();
@@ -3375,20 +3361,20 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
         Frame();
     };
     for (const char* name : {"oilcan", "lantern"}) {
-        click(centreOf(name));
+        click(CentreOf(name));
         TWindow* item = Find(name);
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory && !AsGameItem(item)->GetMove().mActive; }))
             << name;
     }
     TGameItem* can = AsGameItem(Find("oilcan"));
-    const TPoint canSlot = centreOf("oilcan");
+    const TPoint canSlot = CentreOf("oilcan");
     auto* line = static_cast<TText*>(Find("welcome"));
     ASSERT_NE(line, nullptr);
     const std::string welcomeLine = line->GetText().CStr();
 
     // On the cellar door the can does not fit: the line says so for three seconds of game time and
     // the can stays in hand; a click on the bar's empty slot puts it back.
-    drag(canSlot, centreOf("cellardoor"));
+    drag(canSlot, CentreOf("cellardoor"));
     EXPECT_STREQ(line->GetText().CStr(), "That does not go together.");
     for (int i = 0; i < 140; ++i)
         Frame();
@@ -3400,11 +3386,11 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
     click(TPoint(canSlot.x + 200, canSlot.y));
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
     ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
-    EXPECT_EQ(centreOf("oilcan"), canSlot);
+    EXPECT_EQ(CentreOf("oilcan"), canSlot);
     EXPECT_FALSE(lamplighter->IsCompleted());
 
     // On the lantern's slot it lights the lantern.
-    drag(canSlot, centreOf("lantern"));
+    drag(canSlot, CentreOf("lantern"));
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
     TWindow* lit = Find("lantern_lit");
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory; }));
@@ -3426,11 +3412,7 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternStandingInTheSquareLightsI
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const auto centreOf = [&](const char* name) {
-        const TRect rect = Find(name)->GetGlobalRect();
-        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    };
-    const TPoint canAtFirst = centreOf("oilcan");
+    const TPoint canAtFirst = CentreOf("oilcan");
     PushMotion(canAtFirst.x, canAtFirst.y);
     Frame();
     PushButton(SDL_BUTTON_LEFT, true, canAtFirst.x, canAtFirst.y);
@@ -3440,8 +3422,8 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternStandingInTheSquareLightsI
     TGameItem* can = AsGameItem(Find("oilcan"));
     ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
 
-    const TPoint from = centreOf("oilcan");
-    const TPoint to = centreOf("lantern");
+    const TPoint from = CentreOf("oilcan");
+    const TPoint to = CentreOf("lantern");
     PushMotion(from.x, from.y);
     Frame();
     PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
