@@ -19,18 +19,41 @@ namespace {
 
 constexpr const char* kConstants = "kCenter = 80000; kMax = 160000; kHAlignCenter = 1; kHAlignRight = 2";
 
+// A description and the left edge and width it must give along x.
+struct TAxisCase {
+    const char* description;
+    int32_t left;
+    int32_t width;
+};
+
 } // namespace
 
-using WindowPlacementTest = TGuiTest;
+class WindowPlacementTest : public TGuiTest {
+protected:
+    // Creates a window of each description under an 800 x 600 parent and checks its x axis, and
+    // that it was initialised; answers the parent.
+    template <size_t N>
+    TProbeWindow* ExpectPlaced(const TAxisCase (&cases)[N])
+    {
+        TDescriptionState lua;
+        lua.Run(kConstants);
+        TProbeWindow* parent = Make("parent", {0, 0, 800, 600});
+        for (const TAxisCase& c : cases) {
+            auto description = lua.Table(c.description);
+            TWindow* window = new TWindow();
+            CreateWindowFrom(window, parent, description.get());
+            EXPECT_EQ(window->GetRect().left, c.left) << c.description;
+            EXPECT_EQ(window->GetWidth(), c.width) << c.description;
+            EXPECT_FALSE(window->HasFlags(TWindow::kFlagNeedsInit)) << c.description;
+            EXPECT_FALSE(window->HasFlags(TWindow::kFlagNeedsPostInit)) << c.description;
+        }
+        return parent;
+    }
+};
 
 TEST_F(WindowPlacementTest, OneAxisAgainstAParent800Wide)
 {
-    struct TCase {
-        const char* description;
-        int32_t left;
-        int32_t width;
-    };
-    const TCase cases[] = {
+    const TAxisCase cases[] = {
         {"{ x = kCenter, w = 200 }", 300, 200},
         {"{ x = kCenter + 10, w = 200 }", 310, 200},
         {"{ x = kMax - 10, w = 100, align = kHAlignRight }", 690, 100},
@@ -46,18 +69,7 @@ TEST_F(WindowPlacementTest, OneAxisAgainstAParent800Wide)
         {"{ x = -10.9, w = 5 }", -10, 5},
         {"{ w = 40 }", 0, 40},
     };
-    TDescriptionState lua;
-    lua.Run(kConstants);
-    TProbeWindow* parent = Make("parent", {0, 0, 800, 600});
-    for (const TCase& c : cases) {
-        auto description = lua.Table(c.description);
-        TWindow* window = new TWindow();
-        CreateWindowFrom(window, parent, description.get());
-        EXPECT_EQ(window->GetRect().left, c.left) << c.description;
-        EXPECT_EQ(window->GetWidth(), c.width) << c.description;
-        EXPECT_FALSE(window->HasFlags(TWindow::kFlagNeedsInit));
-        EXPECT_FALSE(window->HasFlags(TWindow::kFlagNeedsPostInit));
-    }
+    ExpectPlaced(cases);
 }
 
 TEST_F(WindowPlacementTest, PlacementWaitsForASizeAndNeverMovesAnEdgeAlreadySet)
@@ -92,27 +104,13 @@ TEST_F(WindowPlacementTest, PlacementWaitsForASizeAndNeverMovesAnEdgeAlreadySet)
 TEST_F(WindowPlacementTest, NumbersBeyondTheWindowLimitStopAtIt)
 {
     constexpr int32_t kLimit = TWindow::kCoordinateLimit;
-    struct TCase {
-        const char* description;
-        int32_t left;
-        int32_t width;
-    };
     // Against a parent 800 wide; numbers past the limit act as the limit, relative forms included.
-    const TCase cases[] = {
+    const TAxisCase cases[] = {
         {"{ x = -2147483648, w = 100, align = kHAlignCenter }", -kLimit, 100},
         {"{ x = -2147483648, w = -2147483648 }", -kLimit, kLimit},
         {"{ x = kCenter, w = 2147483647 }", -(kLimit - 160000) / 2, kLimit - 160000 + 800},
     };
-    TDescriptionState lua;
-    lua.Run(kConstants);
-    TProbeWindow* parent = Make("parent", {0, 0, 800, 600});
-    for (const TCase& c : cases) {
-        auto description = lua.Table(c.description);
-        TWindow* window = new TWindow();
-        CreateWindowFrom(window, parent, description.get());
-        EXPECT_EQ(window->GetRect().left, c.left) << c.description;
-        EXPECT_EQ(window->GetWidth(), c.width) << c.description;
-    }
+    TProbeWindow* parent = ExpectPlaced(cases);
 
     // Moves and sizes keep the other edge within the range; so does a deep chain of far windows.
     TProbeWindow* moved = Make("moved", {0, 0, 100, 50});
