@@ -933,11 +933,17 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
     auto* effects = static_cast<TSlider*>(Find("sfxlevelslider"));
     ASSERT_NE(effects, nullptr);
     EXPECT_FLOAT_EQ(effects->GetValue(), 0.5f);
-    effects->SetValue(0.3f, false);
+    // A press on the rail three tenths along its travel brings the knob there.
+    const TRect rail = effects->GetGlobalRect();
+    const TRect thumb = effects->GetThumb()->GetGlobalRect();
+    const int travel = rail.GetWidth() - thumb.GetWidth();
+    PressAt(rail.left + thumb.GetWidth() / 2 + travel * 3 / 10, (rail.top + rail.bottom) / 2);
+    EXPECT_NEAR(effects->GetValue(), 0.3f, 0.01f);
+    const float chosen = effects->GetValue();
     Click(Find("mutebox"));
     Click(Find("options_ok"));
     ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; })) << "the options stay";
-    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), "300");
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), std::to_string(static_cast<int>(chosen * 1000.0f)));
     EXPECT_EQ(RunLua("return GetPropertyInt('soundoff')"), "1");
 
     Click(Find("changeplayer"));
@@ -951,14 +957,20 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
     EXPECT_NE(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()).find("Bram"), std::string::npos);
 }
 
-// The square's items draw at their places: each one's rectangle changes when it is shown after
-// being hidden, and the bucket swings, its two blended frames moving on with the game clock.
+// The square's items draw at their places: each one's rectangle shows more than the backdrop, and
+// the bucket swings, its two blended frames moving on with the game clock.
 TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
 
+    // Once the square stands, each item's rectangle shows more than the backdrop behind it.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
+    Frame();
+    TDecodedImage backdrop;
+    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+                             backdrop));
     for (const char* name : {"oilcan", "lantern", "cellardoor", "cobweb", "bucket"}) {
         TGameItem* item = AsGameItem(Find(name));
         ASSERT_NE(item, nullptr) << name;
@@ -966,21 +978,20 @@ TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
         TRect rect = item->GetGlobalRect();
         if (std::string(name) == "bucket")
             rect.top = 550;
-        item->SetState(itHidden, 1);
-        Frame();
-        const std::vector<uint32_t> hidden = Pixels(rect);
-        item->SetState(itHidden, 0);
-        const int area = rect.GetWidth() * rect.GetHeight();
-        ASSERT_TRUE(FramesUntil(
-            [&] {
-                const std::vector<uint32_t> shown = Pixels(rect);
-                int changed = 0;
-                for (size_t i = 0; i < shown.size() && i < hidden.size(); ++i)
-                    changed += shown[i] != hidden[i] ? 1 : 0;
-                return changed * 5 > area;
-            },
-            50))
-            << name << " is not drawn";
+        const std::vector<uint32_t> shown = Pixels(rect);
+        int changed = 0;
+        size_t at = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x, ++at) {
+                const uint32_t behind = backdrop.mPixels[static_cast<size_t>(y * backdrop.mWidth + x)];
+                bool same = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    same = same && std::abs(static_cast<int>((shown[at] >> shift) & 0xFF) -
+                                            static_cast<int>((behind >> shift) & 0xFF)) <= 8;
+                changed += same ? 0 : 1;
+            }
+        }
+        EXPECT_GT(changed * 5, rect.GetWidth() * rect.GetHeight()) << name << " is not drawn";
     }
 
     TGameItem* bucket = AsGameItem(Find("bucket"));
@@ -1268,8 +1279,10 @@ TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
     auto* editor = static_cast<TWindow3DEditor*>(found);
     EXPECT_EQ(static_cast<TWindow*>(editor->GetTarget()), Find("signboard"));
     ASSERT_TRUE(FramesUntil([&] { return editor->GetField(8)->GetText() == TString("200.00"); }, 20));
+    // Clicked, it has the keys: S dumps the corners.
+    Click(editor);
     TLogCapture log;
-    EXPECT_FALSE(editor->OnKeyUp('S'));
+    PressKey(SDL_SCANCODE_S, SDLK_s);
     const std::vector<std::string> lines = log.Matching("");
     ASSERT_EQ(lines.size(), 26u);
     EXPECT_NE(lines[0].find("TWindow3D: signboard"), std::string::npos);
