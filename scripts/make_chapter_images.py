@@ -28,7 +28,7 @@
 - assets/images/chapter/hint_meter_back.png, hint_meter.png: the hint button's recharge meter
   (100 x 6, RGBA): a thin dark groove along the button's foot and the lantern light that fills it.
 - assets/images/chapter/signboard.png: the signboard let down over the square once the lantern
-  burns (200 x 200, RGBA): a wooden board hung from its two top rings, a lit lantern painted on it
+  burns (120 x 120, RGBA): a wooden board hung from its two top rings, a lit lantern painted on it
   in gold and an arrow pointing down to the cellar door.
 - assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
   a padlock in a soft glow at its centre), which the lock centres on the last click.
@@ -435,10 +435,12 @@ def inn_sign():
 
 
 def signboard():
-    """The signboard (200 x 200): a board hung from two rings at its top edge, the hinge it folds
-    down about, with a lit lantern and an arrow to the cellar door painted in gold."""
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 200)
+    """The signboard (120 x 120): a board hung from two rings at its top edge, the hinge it folds
+    down about, with a lit lantern and an arrow to the cellar door painted in gold. Drawn on a
+    200-unit grid."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 120, 120)
     cr = cairo.Context(surface)
+    cr.scale(0.6, 0.6)
     cr.set_source_rgb(0.36, 0.34, 0.32)
     cr.set_line_width(4)
     for x in (40, 160):

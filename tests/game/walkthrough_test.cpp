@@ -1239,7 +1239,7 @@ TEST_F(WalkthroughTest, TheSignboardFoldsDownInASecondOnceTheLanternIsLit)
     ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3D::GetClassId()));
     auto* board = static_cast<TWindow3D*>(found);
     const auto folded = [&] {
-        return board->GetVertex(TWindow3D::kRD).y == 200.0f && board->GetVertex(TWindow3D::kRD).z == 200.0f;
+        return board->GetVertex(TWindow3D::kRD).y == 260.0f && board->GetVertex(TWindow3D::kRD).z == 120.0f;
     };
     EXPECT_TRUE(folded());
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
@@ -1258,14 +1258,14 @@ TEST_F(WalkthroughTest, TheSignboardFoldsDownInASecondOnceTheLanternIsLit)
     ASSERT_TRUE(FramesUntil([&] { return board->GetElapsed() >= 0.5f - 1e-4f; }, 60));
     const float t = board->GetElapsed();
     EXPECT_NEAR(t, 0.5f, 0.021f);
-    // 200 units each way: from rest, 200 t².
-    EXPECT_NEAR(board->GetVertex(TWindow3D::kRD).y, 200.0f + 200.0f * t * t, 1e-2);
-    EXPECT_NEAR(board->GetVertex(TWindow3D::kLD).z, 200.0f - 200.0f * t * t, 1e-2);
+    // 120 units each way: from rest, 120 t².
+    EXPECT_NEAR(board->GetVertex(TWindow3D::kRD).y, 260.0f + 120.0f * t * t, 1e-2);
+    EXPECT_NEAR(board->GetVertex(TWindow3D::kLD).z, 120.0f - 120.0f * t * t, 1e-2);
     ASSERT_TRUE(FramesUntil([&] { return !board->IsRunning(); }, 60)) << "still folding";
-    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 400.0f);
+    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 380.0f);
     EXPECT_EQ(board->GetVertex(TWindow3D::kRD).z, 0.0f);
     Frame();
-    EXPECT_TRUE(ShowsPicture("images/chapter/signboard.png", TPoint(412, 200)));
+    EXPECT_TRUE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)));
 }
 
 // In developer mode the quad editor sits on the signboard, shows its corners and dumps them.
@@ -1278,7 +1278,7 @@ TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
     ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3DEditor::GetClassId()));
     auto* editor = static_cast<TWindow3DEditor*>(found);
     EXPECT_EQ(static_cast<TWindow*>(editor->GetTarget()), Find("signboard"));
-    ASSERT_TRUE(FramesUntil([&] { return editor->GetField(8)->GetText() == TString("200.00"); }, 20));
+    ASSERT_TRUE(FramesUntil([&] { return editor->GetField(8)->GetText() == TString("120.00"); }, 20));
     // Clicked, it has the keys: S dumps the corners.
     Click(editor);
     TLogCapture log;
@@ -2896,7 +2896,7 @@ TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBring
     // The lantern burns: the signboard comes down again.
     auto* board = static_cast<TWindow3D*>(Find("signboard"));
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return !board->IsRunning() && board->GetVertex(TWindow3D::kRD).y == 400.0f; }, 60))
+    ASSERT_TRUE(FramesUntil([&] { return !board->IsRunning() && board->GetVertex(TWindow3D::kRD).y == 380.0f; }, 60))
         << "the signboard stays up over the lit lantern";
     EXPECT_TRUE(CloseAndEnd());
 }
