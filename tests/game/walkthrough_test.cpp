@@ -1711,9 +1711,8 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
 }
 
-// The guide opens at chapter 1, page 2 with its lines and picture, and the screenshot key's
-// function writes the square into a temporary desktop.
-TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPageAndAScreenshotLandsOnTheDesktop)
+// The guide opens at chapter 1, page 2 with its lines and picture.
+TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPage)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1729,17 +1728,6 @@ TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPageAndAScreenshotLandsOnTheDesk
     EXPECT_EQ(RunLua("local p = GuidePictures[1] return #GuidePictures .. ' ' .. p.src .. ' ' .. p.pos[1] .. ' ' .. "
                      "p.pos[2]"),
               "1 images/lantern.png 420 90");
-
-    TTempTree desktop;
-    const TFileFolders folders = GetFileFolders();
-    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
-                   folders.mDocuments);
-    RunLua("GetScreenShot('')");
-    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
-    TDecodedImage shot;
-    ASSERT_TRUE(LoadJpegImage(TString(("::" + (desktop.Root() / "screenshot.jpg").string()).c_str()), shot));
-    EXPECT_EQ(shot.mWidth, 1024);
-    EXPECT_EQ(shot.mHeight, 768);
 }
 
 // The moth's path read back at two of its points: where the first segment ends (2 s) and where

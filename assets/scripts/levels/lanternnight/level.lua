@@ -254,7 +254,7 @@ MakeDialog {
                 font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "menu_button";
             },
         },
-        -- The inn's signboard, folded up until the chapter lets it down.
+        -- The inn's signboard, folded up until the lantern burns.
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
         ChestCloseUp(),
