@@ -6,7 +6,6 @@ GameTotalTime = 0
 
 function BeginGame()
     GameTotalTime = 0
-    GamesBegun = (GamesBegun or 0) + 1
     CaptureScreenMouse(false)
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
@@ -30,6 +29,8 @@ function LightLantern()
     GameTask_SetCompleted("lantern")
     Achievement_Increment("Lamplighter")
     PlayVoiceOver("audio/voice/welcome.ogg")
+    -- In the new light the inn's signboard is let down over the square.
+    StartAniQuad("signboard")
 end
 
 -- The cellar button: opening the cellar completes its task and morphs into the cellar's sounds.
@@ -73,33 +74,11 @@ function Common_PauseGame(paused)
 end
 
 -- The chapter's opening as a scripted action: the title card holds over the square, fades out,
--- and the square's welcome line fades in while the fireflies rise. OpeningLog names the steps as
--- they happen.
-OpeningLog = ""
-
-local function Note(text)
-    OpeningLog = OpeningLog .. text .. ";"
-end
-
+-- and the square's welcome line fades in.
 ChapterOpening = {
-    { time = 2, onBegin = function()
-        StartAniAlpha("welcomeband", 0, 0)
-        Note("card")
-    end },
-    { time = 1, onBegin = function() StartAniAlpha("titlecard", 0, 1) end,
-      onEnd = function() Note("card gone") end },
-    { time = 1, onBegin = function()
-        StartAniAlpha("welcomeband", 1, 1)
-        Note("square")
-    end, onEnd = function() Note("opened") end },
-}
-
--- The firefly ambience: delayed commands (seconds, Lua text) started with the opening.
-Fireflies = 0
-FireflyAmbience = {
-    { 0.5, "Fireflies = Fireflies + 1" },
-    { 1.5, "Fireflies = Fireflies + 2" },
-    { 3.5, "Fireflies = Fireflies + 4" },
+    { time = 2, onBegin = function() StartAniAlpha("welcomeband", 0, 0) end },
+    { time = 1, onBegin = function() StartAniAlpha("titlecard", 0, 1) end },
+    { time = 1, onBegin = function() StartAniAlpha("welcomeband", 1, 1) end },
 }
 
 -- The sound sets of the level's scenes (sounds.lua): the square's replaces the menu's music, and
@@ -128,8 +107,6 @@ ReadFile("scripts/levels/lanternnight/cellar.lua")
 ReadFile("scripts/levels/lanternnight/carry.lua")
 -- What the chapter keeps in a save beside its windows.
 ReadFile("scripts/levels/lanternnight/saves.lua")
--- The opening movie replayed and the lantern's close-up.
-ReadFile("scripts/levels/lanternnight/extras.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -152,7 +129,6 @@ end
 
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
 function Common_WindowClick(name)
-    LastWindowClick = name
     if name == "wellcloseup" or name == "Winch" then
         Hide_Enlarge("wellcloseup")
     end
@@ -278,19 +254,15 @@ MakeDialog {
                 font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "menu_button";
             },
         },
-        -- The inn's signboard, folded up until the chapter lets it down.
+        -- The inn's signboard, folded up until the lantern burns.
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
         ChestCloseUp(),
-        -- The opening movie and the lantern's close-up, hidden until asked for.
-        OpeningScene(),
-        LanternCloseUp(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
         LockScreen {
             name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
-            OnActive = "LockScreensShown = (LockScreensShown or 0) + 1";
         },
         -- The tip of the item under the pointer, drawn over everything beside the pointer.
         Text {

@@ -25,10 +25,13 @@ function Common_PreSerialize()
 end
 
 -- After Continue has loaded the progress over a fresh chapter: the square takes its saved state,
--- the close-up that was open opens again and the cellar comes back when the player was down
--- there.
+-- the signboard comes down again over a lit lantern, the close-up that was open opens again and
+-- the cellar comes back when the player was down there.
 function Common_Continue()
     ShowWindow("village", true)
+    if ChapterFlags.lantern then
+        StartAniQuad("signboard")
+    end
     if ActiveGameEnlarge ~= nil then
         Show_Enlarge(ActiveGameEnlarge)
     end
