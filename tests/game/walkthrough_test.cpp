@@ -1931,7 +1931,6 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     PushButton(SDL_BUTTON_LEFT, true, 440, 490);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 440, 490);
-    EXPECT_EQ(LuaNumber("WellCloseupShows"), 1.0);
     EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
     TGameItem* bucket = AsGameItem(Find("wellbucket"));
@@ -1942,13 +1941,12 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
         Frame();
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
 
-    // A click beside its items closes it: the fade out ends with its hide text, the content goes.
+    // A click beside its items closes it: the fade out ends hidden, the content goes.
     PushButton(SDL_BUTTON_LEFT, true, 100, 450);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 100, 450);
     EXPECT_EQ(LuaString("LastWindowClick"), "wellcloseup");
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
-    EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_EQ(Find("wellbucket"), nullptr);
 }
@@ -3445,4 +3443,43 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternStandingInTheSquareLightsI
     EXPECT_TRUE(lamplighter->IsCompleted());
 
     EXPECT_TRUE(CloseAndEnd());
+}
+
+// The well close-up is a picture of its own over the square: opened by the well, it hides the
+// square's lit window, moon and cobbles behind the well's rim, and its Back button, like a click
+// beside its items, closes it onto the square.
+TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    // The well's picture at the points of the square's probes.
+    const TProbe wellProbes[] = {{47, 379, 0xFF2D2641}, {819, 109, 0xFF2B2732}, {200, 600, 0xFF413838}};
+    const struct {
+        const char* mWay;
+        std::function<void()> mClose;
+    } ways[] = {
+        {"the Back button", [&] { Click(Find("wellcloseup_back")); }},
+        {"a click beside its items", [&] { PressAt(100, 450); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        PressAt(440, 490);
+        ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+        Frame();
+        for (const TProbe& probe : wellProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+        EXPECT_TRUE(Shown("wellcloseup_back"));
+        EXPECT_EQ(LabelOf("wellcloseup_back"), "Back");
+
+        way.mClose();
+        ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+        EXPECT_EQ(GetActiveEnlarge(), nullptr);
+        Frame();
+        for (const TProbe& probe : kSquareProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    }
 }

@@ -63,6 +63,20 @@ local function ChapterButton(name, x, command)
     }
 end
 
+-- The way back out of a scene or a close-up: a button at the bottom left, over the picture.
+function WayBackButton(name, label, command)
+    return string.format([[
+    Button {
+        name = %q; x = 16; y = 700; w = 120; h = 36; command = %s;
+        graphics = { "images/options/button_up", "images/options/button_down", "images/options/button_over" };
+        Text {
+            name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = %q;
+        },
+    },
+]], name, command, label)
+end
+
 function Common_GameProcess(dt)
     GameTotalTime = GameTotalTime + dt
     HintsProcess(dt)
@@ -203,13 +217,14 @@ local kSquareItems = [[
     WellField(),
 ]]
 
--- The well close-up: the bucket on its rope, faded in and out over a quarter of a second.
+-- The well close-up: the bucket on its rope, faded in and out over a quarter of a second, and
+-- the button back to the square.
 local kWellCloseupItems = [[
     GameItem {
         name = "wellbucket"; x = 448; y = 300; w = 128; h = 128; image = "images/chapter/items/bucket";
         state = 1;
     },
-]] .. WellWinch()
+]] .. WellWinch() .. WayBackButton("wellcloseup_back", "closeup_back", "function() Hide_Enlarge('wellcloseup') end")
 
 MakeDialog {
     GameWindow {
@@ -229,9 +244,7 @@ MakeDialog {
             },
             ImageWindow {
                 name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.25;
-                childrenItems = kWellCloseupItems;
-                OnShow = "WellCloseupShows = (WellCloseupShows or 0) + 1";
-                OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
+                image = "images/chapter/wellcloseup"; childrenItems = kWellCloseupItems;
             },
         },
         -- The cellar's hidden-object search, shown when the cellar opens.
