@@ -53,6 +53,7 @@
   (24 x 24).
 
 - the cellar's search: chapter_cellar.py says what it draws.
+- the well close-up's backdrop and the open cellar door: chapter_well.py says what it draws.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -64,6 +65,7 @@ import random
 import cairo
 
 import chapter_cellar
+import chapter_well
 
 from nightdraw import rounded
 
@@ -1093,6 +1095,7 @@ def main():
     items(random.Random(1948))
     well_water()
     chapter_cellar.write_all()
+    chapter_well.write_all()
     write(darkness(), "chapter", "darkness.png")
     write(pointer(), "cursors", "pointer.png")
     write(hand(), "cursors", "hand.png")

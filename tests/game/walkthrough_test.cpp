@@ -239,17 +239,46 @@ protected:
             return ::testing::AssertionFailure() << "Continue opens no game window";
         return ::testing::AssertionSuccess();
     }
-    // A new game in which the player takes the oil can into the bar and goes down to the cellar.
-    ::testing::AssertionResult DownToTheCellarWithTheOilCan()
+    // A new game played down to the cellar: the lantern lit with the oil can in the bar and used
+    // on the cellar door, up to the cellar shown with its search ready.
+    ::testing::AssertionResult DownToTheCellar()
     {
         if (::testing::AssertionResult started = NewGame(); !started)
             return started;
+        if (::testing::AssertionResult lit = LightTheLantern(); !lit)
+            return lit;
+        return DownTheOpenedCellarDoor();
+    }
+    // On the square open to clicks: the oil can and the lantern taken into the bar, the can dragged
+    // out of its slot onto the lantern's. Ends in the frame the lantern lights.
+    ::testing::AssertionResult LightTheLantern()
+    {
         if (!FramesUntil([] { return !gScreenMouseCaptured; }))
             return ::testing::AssertionFailure() << "the square takes no clicks";
-        if (!TakeIntoTheBar("oilcan"))
-            return ::testing::AssertionFailure() << "the oil can did not go into the bar";
-        Click(Find("cellar_button"));
-        if (!FramesUntil([&] { return Find("Cellar") != nullptr && Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        for (const char* name : {"oilcan", "lantern"}) {
+            if (!TakeIntoTheBar(name))
+                return ::testing::AssertionFailure() << name << " did not go into the bar";
+        }
+        Drag(CentreOf("oilcan"), CentreOf("lantern"));
+        if (RunLua("return tostring(ChapterFlags.lantern)") != "true")
+            return ::testing::AssertionFailure() << "the oil can did not light the lantern";
+        return ::testing::AssertionSuccess();
+    }
+    // The lit lantern, once in its slot, dragged onto the cellar door; up to the cellar shown with
+    // its search ready.
+    ::testing::AssertionResult DownTheOpenedCellarDoor()
+    {
+        auto* lit = dynamic_cast<TGameItem*>(Find("lantern_lit"));
+        if (lit == nullptr ||
+            !FramesUntil([&] { return lit->GetParent() == TGameInventory::GetInstance() && !lit->GetMove().mActive; }))
+            return ::testing::AssertionFailure() << "the lit lantern is not in the bar";
+        Drag(CentreOf("lantern_lit"), CentreOf("cellardoor"));
+        const auto ready = [&] {
+            auto* cellar = dynamic_cast<TISpyWindow*>(Find("Cellar"));
+            return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->IsPrepared() &&
+                   LuaString("ActiveGameScene") == "Cellar";
+        };
+        if (!FramesUntil(ready, 100))
             return ::testing::AssertionFailure() << "the cellar did not show";
         return ::testing::AssertionSuccess();
     }
@@ -345,6 +374,20 @@ protected:
         PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
         Frame();
         PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+        Frame();
+    }
+    // The pointer pressed at from, moved to to in four steps and let go there, a frame after each.
+    void Drag(TPoint from, TPoint to)
+    {
+        PushMotion(from.x, from.y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
+        Frame();
+        for (int step = 1; step <= 4; ++step) {
+            PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+            Frame();
+        }
+        PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
         Frame();
     }
     // A press on the item's centre, then frames until it rests in the bar, its flight over.
@@ -619,9 +662,9 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
     EXPECT_EQ(LuaString("DebugSwitchChosen"), "square_well");
 }
 
-// The chapter's tasks in the HUD, done one by one with the square's buttons; lighting the
-// lantern completes the Lamplighter achievement. The player profiles, which load the achievements
-// file for the current player, are not built: the registry loads it here.
+// The chapter's tasks in the HUD, done one by one as the lantern is lit and used on the cellar
+// door; lighting the lantern completes the Lamplighter achievement. The player profiles, which
+// load the achievements file for the current player, are not built: the registry loads it here.
 TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
 {
     TGameScript display;
@@ -637,19 +680,18 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
     ASSERT_NE(cellar->GetTextWindow(), nullptr);
     EXPECT_STREQ(cellar->GetTextWindow()->GetText().CStr(), "Open the cellar");
 
-    Click(Find("lantern_button"));
+    ASSERT_TRUE(LightTheLantern());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
     EXPECT_TRUE(lamplighter->IsCompleted());
-    EXPECT_EQ(LuaString("AchievementNotice"), "Lamplighter: the lantern burns (1/1)");
 
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
     EXPECT_EQ(Find("taskwindow_cellar"), nullptr);
 }
 
 // The chapter's script waits on the game's time while the game calls its per-step function every
 // 20 ms: a pause and a timed wait end at their time. A delayed command that fails is logged once
-// and the chapter's script goes on: its HUD buttons still work.
+// and the chapter's script goes on: the oil can still lights the lantern.
 TEST_F(WalkthroughTest, TheChaptersWaitsEndAtTheirTimeAndAFailingDelayedCommandLeavesItRunning)
 {
     TGameScript display;
@@ -669,8 +711,7 @@ TEST_F(WalkthroughTest, TheChaptersWaitsEndAtTheirTimeAndAFailingDelayedCommandL
     ASSERT_TRUE(FramesUntil([&] { return log.Contains("the firefly command fails"); }, 50));
     Frame();
     EXPECT_EQ(log.Matching("the firefly command fails").size(), 1u);
-    Click(Find("lantern_button"));
-    EXPECT_EQ(RunLua("return ChapterFlags.lantern"), "true") << "the HUD's buttons no longer work";
+    EXPECT_TRUE(LightTheLantern()) << "the chapter's uses no longer work";
 }
 
 // The square's items stand in their states once the chapter is built; the cobweb, brushed away by
@@ -726,7 +767,7 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
 
 // The intro movie plays to its end with its sound solo (paused meanwhile by the pause dialog that
 // Escape opens), then the first menu comes with the menu's music; New game morphs it into the
-// square's set (its music and the wind), and the cellar button into the cellar's.
+// square's set (its music and the wind), and the way down to the cellar into the cellar's.
 TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
 {
     TGameScript display;
@@ -798,9 +839,10 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     ASSERT_NE(ambient("owl"), nullptr);
     EXPECT_TRUE(ambient("owl")->mPeriodic);
 
-    // The cellar button: the cellar's music fades in, the square's music and wind fade out.
-    Click(Find("cellar_button"));
-    ASSERT_NE(music("cellar"), nullptr) << "the cellar button did not morph the set";
+    // Down to the cellar: the cellar's music fades in, the square's music and wind fade out.
+    ASSERT_TRUE(LightTheLantern());
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
+    ASSERT_NE(music("cellar"), nullptr) << "the way down did not morph the set";
     ASSERT_NE(music("cellar")->mInstance, nullptr);
     EXPECT_EQ(music("village"), nullptr);
     EXPECT_TRUE(village->IsStopping());
@@ -1083,7 +1125,8 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     EXPECT_FALSE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
     EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible)) << "the oil is spent: the can faded away";
 
-    // The lit lantern is used on the cellar door: the door opens and the lantern goes back.
+    // The lit lantern is used on the cellar door: the door opens (a drop is no knock), the lantern
+    // goes back and the cellar shows.
     const TPoint litSlot = CentreOf("lantern_lit");
     moveTo(litSlot.x, litSlot.y);
     PushButton(SDL_BUTTON_LEFT, true, litSlot.x, litSlot.y);
@@ -1095,12 +1138,14 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     moveTo(door.x, door.y);
     press(door.x, door.y);
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
-    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "true") << "the door opens";
-    EXPECT_EQ(LuaString("SoundScene"), "cellar");
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 0.0);
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "true")
+        << "the door opens";
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
     EXPECT_EQ(CentreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar"); }, 50)) << "no cellar";
+    EXPECT_EQ(LuaString("SoundScene"), "cellar");
 
     EXPECT_TRUE(CloseAndEnd());
 }
@@ -1114,7 +1159,7 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareOnTheGameClock)
     ASSERT_TRUE(NewGame());
     TGameItemEx* moth = AsGameItemEx(Find("moth"));
     ASSERT_NE(moth, nullptr);
-    EXPECT_TRUE(moth->IsSplineMoving()) << "BeginGame sets the moth off";
+    EXPECT_TRUE(moth->IsSplineMoving()) << "the square sets the moth off";
     EXPECT_EQ(moth->GetMoveType(), TGameItemEx::kMoveTangent);
     EXPECT_EQ(RunLua("return GetSplineMaxTime('moth')"), "9");
 
@@ -1485,7 +1530,7 @@ TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSki
     EXPECT_EQ(RunLua("return ChapterEnded"), "true");
 }
 
-// The cellar's search: the cellar button shows it over the square with eight items listed (one of
+// The cellar's search: the way down shows it in the square's place with eight items listed (one of
 // them hidden in the crate), every find turns its entry to the found colour and lifts the dark
 // cover of its area, a hint points at the crate, and the eighth find within a minute ends the
 // search and completes "Quick eyes".
@@ -1494,9 +1539,7 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
     TGameScript display;
     const TAchievement* quickEyes = nullptr;
     ASSERT_TRUE(StartWithAchievement(display, "QuickEyes", quickEyes));
-    ASSERT_TRUE(NewGame());
-    Frame();
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownToTheCellar());
     TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
     ASSERT_NE(cellar, nullptr);
     ASSERT_TRUE(cellar->IsPrepared());
@@ -1653,8 +1696,9 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     moveTo(door.x, door.y);
     ASSERT_EQ(RunLua("return GetCapturedItem()"), "oilcan");
     press(door.x, door.y);
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
-    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "false") << "the door stays shut";
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 0.0) << "a drop on the door is no knock";
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false")
+        << "the door stays shut";
     // The door takes part in a use still open: the wrong-use line answers.
     auto* welcome = static_cast<TText*>(Find("welcome"));
     EXPECT_EQ(std::string(welcome->GetText().CStr()), "That does not go together.");
@@ -1692,9 +1736,7 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    Frame();
-    Click(Find("lantern_button"));
-    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    ASSERT_TRUE(LightTheLantern());
     TWindow* tasks = Find("tasks");
     ASSERT_NE(tasks, nullptr);
     const TRect where = tasks->GetRect();
@@ -1763,9 +1805,7 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownToTheCellar());
     TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
     ASSERT_NE(cellar, nullptr);
     ASSERT_TRUE(cellar->IsPrepared());
@@ -1877,7 +1917,6 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     PushButton(SDL_BUTTON_LEFT, true, 440, 490);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 440, 490);
-    EXPECT_EQ(LuaNumber("WellCloseupShows"), 1.0);
     EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
     TGameItem* bucket = AsGameItem(Find("wellbucket"));
@@ -1888,12 +1927,11 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
         Frame();
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
 
-    // A click beside its items closes it: the fade out ends with its hide text, the content goes.
+    // A click beside its items closes it: the fade out ends hidden, the content goes.
     PushButton(SDL_BUTTON_LEFT, true, 100, 450);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 100, 450);
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
-    EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_EQ(Find("wellbucket"), nullptr);
 }
@@ -1959,7 +1997,7 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     const TSoundContoller& sounds = TSoundContoller::Instance();
     EXPECT_FLOAT_EQ(sounds.GetDuckFactor(), 1.0f);
 
-    Click(Find("lantern_button"));
+    ASSERT_TRUE(LightTheLantern());
     for (int i = 0; i < 25; ++i)
         Frame();
     EXPECT_NEAR(sounds.GetDuckFactor(), 0.3f, 1e-4f) << "ducked under the 1.5 s voice line";
@@ -2121,7 +2159,8 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 
 // The chapter's own save, cut at every byte and with counts, a length and a version made wrong,
 // is refused whole each time: the play in progress keeps its inventory, its saved scenes, flags
-// and tasks, and the oil can stays in the player's hands. The whole save then loads.
+// and tasks, and the oil can stays in the player's hands. The whole save then loads, its flags
+// over those of the play.
 TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItIs)
 {
     TGameScript display;
@@ -2131,8 +2170,6 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    Click(Find("lantern_button"));
-    ASSERT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
     ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
     TSettings* settings = TSettings::Instance();
     ASSERT_NE(settings, nullptr);
@@ -2211,7 +2248,7 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
     EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
     EXPECT_EQ(RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
                      "tostring(ChapterFlags.lantern) .. '|' .. tostring(ChapterFlags.probe)"),
-              "oilcan,|true|true|nil");
+              "oilcan,|true|nil|nil");
 }
 
 // Progress continued twice in one run, back to the menu between, is the save's once: the
@@ -2890,15 +2927,14 @@ TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBring
 }
 
 // A signal ends the program without asking and keeps the progress: the player, down in the cellar
-// with the oil can in the bar, comes back there with Continue, the square under the cellar as she
-// left it. New game then starts the chapter afresh and the saved progress goes: the next run
-// offers no Continue.
+// with the lit lantern in the bar, comes back there with Continue, and the way up finds the square
+// as she left it. New game then starts the chapter afresh and the saved progress goes: the next
+// run offers no Continue.
 TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfresh)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellarWithTheOilCan());
-    ASSERT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    ASSERT_TRUE(DownToTheCellar());
 
     ASSERT_EQ(std::raise(SIGTERM), 0);
     bool asked = false;
@@ -2922,10 +2958,16 @@ TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfre
     ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
         << "Continue is not in the cellar";
     EXPECT_EQ(LuaString("ActiveGameScene"), "Cellar");
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-    ASSERT_NE(Find("oilcan"), nullptr);
-    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance()) << "a second can on the square";
-    EXPECT_NE(Find("oilcan_removed"), nullptr) << "the square was not kept under the cellar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_NE(Find("lantern_lit"), nullptr);
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance()) << "a second lantern";
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && Find("cellardoor") != nullptr; }, 50)) << "no way up";
+    EXPECT_EQ(AsGameItem(Find("cellardoor"))->GetImagePath(), TString("images/chapter/items/cellardoor_open"));
+    for (const char* gone : {"oilcan_removed", "lantern_removed"}) {
+        ASSERT_NE(Find(gone), nullptr) << gone << ": the square was not kept";
+        EXPECT_FALSE(Find(gone)->HasFlags(TWindow::kFlagVisible)) << gone;
+    }
     ASSERT_TRUE(CloseAndEnd());
 
     EndTheProgram();
@@ -2998,13 +3040,13 @@ TEST_F(WalkthroughTest, EveryPlayerWithProgressContinuesHisOwnGame)
 }
 
 // Going down to the cellar leaves the square, and the progress is kept then: a program that ends
-// down there without a word (killed, or its power gone) continues in the cellar with the oil can
-// in the bar.
+// down there without a word (killed, or its power gone) continues in the cellar, its search listed,
+// with the lit lantern in the bar.
 TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellarWithTheOilCan());
+    ASSERT_TRUE(DownToTheCellar());
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
@@ -3013,8 +3055,14 @@ TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
     ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
     ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
         << "Continue is not in the cellar";
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_EQ(cellar->GetListCount(), 8);
+    ASSERT_NE(cellar->GetHudText(0), nullptr);
+    EXPECT_STRNE(cellar->GetHudText(0)->GetText().CStr(), "");
+    EXPECT_TRUE(FramesUntil([&] { return !Shown("village"); }, 30)) << "the square shows with the cellar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
 }
 
 // The pointer over the cellar door shows the door's tip beside it, drawn over the square, and
@@ -3283,4 +3331,111 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternStandingInTheSquareLightsI
     EXPECT_TRUE(lamplighter->IsCompleted());
 
     EXPECT_TRUE(CloseAndEnd());
+}
+
+// The way down and back up: the lit lantern opens the cellar door, and the cellar's search shows
+// alone with its list and the HUD; the square goes wholly, with its water, its lamp's flame and
+// its moth, so the cellar's own picture shows where they were. An item found, the way back leads
+// up to the square with the door standing open, and the door leads down again to the search as it
+// was left.
+TEST_F(WalkthroughTest, TheOpenedCellarDoorLeadsDownToTheCellarAloneAndItsWayBackUp)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_EQ(LuaString("SoundScene"), "cellar");
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
+    ASSERT_EQ(cellar->GetListCount(), 8);
+    for (int32_t i = 0; i < 8; ++i) {
+        ASSERT_NE(cellar->GetHudText(i), nullptr) << i;
+        EXPECT_STRNE(cellar->GetHudText(i)->GetText().CStr(), "") << i;
+    }
+    for (const char* hud : {"GameInventory", "hint_button", "menu_button", "sceneBackArea"})
+        EXPECT_TRUE(Shown(hud)) << hud;
+    EXPECT_EQ(LabelOf("sceneBackArea"), "Up to the square");
+
+    // The cellar's picture (through the dark cover of its middle area where the flame burned).
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FALSE(Shown("village"));
+    const struct {
+        const char* mWhat;
+        TProbe mProbe;
+    } probes[] = {{"the well's water", {512, 530, 0xFF503E2A}}, {"the lamp's flame", {512, 425, 0xFF322A21}}};
+    for (const auto& probe : probes)
+        EXPECT_TRUE(ShowsColour(probe.mProbe.mX, probe.mProbe.mY, probe.mProbe.mColour)) << probe.mWhat;
+
+    TGameItem* first = cellar->GetListed(0);
+    ASSERT_NE(first, nullptr);
+    if (first->HasState(itHidden))
+        first = cellar->GetListed(1);
+    const std::string found = first->GetName().CStr();
+    Click(first);
+    ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 1 && Shown("sceneBackArea"); }, 300));
+
+    // Up: the square is back and the cellar gone; the door stands open.
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
+    EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    EXPECT_EQ(LuaString("SoundScene"), "square");
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    TGameItem* door = AsGameItem(Find("cellardoor"));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetImagePath(), TString("images/chapter/items/cellardoor_open"));
+    EXPECT_FALSE(Shown("cellardoor_rattle"));
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_TRUE(moth->IsSplineMoving()) << "the moth came back standing still";
+
+    // Down again through the open door: the search goes on where it was left.
+    Click(door);
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar") && cellar->IsPrepared(); }, 50)) << "the door leads nowhere";
+    EXPECT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    EXPECT_EQ(cellar->GetFoundCount(), 1);
+    TWindow* again = cellar->FindByName(found.c_str());
+    EXPECT_TRUE(again == nullptr || !again->HasFlags(TWindow::kFlagVisible)) << found << " is back in the cellar";
+}
+
+// The well close-up is a picture of its own over the square: opened by the well, it hides the
+// square's lit window, moon and cobbles behind the well's rim, and its Back button, like a click
+// beside its items, closes it onto the square.
+TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    // The well's picture at the points of the square's probes.
+    const TProbe wellProbes[] = {{47, 379, 0xFF2D2641}, {819, 109, 0xFF2B2732}, {200, 600, 0xFF413838}};
+    const struct {
+        const char* mWay;
+        std::function<void()> mClose;
+    } ways[] = {
+        {"the Back button", [&] { Click(Find("wellcloseup_back")); }},
+        {"a click beside its items", [&] { PressAt(100, 450); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        PressAt(440, 490);
+        ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+        Frame();
+        for (const TProbe& probe : wellProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+        EXPECT_TRUE(Shown("wellcloseup_back"));
+        EXPECT_EQ(LabelOf("wellcloseup_back"), "Back");
+
+        way.mClose();
+        ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+        EXPECT_EQ(GetActiveEnlarge(), nullptr);
+        Frame();
+        for (const TProbe& probe : kSquareProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    }
 }

@@ -13,21 +13,20 @@ function Common_Deserialize()
 end
 
 -- Before the progress is saved (back to the menu, leaving, the window's close), with the same
--- commit: the save keeps the active scene by itself, so the square is kept here while the cellar
--- lies over it, and so is an open close-up.
+-- commit: the save keeps the active scene by itself, and a scene left was kept as it was left, so
+-- only an open close-up is kept here.
 function Common_PreSerialize()
-    if ActiveGameScene ~= "village" then
-        SaveBeforeSwitchingScenes("village")
-    end
     if ActiveGameEnlarge ~= nil then
         SaveBeforeSwitchingScenes(ActiveGameEnlarge)
     end
 end
 
 -- After Continue has loaded the progress over a fresh chapter: the square takes its saved state,
--- the signboard comes down again over a lit lantern, the close-up that was open opens again and
--- the cellar comes back when the player was down there.
+-- the signboard comes down again over a lit lantern, the close-up that was open opens again, and a
+-- player who was down in the cellar goes down again.
 function Common_Continue()
+    local scene = ActiveGameScene
+    ActiveGameScene = "village"
     ShowWindow("village", true)
     if ChapterFlags.lantern then
         StartAniQuad("signboard")
@@ -35,7 +34,7 @@ function Common_Continue()
     if ActiveGameEnlarge ~= nil then
         Show_Enlarge(ActiveGameEnlarge)
     end
-    if SoundScene ~= nil and SoundScene ~= "square" then
-        EnterScene(SoundScene)
+    if scene == "Cellar" then
+        GoDownToTheCellar()
     end
 end

@@ -1,6 +1,6 @@
 -- The square comes alive once its items stand: the chapter's opening runs as a global action, the
--- fireflies drift over the well on their path, the inn's sign sways on its chains, and a knock on
--- the cellar door rattles it.
+-- fireflies drift over the well on their path, the moth sets off on its own, the inn's sign sways
+-- on its chains, and a knock on the cellar door rattles it.
 
 -- The fireflies' drift: offsets from where their emitter stands, each point's time the way to the
 -- next one, round and round.
@@ -26,6 +26,7 @@ end
 function SquareComesAlive()
     StartGlobalAction("ChapterOpening")
     StartAniPathMove("village:fireflies", FireflyPath)
+    StartSplineMove("moth")
     SwayInnSign(kSwing / 2, 0.75)
 end
 
