@@ -3509,10 +3509,13 @@ TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAg
     ASSERT_TRUE(DownToTheCellarWithTheOilCan());
     ASSERT_TRUE(SearchTheCellar());
     ASSERT_TRUE(UntilTheChestsSkipIsLive());
+    TLogCapture log;
     Click(Find("skip_ChestLock"));
     const double endedAt = LuaNumber("GameTotalTime");
     ASSERT_TRUE(FramesUntil([&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; }, 150))
         << "no end card";
+    // The game tells the chapter of the finished board; the chapter answers without an error.
+    EXPECT_EQ(log.Matching("Lua error").size(), 0u) << (log.Lines().empty() ? "" : log.Lines().front());
     EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");
     char played[32];
     std::snprintf(played, sizeof played, "Time played: %d:%02d", static_cast<int>(endedAt) / 60,

@@ -18,6 +18,11 @@ function OpenChest()
     ShowWindow("ChestLock", true)
 end
 
+-- The game's word that a mini-game is finished, which it sends whether or not the chapter
+-- listens: the chest's board ends the chapter through its own OnDoneGame, so nothing is left to do.
+function MiniGameDone(name)
+end
+
 -- The board is done: the lid with its emblem swings up and away over the opened chest, then the
 -- end card comes.
 local kLidSeconds = 0.8
