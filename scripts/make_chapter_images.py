@@ -45,7 +45,8 @@
 - assets/images/chapter/chest/lid.png (400 x 300): the cellar chest's lid seen from above, with
   the empty round recess of its emblem; emblem_1.png .. emblem_4.png (100 x 100): the quarters of
   the lid's lantern emblem (top left, top right, bottom left, bottom right), and emblem_N_glow.png
-  (116 x 116): the warm glow around each quarter when it is set in.
+  (116 x 116): the warm glow around each quarter when it is set in; inside.png (400 x 300): the
+  chest opened, its lantern light showing once the lid has swung away.
 
 - assets/images/fx/hint_glow.png, trail.png, glint.png: the particles of the game's own effects
   (RGBA, white light on transparent ground, tinted by the effects): the hint's soft round glow
@@ -1059,6 +1060,26 @@ def chest():
     cr.set_source_rgb(0.12, 0.08, 0.05)
     cr.fill()
     lid.write_to_png(os.path.join(folder, "lid.png"))
+    # The chest opened: its rim and walls seen from above and the light that lay under the lid.
+    inside, cr = new_item(400, 300)
+    rounded(cr, 2, 2, 396, 296, 18)
+    cr.set_source(wood)
+    cr.fill()
+    cr.set_source_rgb(0.28, 0.27, 0.26)
+    for x in (40, 340):
+        cr.rectangle(x, 2, 20, 296)
+        cr.fill()
+    rounded(cr, 26, 26, 348, 248, 10)
+    cr.set_source_rgb(0.10, 0.06, 0.04)
+    cr.fill()
+    light = cairo.RadialGradient(200, 160, 6, 200, 160, 170)
+    light.add_color_stop_rgba(0, 1.0, 0.90, 0.58, 0.95)
+    light.add_color_stop_rgba(0.45, 0.98, 0.66, 0.28, 0.55)
+    light.add_color_stop_rgba(1, 0.60, 0.30, 0.10, 0.0)
+    rounded(cr, 26, 26, 348, 248, 10)
+    cr.set_source(light)
+    cr.fill()
+    inside.write_to_png(os.path.join(folder, "inside.png"))
     whole = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 200)
     emblem(cairo.Context(whole), 200)
     for index, (qx, qy) in enumerate(((0, 0), (100, 0), (0, 100), (100, 100)), start=1):

@@ -282,6 +282,51 @@ protected:
             return ::testing::AssertionFailure() << "the cellar did not show";
         return ::testing::AssertionSuccess();
     }
+    // In the cellar: every listed item in the open clicked, then the crate pressed beside what it
+    // hides and those items clicked as they come out, up to the chest close-up fully shown.
+    ::testing::AssertionResult SearchTheCellar()
+    {
+        TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+        if (cellar == nullptr || !cellar->IsPrepared())
+            return ::testing::AssertionFailure() << "no cellar search";
+        std::vector<TGameItem*> open;
+        std::vector<TGameItem*> hidden;
+        for (int32_t i = 0; i < cellar->GetListCount(); ++i)
+            (cellar->GetListed(i)->HasState(itHidden) ? hidden : open).push_back(cellar->GetListed(i));
+        const auto find = [&](TGameItem* item) {
+            const int32_t found = cellar->GetFoundCount();
+            Click(item);
+            return FramesUntil([&] { return cellar->GetFoundCount() > found; }, 300);
+        };
+        for (TGameItem* item : open) {
+            if (!find(item))
+                return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+        }
+        if (!hidden.empty()) {
+            TWindow* crate = cellar->FindByName("crate");
+            if (crate == nullptr)
+                return ::testing::AssertionFailure() << "no crate";
+            const TRect rect = crate->GetGlobalRect();
+            PressAt(rect.left + 15, rect.bottom - 15);
+        }
+        for (TGameItem* item : hidden) {
+            if (!FramesUntil([&] { return !item->HasState(itHidden) && item->GetAlpha() >= 1.0f; }, 100))
+                return ::testing::AssertionFailure() << item->GetName().CStr() << " did not come out of the crate";
+            if (!find(item))
+                return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+        }
+        TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+        if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
+            return ::testing::AssertionFailure() << "the chest did not open";
+        return ::testing::AssertionSuccess();
+    }
+    // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
+    bool UntilTheChestsSkipIsLive()
+    {
+        for (int i = 0; i < 300 && !(Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive()); ++i)
+            Frame(100);
+        return Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive();
+    }
     double LuaNumber(const char* name)
     {
         lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
@@ -1399,13 +1444,14 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    EXPECT_EQ(RunLua("OpenChest()"), "");
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30)) << "the chest did not open";
-    EXPECT_FLOAT_EQ(AsGameItem(Find("chestlid"))->GetAlpha(), 1.0f);
+    TGameItem* lid = AsGameItem(Find("chestlid"));
+    ASSERT_NE(lid, nullptr);
+    EXPECT_FLOAT_EQ(lid->GetAlpha(), 1.0f);
+    const TRect closed = lid->GetGlobalRect();
 
     // Drags the quarter by (dx, dy) from its centre.
     const auto drag = [&](TGameItem* piece, int dx, int dy) {
@@ -1435,7 +1481,11 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
         }
         const TPoint off = offHome(piece);
         drag(piece, 7 - off.x, -6 - off.y);
-        EXPECT_EQ(offHome(piece), TPoint(0, 0)) << name << " within 10 pixels: home";
+        // The last one home starts the lid, emblem and all, on its way up.
+        EXPECT_EQ(offHome(piece).x, 0) << name << " within 10 pixels: home";
+        if (index < 4) {
+            EXPECT_EQ(offHome(piece).y, 0) << name << " within 10 pixels: home";
+        }
         EXPECT_EQ(piece->GetState(), 0u) << name;
         EXPECT_EQ(board->IsDone(), index == 4) << name;
         // Its glow comes on.
@@ -1443,47 +1493,63 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
         ASSERT_NE(Find(glow.c_str()), nullptr);
         EXPECT_FALSE(AsGameItem(Find(glow.c_str()))->HasState(itHidden)) << glow;
     }
-    for (int i = 0; i < 10; ++i)
-        Frame();
-    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
-    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+    // The lid swings up and away over the opened chest, then the end card comes, once.
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
+    EXPECT_LT(lid->GetGlobalRect().top, closed.top - 200) << "the lid did not move";
+    EXPECT_FLOAT_EQ(lid->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(AsGameItem(Find("chestinside"))->GetAlpha(), 1.0f);
+    EXPECT_FALSE(Shown("skip_ChestLock"));
+    EXPECT_FALSE(Shown("skip_dis_ChestLock"));
 }
 
-// A second visit ends the board with its skip: every quarter goes home, fading in with its glow,
-// and the chest opens once. (The skip button's SkipGame reaches the board with the hints' bridge;
-// here the board's own skip is called.)
+// The chest's skip: its disabled look stands while its bar fills over 20 s of game time, then
+// Skip, pressed, puts every quarter home, fading in with its glow, and opens the chest once.
 TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    EXPECT_EQ(RunLua("OpenChest()"), "");
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30));
-    board->Skip();
-    board->Skip();
+    auto* bar = dynamic_cast<TProgress*>(Find("skip_prog_ChestLock"));
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < 50; ++i)
+        Frame(100);
+    EXPECT_TRUE(Shown("skip_dis_ChestLock")) << "the disabled look waits";
+    EXPECT_TRUE(Shown("skip_prog_ChestLock"));
+    EXPECT_FALSE(Shown("skip_ChestLock"));
+    EXPECT_GT(bar->GetProgress(), 0.2f);
+    EXPECT_LT(bar->GetProgress(), 0.5f);
+    ASSERT_TRUE(UntilTheChestsSkipIsLive()) << "no Skip after its delay";
+    EXPECT_FALSE(Shown("skip_dis_ChestLock"));
+    EXPECT_FLOAT_EQ(bar->GetProgress(), 1.0f);
+    const TPoint skip = CentreOf("skip_ChestLock");
+    Click(Find("skip_ChestLock"));
+    EXPECT_TRUE(board->IsDone());
+    EXPECT_FALSE(Shown("skip_ChestLock"));
     for (int i = 0; i < 30; ++i)
         Frame();
     for (int index = 1; index <= 4; ++index) {
         const std::string name = "emblem_" + std::to_string(index);
         TGameItem* piece = AsGameItem(Find(name.c_str()));
         ASSERT_NE(piece, nullptr);
-        EXPECT_EQ(TPoint(piece->GetRect().left, piece->GetRect().top), piece->GetBasePosition()) << name;
         EXPECT_EQ(piece->GetState(), 0u) << name;
-        EXPECT_FLOAT_EQ(piece->GetAlpha(), 1.0f) << name;
         EXPECT_FLOAT_EQ(AsGameItem(Find((name + "_glow").c_str()))->GetAlpha(), 1.0f) << name;
     }
-    EXPECT_TRUE(board->IsDone());
-    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
-    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
+    // A second press where Skip stood changes nothing: the skip windows stay hidden.
+    PressAt(skip.x, skip.y);
+    for (int i = 0; i < 50; ++i)
+        Frame(100);
+    EXPECT_FALSE(Shown("skip_ChestLock"));
+    EXPECT_FALSE(Shown("skip_dis_ChestLock"));
+    EXPECT_TRUE(Shown("endcard"));
 }
 
 // The hint button flies the hint from itself to the oil can, the first step of the square's road;
-// once the game clock has run 30 s an item of the square sparkles; the chest's skip button's
-// SkipGame ends the board and the chapter once.
-TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSkippedOnce)
+// once the game clock has run 30 s an item of the square sparkles.
+TEST_F(WalkthroughTest, TheHintFliesToTheOilCanAndTheSquareSparkles)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1515,19 +1581,6 @@ TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSki
     const TMat3& placed = gGame->CreateItemSparkleFx()->GetTransform().mMatrix;
     EXPECT_FLOAT_EQ(placed.m[6], static_cast<float>(centre.x) + sparkling->GetSparkleOffset().x);
     EXPECT_FLOAT_EQ(placed.m[7], static_cast<float>(centre.y) + sparkling->GetSparkleOffset().y);
-
-    // The chest's board, skipped twice by name: it ends once and the chapter with it.
-    EXPECT_EQ(RunLua("OpenChest()"), "");
-    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
-    ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30));
-    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "false");
-    EXPECT_EQ(RunLua("SkipGame('ChestLock') SkipGame('ChestLock')"), "");
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "true");
-    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
-    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
 }
 
 // The cellar's search: the way down shows it in the square's place with eight items listed (one of
@@ -1621,12 +1674,11 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, crateRect.left + 15, crateRect.bottom - 15);
     Frame();
-    EXPECT_EQ(RunLua("return CrateOpened"), "true") << "no crate click";
     ASSERT_TRUE(FramesUntil([&] { return !hiddenItem->HasState(itHidden) && hiddenItem->GetAlpha() >= 1.0f; }, 100));
     EXPECT_EQ(colourOf(hiddenPosition), TISpyWindow::kNormalColor);
     Click(hiddenItem);
     ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == TISpyWindow::kFinishedCount; }, 300));
-    EXPECT_EQ(RunLua("return CellarSearchDone"), "true");
+    EXPECT_TRUE(FramesUntil([&] { return Shown("ChestLock"); }, 50)) << "the search did not open the chest";
     EXPECT_LT(LuaNumber("GameTotalTime") - startTime, 60.0);
     EXPECT_TRUE(quickEyes->IsCompleted());
 }
@@ -3438,4 +3490,52 @@ TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
         for (const TProbe& probe : kSquareProbes)
             EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
     }
+}
+
+// The chapter's end: the chest skipped after its delay, the end card over the scene with the
+// chapter's end, the time played on the game clock and the achievements earned; its button goes
+// back to the menu with the progress saved, and Continue shows the same card again.
+TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAgain)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(UntilTheChestsSkipIsLive());
+    TLogCapture log;
+    Click(Find("skip_ChestLock"));
+    const double endedAt = LuaNumber("GameTotalTime");
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; }, 150))
+        << "no end card";
+    // The game tells the chapter of the finished board; the chapter answers without an error.
+    EXPECT_EQ(log.Matching("Lua error").size(), 0u) << (log.Lines().empty() ? "" : log.Lines().front());
+    EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");
+    char played[32];
+    std::snprintf(played, sizeof played, "Time played: %d:%02d", static_cast<int>(endedAt) / 60,
+                  static_cast<int>(endedAt) % 60);
+    EXPECT_EQ(LabelOf("endcard_time"), played);
+    // The search was quick; the lantern is lit or not as the road down went.
+    const bool lamplighter = RunLua("return Achievement_IsCompleted('Lamplighter')") == "true";
+    EXPECT_EQ(LabelOf("endcard_achievements"),
+              std::string("Achievements earned: ") + (lamplighter ? "Lamplighter, Quick eyes" : "Quick eyes"));
+    // The card's night-blue panel shows over the cellar below its picture.
+    EXPECT_TRUE(ShowsColour(300, 500, 0xFF0B0F20, 10));
+
+    // Back to the menu, the progress saved: Continue brings the end card back with its time.
+    const std::string time = LabelOf("endcard_time");
+    Click(Find("endcard_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_continue") != nullptr; }, 100))
+        << "no menu with Continue";
+    EXPECT_TRUE(Shown("menu_new_game"));
+    ASSERT_TRUE(ContinueTheGame());
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 100)) << "Continue after the end shows no card";
+    EXPECT_EQ(LabelOf("endcard_time"), time);
+    Click(Find("endcard_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 100));
+    // New game starts the chapter afresh, without the card.
+    ASSERT_TRUE(NewGame());
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FALSE(Shown("endcard"));
+    EXPECT_FALSE(Shown("ChestLock"));
 }

@@ -1,7 +1,7 @@
 -- The cellar: a hidden-object search of eight items under the square. Seven stand in the open and
 -- the crate hides two more (one of them is listed); three dark covers lift as the items in their
--- areas are found. Finding the last item opens the chest close-up. The open cellar door leads
--- down and the cellar's way back leads up: each way leaves one scene for the other.
+-- areas are found. Finding the last item opens the chest close-up (OpenChest, chest.lua). The open
+-- cellar door leads down and the cellar's way back leads up: each way leaves one scene for the other.
 
 -- The three dark areas of the window "Cellar", in its own coordinates (the covers' rectangles).
 CellarPolygons = {
@@ -51,13 +51,6 @@ function OpenCrate()
     AppearItem("coin", 0.5)
     AppearItem("ring", 0.5)
     ResetItemState("crate", 0x1)
-    CrateOpened = true
-end
-
--- The end of the search: the chest close-up, once its window exists.
-function OpenChest()
-    CellarSearchDone = true
-    ShowWindow("ChestLock", true)
 end
 
 -- A found item glitters over its visible pixels as it goes to the list.

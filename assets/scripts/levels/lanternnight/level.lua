@@ -272,6 +272,8 @@ MakeDialog {
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
         ChestCloseUp(),
+        -- The card that ends the chapter, over the scenes and the HUD.
+        EndCard(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.

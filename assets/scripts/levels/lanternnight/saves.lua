@@ -1,11 +1,16 @@
--- The chapter's part of the progress save: the HUD's task list as a window block and the chapter's
--- flags as a table of booleans. The load reads the blocks back in the order they were written;
--- the flags come back by themselves.
+-- The chapter's part of the progress save: the HUD's task list as a window block, the chapter's
+-- flags as a table of booleans, the time played and, once the chapter has ended, the time it
+-- ended at. The load reads the blocks back in the order they were written; the variables come
+-- back by themselves.
 ChapterFlags = ChapterFlags or {}
 
 function Common_Serialize()
     SerializeWindow("tasks")
     SerializeBoolTable("ChapterFlags")
+    SerializeNumber("GameTotalTime")
+    if ChapterEndTime ~= nil then
+        SerializeNumber("ChapterEndTime")
+    end
 end
 
 function Common_Deserialize()
@@ -23,7 +28,8 @@ end
 
 -- After Continue has loaded the progress over a fresh chapter: the square takes its saved state,
 -- the signboard comes down again over a lit lantern, the close-up that was open opens again, and a
--- player who was down in the cellar goes down again.
+-- player who was down in the cellar goes down again. A chapter that has ended has nothing left to
+-- play: its end card shows again.
 function Common_Continue()
     local scene = ActiveGameScene
     ActiveGameScene = "village"
@@ -36,5 +42,8 @@ function Common_Continue()
     end
     if scene == "Cellar" then
         GoDownToTheCellar()
+    end
+    if ChapterEndTime ~= nil then
+        ShowEndCard()
     end
 end
