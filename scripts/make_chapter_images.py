@@ -27,6 +27,9 @@
   RGBA): a dark rounded groove and the warm lantern-light bar that fills it.
 - assets/images/chapter/hint_meter_back.png, hint_meter.png: the hint button's recharge meter
   (100 x 6, RGBA): a thin dark groove along the button's foot and the lantern light that fills it.
+- assets/images/chapter/signboard.png: the signboard let down over the square once the lantern
+  burns (120 x 120, RGBA): a wooden board hung from its two top rings, a lit lantern painted on it
+  in gold and an arrow pointing down to the cellar door.
 - assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
   a padlock in a soft glow at its centre), which the lock centres on the last click.
 - assets/images/chapter/inventory/bar.png: the inventory bar (340 x 88, RGBA), a dark wooden
@@ -42,7 +45,8 @@
 - assets/images/chapter/chest/lid.png (400 x 300): the cellar chest's lid seen from above, with
   the empty round recess of its emblem; emblem_1.png .. emblem_4.png (100 x 100): the quarters of
   the lid's lantern emblem (top left, top right, bottom left, bottom right), and emblem_N_glow.png
-  (116 x 116): the warm glow around each quarter when it is set in.
+  (116 x 116): the warm glow around each quarter when it is set in; inside.png (400 x 300): the
+  chest opened, its lantern light showing once the lid has swung away.
 
 - assets/images/fx/hint_glow.png, trail.png, glint.png: the particles of the game's own effects
   (RGBA, white light on transparent ground, tinted by the effects): the hint's soft round glow
@@ -50,6 +54,7 @@
   (24 x 24).
 
 - the cellar's search: chapter_cellar.py says what it draws.
+- the well close-up's backdrop and the open cellar door: chapter_well.py says what it draws.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_chapter_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -61,6 +66,7 @@ import random
 import cairo
 
 import chapter_cellar
+import chapter_well
 
 from nightdraw import rounded
 
@@ -427,6 +433,73 @@ def inn_sign():
     cr.move_to(48, 39)
     cr.curve_to(51, 44, 50, 48, 48, 49)
     cr.curve_to(46, 48, 45, 44, 48, 39)
+    cr.fill()
+    return surface
+
+
+def signboard():
+    """The signboard (120 x 120): a board hung from two rings at its top edge, the hinge it folds
+    down about, with a lit lantern and an arrow to the cellar door painted in gold. Drawn on a
+    200-unit grid."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 120, 120)
+    cr = cairo.Context(surface)
+    cr.scale(0.6, 0.6)
+    cr.set_source_rgb(0.36, 0.34, 0.32)
+    cr.set_line_width(4)
+    for x in (40, 160):
+        cr.arc(x, 10, 7, 0, 2 * math.pi)
+        cr.stroke()
+    wood = cairo.LinearGradient(0, 18, 0, 196)
+    wood.add_color_stop_rgb(0, 0.40, 0.24, 0.12)
+    wood.add_color_stop_rgb(0.55, 0.50, 0.31, 0.16)
+    wood.add_color_stop_rgb(1, 0.30, 0.18, 0.09)
+    rounded(cr, 6, 18, 188, 176, 14)
+    cr.set_source(wood)
+    cr.fill_preserve()
+    cr.set_source_rgb(0.20, 0.12, 0.07)
+    cr.set_line_width(5)
+    cr.stroke()
+    # The planks' seams.
+    cr.set_source_rgba(0.16, 0.09, 0.05, 0.6)
+    cr.set_line_width(2)
+    for y in (76, 136):
+        cr.move_to(12, y)
+        cr.line_to(188, y)
+        cr.stroke()
+    # The lantern, with the warm halo of its flame.
+    halo = cairo.RadialGradient(70, 96, 4, 70, 96, 52)
+    halo.add_color_stop_rgba(0, 1.0, 0.85, 0.45, 0.6)
+    halo.add_color_stop_rgba(1, 1.0, 0.70, 0.30, 0.0)
+    cr.set_source(halo)
+    cr.arc(70, 96, 52, 0, 2 * math.pi)
+    cr.fill()
+    gold = (0.93, 0.76, 0.36)
+    cr.set_source_rgb(*gold)
+    cr.set_line_width(4)
+    cr.arc(70, 58, 9, math.pi, 2 * math.pi)
+    cr.stroke()
+    cr.rectangle(52, 62, 36, 7)
+    cr.fill()
+    cr.rectangle(56, 69, 28, 46)
+    cr.stroke()
+    cr.rectangle(50, 115, 40, 8)
+    cr.fill()
+    cr.set_source_rgb(1.0, 0.88, 0.55)
+    cr.move_to(70, 78)
+    cr.curve_to(78, 90, 76, 102, 70, 106)
+    cr.curve_to(64, 102, 62, 90, 70, 78)
+    cr.fill()
+    # The arrow down and to the right, where the cellar door lies.
+    cr.set_source_rgb(*gold)
+    cr.set_line_width(9)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.move_to(118, 88)
+    cr.curve_to(150, 96, 160, 120, 156, 150)
+    cr.stroke()
+    cr.move_to(138, 140)
+    cr.line_to(156, 172)
+    cr.line_to(176, 142)
+    cr.close_path()
     cr.fill()
     return surface
 
@@ -987,6 +1060,26 @@ def chest():
     cr.set_source_rgb(0.12, 0.08, 0.05)
     cr.fill()
     lid.write_to_png(os.path.join(folder, "lid.png"))
+    # The chest opened: its rim and walls seen from above and the light that lay under the lid.
+    inside, cr = new_item(400, 300)
+    rounded(cr, 2, 2, 396, 296, 18)
+    cr.set_source(wood)
+    cr.fill()
+    cr.set_source_rgb(0.28, 0.27, 0.26)
+    for x in (40, 340):
+        cr.rectangle(x, 2, 20, 296)
+        cr.fill()
+    rounded(cr, 26, 26, 348, 248, 10)
+    cr.set_source_rgb(0.10, 0.06, 0.04)
+    cr.fill()
+    light = cairo.RadialGradient(200, 160, 6, 200, 160, 170)
+    light.add_color_stop_rgba(0, 1.0, 0.90, 0.58, 0.95)
+    light.add_color_stop_rgba(0.45, 0.98, 0.66, 0.28, 0.55)
+    light.add_color_stop_rgba(1, 0.60, 0.30, 0.10, 0.0)
+    rounded(cr, 26, 26, 348, 248, 10)
+    cr.set_source(light)
+    cr.fill()
+    inside.write_to_png(os.path.join(folder, "inside.png"))
     whole = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 200)
     emblem(cairo.Context(whole), 200)
     for index, (qx, qy) in enumerate(((0, 0), (100, 0), (0, 100), (100, 100)), start=1):
@@ -1023,6 +1116,7 @@ def main():
     items(random.Random(1948))
     well_water()
     chapter_cellar.write_all()
+    chapter_well.write_all()
     write(darkness(), "chapter", "darkness.png")
     write(pointer(), "cursors", "pointer.png")
     write(hand(), "cursors", "hand.png")
@@ -1037,6 +1131,7 @@ def main():
     write(hint_meter_back(), "chapter", "hint_meter_back.png")
     write(hint_meter(), "chapter", "hint_meter.png")
     write(lock(), "chapter", "lock.png")
+    write(signboard(), "chapter", "signboard.png")
     write(inventory_bar(), "chapter", "inventory", "bar.png")
     write(scroll_arrow(True), "chapter", "inventory", "arrow_left.png")
     write(scroll_arrow(False), "chapter", "inventory", "arrow_right.png")

@@ -6,7 +6,10 @@
   dialog stretches over the screen behind the panel;
 - assets/images/dialog/button_up.png, button_over.png, button_down.png: a 130 x 40 answer
   button, a dark wooden plank with a gold rim that warms under the pointer and sinks when
-  pressed.
+  pressed;
+- assets/images/dialog/endcard.png: the 540 x 420 card that ends the chapter: a night panel with a
+  brass rim, stars over a band of sky and the opened chest with the lantern's light rising from
+  it; the game writes the card's texts below the picture.
 
 Run from the repository root: python3 scripts/make_dialog_images.py (needs python3-cairo).
 """
@@ -127,12 +130,86 @@ def button(look, width=130, height=40):
     return surface
 
 
+def endcard(width=540, height=420):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    ctx = cairo.Context(surface)
+    rounded(ctx, 1, 1, width - 2, height - 2, 24)
+    fill = cairo.LinearGradient(0, 0, 0, height)
+    fill.add_color_stop_rgba(0, 0.07, 0.09, 0.20, 0.98)
+    fill.add_color_stop_rgba(1, 0.04, 0.05, 0.11, 0.98)
+    ctx.set_source(fill)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(0.88, 0.68, 0.34)
+    ctx.set_line_width(3)
+    ctx.stroke()
+    rounded(ctx, 9, 9, width - 18, height - 18, 18)
+    ctx.set_source_rgba(0.88, 0.68, 0.34, 0.4)
+    ctx.set_line_width(1)
+    ctx.stroke()
+    # Stars over the picture's band of sky, placed by a fixed pattern.
+    for i in range(34):
+        x = 30 + (i * 137) % (width - 60)
+        y = 22 + (i * 53) % 110
+        r = 0.8 + (i % 3) * 0.5
+        ctx.set_source_rgba(0.95, 0.93, 0.80, 0.45 + (i % 4) * 0.12)
+        ctx.arc(x, y, r, 0, 2 * math.pi)
+        ctx.fill()
+    # The lantern's light rising from the open chest.
+    cx, top = width / 2, 70
+    glow = cairo.RadialGradient(cx, top + 20, 6, cx, top + 20, 120)
+    glow.add_color_stop_rgba(0, 1.0, 0.86, 0.50, 0.75)
+    glow.add_color_stop_rgba(0.5, 1.0, 0.70, 0.30, 0.22)
+    glow.add_color_stop_rgba(1, 1.0, 0.65, 0.25, 0.0)
+    ctx.set_source(glow)
+    ctx.arc(cx, top + 20, 120, 0, 2 * math.pi)
+    ctx.fill()
+    # The lid stands open behind the chest, its emblem whole.
+    ctx.set_source_rgb(0.30, 0.18, 0.09)
+    rounded(ctx, cx - 70, top - 40, 140, 52, 8)
+    ctx.fill()
+    ctx.set_source_rgb(0.28, 0.27, 0.26)
+    for dx in (-58, 48):
+        ctx.rectangle(cx + dx, top - 40, 10, 52)
+        ctx.fill()
+    disc = cairo.RadialGradient(cx - 6, top - 20, 2, cx, top - 14, 20)
+    disc.add_color_stop_rgb(0, 0.98, 0.84, 0.48)
+    disc.add_color_stop_rgb(1, 0.62, 0.42, 0.18)
+    ctx.set_source(disc)
+    ctx.arc(cx, top - 14, 18, 0, 2 * math.pi)
+    ctx.fill()
+    # The chest's body, the light spilling over its rim.
+    body = cairo.LinearGradient(0, top + 12, 0, top + 72)
+    body.add_color_stop_rgb(0, 0.42, 0.26, 0.13)
+    body.add_color_stop_rgb(1, 0.22, 0.13, 0.07)
+    rounded(ctx, cx - 78, top + 12, 156, 60, 8)
+    ctx.set_source(body)
+    ctx.fill()
+    ctx.set_source_rgb(0.28, 0.27, 0.26)
+    for dx in (-64, 54):
+        ctx.rectangle(cx + dx, top + 12, 10, 60)
+        ctx.fill()
+    inside = cairo.LinearGradient(0, top + 8, 0, top + 20)
+    inside.add_color_stop_rgb(0, 1.0, 0.92, 0.62)
+    inside.add_color_stop_rgb(1, 0.95, 0.62, 0.24)
+    ctx.set_source(inside)
+    rounded(ctx, cx - 70, top + 8, 140, 12, 5)
+    ctx.fill()
+    # A brass line under the picture, above the texts.
+    ctx.set_source_rgba(0.88, 0.68, 0.34, 0.6)
+    ctx.set_line_width(1.5)
+    ctx.move_to(60, 160)
+    ctx.line_to(width - 60, 160)
+    ctx.stroke()
+    return surface
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     panel().write_to_png(os.path.join(OUT, "panel.png"))
     dim().write_to_png(os.path.join(OUT, "dim.png"))
     for look in ("up", "over", "down"):
         button(look).write_to_png(os.path.join(OUT, "button_%s.png" % look))
+    endcard().write_to_png(os.path.join(OUT, "endcard.png"))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "core/gui/twindowanim.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
+#include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
@@ -182,9 +183,11 @@ TString TGame::GetScenesNames()
     return main != nullptr ? TImageWindow::CollectSceneNames(main) : TString();
 }
 
+// The skip functions reach every game dialog: a mini-game board shows its skip windows through
+// them as a scene does.
 void TGame::ShowSkipButton(TString name)
 {
-    if (TImageWindow* scene = AsImageWindow(FindByName(name))) {
+    if (TBaseDialog* scene = AsBaseDialog(FindByName(name))) {
         scene->SetSkipHeldByScript(true);
         scene->ShowSkipButtons();
     }
@@ -192,7 +195,7 @@ void TGame::ShowSkipButton(TString name)
 
 void TGame::HideSkipButton(TString name)
 {
-    if (TImageWindow* scene = AsImageWindow(FindByName(name))) {
+    if (TBaseDialog* scene = AsBaseDialog(FindByName(name))) {
         scene->SetSkipHeldByScript(true);
         scene->HideSkipButtons();
     }
@@ -205,7 +208,7 @@ void TGame::RemoveSkipButton(TString name)
 
 void TGame::EnableSkipButton(TString name, bool on)
 {
-    if (TImageWindow* scene = AsImageWindow(FindByName(name))) {
+    if (TBaseDialog* scene = AsBaseDialog(FindByName(name))) {
         scene->SetSkipHeldByScript(!on);
         scene->EnableSkipButton(on);
     }

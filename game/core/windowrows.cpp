@@ -9,6 +9,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "game/core/tgamerows.h"
+#include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/texwidgets.h"
@@ -234,7 +235,7 @@ void RowUpdateMouseChildListener(TGame& game, TString parent, TString child)
 
 bool RowIsSkipButtonShown(TGame& game, TString dialog)
 {
-    TImageWindow* scene = AsImageWindow(game.FindByName(dialog));
+    TBaseDialog* scene = AsBaseDialog(game.FindByName(dialog));
     if (scene == nullptr)
         return false;
     scene->SetupSkipButtons();

@@ -212,6 +212,8 @@ void TGameJoinPieces::SetDone()
     if (mDone)
         return;
     mDone = true;
+    // The skip timer stands still from here, or its full period would bring the skip back.
+    SetSkipHeldByScript(true);
     HideSkipButtons();
     if (TGame* game = GetGame())
         game->OnMiniGameDone(GetName());

@@ -52,7 +52,7 @@ public:
     // Snaps the piece home when it lies closer than 15 pixels, then checks the
     // board.
     void ApplyPiece(TGameItem* piece);
-    // Once: done, the skip windows hidden, MiniGameDone, then "OnDoneGame".
+    // Once: done, the skip timer held and its windows hidden, MiniGameDone, then "OnDoneGame".
     void SetDone();
     // Once: every piece not in place goes home fading in with its glow,
     // "OnSkipGame" runs and the board is done.

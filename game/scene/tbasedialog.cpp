@@ -288,8 +288,12 @@ void TBaseDialog::StepSkipTimer()
             if (!mSkipButton->IsActive()) {
                 ShowButton(mSkipDisabledButton, false);
                 ShowButton(mSkipButton, true);
+                // The first step disabled it, after any script could enable it: the full
+                // period makes it live.
+                mSkipButton->ModifyFlags(kFlagEnabled, true);
             }
-        } else if (mSkipButton->IsActive()) {
+        } else if (mSkipButton->HasFlags(kFlagVisible)) {
+            // Shown but disabled, it would lie over the disabled look until the period ends.
             ShowButton(mSkipDisabledButton, true);
             ShowButton(mSkipButton, false);
         }

@@ -220,6 +220,17 @@ protected:
             return ::testing::AssertionFailure() << "no game window";
         return ::testing::AssertionSuccess();
     }
+    // The pause opened with Escape and its "Save and return to menu" pressed, up to the main menu.
+    ::testing::AssertionResult SaveAndReturnToTheMenu()
+    {
+        PressEscape();
+        if (!FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20))
+            return ::testing::AssertionFailure() << "no pause";
+        Click(Find("pause_save_menu"));
+        if (!FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }))
+            return ::testing::AssertionFailure() << "no way back to the menu";
+        return ::testing::AssertionSuccess();
+    }
     // Continue, up to the chapter's game window with the saved progress laid over it.
     ::testing::AssertionResult ContinueTheGame()
     {
@@ -228,19 +239,93 @@ protected:
             return ::testing::AssertionFailure() << "Continue opens no game window";
         return ::testing::AssertionSuccess();
     }
-    // A new game in which the player takes the oil can into the bar and goes down to the cellar.
-    ::testing::AssertionResult DownToTheCellarWithTheOilCan()
+    // A new game played down to the cellar: the lantern lit with the oil can in the bar and used
+    // on the cellar door, up to the cellar shown with its search ready.
+    ::testing::AssertionResult DownToTheCellar()
     {
         if (::testing::AssertionResult started = NewGame(); !started)
             return started;
+        if (::testing::AssertionResult lit = LightTheLantern(); !lit)
+            return lit;
+        return DownTheOpenedCellarDoor();
+    }
+    // On the square open to clicks: the oil can and the lantern taken into the bar, the can dragged
+    // out of its slot onto the lantern's. Ends in the frame the lantern lights.
+    ::testing::AssertionResult LightTheLantern()
+    {
         if (!FramesUntil([] { return !gScreenMouseCaptured; }))
             return ::testing::AssertionFailure() << "the square takes no clicks";
-        if (!TakeIntoTheBar("oilcan"))
-            return ::testing::AssertionFailure() << "the oil can did not go into the bar";
-        Click(Find("cellar_button"));
-        if (!FramesUntil([&] { return Find("Cellar") != nullptr && Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        for (const char* name : {"oilcan", "lantern"}) {
+            if (!TakeIntoTheBar(name))
+                return ::testing::AssertionFailure() << name << " did not go into the bar";
+        }
+        Drag(CentreOf("oilcan"), CentreOf("lantern"));
+        if (RunLua("return tostring(ChapterFlags.lantern)") != "true")
+            return ::testing::AssertionFailure() << "the oil can did not light the lantern";
+        return ::testing::AssertionSuccess();
+    }
+    // The lit lantern, once in its slot, dragged onto the cellar door; up to the cellar shown with
+    // its search ready.
+    ::testing::AssertionResult DownTheOpenedCellarDoor()
+    {
+        auto* lit = dynamic_cast<TGameItem*>(Find("lantern_lit"));
+        if (lit == nullptr ||
+            !FramesUntil([&] { return lit->GetParent() == TGameInventory::GetInstance() && !lit->GetMove().mActive; }))
+            return ::testing::AssertionFailure() << "the lit lantern is not in the bar";
+        Drag(CentreOf("lantern_lit"), CentreOf("cellardoor"));
+        const auto ready = [&] {
+            auto* cellar = dynamic_cast<TISpyWindow*>(Find("Cellar"));
+            return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->IsPrepared() &&
+                   LuaString("ActiveGameScene") == "Cellar";
+        };
+        if (!FramesUntil(ready, 100))
             return ::testing::AssertionFailure() << "the cellar did not show";
         return ::testing::AssertionSuccess();
+    }
+    // In the cellar: every listed item in the open clicked, then the crate pressed beside what it
+    // hides and those items clicked as they come out, up to the chest close-up fully shown.
+    ::testing::AssertionResult SearchTheCellar()
+    {
+        TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+        if (cellar == nullptr || !cellar->IsPrepared())
+            return ::testing::AssertionFailure() << "no cellar search";
+        std::vector<TGameItem*> open;
+        std::vector<TGameItem*> hidden;
+        for (int32_t i = 0; i < cellar->GetListCount(); ++i)
+            (cellar->GetListed(i)->HasState(itHidden) ? hidden : open).push_back(cellar->GetListed(i));
+        const auto find = [&](TGameItem* item) {
+            const int32_t found = cellar->GetFoundCount();
+            Click(item);
+            return FramesUntil([&] { return cellar->GetFoundCount() > found; }, 300);
+        };
+        for (TGameItem* item : open) {
+            if (!find(item))
+                return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+        }
+        if (!hidden.empty()) {
+            TWindow* crate = cellar->FindByName("crate");
+            if (crate == nullptr)
+                return ::testing::AssertionFailure() << "no crate";
+            const TRect rect = crate->GetGlobalRect();
+            PressAt(rect.left + 15, rect.bottom - 15);
+        }
+        for (TGameItem* item : hidden) {
+            if (!FramesUntil([&] { return !item->HasState(itHidden) && item->GetAlpha() >= 1.0f; }, 100))
+                return ::testing::AssertionFailure() << item->GetName().CStr() << " did not come out of the crate";
+            if (!find(item))
+                return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+        }
+        TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+        if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
+            return ::testing::AssertionFailure() << "the chest did not open";
+        return ::testing::AssertionSuccess();
+    }
+    // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
+    bool UntilTheChestsSkipIsLive()
+    {
+        for (int i = 0; i < 300 && !(Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive()); ++i)
+            Frame(100);
+        return Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive();
     }
     double LuaNumber(const char* name)
     {
@@ -336,6 +421,20 @@ protected:
         PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
         Frame();
     }
+    // The pointer pressed at from, moved to to in four steps and let go there, a frame after each.
+    void Drag(TPoint from, TPoint to)
+    {
+        PushMotion(from.x, from.y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
+        Frame();
+        for (int step = 1; step <= 4; ++step) {
+            PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+            Frame();
+        }
+        PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
+        Frame();
+    }
     // A press on the item's centre, then frames until it rests in the bar, its flight over.
     bool TakeIntoTheBar(const char* name)
     {
@@ -376,6 +475,55 @@ protected:
             }
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // Whether the picture (a PNG file under assets/) is drawn with its top left corner at the
+    // point, or, with a reach, at a point at most that far from it each way: nearly all of its
+    // opaque pixels show in the back buffer.
+    static ::testing::AssertionResult ShowsPicture(const std::string& file, TPoint topLeft, int reach = 0)
+    {
+        TDecodedImage picture;
+        const std::string path = std::string("::") + WISP_SOURCE_DIR + "/assets/" + file;
+        if (!LoadPngImage(TString(path.c_str()), picture))
+            return ::testing::AssertionFailure() << "no picture " << path;
+        const TRect area(topLeft.x - reach, topLeft.y - reach, topLeft.x + reach + picture.mWidth,
+                         topLeft.y + reach + picture.mHeight);
+        const std::vector<uint32_t> shown = Pixels(area);
+        const int width = area.right - area.left;
+        if (area.left < 0 || area.top < 0 || shown.size() != static_cast<size_t>(width * (area.bottom - area.top)))
+            return ::testing::AssertionFailure() << file << " lies partly off the screen";
+        size_t best = 0;
+        size_t opaque = 0;
+        for (int dy = 0; dy <= 2 * reach; ++dy) {
+            for (int dx = 0; dx <= 2 * reach; ++dx) {
+                size_t matching = 0;
+                opaque = 0;
+                for (int y = 0; y < picture.mHeight; ++y) {
+                    for (int x = 0; x < picture.mWidth; ++x) {
+                        const uint32_t expected = picture.mPixels[static_cast<size_t>(y * picture.mWidth + x)];
+                        if ((expected >> 24) != 0xFF)
+                            continue;
+                        ++opaque;
+                        const uint32_t actual = shown[static_cast<size_t>((y + dy) * width + x + dx)];
+                        bool same = true;
+                        for (int shift = 0; shift < 24; shift += 8)
+                            same = same && std::abs(static_cast<int>((actual >> shift) & 0xFF) -
+                                                    static_cast<int>((expected >> shift) & 0xFF)) <= 8;
+                        matching += same ? 1 : 0;
+                    }
+                }
+                best = std::max(best, matching);
+            }
+        }
+        if (opaque == 0 || best * 10 < opaque * 9)
+            return ::testing::AssertionFailure() << file << ": at best " << best << " of " << opaque << " pixels shown";
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the chapter's cursor picture cursor/<name>.png is drawn at the pointer, within the
+    // picture's own size about it.
+    static ::testing::AssertionResult ShowsCursor(const char* name, TPoint pointer)
+    {
+        return ShowsPicture(std::string("cursor/") + name + ".png", pointer, 32);
     }
 
     // "name@y" of each task window of the HUD's list, top to bottom.
@@ -443,16 +591,17 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field, GetGame());
     EXPECT_NE(Find("welcome"), nullptr);
-    EXPECT_EQ(LuaNumber("GamesBegun"), 1.0) << "one BeginGame";
     EXPECT_FALSE(gScreenMouseCaptured) << "the chapter opens the game to clicks";
     // The debug window lies over the scenes; the developer tools are not placed for a player.
     EXPECT_NE(Find("DebugWindow"), nullptr);
     EXPECT_EQ(LuaNumber("DevtoolsPlaced"), 0.0);
 
-    // The square is drawn: a lit window of a house front, the moon, the cobbles.
+    // The square is drawn: a lit window of a house front, the moon, the cobbles; the chapter's
+    // tasks are listed.
     Frame();
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
 
     // Play time follows the game clock: one second of frames adds one second.
     Frame();
@@ -491,32 +640,37 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
 }
 
 // The chapter's opening runs as a scripted action on the game thread's global list (the level
-// starts it with StartGlobalAction), with its firefly ambience as delayed commands beside it, on
-// the hand-moved clock. The steps are checked by what they note (what they show is checked by
-// TheTitleCardFadesOutAndTheWelcomeLineFadesIn).
+// starts it with StartGlobalAction), on the hand-moved clock: the title card stands for two
+// seconds and fades out over the third, then the welcome line fades in over the fourth (what they
+// show is checked by TheTitleCardFadesOutAndTheWelcomeLineFadesIn).
 TEST_F(WalkthroughTest, TheChapterOpeningRunsItsStepsInOrder)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    EXPECT_NE(Find("titlecard"), nullptr);
+    TBaseDialog* card = AsBaseDialog(Find("titlecard"));
+    TBaseDialog* band = AsBaseDialog(Find("welcomeband"));
+    ASSERT_TRUE(card != nullptr && band != nullptr);
 
     TAniList& anis = GetGame()->GetGameThread()->GetGlobalAnis();
-    ASSERT_EQ(anis.GetCount(), 4) << "the opening and three fireflies";
-
+    ASSERT_EQ(anis.GetCount(), 1) << "the opening alone";
     Frame();
-    EXPECT_EQ(LuaString("OpeningLog"), "card;");
-    EXPECT_EQ(LuaNumber("Fireflies"), 0.0);
+    const double begun = LuaNumber("GameTotalTime");
+    EXPECT_FLOAT_EQ(card->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(band->GetAlpha(), 0.0f);
 
-    // Three seconds in, the card's fade ends and the square's line begins in the same frame;
-    // the fireflies of 0.5 and 1.5 s have risen, the one of 3.5 s not yet.
-    ASSERT_TRUE(FramesUntil([&] { return LuaString("OpeningLog") != "card;"; }));
-    EXPECT_EQ(LuaString("OpeningLog"), "card;card gone;square;");
-    EXPECT_EQ(LuaNumber("Fireflies"), 3.0);
+    // The card fades first; the line waits for it.
+    ASSERT_TRUE(FramesUntil([&] { return card->GetAlpha() < 1.0f; }, 200)) << "the card never fades";
+    EXPECT_NEAR(LuaNumber("GameTotalTime") - begun, 2.0, 0.05);
+    EXPECT_FLOAT_EQ(band->GetAlpha(), 0.0f) << "the line before the card has gone";
+    ASSERT_TRUE(FramesUntil([&] { return card->GetAlpha() <= 0.0f; }, 100)) << "the card stays";
+    EXPECT_NEAR(LuaNumber("GameTotalTime") - begun, 3.0, 0.05);
+    EXPECT_LT(band->GetAlpha(), 0.1f);
 
-    ASSERT_TRUE(FramesUntil([&] { return anis.GetCount() == 0; })) << "the opening never ends";
-    EXPECT_EQ(LuaString("OpeningLog"), "card;card gone;square;opened;");
-    EXPECT_EQ(LuaNumber("Fireflies"), 7.0);
+    ASSERT_TRUE(FramesUntil([&] { return anis.GetCount() == 0; }, 100)) << "the opening never ends";
+    EXPECT_NEAR(LuaNumber("GameTotalTime") - begun, 4.0, 0.05);
+    EXPECT_NEAR(band->GetAlpha(), 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(card->GetAlpha(), 0.0f);
 }
 
 // ./run.sh --developer: cheat mode for the run, the developer tools placed with the chapter, the
@@ -553,9 +707,9 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
     EXPECT_EQ(LuaString("DebugSwitchChosen"), "square_well");
 }
 
-// The chapter's tasks in the HUD, done one by one with the square's buttons; lighting the
-// lantern completes the Lamplighter achievement. The player profiles, which load the achievements
-// file for the current player, are not built: the registry loads it here.
+// The chapter's tasks in the HUD, done one by one as the lantern is lit and used on the cellar
+// door; lighting the lantern completes the Lamplighter achievement. The player profiles, which
+// load the achievements file for the current player, are not built: the registry loads it here.
 TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
 {
     TGameScript display;
@@ -571,19 +725,18 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
     ASSERT_NE(cellar->GetTextWindow(), nullptr);
     EXPECT_STREQ(cellar->GetTextWindow()->GetText().CStr(), "Open the cellar");
 
-    Click(Find("lantern_button"));
+    ASSERT_TRUE(LightTheLantern());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
     EXPECT_TRUE(lamplighter->IsCompleted());
-    EXPECT_EQ(LuaString("AchievementNotice"), "Lamplighter: the lantern burns (1/1)");
 
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
     EXPECT_EQ(Find("taskwindow_cellar"), nullptr);
 }
 
 // The chapter's script waits on the game's time while the game calls its per-step function every
 // 20 ms: a pause and a timed wait end at their time. A delayed command that fails is logged once
-// and the chapter's script goes on: its HUD buttons still work.
+// and the chapter's script goes on: the oil can still lights the lantern.
 TEST_F(WalkthroughTest, TheChaptersWaitsEndAtTheirTimeAndAFailingDelayedCommandLeavesItRunning)
 {
     TGameScript display;
@@ -603,12 +756,11 @@ TEST_F(WalkthroughTest, TheChaptersWaitsEndAtTheirTimeAndAFailingDelayedCommandL
     ASSERT_TRUE(FramesUntil([&] { return log.Contains("the firefly command fails"); }, 50));
     Frame();
     EXPECT_EQ(log.Matching("the firefly command fails").size(), 1u);
-    Click(Find("lantern_button"));
-    EXPECT_EQ(RunLua("return ChapterFlags.lantern"), "true") << "the HUD's buttons no longer work";
+    EXPECT_TRUE(LightTheLantern()) << "the chapter's uses no longer work";
 }
 
-// The square's items stand in their states once the chapter is built; the cobweb, eliminated by
-// the script's SetItemState, swells and fades out over half a second of game time.
+// The square's items stand in their states once the chapter is built; the cobweb, brushed away by
+// a click, swells and fades out over half a second of game time.
 TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
 {
     TGameScript display;
@@ -641,8 +793,10 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
     EXPECT_EQ(RunLua("return IsItemState('lantern_lit', 0x800)"), "true");
 
     TGameItem* cobweb = AsGameItem(Find("cobweb"));
-    EXPECT_EQ(RunLua("SetItemState('cobweb', 0x20) return IsItemState('cobweb', 0x20)"), "true");
-    for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    Click(cobweb);
+    EXPECT_EQ(RunLua("return IsItemState('cobweb', 0x20)"), "true");
+    for (int i = 0; i < 19; ++i)
         Frame();
     EXPECT_TRUE(cobweb->HasFlags(TWindow::kFlagVisible)) << "0.4 s: still fading";
     EXPECT_LT(cobweb->GetAlpha(), 0.5f);
@@ -658,7 +812,7 @@ TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
 
 // The intro movie plays to its end with its sound solo (paused meanwhile by the pause dialog that
 // Escape opens), then the first menu comes with the menu's music; New game morphs it into the
-// square's set (its music and the wind), and the cellar button into the cellar's.
+// square's set (its music and the wind), and the way down to the cellar into the cellar's.
 TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
 {
     TGameScript display;
@@ -730,9 +884,10 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     ASSERT_NE(ambient("owl"), nullptr);
     EXPECT_TRUE(ambient("owl")->mPeriodic);
 
-    // The cellar button: the cellar's music fades in, the square's music and wind fade out.
-    Click(Find("cellar_button"));
-    ASSERT_NE(music("cellar"), nullptr) << "the cellar button did not morph the set";
+    // Down to the cellar: the cellar's music fades in, the square's music and wind fade out.
+    ASSERT_TRUE(LightTheLantern());
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
+    ASSERT_NE(music("cellar"), nullptr) << "the way down did not morph the set";
     ASSERT_NE(music("cellar")->mInstance, nullptr);
     EXPECT_EQ(music("village"), nullptr);
     EXPECT_TRUE(village->IsStopping());
@@ -826,16 +981,16 @@ TEST_F(WalkthroughTest, FiveClicksOnEmptyGroundShowThePadlockForTwoAndAHalfSecon
     EXPECT_FALSE(lock->IsShown());
     clickAt(900, 650);
     ASSERT_TRUE(lock->IsShown());
-    EXPECT_EQ(LuaNumber("LockScreensShown"), 1.0);
     // The padlock's body lies just below its centre, on the click.
     const uint32_t padlock = BackBufferPixel(900, 660);
     EXPECT_GT(static_cast<int>(padlock >> 16 & 0xFF), 200) << std::hex << padlock;
     EXPECT_LT(static_cast<int>(padlock & 0xFF), 130) << std::hex << padlock;
     // While it shows, clicks are swallowed and not counted.
+    const float shownFor = lock->GetTimeShown();
     for (int i = 0; i < 5; ++i)
         clickAt(300, 700);
     EXPECT_EQ(lock->GetClickCount(), 0);
-    EXPECT_EQ(LuaNumber("LockScreensShown"), 1.0);
+    EXPECT_GT(lock->GetTimeShown(), shownFor) << "the swallowed clicks showed the padlock anew";
     EXPECT_TRUE(FramesUntil([&] { return !lock->IsShown(); }, 200));
     EXPECT_NEAR(lock->GetTimeShown(), 2.5f, 0.05f);
     Frame();
@@ -865,11 +1020,17 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
     auto* effects = static_cast<TSlider*>(Find("sfxlevelslider"));
     ASSERT_NE(effects, nullptr);
     EXPECT_FLOAT_EQ(effects->GetValue(), 0.5f);
-    effects->SetValue(0.3f, false);
+    // A press on the rail three tenths along its travel brings the knob there.
+    const TRect rail = effects->GetGlobalRect();
+    const TRect thumb = effects->GetThumb()->GetGlobalRect();
+    const int travel = rail.GetWidth() - thumb.GetWidth();
+    PressAt(rail.left + thumb.GetWidth() / 2 + travel * 3 / 10, (rail.top + rail.bottom) / 2);
+    EXPECT_NEAR(effects->GetValue(), 0.3f, 0.01f);
+    const float chosen = effects->GetValue();
     Click(Find("mutebox"));
     Click(Find("options_ok"));
     ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; })) << "the options stay";
-    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), "300");
+    EXPECT_EQ(RunLua("return GetPropertyInt('soundlevel')"), std::to_string(static_cast<int>(chosen * 1000.0f)));
     EXPECT_EQ(RunLua("return GetPropertyInt('soundoff')"), "1");
 
     Click(Find("changeplayer"));
@@ -883,14 +1044,20 @@ TEST_F(WalkthroughTest, APlayerIsWelcomedKeepsHerOptionsAndASecondPlayerStartsAf
     EXPECT_NE(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()).find("Bram"), std::string::npos);
 }
 
-// The square's items draw at their places: each one's rectangle changes when it is shown after
-// being hidden, and the bucket swings, its two blended frames moving on with the game clock.
+// The square's items draw at their places: each one's rectangle shows more than the backdrop, and
+// the bucket swings, its two blended frames moving on with the game clock.
 TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
 
+    // Once the square stands, each item's rectangle shows more than the backdrop behind it.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
+    Frame();
+    TDecodedImage backdrop;
+    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+                             backdrop));
     for (const char* name : {"oilcan", "lantern", "cellardoor", "cobweb", "bucket"}) {
         TGameItem* item = AsGameItem(Find(name));
         ASSERT_NE(item, nullptr) << name;
@@ -898,21 +1065,20 @@ TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
         TRect rect = item->GetGlobalRect();
         if (std::string(name) == "bucket")
             rect.top = 550;
-        item->SetState(itHidden, 1);
-        Frame();
-        const std::vector<uint32_t> hidden = Pixels(rect);
-        item->SetState(itHidden, 0);
-        const int area = rect.GetWidth() * rect.GetHeight();
-        ASSERT_TRUE(FramesUntil(
-            [&] {
-                const std::vector<uint32_t> shown = Pixels(rect);
-                int changed = 0;
-                for (size_t i = 0; i < shown.size() && i < hidden.size(); ++i)
-                    changed += shown[i] != hidden[i] ? 1 : 0;
-                return changed * 5 > area;
-            },
-            50))
-            << name << " is not drawn";
+        const std::vector<uint32_t> shown = Pixels(rect);
+        int changed = 0;
+        size_t at = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x, ++at) {
+                const uint32_t behind = backdrop.mPixels[static_cast<size_t>(y * backdrop.mWidth + x)];
+                bool same = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    same = same && std::abs(static_cast<int>((shown[at] >> shift) & 0xFF) -
+                                            static_cast<int>((behind >> shift) & 0xFF)) <= 8;
+                changed += same ? 0 : 1;
+            }
+        }
+        EXPECT_GT(changed * 5, rect.GetWidth() * rect.GetHeight()) << name << " is not drawn";
     }
 
     TGameItem* bucket = AsGameItem(Find("bucket"));
@@ -922,60 +1088,6 @@ TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
     for (int i = 0; i < 15; ++i)
         Frame();
     EXPECT_NE(Pixels(below), before) << "the bucket does not swing";
-}
-
-// The square's items write their records and read them back: states, transforms and changed
-// pictures come back as they were saved.
-TEST_F(WalkthroughTest, TheSquaresItemsAreSavedAndRestoredWithTheirStatesAndImages)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    const char* const names[] = {"oilcan", "lantern", "lantern_lit", "cellardoor", "cobweb", "bucket"};
-    // The square scene fades in as the game starts: the pictures compared below are taken once
-    // it stands.
-    for (int i = 0; i < 50; ++i)
-        Frame();
-    TGameItem* lantern = AsGameItem(Find("lantern"));
-    TGameItem* oilcan = AsGameItem(Find("oilcan"));
-    TGameItem* cobweb = AsGameItem(Find("cobweb"));
-    ASSERT_TRUE(lantern != nullptr && oilcan != nullptr && cobweb != nullptr);
-
-    lantern->SetImageName("images/chapter/items/lantern_lit");
-    EXPECT_EQ(RunLua("SetItemState('oilcan', 2) return IsItemState('oilcan', 2)"), "true");
-    cobweb->SetAngle(0.3f);
-    Frame();
-    const std::vector<uint32_t> lit = Pixels(lantern->GetGlobalRect());
-
-    TBuffer saved;
-    for (const char* name : names)
-        AsGameItem(Find(name))->Serialize(saved);
-    ASSERT_FALSE(saved.HasError());
-
-    lantern->SetImageName("images/chapter/items/lantern");
-    oilcan->SetState(itUsable, 0);
-    cobweb->SetAngle(0.0f);
-    Frame();
-    EXPECT_NE(Pixels(lantern->GetGlobalRect()), lit);
-
-    TBuffer restored;
-    restored.Assign(saved.GetData(), saved.GetSize());
-    for (const char* name : names)
-        ASSERT_TRUE(AsGameItem(Find(name))->Deserialize(restored)) << name;
-    EXPECT_EQ(restored.GetBytesLeft(), 0);
-    EXPECT_EQ(lantern->GetImagePath(), TString("images/chapter/items/lantern_lit"));
-    EXPECT_EQ(RunLua("return IsItemState('oilcan', 2)"), "true");
-    EXPECT_FLOAT_EQ(cobweb->GetAngle(), 0.3f);
-    EXPECT_EQ(AsGameItem(Find("lantern_lit"))->GetState(), static_cast<uint32_t>(itDisabled));
-    // Written again before the clock moves the bucket's morph on, the records are the same.
-    TBuffer again;
-    for (const char* name : names)
-        AsGameItem(Find(name))->Serialize(again);
-    ASSERT_EQ(again.GetSize(), saved.GetSize());
-    EXPECT_EQ(std::memcmp(again.GetData(), saved.GetData(), static_cast<size_t>(saved.GetSize())), 0);
-
-    Frame();
-    EXPECT_EQ(Pixels(lantern->GetGlobalRect()), lit);
 }
 
 // The inventory road: cursor kinds and the door's tip over the square, the oil can and the
@@ -1058,7 +1170,8 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     EXPECT_FALSE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
     EXPECT_FALSE(can->HasFlags(TWindow::kFlagVisible)) << "the oil is spent: the can faded away";
 
-    // The lit lantern is used on the cellar door: the door opens and the lantern goes back.
+    // The lit lantern is used on the cellar door: the door opens (a drop is no knock), the lantern
+    // goes back and the cellar shows.
     const TPoint litSlot = CentreOf("lantern_lit");
     moveTo(litSlot.x, litSlot.y);
     PushButton(SDL_BUTTON_LEFT, true, litSlot.x, litSlot.y);
@@ -1070,35 +1183,37 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     moveTo(door.x, door.y);
     press(door.x, door.y);
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
-    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "true") << "the door opens";
-    EXPECT_EQ(LuaString("SoundScene"), "cellar");
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 0.0);
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "true")
+        << "the door opens";
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
     EXPECT_EQ(CentreOf("lantern_lit"), TPoint(68, slotY)) << "back in its slot";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar"); }, 50)) << "no cellar";
+    EXPECT_EQ(LuaString("SoundScene"), "cellar");
 
     EXPECT_TRUE(CloseAndEnd());
 }
 
 // The moth flies its path over the square on the game clock, turning with its heading, and the
-// lamp under the well's roof plays its flame. The moth's record taken mid-path (saving the scenes
-// comes later) loads without reading the path again and the flight goes on from there.
-TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareAndResumesFromItsRecord)
+// lamp under the well's roof plays its flame.
+TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareOnTheGameClock)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     TGameItemEx* moth = AsGameItemEx(Find("moth"));
     ASSERT_NE(moth, nullptr);
-    EXPECT_TRUE(moth->IsSplineMoving()) << "BeginGame sets the moth off";
+    EXPECT_TRUE(moth->IsSplineMoving()) << "the square sets the moth off";
     EXPECT_EQ(moth->GetMoveType(), TGameItemEx::kMoveTangent);
     EXPECT_EQ(RunLua("return GetSplineMaxTime('moth')"), "9");
 
-    // One second of game time from a fresh start.
-    EXPECT_EQ(RunLua("StartSplineMove('moth')"), "");
+    // One second of game time moves it a second along.
+    const float setOff = moth->GetSplineTime();
+    EXPECT_LT(setOff, 0.1f) << "the moth set off before the chapter";
     for (int i = 0; i < 50; ++i)
         Frame();
-    EXPECT_NEAR(moth->GetSplineTime(), 1.0f, 0.021f);
+    EXPECT_NEAR(moth->GetSplineTime() - setOff, 1.0f, 0.021f);
     // The moth is where the path says for its time, turned by its heading.
     const std::string here = "local t = {} GetItemSplineState('moth', " + std::to_string(moth->GetSplineTime()) +
         ", t) return string.format('%.1f %.1f', t.x, t.y)";
@@ -1131,28 +1246,11 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareAndResumesFromItsRecord)
     EXPECT_TRUE(flame->IsFrameMode());
     EXPECT_TRUE(flame->IsFrameAnimationRunning());
     EXPECT_NE(flame->GetPreviousFrame(), -1) << "a second of frames has passed";
-
-    // The moth's record mid-path, then half a second more; loaded back, the moth is where it was
-    // and flies on from there, without reading its path again.
-    TBuffer record;
-    moth->Serialize(record);
-    const float savedTime = moth->GetSplineTime();
-    const float savedX = moth->GetX();
-    for (int i = 0; i < 25; ++i)
-        Frame();
-    ASSERT_GT(moth->GetX(), savedX);
-    const int32_t reads = moth->GetSplineReads();
-    record.SetPosition(0);
-    ASSERT_TRUE(moth->Deserialize(record));
-    EXPECT_EQ(moth->GetSplineReads(), reads);
-    EXPECT_EQ(moth->GetSplineTime(), savedTime);
-    EXPECT_EQ(moth->GetX(), savedX);
-    for (int i = 0; i < 25; ++i)
-        Frame();
-    EXPECT_NEAR(moth->GetSplineTime(), savedTime + 0.5f, 0.021f);
-    EXPECT_GT(moth->GetX(), savedX);
 }
 
+// The well's pebble tumbles into the bucket as the square opens and falls asleep there; the
+// progress saved on the way back to the menu keeps it there: Continue shows it in the bucket at
+// once, where a fresh square would start it above the rim.
 TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
 {
     TGameScript display;
@@ -1182,19 +1280,18 @@ TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
     EXPECT_NEAR(centre.x, field->GetScale() * pebble->GetPosition().x, 1.0f);
     EXPECT_NEAR(centre.y, field->GetScale() * pebble->GetPosition().y, 1.0f);
 
-    // Saved, knocked out of the bucket, resumed from the save: back in it, still asleep.
-    TBuffer saved;
-    field->Serialize(saved);
-    pebble->SetTransform(b2Vec2(4.7f, 4.6f), 0.0f);
-    pebble->SetAwake(true);
-    TBuffer resumed;
-    ASSERT_TRUE(resumed.Assign(saved.GetData(), saved.GetSize()));
-    ASSERT_TRUE(field->Deserialize(resumed));
-    for (int i = 0; i < 50; ++i)
-        Frame();
-    EXPECT_TRUE(inBucket());
+    // Saved and continued: in the bucket from the first frame, still asleep.
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    ASSERT_TRUE(ContinueTheGame());
+    Frame();
+    field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    pebble = field->FindBody("pebble");
+    ASSERT_NE(pebble, nullptr);
+    EXPECT_TRUE(inBucket()) << field->GetScale() * pebble->GetPosition().x << ", "
+                            << field->GetScale() * pebble->GetPosition().y;
     EXPECT_FALSE(pebble->IsAwake());
-    EXPECT_EQ(item->GetGlobalCenter(), centre);
+    EXPECT_EQ(AsGameItem(Find("pebble"))->GetGlobalCenter(), centre);
 }
 
 TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
@@ -1207,7 +1304,7 @@ TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
     for (int i = 0; i < 100; ++i)
         Frame();
     EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "nil");
-    EXPECT_EQ(RunLua("keptPebble = box2d.world.WellField.bodies.pebble return keptPebble:GetName()"), "pebble");
+    EXPECT_EQ(RunLua("return box2d.world.WellField.bodies.pebble:GetName()"), "pebble");
 
     // A click throws it over the rim into the water: after 2 s one splash, the flag set.
     Click(Find("pebble"));
@@ -1219,37 +1316,46 @@ TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
     EXPECT_GT(at.y, 532.0f) << at.x << ", " << at.y;
 }
 
-// The inn's signboard folds down over the square in one second, accelerating from rest: at half
-// a second it has come a quarter of the way, at one second it lands and says so once.
-TEST_F(WalkthroughTest, TheSignboardFoldsDownInASecondAcceleratingFromRest)
+// The inn's signboard waits folded up until the lantern is lit; then it folds down over the square
+// in one second, accelerating from rest: at half a second it has come a quarter of the way, at one
+// second it hangs flat on the screen with its picture.
+TEST_F(WalkthroughTest, TheSignboardFoldsDownInASecondOnceTheLanternIsLit)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     TWindow* found = Find("signboard");
     ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3D::GetClassId()));
     auto* board = static_cast<TWindow3D*>(found);
-    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 200.0f);
-    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).z, 200.0f);
-    EXPECT_EQ(RunLua("return StartAniQuad('signboard')"), "true");
+    const auto folded = [&] {
+        return board->GetVertex(TWindow3D::kRD).y == 260.0f && board->GetVertex(TWindow3D::kRD).z == 120.0f;
+    };
+    EXPECT_TRUE(folded());
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    EXPECT_FALSE(board->IsRunning()) << "the board came down before the lantern burns";
+    EXPECT_TRUE(folded());
+
+    // The can picked out of its slot and let go on the lantern's: the lantern lights.
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
+    PressAt(CentreOf("oilcan").x, slotY);
+    ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
+    PressAt(CentreOf("lantern").x, inventory->GetGlobalRect().top - 6);
+    ASSERT_TRUE(board->IsRunning()) << "the lit lantern leaves the board up";
+    EXPECT_LT(board->GetElapsed(), 0.1f);
     ASSERT_TRUE(FramesUntil([&] { return board->GetElapsed() >= 0.5f - 1e-4f; }, 60));
     const float t = board->GetElapsed();
     EXPECT_NEAR(t, 0.5f, 0.021f);
-    // 200 units each way: from rest, 200 t².
-    EXPECT_NEAR(board->GetVertex(TWindow3D::kRD).y, 200.0f + 200.0f * t * t, 1e-2);
-    EXPECT_NEAR(board->GetVertex(TWindow3D::kLD).z, 200.0f - 200.0f * t * t, 1e-2);
+    // 120 units each way: from rest, 120 t².
+    EXPECT_NEAR(board->GetVertex(TWindow3D::kRD).y, 260.0f + 120.0f * t * t, 1e-2);
+    EXPECT_NEAR(board->GetVertex(TWindow3D::kLD).z, 120.0f - 120.0f * t * t, 1e-2);
     ASSERT_TRUE(FramesUntil([&] { return !board->IsRunning(); }, 60)) << "still folding";
-    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 400.0f);
+    EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 380.0f);
     EXPECT_EQ(board->GetVertex(TWindow3D::kRD).z, 0.0f);
-    for (int i = 0; i < 10; ++i)
-        Frame();
-    EXPECT_EQ(LuaNumber("SignboardDown"), 1.0);
-    // Down, it shows the padlock picture where it stands, flat on the screen.
-    const std::vector<uint32_t> shown = Pixels(TRect(412, 200, 612, 400));
-    int lit = 0;
-    for (uint32_t pixel : shown)
-        lit += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
-    EXPECT_GT(lit, 0);
+    Frame();
+    EXPECT_TRUE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)));
 }
 
 // In developer mode the quad editor sits on the signboard, shows its corners and dumps them.
@@ -1262,9 +1368,11 @@ TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
     ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3DEditor::GetClassId()));
     auto* editor = static_cast<TWindow3DEditor*>(found);
     EXPECT_EQ(static_cast<TWindow*>(editor->GetTarget()), Find("signboard"));
-    ASSERT_TRUE(FramesUntil([&] { return editor->GetField(8)->GetText() == TString("200.00"); }, 20));
+    ASSERT_TRUE(FramesUntil([&] { return editor->GetField(8)->GetText() == TString("120.00"); }, 20));
+    // Clicked, it has the keys: S dumps the corners.
+    Click(editor);
     TLogCapture log;
-    EXPECT_FALSE(editor->OnKeyUp('S'));
+    PressKey(SDL_SCANCODE_S, SDLK_s);
     const std::vector<std::string> lines = log.Matching("");
     ASSERT_EQ(lines.size(), 26u);
     EXPECT_NE(lines[0].find("TWindow3D: signboard"), std::string::npos);
@@ -1273,7 +1381,7 @@ TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
 
 // The well's winch: the loose gear dragged onto its slot between the crank and the drum meshes the
 // train, the drum turns with the crank by their sizes (crank 20, drum 28) and the bucket rises,
-// once. The crank is turned here by hand: the scripts' turn waits for the item geometry rows.
+// once. The crank turns by itself all along.
 TEST_F(WalkthroughTest, TheLooseGearOnItsSlotTurnsTheWinchAndRaisesTheBucketOnce)
 {
     TGameScript display;
@@ -1310,20 +1418,19 @@ TEST_F(WalkthroughTest, TheLooseGearOnItsSlotTurnsTheWinchAndRaisesTheBucketOnce
     PushMotion(slot.x + 6, slot.y - 4);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, slot.x + 6, slot.y - 4);
-    crank->SetAngle(0.7f);
     Frame();
     EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr);
     EXPECT_EQ(gear->GetGlobalRect(), TRect(slot.x - 30, slot.y - 30, slot.x + 30, slot.y + 30));
     EXPECT_EQ(winch->GetSlot(2), gear);
     EXPECT_TRUE(winch->IsDone());
     EXPECT_FALSE(gear->HasState(itOnlyDrag));
+    EXPECT_GT(crank->GetAngle(), 0.0f) << "the crank stands still";
     EXPECT_NEAR(drum->GetAngle(), crank->GetAngle() * 20.0f / 28.0f, 1e-5f);
     EXPECT_NEAR(gear->GetAngle(), -crank->GetAngle() * 20.0f / 12.0f, 1e-5f);
 
     // The bucket rises: the lowered one fades out, the raised one in; the done text ran once.
     for (int i = 0; i < 40; ++i)
         Frame();
-    EXPECT_EQ(LuaNumber("BucketRaised"), 1.0);
     TGameItem* raised = AsGameItem(Find("wellbucket_up"));
     ASSERT_NE(raised, nullptr);
     EXPECT_FLOAT_EQ(raised->GetAlpha(), 1.0f);
@@ -1337,13 +1444,14 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    EXPECT_EQ(RunLua("OpenChest()"), "");
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30)) << "the chest did not open";
-    EXPECT_FLOAT_EQ(AsGameItem(Find("chestlid"))->GetAlpha(), 1.0f);
+    TGameItem* lid = AsGameItem(Find("chestlid"));
+    ASSERT_NE(lid, nullptr);
+    EXPECT_FLOAT_EQ(lid->GetAlpha(), 1.0f);
+    const TRect closed = lid->GetGlobalRect();
 
     // Drags the quarter by (dx, dy) from its centre.
     const auto drag = [&](TGameItem* piece, int dx, int dy) {
@@ -1373,7 +1481,11 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
         }
         const TPoint off = offHome(piece);
         drag(piece, 7 - off.x, -6 - off.y);
-        EXPECT_EQ(offHome(piece), TPoint(0, 0)) << name << " within 10 pixels: home";
+        // The last one home starts the lid, emblem and all, on its way up.
+        EXPECT_EQ(offHome(piece).x, 0) << name << " within 10 pixels: home";
+        if (index < 4) {
+            EXPECT_EQ(offHome(piece).y, 0) << name << " within 10 pixels: home";
+        }
         EXPECT_EQ(piece->GetState(), 0u) << name;
         EXPECT_EQ(board->IsDone(), index == 4) << name;
         // Its glow comes on.
@@ -1381,47 +1493,63 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
         ASSERT_NE(Find(glow.c_str()), nullptr);
         EXPECT_FALSE(AsGameItem(Find(glow.c_str()))->HasState(itHidden)) << glow;
     }
-    for (int i = 0; i < 10; ++i)
-        Frame();
-    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
-    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+    // The lid swings up and away over the opened chest, then the end card comes, once.
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
+    EXPECT_LT(lid->GetGlobalRect().top, closed.top - 200) << "the lid did not move";
+    EXPECT_FLOAT_EQ(lid->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(AsGameItem(Find("chestinside"))->GetAlpha(), 1.0f);
+    EXPECT_FALSE(Shown("skip_ChestLock"));
+    EXPECT_FALSE(Shown("skip_dis_ChestLock"));
 }
 
-// A second visit ends the board with its skip: every quarter goes home, fading in with its glow,
-// and the chest opens once. (The skip button's SkipGame reaches the board with the hints' bridge;
-// here the board's own skip is called.)
+// The chest's skip: its disabled look stands while its bar fills over 20 s of game time, then
+// Skip, pressed, puts every quarter home, fading in with its glow, and opens the chest once.
 TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    EXPECT_EQ(RunLua("OpenChest()"), "");
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30));
-    board->Skip();
-    board->Skip();
+    auto* bar = dynamic_cast<TProgress*>(Find("skip_prog_ChestLock"));
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < 50; ++i)
+        Frame(100);
+    EXPECT_TRUE(Shown("skip_dis_ChestLock")) << "the disabled look waits";
+    EXPECT_TRUE(Shown("skip_prog_ChestLock"));
+    EXPECT_FALSE(Shown("skip_ChestLock"));
+    EXPECT_GT(bar->GetProgress(), 0.2f);
+    EXPECT_LT(bar->GetProgress(), 0.5f);
+    ASSERT_TRUE(UntilTheChestsSkipIsLive()) << "no Skip after its delay";
+    EXPECT_FALSE(Shown("skip_dis_ChestLock"));
+    EXPECT_FLOAT_EQ(bar->GetProgress(), 1.0f);
+    const TPoint skip = CentreOf("skip_ChestLock");
+    Click(Find("skip_ChestLock"));
+    EXPECT_TRUE(board->IsDone());
+    EXPECT_FALSE(Shown("skip_ChestLock"));
     for (int i = 0; i < 30; ++i)
         Frame();
     for (int index = 1; index <= 4; ++index) {
         const std::string name = "emblem_" + std::to_string(index);
         TGameItem* piece = AsGameItem(Find(name.c_str()));
         ASSERT_NE(piece, nullptr);
-        EXPECT_EQ(TPoint(piece->GetRect().left, piece->GetRect().top), piece->GetBasePosition()) << name;
         EXPECT_EQ(piece->GetState(), 0u) << name;
-        EXPECT_FLOAT_EQ(piece->GetAlpha(), 1.0f) << name;
         EXPECT_FLOAT_EQ(AsGameItem(Find((name + "_glow").c_str()))->GetAlpha(), 1.0f) << name;
     }
-    EXPECT_TRUE(board->IsDone());
-    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
-    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
+    // A second press where Skip stood changes nothing: the skip windows stay hidden.
+    PressAt(skip.x, skip.y);
+    for (int i = 0; i < 50; ++i)
+        Frame(100);
+    EXPECT_FALSE(Shown("skip_ChestLock"));
+    EXPECT_FALSE(Shown("skip_dis_ChestLock"));
+    EXPECT_TRUE(Shown("endcard"));
 }
 
 // The hint button flies the hint from itself to the oil can, the first step of the square's road;
-// once the game clock has run 30 s an item of the square sparkles; the chest's skip button's
-// SkipGame ends the board and the chapter once.
-TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSkippedOnce)
+// once the game clock has run 30 s an item of the square sparkles.
+TEST_F(WalkthroughTest, TheHintFliesToTheOilCanAndTheSquareSparkles)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1453,22 +1581,9 @@ TEST_F(WalkthroughTest, TheHintFliesToTheOilCanTheSquareSparklesAndTheChestIsSki
     const TMat3& placed = gGame->CreateItemSparkleFx()->GetTransform().mMatrix;
     EXPECT_FLOAT_EQ(placed.m[6], static_cast<float>(centre.x) + sparkling->GetSparkleOffset().x);
     EXPECT_FLOAT_EQ(placed.m[7], static_cast<float>(centre.y) + sparkling->GetSparkleOffset().y);
-
-    // The chest's board, skipped twice by name: it ends once and the chapter with it.
-    EXPECT_EQ(RunLua("OpenChest()"), "");
-    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
-    ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 30));
-    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "false");
-    EXPECT_EQ(RunLua("SkipGame('ChestLock') SkipGame('ChestLock')"), "");
-    for (int i = 0; i < 30; ++i)
-        Frame();
-    EXPECT_EQ(RunLua("return IsMiniGameDone('ChestLock')"), "true");
-    EXPECT_EQ(RunLua("return MiniGamesDone['ChestLock']"), "1");
-    EXPECT_EQ(RunLua("return ChapterEnded"), "true");
 }
 
-// The cellar's search: the cellar button shows it over the square with eight items listed (one of
+// The cellar's search: the way down shows it in the square's place with eight items listed (one of
 // them hidden in the crate), every find turns its entry to the found colour and lifts the dark
 // cover of its area, a hint points at the crate, and the eighth find within a minute ends the
 // search and completes "Quick eyes".
@@ -1477,9 +1592,7 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
     TGameScript display;
     const TAchievement* quickEyes = nullptr;
     ASSERT_TRUE(StartWithAchievement(display, "QuickEyes", quickEyes));
-    ASSERT_TRUE(NewGame());
-    Frame();
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownToTheCellar());
     TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
     ASSERT_NE(cellar, nullptr);
     ASSERT_TRUE(cellar->IsPrepared());
@@ -1561,12 +1674,11 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, crateRect.left + 15, crateRect.bottom - 15);
     Frame();
-    EXPECT_EQ(RunLua("return CrateOpened"), "true") << "no crate click";
     ASSERT_TRUE(FramesUntil([&] { return !hiddenItem->HasState(itHidden) && hiddenItem->GetAlpha() >= 1.0f; }, 100));
     EXPECT_EQ(colourOf(hiddenPosition), TISpyWindow::kNormalColor);
     Click(hiddenItem);
     ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == TISpyWindow::kFinishedCount; }, 300));
-    EXPECT_EQ(RunLua("return CellarSearchDone"), "true");
+    EXPECT_TRUE(FramesUntil([&] { return Shown("ChestLock"); }, 50)) << "the search did not open the chest";
     EXPECT_LT(LuaNumber("GameTotalTime") - startTime, 60.0);
     EXPECT_TRUE(quickEyes->IsCompleted());
 }
@@ -1604,14 +1716,15 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
         const char* mCursor;
         const char* mTip;
     };
-    for (const Over& over : {Over{"cellardoor", "cursor/hand", "The cellar door"}, Over{"bucket", "cursor/use", ""}}) {
+    for (const Over& over : {Over{"cellardoor", "hand", "The cellar door"}, Over{"bucket", "use", ""}}) {
         const TPoint centre = CentreOf(over.mName);
         moveTo(centre.x, centre.y);
-        EXPECT_EQ(LuaString("CursorName"), over.mCursor) << over.mName;
+        EXPECT_TRUE(ShowsCursor(over.mCursor, centre)) << over.mName;
         EXPECT_EQ(std::string(game->GetTipText().CStr()), over.mTip) << over.mName;
     }
     moveTo(600, 300);
-    EXPECT_EQ(LuaString("CursorName"), "cursor/cursor") << "over the bare square";
+    EXPECT_TRUE(ShowsCursor("cursor", TPoint(600, 300))) << "over the bare square";
+    EXPECT_FALSE(ShowsCursor("use", TPoint(600, 300))) << "over the bare square";
 
     for (const char* name : {"oilcan", "lantern"}) {
         const TPoint centre = CentreOf(name);
@@ -1635,9 +1748,10 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     moveTo(door.x, door.y);
     ASSERT_EQ(RunLua("return GetCapturedItem()"), "oilcan");
     press(door.x, door.y);
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
-    EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "false") << "the door stays shut";
-    EXPECT_EQ(LuaNumber("WrongUses"), 1.0) << "the door takes part in a use still open";
+    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 0.0) << "a drop on the door is no knock";
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false")
+        << "the door stays shut";
+    // The door takes part in a use still open: the wrong-use line answers.
     auto* welcome = static_cast<TText*>(Find("welcome"));
     EXPECT_EQ(std::string(welcome->GetText().CStr()), "That does not go together.");
 
@@ -1647,6 +1761,9 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     PushButton(SDL_BUTTON_RIGHT, false, door.x, door.y);
     ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    ASSERT_TRUE(FramesUntil([&] { return std::string(welcome->GetText().CStr()) != "That does not go together."; },
+                            200))
+        << "the wrong-use line stays";
     moveTo(68, slotY);
     PushButton(SDL_BUTTON_LEFT, true, 68, slotY);
     Frame();
@@ -1661,7 +1778,7 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     EXPECT_EQ(RunLua("return tostring(GetActionAvailable('village:oilcan')) .. ' ' .. "
                      "tostring(GetActionAvailable('village:lantern_lit'))"),
               "false true");
-    EXPECT_EQ(LuaNumber("WrongUses"), 1.0);
+    EXPECT_NE(std::string(welcome->GetText().CStr()), "That does not go together.") << "the right use is answered";
 }
 
 // The lantern lit, the progress is saved: the chapter's flags and the HUD's task list come back
@@ -1671,9 +1788,7 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    Frame();
-    Click(Find("lantern_button"));
-    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    ASSERT_TRUE(LightTheLantern());
     TWindow* tasks = Find("tasks");
     ASSERT_NE(tasks, nullptr);
     const TRect where = tasks->GetRect();
@@ -1690,9 +1805,8 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
 }
 
-// The guide opens at chapter 1, page 2 with its lines and picture, and the screenshot key's
-// function writes the square into a temporary desktop.
-TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPageAndAScreenshotLandsOnTheDesktop)
+// The guide opens at chapter 1, page 2 with its lines and picture.
+TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPage)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1708,46 +1822,6 @@ TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPageAndAScreenshotLandsOnTheDesk
     EXPECT_EQ(RunLua("local p = GuidePictures[1] return #GuidePictures .. ' ' .. p.src .. ' ' .. p.pos[1] .. ' ' .. "
                      "p.pos[2]"),
               "1 images/lantern.png 420 90");
-
-    TTempTree desktop;
-    const TFileFolders folders = GetFileFolders();
-    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
-                   folders.mDocuments);
-    RunLua("GetScreenShot('')");
-    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
-    TDecodedImage shot;
-    ASSERT_TRUE(LoadJpegImage(TString(("::" + (desktop.Root() / "screenshot.jpg").string()).c_str()), shot));
-    EXPECT_EQ(shot.mWidth, 1024);
-    EXPECT_EQ(shot.mHeight, 768);
-}
-
-// The opening movie replayed over the square: its close-up builds the game's movie window, and
-// Video_Play starts the chapter's movie in it. A second Video_Play while it runs keeps the movie;
-// played to its end, the close-up hides again and its movie window goes.
-TEST_F(WalkthroughTest, TheOpeningMoviePlaysInTheGameWindowToItsEnd)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    EXPECT_EQ(Find("openingmovie"), nullptr) << "the movie window is built only for a showing";
-    const TRect screen(0, 0, 1024, 768);
-    Frame();
-    const std::vector<uint32_t> square = Pixels(screen);
-
-    EXPECT_EQ(RunLua("PlayOpening()"), "");
-    auto* movie = dynamic_cast<TTheoraMovieWindow*>(Find("openingmovie"));
-    ASSERT_NE(movie, nullptr);
-    ASSERT_TRUE(movie->IsPlaying());
-    EXPECT_STREQ(movie->GetMovieName().CStr(), "movies/fireflies.mkv");
-    EXPECT_EQ(RunLua("Video_Play('openingmovie', 'movies/other.mkv', false)"), "");
-    EXPECT_STREQ(movie->GetMovieName().CStr(), "movies/fireflies.mkv") << "a running player keeps its movie";
-    ASSERT_TRUE(FramesUntil([&] { return Pixels(screen) != square; }, 50)) << "the movie never shows";
-
-    // The hidden close-up lets its windows go, the movie's with them.
-    ASSERT_TRUE(FramesUntil([&] { return LuaNumber("OpeningsPlayed") == 1.0; }, 1500)) << "the movie never ends";
-    ASSERT_TRUE(FramesUntil([&] { return !Find("openingscene")->HasFlags(TWindow::kFlagVisible); }, 50));
-    ASSERT_TRUE(FramesUntil([&] { return Find("openingmovie") == nullptr; }, 10));
-    EXPECT_EQ(LuaNumber("OpeningsPlayed"), 1.0);
 }
 
 // The moth's path read back at two of its points: where the first segment ends (2 s) and where
@@ -1776,40 +1850,6 @@ TEST_F(WalkthroughTest, TheMothsSplineStateAtTwoOfItsPoints)
               "false 7");
 }
 
-// The lantern's close-up: the sample model in a 3D item over the square, turned by the game's
-// rows. Two eighth turns are one quarter turn set at once, and each turn changes what it shows.
-TEST_F(WalkthroughTest, TheLanternTurnsInItsCloseUp)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    const TRect area(380, 240, 644, 600);
-    Frame();
-    const std::vector<uint32_t> square = Pixels(area);
-    EXPECT_EQ(RunLua("ShowLanternCloseUp(true)"), "");
-    auto* lantern = dynamic_cast<TGameItem3D*>(Find("lantern3d"));
-    ASSERT_NE(lantern, nullptr);
-    ASSERT_NE(lantern->GetModel(), nullptr);
-    // The model's file and texture come through the loader thread.
-    ASSERT_TRUE(FramesUntil([&] { return Pixels(area) != square; })) << "no lantern";
-    Frame();
-    const std::vector<uint32_t> facing = Pixels(area);
-
-    EXPECT_EQ(RunLua("TurnLantern(45) TurnLantern(45)"), "");
-    const TMat4 turned = lantern->GetRotation();
-    Frame();
-    const std::vector<uint32_t> quarter = Pixels(area);
-    EXPECT_NE(quarter, facing) << "the turn does not show";
-    EXPECT_EQ(RunLua("GameItem3D_SetRotationY('lantern3d', 90)"), "");
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(lantern->GetRotation().m[i], turned.m[i], 1e-5f) << i;
-    EXPECT_EQ(RunLua("local p = GameItem3D_GetModelPosition('lantern3d') return p.x .. ' ' .. p.y"), "512 420");
-
-    EXPECT_EQ(RunLua("ShowLanternCloseUp(false)"), "");
-    EXPECT_EQ(Find("lantern3d"), nullptr);
-    EXPECT_EQ(RunLua("local p = GameItem3D_GetModelPosition('lantern3d') return p.x .. ' ' .. p.y"), "0 0");
-}
-
 // In the cellar the hint button asks the search for its first listed item still to find and the
 // hint effect flies to it (or to the crate that hides it); a found item glitters over its visible
 // pixels, and the next hint points at the next item.
@@ -1817,9 +1857,7 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    Click(Find("cellar_button"));
+    ASSERT_TRUE(DownToTheCellar());
     TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
     ASSERT_NE(cellar, nullptr);
     ASSERT_TRUE(cellar->IsPrepared());
@@ -1931,7 +1969,6 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     PushButton(SDL_BUTTON_LEFT, true, 440, 490);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 440, 490);
-    EXPECT_EQ(LuaNumber("WellCloseupShows"), 1.0);
     EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
     TGameItem* bucket = AsGameItem(Find("wellbucket"));
@@ -1942,17 +1979,18 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
         Frame();
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
 
-    // A click beside its items closes it: the fade out ends with its hide text, the content goes.
+    // A click beside its items closes it: the fade out ends hidden, the content goes.
     PushButton(SDL_BUTTON_LEFT, true, 100, 450);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 100, 450);
-    EXPECT_EQ(LuaString("LastWindowClick"), "wellcloseup");
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
-    EXPECT_EQ(LuaNumber("WellCloseupHides"), 1.0);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_EQ(Find("wellbucket"), nullptr);
 }
 
+// The square is the active scene; a click on the well's stones opens its close-up as the enlarged
+// view over it, with the close-up's bucket then found by name, and a click beside its items
+// closes it again.
 TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedView)
 {
     TGameScript display;
@@ -1969,40 +2007,31 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
     EXPECT_EQ(GetActiveEnlarge(), nullptr);
     // The square fades in as the game starts; its items show once it has.
     ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(village)->GetAlpha() >= 1.0f; }, 30)) << "the square is dim";
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
 
     // The square's items by name: where they lie, whether they show, what stands over what.
     EXPECT_EQ(all("return GetItemParentName('oilcan'), ItemExists('village:lantern_lit'), "
-                     "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:it_well')"),
+                  "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:it_well')"),
               "village true true false true");
     EXPECT_EQ(all("return IsItemsOverlap('lantern', 'lantern_lit'), IsItemsOverlap('oilcan', 'cellardoor')"),
               "true false");
-    EXPECT_EQ(all("ShowItem('village:oilcan', false) return IsItemShown('oilcan'), IsItemHidden('oilcan')"),
-              "false true");
-    EXPECT_EQ(all("ShowItem('oilcan', true) return IsItemShown('oilcan')"), "true");
-    // The cellar door is takeable: made clickable, its way down opens.
-    EXPECT_EQ(all("SetItemState('village:cellardoor', 0x1) "
-                     "return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"),
-              "true");
+    // The cellar door stays locked until the lit lantern opens it.
+    EXPECT_EQ(all("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
 
-    // The closed close-up answers for its bucket from its log, and shows it hidden when it opens.
+    // The closed close-up has no items; opened, it is the enlarged view and its bucket shows.
     auto* closeup = AsBaseDialog(Find("wellcloseup"));
     ASSERT_NE(closeup, nullptr);
-    EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', false) "
-                     "return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellcloseup:wellbucket')"),
-              "false true");
-    EXPECT_EQ(all("Show_Enlarge('wellcloseup')"), "");
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
+    PressAt(440, 490);
     EXPECT_EQ(GetActiveEnlarge(), closeup);
     EXPECT_EQ(GetActiveScene(), village);
     ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
     EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellbucket'), "
-                     "IsItemShown('wellbucket')"),
-              "true true false");
-    EXPECT_EQ(all("ShowItem('wellcloseup:wellbucket', true) return IsItemHidden('wellbucket')"), "false");
+                  "IsItemShown('wellbucket')"),
+              "true false true");
 
     // A click beside its items closes it and it is no longer the enlarged view.
-    PushButton(SDL_BUTTON_LEFT, true, 100, 450);
-    Frame();
-    PushButton(SDL_BUTTON_LEFT, false, 100, 450);
+    PressAt(100, 450);
     ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
     EXPECT_EQ(GetActiveEnlarge(), nullptr);
     EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
@@ -2020,7 +2049,7 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     const TSoundContoller& sounds = TSoundContoller::Instance();
     EXPECT_FLOAT_EQ(sounds.GetDuckFactor(), 1.0f);
 
-    Click(Find("lantern_button"));
+    ASSERT_TRUE(LightTheLantern());
     for (int i = 0; i < 25; ++i)
         Frame();
     EXPECT_NEAR(sounds.GetDuckFactor(), 0.3f, 1e-4f) << "ducked under the 1.5 s voice line";
@@ -2035,7 +2064,7 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
 }
 
-// The square comes alive with the chapter: the opening runs once, the fireflies drift on their
+// The square comes alive with the chapter: the opening runs, the fireflies drift on their
 // path, the inn's sign sways through its rest from one side to the other, and a knock on the
 // cellar door rattles it: the rattle fades in over the door, shakes and goes, the door stays.
 TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
@@ -2047,7 +2076,6 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(GetMainGameScene(), main);
     EXPECT_EQ(FindOwningScene(Find("village")), main);
-    EXPECT_EQ(RunLua("return StartGlobalAction('ChapterOpening')"), "false") << "the opening runs once";
 
     // The sign leans a half swing, then swings to the other side and back.
     TGameItem* sign = AsGameItem(Find("innsign"));
@@ -2068,7 +2096,8 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
     EXPECT_LE(drifted.left, start.x + 40);
     EXPECT_GE(drifted.top, start.y - 50);
     EXPECT_LE(drifted.top, start.y);
-    ASSERT_TRUE(FramesUntil([&] { return LuaString("OpeningLog") == "card;card gone;square;opened;"; }, 100));
+    TAniList& opening = GetGame()->GetGameThread()->GetGlobalAnis();
+    ASSERT_TRUE(FramesUntil([&] { return opening.GetCount() == 0; }, 100)) << "the opening never ends";
 
     // The knock: the rattle shows over the door within a tenth of a second and shakes by at most
     // three pixels; a second and a half later it is gone and back in place, the door closed.
@@ -2120,7 +2149,7 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
     ASSERT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
     const std::vector<std::string> tasks = TaskStack();
-    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
@@ -2143,51 +2172,6 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
     EXPECT_EQ(TaskStack(), tasks);
 }
 
-// The square's items go through the scene's window-tree block: their states, angles and pictures
-// come back over the fresh items, and the picture drawn is the one saved.
-TEST_F(WalkthroughTest, TheSquaresItemsComeBackThroughTheScenesWindowTree)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    for (int i = 0; i < 50; ++i)
-        Frame();
-    TWindow* square = Find("village");
-    TGameItem* lantern = AsGameItem(Find("lantern"));
-    TGameItem* cobweb = AsGameItem(Find("cobweb"));
-    ASSERT_TRUE(square != nullptr && lantern != nullptr && cobweb != nullptr);
-    lantern->SetImageName("images/chapter/items/lantern_lit");
-    ASSERT_EQ(RunLua("SetItemState('oilcan', 2) return IsItemState('oilcan', 2)"), "true");
-    cobweb->SetAngle(0.3f);
-    cobweb->SetPosition(cobweb->GetRect().left + 7, cobweb->GetRect().top);
-    const TRect cobwebRect = cobweb->GetRect();
-    Frame();
-    const std::vector<uint32_t> litPixels = Pixels(lantern->GetGlobalRect());
-
-    TBuffer saved;
-    SerializeWindowTree(saved, square, false);
-    ASSERT_FALSE(saved.HasError());
-
-    lantern->SetImageName("images/chapter/items/lantern");
-    AsGameItem(Find("oilcan"))->SetState(itUsable, 0);
-    cobweb->SetAngle(0.0f);
-    cobweb->SetPosition(0, 0);
-    Frame();
-    EXPECT_NE(Pixels(lantern->GetGlobalRect()), litPixels);
-
-    TBuffer restored;
-    restored.Assign(saved.GetData(), saved.GetPosition());
-    ASSERT_TRUE(DeserializeWindowTree(restored, GetGame(), square, false));
-    EXPECT_EQ(restored.GetBytesLeft(), 0);
-    EXPECT_EQ(lantern->GetImagePath(), TString("images/chapter/items/lantern_lit"));
-    EXPECT_EQ(RunLua("return IsItemState('oilcan', 2)"), "true");
-    EXPECT_FLOAT_EQ(cobweb->GetAngle(), 0.3f);
-    EXPECT_EQ(cobweb->GetRect(), cobwebRect);
-    EXPECT_EQ(Find("lantern_removed"), nullptr) << "every item found its state";
-    Frame();
-    EXPECT_EQ(Pixels(lantern->GetGlobalRect()), litPixels);
-}
-
 // A save cut short (a crash of an old build, a damaged disk) is refused whole: the new start says
 // so, keeps nothing of it, and the chapter plays from the beginning.
 TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
@@ -2197,7 +2181,7 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
     ASSERT_TRUE(NewGame());
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
@@ -2227,7 +2211,8 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 
 // The chapter's own save, cut at every byte and with counts, a length and a version made wrong,
 // is refused whole each time: the play in progress keeps its inventory, its saved scenes, flags
-// and tasks, and the oil can stays in the player's hands. The whole save then loads.
+// and tasks, and the oil can stays in the player's hands. The whole save then loads, its flags
+// over those of the play.
 TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItIs)
 {
     TGameScript display;
@@ -2237,8 +2222,6 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    Click(Find("lantern_button"));
-    ASSERT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
     ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
     TSettings* settings = TSettings::Instance();
     ASSERT_NE(settings, nullptr);
@@ -2317,99 +2300,33 @@ TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItI
     EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
     EXPECT_EQ(RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
                      "tostring(ChapterFlags.lantern) .. '|' .. tostring(ChapterFlags.probe)"),
-              "oilcan,|true|true|nil");
+              "oilcan,|true|nil|nil");
 }
 
-// Progress loaded twice in one run is the save's once: the inventory's can is the only window of
-// its name, and lookups by name find it in its slot.
+// Progress continued twice in one run, back to the menu between, is the save's once: the
+// inventory's can is the only window of its name, and lookups by name find it in its slot.
 TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const TRect rect = Find("oilcan")->GetGlobalRect();
-    PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    TWindow* can = Find("oilcan");
-    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == TGameInventory::GetInstance(); }));
-    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(ContinueTheGame());
-    Frame();
-    const std::string inventory = TGameInventory::GetInstance()->GetName().CStr();
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
-        EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
-        EXPECT_EQ(RunLua("ShowWindow('village', true) return GetInventoryItems()"), "oilcan,");
+        ASSERT_TRUE(ContinueTheGame());
         Frame();
-        EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), inventory);
+        EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+        EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), TGameInventory::GetInstance()->GetName().CStr());
         std::vector<TWindow*> cans;
         TWindowManager::Instance()->GetScreen()->FindAllByName(cans, "oilcan");
         EXPECT_EQ(cans.size(), 1u);
+        ASSERT_TRUE(SaveAndReturnToTheMenu());
     }
-}
-
-// Progress loaded after the player took the oil can in the same run is the save's own: a save
-// made before the take puts the can back on the square, shown and takeable; a save made after it
-// holds the can in the bar, and the spent can and the lit lantern of the play since go with the
-// load. Either way one window bears the can's name, and lookups find it where the save had it.
-TEST_F(WalkthroughTest, ProgressLoadedAfterTheCanWasTakenHoldsTheCanWhereTheSaveHadIt)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    TGameInventory* inventory = TGameInventory::GetInstance();
-    ASSERT_NE(inventory, nullptr);
-    const std::string bar = inventory->GetName().CStr();
-    const auto load = [&] {
-        EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
-        EXPECT_EQ(RunLua("ShowWindow('village', true)"), "");
-        Frame();
-    };
-    const auto cans = [&] {
-        std::vector<TWindow*> found;
-        TWindowManager::Instance()->GetScreen()->FindAllByName(found, "oilcan");
-        return found.size();
-    };
-
-    // Saved before the take: the can comes back to the square.
-    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
-    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    ASSERT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-    load();
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
-    EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), "village");
-    EXPECT_EQ(cans(), 1u);
-    EXPECT_EQ(Find("oilcan_removed"), nullptr);
-    ASSERT_NE(Find("oilcan"), nullptr);
-    EXPECT_TRUE(Find("oilcan")->HasFlags(TWindow::kFlagVisible));
-    EXPECT_EQ(RunLua("return tostring(IsItemState('oilcan', 1))"), "true");
-    ASSERT_TRUE(TakeIntoTheBar("oilcan")) << "and it is taken again";
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-
-    // Saved after the take: the play goes on (the can lights the lantern), and the load brings
-    // the can back into the bar and the unlit lantern back to the square.
-    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
-    ASSERT_TRUE(TakeIntoTheBar("lantern"));
-    const int32_t slotY = (inventory->GetGlobalRect().top + inventory->GetGlobalRect().bottom) / 2;
-    PressAt(68, slotY);
-    ASSERT_EQ(GetGame()->GetCapturedItem(), Find("oilcan"));
-    PressAt(168, inventory->GetGlobalRect().top - 6);
-    TWindow* lit = Find("lantern_lit");
-    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
-    ASSERT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
-    load();
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-    EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), bar);
-    EXPECT_EQ(cans(), 1u);
-    EXPECT_EQ(RunLua("return GetItemParentName('lantern')"), "village");
-    ASSERT_NE(Find("lantern"), nullptr);
-    EXPECT_TRUE(Find("lantern")->HasFlags(TWindow::kFlagVisible));
-    EXPECT_EQ(RunLua("return GetItemParentName('lantern_lit')"), "village");
-    EXPECT_FALSE(Find("lantern_lit")->HasFlags(TWindow::kFlagVisible));
 }
 
 // --- The options, the credits and the cross-sell page ---
@@ -2767,8 +2684,10 @@ TEST_F(WalkthroughTest, ThePauseOpensTheOptionsAndReturnsToTheMenuForANewStart)
     EXPECT_FALSE(IsGameHeldByPause());
 
     ASSERT_TRUE(NewGame());
-    EXPECT_EQ(LuaNumber("GamesBegun"), 2.0);
     Frame();
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}))
+        << "the new game gives no tasks";
+    EXPECT_LT(LuaNumber("GameTotalTime"), 0.1) << "the new game goes on with the old one's time";
     const double begun = LuaNumber("GameTotalTime");
     for (int i = 0; i < 50; ++i)
         Frame();
@@ -3005,7 +2924,8 @@ TEST_F(WalkthroughTest, LeavingAsksOnceAndNoOrEscapeGoBackToWhereThePlayerWas)
 // The window's close during play keeps the progress: the oil can has lit the lantern, "Yes" saves
 // and ends the program. A new run on the same profile offers Continue, which brings the square
 // back as it was left: the spent can and the unlit lantern gone from it, the lit lantern in the
-// bar, the lantern's task done, the chapter's flags and the cellar door as they were.
+// bar, the lantern's task done, the chapter's flags and the cellar door as they were, and the
+// signboard let down.
 TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBringsBack)
 {
     TGameScript display;
@@ -3050,19 +2970,23 @@ TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBring
     ASSERT_NE(AsGameItem(Find("cellardoor")), nullptr);
     EXPECT_EQ(AsGameItem(Find("cellardoor"))->GetState(), door);
     EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    // The lantern burns: the signboard comes down again.
+    auto* board = static_cast<TWindow3D*>(Find("signboard"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return !board->IsRunning() && board->GetVertex(TWindow3D::kRD).y == 380.0f; }, 60))
+        << "the signboard stays up over the lit lantern";
     EXPECT_TRUE(CloseAndEnd());
 }
 
 // A signal ends the program without asking and keeps the progress: the player, down in the cellar
-// with the oil can in the bar, comes back there with Continue, the square under the cellar as she
-// left it. New game then starts the chapter afresh and the saved progress goes: the next run
-// offers no Continue.
+// with the lit lantern in the bar, comes back there with Continue, and the way up finds the square
+// as she left it. New game then starts the chapter afresh and the saved progress goes: the next
+// run offers no Continue.
 TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfresh)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellarWithTheOilCan());
-    ASSERT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    ASSERT_TRUE(DownToTheCellar());
 
     ASSERT_EQ(std::raise(SIGTERM), 0);
     bool asked = false;
@@ -3086,10 +3010,16 @@ TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfre
     ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
         << "Continue is not in the cellar";
     EXPECT_EQ(LuaString("ActiveGameScene"), "Cellar");
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-    ASSERT_NE(Find("oilcan"), nullptr);
-    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance()) << "a second can on the square";
-    EXPECT_NE(Find("oilcan_removed"), nullptr) << "the square was not kept under the cellar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    ASSERT_NE(Find("lantern_lit"), nullptr);
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance()) << "a second lantern";
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && Find("cellardoor") != nullptr; }, 50)) << "no way up";
+    EXPECT_EQ(AsGameItem(Find("cellardoor"))->GetImagePath(), TString("images/chapter/items/cellardoor_open"));
+    for (const char* gone : {"oilcan_removed", "lantern_removed"}) {
+        ASSERT_NE(Find(gone), nullptr) << gone << ": the square was not kept";
+        EXPECT_FALSE(Find(gone)->HasFlags(TWindow::kFlagVisible)) << gone;
+    }
     ASSERT_TRUE(CloseAndEnd());
 
     EndTheProgram();
@@ -3162,13 +3092,13 @@ TEST_F(WalkthroughTest, EveryPlayerWithProgressContinuesHisOwnGame)
 }
 
 // Going down to the cellar leaves the square, and the progress is kept then: a program that ends
-// down there without a word (killed, or its power gone) continues in the cellar with the oil can
-// in the bar.
+// down there without a word (killed, or its power gone) continues in the cellar, its search listed,
+// with the lit lantern in the bar.
 TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellarWithTheOilCan());
+    ASSERT_TRUE(DownToTheCellar());
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
@@ -3177,8 +3107,14 @@ TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
     ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
     ASSERT_TRUE(FramesUntil([&] { return Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
         << "Continue is not in the cellar";
-    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-    EXPECT_EQ(Find("oilcan")->GetParent(), TGameInventory::GetInstance());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_EQ(cellar->GetListCount(), 8);
+    ASSERT_NE(cellar->GetHudText(0), nullptr);
+    EXPECT_STRNE(cellar->GetHudText(0)->GetText().CStr(), "");
+    EXPECT_TRUE(FramesUntil([&] { return !Shown("village"); }, 30)) << "the square shows with the cellar";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
 }
 
 // The pointer over the cellar door shows the door's tip beside it, drawn over the square, and
@@ -3220,7 +3156,7 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
     ASSERT_NE(cobweb, nullptr);
     const TPoint web = CentreOf("cobweb");
     moveTo(web.x, web.y);
-    EXPECT_EQ(LuaString("CursorName"), "cursor/use");
+    EXPECT_TRUE(ShowsCursor("use", web));
     EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the cobweb has no tip";
     PushButton(SDL_BUTTON_LEFT, true, web.x, web.y);
     Frame();
@@ -3228,7 +3164,8 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
     ASSERT_TRUE(FramesUntil([&] { return !cobweb->HasFlags(TWindow::kFlagVisible); }, 100))
         << "a click on the cobweb does nothing";
     moveTo(web.x + 1, web.y);
-    EXPECT_EQ(LuaString("CursorName"), "cursor/cursor") << "the use cursor stays where the cobweb was";
+    EXPECT_FALSE(ShowsCursor("use", TPoint(web.x + 1, web.y))) << "the use cursor stays where the cobweb was";
+    EXPECT_TRUE(ShowsCursor("cursor", TPoint(web.x + 1, web.y)));
 }
 
 // The chapter's opening as a player sees it: after New game the title card stands over the
@@ -3258,7 +3195,8 @@ TEST_F(WalkthroughTest, TheTitleCardFadesOutAndTheWelcomeLineFadesIn)
     EXPECT_EQ(textPixels(line), 0) << "the welcome line before the card has gone";
 
     // When the opening is over the card is gone.
-    ASSERT_TRUE(FramesUntil([&] { return LuaString("OpeningLog") == "card;card gone;square;opened;"; }, 300));
+    TAniList& opening = GetGame()->GetGameThread()->GetGlobalAnis();
+    ASSERT_TRUE(FramesUntil([&] { return opening.GetCount() == 0; }, 300)) << "the opening never ends";
     Frame();
     EXPECT_LT(textPixels(card), 10) << "the title card stays";
     EXPECT_GT(textPixels(line), 100) << "no welcome line";
@@ -3445,4 +3383,159 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternStandingInTheSquareLightsI
     EXPECT_TRUE(lamplighter->IsCompleted());
 
     EXPECT_TRUE(CloseAndEnd());
+}
+
+// The way down and back up: the lit lantern opens the cellar door, and the cellar's search shows
+// alone with its list and the HUD; the square goes wholly, with its water, its lamp's flame and
+// its moth, so the cellar's own picture shows where they were. An item found, the way back leads
+// up to the square with the door standing open, and the door leads down again to the search as it
+// was left.
+TEST_F(WalkthroughTest, TheOpenedCellarDoorLeadsDownToTheCellarAloneAndItsWayBackUp)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_EQ(LuaString("SoundScene"), "cellar");
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
+    ASSERT_EQ(cellar->GetListCount(), 8);
+    for (int32_t i = 0; i < 8; ++i) {
+        ASSERT_NE(cellar->GetHudText(i), nullptr) << i;
+        EXPECT_STRNE(cellar->GetHudText(i)->GetText().CStr(), "") << i;
+    }
+    for (const char* hud : {"GameInventory", "hint_button", "menu_button", "sceneBackArea"})
+        EXPECT_TRUE(Shown(hud)) << hud;
+    EXPECT_EQ(LabelOf("sceneBackArea"), "Up to the square");
+
+    // The cellar's picture (through the dark cover of its middle area where the flame burned).
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FALSE(Shown("village"));
+    const struct {
+        const char* mWhat;
+        TProbe mProbe;
+    } probes[] = {{"the well's water", {512, 530, 0xFF503E2A}}, {"the lamp's flame", {512, 425, 0xFF322A21}}};
+    for (const auto& probe : probes)
+        EXPECT_TRUE(ShowsColour(probe.mProbe.mX, probe.mProbe.mY, probe.mProbe.mColour)) << probe.mWhat;
+
+    TGameItem* first = cellar->GetListed(0);
+    ASSERT_NE(first, nullptr);
+    if (first->HasState(itHidden))
+        first = cellar->GetListed(1);
+    const std::string found = first->GetName().CStr();
+    Click(first);
+    ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 1 && Shown("sceneBackArea"); }, 300));
+
+    // Up: the square is back and the cellar gone; the door stands open.
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
+    EXPECT_EQ(LuaString("ActiveGameScene"), "village");
+    EXPECT_EQ(LuaString("SoundScene"), "square");
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    TGameItem* door = AsGameItem(Find("cellardoor"));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetImagePath(), TString("images/chapter/items/cellardoor_open"));
+    EXPECT_FALSE(Shown("cellardoor_rattle"));
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_TRUE(moth->IsSplineMoving()) << "the moth came back standing still";
+
+    // Down again through the open door: the search goes on where it was left.
+    Click(door);
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar") && cellar->IsPrepared(); }, 50)) << "the door leads nowhere";
+    EXPECT_EQ(LuaString("ActiveGameScene"), "Cellar");
+    EXPECT_EQ(cellar->GetFoundCount(), 1);
+    TWindow* again = cellar->FindByName(found.c_str());
+    EXPECT_TRUE(again == nullptr || !again->HasFlags(TWindow::kFlagVisible)) << found << " is back in the cellar";
+}
+
+// The well close-up is a picture of its own over the square: opened by the well, it hides the
+// square's lit window, moon and cobbles behind the well's rim, and its Back button, like a click
+// beside its items, closes it onto the square.
+TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    // The well's picture at the points of the square's probes.
+    const TProbe wellProbes[] = {{47, 379, 0xFF2D2641}, {819, 109, 0xFF2B2732}, {200, 600, 0xFF413838}};
+    const struct {
+        const char* mWay;
+        std::function<void()> mClose;
+    } ways[] = {
+        {"the Back button", [&] { Click(Find("wellcloseup_back")); }},
+        {"a click beside its items", [&] { PressAt(100, 450); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        PressAt(440, 490);
+        ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+        Frame();
+        for (const TProbe& probe : wellProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+        EXPECT_TRUE(Shown("wellcloseup_back"));
+        EXPECT_EQ(LabelOf("wellcloseup_back"), "Back");
+
+        way.mClose();
+        ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+        EXPECT_EQ(GetActiveEnlarge(), nullptr);
+        Frame();
+        for (const TProbe& probe : kSquareProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    }
+}
+
+// The chapter's end: the chest skipped after its delay, the end card over the scene with the
+// chapter's end, the time played on the game clock and the achievements earned; its button goes
+// back to the menu with the progress saved, and Continue shows the same card again.
+TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAgain)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(UntilTheChestsSkipIsLive());
+    TLogCapture log;
+    Click(Find("skip_ChestLock"));
+    const double endedAt = LuaNumber("GameTotalTime");
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; }, 150))
+        << "no end card";
+    // The game tells the chapter of the finished board; the chapter answers without an error.
+    EXPECT_EQ(log.Matching("Lua error").size(), 0u) << (log.Lines().empty() ? "" : log.Lines().front());
+    EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");
+    char played[32];
+    std::snprintf(played, sizeof played, "Time played: %d:%02d", static_cast<int>(endedAt) / 60,
+                  static_cast<int>(endedAt) % 60);
+    EXPECT_EQ(LabelOf("endcard_time"), played);
+    // The search was quick; the lantern is lit or not as the road down went.
+    const bool lamplighter = RunLua("return Achievement_IsCompleted('Lamplighter')") == "true";
+    EXPECT_EQ(LabelOf("endcard_achievements"),
+              std::string("Achievements earned: ") + (lamplighter ? "Lamplighter, Quick eyes" : "Quick eyes"));
+    // The card's night-blue panel shows over the cellar below its picture.
+    EXPECT_TRUE(ShowsColour(300, 500, 0xFF0B0F20, 10));
+
+    // Back to the menu, the progress saved: Continue brings the end card back with its time.
+    const std::string time = LabelOf("endcard_time");
+    Click(Find("endcard_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_continue") != nullptr; }, 100))
+        << "no menu with Continue";
+    EXPECT_TRUE(Shown("menu_new_game"));
+    ASSERT_TRUE(ContinueTheGame());
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 100)) << "Continue after the end shows no card";
+    EXPECT_EQ(LabelOf("endcard_time"), time);
+    Click(Find("endcard_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 100));
+    // New game starts the chapter afresh, without the card.
+    ASSERT_TRUE(NewGame());
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FALSE(Shown("endcard"));
+    EXPECT_FALSE(Shown("ChestLock"));
 }

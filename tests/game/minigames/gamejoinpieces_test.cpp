@@ -18,6 +18,7 @@
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
+#include "game/ui/tprogress.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/puzzlesupport.h"
 
@@ -313,6 +314,61 @@ TEST_F(GameJoinPiecesTest, PiecesDraggedHomeEndTheBoardOnce)
     EXPECT_EQ(Item("q")->GetRect(), TRect(250, 60, 290, 100));
     EXPECT_EQ(Trace(), "minigame lock, done text, end q, down");
     EXPECT_TRUE(board->IsDone());
+}
+
+// The board's script shows its skip windows as the board opens: the disabled look stands while
+// the bar fills over skipTime, then the live skip replaces it; once the board is done they stay
+// hidden, whatever the timer reached.
+TEST_F(GameJoinPiecesTest, TheSkipShowsItsDelayThenGoesLiveAndStaysHiddenOnceTheBoardIsDone)
+{
+    mManager->RegisterWindowType("Progress", &TProgress::Create);
+    struct Case {
+        const char* name;
+        bool solvedEarly;
+    };
+    // Solved before the delay ends, or skipped after it.
+    for (const Case& c : {Case{"early", true}, Case{"skipped", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Eval("skipTime = 0.5"), "");
+        const std::string name = c.name;
+        ASSERT_EQ(Eval("MakeDialog { Window { name = 'skip_" + name + "', x = 0, y = 0, w = 10, h = 10 }, "
+                       "Window { name = 'skip_dis_" + name + "', x = 0, y = 0, w = 10, h = 10 }, "
+                       "Progress { name = 'skip_prog_" + name + "', x = 0, y = 12, w = 10, h = 4 } }"),
+                  "");
+        TGameJoinPieces* board = AsGameJoinPieces(
+            MakeDialog("GameJoinPieces { name = '" + name + "', x = 100, y = 100, w = 400, h = 300, "
+                       "OnShow = \"ShowSkipButton('" + name + "') EnableSkipButton('" + name + "', true)\", "
+                       "childrenItems = [[" + Piece(name + "_p", 200, 200, 50, 60) + "]] }"));
+        ASSERT_NE(board, nullptr);
+        TWindow* skip = mManager->GetScreen()->FindByName(("skip_" + name).c_str());
+        TWindow* disabled = mManager->GetScreen()->FindByName(("skip_dis_" + name).c_str());
+        auto* bar = dynamic_cast<TProgress*>(mManager->GetScreen()->FindByName(("skip_prog_" + name).c_str()));
+        ASSERT_TRUE(skip != nullptr && disabled != nullptr && bar != nullptr);
+        ASSERT_EQ(Eval("ShowWindow('" + name + "', true)"), "");
+        Frames(10);
+        EXPECT_TRUE(disabled->HasFlags(TWindow::kFlagVisible));
+        EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible)) << "the skip waits for its delay";
+        EXPECT_GT(bar->GetProgress(), 0.2f);
+        EXPECT_LT(bar->GetProgress(), 1.0f);
+        EXPECT_EQ(Eval("return IsSkipButtonShown('" + name + "')"), "true");
+        if (c.solvedEarly) {
+            TGameItem* piece = Item((name + "_p").c_str());
+            piece->SetPosition(50, 60);
+            board->ApplyPiece(piece);
+            ASSERT_TRUE(board->IsDone());
+        } else {
+            Frames(20);
+            EXPECT_FLOAT_EQ(bar->GetProgress(), 1.0f);
+            EXPECT_FALSE(disabled->HasFlags(TWindow::kFlagVisible));
+            EXPECT_TRUE(skip->IsActive()) << "shown and enabled: a press reaches it";
+            ASSERT_EQ(Eval("SkipGame('" + name + "')"), "");
+        }
+        Frames(40);
+        EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible));
+        EXPECT_FALSE(disabled->HasFlags(TWindow::kFlagVisible));
+        EXPECT_EQ(Eval("return IsSkipButtonShown('" + name + "')"), "false");
+        EXPECT_EQ(Trace(), "minigame " + name);
+    }
 }
 
 // The game's bridge: SkipGame reaches the board by name and runs its texts once; IsMiniGameDone

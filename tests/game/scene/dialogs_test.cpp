@@ -282,7 +282,8 @@ TEST_F(DialogTest, SkipTimerFillsOverSkipTimeThenShowsTheSkipButton)
         EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible));
         Frame();
         EXPECT_FLOAT_EQ(dialog->GetSkipTime(), std::string(skipTime) == "nil" ? 0.0f : 0.2f);
-        EXPECT_FALSE(skip->HasFlags(TWindow::kFlagEnabled));
+        // Disabled at the first step until its period is over; without a period at once live.
+        EXPECT_EQ(skip->HasFlags(TWindow::kFlagEnabled), std::string(skipTime) == "nil");
 
         if (std::string(skipTime) == "nil") {
             // The bar is full at once: the enabled skip button shows at the first step.

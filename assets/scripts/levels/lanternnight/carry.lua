@@ -27,7 +27,6 @@ local wrongUseLines = 0
 local lineBeforeWrongUse = nil
 
 function ItemWrongUse()
-    WrongUses = (WrongUses or 0) + 1
     if wrongUseLines == 0 then
         lineBeforeWrongUse = GetLabel("welcome")
     end
@@ -54,6 +53,5 @@ local kCursors = {
 
 function OnSetCursor(index)
     local cursor = kCursors[index] or kCursors[1]
-    CursorName = cursor[1]
     ChangeCursor(cursor[1], cursor[2], cursor[3])
 end

@@ -1,6 +1,7 @@
 -- The cellar: a hidden-object search of eight items under the square. Seven stand in the open and
 -- the crate hides two more (one of them is listed); three dark covers lift as the items in their
--- areas are found. Finding the last item opens the chest close-up.
+-- areas are found. Finding the last item opens the chest close-up (OpenChest, chest.lua). The open
+-- cellar door leads down and the cellar's way back leads up: each way leaves one scene for the other.
 
 -- The three dark areas of the window "Cellar", in its own coordinates (the covers' rectangles).
 CellarPolygons = {
@@ -26,7 +27,8 @@ local function HudText(i)
 end
 
 local function CellarItems()
-    local text = 'Window { name = "sceneBackArea"; x = 0; y = 740; w = 1024; h = 28 },\n'
+    -- The scene's back area is its way back up, hidden while a found item flies to the list.
+    local text = WayBackButton("sceneBackArea", "cellar_up", "GoUpToTheSquare")
         .. Cover(1, 100, 150, 300, 300) .. Cover(2, 420, 150, 300, 300) .. Cover(3, 740, 150, 260, 300)
         .. Object("bottle", 150, 300, 1) .. Object("candle", 300, 180, 1) .. Object("horseshoe", 470, 420, 1)
         .. Object("spoon", 640, 240, 1) .. Object("book", 790, 390, 1) .. Object("cup", 220, 560, 1)
@@ -49,13 +51,6 @@ function OpenCrate()
     AppearItem("coin", 0.5)
     AppearItem("ring", 0.5)
     ResetItemState("crate", 0x1)
-    CrateOpened = true
-end
-
--- The end of the search: the chest close-up, once its window exists.
-function OpenChest()
-    CellarSearchDone = true
-    ShowWindow("ChestLock", true)
 end
 
 -- A found item glitters over its visible pixels as it goes to the list.
@@ -74,14 +69,31 @@ function CellarScene()
     }
 end
 
--- Entering the cellar shows its search over the square. The square is left: its state and the
--- progress so far are kept first.
-local enterScene = EnterScene
-function EnterScene(scene)
-    enterScene(scene)
-    if scene == "cellar" then
-        SaveBeforeSwitchingScenes("village")
-        ActiveGameScene = "Cellar"
-        ShowWindow("Cellar", true)
+-- Down through the open door: the square is left (its state and the progress so far are kept)
+-- and the cellar's search shows in its place, its sounds morphing in.
+function GoDownToTheCellar()
+    if ActiveGameScene ~= "village" then
+        return
+    end
+    SwitchScene("village", "Cellar")
+    EnterScene("cellar")
+end
+
+function GoUpToTheSquare()
+    if ActiveGameScene ~= "Cellar" then
+        return
+    end
+    SwitchScene("Cellar", "village")
+    EnterScene("square")
+end
+
+-- The cellar door: the way down once the lantern has opened it; while it is shut a click knocks
+-- on it, but an item dropped on it does not (its use or its wrong use answers instead, and a
+-- rattle cut short by the way down would stay over the door).
+function CellarDoorClicked()
+    if GetSwitchScenesTriggerAvailibility("village", "cellardoor") then
+        GoDownToTheCellar()
+    elseif capturedItem == "" then
+        KnockCellarDoor()
     end
 end

@@ -1,26 +1,60 @@
 -- The cellar chest: the lid's lantern emblem lies in four quarters beside its recess. A quarter
--- released within 15 pixels of its place snaps in and glows; with all four in place the game
--- hears MiniGameDone("ChestLock"), the lid folds open and the chapter ends. The skip windows
--- under the lid end the board at once (SkipGame). The cellar search opens it (OpenChest).
+-- released within 15 pixels of its place snaps in and glows; with all four in place the board is
+-- done (ChestUnlocked): the lid swings open and the chapter ends with its end card. The skip
+-- windows under the lid show as the board opens: the disabled look while the bar fills over
+-- skipTime, then Skip, which puts every quarter home (SkipGame). The cellar search opens the
+-- close-up (OpenChest).
 skipTime = 20
 
+-- The chapter's end: the game time it ended at, kept in the progress (saves.lua); nil while the
+-- chapter is played.
+ChapterEndTime = nil
+
+-- The chapter's achievements, as the end card lists them.
+local kChapterAchievements = { "Lamplighter", "QuickEyes" }
+
+-- The end of the search: the chest close-up, once its window exists.
 function OpenChest()
     ShowWindow("ChestLock", true)
 end
 
--- Every finished mini-game is counted by name; the chest's ends the chapter.
-MiniGamesDone = MiniGamesDone or {}
-local chapterMiniGameDone = MiniGameDone
+-- The game's word that a mini-game is finished, which it sends whether or not the chapter
+-- listens: the chest's board ends the chapter through its own OnDoneGame, so nothing is left to do.
 function MiniGameDone(name)
-    if chapterMiniGameDone then
-        chapterMiniGameDone(name)
-    end
-    MiniGamesDone[name] = (MiniGamesDone[name] or 0) + 1
 end
 
+-- The board is done: the lid with its emblem swings up and away over the opened chest, then the
+-- end card comes.
+local kLidSeconds = 0.8
 function ChestUnlocked()
-    ChapterEnded = true
-    DebugOut("Lantern Night ends: the chest is open")
+    ChapterEndTime = GameTotalTime
+    AppearItem("chestinside", kLidSeconds)
+    local lifted = { "chestlid", "emblem_1", "emblem_2", "emblem_3", "emblem_4" }
+    for _, name in ipairs(lifted) do
+        StartAni { type = "move"; target = name; owner = 2; pos = { x = 0, y = -260 }; time = kLidSeconds;
+                   acc = true; absolute = false }
+        StartAniAlpha(name, 0, kLidSeconds)
+    end
+    DelayedCommand(kLidSeconds + 0.4, "ShowEndCard()")
+end
+
+local function PlayTime(seconds)
+    local whole = math.floor(seconds or 0)
+    return string.format("%d:%02d", math.floor(whole / 60), whole % 60)
+end
+
+-- The end card over the scene: the chapter's end, the time played and the achievements earned.
+function ShowEndCard()
+    local earned = {}
+    for _, id in ipairs(kChapterAchievements) do
+        if Achievement_IsCompleted(id) then
+            earned[#earned + 1] = GetString("ach_name_" .. string.lower(id))
+        end
+    end
+    local list = #earned > 0 and table.concat(earned, ", ") or GetString("endcard_no_achievements")
+    SetTextLabel("endcard_time", GetString("endcard_time", PlayTime(ChapterEndTime)))
+    SetTextLabel("endcard_achievements", GetString("endcard_achievements", list))
+    ShowWindow("endcard", true)
 end
 
 local kSkipPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
@@ -38,10 +72,14 @@ local function Quarter(index, x0, y0, x, y)
 ]], index, x, y, x0, y0, index, index, index)
 end
 
--- The lid under the board, the skip windows, then the board (its skip windows exist before it),
--- made in this order as one entry of the game window's description.
+-- The opened chest and the lid under the board, the skip windows, then the board (its skip windows
+-- exist before it), made in this order as one entry of the game window's description.
 function ChestCloseUp()
     local parts = {
+    GameItem {
+        name = "chestinside"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/inside";
+        state = 0x4; alpha = 0;
+    },
     GameItem {
         name = "chestlid"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/lid"; state = 0x4;
         alpha = 0;
@@ -68,7 +106,8 @@ function ChestCloseUp()
     },
     GameJoinPieces {
         name = "ChestLock"; x = 312; y = 234; w = 400; h = 300;
-        OnShow = "AppearItem('chestlid', 0.25)"; OnHide = "DisappearItem('chestlid', 0.25)";
+        OnShow = "AppearItem('chestlid', 0.25) ShowSkipButton('ChestLock') EnableSkipButton('ChestLock', true)";
+        OnHide = "DisappearItem('chestlid', 0.25)";
         OnDoneGame = "ChestUnlocked()";
         childrenItems = Quarter(1, 100, 50, 10, 190) .. Quarter(2, 200, 50, 290, 10) ..
             Quarter(3, 100, 150, 10, 10) .. Quarter(4, 200, 150, 290, 190);
@@ -79,4 +118,39 @@ function ChestCloseUp()
             make()
         end
     end
+end
+
+-- The card that ends the chapter, over the scene and its HUD; its button goes back to the menu
+-- with the progress saved.
+function EndCard()
+    return ImageWindow {
+        name = "endcard"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
+        Bitmap { name = "endcard_shade"; x = 0; y = 0; image = "images/pause/shade"; scale = 16 },
+        Bitmap { name = "endcard_panel"; x = 242; y = 150; image = "images/dialog/endcard" },
+        Text {
+            name = "endcard_title"; x = 242; y = 320; w = 540; h = 40; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 30, { 1, 0.88, 0.62, 1 } }; label = "endcard_title";
+        },
+        Text {
+            name = "endcard_line"; x = 242; y = 364; w = 540; h = 28; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 18, { 0.96, 0.92, 0.82, 1 } }; label = "endcard_line";
+        },
+        Text {
+            name = "endcard_time"; x = 242; y = 410; w = 540; h = 28; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 18, { 1, 0.82, 0.45, 1 } }; label = "#";
+        },
+        Text {
+            name = "endcard_achievements"; x = 242; y = 440; w = 540; h = 28; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 18, { 1, 0.82, 0.45, 1 } }; label = "#";
+        },
+        Button {
+            name = "endcard_menu"; x = 382; y = 490; w = 260; h = 44; default = true;
+            graphics = { "images/pause/button_up", "images/pause/button_down", "images/pause/button_over" };
+            command = function() ReturnToMenu() end;
+            Text {
+                name = "label"; x = 0; y = 0; w = 260; h = 44; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 18, { 1, 0.93, 0.80, 1 } }; label = "endcard_menu";
+            },
+        },
+    }
 end

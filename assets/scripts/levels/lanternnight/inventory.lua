@@ -60,7 +60,6 @@ local kUses = {
     ["cellardoor+lantern_lit"] = function()
         GoInventory("lantern_lit")
         SetActionUnavailable("village:lantern_lit")
-        SetItemState("cellardoor", 0x20)
         OpenCellar()
     end,
 }

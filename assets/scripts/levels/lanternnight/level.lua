@@ -6,15 +6,12 @@ GameTotalTime = 0
 
 function BeginGame()
     GameTotalTime = 0
-    GamesBegun = (GamesBegun or 0) + 1
     CaptureScreenMouse(false)
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
     GameTask_Add("cellar", "task_cellar")
     -- Every use of the chapter open (carry.lua).
     LoadTables()
-    -- The moth sets off over the square with the chapter.
-    StartSplineMove("moth")
     DebugOut("Lantern Night begins")
     -- The developer tools exist only in cheat mode (./run.sh --developer).
     if GetConfig("cheatmode") == "1" then
@@ -30,12 +27,19 @@ function LightLantern()
     GameTask_SetCompleted("lantern")
     Achievement_Increment("Lamplighter")
     PlayVoiceOver("audio/voice/welcome.ogg")
+    -- In the new light the inn's signboard is let down over the square.
+    StartAniQuad("signboard")
 end
 
--- The cellar button: opening the cellar completes its task and morphs into the cellar's sounds.
+-- The lit lantern opens the cellar door: its task is done, the door stands open as the square's
+-- way down (its switch trigger unlocked) and, the door seen open, the player goes down.
+local kDoorOpenSeconds = 0.5
+
 function OpenCellar()
     GameTask_SetCompleted("cellar")
-    EnterScene("cellar")
+    SetSwitchScenesTriggerAvailibility("village", "cellardoor", true)
+    SetItemImageFullPath("cellardoor", "images/chapter/items/cellardoor_open")
+    StartAni({ type = "command"; owner = kGlobal; time = kDoorOpenSeconds; command = "GoDownToTheCellar()" })
 end
 
 -- One window of the HUD's task list: the task's text on a line of its own.
@@ -51,16 +55,18 @@ function TaskTemplate()
     }
 end
 
-local kButtonPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
-
-local function ChapterButton(name, x, command)
-    return Button {
-        name = name; x = x; y = 700; w = 120; h = 36; graphics = kButtonPictures; command = command;
+-- The way back out of a scene or a close-up: a button at the bottom left, over the picture.
+function WayBackButton(name, label, command)
+    return string.format([[
+    Button {
+        name = %q; x = 16; y = 700; w = 120; h = 36; command = %s;
+        graphics = { "images/options/button_up", "images/options/button_down", "images/options/button_over" };
         Text {
             name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = name;
+            font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = %q;
         },
-    }
+    },
+]], name, command, label)
 end
 
 function Common_GameProcess(dt)
@@ -73,37 +79,15 @@ function Common_PauseGame(paused)
 end
 
 -- The chapter's opening as a scripted action: the title card holds over the square, fades out,
--- and the square's welcome line fades in while the fireflies rise. OpeningLog names the steps as
--- they happen.
-OpeningLog = ""
-
-local function Note(text)
-    OpeningLog = OpeningLog .. text .. ";"
-end
-
+-- and the square's welcome line fades in.
 ChapterOpening = {
-    { time = 2, onBegin = function()
-        StartAniAlpha("welcomeband", 0, 0)
-        Note("card")
-    end },
-    { time = 1, onBegin = function() StartAniAlpha("titlecard", 0, 1) end,
-      onEnd = function() Note("card gone") end },
-    { time = 1, onBegin = function()
-        StartAniAlpha("welcomeband", 1, 1)
-        Note("square")
-    end, onEnd = function() Note("opened") end },
-}
-
--- The firefly ambience: delayed commands (seconds, Lua text) started with the opening.
-Fireflies = 0
-FireflyAmbience = {
-    { 0.5, "Fireflies = Fireflies + 1" },
-    { 1.5, "Fireflies = Fireflies + 2" },
-    { 3.5, "Fireflies = Fireflies + 4" },
+    { time = 2, onBegin = function() StartAniAlpha("welcomeband", 0, 0) end },
+    { time = 1, onBegin = function() StartAniAlpha("titlecard", 0, 1) end },
+    { time = 1, onBegin = function() StartAniAlpha("welcomeband", 1, 1) end },
 }
 
 -- The sound sets of the level's scenes (sounds.lua): the square's replaces the menu's music, and
--- the cellar button morphs into the cellar's.
+-- each way between the square and the cellar morphs one set into the other.
 LevelName = "lanternnight"
 
 function EnterScene(scene)
@@ -128,14 +112,22 @@ ReadFile("scripts/levels/lanternnight/cellar.lua")
 ReadFile("scripts/levels/lanternnight/carry.lua")
 -- What the chapter keeps in a save beside its windows.
 ReadFile("scripts/levels/lanternnight/saves.lua")
--- The opening movie replayed and the lantern's close-up.
-ReadFile("scripts/levels/lanternnight/extras.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
 ScenesHierarchy = {
     village = { { "cellardoor", "village", "cellar", 0 } },
 }
+
+-- A scene switch: the scene left hides wholly (its state saved, its items let go), the one entered
+-- becomes the active scene and shows with its saved state laid over it.
+-- The switch is the active scene before the scene left is saved, so that a progress kept on the
+-- way comes back where the player went.
+function SwitchScene(from, to)
+    ActiveGameScene = to
+    ShowWindow(from, false)
+    ShowWindow(to, true)
+end
 
 -- The close-ups: the one open is the active enlarged view while it shows.
 function Show_Enlarge(name)
@@ -152,7 +144,6 @@ end
 
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
 function Common_WindowClick(name)
-    LastWindowClick = name
     if name == "wellcloseup" or name == "Winch" then
         Hide_Enlarge("wellcloseup")
     end
@@ -175,7 +166,7 @@ local kSquareItems = [[
     },
     GameItem {
         name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
-        state = 0x101; OnClick = "KnockCellarDoor()"; Tip = "tip_cellardoor";
+        state = 0x101; OnClick = "CellarDoorClicked()"; Tip = "tip_cellardoor";
     },
     -- The door's rattle: hidden until a knock shakes it over the door.
     GameItem {
@@ -201,15 +192,27 @@ local kSquareItems = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
     -- The well's pebble, which tumbles into the bucket as the square opens.
     WellField(),
+    -- The water in the well's mouth ripples, and rings where the player clicks it.
+    Water {
+        name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
+        amplitudeX = 0.6; phaseShiftX = 0.3; enabled = true;
+        waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
+        waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
+    },
+    -- The moth flies its path turning with its heading; the lamp under the well's roof burns
+    -- with frames that blend into each other.
+    GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
+    GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
 ]]
 
--- The well close-up: the bucket on its rope, faded in and out over a quarter of a second.
+-- The well close-up: the bucket on its rope, faded in and out over a quarter of a second, and
+-- the button back to the square.
 local kWellCloseupItems = [[
     GameItem {
         name = "wellbucket"; x = 448; y = 300; w = 128; h = 128; image = "images/chapter/items/bucket";
         state = 1;
     },
-]] .. WellWinch()
+]] .. WellWinch() .. WayBackButton("wellcloseup_back", "closeup_back", "function() Hide_Enlarge('wellcloseup') end")
 
 MakeDialog {
     GameWindow {
@@ -221,7 +224,8 @@ MakeDialog {
             horzVCount = 65; vertVCount = 13; holes = { { x = 51; y = 7; r = 6 } };
         },
         -- The main scene holds the square and its close-up, over the sky and behind everything
-        -- else; its list runs the chapter's delayed commands.
+        -- else; its list runs the chapter's delayed commands. What belongs to the square lies in
+        -- its scene, so that it goes with the square when the player goes down to the cellar.
         ImageWindow {
             name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
             ImageWindow {
@@ -229,19 +233,8 @@ MakeDialog {
             },
             ImageWindow {
                 name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.25;
-                childrenItems = kWellCloseupItems;
-                OnShow = "WellCloseupShows = (WellCloseupShows or 0) + 1";
-                OnHide = "WellCloseupHides = (WellCloseupHides or 0) + 1";
+                image = "images/chapter/wellcloseup"; childrenItems = kWellCloseupItems;
             },
-        },
-        -- The cellar's hidden-object search, shown when the cellar opens.
-        CellarScene(),
-        -- The water in the well's mouth ripples, and rings where the player clicks it.
-        Water {
-            name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
-            amplitudeX = 0.6; phaseShiftX = 0.3; enabled = true;
-            waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
-            waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
         },
         -- The title card and the welcome line each sit in a game window of their own: a text has
         -- no alpha of its own and fades with the game window it sits in.
@@ -259,14 +252,11 @@ MakeDialog {
                 font = { "fonts/default", 24, { 1, 0.88, 0.62, 1 } }; label = "square_welcome";
             },
         },
-        -- The moth flies its path turning with its heading; the lamp under the well's roof burns
-        -- with frames that blend into each other.
-        GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
-        GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
+        -- The cellar's hidden-object search, shown when the player goes down: over the square's
+        -- title and line, under the HUD.
+        CellarScene(),
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterInventory(),
-        ChapterButton("lantern_button", 392, LightLantern),
-        ChapterButton("cellar_button", 532, OpenCellar),
         HintButton(),
         -- The pause dialog, from this button or from Escape: it is the game window's cancel button.
         Button {
@@ -278,19 +268,17 @@ MakeDialog {
                 font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "menu_button";
             },
         },
-        -- The inn's signboard, folded up until the chapter lets it down.
+        -- The inn's signboard, folded up until the lantern burns.
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
         ChestCloseUp(),
-        -- The opening movie and the lantern's close-up, hidden until asked for.
-        OpeningScene(),
-        LanternCloseUp(),
+        -- The card that ends the chapter, over the scenes and the HUD.
+        EndCard(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
         LockScreen {
             name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
-            OnActive = "LockScreensShown = (LockScreensShown or 0) + 1";
         },
         -- The tip of the item under the pointer, drawn over everything beside the pointer.
         Text {

@@ -1,6 +1,6 @@
--- The square comes alive once its items stand: the chapter's opening runs as a global action with
--- the firefly ambience beside it, the fireflies drift over the well on their path, the inn's sign
--- sways on its chains, and a knock on the cellar door rattles it.
+-- The square comes alive once its items stand: the chapter's opening runs as a global action, the
+-- fireflies drift over the well on their path, the moth sets off on its own, the inn's sign sways
+-- on its chains, and a knock on the cellar door rattles it.
 
 -- The fireflies' drift: offsets from where their emitter stands, each point's time the way to the
 -- next one, round and round.
@@ -25,10 +25,8 @@ end
 
 function SquareComesAlive()
     StartGlobalAction("ChapterOpening")
-    for _, entry in ipairs(FireflyAmbience) do
-        StartAni({ type = "command"; owner = kGlobal; time = entry[1]; command = entry[2] })
-    end
     StartAniPathMove("village:fireflies", FireflyPath)
+    StartSplineMove("moth")
     SwayInnSign(kSwing / 2, 0.75)
 end
 

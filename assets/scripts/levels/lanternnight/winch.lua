@@ -11,7 +11,6 @@ function TurnWinchCrank()
 end
 
 function RaiseBucket()
-    BucketRaised = (BucketRaised or 0) + 1
     DisappearItem("wellbucket", 0.5)
     AppearItem("wellbucket_up", 0.5)
 end
