@@ -37,6 +37,7 @@
 #include "game/minigames/twater.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/itemstatenames.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
@@ -241,8 +242,10 @@ bool GameMain(const char* commandLine)
     TSettings::Create()->ApplyDisplaySettings();
     if (TWindowManager* manager = TWindowManager::Instance())
         RegisterGameWindowTypes(*manager);
-    if (script != nullptr)
+    if (script != nullptr) {
         RegisterLuaUtilsMetatables(script->GetLuaState());
+        RegisterItemStateNames(script->GetLuaState());
+    }
     RegisterEmitterFxLua(script);
     TISpyWindow::RegisterLua();
     RegisterGameGlobalFunctions();

@@ -20,6 +20,7 @@
 #include "core/script/tmessage.h"
 #include "game/core/tgame.h"
 #include "game/scene/gamesceneservices.h"
+#include "game/scene/itemstatenames.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/toolbinding.h"
 #include "game/tools/toolservices.h"
@@ -34,20 +35,6 @@ constexpr const char* kSwitchPanel = "it_debug_switch_buttons";
 
 TDebugWindow* gDebugWindowInstance = nullptr;
 
-// The state bits of a scene item and their names, in the dump's order.
-constexpr struct {
-    uint32_t mBit;
-    const char* mName;
-} kItemStateNames[] = {
-    {0x1, "itAvailable, "},       {0x2, "itUsable, "},           {0x4, "itHidden, "},
-    {0x8, "itOnlyDrag, "},        {0x10, "itGoInventory, "},     {0x20, "itGoEliminate, "},
-    {0x40, "itSwapImages, "},     {0x80, "itTaskDone, "},        {0x100, "itTrigger, "},
-    {0x200, "itIspyEliminate, "}, {0x400, "itForced, "},         {0x800, "itDisabled, "},
-    {0x1000, "itTemporal, "},     {0x800000, "itPixelMap, "},    {0x2000, "itNoPixelMap, "},
-    {0x4000, "itRadial, "},       {0x8000, "itIspyEffect, "},    {0x10000, "itInactive, "},
-    {0x20000, "itNoShowAlpha, "}, {0x40000, "itNotZoomArea, "},  {0x80000, "itSparkle, "},
-    {0x100000, "itGoArea, "},     {0x200000, "itDontSparkle, "},
-};
 
 // A temporary text window drawing text at the window's origin.
 void DrawDebugText(const TString& text, int32_t size, int32_t width, int32_t height, float scale)
@@ -76,9 +63,11 @@ int EnableLevelButtonCall(TWindow* window, lua_State* L)
 TString DebugItemStateNames(uint32_t state)
 {
     TString names;
-    for (const auto& entry : kItemStateNames) {
-        if ((state & entry.mBit) != 0)
+    for (const TItemStateName& entry : ItemStateNames()) {
+        if ((state & entry.mBit) != 0) {
             names.Append(entry.mName);
+            names.Append(TString(", "));
+        }
     }
     return names;
 }

@@ -24,8 +24,10 @@ bool TCustomCursor::OnAttached()
 
 void TCustomCursor::SetSprite(const TVec2& offset, std::shared_ptr<TSprite> sprite)
 {
-    if (sprite)
+    if (sprite) {
         sprite->GetTransform().mOrigin = offset;
+        sprite->GetTransform().mFlags |= TWindowTransform::kUseOrigin;
+    }
     mSprite = std::move(sprite);
 }
 
@@ -46,9 +48,11 @@ void TCustomCursor::Draw()
 {
     if (!mActive || mWaitingForMove || !mSprite)
         return;
+    // The picture's top left lies at minus the hot spot (the origin), so the hot spot sits under
+    // the pointer.
     TWindowTransform& transform = mSprite->GetTransform();
-    transform.mMatrix.m[6] = mX + transform.mOrigin.x;
-    transform.mMatrix.m[7] = mY + transform.mOrigin.y;
+    transform.mMatrix.m[6] = mX;
+    transform.mMatrix.m[7] = mY;
     transform.mMatrix.m[8] = 1.0f;
     TRenderer* renderer = TRenderer::Existing();
     if (renderer == nullptr || !renderer->Begin2d())

@@ -3539,3 +3539,111 @@ TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAg
     EXPECT_FALSE(Shown("endcard"));
     EXPECT_FALSE(Shown("ChestLock"));
 }
+
+// The chapter as one player plays it, by clicks, drags and keys alone: the first start names her,
+// New game opens the square with its two tasks, she lights the lantern and the signboard comes
+// down, returns to the menu with the progress saved and leaves the program. A new run continues
+// where she left: she raises the well's bucket, goes down through the cellar door, finds the eight
+// items, puts the chest's emblem together, and the end card gives her time and achievements; its
+// button takes her back to the menu, where Continue still offers the ended chapter.
+TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_FALSE(Shown("menu_continue")) << "nothing saved yet";
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+
+    // The oil can and the lantern into the bar, the can onto the lantern: it burns.
+    ASSERT_TRUE(LightTheLantern());
+    TWindow* lit = Find("lantern_lit");
+    ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == TGameInventory::GetInstance(); }));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
+    EXPECT_EQ(RunLua("return tostring(Achievement_IsCompleted('Lamplighter'))"), "true");
+    ASSERT_TRUE(FramesUntil([&] { return ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)); }, 100))
+        << "the signboard did not come down";
+
+    // Back to the menu with the progress saved, and out of the program.
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    TBuffer saved;
+    ASSERT_TRUE(TSettings::Instance()->LoadPropertyBlob(saved, "savecommon_se"));
+    EXPECT_GT(saved.GetSize(), 0);
+    ASSERT_TRUE(CloseAndEnd());
+    EndTheProgram();
+
+    // A new run: the menu knows her and Continue brings the square back as she left it.
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_EQ(Find("newname"), nullptr) << "the player was asked for again";
+    ASSERT_TRUE(Shown("menu_continue"));
+    EXPECT_EQ(LabelOf("menu_continue"), "Continue as Ada");
+    ASSERT_TRUE(ContinueTheGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    lit = Find("lantern_lit");
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->GetParent(), TGameInventory::GetInstance());
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
+    EXPECT_EQ(RunLua("return tostring(Achievement_IsCompleted('Lamplighter'))"), "true");
+
+    // The well close-up: the loose gear onto its slot raises the bucket; Back leads to the square.
+    Click(Find("it_well"));
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the well did not open";
+    TGameWheels* winch = AsGameWheels(Find("Winch"));
+    ASSERT_NE(winch, nullptr);
+    Drag(CentreOf("it_wheel2"), winch->GetTarget(2));
+    EXPECT_TRUE(winch->IsDone()) << "the gear did not take its slot";
+    TGameItem* raised = AsGameItem(Find("wellbucket_up"));
+    ASSERT_NE(raised, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return raised->GetAlpha() >= 1.0f; }, 60)) << "the bucket did not rise";
+    Click(Find("wellcloseup_back"));
+    ASSERT_TRUE(FramesUntil([&] { return !Shown("wellcloseup"); }, 30)) << "no way back from the well";
+
+    // Down through the door with the lit lantern, and the search: eight items, the crate's too.
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
+    EXPECT_TRUE(FramesUntil([&] { return !Shown("village"); }, 20)) << "the square stays under the cellar";
+    Frame();
+    EXPECT_TRUE(ShowsColour(512, 425, 0xFF322A21)) << "the square's flame over the cellar";
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
+    ASSERT_TRUE(SearchTheCellar());
+    EXPECT_EQ(RunLua("return tostring(Achievement_IsCompleted('QuickEyes'))"), "true");
+
+    // The chest: each quarter of the emblem dragged onto its place in the recess.
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Shown("ChestLock"); }, 50));
+    for (const char* name : {"emblem_1", "emblem_2", "emblem_3", "emblem_4"}) {
+        TGameItem* piece = AsGameItem(Find(name));
+        ASSERT_NE(piece, nullptr) << name;
+        const TRect rect = piece->GetGlobalRect();
+        const TPoint grab((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        const TPoint home(grab.x - (piece->GetRect().left - piece->GetBasePosition().x),
+                          grab.y - (piece->GetRect().top - piece->GetBasePosition().y));
+        Drag(grab, home);
+    }
+    EXPECT_TRUE(board->IsDone()) << "the emblem is not whole";
+    const int played = static_cast<int>(LuaNumber("GameTotalTime"));
+
+    // The lid opens and the end card tells the time played and both achievements.
+    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; }, 200))
+        << "no end card";
+    EXPECT_FLOAT_EQ(AsGameItem(Find("chestlid"))->GetAlpha(), 0.0f) << "the lid stayed shut";
+    EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");
+    char time[32];
+    std::snprintf(time, sizeof time, "Time played: %d:%02d", played / 60, played % 60);
+    EXPECT_EQ(LabelOf("endcard_time"), time);
+    EXPECT_EQ(LabelOf("endcard_achievements"), "Achievements earned: Lamplighter, Quick eyes");
+    EXPECT_TRUE(ShowsColour(300, 500, 0xFF0B0F20, 10)) << "the card's panel";
+
+    // Its button: the menu, where the ended chapter can be looked at again.
+    Click(Find("endcard_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 100))
+        << "no way back to the menu";
+    EXPECT_TRUE(Shown("menu_continue"));
+    ASSERT_TRUE(CloseAndEnd());
+}

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <lua.hpp>
+
 #include "core/foundation/tcolor.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/tfontregistry.h"
@@ -16,6 +18,7 @@
 #include "core/script/tmessage.h"
 #include "game/core/gamemain.h"
 #include "game/core/tgame.h"
+#include "game/scene/itemstatenames.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
 #include "game/tools/toolservices.h"
@@ -131,6 +134,26 @@ TEST_F(DebugWindowTest, ItemStateNamesFollowTheTableOrder)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(DebugItemStateNames(c.mState).CStr(), c.mNames) << std::hex << c.mState;
+}
+
+// The scripts write item states by the flags' names: each name a script reads is the flag the
+// listing names, and sums of names make the words the descriptions hold.
+TEST_F(DebugWindowTest, ScriptsNameTheStateFlagsAsTheListingDoes)
+{
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    RegisterItemStateNames(L);
+    for (const TItemStateName& name : ItemStateNames()) {
+        lua_getglobal(L, name.mName);
+        EXPECT_EQ(lua_tonumber(L, -1), static_cast<double>(name.mBit)) << name.mName;
+        lua_pop(L, 1);
+        EXPECT_EQ(std::string(DebugItemStateNames(name.mBit).CStr()), std::string(name.mName) + ", ");
+    }
+    ASSERT_EQ(luaL_dostring(L, "return itAvailable + itTrigger, itDisabled, itOnlyDrag + itHidden"), 0);
+    EXPECT_EQ(lua_tonumber(L, -3), 0x101);
+    EXPECT_EQ(lua_tonumber(L, -2), 0x800);
+    EXPECT_EQ(lua_tonumber(L, -1), 0xC);
+    lua_close(L);
 }
 
 TEST_F(DebugWindowTest, ClicksAreSwallowedOnlyWhileTheGameLocksThem)

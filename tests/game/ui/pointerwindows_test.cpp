@@ -53,9 +53,13 @@ protected:
     std::string Global(const char* name) { return Eval(std::string("return ") + name); }
 };
 
-TEST_F(PointerWindowsTest, TheCursorShowsAfterTheFirstMoveWhileActiveAtTheLastPoint)
+TEST_F(PointerWindowsTest, TheCursorShowsAfterTheFirstMoveWhileActiveWithItsHotSpotAtThePointer)
 {
-    WriteImage("images/cursor.png", 8, 8, std::vector<uint32_t>(64, kRed));
+    // A red picture whose hot spot (5, 7) is the one blue pixel.
+    constexpr uint32_t kBlue = 0xFF0000FFu;
+    std::vector<uint32_t> picture(64, kRed);
+    picture[7 * 8 + 5] = kBlue;
+    WriteImage("images/cursor.png", 8, 8, picture);
     auto* cursor = new TCustomCursor();
     mManager->AddOverlayWindow(cursor);
     EXPECT_EQ(cursor->GetWidth(), 1024);
@@ -70,20 +74,18 @@ TEST_F(PointerWindowsTest, TheCursorShowsAfterTheFirstMoveWhileActiveAtTheLastPo
     EXPECT_TRUE(mScreen->IsTracked(cursor));
     Event(kEventMouseMove, 600, 400);
     const TRect shown = BoxOf(DrawFrame(), kRed);
-    EXPECT_EQ(shown.GetWidth(), 8);
-    EXPECT_LE(std::abs(shown.left - 600), 8);
-    EXPECT_LE(std::abs(shown.top - 400), 8);
+    EXPECT_EQ(shown, TRect(600, 400, 608, 408)) << "without a hot spot the top left is at the pointer";
 
     cursor->SetActive(false);
     EXPECT_LT(BoxOf(DrawFrame(), kRed).right, 0) << "drawn while the system cursor is used";
     cursor->SetActive(true);
     EXPECT_EQ(BoxOf(DrawFrame(), kRed), shown);
 
-    // The origin given with the sprite moves it by that much.
+    // The hot spot given with the sprite sits under the pointer.
     cursor->SetSprite(TVec2(5, 7), TSprite::Create(TTexture::Get("images/cursor.png")));
-    const TRect moved = BoxOf(DrawFrame(), kRed);
-    EXPECT_EQ(moved.left - shown.left, 5);
-    EXPECT_EQ(moved.top - shown.top, 7);
+    const std::vector<uint32_t> frame = DrawFrame();
+    EXPECT_EQ(BoxOf(frame, kBlue), TRect(600, 400, 601, 401));
+    EXPECT_EQ(BoxOf(frame, kRed), TRect(595, 393, 603, 401));
     cursor->SetSprite(TVec2(0, 0), nullptr);
     EXPECT_LT(BoxOf(DrawFrame(), kRed).right, 0) << "drawn without a sprite";
 }

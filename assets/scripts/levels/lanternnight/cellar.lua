@@ -30,13 +30,13 @@ local function CellarItems()
     -- The scene's back area is its way back up, hidden while a found item flies to the list.
     local text = WayBackButton("sceneBackArea", "cellar_up", "GoUpToTheSquare")
         .. Cover(1, 100, 150, 300, 300) .. Cover(2, 420, 150, 300, 300) .. Cover(3, 740, 150, 260, 300)
-        .. Object("bottle", 150, 300, 1) .. Object("candle", 300, 180, 1) .. Object("horseshoe", 470, 420, 1)
-        .. Object("spoon", 640, 240, 1) .. Object("book", 790, 390, 1) .. Object("cup", 220, 560, 1)
-        .. Object("bell", 560, 600, 1)
+        .. Object("bottle", 150, 300, itAvailable) .. Object("candle", 300, 180, itAvailable) .. Object("horseshoe", 470, 420, itAvailable)
+        .. Object("spoon", 640, 240, itAvailable) .. Object("book", 790, 390, itAvailable) .. Object("cup", 220, 560, itAvailable)
+        .. Object("bell", 560, 600, itAvailable)
         .. 'GameItem { name = "crate"; x = 830; y = 540; w = 120; h = 96; image = "images/chapter/cellar/crate"; '
-        .. 'state = 0x100; OnClick = "OpenCrate()" },\n'
-        .. Object("coin", 860, 560, 5, 'linked_trigger = "crate";')
-        .. Object("ring", 900, 600, 5, 'linked_trigger = "crate";')
+        .. 'state = itTrigger; OnClick = "OpenCrate()" },\n'
+        .. Object("coin", 860, 560, itAvailable + itHidden, 'linked_trigger = "crate";')
+        .. Object("ring", 900, 600, itAvailable + itHidden, 'linked_trigger = "crate";')
     for i = 0, 11 do
         text = text .. HudText(i)
     end
@@ -50,7 +50,7 @@ end
 function OpenCrate()
     AppearItem("coin", 0.5)
     AppearItem("ring", 0.5)
-    ResetItemState("crate", 0x1)
+    ResetItemState("crate", itAvailable)
 end
 
 -- A found item glitters over its visible pixels as it goes to the list.

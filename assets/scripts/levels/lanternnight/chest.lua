@@ -65,9 +65,9 @@ local function Quarter(index, x0, y0, x, y)
     return string.format([[
     GameItem {
         name = "emblem_%d"; x = %d; y = %d; x0 = %d; y0 = %d; w = 100; h = 100;
-        image = "images/chapter/chest/emblem_%d"; state = 0x8;
+        image = "images/chapter/chest/emblem_%d"; state = itOnlyDrag;
         GameItem { name = "emblem_%d_glow"; x = -8; y = -8; w = 116; h = 116;
-                   image = "images/chapter/chest/emblem_%d_glow"; state = 0x4; alpha = 0 },
+                   image = "images/chapter/chest/emblem_%d_glow"; state = itHidden; alpha = 0 },
     },
 ]], index, x, y, x0, y0, index, index, index)
 end
@@ -78,10 +78,10 @@ function ChestCloseUp()
     local parts = {
     GameItem {
         name = "chestinside"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/inside";
-        state = 0x4; alpha = 0;
+        state = itHidden; alpha = 0;
     },
     GameItem {
-        name = "chestlid"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/lid"; state = 0x4;
+        name = "chestlid"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/lid"; state = itHidden;
         alpha = 0;
     },
     Button {

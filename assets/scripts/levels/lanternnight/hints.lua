@@ -17,11 +17,9 @@ local recharging = 0
 HintISpyScenes = { Cellar = true }
 HintISpy = nil
 
-local kInventory = 0x10
-
 -- Whether the item lies in the square to be taken.
 local function LiesInSquare(name)
-    return not isItemInInventory(name) and IsItemState(name, 1) and not IsItemState(name, kInventory)
+    return not isItemInInventory(name) and IsItemState(name, itAvailable) and not IsItemState(name, itGoInventory)
 end
 
 -- The square's road in the order a player walks it: the first step whose test holds names the

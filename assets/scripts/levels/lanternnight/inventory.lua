@@ -32,14 +32,14 @@ local kTakenOnClick = { oilcan = true, lantern = true }
 
 function ItemFound(name)
     if kTakenOnClick[name] then
-        SetItemState(name, 0x10)
+        SetItemState(name, itGoInventory)
     elseif name == "cobweb" then
-        SetItemState(name, 0x20)
+        SetItemState(name, itGoEliminate)
     end
 end
 
 function GoInventory(name)
-    SetItemState(name, 0x10)
+    SetItemState(name, itGoInventory)
 end
 
 local kUses = {
@@ -48,13 +48,13 @@ local kUses = {
         -- the bar or, lit where it stands in the square, on its way there.
         SetActionUnavailable("village:oilcan")
         DoApplyItem("oilcan")
-        SetItemState("oilcan", 0x20)
+        SetItemState("oilcan", itGoEliminate)
         if isItemInInventory("lantern") then
             RemoveItemName("lantern")
         else
-            SetItemState("lantern", 0x800)
+            SetItemState("lantern", itDisabled)
         end
-        SetItemState("lantern_lit", 0x10)
+        SetItemState("lantern_lit", itGoInventory)
         LightLantern()
     end,
     ["cellardoor+lantern_lit"] = function()

@@ -149,24 +149,24 @@ function Common_WindowClick(name)
     end
 end
 
--- The square's items, built when the square scene is shown. States: 1 available, 0x100 a
--- trigger, 0x800 disabled (hidden). The fireflies rise over the well.
+-- The square's items, built when the square scene is shown; a disabled item is hidden until the
+-- chapter shows it. The fireflies rise over the well.
 local kSquareItems = [[
     GameItem {
         name = "oilcan"; x = 170; y = 616; w = 64; h = 64; image = "images/chapter/items/oilcan";
-        state = 1;
+        state = itAvailable;
     },
     GameItem {
         name = "lantern"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern";
-        traceImage = "images/chapter/items/lantern_trace"; state = 1;
+        traceImage = "images/chapter/items/lantern_trace"; state = itAvailable;
     },
     GameItem {
         name = "lantern_lit"; x = 300; y = 560; w = 56; h = 80; image = "images/chapter/items/lantern_lit";
-        state = 0x800;
+        state = itDisabled;
     },
     GameItem {
         name = "cellardoor"; x = 760; y = 560; w = 120; h = 100; image = "images/chapter/items/cellardoor";
-        state = 0x101; OnClick = "CellarDoorClicked()"; Tip = "tip_cellardoor";
+        state = itAvailable + itTrigger; OnClick = "CellarDoorClicked()"; Tip = "tip_cellardoor";
     },
     -- The door's rattle: hidden until a knock shakes it over the door.
     GameItem {
@@ -178,14 +178,14 @@ local kSquareItems = [[
     },
     GameItem {
         name = "cobweb"; x = 150; y = 240; w = 96; h = 96; image = "images/chapter/items/cobweb";
-        state = 1;
+        state = itAvailable;
     },
     GameItem {
-        name = "it_well"; x = 420; y = 470; w = 184; h = 110; state = 0x101;
+        name = "it_well"; x = 420; y = 470; w = 184; h = 110; state = itAvailable + itTrigger;
         OnClick = "Show_Enlarge('wellcloseup')";
     },
     GameItem {
-        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = 1;
+        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = itAvailable;
         -- The bucket swings on its rope: two frames at a time blended over 0.6 s each.
         animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
     },
@@ -210,7 +210,7 @@ local kSquareItems = [[
 local kWellCloseupItems = [[
     GameItem {
         name = "wellbucket"; x = 448; y = 300; w = 128; h = 128; image = "images/chapter/items/bucket";
-        state = 1;
+        state = itAvailable;
     },
 ]] .. WellWinch() .. WayBackButton("wellcloseup_back", "closeup_back", "function() Hide_Enlarge('wellcloseup') end")
 

@@ -33,7 +33,7 @@ function WellField()
         name = "WellField"; x = 0; y = 0; w = 1024; h = 768;
         GameItem {
             name = "pebble"; x = 532; y = 470; w = 16; h = 16; image = "images/chapter/items/pebble";
-            state = 0x101; OnClick = "ThrowPebble()";
+            state = itAvailable + itTrigger; OnClick = "ThrowPebble()";
         },
         world = {
             gravity = { x = 0, y = 980 },

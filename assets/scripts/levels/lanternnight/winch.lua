@@ -1,5 +1,5 @@
 -- The well winch in the well close-up: the crank "it_wheel1" turns by itself, the small iron gear
--- lies loose beside it (drag-only, 0x8) and the drum "it_wheel3" waits for it. Dropped onto its
+-- lies loose beside it (drag-only) and the drum "it_wheel3" waits for it. Dropped onto its
 -- slot between them, the gear meshes, the drum turns with the crank and the bucket rises once.
 -- The puzzle covers the close-up's top band only, so a click below it still closes the close-up.
 WinchCrankAngle = 0
@@ -22,7 +22,7 @@ function WellWinch()
     return [[
     GameItem {
         name = "wellbucket_up"; x = 494; y = 222; w = 128; h = 128; image = "images/chapter/items/bucket";
-        state = 0x4; alpha = 0;
+        state = itHidden; alpha = 0;
     },
     GameWheels {
         name = "Winch"; x = 0; y = 0; w = 1024; h = 280; show = true;
@@ -30,7 +30,7 @@ function WellWinch()
         GameItem { name = "it_wheel1"; x = 340; y = 100; w = 100; h = 100; image = "images/chapter/winch/crank"; userdata = 20 },
         GameItem {
             name = "it_wheel2"; x = 200; y = 190; x0 = 434; y0 = 120; w = 60; h = 60;
-            image = "images/chapter/winch/gear"; userdata = 12; state = 0x8;
+            image = "images/chapter/winch/gear"; userdata = 12; state = itOnlyDrag;
         },
         GameItem { name = "it_wheel3"; x = 488; y = 80; w = 140; h = 140; image = "images/chapter/winch/drum"; userdata = 28 },
     },
