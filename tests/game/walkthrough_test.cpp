@@ -430,13 +430,15 @@ protected:
         const auto packed = [](const char* name) {
             return dynamic_cast<TProxyTexture*>(TTexture::Find(name).get()) != nullptr;
         };
-        for (int i = 0; i < 1000; ++i) {
-            if (packed("images/chapter/lock") && packed("images/chapter/clouds"))
-                return true;
+        // The build takes some seconds under the sanitizers, more on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!(packed("images/chapter/lock") && packed("images/chapter/clouds"))) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
+        return true;
     }
 
     TCurrentFolder mHere{WISP_SOURCE_DIR};
