@@ -13,26 +13,6 @@
 
 namespace LF50 {
 
-namespace {
-
-// Byte offset of the texture coordinates in a vertex of each format.
-int32_t TexCoordOffset(int32_t format)
-{
-    switch (format) {
-    case TVertexArray::kFormat3d:
-        return 24;
-    case TVertexArray::kFormatColor3d:
-    case TVertexArray::kFormatColor2d:
-        return 16;
-    case TVertexArray::kFormatTransformed:
-        return 20;
-    default:
-        return -1;
-    }
-}
-
-} // namespace
-
 TDrawCache::TDrawCache(TDx9RendererImpl& impl) : mImpl(&impl)
 {
 }
@@ -81,7 +61,7 @@ void TDrawCache::SetState(int32_t format)
 void TDrawCache::RemapTexCoords(uint8_t* bytes, int32_t count, int32_t format) const
 {
     const std::shared_ptr<TTexture>& bound = mImpl->GetHandler().GetBoundTexture();
-    const int32_t offset = TexCoordOffset(format);
+    const int32_t offset = TVertexArray::GetTexCoordOffset(format);
     float rect[4] = {0, 0, 1, 1};
     bool rotated = false;
     if (bound == nullptr || offset < 0 || !bound->GetSubRect(rect, &rotated))

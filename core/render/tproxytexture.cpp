@@ -2,11 +2,13 @@
 #include "core/render/tproxytexture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tlog.h"
 #include "core/render/tsurfacetexture.h"
+#include "core/render/ttexturedata.h"
 #include "core/render/twindowtransform.h"
 
 namespace LF50 {
@@ -50,6 +52,59 @@ std::shared_ptr<TTexture> TProxyTexture::Create(const TRect& rectangle, const TS
 std::shared_ptr<TTexture> TProxyTexture::GetPage()
 {
     return mPage;
+}
+
+std::shared_ptr<TTexture> TProxyTexture::GetOwnTexture()
+{
+    if (mOwnTexture != nullptr || mOwnTextureFailed)
+        return mOwnTexture;
+    mOwnTextureFailed = true;
+    // An entry of an entry (a sheet packed in an atlas) has its rectangle in the outer entry,
+    // not in a surface.
+    std::shared_ptr<TSurfaceTexture> page = SharedCast<TSurfaceTexture>(mPage.get());
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    if (page != nullptr)
+        page->GetSurfaceSize(pageWidth, pageHeight);
+    if (page == nullptr || mRect.left < 0 || mRect.top < 0 || mRect.right > pageWidth || mRect.bottom > pageHeight ||
+        mRect.GetWidth() <= 0 || mRect.GetHeight() <= 0) {
+        LogLine(TString::Printf("[TProxyTexture::GetOwnTexture] %s lies in no page surface: it draws from the page",
+                                mName.CStr()));
+        return nullptr;
+    }
+    const int32_t width = GetWidth();
+    const int32_t height = GetHeight();
+    std::shared_ptr<TTexture> own = TSurfaceTexture::CreateBlank(true, width, height, kBlankPlain, true);
+    uint32_t* from = nullptr;
+    int32_t fromPitch = 0;
+    uint32_t* to = nullptr;
+    int32_t toPitch = 0;
+    if (own == nullptr || !page->Lock(&from, &fromPitch, TTextureData::kLockReadOnly)) {
+        LogLine(TString::Printf("[TProxyTexture::GetOwnTexture] No copy of %s: it draws from the page", mName.CStr()));
+        return nullptr;
+    }
+    if (!own->Lock(&to, &toPitch, TTextureData::kLockWriteOnly)) {
+        page->Unlock();
+        LogLine(TString::Printf("[TProxyTexture::GetOwnTexture] No copy of %s: it draws from the page", mName.CStr()));
+        return nullptr;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t* row = to + static_cast<ptrdiff_t>(y) * toPitch;
+        if (mRotated) {
+            // The packer turned the image a quarter counter-clockwise: its row y runs up the
+            // entry's column y.
+            for (int32_t x = 0; x < width; ++x)
+                row[x] = from[static_cast<ptrdiff_t>(mRect.top + width - 1 - x) * fromPitch + mRect.left + y];
+        } else {
+            const uint32_t* source = from + static_cast<ptrdiff_t>(mRect.top + y) * fromPitch + mRect.left;
+            std::copy_n(source, width, row);
+        }
+    }
+    own->Unlock();
+    page->Unlock();
+    mOwnTexture = std::move(own);
+    mOwnTextureFailed = false;
+    return mOwnTexture;
 }
 
 void TProxyTexture::Draw(const TWindowTransform& transform)

@@ -21,6 +21,11 @@ public:
 
     // The page texture the entry draws from.
     virtual std::shared_ptr<TTexture> GetPage();
+    // A texture of the entry's own with its pixels upright, copied from the page on first use
+    // and kept with the entry: clamp, wrap and mirror addressing beyond the entry's edges act
+    // on the page's coordinates, so such draws need the picture alone. Null, logged once, when
+    // the page is no surface whose pixels can be read.
+    std::shared_ptr<TTexture> GetOwnTexture();
     // Whether every pixel the entry was made of had full alpha (the page itself may not).
     bool IsOpaque() const { return mOpaque; }
     void SetOpaque(bool opaque) { mOpaque = opaque; }
@@ -49,6 +54,8 @@ private:
     bool mNoRotate = false;
     bool mOpaque = false;
     TString mName;
+    std::shared_ptr<TTexture> mOwnTexture;
+    bool mOwnTextureFailed = false;
 };
 
 } // namespace LF50

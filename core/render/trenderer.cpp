@@ -1,6 +1,10 @@
 // The renderer's life, frames, modes, draws, texture binding, options and statistics.
 #include "core/render/trenderer.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tloaderhooks.h"
 #include "core/foundation/tlog.h"
@@ -33,6 +37,40 @@ void SetIdentityWhereUnset(TRendererData& d, TDx9DisplayHandler& handler)
         handler.SetWorldMatrix(TMat4());
         d.mWorldSet = true;
     }
+}
+
+// Whether a texture coordinate of the array lies more than half a texel outside the entry's
+// 0..1: mapped into the page, it would sample the entry's neighbours there.
+bool ReachesPastEntry(const TVertexArray& array, TTexture& entry)
+{
+    const int32_t offset = TVertexArray::GetTexCoordOffset(array.GetFormat());
+    const int32_t size = TVertexArray::GetVertexSize(array.GetFormat());
+    const int32_t width = entry.GetWidth();
+    const int32_t height = entry.GetHeight();
+    if (offset < 0 || size <= 0 || width <= 0 || height <= 0 || array.GetVertices() == nullptr)
+        return false;
+    const float marginU = 0.5f / static_cast<float>(width);
+    const float marginV = 0.5f / static_cast<float>(height);
+    const auto* bytes = static_cast<const uint8_t*>(array.GetVertices());
+    for (int32_t i = 0; i < array.GetCount(); ++i) {
+        float uv[2];
+        std::memcpy(uv, bytes + static_cast<size_t>(i) * size + offset, sizeof(uv));
+        // Written so that a NaN reaches past too.
+        if (!(uv[0] >= -marginU && uv[0] <= 1.0f + marginU && uv[1] >= -marginV && uv[1] <= 1.0f + marginV))
+            return true;
+    }
+    return false;
+}
+
+// The texture a pass draws the array with: an atlas entry whose coordinates reach past its
+// edges draws from its own copy, so that the addressing acts on its picture alone.
+std::shared_ptr<TTexture> TextureForArray(const std::shared_ptr<TTexture>& texture, const TVertexArray& array)
+{
+    auto* entry = dynamic_cast<TProxyTexture*>(texture.get());
+    if (entry == nullptr || !ReachesPastEntry(array, *entry))
+        return texture;
+    std::shared_ptr<TTexture> own = entry->GetOwnTexture();
+    return own != nullptr ? own : texture;
 }
 
 } // namespace
@@ -324,7 +362,7 @@ void TRenderer::DrawPasses(int32_t primitiveType, const TVertexArray& array, con
         Flush();
     TDx9DisplayHandler& handler = GetDisplayHandler();
     for (TEffect* pass = effect.get(); pass != nullptr;) {
-        handler.SetTexture(BindTexture(pass->GetTexture()));
+        handler.SetTexture(BindTexture(TextureForArray(pass->GetTexture(), array)));
         if (pass->Apply(*mImpl, *mData)) {
             if (indices != nullptr)
                 mData->mDrawCache->AddIndexed(array, primitiveType, indices, indexCount);

@@ -1,6 +1,8 @@
 // Vertex array descriptors.
 #include "core/render/tvertexarray.h"
 
+#include <cstddef>
+
 namespace LF50 {
 
 TVertexArrayPtr TVertexArray::Create(TVertex3d* vertices, int32_t count)
@@ -32,6 +34,21 @@ int32_t TVertexArray::GetVertexSize(int32_t format)
         return 28;
     default:
         return 0;
+    }
+}
+
+int32_t TVertexArray::GetTexCoordOffset(int32_t format)
+{
+    switch (format) {
+    case kFormat3d:
+        return static_cast<int32_t>(offsetof(TVertex3d, u));
+    case kFormatColor3d:
+    case kFormatColor2d:
+        return static_cast<int32_t>(offsetof(TVertex2d, u));
+    case kFormatTransformed:
+        return static_cast<int32_t>(offsetof(TVertexTransformed, u));
+    default:
+        return -1;
     }
 }
 

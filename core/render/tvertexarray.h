@@ -64,6 +64,9 @@ public:
 
     // Bytes per vertex of a format: 32, 24, 24, 28; 0 for anything else.
     static int32_t GetVertexSize(int32_t format);
+    // Byte offset of the texture coordinate (u, v) in a vertex of a format: 24, 16, 16, 20; -1
+    // for anything else.
+    static int32_t GetTexCoordOffset(int32_t format);
 
     int32_t GetFormat() const { return mFormat; }
     void* GetVertices() const { return mVertices; }

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lua.hpp>
@@ -35,6 +37,7 @@
 #include "core/media/tsoundmanager.h"
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
+#include "core/render/tproxytexture.h"
 #include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/gamescenes.h"
@@ -566,6 +569,24 @@ protected:
             copy->Release();
         target->Release();
         return pixels;
+    }
+
+    // Real time until the start screen's preload has packed the chapter's pictures into its atlas
+    // on the loader thread, as it has long before a player reaches the square.
+    bool UntilTheChapterPicturesArePacked()
+    {
+        const auto packed = [](const char* name) {
+            return dynamic_cast<TProxyTexture*>(TTexture::Find(name).get()) != nullptr;
+        };
+        // The build takes some seconds under the sanitizers, more on a busy machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!(packed("images/chapter/lock") && packed("images/chapter/clouds"))) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
     TCurrentFolder mHere{WISP_SOURCE_DIR};
@@ -3646,4 +3667,103 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
         << "no way back to the menu";
     EXPECT_TRUE(Shown("menu_continue"));
     ASSERT_TRUE(CloseAndEnd());
+}
+
+// With the square's pictures packed in the start screen's atlas, as in the program, the padlock
+// shown about a click low on the square leaves the rows above its picture as they were, and one
+// shown about a click high leaves the rows below it (its picture is 768 rows high).
+TEST_F(WalkthroughTest, ThePackedPadlockLeavesTheSquareAroundItsPictureAsItWas)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(UntilTheChapterPicturesArePacked());
+    ASSERT_TRUE(NewGame());
+    TLockScreen* lock = FindLockScreen();
+    ASSERT_NE(lock, nullptr);
+    const auto clickAt = [this](int x, int y) {
+        PushButton(SDL_BUTTON_LEFT, true, x, y);
+        Frame();
+        PushButton(SDL_BUTTON_LEFT, false, x, y);
+        Frame();
+    };
+    struct TPadlockCase {
+        const char* name;
+        TPoint click;
+        // Beyond the picture, clear of the drifting sky and of what moves on the square.
+        TRect beyond;
+    };
+    const TPadlockCase cases[] = {
+        {"a click low on the cobbles", {60, 740}, TRect(0, 200, 140, 350)},
+        {"a click high on a house front", {300, 300}, TRect(0, 690, 380, 768)},
+    };
+    for (const TPadlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 4; ++i)
+            clickAt(c.click.x + 20 * (i % 2), c.click.y);
+        ASSERT_FALSE(lock->IsShown());
+        const std::vector<uint32_t> before = Pixels(c.beyond);
+        clickAt(c.click.x, c.click.y);
+        ASSERT_TRUE(lock->IsShown());
+        EXPECT_TRUE(Pixels(c.beyond) == before) << "the padlock drew beyond its picture";
+        ASSERT_TRUE(FramesUntil([&] { return !lock->IsShown(); }, 200));
+    }
+}
+
+// With the clouds packed in the start screen's atlas, as in the program, the sky shows nothing but
+// the clouds over the square through a drift of more than their picture's width: every ten seconds
+// the open sky left of the moon is the cloud picture, scrolled by the drift, over the square.
+TEST_F(WalkthroughTest, ThePackedCloudsDriftRoundWholeOverTheSquare)
+{
+    const auto load = [](const char* name, TDecodedImage& image) {
+        return LoadPngImage(TString(("::" + std::string(WISP_SOURCE_DIR) + "/assets/" + name).c_str()), image);
+    };
+    TDecodedImage clouds;
+    TDecodedImage square;
+    ASSERT_TRUE(load("images/chapter/clouds.png", clouds));
+    ASSERT_TRUE(load("images/chapter/square.png", square));
+    ASSERT_EQ(clouds.mWidth, 1024);
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(UntilTheChapterPicturesArePacked());
+    ASSERT_TRUE(NewGame());
+    auto* sky = dynamic_cast<TSky*>(Find("sky"));
+    ASSERT_NE(sky, nullptr);
+    // Left of the greeting and above the inventory bar.
+    const TRect open(0, 0, 420, 80);
+    const auto channel = [](uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); };
+    for (int step = 0; step <= 12; ++step) {
+        SCOPED_TRACE(::testing::Message() << step * 10 << " s");
+        for (int i = 0; i < 10; ++i)
+            Frame(1000);
+        // The clouds' texel under pixel x lies at x + offset x width, filtered with the next one.
+        const double texel = static_cast<double>(sky->GetOffsetX()) * clouds.mWidth;
+        const std::vector<uint32_t> shown = Pixels(open);
+        int failures = 0;
+        for (int y = open.top; y < open.bottom && failures < 3; ++y) {
+            for (int x = open.left; x < open.right && failures < 3; ++x) {
+                const double at = x + texel;
+                const int32_t left = static_cast<int32_t>(std::floor(at));
+                const auto weight = static_cast<int>(std::floor((at - left) * 128.0));
+                const auto cloudAt = [&](int32_t column) {
+                    const int32_t wrapped = (column % clouds.mWidth + clouds.mWidth) % clouds.mWidth;
+                    return clouds.mPixels[static_cast<size_t>(y * clouds.mWidth + wrapped)];
+                };
+                const uint32_t c0 = cloudAt(left);
+                const uint32_t c1 = cloudAt(left + 1);
+                const uint32_t under = square.mPixels[static_cast<size_t>(y * square.mWidth + x)];
+                const uint32_t actual = shown[static_cast<size_t>((y - open.top) * open.GetWidth() + x - open.left)];
+                const int alpha = (channel(c0, 24) * (128 - weight) + channel(c1, 24) * weight) / 128;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int cloud = (channel(c0, shift) * (128 - weight) + channel(c1, shift) * weight) / 128;
+                    const int expected = (cloud * alpha + channel(under, shift) * (255 - alpha)) / 255;
+                    if (std::abs(channel(actual, shift) - expected) > 4) {
+                        ADD_FAILURE() << "(" << x << ", " << y << ") shows " << std::hex << actual
+                                      << ", not the clouds over the square";
+                        ++failures;
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }
