@@ -130,6 +130,8 @@ ReadFile("scripts/levels/lanternnight/carry.lua")
 ReadFile("scripts/levels/lanternnight/saves.lua")
 -- The opening movie replayed and the lantern's close-up.
 ReadFile("scripts/levels/lanternnight/extras.lua")
+-- The notice of an earned achievement.
+ReadFile("scripts/base/achievementnotice.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -285,6 +287,8 @@ MakeDialog {
         -- The opening movie and the lantern's close-up, hidden until asked for.
         OpeningScene(),
         LanternCloseUp(),
+        -- An earned achievement's notice, over the scenes and their close-ups.
+        AchievementNoticeWindow(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
