@@ -19,7 +19,10 @@
 - assets/images/menu/field.png: the name box (280 x 40): a dark sunken field with a brass edge;
 - assets/images/menu/tip.png: the tooltip's back (280 x 34);
 - assets/images/menu/achievements/<id>.png and <id>_locked.png (64 x 64): the picture of each
-  achievement of assets/scripts/achievements.lua, earned and not yet earned (greyed).
+  achievement of assets/scripts/achievements.lua, earned and not yet earned (greyed);
+- assets/images/menu/achievements/notice.png (400 x 88): the banner of the notice that shows over
+  the game when an achievement is earned: a night-blue board with a brass frame, lantern light
+  from its left and a round socket there for the achievement's picture.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_menu_images.py
 The drawing is deterministic (fixed seed): running it again gives the same bytes.
@@ -358,6 +361,45 @@ def achievement(draw, locked):
     return surface
 
 
+def notice():
+    width, height = 400, 88
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    cr = cairo.Context(surface)
+    rounded(cr, 2, 2, width - 4, height - 4, 16)
+    board = cairo.LinearGradient(0, 0, 0, height)
+    board.add_color_stop_rgba(0.0, 0.11, 0.12, 0.27, 0.94)
+    board.add_color_stop_rgba(1.0, 0.05, 0.05, 0.14, 0.94)
+    cr.set_source(board)
+    cr.fill_preserve()
+    cr.set_line_width(3)
+    cr.set_source_rgb(*BRASS)
+    cr.stroke()
+    rounded(cr, 8, 8, width - 16, height - 16, 11)
+    cr.set_line_width(1)
+    cr.set_source_rgba(*BRASS, 0.45)
+    cr.stroke()
+    # The achievement's picture sits in the socket; its light spills over the board.
+    cr.save()
+    rounded(cr, 9, 9, width - 18, height - 18, 11)
+    cr.clip()
+    glow(cr, 44, 44, 170, LANTERN, 0.22)
+    cr.restore()
+    cr.arc(44, 44, 33, 0, 2 * math.pi)
+    cr.set_source_rgb(0.04, 0.04, 0.10)
+    cr.fill_preserve()
+    cr.set_line_width(2)
+    cr.set_source_rgba(*BRASS, 0.8)
+    cr.stroke()
+    # A thin brass rule between the heading and the text.
+    rule = cairo.LinearGradient(88, 0, width - 20, 0)
+    rule.add_color_stop_rgba(0.0, *BRASS, 0.8)
+    rule.add_color_stop_rgba(1.0, *BRASS, 0.0)
+    cr.set_source(rule)
+    cr.rectangle(88, 37, width - 108, 1.5)
+    cr.fill()
+    return surface
+
+
 def write(surface, *path):
     folder = os.path.join(OUT, *path[:-1])
     os.makedirs(folder, exist_ok=True)
@@ -381,6 +423,7 @@ def main():
     for name, draw in (("quickeyes", eye), ("lamplighter", lantern)):
         write(achievement(draw, False), "achievements", name + ".png")
         write(achievement(draw, True), "achievements", name + "_locked.png")
+    write(notice(), "achievements", "notice.png")
 
 
 if __name__ == "__main__":

@@ -347,6 +347,12 @@ bool TWindowScript::InjectFunction()
     SetGlobalFromTop("__injectfunction_temp");
     RunChunk("table.insert(gCommandQueue,__injectfunction_temp); __injectfunction_temp = nil;",
              "InjectFunction deferring a command");
+    // Engine code is running Lua on the stack of a coroutine that waits for messages (the
+    // game's item hooks do): the wait takes its queue only when it resumes, which an untimed
+    // wait does at the next message, however late. The next pass resumes it instead; the wait
+    // then runs the command and goes on waiting, a timed one until its own end.
+    if (mWaitState == kWaitForMessage)
+        SetPeriod(0);
     return true;
 }
 

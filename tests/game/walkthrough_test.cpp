@@ -72,6 +72,7 @@
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
+#include "game/ui/twindowrgba.h"
 #include "platform/d3d9/d3d9.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
@@ -175,15 +176,13 @@ protected:
             return ::testing::AssertionFailure() << "no first menu";
         return ::testing::AssertionSuccess();
     }
-    // Up to the first menu with the chapter's achievements loaded (the player profiles load them
-    // for the current player; the registry loads them here), and the one named found.
+    // Up to the first menu, where the game has loaded the achievements for the current player, and
+    // the one named found.
     ::testing::AssertionResult StartWithAchievement(TGameScript& display, const char* name,
                                                     const TAchievement*& achievement)
     {
         if (::testing::AssertionResult started = StartToTheMenu(display); !started)
             return started;
-        if (!TAchievementsManager::Instance().Init("scripts/achievements.lua"))
-            return ::testing::AssertionFailure() << "the achievements did not load";
         achievement = TAchievementsManager::Instance().Find(name);
         if (achievement == nullptr)
             return ::testing::AssertionFailure() << "no achievement " << name;
@@ -729,8 +728,7 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
 }
 
 // The chapter's tasks in the HUD, done one by one as the lantern is lit and used on the cellar
-// door; lighting the lantern completes the Lamplighter achievement. The player profiles, which
-// load the achievements file for the current player, are not built: the registry loads it here.
+// door; lighting the lantern completes the Lamplighter achievement, and its notice says so.
 TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
 {
     TGameScript display;
@@ -749,6 +747,8 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
     ASSERT_TRUE(LightTheLantern());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
     EXPECT_TRUE(lamplighter->IsCompleted());
+    EXPECT_TRUE(FramesUntil([&] { return LabelOf("achievement_notice_text") == "Lamplighter: the lantern burns"; }, 10))
+        << LabelOf("achievement_notice_text");
 
     ASSERT_TRUE(DownTheOpenedCellarDoor());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
@@ -3585,6 +3585,10 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
     EXPECT_EQ(RunLua("return tostring(Achievement_IsCompleted('Lamplighter'))"), "true");
+    EXPECT_TRUE(FramesUntil([&] { return Shown("achievement_notice") && LabelOf("achievement_notice_text") ==
+                                                                            "Lamplighter: the lantern burns"; },
+                            10))
+        << "no notice of the achievement";
     ASSERT_TRUE(FramesUntil([&] { return ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)); }, 100))
         << "the signboard did not come down";
 
@@ -3766,4 +3770,104 @@ TEST_F(WalkthroughTest, ThePackedCloudsDriftRoundWholeOverTheSquare)
             }
         }
     }
+}
+
+// The Lamplighter earned by play: the oil can dragged onto the lantern in the bar. Its notice shows
+// over the square for a few seconds of game time, lets a click through to the square under it, and
+// fades out. The menu's achievements dialog then lists it as earned for Ada, after a new program
+// start too; Bram, a second player, has not earned it, and Ada, chosen again, has.
+TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayerOnly)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    EXPECT_FALSE(Shown("achievement_notice")) << "a notice before anything was earned";
+
+    const TPoint from = CentreOf("oilcan");
+    const TPoint to = CentreOf("lantern");
+    PushMotion(from.x, from.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
+    Frame();
+    for (int step = 1; step <= 4; ++step) {
+        PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+        Frame();
+    }
+    PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
+    Frame();
+    ASSERT_TRUE(FramesUntil([&] { return Shown("achievement_notice"); }, 5)) << "no notice";
+
+    // One second in: the banner stands over the square with the notice's text.
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    auto* notice = dynamic_cast<TWindowRGBA*>(Find("achievement_notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FLOAT_EQ(notice->GetAlpha(), 1.0f);
+    EXPECT_EQ(LabelOf("achievement_notice_title"), "Achievement earned");
+    EXPECT_EQ(LabelOf("achievement_notice_text"), "Lamplighter: the lantern burns");
+    const TRect banner = notice->GetGlobalRect();
+    const int middle = (banner.top + banner.bottom) / 2;
+    EXPECT_TRUE(ShowsColour(banner.left + 2, middle, 0xFFCC9E52, 24)) << "no brass frame";
+
+    // A click on the banner is a click on the square.
+    ASSERT_EQ(RunLua("LastWindowClick = nil"), "");
+    PressAt(banner.right - 40, middle);
+    EXPECT_EQ(LuaString("LastWindowClick"), "village");
+
+    // Still there four seconds in, fading a little later, gone before six.
+    for (int i = 0; i < 150; ++i)
+        Frame();
+    EXPECT_TRUE(Shown("achievement_notice")) << "the notice went too soon";
+    ASSERT_TRUE(FramesUntil([&] { return notice->GetAlpha() < 1.0f; }, 40)) << "the notice does not fade";
+    EXPECT_TRUE(Shown("achievement_notice"));
+    ASSERT_TRUE(FramesUntil([&] { return !Shown("achievement_notice"); }, 60)) << "the notice stays";
+    EXPECT_FALSE(ShowsColour(banner.left + 2, middle, 0xFFCC9E52, 24)) << "the banner is still drawn";
+
+    // The achievements dialog's state line of the Lamplighter.
+    const auto lamplighterState = [&]() -> std::string {
+        Click(Find("menu_achievements"));
+        if (!FramesUntil([&] { return Find("achievements_close") != nullptr; }, 20))
+            return "no achievements dialog";
+        std::string state = "no Lamplighter listed";
+        for (int row = 1; Find(("achievement_text" + std::to_string(row)).c_str()) != nullptr; ++row) {
+            if (LabelOf(("achievement_text" + std::to_string(row)).c_str()).find("Lamplighter") == 0)
+                state = LabelOf(("achievement_state" + std::to_string(row)).c_str());
+        }
+        Click(Find("achievements_close"));
+        if (!FramesUntil([&] { return Find("achievements_close") == nullptr; }, 20))
+            return "the dialog stays";
+        return state;
+    };
+    const auto choosePlayer = [&](const char* button) {
+        Click(Find("changeplayer"));
+        ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+        if (button == nullptr) {
+            ASSERT_TRUE(CreatePlayer("Bram"));
+            return;
+        }
+        Click(Find(button));
+        ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "no menu";
+    };
+
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20)) << "no pause";
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_achievements") != nullptr; }))
+        << "no way back to the menu";
+    EXPECT_EQ(lamplighterState(), "Earned");
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Ada");
+    EXPECT_EQ(lamplighterState(), "Earned") << "lost with the program's end";
+
+    ASSERT_NO_FATAL_FAILURE(choosePlayer(nullptr));
+    EXPECT_EQ(lamplighterState(), "Not earned yet") << "Bram has Ada's";
+    ASSERT_NO_FATAL_FAILURE(choosePlayer("button0"));
+    EXPECT_EQ(lamplighterState(), "Earned") << "Ada lost hers to Bram";
 }

@@ -2,6 +2,7 @@
 // clock, queued messages and commands, deferred commands, modal dialogs and pauses.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include <lua.hpp>
@@ -237,6 +238,61 @@ TEST_F(WindowScriptTest, WhatArrivesWhileTheScriptIsBusyIsQueuedAndTakenNewestFi
     Pass();
     EXPECT_EQ(Eval("gCommands"), "c");
     EXPECT_EQ(Eval("gAfter"), "nil");
+}
+
+// Engine code runs a Lua function on the stack of a coroutine that waits for messages (as the game
+// runs its item hooks), and that function calls a hook through the script (as an achievement calls
+// its completion callback): the hook is queued, and runs at the next update pass, not at the next
+// message; a timed wait still ends at its time.
+TEST_F(WindowScriptTest, AHookCalledFromLuaRunOnAWaitingCoroutineRunsAtTheNextPass)
+{
+    struct TCase {
+        const char* name;
+        const char* wait; // the coroutine's call
+        bool timed;
+    };
+    const TCase cases[] = {{"Untimed", "WaitForMessage()", false}, {"Timed", "WaitForMessage(500)", true}};
+    Exec("gHook = function(what) gHooked = (gHooked or '') .. what end");
+    const std::unique_ptr<TLuaFunction> hook = mScript->GetGlobalFunction("gHook");
+    ASSERT_NE(hook, nullptr);
+    mScript->DefineFunction("CallHook", [&hook] {
+        lua_pushstring(hook->GetState(), "h");
+        hook->Call(1, 0);
+    });
+    Exec("gUse = function() CallHook() return true end");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mClock.Set(1000);
+        Exec("gHooked = nil gWaited = nil");
+        Run(std::string("return function() ") + c.wait + " gWaited = 'done' end");
+        ASSERT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+
+        lua_State* L = mScript->GetLuaState();
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "gUse");
+        ASSERT_EQ(mScript->RunFunction(0, 2), 0);
+        EXPECT_TRUE(lua_toboolean(L, top + 1));
+        lua_settop(L, top);
+        EXPECT_EQ(Eval("gHooked"), "nil") << "the hook ran on the waiting coroutine's stack";
+
+        mClock.Set(1020);
+        Pass();
+        EXPECT_EQ(Eval("gHooked"), "h");
+        EXPECT_EQ(Eval("gWaited"), "nil") << "the wait ended with the hook";
+        EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+        if (c.timed) {
+            mClock.Set(1499);
+            Pass();
+            EXPECT_EQ(Eval("gWaited"), "nil");
+            mClock.Set(1500);
+            Pass();
+            EXPECT_EQ(Eval("gWaited"), "done");
+        } else {
+            Post(TMessage::kGeneric, "end");
+            EXPECT_EQ(Eval("gWaited"), "done");
+        }
+        EXPECT_EQ(Eval("gHooked"), "h") << "the hook ran twice";
+    }
 }
 
 TEST_F(WindowScriptTest, AnInjectedCommandRunsOnceEvenWhenTheCoroutineThenEnds)

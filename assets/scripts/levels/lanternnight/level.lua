@@ -112,6 +112,8 @@ ReadFile("scripts/levels/lanternnight/cellar.lua")
 ReadFile("scripts/levels/lanternnight/carry.lua")
 -- What the chapter keeps in a save beside its windows.
 ReadFile("scripts/levels/lanternnight/saves.lua")
+-- The notice of an earned achievement.
+ReadFile("scripts/base/achievementnotice.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -274,6 +276,8 @@ MakeDialog {
         ChestCloseUp(),
         -- The card that ends the chapter, over the scenes and the HUD.
         EndCard(),
+        -- An earned achievement's notice, over the scenes and their close-ups.
+        AchievementNoticeWindow(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
