@@ -3814,10 +3814,13 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
     const int middle = (banner.top + banner.bottom) / 2;
     EXPECT_TRUE(ShowsColour(banner.left + 2, middle, 0xFFCC9E52, 24)) << "no brass frame";
 
-    // A click on the banner is a click on the square.
-    ASSERT_EQ(RunLua("LastWindowClick = nil"), "");
+    // A click on the banner is a click on the square: on empty ground there, it counts towards
+    // the padlock as any click that nothing uses.
+    TLockScreen* lock = FindLockScreen();
+    ASSERT_NE(lock, nullptr);
+    const int32_t clicks = lock->GetClickCount();
     PressAt(banner.right - 40, middle);
-    EXPECT_EQ(LuaString("LastWindowClick"), "village");
+    EXPECT_EQ(lock->GetClickCount(), clicks + 1) << "the banner took the click";
 
     // Still there four seconds in, fading a little later, gone before six.
     for (int i = 0; i < 150; ++i)
