@@ -462,6 +462,29 @@ protected:
             Frame(100);
         return full();
     }
+    // The hint button's recharge meter, from 0 (just emptied) to 1 (ready); -1 without the meter.
+    float HintMeter()
+    {
+        TWindow* meter = Find("hint_meter");
+        if (meter == nullptr || !meter->IsKindOf(TProgress::GetClassId()))
+            return -1.0f;
+        return static_cast<TProgress*>(meter)->GetProgress();
+    }
+    // Whether the cellar door's rattle shows within a fifth of a second: a knock shows it at once.
+    bool TheCellarDoorRattles()
+    {
+        TWindow* rattle = Find("cellardoor_rattle");
+        return rattle != nullptr && FramesUntil([&] { return rattle->HasFlags(TWindow::kFlagVisible); }, 10);
+    }
+    // How many of the debug window's trace lines read text.
+    static long TraceLinesReading(const char* text)
+    {
+        TDebugWindow* debug = TDebugWindow::GetInstance();
+        if (debug == nullptr)
+            return 0;
+        const auto& lines = debug->GetTraceLines();
+        return std::count_if(lines.begin(), lines.end(), [&](const TString& line) { return line == TString(text); });
+    }
 
     // A back-buffer pixel within tolerance of a colour of the square's picture, channel by channel.
     ::testing::AssertionResult ShowsColour(int x, int y, uint32_t expected, int tolerance = 6)
@@ -614,7 +637,8 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_FALSE(gScreenMouseCaptured) << "the chapter opens the game to clicks";
     // The debug window lies over the scenes; the developer tools are not placed for a player.
     EXPECT_NE(Find("DebugWindow"), nullptr);
-    EXPECT_EQ(LuaNumber("DevtoolsPlaced"), 0.0);
+    EXPECT_EQ(Find("quadeditor"), nullptr);
+    EXPECT_EQ(TraceLinesReading("Developer tools placed"), 0);
 
     // The square is drawn: a lit window of a house front, the moon, the cobbles; the chapter's
     // tasks are listed.
@@ -701,7 +725,8 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
     ASSERT_TRUE(StartToTheMenu(display, "--developer"));
     EXPECT_EQ(std::string(GetConfigValue(SettingKeys::kCheatMode, "").CStr()), "1");
     ASSERT_TRUE(NewGame());
-    EXPECT_EQ(LuaNumber("DevtoolsPlaced"), 1.0);
+    EXPECT_NE(Find("quadeditor"), nullptr);
+    EXPECT_EQ(TraceLinesReading("Developer tools placed"), 1);
     TDebugWindow* debug = TDebugWindow::GetInstance();
     ASSERT_NE(debug, nullptr);
     EXPECT_EQ(debug, Find("DebugWindow"));
@@ -724,7 +749,7 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
 
     Click(Find("switch_square_well"));
     ASSERT_TRUE(FramesUntil([&] { return Find("debugswitch") == nullptr; })) << "the switch stays open";
-    EXPECT_EQ(LuaString("DebugSwitchChosen"), "square_well");
+    EXPECT_STREQ(debug->GetTraceLines()[4].CStr(), "Level switch: square_well");
 }
 
 // The chapter's tasks in the HUD, done one by one as the lantern is lit and used on the cellar
@@ -1204,7 +1229,7 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
     moveTo(door.x, door.y);
     press(door.x, door.y);
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 0.0);
+    EXPECT_FALSE(TheCellarDoorRattles()) << "a drop on the door is no knock";
     EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "true")
         << "the door opens";
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory && !AsGameItem(lit)->GetMove().mActive; }));
@@ -1322,17 +1347,22 @@ TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
     ASSERT_TRUE(NewGame());
     TPhysicsField* field = AsPhysicsField(Find("WellField"));
     ASSERT_NE(field, nullptr);
+    auto* water = dynamic_cast<TWater*>(Find("wellwater"));
+    ASSERT_NE(water, nullptr);
     for (int i = 0; i < 100; ++i)
         Frame();
-    EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "nil");
+    EXPECT_EQ(water->GetSourceCount(), 0) << "the resting pebble rang the water";
     EXPECT_EQ(RunLua("return box2d.world.WellField.bodies.pebble:GetName()"), "pebble");
 
-    // A click throws it over the rim into the water: after 2 s one splash, the flag set.
+    // A click throws it over the rim into the water: after 2 s the splash has rung the water
+    // once, where the pebble went in.
     Click(Find("pebble"));
     for (int i = 0; i < 100; ++i)
         Frame();
-    EXPECT_EQ(RunLua("return tostring(gPebbleSplashed)"), "true");
-    EXPECT_EQ(LuaNumber("gPebbleSplashes"), 1.0);
+    ASSERT_EQ(water->GetSourceCount(), 1);
+    // The surface: 60 by 8 pixels about (452, 532), met by the pebble's 7-pixel disc.
+    EXPECT_NEAR(water->GetSource(0).mX, 452, 30 + 8);
+    EXPECT_NEAR(water->GetSource(0).mY, 532, 4 + 8 + 1);
     const b2Vec2 at = field->GetScale() * field->FindBody("pebble")->GetPosition();
     EXPECT_GT(at.y, 532.0f) << at.x << ", " << at.y;
 }
@@ -1578,8 +1608,9 @@ TEST_F(WalkthroughTest, TheHintFliesToTheOilCanAndTheSquareSparkles)
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     TWindow* button = Find("hint_button");
     ASSERT_NE(button, nullptr);
+    EXPECT_FLOAT_EQ(HintMeter(), 1.0f) << "the button is not ready";
     Click(button);
-    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
+    EXPECT_LT(HintMeter(), 0.01f) << "the hint did not empty the meter";
     EXPECT_EQ(LuaString("HintTarget"), "oilcan");
     ASSERT_NE(gGame, nullptr);
     const THintAnimation& hint = *gGame->GetHintFx().front();
@@ -1769,7 +1800,7 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     moveTo(door.x, door.y);
     ASSERT_EQ(RunLua("return GetCapturedItem()"), "oilcan");
     press(door.x, door.y);
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 0.0) << "a drop on the door is no knock";
+    EXPECT_FALSE(TheCellarDoorRattles()) << "a drop on the door is no knock";
     EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false")
         << "the door stays shut";
     // The door takes part in a use still open: the wrong-use line answers.
@@ -1902,8 +1933,9 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
         SCOPED_TRACE(round);
         const std::string target = expectedTarget();
         ASSERT_FALSE(target.empty());
+        EXPECT_FLOAT_EQ(HintMeter(), 1.0f) << "the button is not ready";
         Click(button);
-        EXPECT_EQ(LuaNumber("HintsAsked"), round + 1.0);
+        EXPECT_LT(HintMeter(), 0.01f) << "the hint did not empty the meter";
         EXPECT_EQ(LuaString("HintTarget"), target);
         const TPoint point = cellar->GetHintPoint();
         EXPECT_EQ(RunLua("return HintISpy.targetPos.x"), std::to_string(point.x));
@@ -2098,17 +2130,28 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
     EXPECT_EQ(GetMainGameScene(), main);
     EXPECT_EQ(FindOwningScene(Find("village")), main);
 
-    // The sign leans a half swing, then swings to the other side and back.
+    // The sign leans a half swing, then swings to the other side and back: frame by frame it
+    // moves one way until it turns, and where it turns it leans as far to one side as the other.
     TGameItem* sign = AsGameItem(Find("innsign"));
     TWindow* fireflies = Find("fireflies");
     ASSERT_TRUE(sign != nullptr && fireflies != nullptr);
     const TPoint start(fireflies->GetRect().left, fireflies->GetRect().top);
     EXPECT_EQ(RunLua("return IsItemAniTransform('fireflies')"), "true");
+    const auto degrees = [&] { return std::stod(RunLua("return GetItemAngle('innsign')")); };
     const double leans[] = {4.0, -4.0, 4.0};
     for (int swing = 0; swing < 3; ++swing) {
-        ASSERT_TRUE(FramesUntil([&] { return LuaNumber("InnSignSwings") == swing + 2; }, 200)) << swing;
-        EXPECT_NEAR(std::stod(RunLua("return GetItemAngle('innsign')")), leans[swing], 0.01) << swing;
-        EXPECT_NEAR(sign->GetAngle(), leans[swing] * 3.1415927 / 180.0, 1e-4) << swing;
+        const double way = leans[swing] > 0.0 ? 1.0 : -1.0;
+        double furthest = degrees();
+        const auto turnsBack = [&] {
+            const double now = degrees();
+            if ((now - furthest) * way < -1e-6)
+                return true;
+            furthest = way > 0.0 ? std::max(furthest, now) : std::min(furthest, now);
+            return false;
+        };
+        ASSERT_TRUE(FramesUntil(turnsBack, 200)) << "the sign never turns on swing " << swing;
+        EXPECT_NEAR(furthest, leans[swing], 0.01) << swing;
+        EXPECT_NEAR(sign->GetAngle(), degrees() * 3.1415927 / 180.0, 1e-4) << swing;
     }
     // 3.75 s in, the fireflies are on their way back from their third point.
     const TRect drifted = fireflies->GetRect();
@@ -2126,7 +2169,6 @@ TEST_F(WalkthroughTest, TheSquareComesAliveAndAKnockRattlesTheCellarDoor)
     ASSERT_NE(rattle, nullptr);
     EXPECT_FALSE(rattle->HasFlags(TWindow::kFlagVisible));
     Click(Find("cellardoor"));
-    EXPECT_EQ(LuaNumber("CellarDoorKnocks"), 1.0);
     ASSERT_TRUE(FramesUntil([&] { return rattle->GetAlpha() >= 1.0f; }, 10)) << "no rattle";
     int widest = 0;
     auto shaken = [&] {
@@ -3262,23 +3304,27 @@ TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
     EXPECT_FALSE(lit()) << "the hint did not empty the meter";
     ASSERT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 200)) << "the hint stays";
 
-    // Pressed again at once: nothing flies and nothing is counted.
+    // Pressed again at once: nothing flies and the recharge goes on.
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    float recharged = HintMeter();
+    ASSERT_GT(recharged, 0.0f);
     Click(button);
-    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
     EXPECT_EQ(hint.GetState(), THintAnimation::kIdle);
+    EXPECT_GE(HintMeter(), recharged) << "the press started the recharge again";
     EXPECT_FALSE(lit());
 
     // Past half the recharge the meter glows a third along; the button still waits.
     for (int i = 0; i < 100; ++i)
         Frame(100);
     EXPECT_TRUE(lit()) << "the meter did not fill";
+    recharged = HintMeter();
     Click(button);
-    EXPECT_EQ(LuaNumber("HintsAsked"), 1.0);
+    EXPECT_EQ(hint.GetState(), THintAnimation::kIdle);
+    EXPECT_GE(HintMeter(), recharged) << "the press started the recharge again";
 
     ASSERT_TRUE(UntilTheHintRecharges());
     Click(button);
-    EXPECT_EQ(LuaNumber("HintsAsked"), 2.0);
+    EXPECT_LT(HintMeter(), 0.01f) << "the hint did not empty the meter";
     EXPECT_EQ(LuaString("HintTarget"), "lantern");
     EXPECT_NE(hint.GetState(), THintAnimation::kIdle);
     EXPECT_FLOAT_EQ(hint.GetTarget().x, exactCentreOf("lantern").x);

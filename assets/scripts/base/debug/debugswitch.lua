@@ -1,7 +1,7 @@
 -- The developer level switch (RunDebugSwitch): a slider beside a tall panel of the chapter's
--- scene buttons. The slider scrolls the panel; a scene button names the scene it would open
--- and closes the switch. EnableLevelButton marks the scene the chapter shows now. The panel is a
--- scene item: the switch scrolls it at its home x.
+-- scene buttons. The slider scrolls the panel; a scene button names the scene it would open in
+-- the developer trace and closes the switch. EnableLevelButton marks the scene the chapter shows
+-- now. The panel is a scene item: the switch scrolls it at its home x.
 local kScenes = {
     "square", "square_well", "square_inn", "chest_closeup", "lantern_closeup", "bridge", "bridge_mill",
     "mill", "mill_loft", "orchard", "orchard_gate", "chapel", "chapel_crypt", "lake", "lake_boat",
@@ -14,7 +14,7 @@ local function SceneButton(scene, index)
     return Button {
         name = "switch_" .. scene; x = 0; y = (index - 1) * kButtonHeight; w = 200; h = 48; type = kRadio;
         beginGroup = index == 1; graphics = kPictures; close = true;
-        command = function() DebugSwitchChosen = scene end;
+        command = function() DebugInGameOut("Level switch: " .. scene) end;
         Text {
             name = "label"; x = 0; y = 0; w = 200; h = 48; flags = kHAlignCenter + kVAlignCenter;
             font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = "#" .. scene;

@@ -7,7 +7,6 @@
 -- first listed item still to find (or the trigger that hides it).
 HintCloseUps = { "wellcloseup" }
 HintTarget = ""
-HintsAsked = 0
 
 -- Seconds of game time the button needs between two hints, and those still to run.
 local kRechargeTime = 20
@@ -86,7 +85,6 @@ function AskHint()
     if recharging > 0 then
         return
     end
-    HintsAsked = HintsAsked + 1
     if HintISpyScenes[ActiveGameScene] then
         HintISpy = {}
         if ISpy_GetHintItem(ActiveGameScene, HintISpy) then

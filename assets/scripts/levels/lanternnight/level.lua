@@ -74,10 +74,6 @@ function Common_GameProcess(dt)
     HintsProcess(dt)
 end
 
-function Common_PauseGame(paused)
-    gGamePaused = paused
-end
-
 -- The chapter's opening as a scripted action: the title card holds over the square, fades out,
 -- and the square's welcome line fades in.
 ChapterOpening = {

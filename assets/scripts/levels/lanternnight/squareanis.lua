@@ -12,14 +12,11 @@ FireflyPath = {
 }
 
 -- One swing of the sign by degrees over seconds; then it swings back through its rest, as far to
--- the other side. InnSignSwings counts the swings that started.
-InnSignSwings = 0
+-- the other side.
 local kSwing = 8
 
 function SwayInnSign(degrees, seconds)
-    if StartAniRotate("innsign", degrees, seconds) then
-        InnSignSwings = InnSignSwings + 1
-    end
+    StartAniRotate("innsign", degrees, seconds)
     SceneDelayedCommand(seconds, "SwayInnSign(" .. (degrees > 0 and -kSwing or kSwing) .. ", 1.5)")
 end
 
@@ -32,6 +29,5 @@ end
 
 -- A knock: the door's rattle shows over it, shakes for a second and a half and goes.
 function KnockCellarDoor()
-    CellarDoorKnocks = (CellarDoorKnocks or 0) + 1
     StartAniQuake("cellardoor_rattle", 3, 25, 1.5)
 end

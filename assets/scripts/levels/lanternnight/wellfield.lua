@@ -19,8 +19,6 @@ end
 
 -- Called with the surface first, then the pebble's fixture.
 function PebbleSplash(surface, pebble)
-    gPebbleSplashes = (gPebbleSplashes or 0) + 1
-    gPebbleSplashed = true
     PlaySound("audio/common/splash.ogg")
     local at = pebble:GetBody():GetPosition()
     if WaterAddWave then
