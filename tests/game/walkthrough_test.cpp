@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -3919,4 +3920,39 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
     EXPECT_EQ(lamplighterState(), "Not earned yet") << "Bram has Ada's";
     ASSERT_NO_FATAL_FAILURE(choosePlayer("button0"));
     EXPECT_EQ(lamplighterState(), "Earned") << "Ada lost hers to Bram";
+}
+
+// The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, and the
+// line under the title says where for a few seconds.
+TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDesktop)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    TTempTree desktop;
+    const TFileFolders folders = GetFileFolders();
+    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
+                   folders.mDocuments);
+    const std::filesystem::path shot = desktop.Root() / "screenshot.jpg";
+    const std::string welcome = LabelOf("welcome");
+    const struct {
+        const char* mWay;
+        std::function<void()> mTake;
+    } ways[] = {
+        {"F12", [&] { PressKey(SDL_SCANCODE_F12, SDLK_F12); }},
+        {"the button", [&] { Click(Find("snapshot_button")); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        std::filesystem::remove(shot);
+        way.mTake();
+        TDecodedImage picture;
+        ASSERT_TRUE(LoadJpegImage(TString(("::" + shot.string()).c_str()), picture)) << "no picture on the desktop";
+        EXPECT_EQ(picture.mWidth, 1024);
+        EXPECT_EQ(picture.mHeight, 768);
+        EXPECT_EQ(LabelOf("welcome"), "The picture lies on your desktop.");
+        EXPECT_TRUE(FramesUntil([&] { return LabelOf("welcome") == welcome; }, 200)) << "the line stays";
+    }
+    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
 }

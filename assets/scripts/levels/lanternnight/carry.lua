@@ -20,27 +20,31 @@ function Common_ItemInUseTable(name)
     return false
 end
 
--- The wrong-use line stands in the welcome line's place for a few seconds of game time; the last
--- of several lines in a row gives the place back.
-local kWrongUseSeconds = 3
-local wrongUseLines = 0
-local lineBeforeWrongUse = nil
+-- A said line (a wrong use, a snapshot taken) stands in the welcome line's place for a few seconds
+-- of game time; the last of several lines in a row gives the place back.
+local kLineSeconds = 3
+local saidLines = 0
+local lineBeforeSaid = nil
 
-function ItemWrongUse()
-    if wrongUseLines == 0 then
-        lineBeforeWrongUse = GetLabel("welcome")
+function SayLine(key)
+    if saidLines == 0 then
+        lineBeforeSaid = GetLabel("welcome")
     end
-    wrongUseLines = wrongUseLines + 1
-    SetTextLabel("welcome", GetString("wrong_use"))
-    StartAni({ type = "command"; owner = kGlobal; time = kWrongUseSeconds; command = "EndWrongUseLine()" })
+    saidLines = saidLines + 1
+    SetTextLabel("welcome", GetString(key))
+    StartAni({ type = "command"; owner = kGlobal; time = kLineSeconds; command = "EndSaidLine()" })
 end
 
-function EndWrongUseLine()
-    wrongUseLines = math.max(wrongUseLines - 1, 0)
-    if wrongUseLines == 0 and lineBeforeWrongUse ~= nil then
-        SetTextLabel("welcome", lineBeforeWrongUse)
-        lineBeforeWrongUse = nil
+function EndSaidLine()
+    saidLines = math.max(saidLines - 1, 0)
+    if saidLines == 0 and lineBeforeSaid ~= nil then
+        SetTextLabel("welcome", lineBeforeSaid)
+        lineBeforeSaid = nil
     end
+end
+
+function ItemWrongUse()
+    SayLine("wrong_use")
 end
 
 -- The windows ask for an index: 1 the normal pointer, 2 a way on, 8 a closer look, 9 an item.

@@ -147,6 +147,12 @@ function Common_WindowClick(name)
     end
 end
 
+-- The snapshot: the screen as it stands goes to the desktop, and a line says where.
+function TakeSnapshot()
+    GetScreenShot("")
+    SayLine("snapshot_taken")
+end
+
 -- The square's items, built when the square scene is shown; a disabled item is hidden until the
 -- chapter shows it. The fireflies rise over the well.
 local kSquareItems = [[
@@ -256,6 +262,16 @@ MakeDialog {
         TaskListWindow { name = "tasks"; x = 768; y = 160; w = 240; h = 200; templateFunction = TaskTemplate },
         ChapterInventory(),
         HintButton(),
+        -- A picture of the screen on the desktop, from this button or F12.
+        Button {
+            name = "snapshot_button"; x = 532; y = 700; w = 120; h = 36; TipText = "tip_snapshot";
+            graphics = { "images/options/button_up", "images/options/button_down", "images/options/button_over" };
+            command = TakeSnapshot;
+            Text {
+                name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = "snapshot_button";
+            },
+        },
         -- The pause dialog, from this button or from Escape: it is the game window's cancel button.
         Button {
             name = "menu_button"; x = 812; y = 700; w = 120; h = 36; cancel = true;
@@ -294,3 +310,4 @@ ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")
 SquareComesAlive()
+RegisterHotkey("F12", "snapshot_button")
