@@ -6,7 +6,7 @@ local kPanelX, kPanelY, kPanelW, kPanelH = 112, 94, 800, 580
 -- The page's area on the panel: a picture's position in guide.xml counts from its top left.
 local kPageX, kPageY, kPageW, kPageH = 284, 116, 480, 390
 -- The lines run below the pictures, each in a slot of two rows of text.
-local kLinesY, kLineH = 224, 54
+local kLinesY, kLineH = 234, 52
 local kTitleFont = { "fonts/title", 20, { 1, 0.88, 0.62, 1 } }
 local kLineFont = { "fonts/body", 17, { 0.93, 0.90, 0.82, 1 } }
 local kContentsFont = { "fonts/default", 16, { 0.62, 0.64, 0.75, 1 } }
