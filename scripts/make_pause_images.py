@@ -9,7 +9,9 @@
   dialog's buttons, dark wooden pills with a brass rim, pressed darker, lit under the pointer;
 - assets/images/pause/menu_up.png, menu_down.png, menu_over.png (120 x 36, RGBA): the HUD's menu
   button, a night-blue pill with a brass rim and three short lantern-light bars at its left, the
-  label to their right.
+  label to their right;
+- assets/images/pause/guide_up.png, guide_down.png, guide_over.png (120 x 36, RGBA): the HUD's
+  guide button, the same pill with an open book in lantern light at its left.
 
 Needs Debian's python3-cairo. Run from the repository root: python3 scripts/make_pause_images.py
 The drawing uses no randomness: running it again gives the same bytes.
@@ -180,6 +182,30 @@ def menu_button(look):
     return surface
 
 
+def guide_button(look):
+    surface, cr = pill(120, 36, *NIGHT[look])
+    # An open book: two pages rising from the spine, a line of text on each.
+    cr.set_source_rgb(*(LAMPLIGHT if look != "down" else BRASS))
+    for side in (-1, 1):
+        cr.move_to(22, 13)
+        cr.curve_to(22 + side * 4, 10, 22 + side * 8, 10, 22 + side * 11, 11)
+        cr.line_to(22 + side * 11, 25)
+        cr.curve_to(22 + side * 8, 24, 22 + side * 4, 24, 22, 27)
+        cr.close_path()
+        cr.fill()
+    cr.set_source_rgb(*NIGHT[look][1])
+    cr.set_line_width(1)
+    cr.move_to(22, 13)
+    cr.line_to(22, 27)
+    cr.stroke()
+    for side in (-1, 1):
+        for row in range(3):
+            cr.move_to(22 + side * 3, 15.5 + row * 3.5)
+            cr.line_to(22 + side * 9, 15.5 + row * 3.5)
+            cr.stroke()
+    return surface
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     panel().write_to_png(os.path.join(OUT, "panel.png"))
@@ -187,6 +213,7 @@ def main():
     for look in ("up", "down", "over"):
         dialog_button(look).write_to_png(os.path.join(OUT, "button_%s.png" % look))
         menu_button(look).write_to_png(os.path.join(OUT, "menu_%s.png" % look))
+        guide_button(look).write_to_png(os.path.join(OUT, "guide_%s.png" % look))
 
 
 if __name__ == "__main__":

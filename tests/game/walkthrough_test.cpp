@@ -1858,23 +1858,107 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
 }
 
-// The guide opens at chapter 1, page 2 with its lines and picture.
-TEST_F(WalkthroughTest, TheGuideOpensAtItsSecondPage)
+// The HUD's guide button opens the guide book over the square: its contents and its first page
+// with the page's title, lines and picture where guide.xml places it; Next and Previous leaf
+// across the pages and into the next chapter. The game holds while the book is open, and Close or
+// Escape closes it without opening the pause, the square and its time going on as they stood.
+TEST_F(WalkthroughTest, TheGuideButtonOpensTheGuideBookWhichLeafsThroughItsPagesHoldingTheGame)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    Frame();
-    EXPECT_EQ(RunLua("return GetChaptersCount()"), "2");
-    EXPECT_EQ(RunLua("return GetChapterPagesCount(0)"), "2");
-    EXPECT_EQ(RunLua("return LoadGuideContentsIntoTable('GuideChapters') .. '|' .. GuideChapters[2]"),
-              "Lantern Night: the guide|The cellar");
-    EXPECT_EQ(RunLua("return LoadChapterPageIntoTables('GuideLines', 'GuidePictures', 0, 1)"), "The village square");
-    EXPECT_EQ(RunLua("return #GuideLines .. ' ' .. GuideLines[2]"),
-              "3 Use the oil can on the lantern, and it will burn again.");
-    EXPECT_EQ(RunLua("local p = GuidePictures[1] return #GuidePictures .. ' ' .. p.src .. ' ' .. p.pos[1] .. ' ' .. "
-                     "p.pos[2]"),
-              "1 images/lantern.png 420 90");
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    ASSERT_TRUE(Shown("guide_button")) << "no guide button on the HUD";
+    EXPECT_EQ(LabelOf("guide_button"), "Guide");
+
+    // A page as guide.xml gives it: the chapter's title, the lines, and each picture with its
+    // position on the page.
+    struct Picture {
+        const char* mFile;
+        TPoint mAt;
+    };
+    struct Page {
+        const char* mTitle;
+        std::vector<std::string> mLines;
+        std::vector<Picture> mPictures;
+        const char* mNumber;
+    };
+    const Page pages[] = {
+        {"The village square",
+         {"Night has fallen over the square and the lantern on the crate is cold.",
+          "Look around: the well, the inn sign and the cellar door hide more than they show."},
+         {{"images/guide/square.png", TPoint(0, 46)}},
+         "Page 1 of 3"},
+        {"The village square",
+         {"Take the oil can and the lantern into your bag.", "Use the oil can on the lantern, and it will burn again.",
+          "Carry the lit lantern to the cellar door to open it."},
+         {{"images/guide/oilcan.png", TPoint(0, 46)}, {"images/guide/cellardoor.png", TPoint(250, 46)}},
+         "Page 2 of 3"},
+        {"The cellar",
+         {"Eight things wait in the dark. The lantern's light shows where they lie.",
+          "Find them all within a minute to earn \"Quick eyes\"."},
+         {{"images/guide/cellar.png", TPoint(0, 46)}},
+         "Page 3 of 3"},
+    };
+    const auto showsPage = [&](const Page& page) {
+        SCOPED_TRACE(page.mNumber);
+        EXPECT_EQ(LabelOf("guide_page_title"), page.mTitle);
+        EXPECT_EQ(LabelOf("guide_page_number"), page.mNumber);
+        for (size_t i = 0; i < page.mLines.size(); ++i)
+            EXPECT_EQ(LabelOf(("guide_line" + std::to_string(i + 1)).c_str()), page.mLines[i]);
+        EXPECT_EQ(Find(("guide_line" + std::to_string(page.mLines.size() + 1)).c_str()), nullptr)
+            << "a line of another page stays";
+        TWindow* sheet = Find("guide_page");
+        ASSERT_NE(sheet, nullptr);
+        const TRect origin = sheet->GetGlobalRect();
+        for (const Picture& picture : page.mPictures)
+            EXPECT_TRUE(ShowsPicture(picture.mFile, TPoint(origin.left + picture.mAt.x, origin.top + picture.mAt.y)));
+    };
+
+    const struct {
+        const char* mName;
+        std::function<void()> mClose;
+    } ways[] = {
+        {"Close", [&] { Click(Find("guide_close")); }},
+        {"Escape", [&] { PressEscape(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mName);
+        Click(Find("guide_button"));
+        ASSERT_TRUE(FramesUntil([&] { return Find("guide_page_title") != nullptr; }, 10)) << "no guide";
+        EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the book is not over the square";
+        EXPECT_EQ(LabelOf("guide_title"), "Lantern Night: the guide");
+        EXPECT_EQ(LabelOf("guide_chapter1"), "The village square");
+        EXPECT_EQ(LabelOf("guide_chapter2"), "The cellar");
+        const double held = LuaNumber("GameTotalTime");
+
+        showsPage(pages[0]);
+        EXPECT_FALSE(Shown("guide_previous")) << "a page before the first";
+        for (const int page : {1, 2}) {
+            Click(Find("guide_next"));
+            showsPage(pages[page]);
+            EXPECT_TRUE(Shown("guide_previous"));
+        }
+        EXPECT_FALSE(Shown("guide_next")) << "a page after the last";
+        Click(Find("guide_previous"));
+        showsPage(pages[1]);
+        EXPECT_TRUE(Shown("guide_next"));
+        for (int i = 0; i < 50; ++i)
+            Frame();
+        EXPECT_EQ(LuaNumber("GameTotalTime"), held) << "the game's time went on under the guide";
+
+        way.mClose();
+        ASSERT_TRUE(FramesUntil([&] { return Find("guide_page_title") == nullptr; }, 10)) << "the guide stays";
+        EXPECT_EQ(Find("pause_resume"), nullptr) << "the guide's Escape opened the pause";
+        Frame();
+        EXPECT_TRUE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour));
+        const double resumed = LuaNumber("GameTotalTime");
+        EXPECT_NEAR(resumed - held, 0.0, 0.1) << "the time of the guide was counted";
+        for (int i = 0; i < 50; ++i)
+            Frame();
+        EXPECT_NEAR(LuaNumber("GameTotalTime") - resumed, 1.0, 0.021);
+    }
 }
 
 // The moth's path read back at two of its points: where the first segment ends (2 s) and where

@@ -282,6 +282,16 @@ MakeDialog {
                 font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "menu_button";
             },
         },
+        -- The guide book, which holds the game while it is read.
+        Button {
+            name = "guide_button"; x = 392; y = 700; w = 120; h = 36;
+            graphics = { "images/pause/guide_up", "images/pause/guide_down", "images/pause/guide_over" };
+            command = function() DoModal("scripts/base/modal/guide.lua") end;
+            Text {
+                name = "label"; x = 12; y = 0; w = 108; h = 36; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "guide_button";
+            },
+        },
         -- The inn's signboard, folded up until the lantern burns.
         Signboard(),
         -- The cellar chest's close-up: its lid, its skip windows and the emblem board.
