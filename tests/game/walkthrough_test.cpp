@@ -3570,6 +3570,7 @@ TEST_F(WalkthroughTest, TheOpenedCellarDoorLeadsDownToTheCellarAloneAndItsWayBac
     } probes[] = {{"the well's water", {512, 530, 0xFF503E2A}}, {"the lamp's flame", {512, 425, 0xFF322A21}}};
     for (const auto& probe : probes)
         EXPECT_TRUE(ShowsColour(probe.mProbe.mX, probe.mProbe.mY, probe.mProbe.mColour)) << probe.mWhat;
+    EXPECT_FALSE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260))) << "the square's signboard";
 
     TGameItem* first = cellar->GetListed(0);
     ASSERT_NE(first, nullptr);
@@ -3588,6 +3589,8 @@ TEST_F(WalkthroughTest, TheOpenedCellarDoorLeadsDownToTheCellarAloneAndItsWayBac
         Frame();
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    EXPECT_TRUE(FramesUntil([&] { return ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)); }, 100))
+        << "the signboard is not down over the square";
     TGameItem* door = AsGameItem(Find("cellardoor"));
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->GetImagePath(), TString("images/chapter/items/cellardoor_open"));
@@ -3750,6 +3753,8 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     auto* closeup = AsBaseDialog(Find("wellcloseup"));
     ASSERT_NE(closeup, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the well did not open";
+    Frame();
+    EXPECT_FALSE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260))) << "the signboard over the well";
     TGameWheels* winch = AsGameWheels(Find("Winch"));
     ASSERT_NE(winch, nullptr);
     Drag(CentreOf("it_wheel2"), winch->GetTarget(2));

@@ -125,12 +125,14 @@ function SwitchScene(from, to)
     ActiveGameScene = to
     ShowWindow(from, false)
     ShowWindow(to, true)
+    ShowSquareOverlays()
 end
 
 -- The close-ups: the one open is the active enlarged view while it shows.
 function Show_Enlarge(name)
     ActiveGameEnlarge = name
     ShowWindow(name, true)
+    ShowSquareOverlays()
 end
 
 function Hide_Enlarge(name)
@@ -138,6 +140,13 @@ function Hide_Enlarge(name)
         ActiveGameEnlarge = nil
     end
     ShowWindow(name, false)
+    ShowSquareOverlays()
+end
+
+-- The signboard hangs in the game window over the square's scene (its editor takes clicks there
+-- in cheat mode); it shows only while the square itself is in view, not its close-up or the cellar.
+function ShowSquareOverlays()
+    ShowWindow("signboard", ActiveGameScene == "village" and ActiveGameEnlarge == nil)
 end
 
 -- A click on an empty part of a scene: the well close-up closes when clicked beside its items.
