@@ -1,5 +1,7 @@
 -- The hidden-object list's effect when an item is found: a ring of glows spinning about the
--- list entry and, above it, a sparkle burst of its own (sparkle.lua, a child effect).
+-- list entry and, above it, a sparkle burst of its own (sparkle.lua, a child effect). The list's
+-- five effects are used in turn: each switch-on makes one ring, and the effect then switches
+-- itself off, so that it is not kept lit with its scene and the next find lights it again.
 pAngle = Allocate(1)
 pAge = Allocate(1)
 SetNumParticles(24)
@@ -21,10 +23,9 @@ Anim(fExpire(fLess(Value(1), pAge)))
 
 CreateFx({spec = "sparkle.lua", x = 0, y = -20, layer = 1})
 
-local ring = true
 function Update(seconds)
-    if ring and gActive then
+    if gActive then
         CreateParticles(24)
-        ring = false
+        gActive = false
     end
 end

@@ -1,7 +1,7 @@
 -- One sparkle: a burst of small stars flying out from the effect's place and shrinking away.
 -- It bursts each time it is switched on (the game's item sparkle is one effect that every item
--- shares and switches on again at the next item); switched on from the start, it bursts on its
--- first update.
+-- shares and switches on again at the next item), then switches itself off; switched on from the
+-- start, it bursts on its first update.
 pSpeed = Allocate(2)
 pAge = Allocate(1)
 SetNumParticles(12)
@@ -19,10 +19,9 @@ pPosition:Anim(pPosition + fTimeScale(pSpeed))
 pScale:Anim(pScale - fTimeScale(Value(0.6)))
 Anim(fExpire(fLess(pScale, Value(0))))
 
-local wasActive = false
 function Update(seconds)
-    if gActive and not wasActive then
+    if gActive then
         CreateParticles(12)
+        gActive = false
     end
-    wasActive = gActive
 end

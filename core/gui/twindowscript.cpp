@@ -337,13 +337,19 @@ int TWindowScript::Resume(int nargs)
 bool TWindowScript::InjectFunction()
 {
     lua_State* L = GetLuaState();
-    if (mWaitState == kWaitForMessage && LuaCoroutineStatus(L) == LUA_YIELD && LuaCallDepth(L) == mWaitDepth) {
+    const int depth = LuaCallDepth(L);
+    if (mWaitState == kWaitForMessage && LuaCoroutineStatus(L) == LUA_YIELD && depth == mWaitDepth) {
         lua_pushnil(L);
         lua_insert(L, -2);
         Resume(2);
         // Handed to the coroutine whatever it did next: the caller must not run it again.
         return true;
     }
+    // Engine code runs a call on top of the parked stack (an item's use on a drop): the coroutine
+    // cannot take the function before that call has returned, and the call goes on from what the
+    // function does (windows it builds, answers it gives). It runs at once, on that stack.
+    if (depth > mWaitDepth)
+        return TScript::InjectFunction();
     SetGlobalFromTop("__injectfunction_temp");
     RunChunk("table.insert(gCommandQueue,__injectfunction_temp); __injectfunction_temp = nil;",
              "InjectFunction deferring a command");

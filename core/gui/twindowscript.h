@@ -53,10 +53,10 @@ public:
     TWindowCreator FindWindowType(const TString& name) const;
 
     // Hands the function on top of the innermost stack to the script: a script waiting in
-    // HandleGetMessage is resumed with (nil, function), else it is queued in gCommandQueue (and a
-    // script waiting in HandleGetMessage below the caller's frames is resumed at the next pass,
-    // so that its wait runs the queue). Always true: the function is taken either way and never
-    // runs a second time.
+    // HandleGetMessage is resumed with (nil, function). Offered from a call that engine code runs on
+    // top of the parked coroutine's stack, it is declined (false: the caller runs it at once).
+    // Otherwise it is queued in gCommandQueue, and a script waiting in HandleGetMessage is resumed
+    // at the next pass so that its wait runs the queue (true: it never runs a second time).
     bool InjectFunction() override;
     // Resumes the coroutine, then runs each deferred command (gDeferredCommand) outside it and
     // resumes it with the command's result. Answers the Lua status (1: waits again).

@@ -528,6 +528,8 @@ private:
     void UpdateHintEffects(float dt);
     void UpdateAbilityFxMove(float dt);
     void UpdateSparkleFx();
+    // The opaque sparkle goes idle: its item, mask and times are let go and its effect switched off.
+    void EndOpaqueFx();
     // The carried item's helpers (game/core/tgamecarry.cpp).
     void FlyWithTrail(TGameItem* item);
     bool FindItemForInventory(LF50::TString path, TGameItem*& item, TGameInventory*& inventory);

@@ -305,21 +305,34 @@ void TGame::AnimateFxOpaque(TString name, float time)
     }
     if (!opaque) {
         LogLine(TString::Format("[TGame::AnimateFxOpaque] The item \"%s\" has no opaque pixel to sparkle on.", name));
-        mOpaqueFxElapsed = 0.0f;
-        mOpaqueFxDuration = 0.0f;
-        mOpaqueFxItem.Reset();
-        mOpaqueMask.reset();
-        effect.DoLuaString("gActive = false;");
+        EndOpaqueFx();
         return;
     }
     mOpaqueFxItem = TItemLink(item);
 }
 
+void TGame::EndOpaqueFx()
+{
+    mOpaqueFxElapsed = 0.0f;
+    mOpaqueFxDuration = 0.0f;
+    mOpaqueFxItem.Reset();
+    mOpaqueMask.reset();
+    if (!mOpaqueFx.empty())
+        mOpaqueFx.front().second->DoLuaString("gActive = false;");
+}
+
 void TGame::UpdateSparkleFx()
 {
-    TWindow* target = mOpaqueFxItem.Get();
-    if (target == nullptr || mOpaqueFx.empty())
+    // The mask stands for a running sparkle.
+    if (mOpaqueMask == nullptr || mOpaqueFx.empty())
         return;
+    TWindow* target = mOpaqueFxItem.Get();
+    // Its item went with its scene (or the name found none): there is nothing left to glitter
+    // over, and the effect, drawn over every scene, would go on where the item was last.
+    if (target == nullptr) {
+        EndOpaqueFx();
+        return;
+    }
     TFxSprite& effect = *mOpaqueFx.front().second;
     const TRect rect = target->GetGlobalRect();
     // An item drawn larger than its image draws only over the image's texels.
@@ -337,13 +350,8 @@ void TGame::UpdateSparkleFx()
         }
     }
     mOpaqueFxElapsed += mFrameDelta;
-    if (mOpaqueFxElapsed < mOpaqueFxDuration)
-        return;
-    mOpaqueFxElapsed = 0.0f;
-    mOpaqueFxDuration = 0.0f;
-    mOpaqueFxItem.Reset();
-    mOpaqueMask.reset();
-    effect.DoLuaString("gActive = false;");
+    if (mOpaqueFxElapsed >= mOpaqueFxDuration)
+        EndOpaqueFx();
 }
 
 void TGame::MoveAbilityFx(TString name, float x, float y, float time)

@@ -4045,3 +4045,60 @@ TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDeskto
     }
     SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
 }
+
+// Every find in the cellar lights a ring over the item's list entry, also when the list's five
+// effects come round again at the sixth find, and each ring goes out on its own. The found item's
+// glitter goes out with the cellar when the player goes up at once: nothing of it shows over the
+// square.
+TEST_F(WalkthroughTest, EveryFindLightsARingThatGoesOutAndTheGlitterStaysBelow)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    const auto particles = [](TFxSprite* effect) {
+        uint32_t count = effect->GetParticleSystem().GetParticleCount();
+        const auto& children = effect->GetChildren();
+        for (auto it = children.Begin(), end = children.End(); !it->Equals(*end); it->Next()) {
+            if (auto* child = dynamic_cast<TFxSprite*>(it->Get()->get()))
+                count += child->GetParticleSystem().GetParticleCount();
+        }
+        return count;
+    };
+    const auto ring = [&](int32_t index) -> TFxEmitter* {
+        return AsFxEmitter(cellar->FindByName(("ISpyHUDFx_" + std::to_string(index + 1)).c_str()));
+    };
+
+    int32_t found = 0;
+    for (int32_t i = 0; i < cellar->GetListCount() && found < 6; ++i) {
+        TGameItem* item = cellar->GetListed(i);
+        if (item->HasState(itHidden))
+            continue;
+        SCOPED_TRACE(item->GetName().CStr());
+        TFxEmitter* effect = ring(found % 5);
+        ASSERT_NE(effect, nullptr);
+        Click(item);
+        ++found;
+        ASSERT_TRUE(FramesUntil([&] { return effect->GetEffect() != nullptr && particles(effect->GetEffect().get()) > 0; },
+                                300))
+            << "no ring at find " << found;
+        ASSERT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == found && Shown("sceneBackArea"); }, 300));
+        if (found == 6)
+            break;
+        for (int frame = 0; frame < 100; ++frame)
+            Frame();
+        EXPECT_FALSE(effect->IsActive()) << "the ring is kept lit";
+        EXPECT_EQ(particles(effect->GetEffect().get()), 0u);
+    }
+    ASSERT_EQ(found, 6);
+
+    // Up while the sixth item glitters: the glitter, drawn over every scene, goes out.
+    ASSERT_NE(gGame->GetOpaqueFxItem(), nullptr);
+    TFxSprite* glitter = gGame->GetOpaqueFx();
+    ASSERT_NE(glitter, nullptr);
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
+    EXPECT_TRUE(FramesUntil([&] { return gGame->GetOpaqueFxItem() == nullptr && particles(glitter) == 0; }, 50))
+        << "the glitter shows over the square";
+}

@@ -409,6 +409,45 @@ TEST_F(WindowScriptTest, AFailingCommandIsLoggedAndTheScriptGoesOn)
     EXPECT_TRUE(mScript->IsSuspended());
 }
 
+// The engine runs a Lua function on top of the stack of a coroutine that waits for messages (with
+// two results, so that the call is not handed over), as a drop runs an item's use. What that
+// function has the engine run in turn cannot wait for the coroutine, whose next message may be far
+// off: windows built under a parent and answers are there when the engine's code goes on.
+TEST_F(WindowScriptTest, ACallOnTopOfTheWaitingStackRunsWhatItLeadsToAtOnce)
+{
+    Run("MakeDialog{ Window{ name='scene'; w=100; h=100 } }");
+    TWindow* scene = mScreen->FindByName("scene");
+    ASSERT_NE(scene, nullptr);
+    Exec("function Label() return 'bell' end function Use() ShowScene() return true end");
+    std::string built;
+    std::string label;
+    mScript->DefineFunction("ShowScene", [&] {
+        mManager->RunScriptWithParent(scene, "MakeDialog{ Window{ name='item'; w=10; h=10 } }");
+        const TWindow* item = mScreen->FindByName("item");
+        built = item == nullptr ? "nothing" : item->GetParent() == scene ? "under the scene" : "elsewhere";
+        const std::unique_ptr<TLuaFunction> function = mScript->GetGlobalFunction("Label");
+        lua_State* L = function->GetState();
+        function->Call(0, 1);
+        label = lua_isstring(L, -1) ? lua_tostring(L, -1) : "none";
+        lua_pop(L, 1);
+    });
+    Run("return function() while true do WaitForMessage() end end");
+    ASSERT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+
+    lua_State* L = mScript->GetLuaState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "Use");
+    ASSERT_EQ(mScript->RunFunction(0, 2), 0);
+    EXPECT_TRUE(lua_toboolean(L, top + 1));
+    lua_settop(L, top);
+    EXPECT_EQ(built, "under the scene");
+    EXPECT_EQ(label, "bell");
+    EXPECT_EQ(Eval("#gCommandQueue"), "0");
+    EXPECT_EQ(mScript->GetParentStack(), std::vector<TWindow*>{mScreen});
+    EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+    EXPECT_TRUE(mScript->IsSuspended());
+}
+
 struct TSelfDestroyCase {
     const char* name;
     const char* dialog; // the text of ReadFile for 'dlg.lua'

@@ -588,6 +588,35 @@ TEST_F(OpaqueSparkleTest, NothingToSparkleOnStartsNothingAndAShrunkItemWaitsBoun
     EXPECT_EQ(mGame->GetOpaqueFxItem(), Item("dot"));
 }
 
+// The sparkle is drawn over every scene: once its item is gone (destroyed with the scene it lay
+// in) or a later call names no item, it goes out at the next frame instead of glittering on where
+// the item was last.
+TEST_F(OpaqueSparkleTest, TheSparkleGoesOutWithItsItem)
+{
+    const struct {
+        const char* mHow;
+        const char* mLua;
+    } ways[] = {
+        {"the item destroyed", "DestroyWindow('dot')"},
+        {"a call naming no item", "AnimateFxOpaque('missing', 1)"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mHow);
+        if (Item("dot") == nullptr)
+            Build("GameItem { name = 'dot', x = 100, y = 50, w = 8, h = 8, image = 'images/dot.png' }");
+        ASSERT_NE(Item("dot"), nullptr);
+        Item("dot")->LoadImage();
+        ASSERT_EQ(Eval("AnimateFxOpaque('dot', 1.5)"), "");
+        Frame();
+        ASSERT_EQ(EffectActive(), "true");
+        ASSERT_EQ(Eval(way.mLua), "");
+        Frame();
+        Frame();
+        EXPECT_EQ(mGame->GetOpaqueFxItem(), nullptr);
+        EXPECT_EQ(EffectActive(), "false");
+    }
+}
+
 TEST_F(HintsTest, TheAbilityEffectHoldsMovesWobblingAndHoldsAtTheEnd)
 {
     Build("FxEmitter { name = 'wisp', fx = 'wisp', x = 100, y = 200 }");

@@ -927,4 +927,34 @@ TEST_F(ISpyWindowTest, TheGamesBridgeQueriesAndSteersTheSearch)
         EXPECT_EQ(before.count(name), 0u) << name << " was listed before the restart";
 }
 
+
+// The game's main loop waits for messages while a drop is handled: the carried item's use runs on
+// top of the loop's parked stack and shows the scene there. The scene is built, listed and labelled
+// before the drop ends, and nothing is left queued for the loop.
+TEST_F(ISpyWindowTest, ASceneShownByAnItemsUseOnADropListsAndLabelsItsItems)
+{
+    TISpyWindow* window = MakeISpy(HudTexts() + Items(0, 3));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(MakeItemUnder(mGame, "name = 'door', x = 100, y = 100, w = 60, h = 60, state = 0x101"), nullptr);
+    TGameItem* key = MakeItemUnder(mGame, "name = 'key', x = 110, y = 110, w = 20, h = 20, state = 0x3");
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(Eval("function ItemUse(target, item) note('use:' .. target .. '+' .. item) "
+                   "ShowWindow('Cellar', true) return true end"),
+              "");
+    mScript->DoLuaString("return function() while true do WaitForMessage() end end");
+    ASSERT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+    mGame->SetCapturedItem(key);
+
+    ASSERT_TRUE(mGame->TryDropOnOverlappedItem());
+    EXPECT_EQ(Trace(), "use:door+key");
+    EXPECT_TRUE(window->IsPrepared());
+    ASSERT_EQ(window->GetListCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(window->GetHudText(i), nullptr) << i;
+        EXPECT_EQ(window->GetHudText(i)->GetText(), "Cellar:" + window->GetListed(i)->GetName()) << i;
+        EXPECT_EQ(window->GetListed(i)->GetParent(), window) << i;
+    }
+    EXPECT_EQ(Eval("return #gCommandQueue"), "0");
+}
+
 } // namespace
