@@ -242,9 +242,9 @@ TEST_F(WindowScriptTest, WhatArrivesWhileTheScriptIsBusyIsQueuedAndTakenNewestFi
 
 // Engine code runs a Lua function on the stack of a coroutine that waits for messages (as the game
 // runs its item hooks), and that function calls a hook through the script (as an achievement calls
-// its completion callback): the hook is queued, and runs at the next update pass, not at the next
-// message; a timed wait still ends at its time.
-TEST_F(WindowScriptTest, AHookCalledFromLuaRunOnAWaitingCoroutineRunsAtTheNextPass)
+// its completion callback): the hook runs at once, once, and the wait goes on as it was, a timed
+// one until its time, an untimed one until its message.
+TEST_F(WindowScriptTest, AHookCalledFromLuaOnAWaitingCoroutineRunsAtOnceAndTheWaitGoesOn)
 {
     struct TCase {
         const char* name;
@@ -273,11 +273,11 @@ TEST_F(WindowScriptTest, AHookCalledFromLuaRunOnAWaitingCoroutineRunsAtTheNextPa
         ASSERT_EQ(mScript->RunFunction(0, 2), 0);
         EXPECT_TRUE(lua_toboolean(L, top + 1));
         lua_settop(L, top);
-        EXPECT_EQ(Eval("gHooked"), "nil") << "the hook ran on the waiting coroutine's stack";
+        EXPECT_EQ(Eval("gHooked"), "h") << "the hook waits for a message";
+        EXPECT_EQ(Eval("#gCommandQueue"), "0");
 
         mClock.Set(1020);
         Pass();
-        EXPECT_EQ(Eval("gHooked"), "h");
         EXPECT_EQ(Eval("gWaited"), "nil") << "the wait ended with the hook";
         EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
         if (c.timed) {
