@@ -120,6 +120,14 @@ function ChestCloseUp()
     end
 end
 
+-- One line of the end card, centred across its panel.
+local function CardText(name, y, h, size, colour, label)
+    return Text {
+        name = name; x = 242; y = y; w = 540; h = h; flags = kHAlignCenter + kVAlignCenter;
+        font = { "fonts/default", size, colour }; label = label;
+    }
+end
+
 -- The card that ends the chapter, over the scene and its HUD; its button goes back to the menu
 -- with the progress saved.
 function EndCard()
@@ -127,22 +135,10 @@ function EndCard()
         name = "endcard"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
         Bitmap { name = "endcard_shade"; x = 0; y = 0; image = "images/pause/shade"; scale = 16 },
         Bitmap { name = "endcard_panel"; x = 242; y = 150; image = "images/dialog/endcard" },
-        Text {
-            name = "endcard_title"; x = 242; y = 320; w = 540; h = 40; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 30, { 1, 0.88, 0.62, 1 } }; label = "endcard_title";
-        },
-        Text {
-            name = "endcard_line"; x = 242; y = 364; w = 540; h = 28; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 18, { 0.96, 0.92, 0.82, 1 } }; label = "endcard_line";
-        },
-        Text {
-            name = "endcard_time"; x = 242; y = 410; w = 540; h = 28; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 18, { 1, 0.82, 0.45, 1 } }; label = "#";
-        },
-        Text {
-            name = "endcard_achievements"; x = 242; y = 440; w = 540; h = 28; flags = kHAlignCenter + kVAlignCenter;
-            font = { "fonts/default", 18, { 1, 0.82, 0.45, 1 } }; label = "#";
-        },
+        CardText("endcard_title", 320, 40, 30, { 1, 0.88, 0.62, 1 }, "endcard_title"),
+        CardText("endcard_line", 364, 28, 18, { 0.96, 0.92, 0.82, 1 }, "endcard_line"),
+        CardText("endcard_time", 410, 28, 18, { 1, 0.82, 0.45, 1 }, "#"),
+        CardText("endcard_achievements", 440, 28, 18, { 1, 0.82, 0.45, 1 }, "#"),
         Button {
             name = "endcard_menu"; x = 382; y = 490; w = 260; h = 44; default = true;
             graphics = { "images/pause/button_up", "images/pause/button_down", "images/pause/button_over" };
