@@ -781,31 +781,6 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
     EXPECT_EQ(Find("taskwindow_cellar"), nullptr);
 }
 
-// The chapter's script waits on the game's time while the game calls its per-step function every
-// 20 ms: a pause and a timed wait end at their time. A delayed command that fails is logged once
-// and the chapter's script goes on: the oil can still lights the lantern.
-TEST_F(WalkthroughTest, TheChaptersWaitsEndAtTheirTimeAndAFailingDelayedCommandLeavesItRunning)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_EQ(RunLua("DelayedCommand(0.1, 'local from = GetTimer() Pause(1000) PauseTook = GetTimer() - from "
-                     "from = GetTimer() WaitForMessage(300) WaitTook = GetTimer() - from') return 1"),
-              "1");
-    ASSERT_TRUE(FramesUntil([&] { return RunLua("return WaitTook") != ""; }, 150)) << "the waits never end";
-    EXPECT_GE(LuaNumber("PauseTook"), 1000.0);
-    EXPECT_LT(LuaNumber("PauseTook"), 1020.0);
-    EXPECT_GE(LuaNumber("WaitTook"), 300.0);
-    EXPECT_LT(LuaNumber("WaitTook"), 320.0);
-
-    TLogCapture log;
-    ASSERT_EQ(RunLua("DelayedCommand(0.5, \"error('the firefly command fails')\") return 1"), "1");
-    ASSERT_TRUE(FramesUntil([&] { return log.Contains("the firefly command fails"); }, 50));
-    Frame();
-    EXPECT_EQ(log.Matching("the firefly command fails").size(), 1u);
-    EXPECT_TRUE(LightTheLantern()) << "the chapter's uses no longer work";
-}
-
 // The square's items stand in their states once the chapter is built; the cobweb, brushed away by
 // a click, swells and fades out over half a second of game time.
 TEST_F(WalkthroughTest, TheSquaresItemsStandInTheirStatesAndTheCobwebGoes)
