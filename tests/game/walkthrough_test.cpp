@@ -743,9 +743,18 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
     EXPECT_TRUE(square->IsOn()) << "the switch marks the chapter's scene";
     const int32_t travel = panel->GetHeight() - Find("debugswitch")->GetHeight();
     ASSERT_GT(travel, 0) << "the panel is taller than the switch";
-    slider->SetValue(1.0f, false);
-    EXPECT_EQ(panel->GetRect().top, -travel);
-    slider->SetValue(0.0f, false);
+    // The knob dragged down to the slider's last pixel scrolls the panel to its end, within the
+    // pixel of travel that last pixel stands for; dragged up to the head, back to its start.
+    const TRect rail = slider->GetGlobalRect();
+    const auto knob = [&] {
+        const TRect rect = slider->GetThumb()->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    Drag(knob(), TPoint(knob().x, rail.bottom - 1));
+    EXPECT_GE(slider->GetValue(), 1.0f - 1.0f / static_cast<float>(rail.GetHeight()));
+    EXPECT_NEAR(panel->GetRect().top, -travel, 2);
+    Drag(knob(), TPoint(knob().x, rail.top));
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f);
     EXPECT_EQ(panel->GetRect().top, 0);
 
     Click(Find("switch_square_well"));
