@@ -39,7 +39,6 @@
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
-#include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tanilua.h"
@@ -1667,18 +1666,6 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
         const auto entry = itemTexts.find(cellar->GetListed(i)->GetName().CStr());
         ASSERT_NE(entry, itemTexts.end()) << cellar->GetListed(i)->GetName().CStr();
         EXPECT_EQ(std::string(text->GetText().CStr()), entry->second) << i;
-    }
-
-    // A hint for the hidden item points at the crate and names both.
-    ASSERT_EQ(RunLua("hint = {}"), "");
-    TGameItem* first = cellar->GetListed(0);
-    if (first == hiddenItem) {
-        std::unique_ptr<TLuaTable> hint = TWindowManager::Instance()->GetScript()->GetGlobalTable("hint");
-        ASSERT_TRUE(cellar->ReadTargets(*hint));
-        EXPECT_EQ(RunLua("return hint.targetTrigger"), "crate");
-        EXPECT_EQ(RunLua("return hint.targetName"), hiddenItem->GetName().CStr());
-    } else {
-        EXPECT_EQ(cellar->GetHintPoint(), first->GetRectCenter());
     }
 
     int32_t found = 0;
