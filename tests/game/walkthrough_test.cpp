@@ -1805,8 +1805,9 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     EXPECT_NE(std::string(welcome->GetText().CStr()), "That does not go together.") << "the right use is answered";
 }
 
-// The lantern lit, the progress is saved: the chapter's flags and the HUD's task list come back
-// from the profile over whatever changed after the save, and the square is a saved scene.
+// The lantern lit, the progress is saved by the pause's way back to the menu: Continue in the same
+// run builds the chapter afresh and lays the save over it, so the chapter's flags, the HUD's task
+// list and the square as a saved scene come back.
 TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndTasks)
 {
     TGameScript display;
@@ -1815,18 +1816,19 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     ASSERT_TRUE(LightTheLantern());
     TWindow* tasks = Find("tasks");
     ASSERT_NE(tasks, nullptr);
-    const TRect where = tasks->GetRect();
-    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    const TRect where = tasks->GetGlobalRect();
+    ASSERT_TRUE(FramesUntil([&] { return TaskStack() == std::vector<std::string>{"taskwindow_cellar@0"}; }, 100));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
 
-    RunLua("ChapterFlags = {}");
-    tasks->SetPosition(10, 10);
-    tasks->ModifyFlags(TWindow::kFlagVisible, false);
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+    ASSERT_TRUE(ContinueTheGame());
+    Frame();
     EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
-    EXPECT_EQ(tasks->GetRect().left, where.left);
-    EXPECT_EQ(tasks->GetRect().top, where.top);
-    EXPECT_TRUE(tasks->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_NE(Find("tasks"), nullptr);
+    EXPECT_EQ(Find("tasks")->GetGlobalRect().left, where.left);
+    EXPECT_EQ(Find("tasks")->GetGlobalRect().top, where.top);
+    EXPECT_TRUE(Shown("tasks"));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
 }
 
 // The guide opens at chapter 1, page 2 with its lines and picture.
