@@ -1949,9 +1949,9 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well
-// close-up keeps a change made to its bucket while it is closed until it opens. The well trigger
-// opens the close-up once items take clicks; until then the step opens it through ShowWindow.
-TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
+// close-up, its content loaded only while it is open, fades in on a click on the well's stones and
+// out on a click beside its items.
+TEST_F(WalkthroughTest, TheFirefliesGlowOverTheWellAndItsCloseUpFadesInAndOut)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -1962,37 +1962,38 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_EQ(RunLua("return GetScenesNames()"), "wellcloseup village ");
     EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
 
-    // The fireflies glow about the well: hiding their emitter changes what the square shows there.
+    // The fireflies glow about the well: their additive green lifts the square's picture there.
     auto* fireflies = dynamic_cast<TFxEmitter*>(Find("fireflies"));
     ASSERT_NE(fireflies, nullptr);
     for (int i = 0; i < 100; ++i)
         Frame();
     ASSERT_NE(fireflies->GetEffect(), nullptr);
     EXPECT_TRUE(fireflies->IsActive());
+    TDecodedImage square;
+    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+                             square));
     const TRect around(432, 280, 592, 440);
-    const std::vector<uint32_t> lit = Pixels(around);
-    EXPECT_EQ(RunLua("HideEmitterFx('village:fireflies')"), "");
-    Frame();
-    const std::vector<uint32_t> dark = Pixels(around);
-    ASSERT_EQ(lit.size(), dark.size());
+    const std::vector<uint32_t> shown = Pixels(around);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(around.GetWidth() * around.GetHeight()));
     int glowing = 0;
-    for (size_t i = 0; i < lit.size(); ++i)
-        glowing += lit[i] != dark[i] ? 1 : 0;
+    for (int y = around.top; y < around.bottom; ++y) {
+        for (int x = around.left; x < around.right; ++x) {
+            const uint32_t below = square.mPixels[static_cast<size_t>(y * square.mWidth + x)];
+            const uint32_t now = shown[static_cast<size_t>((y - around.top) * around.GetWidth() + x - around.left)];
+            glowing += static_cast<int>(now >> 8 & 0xFF) - static_cast<int>(below >> 8 & 0xFF) > 40 ? 1 : 0;
+        }
+    }
     EXPECT_GT(glowing, 20) << "no firefly glows over the well";
-    EXPECT_EQ(RunLua("ShowEmitterFx('village:fireflies')"), "");
 
-    // The close-up is closed: its bucket's change goes to its log and answers from there.
+    // The close-up is closed, its content not loaded.
     auto* closeup = AsBaseDialog(Find("wellcloseup"));
     ASSERT_NE(closeup, nullptr);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_FALSE(closeup->HasFlags(TWindow::kFlagVisible));
-    EXPECT_EQ(RunLua("SetItemState('wellcloseup:wellbucket', 0x80) return IsItemState('wellcloseup:wellbucket', 0x80)"),
-              "true");
-    EXPECT_EQ(closeup->GetItemStates().size(), 1u);
     EXPECT_EQ(Find("wellbucket"), nullptr);
 
     // Opened by a click on the well's stones (the water and the bucket lie over its middle), it
-    // fades in over a quarter of a second with the change applied to its bucket.
+    // fades in over a quarter of a second with its bucket.
     PushButton(SDL_BUTTON_LEFT, true, 440, 490);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 440, 490);
@@ -2000,8 +2001,7 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
     TGameItem* bucket = AsGameItem(Find("wellbucket"));
     ASSERT_NE(bucket, nullptr);
-    EXPECT_TRUE(bucket->HasState(0x80));
-    EXPECT_TRUE(closeup->GetItemStates().empty());
+    EXPECT_TRUE(bucket->HasFlags(TWindow::kFlagVisible));
     for (int i = 0; i < 14; ++i)
         Frame();
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);

@@ -409,6 +409,21 @@ TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithNothingApplied)
     }
 }
 
+// A change made to an item of a closed scene waits in the scene's log and applies as the game
+// loads the scene again.
+TEST_F(GameProgressTest, AChangeToAClosedScenesItemAppliesAsTheSceneLoads)
+{
+    mHall->UnloadImages();
+    EXPECT_EQ(Eval("SetItemState('Hall:key', 0x80) return IsItemState('Hall:key', 0x80)"), "true");
+    ASSERT_EQ(mHall->GetItemStates().size(), 1u);
+    mHall->LoadImages();
+    mGame->LoadScene(mHall);
+    TGameItem* key = AsGameItem(mHall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->HasState(0x80));
+    EXPECT_TRUE(mHall->GetItemStates().empty());
+}
+
 // The hook and the blob may disagree (a script changed since the save): the hook reads only the
 // blocks written, and the records after them load whatever it reads.
 TEST_F(GameProgressTest, AHookReadingOtherBlocksThanWrittenLeavesTheRestAligned)
