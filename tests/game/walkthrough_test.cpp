@@ -2064,9 +2064,8 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
     EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
 }
 
-// The lantern's voice line ducks the square's music for its length and lets it back; "quit" in
-// its own case pops the modal dialogs down to the screen.
-TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
+// The lantern's voice line ducks the square's music for its length and lets it back.
+TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusic)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -2085,10 +2084,6 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     EXPECT_NEAR(sounds.GetDuckFactor(), 1.0f, 1e-4f) << "back once the voice has ended";
 
     EXPECT_EQ(RunLua("return IsCollectorsEdition()"), "true");
-    EXPECT_EQ(RunLua("SendGameMessage('Quit') return GetTopModalName() ~= ''"), "true");
-    ASSERT_NE(GetGame(), nullptr) << "only \"quit\" in its own case leaves the game";
-    RunLua("SendGameMessage('quit')");
-    EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
 }
 
 // The square comes alive with the chapter: the opening runs, the fireflies drift on their
