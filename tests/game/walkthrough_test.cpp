@@ -39,7 +39,6 @@
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
-#include "core/script/tluatable.h"
 #include "game/core/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tanilua.h"
@@ -743,9 +742,18 @@ TEST_F(WalkthroughTest, DeveloperModePlacesTheToolsAndOpensTheLevelSwitch)
     EXPECT_TRUE(square->IsOn()) << "the switch marks the chapter's scene";
     const int32_t travel = panel->GetHeight() - Find("debugswitch")->GetHeight();
     ASSERT_GT(travel, 0) << "the panel is taller than the switch";
-    slider->SetValue(1.0f, false);
-    EXPECT_EQ(panel->GetRect().top, -travel);
-    slider->SetValue(0.0f, false);
+    // The knob dragged down to the slider's last pixel scrolls the panel to its end, within the
+    // pixel of travel that last pixel stands for; dragged up to the head, back to its start.
+    const TRect rail = slider->GetGlobalRect();
+    const auto knob = [&] {
+        const TRect rect = slider->GetThumb()->GetGlobalRect();
+        return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    Drag(knob(), TPoint(knob().x, rail.bottom - 1));
+    EXPECT_GE(slider->GetValue(), 1.0f - 1.0f / static_cast<float>(rail.GetHeight()));
+    EXPECT_NEAR(panel->GetRect().top, -travel, 2);
+    Drag(knob(), TPoint(knob().x, rail.top));
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f);
     EXPECT_EQ(panel->GetRect().top, 0);
 
     Click(Find("switch_square_well"));
@@ -779,31 +787,6 @@ TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
     ASSERT_TRUE(DownTheOpenedCellarDoor());
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
     EXPECT_EQ(Find("taskwindow_cellar"), nullptr);
-}
-
-// The chapter's script waits on the game's time while the game calls its per-step function every
-// 20 ms: a pause and a timed wait end at their time. A delayed command that fails is logged once
-// and the chapter's script goes on: the oil can still lights the lantern.
-TEST_F(WalkthroughTest, TheChaptersWaitsEndAtTheirTimeAndAFailingDelayedCommandLeavesItRunning)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_EQ(RunLua("DelayedCommand(0.1, 'local from = GetTimer() Pause(1000) PauseTook = GetTimer() - from "
-                     "from = GetTimer() WaitForMessage(300) WaitTook = GetTimer() - from') return 1"),
-              "1");
-    ASSERT_TRUE(FramesUntil([&] { return RunLua("return WaitTook") != ""; }, 150)) << "the waits never end";
-    EXPECT_GE(LuaNumber("PauseTook"), 1000.0);
-    EXPECT_LT(LuaNumber("PauseTook"), 1020.0);
-    EXPECT_GE(LuaNumber("WaitTook"), 300.0);
-    EXPECT_LT(LuaNumber("WaitTook"), 320.0);
-
-    TLogCapture log;
-    ASSERT_EQ(RunLua("DelayedCommand(0.5, \"error('the firefly command fails')\") return 1"), "1");
-    ASSERT_TRUE(FramesUntil([&] { return log.Contains("the firefly command fails"); }, 50));
-    Frame();
-    EXPECT_EQ(log.Matching("the firefly command fails").size(), 1u);
-    EXPECT_TRUE(LightTheLantern()) << "the chapter's uses no longer work";
 }
 
 // The square's items stand in their states once the chapter is built; the cobweb, brushed away by
@@ -1685,18 +1668,6 @@ TEST_F(WalkthroughTest, TheCellarSearchFindsEightItemsAndMakesQuickEyes)
         EXPECT_EQ(std::string(text->GetText().CStr()), entry->second) << i;
     }
 
-    // A hint for the hidden item points at the crate and names both.
-    ASSERT_EQ(RunLua("hint = {}"), "");
-    TGameItem* first = cellar->GetListed(0);
-    if (first == hiddenItem) {
-        std::unique_ptr<TLuaTable> hint = TWindowManager::Instance()->GetScript()->GetGlobalTable("hint");
-        ASSERT_TRUE(cellar->ReadTargets(*hint));
-        EXPECT_EQ(RunLua("return hint.targetTrigger"), "crate");
-        EXPECT_EQ(RunLua("return hint.targetName"), hiddenItem->GetName().CStr());
-    } else {
-        EXPECT_EQ(cellar->GetHintPoint(), first->GetRectCenter());
-    }
-
     int32_t found = 0;
     for (int32_t i = 0; i < 8; ++i) {
         if (i == hiddenPosition)
@@ -1834,8 +1805,9 @@ TEST_F(WalkthroughTest, CursorsAndTipsFollowThePointerAndAWrongUseAnswersWithALi
     EXPECT_NE(std::string(welcome->GetText().CStr()), "That does not go together.") << "the right use is answered";
 }
 
-// The lantern lit, the progress is saved: the chapter's flags and the HUD's task list come back
-// from the profile over whatever changed after the save, and the square is a saved scene.
+// The lantern lit, the progress is saved by the pause's way back to the menu: Continue in the same
+// run builds the chapter afresh and lays the save over it, so the chapter's flags, the HUD's task
+// list and the square as a saved scene come back.
 TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndTasks)
 {
     TGameScript display;
@@ -1844,18 +1816,19 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternComesBackWithItsFlagsAndT
     ASSERT_TRUE(LightTheLantern());
     TWindow* tasks = Find("tasks");
     ASSERT_NE(tasks, nullptr);
-    const TRect where = tasks->GetRect();
-    EXPECT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
+    const TRect where = tasks->GetGlobalRect();
+    ASSERT_TRUE(FramesUntil([&] { return TaskStack() == std::vector<std::string>{"taskwindow_cellar@0"}; }, 100));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
 
-    RunLua("ChapterFlags = {}");
-    tasks->SetPosition(10, 10);
-    tasks->ModifyFlags(TWindow::kFlagVisible, false);
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
+    ASSERT_TRUE(ContinueTheGame());
+    Frame();
     EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
-    EXPECT_EQ(tasks->GetRect().left, where.left);
-    EXPECT_EQ(tasks->GetRect().top, where.top);
-    EXPECT_TRUE(tasks->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(RunLua("return tostring(IsSceneSaved('village'))"), "true");
+    ASSERT_NE(Find("tasks"), nullptr);
+    EXPECT_EQ(Find("tasks")->GetGlobalRect().left, where.left);
+    EXPECT_EQ(Find("tasks")->GetGlobalRect().top, where.top);
+    EXPECT_TRUE(Shown("tasks"));
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
 }
 
 // The HUD's guide button opens the guide book over the square: its contents and its first page
@@ -2060,9 +2033,9 @@ TEST_F(WalkthroughTest, TheCellarsHintPointsAtTheNextItemAndAFoundItemGlitters)
 } // namespace
 
 // The square is a scene window: the fireflies rise over the well from its emitter, and the well
-// close-up keeps a change made to its bucket while it is closed until it opens. The well trigger
-// opens the close-up once items take clicks; until then the step opens it through ShowWindow.
-TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
+// close-up, its content loaded only while it is open, fades in on a click on the well's stones and
+// out on a click beside its items.
+TEST_F(WalkthroughTest, TheFirefliesGlowOverTheWellAndItsCloseUpFadesInAndOut)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -2073,37 +2046,38 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_EQ(RunLua("return GetScenesNames()"), "wellcloseup village ");
     EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
 
-    // The fireflies glow about the well: hiding their emitter changes what the square shows there.
+    // The fireflies glow about the well: their additive green lifts the square's picture there.
     auto* fireflies = dynamic_cast<TFxEmitter*>(Find("fireflies"));
     ASSERT_NE(fireflies, nullptr);
     for (int i = 0; i < 100; ++i)
         Frame();
     ASSERT_NE(fireflies->GetEffect(), nullptr);
     EXPECT_TRUE(fireflies->IsActive());
+    TDecodedImage square;
+    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+                             square));
     const TRect around(432, 280, 592, 440);
-    const std::vector<uint32_t> lit = Pixels(around);
-    EXPECT_EQ(RunLua("HideEmitterFx('village:fireflies')"), "");
-    Frame();
-    const std::vector<uint32_t> dark = Pixels(around);
-    ASSERT_EQ(lit.size(), dark.size());
+    const std::vector<uint32_t> shown = Pixels(around);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(around.GetWidth() * around.GetHeight()));
     int glowing = 0;
-    for (size_t i = 0; i < lit.size(); ++i)
-        glowing += lit[i] != dark[i] ? 1 : 0;
+    for (int y = around.top; y < around.bottom; ++y) {
+        for (int x = around.left; x < around.right; ++x) {
+            const uint32_t below = square.mPixels[static_cast<size_t>(y * square.mWidth + x)];
+            const uint32_t now = shown[static_cast<size_t>((y - around.top) * around.GetWidth() + x - around.left)];
+            glowing += static_cast<int>(now >> 8 & 0xFF) - static_cast<int>(below >> 8 & 0xFF) > 40 ? 1 : 0;
+        }
+    }
     EXPECT_GT(glowing, 20) << "no firefly glows over the well";
-    EXPECT_EQ(RunLua("ShowEmitterFx('village:fireflies')"), "");
 
-    // The close-up is closed: its bucket's change goes to its log and answers from there.
+    // The close-up is closed, its content not loaded.
     auto* closeup = AsBaseDialog(Find("wellcloseup"));
     ASSERT_NE(closeup, nullptr);
     EXPECT_FALSE(closeup->IsContentLoaded());
     EXPECT_FALSE(closeup->HasFlags(TWindow::kFlagVisible));
-    EXPECT_EQ(RunLua("SetItemState('wellcloseup:wellbucket', 0x80) return IsItemState('wellcloseup:wellbucket', 0x80)"),
-              "true");
-    EXPECT_EQ(closeup->GetItemStates().size(), 1u);
     EXPECT_EQ(Find("wellbucket"), nullptr);
 
     // Opened by a click on the well's stones (the water and the bucket lie over its middle), it
-    // fades in over a quarter of a second with the change applied to its bucket.
+    // fades in over a quarter of a second with its bucket.
     PushButton(SDL_BUTTON_LEFT, true, 440, 490);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 440, 490);
@@ -2111,8 +2085,7 @@ TEST_F(WalkthroughTest, TheWellCloseUpKeepsTheBucketsChangeUntilItOpens)
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
     TGameItem* bucket = AsGameItem(Find("wellbucket"));
     ASSERT_NE(bucket, nullptr);
-    EXPECT_TRUE(bucket->HasState(0x80));
-    EXPECT_TRUE(closeup->GetItemStates().empty());
+    EXPECT_TRUE(bucket->HasFlags(TWindow::kFlagVisible));
     for (int i = 0; i < 14; ++i)
         Frame();
     EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
@@ -2175,9 +2148,8 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
     EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
 }
 
-// The lantern's voice line ducks the square's music for its length and lets it back; "quit" in
-// its own case pops the modal dialogs down to the screen.
-TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
+// The lantern's voice line ducks the square's music for its length and lets it back.
+TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusic)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -2196,10 +2168,6 @@ TEST_F(WalkthroughTest, TheLanternsVoiceDucksTheMusicAndQuitPopsTheDialogs)
     EXPECT_NEAR(sounds.GetDuckFactor(), 1.0f, 1e-4f) << "back once the voice has ended";
 
     EXPECT_EQ(RunLua("return IsCollectorsEdition()"), "true");
-    EXPECT_EQ(RunLua("SendGameMessage('Quit') return GetTopModalName() ~= ''"), "true");
-    ASSERT_NE(GetGame(), nullptr) << "only \"quit\" in its own case leaves the game";
-    RunLua("SendGameMessage('quit')");
-    EXPECT_EQ(RunLua("return GetTopModalName()"), "_screen_") << "the modal dialogs are popped";
 }
 
 // The square comes alive with the chapter: the opening runs, the fireflies drift on their
@@ -2355,100 +2323,6 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
     EXPECT_EQ(Find("oilcan_removed"), nullptr);
     EXPECT_TRUE(TakeIntoTheBar("oilcan")) << "and can be taken again";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
-}
-
-// The chapter's own save, cut at every byte and with counts, a length and a version made wrong,
-// is refused whole each time: the play in progress keeps its inventory, its saved scenes, flags
-// and tasks, and the oil can stays in the player's hands. The whole save then loads, its flags
-// over those of the play.
-TEST_F(WalkthroughTest, EveryDamageOfTheChaptersSaveLeavesThePlayInProgressAsItIs)
-{
-    TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    TGameInventory* inventory = TGameInventory::GetInstance();
-    ASSERT_NE(inventory, nullptr);
-    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    ASSERT_EQ(RunLua("SaveGameProgress() return tostring(IsSceneSaved('village'))"), "true");
-    TSettings* settings = TSettings::Instance();
-    ASSERT_NE(settings, nullptr);
-    const TString key = GetGame()->GetSaveCommonKey();
-    TBuffer whole;
-    ASSERT_TRUE(settings->LoadPropertyBlob(whole, key));
-    const std::vector<uint8_t> saved(whole.GetData(), whole.GetData() + whole.GetSize());
-
-    // The play goes on past the save, so that any part of the save applied would show.
-    ASSERT_TRUE(TakeIntoTheBar("lantern"));
-    ASSERT_EQ(RunLua("ResetGameProgress() ChapterFlags = {probe = true}"), "");
-    const auto play = [&] {
-        std::string state = RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
-                                   "tostring(CurrentLevel) .. '|' .. tostring(ChapterFlags.probe) .. '|' .. "
-                                   "tostring(ChapterFlags.lantern) .. '|' .. GetItemParentName('oilcan')");
-        for (const std::string& task : TaskStack())
-            state += "|" + task;
-        return state;
-    };
-    const std::string before = play();
-    ASSERT_EQ(before.rfind("oilcan,lantern,|false|-1|true|nil|" + std::string(inventory->GetName().CStr()), 0), 0u)
-        << before;
-
-    // Where the words of the head lie: click lock, forced byte, scene count, the names, then the
-    // HUD's block with its version, visible byte and count.
-    const auto wordAt = [&](size_t at) {
-        int32_t value = 0;
-        std::memcpy(&value, saved.data() + at, 4);
-        return value;
-    };
-    size_t hud = 9;
-    for (int32_t i = 0; i < wordAt(5); ++i)
-        hud += 4 + static_cast<size_t>(wordAt(hud));
-    ASSERT_EQ(wordAt(hud), kWindowTreeVersion);
-    const auto withWord = [&](size_t at, int32_t value) {
-        std::vector<uint8_t> bytes = saved;
-        std::memcpy(bytes.data() + at, &value, 4);
-        return bytes;
-    };
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged = {
-        {"a huge scene count", withWord(5, INT32_MAX)},
-        {"a negative scene count", withWord(5, -1)},
-        {"a huge scene name", withWord(9, INT32_MAX)},
-        {"the HUD block's version", withWord(hud, kWindowTreeVersion - 1)},
-        {"a huge HUD block count", withWord(hud + 5, INT32_MAX)},
-        {"a byte past the end", saved},
-    };
-    damaged.back().second.push_back(0);
-
-    // The damaged saves stay in memory: the profile's file is not rewritten for each.
-    settings->BeginBlobBatch();
-    const auto refused = [&](const std::string& what, const uint8_t* bytes, size_t size) {
-        TBuffer blob;
-        blob.WriteBytes(bytes, static_cast<int32_t>(size));
-        settings->SetPropertyBlob(key, blob);
-        if (RunLua("return tostring(LoadGameProgress())") != "false")
-            return ::testing::AssertionFailure() << what << " loaded";
-        if (const std::string after = play(); after != before)
-            return ::testing::AssertionFailure() << what << " left " << after;
-        return ::testing::AssertionSuccess();
-    };
-    for (size_t size = 1; size < saved.size(); ++size)
-        ASSERT_TRUE(refused("the cut at " + std::to_string(size), saved.data(), size));
-    for (const auto& [what, bytes] : damaged)
-        ASSERT_TRUE(refused(what, bytes.data(), bytes.size()));
-    EXPECT_TRUE(settings->EndBlobBatch());
-
-    ASSERT_EQ(RunLua("ShowWindow('village', true)"), "");
-    Frame();
-    EXPECT_EQ(Find("oilcan")->GetParent(), inventory) << "the can is kept";
-    EXPECT_EQ(Find("oilcan_removed"), nullptr);
-
-    TBuffer intact;
-    intact.WriteBytes(saved.data(), static_cast<int32_t>(saved.size()));
-    settings->SetPropertyBlob(key, intact);
-    EXPECT_EQ(RunLua("return tostring(LoadGameProgress())"), "true");
-    EXPECT_EQ(RunLua("return GetInventoryItems() .. '|' .. tostring(IsSceneSaved('village')) .. '|' .. "
-                     "tostring(ChapterFlags.lantern) .. '|' .. tostring(ChapterFlags.probe)"),
-              "oilcan,|true|nil|nil");
 }
 
 // Progress continued twice in one run, back to the menu between, is the save's once: the

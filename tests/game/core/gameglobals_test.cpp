@@ -148,18 +148,21 @@ TEST_F(GameGlobalsTest, ExclusionListHoldsTheFirstCallsPlainGlobalsOnly)
 
 TEST_F(GameGlobalsTest, QuitInExactCaseStopsSoundsAndReturnsToTheBottomModal)
 {
-    ASSERT_EQ(Eval("MakeDialog { Window { name = 'menu', x = 0, y = 0, w = 100, h = 100 } }"), "");
-    ASSERT_EQ(Eval("MakeDialog { Window { name = 'pause', x = 0, y = 0, w = 100, h = 100, "
+    // The menu and the pause over it, each its own modal dialog as the game opens them.
+    ASSERT_EQ(Eval("PushModal('menudialog') MakeDialog { Window { name = 'menu', x = 0, y = 0, w = 100, h = 100 } }"),
+              "");
+    ASSERT_EQ(Eval("PushModal('pausedialog') MakeDialog { Window { name = 'pause', x = 0, y = 0, w = 100, h = 100, "
                    "Window { name = 'resume', x = 0, y = 0, w = 10, h = 10 } } }"),
               "");
     const std::string top = Eval("return GetTopModalName()");
-    ASSERT_NE(top, "");
+    ASSERT_EQ(top, "pausedialog");
+    ASSERT_EQ(mManager->GetModals().size(), 3u);
     EXPECT_EQ(Eval("return IsWindowEnabled('resume'), IsWindowEnabled('none')"), "true false");
     mScreen->FindByName("pause")->ModifyFlags(TWindow::kFlagVisible, false);
     EXPECT_EQ(Eval("return IsWindowEnabled('resume')"), "false") << "its dialog is hidden";
 
     ASSERT_EQ(Eval("SendGameMessage('Quit')"), "");
-    EXPECT_EQ(Eval("return GetTopModalName()"), top);
+    EXPECT_EQ(Eval("return GetTopModalName()"), top) << "only \"quit\" in its own case leaves";
     ASSERT_EQ(Eval("SendGameMessage('quit')"), "");
     EXPECT_EQ(mManager->GetTopModal(), mScreen) << "only the bottom modal is left";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -407,6 +408,74 @@ TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithNothingApplied)
         EXPECT_EQ(std::string(tasks.GetTasks().front().mName.CStr()), "lamp");
         EXPECT_TRUE(settings.EndBlobBatch());
     }
+}
+
+// Counts, a name's length and the HUD block's version made wrong in a whole blob are refused like
+// a cut: nothing of the blob is applied and the play goes on as it was.
+TEST_F(GameProgressTest, ADamagedWordOfTheCommonBlobIsRefusedWithNothingApplied)
+{
+    SetUpGoldenGame(true);
+    mGame->SaveCommon();
+    std::vector<TBlockEnd> ends;
+    const std::vector<uint8_t> bytes = GoldenCommonBlob(true, ends).mBytes;
+    ASSERT_EQ(StoredBlob("savecommon_se"), bytes);
+    mGame->ResetGameProgress();
+    mGame->UnlockMouseClick();
+    TWindow* flag = mGame->FindByName("Flag");
+    flag->SetPosition(70, 7);
+    ASSERT_EQ(Eval("lamps = 0 Flags = nil"), "");
+    TGameTaskManager& tasks = TGameTaskManager::Instance();
+    tasks.ClearWithoutReport();
+    tasks.Add("fresh", "A task of before");
+
+    // The head: click lock, forced byte, scene count at 5, the name's length at 9; the HUD's
+    // block then starts with its version, its visible byte and its count.
+    const size_t hud = ends[0].mEnd;
+    const struct {
+        const char* mWhat;
+        size_t mAt;
+        int32_t mValue;
+    } cases[] = {
+        {"a huge scene count", 5, INT32_MAX},
+        {"a negative scene count", 5, -1},
+        {"a huge scene name", 9, INT32_MAX},
+        {"a negative scene name", 9, -1},
+        {"the HUD block's version", hud, kWindowTreeVersion - 1},
+        {"a huge HUD block count", hud + 5, INT32_MAX},
+        {"a negative HUD block count", hud + 5, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + c.mAt, &c.mValue, 4);
+        StoreBlob("savecommon_se", damaged, damaged.size());
+        ASSERT_FALSE(mGame->LoadGameProgress());
+        EXPECT_EQ(mGame->GetMouseClickLockCount(), 0);
+        EXPECT_FALSE(mGame->IsSceneSaved("Hall"));
+        EXPECT_EQ(flag->GetRect().left, 70);
+        EXPECT_EQ(Eval("return lamps, type(Flags)"), "0 nil");
+        ASSERT_EQ(tasks.GetTasks().size(), 1u);
+        EXPECT_EQ(std::string(tasks.GetTasks().front().mName.CStr()), "fresh");
+        ASSERT_FALSE(mGame->IsSerializing());
+    }
+    StoreBlob("savecommon_se", bytes, bytes.size());
+    EXPECT_TRUE(mGame->LoadGameProgress());
+    EXPECT_EQ(flag->GetRect().left, 5);
+}
+
+// A change made to an item of a closed scene waits in the scene's log and applies as the game
+// loads the scene again.
+TEST_F(GameProgressTest, AChangeToAClosedScenesItemAppliesAsTheSceneLoads)
+{
+    mHall->UnloadImages();
+    EXPECT_EQ(Eval("SetItemState('Hall:key', 0x80) return IsItemState('Hall:key', 0x80)"), "true");
+    ASSERT_EQ(mHall->GetItemStates().size(), 1u);
+    mHall->LoadImages();
+    mGame->LoadScene(mHall);
+    TGameItem* key = AsGameItem(mHall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->HasState(0x80));
+    EXPECT_TRUE(mHall->GetItemStates().empty());
 }
 
 // The hook and the blob may disagree (a script changed since the save): the hook reads only the

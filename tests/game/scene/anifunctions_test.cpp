@@ -173,6 +173,27 @@ TEST_F(AniFunctionsTest, ACommandRemovingItselfAndItsNeighboursDuringThePass)
     EXPECT_EQ(main->GetSceneAnis().GetCount(), 0);
 }
 
+// A command that fails is logged once and leaves the list: the commands beside it and the ones
+// queued after it still run.
+TEST_F(AniFunctionsTest, AFailingCommandIsLoggedOnceAndTheOthersRun)
+{
+    TImageWindow* main = AddScene(mGame, "MainGameScene");
+    ASSERT_NE(main, nullptr);
+    WispTest::TLogCapture log;
+    EXPECT_EQ(Eval("DelayedCommand(0.5, \"Say('before') error('the firefly command fails')\") "
+                   "DelayedCommand(0.5, \"Say('beside')\")"),
+              "");
+    Step(0.5f);
+    EXPECT_EQ(log.Matching("the firefly command fails").size(), 1u);
+    EXPECT_EQ(Log(), "before, beside");
+    EXPECT_EQ(main->GetSceneAnis().GetCount(), 0);
+    EXPECT_EQ(Eval("DelayedCommand(0, \"Say('later')\")"), "");
+    Step(0.0f);
+    Step(0.5f);
+    EXPECT_EQ(log.Matching("the firefly command fails").size(), 1u);
+    EXPECT_EQ(Log(), "before, beside, later");
+}
+
 TEST_F(AniFunctionsTest, GenericFamilyPicksListByOwnerAndRunsBesideAFixedStart)
 {
     MakeSquare({"GameItem { name = 'sign', x = 0, y = 0, w = 4, h = 4 }"});
