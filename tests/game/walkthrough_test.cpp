@@ -3304,28 +3304,8 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
     TGameInventory* inventory = TGameInventory::GetInstance();
     ASSERT_NE(inventory, nullptr);
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const auto click = [&](TPoint at) {
-        PushMotion(at.x, at.y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, true, at.x, at.y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, false, at.x, at.y);
-        Frame();
-    };
-    const auto drag = [&](TPoint from, TPoint to) {
-        PushMotion(from.x, from.y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
-        Frame();
-        for (int step = 1; step <= 4; ++step) {
-            PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
-            Frame();
-        }
-        PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
-        Frame();
-    };
     for (const char* name : {"oilcan", "lantern"}) {
-        click(CentreOf(name));
+        PressAt(CentreOf(name).x, CentreOf(name).y);
         TWindow* item = Find(name);
         ASSERT_TRUE(FramesUntil([&] { return item->GetParent() == inventory && !AsGameItem(item)->GetMove().mActive; }))
             << name;
@@ -3338,7 +3318,7 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
 
     // On the cellar door the can does not fit: the line says so for three seconds of game time and
     // the can stays in hand; a click on the bar's empty slot puts it back.
-    drag(canSlot, CentreOf("cellardoor"));
+    Drag(canSlot, CentreOf("cellardoor"));
     EXPECT_STREQ(line->GetText().CStr(), "That does not go together.");
     for (int i = 0; i < 140; ++i)
         Frame();
@@ -3347,14 +3327,14 @@ TEST_F(WalkthroughTest, TheOilCanDraggedOntoTheLanternInItsSlotLightsItAndAWrong
         << "the wrong-use line stays: " << line->GetText().CStr();
     EXPECT_EQ(game->GetCapturedItem(), can);
     EXPECT_EQ(RunLua("return IsItemState('cellardoor', 0x20)"), "false");
-    click(TPoint(canSlot.x + 200, canSlot.y));
+    PressAt(canSlot.x + 200, canSlot.y);
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
     ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == inventory && !can->GetMove().mActive; }));
     EXPECT_EQ(CentreOf("oilcan"), canSlot);
     EXPECT_FALSE(lamplighter->IsCompleted());
 
     // On the lantern's slot it lights the lantern.
-    drag(canSlot, CentreOf("lantern"));
+    Drag(canSlot, CentreOf("lantern"));
     EXPECT_EQ(game->GetCapturedItem(), nullptr);
     TWindow* lit = Find("lantern_lit");
     ASSERT_TRUE(FramesUntil([&] { return lit->GetParent() == inventory; }));
