@@ -544,11 +544,13 @@ protected:
             return ::testing::AssertionFailure() << file << ": at best " << best << " of " << opaque << " pixels shown";
         return ::testing::AssertionSuccess();
     }
-    // Whether the chapter's cursor picture cursor/<name>.png is drawn at the pointer, within the
-    // picture's own size about it.
+    // Whether the chapter's cursor picture cursor/<name>.png is drawn with the game's hot spot
+    // under the pointer.
     static ::testing::AssertionResult ShowsCursor(const char* name, TPoint pointer)
     {
-        return ShowsPicture(std::string("cursor/") + name + ".png", pointer, 32);
+        const std::pair<int, int> hotSpot = GetGame() != nullptr ? GetGame()->GetCursorHotSpot() : std::make_pair(0, 0);
+        return ShowsPicture(std::string("cursor/") + name + ".png",
+                            TPoint(pointer.x - hotSpot.first, pointer.y - hotSpot.second));
     }
 
     // "name@y" of each task window of the HUD's list, top to bottom.
