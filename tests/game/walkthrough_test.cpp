@@ -3780,18 +3780,7 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
     ASSERT_TRUE(TakeIntoTheBar("lantern"));
     EXPECT_FALSE(Shown("achievement_notice")) << "a notice before anything was earned";
 
-    const TPoint from = CentreOf("oilcan");
-    const TPoint to = CentreOf("lantern");
-    PushMotion(from.x, from.y);
-    Frame();
-    PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
-    Frame();
-    for (int step = 1; step <= 4; ++step) {
-        PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
-        Frame();
-    }
-    PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
-    Frame();
+    Drag(CentreOf("oilcan"), CentreOf("lantern"));
     ASSERT_TRUE(FramesUntil([&] { return Shown("achievement_notice"); }, 5)) << "no notice";
 
     // One second in: the banner stands over the square with the notice's text.
