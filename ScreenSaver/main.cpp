@@ -2,7 +2,7 @@
 // application with the settings file alone: no game identity and no single-instance test.
 #include "core/foundation/tconfigfile.h"
 #include "core/foundation/tlog.h"
-#include "game/core/rungameapplication.h"
+#include "game/app/rungameapplication.h"
 #include "platform/win32/win32_signals.h"
 
 int main(int argc, char** argv)

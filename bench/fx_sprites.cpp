@@ -14,8 +14,8 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tmtrandom.h"
 #include "core/luaparticlesystem.h"
-#include "game/ui/gameparticlefunctions.h"
-#include "game/ui/tfxsprite.h"
+#include "game/scene/gameparticlefunctions.h"
+#include "game/scene/tfxsprite.h"
 
 using namespace LF50;
 

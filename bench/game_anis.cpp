@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/gui/twindow.h"
-#include "game/core/anitypes.h"
-#include "game/core/tanilist.h"
-#include "game/core/tbuffer.h"
+#include "game/anim/anitypes.h"
+#include "game/anim/tanilist.h"
+#include "game/base/tbuffer.h"
 
 using namespace LF50;
 

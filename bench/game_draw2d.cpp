@@ -23,8 +23,8 @@
 #include "core/render/ttexturedata.h"
 #include "core/render/twindowtransform.h"
 #include "core/script/tluatable.h"
-#include "game/ui/draw2d.h"
-#include "game/ui/tshapehittestentity.h"
+#include "game/base/draw2d.h"
+#include "game/base/tshapehittestentity.h"
 
 using namespace LF50;
 

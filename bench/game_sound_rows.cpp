@@ -11,7 +11,7 @@
 #include "core/media/tsound.h"
 #include "core/media/tsoundmanager.h"
 #include "game/core/tgame.h"
-#include "game/core/tgamerows.h"
+#include "game/rows/tgamerows.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/oggencode.h"
 

@@ -25,7 +25,7 @@
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
 #include "core/render/twindowtransform.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 

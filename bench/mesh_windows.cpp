@@ -28,11 +28,11 @@
 #include "core/render/ttexturedata.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/minigames/meshgrid.h"
+#include "game/base/meshgrid.h"
 #include "game/minigames/tfillablegrid.h"
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

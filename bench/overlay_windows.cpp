@@ -32,7 +32,7 @@
 #include "core/render/ttexturedata.h"
 #include "core/script/tluatable.h"
 #include "game/ui/tcredits.h"
-#include "game/ui/tflashlight.h"
+#include "game/scene/tflashlight.h"
 
 using namespace LF50;
 

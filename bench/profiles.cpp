@@ -13,7 +13,7 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/media/tprefsdb.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tsettings.h"
 
 using namespace LF50;

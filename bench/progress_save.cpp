@@ -15,7 +15,7 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/windowtreesave.h"
 
 using namespace LF50;

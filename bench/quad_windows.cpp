@@ -19,7 +19,7 @@
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/minigames/twindow3d.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

@@ -22,7 +22,7 @@
 #include "core/render/tanimatedtexture.h"
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/scene/tgameitemex.h"
 #include "tests/support/animationsupport.h"
 #include "tests/support/filesupport.h"

@@ -10,7 +10,7 @@
 
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tachievements.h"
 
 using namespace LF50;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tanilist.h"
-#include "game/core/tbuffer.h"
+#include "game/anim/tanilist.h"
+#include "game/base/tbuffer.h"
 
 using namespace LF50;
 

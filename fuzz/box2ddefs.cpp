@@ -17,7 +17,7 @@
 #include "fuzz/fuzzbytes.h"
 #include "fuzz/fuzzlua.h"
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tgameitem.h"

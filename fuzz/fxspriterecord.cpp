@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "core/foundation/tlog.h"
-#include "game/core/tbuffer.h"
-#include "game/ui/tfxsprite.h"
+#include "game/base/tbuffer.h"
+#include "game/scene/tfxsprite.h"
 
 using namespace LF50;
 

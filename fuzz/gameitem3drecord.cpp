@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tgameitem3d.h"
 
 using namespace LF50;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/gamemain.h"
-#include "game/core/tbuffer.h"
+#include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
 #include "game/minigames/tnodegrid.h"

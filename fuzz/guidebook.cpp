@@ -9,7 +9,7 @@
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tlog.h"
-#include "game/core/guidebook.h"
+#include "game/rows/guidebook.h"
 #include "platform/win32/win32_debugoutput.h"
 
 using namespace LF50;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/foundation/tstring.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/inventoryrecord.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 

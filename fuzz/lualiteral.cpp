@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/core/lualiteral.h"
+#include "game/base/lualiteral.h"
 
 namespace {
 

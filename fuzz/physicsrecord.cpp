@@ -13,7 +13,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluatable.h"
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tgameitem.h"

@@ -12,10 +12,10 @@
 
 #include "core/foundation/tlog.h"
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/timagewindow.h"
-#include "game/ui/tfxemitter.h"
-#include "game/ui/tfxsprite.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tfxsprite.h"
 
 using namespace LF50;
 

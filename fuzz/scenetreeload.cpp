@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/windowtreesave.h"
 #include "game/scene/timagewindow.h"
 

@@ -14,8 +14,8 @@
 #include "core/script/tluatable.h"
 #include "fuzz/fuzzbytes.h"
 #include "fuzz/fuzzlua.h"
-#include "game/minigames/box2dreaders.h"
-#include "game/ui/tshapehittestentity.h"
+#include "game/base/box2dreaders.h"
+#include "game/base/tshapehittestentity.h"
 #include "platform/win32/win32_debugoutput.h"
 
 using namespace LF50;

@@ -14,7 +14,7 @@
 
 #include "core/foundation/tfileindex.h"
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/tgameitemex.h"
 
 using namespace LF50;

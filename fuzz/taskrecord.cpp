@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <list>
 
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tgametasks.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/core/anitypes.h"
-#include "game/core/tbuffer.h"
-#include "game/ui/twindowrgba.h"
+#include "game/anim/anitypes.h"
+#include "game/base/tbuffer.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 

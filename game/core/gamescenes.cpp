@@ -8,7 +8,7 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/tscript.h"
-#include "game/core/notbuilt.h"
+#include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"

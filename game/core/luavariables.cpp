@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/foundation/tlog.h"
-#include "game/core/gameglobals.h"
-#include "game/core/lualiteral.h"
+#include "game/rows/gameglobals.h"
+#include "game/base/lualiteral.h"
 
 using namespace LF50;
 

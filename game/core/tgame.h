@@ -19,9 +19,9 @@
 #include "core/foundation/tstring.h"
 #include "core/foundation/tvector.h"
 #include "core/gui/twindow.h"
-#include "game/core/tanilist.h"
-#include "game/core/tbaseanitask.h"
-#include "game/core/tgametimer.h"
+#include "game/anim/tanilist.h"
+#include "game/anim/tbaseanitask.h"
+#include "game/base/tgametimer.h"
 #include "game/core/thintanimation.h"
 
 namespace LF50 {

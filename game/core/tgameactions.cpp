@@ -10,9 +10,9 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/core/gamemath.h"
+#include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
-#include "game/core/tanilua.h"
+#include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
 
 using namespace LF50;

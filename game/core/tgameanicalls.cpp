@@ -1,9 +1,9 @@
 // The game's animation functions: delayed Lua commands on the scenes' lists.
 #include <memory>
 
-#include "game/core/anifactory.h"
+#include "game/anim/anifactory.h"
 #include "game/core/gamescenes.h"
-#include "game/core/tanilua.h"
+#include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
 
 using namespace LF50;

@@ -14,14 +14,14 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/core/anifactory.h"
-#include "game/core/anitypes.h"
+#include "game/anim/anifactory.h"
+#include "game/anim/anitypes.h"
 #include "game/core/gamescenes.h"
-#include "game/core/tanilua.h"
+#include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 

@@ -14,7 +14,7 @@
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsettings.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 #include "platform/win32/win32_cursor.h"
 
 using namespace LF50;

@@ -17,8 +17,8 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
-#include "game/ui/tfxemitter.h"
-#include "game/ui/tfxsprite.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tfxsprite.h"
 
 using namespace LF50;
 

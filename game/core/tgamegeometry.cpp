@@ -11,14 +11,14 @@
 #include "core/gui/twindowmanager.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
-#include "game/core/gamemath.h"
+#include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/ui/tgameitem3d.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 

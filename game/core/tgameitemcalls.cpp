@@ -5,7 +5,7 @@
 
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
-#include "game/core/notbuilt.h"
+#include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"

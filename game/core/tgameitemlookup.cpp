@@ -10,7 +10,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 

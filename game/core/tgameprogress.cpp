@@ -11,7 +11,7 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/gamescenes.h"
-#include "game/core/lualiteral.h"
+#include "game/base/lualiteral.h"
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"

@@ -5,7 +5,7 @@
 #include "core/foundation/tmatrix.h"
 #include "core/foundation/tmtrandom.h"
 #include "core/render/twindowtransform.h"
-#include "game/ui/tfxsprite.h"
+#include "game/scene/tfxsprite.h"
 
 using namespace LF50;
 

@@ -11,13 +11,13 @@
 #include "core/gui/twindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
-#include "game/core/anitypes.h"
+#include "game/anim/anitypes.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
-#include "game/ui/tfxemitter.h"
+#include "game/scene/tfxemitter.h"
 
 using namespace LF50;
 

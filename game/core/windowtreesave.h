@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/foundation/tstring.h"
-#include "game/core/tserializeentity.h"
+#include "game/base/tserializeentity.h"
 
 namespace LF50 {
 class TWindow;

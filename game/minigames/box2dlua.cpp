@@ -14,7 +14,7 @@
 #include "core/script/luautils.h"
 #include "core/script/tluaobjectwrapper.h"
 #include "core/script/tluatable.h"
-#include "game/minigames/box2dreaders.h"
+#include "game/base/box2dreaders.h"
 #include "game/minigames/tphysicsfield.h"
 
 using namespace LF50;

@@ -7,7 +7,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 
 using namespace LF50;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/render/tvertexarray.h"
-#include "game/minigames/meshgrid.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/meshgrid.h"
+#include "game/base/twindowrgba.h"
 
 class TCellGrid : public TWindowRGBA {
 public:

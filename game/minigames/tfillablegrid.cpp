@@ -12,7 +12,7 @@
 #include "core/render/ttexturedata.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 
 using namespace LF50;
 

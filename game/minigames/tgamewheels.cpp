@@ -12,7 +12,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
 #include "core/script/tscript.h"
-#include "game/core/tgamerows.h"
+#include "game/rows/tgamerows.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;

@@ -7,9 +7,9 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
-#include "game/core/tbuffer.h"
-#include "game/tools/toolservices.h"
-#include "game/ui/draw2d.h"
+#include "game/base/tbuffer.h"
+#include "game/base/toolservices.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

@@ -9,8 +9,8 @@
 
 #include "core/foundation/tvector.h"
 #include "core/render/tvertexarray.h"
-#include "game/minigames/meshgrid.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/meshgrid.h"
+#include "game/base/twindowrgba.h"
 
 class TNodeGrid : public TWindowRGBA {
 public:

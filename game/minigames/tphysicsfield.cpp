@@ -17,12 +17,12 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluaobjectwrapper.h"
 #include "core/script/tluatable.h"
-#include "game/core/tgametimer.h"
-#include "game/minigames/box2dreaders.h"
+#include "game/base/tgametimer.h"
+#include "game/base/box2dreaders.h"
 #include "game/minigames/tphysicscontacts.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

@@ -23,7 +23,7 @@
 #include "core/foundation/tstring.h"
 #include "game/core/tgame.h"
 #include "game/minigames/b2userdata.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TLuaFunction;

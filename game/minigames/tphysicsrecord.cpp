@@ -8,7 +8,7 @@
 
 #include "core/foundation/tlog.h"
 #include "game/core/tgame.h"
-#include "game/minigames/box2dreaders.h"
+#include "game/base/box2dreaders.h"
 #include "game/minigames/tphysicsfield.h"
 
 using namespace LF50;

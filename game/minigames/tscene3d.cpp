@@ -11,7 +11,7 @@
 #include "core/render/trenderer.h"
 #include "core/script/tluatable.h"
 #include "game/minigames/minigameservices.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

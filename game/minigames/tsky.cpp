@@ -13,10 +13,10 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
-#include "game/core/gamemath.h"
+#include "game/base/gamemath.h"
 #include "game/core/tgame.h"
-#include "game/minigames/meshgrid.h"
-#include "game/ui/draw2d.h"
+#include "game/base/meshgrid.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

@@ -17,7 +17,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/luaconvert.h"
 #include "game/core/tgame.h"
-#include "game/minigames/meshgrid.h"
+#include "game/base/meshgrid.h"
 
 using namespace LF50;
 

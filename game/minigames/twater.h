@@ -11,7 +11,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tvector.h"
 #include "core/render/tvertexarray.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TTexture;

@@ -16,12 +16,12 @@
 #include "core/render/trendererdata.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
-#include "game/tools/toolservices.h"
-#include "game/ui/draw2d.h"
+#include "game/base/toolservices.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

@@ -16,7 +16,7 @@
 #include "core/foundation/tstring.h"
 #include "core/foundation/tvector.h"
 #include "core/render/tvertexarray.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class T3dEffect;

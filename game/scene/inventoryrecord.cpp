@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/script/luaquote.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/windowtreesave.h"
 
 namespace {

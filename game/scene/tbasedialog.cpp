@@ -16,14 +16,14 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/ui/gameuiservices.h"
-#include "game/ui/tfxemitter.h"
-#include "game/ui/tfxsprite.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tfxsprite.h"
 #include "game/ui/tprogress.h"
 
 using namespace LF50;

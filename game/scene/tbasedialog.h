@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/foundation/tstring.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TLuaFunction;

@@ -20,8 +20,8 @@
 #include "core/script/tluatable.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
-#include "game/ui/draw2d.h"
-#include "game/ui/tflashlight.h"
+#include "game/base/draw2d.h"
+#include "game/scene/tflashlight.h"
 
 using namespace LF50;
 

@@ -8,7 +8,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/luaquote.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"

@@ -15,8 +15,8 @@
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
-#include "game/ui/tshapehittestentity.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/tshapehittestentity.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TAnimatedSprite;

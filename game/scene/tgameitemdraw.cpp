@@ -14,12 +14,12 @@
 #include "core/render/ttexturedata.h"
 #include "core/render/twindowtransform.h"
 #include "core/script/tscript.h"
-#include "game/core/notbuilt.h"
+#include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
-#include "game/ui/draw2d.h"
-#include "game/ui/tfxsprite.h"
+#include "game/base/draw2d.h"
+#include "game/scene/tfxsprite.h"
 
 using namespace LF50;
 

@@ -20,10 +20,10 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
-#include "game/core/gamemain.h"
-#include "game/core/gamemath.h"
+#include "game/app/gamemain.h"
+#include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 

@@ -16,8 +16,8 @@
 #include "core/foundation/ttask.h"
 #include "core/foundation/tstring.h"
 #include "core/render/twindowtransform.h"
-#include "game/ui/tshapehittestentity.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/tshapehittestentity.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TAnimatedSprite;

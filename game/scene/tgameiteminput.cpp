@@ -21,7 +21,7 @@
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
-#include "game/ui/gametext.h"
+#include "game/base/gametext.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tlockscreen.h"
 

@@ -15,7 +15,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/foundation/tstring.h"
-#include "game/core/tanilist.h"
+#include "game/anim/tanilist.h"
 #include "game/scene/tbasedialog.h"
 
 namespace LF50 {

@@ -8,7 +8,7 @@
 #include "core/gui/twindowspider.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "game/core/gamemath.h"
+#include "game/base/gamemath.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 

@@ -18,14 +18,14 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 #include "game/ui/tachievements.h"
-#include "game/ui/tfxemitter.h"
-#include "game/ui/tfxsprite.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tfxsprite.h"
 #include "game/ui/tlockscreen.h"
 
 using namespace LF50;

@@ -18,9 +18,9 @@
 #include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
-#include "game/core/tanilist.h"
+#include "game/anim/tanilist.h"
 #include "game/core/tgame.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TLuaFunction;

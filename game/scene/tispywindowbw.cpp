@@ -12,8 +12,8 @@
 #include "core/script/tscript.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
-#include "game/tools/toolservices.h"
-#include "game/ui/draw2d.h"
+#include "game/base/toolservices.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

@@ -23,7 +23,7 @@
 #include "game/scene/itemstatenames.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/toolbinding.h"
-#include "game/tools/toolservices.h"
+#include "game/base/toolservices.h"
 
 using namespace LF50;
 

@@ -9,7 +9,7 @@
 #include "core/gui/twindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
-#include "game/core/notbuilt.h"
+#include "game/base/notbuilt.h"
 
 using namespace LF50;
 

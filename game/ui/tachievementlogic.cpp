@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tachievements.h"
 
 void TAchievementLogic::Serialize(TBuffer& buffer)

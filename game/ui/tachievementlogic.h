@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 
 class TAchievement;
 class TBuffer;

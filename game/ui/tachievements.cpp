@@ -14,8 +14,8 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/core/tbuffer.h"
-#include "game/ui/gametext.h"
+#include "game/base/tbuffer.h"
+#include "game/base/gametext.h"
 
 using namespace LF50;
 

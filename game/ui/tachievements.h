@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/foundation/tstring.h"
-#include "game/core/anifactory.h"
+#include "game/anim/anifactory.h"
 #include "game/ui/tachievementlogic.h"
 
 namespace LF50 {

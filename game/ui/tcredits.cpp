@@ -14,7 +14,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/trenderer.h"
 #include "core/script/tluatable.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 
 using namespace LF50;
 

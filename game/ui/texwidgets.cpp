@@ -14,8 +14,8 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/core/tgame.h"
-#include "game/ui/gametext.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/gametext.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 

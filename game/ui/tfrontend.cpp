@@ -20,7 +20,7 @@
 #include "core/script/tmessage.h"
 #include "core/script/tstringtable.h"
 #include "game/core/tgame.h"
-#include "game/ui/gametext.h"
+#include "game/base/gametext.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
 

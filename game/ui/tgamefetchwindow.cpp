@@ -6,7 +6,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
 #include "game/core/tgame.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

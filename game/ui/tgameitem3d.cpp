@@ -10,7 +10,7 @@
 #include "core/render/trenderer.h"
 #include "core/script/luautils.h"
 #include "core/script/tluatable.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 
 using namespace LF50;
 

@@ -9,7 +9,7 @@
 
 #include "core/foundation/tmatrix.h"
 #include "core/foundation/tvector.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TLuaTable;

@@ -12,7 +12,7 @@
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
 #include "game/core/tgame.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 
 using namespace LF50;
 

@@ -9,8 +9,8 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
 #include "game/core/tgame.h"
-#include "game/minigames/meshgrid.h"
-#include "game/ui/draw2d.h"
+#include "game/base/meshgrid.h"
+#include "game/base/draw2d.h"
 #include "game/ui/gameuiservices.h"
 
 using namespace LF50;

@@ -10,7 +10,7 @@
 
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TTexture;

@@ -9,7 +9,7 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "game/core/tgame.h"
-#include "game/minigames/meshgrid.h"
+#include "game/base/meshgrid.h"
 
 using namespace LF50;
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/foundation/tstring.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TTexture;

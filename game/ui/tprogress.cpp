@@ -6,9 +6,9 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
-#include "game/core/tbuffer.h"
-#include "game/minigames/meshgrid.h"
-#include "game/ui/draw2d.h"
+#include "game/base/tbuffer.h"
+#include "game/base/meshgrid.h"
+#include "game/base/draw2d.h"
 
 using namespace LF50;
 

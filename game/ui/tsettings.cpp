@@ -23,7 +23,7 @@
 #include "core/media/tsoundmanager.h"
 #include "core/script/luabinding.h"
 #include "core/script/tluafunction.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcustomcursor.h"

@@ -19,7 +19,7 @@
 #include "core/media/tsoundmanager.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "game/core/notbuilt.h"
+#include "game/base/notbuilt.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
 

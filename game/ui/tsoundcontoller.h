@@ -18,7 +18,7 @@
 
 #include "core/foundation/tstring.h"
 #include "core/foundation/ttask.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 
 namespace LF50 {
 class MtRandom;

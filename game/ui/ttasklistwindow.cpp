@@ -11,7 +11,7 @@
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluafunction.h"
-#include "game/ui/gametext.h"
+#include "game/base/gametext.h"
 
 using namespace LF50;
 

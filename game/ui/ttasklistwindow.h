@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/ui/tgametasks.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 
 namespace LF50 {
 class TLuaFunction;

@@ -11,7 +11,7 @@
 
 #include "core/gui/twindowscript.h"
 #include "core/script/tluatable.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "tests/support/guisupport.h"
 
 namespace WispTest {

@@ -8,7 +8,7 @@
 #include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsurfacetexture.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 #include "tests/support/imagesupport.h"
 
 using namespace LF50;

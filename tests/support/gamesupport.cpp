@@ -10,7 +10,7 @@
 #include "core/media/toggdatasource.h"
 #include "core/media/tsoundmanager.h"
 #include "game/core/tgame.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/oggencode.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gui/twindowmanager.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"

@@ -9,11 +9,11 @@
 
 #include "core/gui/twindow.h"
 #include "core/script/tluatable.h"
-#include "game/core/anitypes.h"
-#include "game/core/gamemath.h"
-#include "game/core/tanilist.h"
-#include "game/core/tanilua.h"
-#include "game/core/tbuffer.h"
+#include "game/anim/anitypes.h"
+#include "game/base/gamemath.h"
+#include "game/anim/tanilist.h"
+#include "game/anim/tanilua.h"
+#include "game/base/tbuffer.h"
 #include "tests/support/anisupport.h"
 
 using namespace LF50;

@@ -11,8 +11,8 @@
 #include "core/foundation/tmd5.h"
 #include "core/gui/twindow.h"
 #include "core/render/twindowtransform.h"
-#include "game/core/tbuffer.h"
-#include "game/core/tserializeentity.h"
+#include "game/base/tbuffer.h"
+#include "game/base/tserializeentity.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
 #include "game/core/windowtreesave.h"
 #include "tests/support/logsupport.h"

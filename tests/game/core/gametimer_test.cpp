@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "core/foundation/tmtrandom.h"
-#include "game/core/gamemath.h"
-#include "game/core/tgametimer.h"
+#include "game/base/gamemath.h"
+#include "game/base/tgametimer.h"
 #include "tests/support/clocksupport.h"
 
 using namespace WispTest;

@@ -12,7 +12,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/media/tgamestate.h"
 #include "game/core/tgame.h"
-#include "game/core/tgamebinding.h"
+#include "game/rows/tgamebinding.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "game/core/gameglobals.h"
-#include "game/core/gamemain.h"
+#include "game/rows/gameglobals.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"

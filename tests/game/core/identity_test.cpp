@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/foundation/tsettings.h"
-#include "game/core/gameidentity.h"
-#include "game/core/singleinstance.h"
+#include "game/app/gameidentity.h"
+#include "game/app/singleinstance.h"
 
 using namespace LF50;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/lualiteral.h"
+#include "game/base/lualiteral.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/script/tscript.h"
-#include "game/core/gamemain.h"
-#include "game/core/gameglobals.h"
-#include "game/core/lualiteral.h"
+#include "game/app/gamemain.h"
+#include "game/rows/gameglobals.h"
+#include "game/base/lualiteral.h"
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "tests/support/gamesupport.h"

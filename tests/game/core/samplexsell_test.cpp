@@ -21,7 +21,7 @@
 #include "core/gui/txsellwindow.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tglimmerloghandler.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/guisupport.h"
 

@@ -9,12 +9,12 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowmanager.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
-#include "game/ui/tflashlight.h"
+#include "game/scene/tflashlight.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/rendersupport.h"
 

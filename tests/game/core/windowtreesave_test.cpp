@@ -12,7 +12,7 @@
 
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
 #include "game/scene/inventoryrecord.h"

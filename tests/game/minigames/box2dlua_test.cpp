@@ -8,8 +8,8 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
 
-#include "game/core/gamemain.h"
-#include "game/core/tbuffer.h"
+#include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/box2dlua.h"
 #include "game/minigames/tphysicsfield.h"

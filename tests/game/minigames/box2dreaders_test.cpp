@@ -13,7 +13,7 @@
 #include <lua.hpp>
 
 #include "core/script/tluatable.h"
-#include "game/minigames/box2dreaders.h"
+#include "game/base/box2dreaders.h"
 
 using namespace LF50;
 

@@ -12,7 +12,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tinputevent.h"
 #include "core/gui/twindowmanager.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/minigames/minigameservices.h"
 #include "game/minigames/tgamewheels.h"

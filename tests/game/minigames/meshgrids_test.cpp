@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tcellgrid.h"
 #include "game/minigames/tfillablegrid.h"
 #include "game/minigames/tnodegrid.h"
-#include "game/tools/toolservices.h"
+#include "game/base/toolservices.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
 

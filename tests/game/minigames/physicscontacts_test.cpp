@@ -8,7 +8,7 @@
 
 #include <box2d/b2_body.h>
 
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/minigames/box2dlua.h"
 #include "game/minigames/tphysicsfield.h"

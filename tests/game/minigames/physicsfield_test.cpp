@@ -11,8 +11,8 @@
 #include <box2d/b2_joint.h>
 
 #include "core/foundation/tcolor.h"
-#include "game/core/gamemain.h"
-#include "game/core/tbuffer.h"
+#include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tgameitem.h"

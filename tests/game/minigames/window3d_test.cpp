@@ -9,12 +9,12 @@
 
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
-#include "game/core/gamemain.h"
-#include "game/core/tbuffer.h"
+#include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tgameitem.h"
-#include "game/tools/toolservices.h"
+#include "game/base/toolservices.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
 

@@ -11,7 +11,7 @@
 #include "core/gui/twindow.h"
 #include "core/gui/twindowcover.h"
 #include "core/gui/twindowmanager.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "tests/support/gamedrawsupport.h"

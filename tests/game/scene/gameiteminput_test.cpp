@@ -12,7 +12,7 @@
 #include "core/foundation/tinputevent.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/tstringtable.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "tests/support/gamesupport.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/script/tstringtable.h"
-#include "game/core/tbuffer.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tbuffer.h"
+#include "game/base/tgametimer.h"
 #include "game/ui/tachievements.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"

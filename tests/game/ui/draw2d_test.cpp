@@ -8,7 +8,7 @@
 #include "core/gui/ttextgraphic.h"
 #include "core/render/tdx9view.h"
 #include "core/render/teffect.h"
-#include "game/ui/draw2d.h"
+#include "game/base/draw2d.h"
 #include "platform/d3d9/d3d9.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/logsupport.h"

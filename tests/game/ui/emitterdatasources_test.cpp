@@ -8,8 +8,8 @@
 
 #include "core/luaparticlesystem.h"
 #include "core/script/tscript.h"
-#include "game/ui/emitterdatasources.h"
-#include "game/ui/gameparticlefunctions.h"
+#include "game/scene/emitterdatasources.h"
+#include "game/scene/gameparticlefunctions.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;

@@ -15,9 +15,9 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/ttextgraphic.h"
 #include "game/core/tgame.h"
-#include "game/ui/gametext.h"
+#include "game/base/gametext.h"
 #include "game/ui/texwidgets.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/twindowrgba.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/gamedrawsupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
-#include "game/ui/tflashlight.h"
+#include "game/scene/tflashlight.h"
 #include "tests/support/gamedrawsupport.h"
 
 using namespace LF50;

@@ -8,7 +8,7 @@
 
 #include "core/luaparticlesystem.h"
 #include "core/script/tscript.h"
-#include "game/ui/gameparticlefunctions.h"
+#include "game/scene/gameparticlefunctions.h"
 
 using namespace LF50;
 

@@ -8,9 +8,9 @@
 
 #include "core/foundation/tclock.h"
 #include "core/media/tsoundinstance.h"
-#include "game/core/gamemain.h"
+#include "game/app/gamemain.h"
 #include "game/core/tgame.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tgamepause.h"
 #include "game/ui/tsoundcontoller.h"

@@ -13,9 +13,9 @@
 #include "core/render/ttexture.h"
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
-#include "game/ui/tflashlight.h"
+#include "game/scene/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
-#include "game/ui/trolloverwindow.h"
+#include "game/scene/trolloverwindow.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
 

@@ -19,7 +19,7 @@
 #include "core/gui/tscreen.h"
 #include "core/media/tprefsdb.h"
 #include "core/media/tsoundmanager.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsettings.h"

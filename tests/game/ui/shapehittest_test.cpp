@@ -7,8 +7,8 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/tdx9view.h"
 #include "core/script/tluatable.h"
-#include "game/ui/draw2d.h"
-#include "game/ui/tshapehittestentity.h"
+#include "game/base/draw2d.h"
+#include "game/base/tshapehittestentity.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 

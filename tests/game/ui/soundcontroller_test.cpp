@@ -13,7 +13,7 @@
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
-#include "game/core/tgametimer.h"
+#include "game/base/tgametimer.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"

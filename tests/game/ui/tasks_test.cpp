@@ -13,7 +13,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/script/tstringtable.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tgametasks.h"
 #include "game/ui/ttasklistwindow.h"
 #include "tests/support/fontsupport.h"

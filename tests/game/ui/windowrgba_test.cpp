@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "game/core/anitypes.h"
-#include "game/core/tbuffer.h"
+#include "game/anim/anitypes.h"
+#include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
-#include "game/core/tgametimer.h"
-#include "game/ui/twindowrgba.h"
+#include "game/base/tgametimer.h"
+#include "game/base/twindowrgba.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 

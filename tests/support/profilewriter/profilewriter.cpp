@@ -7,7 +7,7 @@
 
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
-#include "game/core/tbuffer.h"
+#include "game/base/tbuffer.h"
 #include "game/ui/tsettings.h"
 #include "tests/support/profilewriter/profilewriter.h"
 

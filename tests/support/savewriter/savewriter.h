@@ -8,7 +8,7 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
-#include "game/core/gameglobals.h"
+#include "game/rows/gameglobals.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"

@@ -1,0 +1,114 @@
+// The ani and predicate factories and the predicates' keys.
+#include "game/anim/anifactory.h"
+
+#include "core/gui/twindow.h"
+#include "core/script/tluatable.h"
+#include "game/anim/anitypes.h"
+#include "game/anim/tanilua.h"
+#include "game/core/tgame.h"
+
+using namespace LF50;
+
+namespace {
+
+// Save names first, then the script names, so that either works for StartAni.
+template <class X>
+void RegisterAniClass(TAniFactory& factory, const char* saveName, const char* scriptName)
+{
+    factory.Register<X>(saveName);
+    factory.Register<X>(scriptName);
+}
+
+} // namespace
+
+TAniFactory& GetAniFactory()
+{
+    static TAniFactory factory;
+    static const bool filled = [] {
+        TAniFactory& made = factory;
+        RegisterAniClass<TAniMove>(made, TAniMove::kSaveName, "move");
+        RegisterAniClass<TAniShake>(made, TAniShake::kSaveName, "shake");
+        RegisterAniClass<TAniScale>(made, TAniScale::kSaveName, "scale");
+        RegisterAniClass<TAniRotate>(made, TAniRotate::kSaveName, "rotate");
+        RegisterAniClass<TAniZoom>(made, TAniZoom::kSaveName, "zoom");
+        RegisterAniClass<TAniFunc>(made, TAniFunc::kSaveName, "func");
+        RegisterAniClass<TAction>(made, TAction::kSaveName, "action");
+        RegisterAniClass<TAniCommand>(made, TAniCommand::kSaveName, "command");
+        RegisterAniClass<TAniPathMove>(made, TAniPathMove::kSaveName, "pathMove");
+        return true;
+    }();
+    (void)filled;
+    return factory;
+}
+
+TAniPredicateFactory& GetAniPredicateFactory()
+{
+    static TAniPredicateFactory factory;
+    static const bool filled = [] {
+        TAniPredicateFactory& made = factory;
+        made.Register<TWindowAniPredicate<TAni>>("");
+        made.Register<TWindowAniPredicate<TAniTransform>>("transform");
+        made.Register<TWindowAniPredicate<TAniMove>>("move");
+        made.Register<TWindowAniPredicate<TAniShake>>("shake");
+        made.Register<TWindowAniPredicate<TAniScale>>("scale");
+        made.Register<TWindowAniPredicate<TAniRotate>>("rotate");
+        made.Register<TWindowAniPredicate<TAniZoom>>("zoom");
+        made.Register<TWindowAniPredicate<TAniFunc>>("func");
+        made.Register<TNamedAniPredicate<TAction>>("action");
+        made.Register<TNamedAniPredicate<TAniCommand>>("command");
+        made.Register<TWindowAniPredicate<TAniPathMove>>("pathMove");
+        return true;
+    }();
+    (void)filled;
+    return factory;
+}
+
+TWindow* FindPredicateWindow(const TString& name)
+{
+    if (TGame* game = GetGame())
+        return game->FindItemWindow(name);
+    TWindow* root = GetAniRootWindow();
+    return root != nullptr ? root->FindByName(name) : nullptr;
+}
+
+template <class T>
+void TWindowAniPredicate<T>::InitFromTable(TLuaTable& table)
+{
+    mWindow = FindPredicateWindow(table.GetString("target", TString()));
+}
+
+template <>
+void TNamedAniPredicate<TAction>::InitFromTable(TLuaTable& table)
+{
+    mName = table.GetString("table", TString());
+}
+
+template <>
+bool TNamedAniPredicate<TAction>::Matches(const TAni& ani) const
+{
+    const auto* action = dynamic_cast<const TAction*>(&ani);
+    return action != nullptr && action->GetTableName() == mName;
+}
+
+template <>
+void TNamedAniPredicate<TAniCommand>::InitFromTable(TLuaTable& table)
+{
+    mName = table.GetString("command", TString());
+}
+
+template <>
+bool TNamedAniPredicate<TAniCommand>::Matches(const TAni& ani) const
+{
+    const auto* command = dynamic_cast<const TAniCommand*>(&ani);
+    return command != nullptr && command->GetCommand() == mName;
+}
+
+template class TWindowAniPredicate<TAni>;
+template class TWindowAniPredicate<TAniTransform>;
+template class TWindowAniPredicate<TAniMove>;
+template class TWindowAniPredicate<TAniShake>;
+template class TWindowAniPredicate<TAniScale>;
+template class TWindowAniPredicate<TAniRotate>;
+template class TWindowAniPredicate<TAniZoom>;
+template class TWindowAniPredicate<TAniFunc>;
+template class TWindowAniPredicate<TAniPathMove>;

@@ -1,0 +1,587 @@
+// The fade, rotate, scale, zoom, move, shake and path-move anis. Only scene items turn and scale,
+// scene and spline items zoom, and spline items take moves and paths at their float position;
+// plain and game windows are moved, shown, hidden and faded.
+#include "game/anim/anitypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/gui/twindow.h"
+#include "core/script/tluatable.h"
+#include "game/base/gamemath.h"
+#include "game/base/tbuffer.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
+#include "game/base/twindowrgba.h"
+
+using namespace LF50;
+
+namespace {
+
+// Positions the anis give a window stay within this many pixels of the origin, so that a far
+// position from a script or a damaged record cannot overflow the window's rectangle.
+constexpr float kAniPositionLimit = 16777216.0f;
+
+// Toward zero, limited as above; NaN gives 0.
+int32_t AniTruncate(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -kAniPositionLimit, kAniPositionLimit));
+}
+
+void AniMoveWindow(TWindow* window, float x, float y)
+{
+    window->SetPosition(AniTruncate(x), AniTruncate(y));
+}
+
+// A spline item takes the position as its float position; other windows move to it truncated.
+void AniPlaceWindow(TWindow* window, float x, float y)
+{
+    if (TGameItemEx* item = AsGameItemEx(window))
+        item->SetPosition(x, y);
+    else
+        AniMoveWindow(window, x, y);
+}
+
+constexpr float kAniPi = 3.1415927f;
+
+} // namespace
+
+// --- TAniAlpha ---
+
+bool TAniAlpha::Setup(TWindow* window, float alpha, float seconds)
+{
+    if (window == nullptr)
+        return false;
+    BindTarget(window);
+    if (alpha > 0.0f)
+        window->ModifyFlags(TWindow::kFlagVisible, true);
+    if (const TWindowRGBA* rgba = AsWindowRGBA(window))
+        mStartAlpha = rgba->GetAlpha();
+    else
+        mStartAlpha = window->HasFlags(TWindow::kFlagVisible) ? 1.0f : 0.0f;
+    mElapsed = 0.0f;
+    mDuration = seconds;
+    mTargetAlpha = std::clamp(alpha, 0.0f, 1.0f);
+    return true;
+}
+
+bool TAniAlpha::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    const auto alpha = static_cast<float>(table.GetNumber("alpha", 0.0));
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    return Setup(mTarget, alpha, time);
+}
+
+bool TAniAlpha::Process(float dt)
+{
+    const bool result = TAni::Process(dt);
+    if (TWindowRGBA* rgba = AsWindowRGBA(GetTarget()))
+        rgba->SetAlpha(mStopped ? mTargetAlpha : mStartAlpha + (mTargetAlpha - mStartAlpha) * mProgress);
+    if (mTarget != nullptr && mStopped && mTargetAlpha == 0.0f)
+        mTarget->ModifyFlags(TWindow::kFlagVisible, false);
+    return result;
+}
+
+bool TAniAlpha::Serialize(TBuffer& buffer)
+{
+    TAni::Serialize(buffer);
+    buffer.WriteFloat(mStartAlpha);
+    buffer.WriteFloat(mTargetAlpha);
+    return true;
+}
+
+bool TAniAlpha::Deserialize(TBuffer& buffer)
+{
+    if (!TAni::Deserialize(buffer))
+        return false;
+    const float start = buffer.ReadFloat();
+    const float target = buffer.ReadFloat();
+    if (buffer.HasError())
+        return false;
+    mStartAlpha = start;
+    mTargetAlpha = target;
+    return true;
+}
+
+// --- TAniRotate ---
+
+bool TAniRotate::Setup(TWindow* window, float degrees, float seconds)
+{
+    BindTarget(window);
+    // Only scene items turn; another window keeps the ani, which changes nothing.
+    const TGameItem* item = AsGameItem(window);
+    if (item == nullptr)
+        return false;
+    mStartAngle = item->GetAngle();
+    mDuration = seconds;
+    mDelta = degrees * kAniPi / 180.0f;
+    if (seconds < 0.0f)
+        mSpeed = mDelta / std::fabs(seconds);
+    return true;
+}
+
+bool TAniRotate::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    const auto angle = static_cast<float>(table.GetNumber("angle", 0.0));
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    mAcc = table.GetBool("acc", false);
+    return Setup(mTarget, angle, time);
+}
+
+bool TAniRotate::Process(float dt)
+{
+    if (mTarget == nullptr)
+        return false;
+    TAni::Process(dt);
+    if (TGameItem* item = AsGameItem(mTarget)) {
+        if (mDuration < 0.0f)
+            item->SetAngle(mStartAngle + mSpeed * mElapsed);
+        else
+            item->SetAngle(mStartAngle + mDelta * (mAcc ? mProgress * mProgress : mProgress));
+    }
+    return true;
+}
+
+bool TAniRotate::Serialize(TBuffer& buffer)
+{
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteFloat(mStartAngle);
+    buffer.WriteFloat(mDelta);
+    buffer.WriteFloat(mSpeed);
+    return TAni::Serialize(buffer);
+}
+
+bool TAniRotate::Deserialize(TBuffer& buffer)
+{
+    buffer.ReadInt();
+    const float start = buffer.ReadFloat();
+    const float delta = buffer.ReadFloat();
+    const float speed = buffer.ReadFloat();
+    if (buffer.HasError() || !TAni::Deserialize(buffer))
+        return false;
+    mStartAngle = start;
+    mDelta = delta;
+    mSpeed = speed;
+    // The ease is not in the record: a restored rotation runs linearly.
+    mAcc = false;
+    return true;
+}
+
+// --- TAniScale ---
+
+float TAniScale::Ease(float p, bool acc)
+{
+    if (!acc)
+        return p;
+    return p < 0.5f ? 2.0f * p * p : 1.0f - 2.0f * (1.0f - p) * (1.0f - p);
+}
+
+bool TAniScale::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    const auto scale = static_cast<float>(table.GetNumber("scale", 0.0));
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    const bool acc = table.GetBool("acc", false);
+    // Only scene items scale: another window or none cannot take the ani.
+    if (AsGameItem(mTarget) == nullptr)
+        return false;
+    mDuration = time;
+    mAcc = acc;
+    mScaleChange = scale;
+    return true;
+}
+
+bool TAniScale::Process(float dt)
+{
+    if (mTarget == nullptr)
+        return false;
+    TAni::Process(dt);
+    if (TGameItem* item = AsGameItem(mTarget))
+        item->ResizeAroundCenter(mBaseScale + mScaleChange * Ease(mProgress, mAcc));
+    return true;
+}
+
+bool TAniScale::Serialize(TBuffer& buffer)
+{
+    TAni::Serialize(buffer);
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteFloat(mBaseScale);
+    buffer.WriteFloat(mScaleChange);
+    buffer.WriteBool(mAcc);
+    return true;
+}
+
+bool TAniScale::Deserialize(TBuffer& buffer)
+{
+    if (!TAni::Deserialize(buffer))
+        return false;
+    buffer.ReadInt();
+    const float base = buffer.ReadFloat();
+    const float change = buffer.ReadFloat();
+    const bool acc = buffer.ReadBool();
+    if (buffer.HasError())
+        return false;
+    mBaseScale = base;
+    mScaleChange = change;
+    mAcc = acc;
+    return true;
+}
+
+// --- TAniZoom ---
+
+void TAniZoom::Setup(TWindow* window, float zoom, float seconds)
+{
+    BindTarget(window);
+    mDuration = seconds;
+    mTargetZoom = zoom;
+    // The source is the item's zoom or scale; another window leaves it as it was.
+    if (const TGameItem* item = AsGameItem(window))
+        mSourceZoom = item->GetDrawScale();
+    else if (const TGameItemEx* itemEx = AsGameItemEx(window))
+        mSourceZoom = itemEx->GetZoom();
+}
+
+bool TAniZoom::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    const auto zoom = static_cast<float>(table.GetNumber("zoom", 0.0));
+    // A boolean "acc" is not a number: it reads as 0.
+    mAcc = static_cast<float>(table.GetNumber("acc", mAcc));
+    if (table.PushField("sourceZoom")) {
+        lua_pop(table.GetState(), 1);
+        mSourceZoom = static_cast<float>(table.GetNumber("sourceZoom", mSourceZoom));
+        mDuration = time;
+        mTargetZoom = zoom;
+        return true;
+    }
+    Setup(mTarget, zoom, time);
+    return true;
+}
+
+bool TAniZoom::Process(float dt)
+{
+    if (mTarget == nullptr)
+        return false;
+    TAni::Process(dt);
+    // Only the two item kinds zoom; another window runs the ani to its end unchanged.
+    TGameItem* item = AsGameItem(mTarget);
+    TGameItemEx* itemEx = AsGameItemEx(mTarget);
+    if (item == nullptr && itemEx == nullptr)
+        return true;
+    const float f = mAcc > 0.0f ? mProgress * mProgress * mProgress : mProgress;
+    mCurrentZoom = mSourceZoom + (mTargetZoom - mSourceZoom) * f;
+    if (item != nullptr)
+        item->SetDrawScale(mCurrentZoom);
+    else
+        itemEx->SetScale(mCurrentZoom);
+    return true;
+}
+
+bool TAniZoom::Serialize(TBuffer& buffer)
+{
+    TAni::Serialize(buffer);
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteFloat(mAcc);
+    buffer.WriteFloat(mCurrentZoom);
+    buffer.WriteFloat(mTargetZoom);
+    buffer.WriteFloat(mSourceZoom);
+    return true;
+}
+
+bool TAniZoom::Deserialize(TBuffer& buffer)
+{
+    if (!TAni::Deserialize(buffer))
+        return false;
+    buffer.ReadInt();
+    const float acc = buffer.ReadFloat();
+    const float current = buffer.ReadFloat();
+    const float target = buffer.ReadFloat();
+    const float source = buffer.ReadFloat();
+    if (buffer.HasError())
+        return false;
+    mAcc = acc;
+    mCurrentZoom = current;
+    mTargetZoom = target;
+    mSourceZoom = source;
+    return true;
+}
+
+// --- TAniMove ---
+
+void TAniMove::Setup(TWindow* window, float x, float y, float seconds, bool acc, bool absolute)
+{
+    TAniTransformPos::SetTarget(window);
+    mDuration = seconds;
+    mAcc = acc;
+    if (absolute) {
+        mOffsetX = x - static_cast<float>(mStartX);
+        mOffsetY = y - static_cast<float>(mStartY);
+    } else {
+        mOffsetX = x;
+        mOffsetY = y;
+    }
+}
+
+bool TAniMove::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    TAniTransformPos::SetTarget(mTarget);
+    std::unique_ptr<TLuaTable> pos = table.GetTable("pos");
+    if (pos == nullptr)
+        return false;
+    const auto x = static_cast<float>(pos->GetNumber("x", 0.0));
+    const auto y = static_cast<float>(pos->GetNumber("y", 0.0));
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    const bool acc = table.GetBool("acc", false);
+    const bool absolute = table.GetBool("absolute", true);
+    Setup(mTarget, x, y, time, acc, absolute);
+    return true;
+}
+
+bool TAniMove::Process(float dt)
+{
+    TAni::Process(dt);
+    if (mTarget == nullptr)
+        return false;
+    const float f = mAcc ? mProgress * mProgress : mProgress;
+    AniPlaceWindow(mTarget, static_cast<float>(mStartX) + mOffsetX * f, static_cast<float>(mStartY) + mOffsetY * f);
+    return true;
+}
+
+bool TAniMove::Serialize(TBuffer& buffer)
+{
+    TAni::Serialize(buffer);
+    SerializeStart(buffer);
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteBool(mAcc);
+    buffer.WriteFloat(mOffsetX);
+    buffer.WriteFloat(mOffsetY);
+    return true;
+}
+
+bool TAniMove::Deserialize(TBuffer& buffer)
+{
+    if (!TAni::Deserialize(buffer))
+        return false;
+    DeserializeStart(buffer);
+    buffer.ReadInt();
+    const bool acc = buffer.ReadBool();
+    const float x = buffer.ReadFloat();
+    const float y = buffer.ReadFloat();
+    if (buffer.HasError())
+        return false;
+    mAcc = acc;
+    mOffsetX = x;
+    mOffsetY = y;
+    return true;
+}
+
+// --- TAniShake ---
+
+void TAniShake::NewSegment()
+{
+    if (mTarget == nullptr)
+        return;
+    mSegmentX = static_cast<float>(mTarget->GetRect().left);
+    mSegmentY = static_cast<float>(mTarget->GetRect().top);
+    // A negative area counts as none: no modulo by 0 or less.
+    const float rx = std::max(mRx, 0.0f);
+    const float ry = std::max(mRy, 0.0f);
+    const int64_t spanX = static_cast<int64_t>(AniTruncate(rx)) + 1;
+    const int64_t spanY = static_cast<int64_t>(AniTruncate(ry)) + 1;
+    mEndX = static_cast<float>(mStartX) + static_cast<float>(GameRand() % spanX) - rx * 0.5f;
+    mEndY = static_cast<float>(mStartY) + static_cast<float>(GameRand() % spanY) - ry * 0.5f;
+    mDx = mEndX - mSegmentX;
+    mDy = mEndY - mSegmentY;
+    const float length = std::sqrt(mDx * mDx + mDy * mDy);
+    mDuration = mSpeed > 0.0f && length > 0.0f ? length / mSpeed : 0.0f;
+}
+
+void TAniShake::Setup(TWindow* window, float rx, float ry, float speed)
+{
+    TAniTransformPos::SetTarget(window);
+    mSpeed = speed;
+    mLoop = true;
+    mRx = rx;
+    mRy = ry;
+    NewSegment();
+}
+
+bool TAniShake::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    TAniTransformPos::SetTarget(mTarget);
+    const auto rx = static_cast<float>(table.GetNumber("rx", 0.0));
+    const auto ry = static_cast<float>(table.GetNumber("ry", 0.0));
+    const auto speed = static_cast<float>(table.GetNumber("speed", 0.0));
+    // "time" is read by scripts' habit; a shake runs until it is stopped.
+    table.GetNumber("time", 0.0);
+    Setup(mTarget, rx, ry, speed);
+    return true;
+}
+
+void TAniShake::Reset()
+{
+    TAni::Reset();
+    NewSegment();
+}
+
+bool TAniShake::Process(float dt)
+{
+    if (mTarget == nullptr)
+        return false;
+    TAni::Process(dt);
+    // A segment of no duration holds the window at its end.
+    const float p = mDuration > 0.0f ? mProgress : 1.0f;
+    AniMoveWindow(mTarget, mSegmentX + mDx * p, mSegmentY + mDy * p);
+    return true;
+}
+
+bool TAniShake::Serialize(TBuffer& buffer)
+{
+    TAni::Serialize(buffer);
+    SerializeStart(buffer);
+    return true;
+}
+
+bool TAniShake::Deserialize(TBuffer& buffer)
+{
+    if (!TAni::Deserialize(buffer))
+        return false;
+    DeserializeStart(buffer);
+    if (buffer.HasError())
+        return false;
+    // The record holds no area or speed: the restored shake holds the window at its start.
+    mRx = mRy = mSpeed = 0.0f;
+    mSegmentX = mEndX = static_cast<float>(mStartX);
+    mSegmentY = mEndY = static_cast<float>(mStartY);
+    mDx = mDy = 0.0f;
+    return true;
+}
+
+// --- TAniPathMove ---
+
+void TAniPathMove::SetPath(TWindow* window, TLuaTable& path)
+{
+    TAniTransformPos::SetTarget(window);
+    mLoop = path.GetBool("loop", false);
+    const bool absolute = path.GetBool("absolute", false);
+    const auto count = static_cast<int32_t>(std::min<size_t>(path.GetLength(), INT32_MAX / 2));
+    mPoints.assign(static_cast<size_t>(count), TPoint{});
+    mDuration = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        // Entries that are not tables, and negative times, give a point at the start that
+        // takes no time.
+        std::unique_ptr<TLuaTable> entry = path.GetTable(i + 1);
+        if (entry == nullptr)
+            continue;
+        const auto time = static_cast<float>(entry->GetNumber("time", 0.0));
+        if (time < 0.0f)
+            continue;
+        float x = static_cast<float>(entry->GetNumber("x", 0.0));
+        float y = static_cast<float>(entry->GetNumber("y", 0.0));
+        if (absolute) {
+            x -= static_cast<float>(mStartX);
+            y -= static_cast<float>(mStartY);
+        }
+        mPoints[static_cast<size_t>(i)] = {x, y, time};
+        if (mLoop || i + 1 < count)
+            mDuration += time;
+    }
+}
+
+bool TAniPathMove::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    TAniTransformPos::SetTarget(mTarget);
+    std::unique_ptr<TLuaTable> path = table.GetTable("path");
+    if (path == nullptr)
+        return false;
+    SetPath(mTarget, *path);
+    return true;
+}
+
+void TAniPathMove::Reset()
+{
+    mCurrentPoint = 0;
+    mProgress = 0.0f;
+    mElapsed = 0.0f;
+    mAccumulated = 0.0f;
+}
+
+bool TAniPathMove::Process(float dt)
+{
+    if (mTarget == nullptr || mPoints.empty())
+        return false;
+    TAni::Process(dt);
+    const auto n = static_cast<int32_t>(mPoints.size());
+    float a = mElapsed - mAccumulated;
+    for (int32_t i = std::clamp(mCurrentPoint, 0, n - 1); i < n; ++i) {
+        mCurrentPoint = i;
+        const float time = mPoints[static_cast<size_t>(i)].time;
+        if (a < time)
+            break;
+        a -= time;
+        mAccumulated += time;
+    }
+    const TPoint& cur = mPoints[static_cast<size_t>(mCurrentPoint)];
+    float x = cur.x;
+    float y = cur.y;
+    if (mCurrentPoint != n - 1 || mLoop) {
+        const float f = cur.time > 0.0f ? a / cur.time : 1.0f;
+        const TPoint& next = mPoints[static_cast<size_t>(mCurrentPoint + 1 < n ? mCurrentPoint + 1 : 0)];
+        x = cur.x + (next.x - cur.x) * f;
+        y = cur.y + (next.y - cur.y) * f;
+    }
+    AniPlaceWindow(mTarget, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY));
+    return true;
+}
+
+bool TAniPathMove::Serialize(TBuffer& buffer)
+{
+    buffer.WriteInt(mCurrentPoint);
+    buffer.WriteInt(static_cast<int32_t>(mPoints.size()));
+    for (const TPoint& point : mPoints) {
+        buffer.WriteFloat(point.x);
+        buffer.WriteFloat(point.y);
+        buffer.WriteFloat(point.time);
+    }
+    TAni::Serialize(buffer);
+    SerializeStart(buffer);
+    return true;
+}
+
+bool TAniPathMove::Deserialize(TBuffer& buffer)
+{
+    const int32_t current = buffer.ReadInt();
+    const int32_t count = buffer.ReadInt();
+    // Each point takes 12 bytes; the current point must be one of them.
+    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / 12 ||
+        (count > 0 && (current < 0 || current >= count)) || (count == 0 && current != 0)) {
+        buffer.MarkError();
+        return false;
+    }
+    std::vector<TPoint> points(static_cast<size_t>(count));
+    for (TPoint& point : points) {
+        point.x = buffer.ReadFloat();
+        point.y = buffer.ReadFloat();
+        point.time = buffer.ReadFloat();
+    }
+    if (buffer.HasError() || !TAni::Deserialize(buffer))
+        return false;
+    DeserializeStart(buffer);
+    if (buffer.HasError())
+        return false;
+    mPoints = std::move(points);
+    mCurrentPoint = current;
+    // The time of the points already passed, so the motion goes on where it was saved.
+    mAccumulated = 0.0f;
+    for (int32_t i = 0; i < current; ++i)
+        mAccumulated += mPoints[static_cast<size_t>(i)].time;
+    return true;
+}

@@ -1,0 +1,143 @@
+// TAni: the base step, the target binding and the base save record.
+#include "game/anim/tani.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/gui/tscreen.h"
+#include "core/gui/twindow.h"
+#include "core/gui/twindowmanager.h"
+#include "core/script/tluatable.h"
+#include "game/base/tbuffer.h"
+#include "game/core/tgame.h"
+#include "game/base/tserializeentity.h"
+#include "game/scene/tgameitemex.h"
+
+using namespace LF50;
+
+TWindow* GetAniRootWindow()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScreen() : nullptr;
+}
+
+TWindow* FindAniTarget(const TString& name)
+{
+    TGame* game = GetGame();
+    return game != nullptr ? game->FindItemWindow(name) : nullptr;
+}
+
+void TAni::BindTarget(TWindow* window)
+{
+    mTarget = window;
+    mTargetAlive = window != nullptr ? window->GetAliveHandle() : std::weak_ptr<const bool>();
+}
+
+bool TAni::InitFromTable(TLuaTable& table)
+{
+    if (!table.GetBool("pausable", true))
+        mPauseClass = kAniUnpausable;
+    const TString target = table.GetString("target", TString());
+    if (target.IsSet())
+        BindTarget(FindAniTarget(target));
+    return true;
+}
+
+bool TAni::SetTarget(TWindow* window)
+{
+    BindTarget(window);
+    return true;
+}
+
+void TAni::Reset()
+{
+    mElapsed = 0.0f;
+    mProgress = 0.0f;
+}
+
+bool TAni::Serialize(TBuffer& buffer)
+{
+    ForgetDeadTarget();
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteFloat(mElapsed);
+    buffer.WriteFloat(mDuration);
+    buffer.WriteFloat(mProgress);
+    buffer.WriteBool(mLoop);
+    buffer.WriteBool(mStopped);
+    const TString name = mTarget != nullptr ? mTarget->GetName() : TString();
+    buffer.WriteString(name);
+    if (name.IsSet())
+        buffer.WriteWindowId(GetWindowId(mTarget));
+    return true;
+}
+
+bool TAni::Deserialize(TBuffer& buffer)
+{
+    buffer.ReadInt();
+    const float elapsed = buffer.ReadFloat();
+    const float duration = buffer.ReadFloat();
+    const float progress = buffer.ReadFloat();
+    const bool loop = buffer.ReadBool();
+    const bool stopped = buffer.ReadBool();
+    TString name;
+    buffer.ReadString(name);
+    WindowId id;
+    if (name.IsSet())
+        id = buffer.ReadWindowId();
+    if (buffer.HasError())
+        return false;
+    mElapsed = elapsed;
+    mDuration = duration;
+    mProgress = progress;
+    mLoop = loop;
+    mStopped = stopped;
+    mPauseClass = kAniPausable;
+    BindTarget(nullptr);
+    TWindow* root = GetAniRootWindow();
+    if (name.IsEmpty() || root == nullptr)
+        return true;
+    // Same-named windows are told apart by the digest of their name path.
+    std::vector<TWindow*> found;
+    root->FindAllByName(found, name);
+    for (TWindow* window : found) {
+        if (GetWindowId(window).Matches(id)) {
+            BindTarget(window);
+            return true;
+        }
+    }
+    if (!found.empty())
+        BindTarget(root->FindByName(name));
+    return true;
+}
+
+bool TAniTransformPos::SetTarget(TWindow* window)
+{
+    BindTarget(window);
+    if (window == nullptr)
+        return false;
+    // A spline item starts from its float position, truncated.
+    if (const TGameItemEx* item = AsGameItemEx(window)) {
+        mStartX = TWindow::ToCoordinate(item->GetX());
+        mStartY = TWindow::ToCoordinate(item->GetY());
+        return true;
+    }
+    mStartX = window->GetRect().left;
+    mStartY = window->GetRect().top;
+    return true;
+}
+
+void TAniTransformPos::SerializeStart(TBuffer& buffer) const
+{
+    buffer.WriteInt(mStartX);
+    buffer.WriteInt(mStartY);
+}
+
+void TAniTransformPos::DeserializeStart(TBuffer& buffer)
+{
+    const int32_t x = buffer.ReadInt();
+    const int32_t y = buffer.ReadInt();
+    if (buffer.HasError())
+        return;
+    mStartX = x;
+    mStartY = y;
+}

@@ -1,0 +1,272 @@
+// TAction, TAniCommand and TAniFunc.
+#include "game/anim/tanilua.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <lua.hpp>
+
+#include "core/gui/twindow.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/script/luaquote.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tluatable.h"
+#include "game/base/tbuffer.h"
+#include "game/core/tgame.h"
+
+using namespace LF50;
+
+namespace {
+
+void CallStepFunction(const TLuaFunction* function)
+{
+    if (function != nullptr)
+        function->Call(0, 0);
+}
+
+} // namespace
+
+TScript* GetAniScript()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
+// --- TAction ---
+
+TAction::TAction() = default;
+TAction::~TAction() = default;
+
+bool TAction::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    const TString name = table.GetString("table", TString());
+    if (name.IsEmpty())
+        return false;
+    return LoadTable(name);
+}
+
+bool TAction::LoadTable(const TString& name)
+{
+    mTableName = name;
+    TScript* script = GetAniScript();
+    std::unique_ptr<TLuaTable> table = script != nullptr ? script->GetGlobalTable(name) : nullptr;
+    if (table == nullptr)
+        return false;
+    TWindow* root = GetAniRootWindow();
+    mGameField = TItemLink(root != nullptr ? root->FindByName("GameField") : nullptr);
+    mDuration = 0.0f;
+    mSteps.clear();
+    const size_t count = table->GetLength();
+    for (size_t i = 1; i <= count; ++i) {
+        std::unique_ptr<TLuaTable> entry = table->GetTable(static_cast<double>(i));
+        if (entry == nullptr)
+            continue;
+        TStep step;
+        step.time = static_cast<float>(entry->GetNumber("time", 0.0));
+        step.onBegin = entry->GetFunction("onBegin");
+        step.onEnd = entry->GetFunction("onEnd");
+        step.onProcess = entry->GetFunction("onProcess");
+        mDuration += step.time;
+        mSteps.push_back(std::move(step));
+    }
+    return true;
+}
+
+void TAction::PublishStepTime(float t) const
+{
+    // A window of another kind that bears the name gets no "time".
+    if (auto* game = dynamic_cast<TGame*>(mGameField.Get()))
+        game->SetLuaNumber("time", t);
+}
+
+bool TAction::Process(float dt)
+{
+    TAni::Process(dt);
+    const bool done = mStopped;
+    float start = 0.0f;
+    const auto count = static_cast<int32_t>(mSteps.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const TStep& step = mSteps[static_cast<size_t>(i)];
+        if (mCurrentStep < i) {
+            ++mCurrentStep;
+            CallStepFunction(step.onBegin.get());
+        }
+        const float local = mElapsed - start;
+        start += step.time;
+        if (mCurrentStep > i)
+            continue;
+        if (step.onProcess != nullptr) {
+            const float t = std::min(local, step.time);
+            if (mGameField)
+                PublishStepTime(t);
+            lua_State* L = step.onProcess->GetState();
+            lua_pushnumber(L, t);
+            lua_pushnumber(L, step.time);
+            if (step.onProcess->Call(2, 0) < 0)
+                lua_pop(L, 2);
+        }
+        if (step.time <= local || done) {
+            CallStepFunction(step.onEnd.get());
+            continue;
+        }
+        break;
+    }
+    return true;
+}
+
+void TAction::SkipToStepEnd()
+{
+    if (mSteps.empty()) {
+        mElapsed = 0.0f;
+        return;
+    }
+    const int32_t last = std::clamp(mCurrentStep, 0, static_cast<int32_t>(mSteps.size()) - 1);
+    float end = 0.0f;
+    for (int32_t i = 0; i <= last; ++i)
+        end += mSteps[static_cast<size_t>(i)].time;
+    mElapsed = end;
+}
+
+bool TAction::Serialize(TBuffer& buffer)
+{
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteInt(mCurrentStep);
+    buffer.WriteString(mTableName);
+    return TAni::Serialize(buffer);
+}
+
+bool TAction::Deserialize(TBuffer& buffer)
+{
+    buffer.ReadInt();
+    const int32_t current = buffer.ReadInt();
+    TString name;
+    buffer.ReadString(name);
+    if (buffer.HasError() || !TAni::Deserialize(buffer))
+        return false;
+    // The table gives the steps and the duration again; the record the timing and the step.
+    const float elapsed = mElapsed;
+    const float progress = mProgress;
+    LoadTable(name);
+    mElapsed = elapsed;
+    mProgress = progress;
+    mCurrentStep = std::clamp(current, -1, static_cast<int32_t>(mSteps.size()) - 1);
+    return true;
+}
+
+// --- TAniCommand ---
+
+void TAniCommand::Setup(float delay, const TString& command)
+{
+    mDuration = delay < 0.0f ? 0.0f : delay;
+    BindTarget(nullptr);
+    mCommand = command;
+}
+
+bool TAniCommand::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
+    Setup(time, table.GetString("command", TString()));
+    return true;
+}
+
+bool TAniCommand::Process(float dt)
+{
+    TAni::Process(dt);
+    if (mStopped)
+        RunCommand();
+    return true;
+}
+
+void TAniCommand::RunCommand()
+{
+    if (mCommand.IsEmpty())
+        return;
+    if (TScript* script = GetAniScript())
+        script->DoLuaString(mCommand);
+}
+
+bool TAniCommand::Serialize(TBuffer& buffer)
+{
+    TAni::Serialize(buffer);
+    buffer.WriteInt(kAniRecordVersion);
+    buffer.WriteString(mCommand);
+    return true;
+}
+
+bool TAniCommand::Deserialize(TBuffer& buffer)
+{
+    if (!TAni::Deserialize(buffer))
+        return false;
+    buffer.ReadInt();
+    TString command;
+    buffer.ReadString(command);
+    if (buffer.HasError())
+        return false;
+    mCommand = command;
+    BindTarget(nullptr);
+    return true;
+}
+
+// --- TAniFunc ---
+
+TAniFunc::TAniFunc()
+{
+    mDuration = -1.0f;
+}
+
+TAniFunc::~TAniFunc() = default;
+
+void TAniFunc::Setup(TWindow* window, std::unique_ptr<TLuaFunction> function)
+{
+    BindTarget(window);
+    mFunction = std::move(function);
+}
+
+bool TAniFunc::InitFromTable(TLuaTable& table)
+{
+    TAni::InitFromTable(table);
+    std::unique_ptr<TLuaFunction> function = table.GetFunction("func");
+    if (function == nullptr)
+        return false;
+    mFunction = std::move(function);
+    return true;
+}
+
+bool TAniFunc::Process(float dt)
+{
+    if (mTarget == nullptr)
+        return false;
+    TAni::Process(dt);
+    if (!mTarget->IsActive() || mFunction == nullptr)
+        return true;
+    if (TScript* script = GetAniScript())
+        script->DoLuaString(TString::FromView("thisItem=" + QuoteForLua(mTarget->GetName())));
+    lua_State* L = mFunction->GetState();
+    DefineThisItemFunctions(L, mTarget);
+    lua_pushnumber(L, mElapsed);
+    lua_pushnumber(L, dt);
+    if (mFunction->Call(2, 1) < 0) {
+        lua_pop(L, 2);
+        return true;
+    }
+    const bool stop = lua_isboolean(L, -1) && lua_toboolean(L, -1) == 0;
+    lua_pop(L, 1);
+    return !stop;
+}
+
+bool TAniFunc::Serialize(TBuffer& buffer)
+{
+    buffer.WriteInt(kAniRecordVersion);
+    return TAni::Serialize(buffer);
+}
+
+bool TAniFunc::Deserialize(TBuffer& buffer)
+{
+    buffer.ReadInt();
+    if (buffer.HasError())
+        return false;
+    return TAni::Deserialize(buffer);
+}

@@ -1,0 +1,11 @@
+// Wispvale: the game program.
+#include "game/app/rungameapplication.h"
+#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_window.h"
+
+int main(int argc, char** argv)
+{
+    // First of all: from here on a close signal asks for the program's own shutdown.
+    InstallCloseSignalHandler();
+    return WinMain(nullptr, nullptr, CommandLineOf(argc, argv).c_str(), SW_SHOWNORMAL);
+}

@@ -1,0 +1,103 @@
+// The grids' shared description reading, picture loading and strip drawing.
+#include "game/base/meshgrid.h"
+
+#include "core/foundation/tasset.h"
+#include "core/foundation/tlog.h"
+#include "core/gui/twindowstyle.h"
+#include "core/render/teffect.h"
+#include "core/render/trenderer.h"
+#include "core/render/ttexture.h"
+#include "game/base/twindowrgba.h"
+
+using namespace LF50;
+
+namespace {
+
+constexpr int32_t kGridLineStrip = 3;
+constexpr int32_t kGridTriangleStrip = 5;
+constexpr int32_t kGridDefaultLines = 10;
+
+} // namespace
+
+std::shared_ptr<TTexture> LoadMeshImage(const TString& name)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    std::shared_ptr<TTexture> image = TTexture::Get(name);
+    // Get answers a texture still queued, without a size: take the loader's urgent path.
+    if (image != nullptr && image->GetLoadState() == kAssetNotLoaded)
+        image->QueueLoad(true);
+    if (image == nullptr || image->GetLoadState() != kAssetLoaded)
+        return nullptr;
+    return image;
+}
+
+uint64_t GridStripVertices(TGridStrip strip, uint32_t rows, uint32_t columns)
+{
+    const uint64_t perRow = strip == TGridStrip::kNodes ? uint64_t(columns) + 2 : 2 * uint64_t(columns) + 1;
+    return 2 * uint64_t(rows) * perRow - 2;
+}
+
+bool GridCountsValid(int32_t rows, int32_t columns, TGridStrip strip, const char* origin)
+{
+    if (rows >= 1 && rows <= kMaxGridLines && columns >= 1 && columns <= kMaxGridLines &&
+        GridStripVertices(strip, static_cast<uint32_t>(rows), static_cast<uint32_t>(columns)) <= kMaxGridVertices)
+        return true;
+    LogLine(TString::Format("[%s] %d x %d cells refused: rows and columns lie in 1 .. %d and make at most %u vertices.",
+                            origin, rows, columns, kMaxGridLines, kMaxGridVertices));
+    return false;
+}
+
+bool ReadGridLayout(TWindowRGBA& window, TWindowStyle& style, TGridLayout& layout, TGridStrip strip,
+                    const char* origin)
+{
+    layout.mImage = LoadMeshImage(style.GetString("image", TString()));
+    const int32_t x = style.GetInt("x", 0);
+    const int32_t y = style.GetInt("y", 0);
+    int32_t width = 0;
+    int32_t height = 0;
+    if (layout.mImage != nullptr) {
+        width = layout.mImage->GetWidth();
+        height = layout.mImage->GetHeight();
+    } else {
+        width = style.GetInt("w", 0);
+        height = style.GetInt("h", 0);
+    }
+    if (width < 1 || height < 1)
+        return false;
+    layout.mRect = TRect(x, y, SaturatedSum(x, width), SaturatedSum(y, height));
+    const int32_t rows = style.GetInt("rows", kGridDefaultLines);
+    const int32_t columns = style.GetInt("columns", kGridDefaultLines);
+    layout.mShowGrid = style.GetBool("showGrid", false);
+    layout.mDefaultAlpha = ClampUnit(static_cast<float>(style.GetNumber("defaultAlpha", layout.mDefaultAlpha)));
+    if (!style.GetBool("enabled", false))
+        window.ModifyFlags(TWindow::kFlagEnabled, false);
+    // The window spans the design screen; "x" and "y" place the grid inside it.
+    window.SetPosition(0, 0);
+    window.SetSize(1024, 768);
+    if (!GridCountsValid(rows, columns, strip, origin))
+        return false;
+    layout.mRows = static_cast<uint32_t>(rows);
+    layout.mColumns = static_cast<uint32_t>(columns);
+    return true;
+}
+
+void DrawGridStrip(const std::shared_ptr<TTexture>& image, bool showGrid, TVertex2d* vertices, uint32_t count)
+{
+    if ((image == nullptr && !showGrid) || count == 0 || vertices == nullptr)
+        return;
+    TRenderer::Begin2dScope scope;
+    TRenderer* renderer = TRenderer::Instance();
+    auto* effect = dynamic_cast<TBasicEffect*>(renderer->GetDefault2dEffect().get());
+    const TVertexArray array(TVertexArray::kFormatColor2d, vertices, static_cast<int32_t>(count));
+    if (image != nullptr) {
+        if (effect != nullptr)
+            effect->SetTexture(image);
+        renderer->DrawVertices(kGridTriangleStrip, array);
+    }
+    if (showGrid) {
+        if (effect != nullptr)
+            effect->SetTexture(nullptr);
+        renderer->DrawVertices(kGridLineStrip, array);
+    }
+}

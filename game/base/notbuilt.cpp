@@ -1,0 +1,21 @@
+// Once-per-run log lines.
+#include "game/base/notbuilt.h"
+
+#include <set>
+#include <string>
+
+#include "core/foundation/tlog.h"
+
+using namespace LF50;
+
+void LogLineOnce(const TString& line)
+{
+    static std::set<std::string> said;
+    if (said.insert(std::string(line.CStr(), static_cast<size_t>(line.ByteLength()))).second)
+        LogLine(line);
+}
+
+void LogNotBuiltOnce(const char* origin, const TString& what)
+{
+    LogLineOnce(TString::Format("[%s] Not built yet: %s.", origin, what.CStr()));
+}

@@ -1,0 +1,27 @@
+// The developer tools' process-wide flags.
+#include "game/base/toolservices.h"
+
+bool gDebugEditMode = false;
+bool gDebugShowText = false;
+
+void ResetDebugToolFlags()
+{
+    gDebugEditMode = false;
+    gDebugShowText = false;
+}
+
+namespace {
+
+bool gToolEditMode = false;
+
+} // namespace
+
+bool IsEditMode()
+{
+    return gToolEditMode;
+}
+
+void SetEditMode(bool on)
+{
+    gToolEditMode = on;
+}

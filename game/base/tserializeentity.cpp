@@ -1,0 +1,47 @@
+// TSerializeEntity and the window identities.
+#include "game/base/tserializeentity.h"
+
+#include <cstring>
+
+#include "core/foundation/tmd5.h"
+#include "core/gui/twindow.h"
+
+using namespace LF50;
+
+WindowId ComputeWindowIdUnder(const TString& name, const TWindow* parent)
+{
+    TMD5Context context;
+    MD5Init(context);
+    MD5Update(context, name.CStr(), static_cast<size_t>(name.ByteLength()));
+    for (const TWindow* node = parent; node != nullptr; node = node->GetParent()) {
+        const TString nodeName = node->GetName();
+        MD5Update(context, nodeName.CStr(), static_cast<size_t>(nodeName.ByteLength()));
+    }
+    MD5Final(context);
+    const TMD5Digest digest = MD5DigestRecord(context);
+    WindowId id;
+    std::memcpy(id.mDigest, digest.mBytes, sizeof id.mDigest);
+    id.mValid = digest.mValid;
+    return id;
+}
+
+WindowId ComputeWindowId(const TWindow* window)
+{
+    if (window == nullptr)
+        return WindowId();
+    return ComputeWindowIdUnder(window->GetName(), window->GetParent());
+}
+
+WindowId GetWindowId(const TWindow* window)
+{
+    if (const auto* entity = dynamic_cast<const TSerializeEntity*>(window)) {
+        if (entity->GetCachedId().mValid)
+            return entity->GetCachedId();
+    }
+    return ComputeWindowId(window);
+}
+
+TSerializeEntity* AsSerializeEntity(TWindow* window)
+{
+    return dynamic_cast<TSerializeEntity*>(window);
+}

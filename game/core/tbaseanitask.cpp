@@ -1,8 +1,0 @@
-// The animation task with its own game timer.
-#include "game/core/tbaseanitask.h"
-
-bool TBaseAniTask::Animate()
-{
-    mDelta = mTimer.GetElapsed();
-    return true;
-}
