@@ -32,7 +32,6 @@ using namespace LF50;
 TGame* gGame = nullptr;
 bool gScreenMouseCaptured = false;
 bool gDeveloperNudge = false;
-std::shared_ptr<TClock> gGameClock;
 
 TGame* GetGame()
 {
@@ -88,6 +87,7 @@ TGame::TGame()
     gDeveloperNudge = false;
     ClearSharedItemImageName();
     gGame = this;
+    SetGameContext(this);
     gScreenMouseCaptured = true;
     if (TGameState* state = TGameState::Get())
         state->SetState("++PlayedSimpleGame", 0);
@@ -114,6 +114,8 @@ TGame::~TGame()
     ReleaseSharedItemImage();
     if (gGame == this)
         gGame = nullptr;
+    if (GetGameContext() == this)
+        SetGameContext(nullptr);
 }
 
 TWindow* TGame::Create()

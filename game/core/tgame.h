@@ -21,6 +21,7 @@
 #include "core/gui/twindow.h"
 #include "game/anim/tanilist.h"
 #include "game/anim/tbaseanitask.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
 #include "game/core/thintanimation.h"
 
@@ -76,8 +77,9 @@ private:
     TAniList mGlobalAnis;
 };
 
-class TGame : public LF50::TWindow {
+class TGame : public LF50::TWindow, public TGameContext {
 public:
+    LF50::TWindow* GetWindow() override { return this; }
     // The owner codes of the animation functions, set as Lua globals by Init.
     static constexpr int kParentGameScene = 0;
     static constexpr int kActiveGameScene = 1;
@@ -106,65 +108,65 @@ public:
     bool OnKeyDown(int8_t key, int32_t modifiers) override;
 
     // Operations of the other parts of the game.
-    bool IsSerializing() const { return mSerializeState != 0; }
+    bool IsSerializing() const override { return mSerializeState != 0; }
     // 0 outside saves and loads (1 saving, 2 loading).
     void SetSerializeState(int state) { mSerializeState = state; }
     int GetSerializeState() const { return mSerializeState; }
-    int GetMouseClickLockCount() const { return mClickLockCount; }
+    int GetMouseClickLockCount() const override { return mClickLockCount; }
     // One call of the scripts' Common_GameProcess with dt.
     void CallGameProcess(float dt);
     // Runs "name='value'" in the window script, the value quoted as a Lua string.
-    void SetLuaString(const LF50::TString& name, const LF50::TString& value);
+    void SetLuaString(const LF50::TString& name, const LF50::TString& value) override;
     // The window an ani's or a predicate's "target" names (scenes, close-ups, items); null when
     // none. Built with the animation functions.
-    LF50::TWindow* FindItemWindow(const LF50::TString& name);
+    LF50::TWindow* FindItemWindow(const LF50::TString& name) override;
     // Sets the window script's global to the number (an action step's "time"); false without a
     // script.
-    bool SetLuaNumber(const LF50::TString& name, double value);
+    bool SetLuaNumber(const LF50::TString& name, double value) override;
     // The cursor and the tip (drawn by Draw; the system-event hook asks with false).
-    void UpdateCursor(bool drawing);
+    void UpdateCursor(bool drawing) override;
     // The cursor index the next cursor update applies; ResetCursor also forgets the applied one.
-    void RequestCursor(int index) { mCursorUpdateRequest = index; }
-    void ResetCursor()
+    void RequestCursor(int index) override { mCursorUpdateRequest = index; }
+    void ResetCursor() override
     {
         mCursorUpdateRequest = 0;
         mCursorApplied = 0;
     }
     void DrawTip();
-    float GetFrameDelta() const { return mFrameDelta; }
+    float GetFrameDelta() const override { return mFrameDelta; }
     void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
     TGameTimer& GetGameTimer() { return mGameTimer; }
     // The music of PlayMusic and StopMusic; it goes with the window.
     std::shared_ptr<LF50::TSound>& GetMusic() { return mMusic; }
     LF50::MtRandom& GetRandom() { return mRandom; }
     TGameThread* GetGameThread() const { return mGameThread; }
-    LF50::TScript* GetScript() const { return mScript; }
+    LF50::TScript* GetScript() const override { return mScript; }
     bool IsRunCE() const { return mRunCE; }
     const LF50::TString& GetOnClickText() const { return mOnClickText; }
     const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
     // The picture of the screen the game took last (null before the first), and the item that
     // shows it.
-    const std::shared_ptr<LF50::TTexture>& GetScreenshotTexture() const { return mScreenshot; }
+    const std::shared_ptr<LF50::TTexture>& GetScreenshotTexture() const override { return mScreenshot; }
     void SetScreenshotTexture(std::shared_ptr<LF50::TTexture> texture) { mScreenshot = std::move(texture); }
     const LF50::TString& GetScreenshotItemName() const { return mScreenshotItemName; }
-    void SetScreenshotItemName(const LF50::TString& name) { mScreenshotItemName = name; }
-    LF50::TWindow* GetCapturedItem() const { return mCapturedItem.Get(); }
-    void SetCapturedItem(LF50::TWindow* item) { mCapturedItem = TItemLink(item); }
+    void SetScreenshotItemName(const LF50::TString& name) override { mScreenshotItemName = name; }
+    LF50::TWindow* GetCapturedItem() const override { return mCapturedItem.Get(); }
+    void SetCapturedItem(LF50::TWindow* item) override { mCapturedItem = TItemLink(item); }
     // The items flying into the inventory: an entry equal to the last one is not added again.
-    void AddMovingItem(LF50::TWindow* item);
-    void RemoveMovingItem(LF50::TWindow* item);
+    void AddMovingItem(LF50::TWindow* item) override;
+    void RemoveMovingItem(LF50::TWindow* item) override;
     bool HasMovingItem(const LF50::TWindow* item) const;
     // True while ProcessMovingToInventoryItems finishes the list.
-    bool IsFinishingMovingItems() const { return mProcessingMovingItems; }
+    bool IsFinishingMovingItems() const override { return mProcessingMovingItems; }
     // Starts the throw effect that follows item between the scene and the inventory.
-    void StartThrowEffect(LF50::TWindow* item);
+    void StartThrowEffect(LF50::TWindow* item) override;
     // Set while the throw effect follows an item or a drag from a slot runs.
-    void SetInventoryDrag(bool on) { mInventoryBusy = on; }
-    bool IsInventoryDrag() const { return mInventoryBusy; }
+    void SetInventoryDrag(bool on) override { mInventoryBusy = on; }
+    bool IsInventoryDrag() const override { return mInventoryBusy; }
     // Offers the item to the scripts' PutItemToWindow for window (a fetch window): taken, it moves
     // under the window keeping its screen place; refused, it goes to the inventory. Either way
     // the drag ends. False only when the item is there already.
-    bool DropItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window);
+    bool DropItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window) override;
     // The serial of the Init that bound the Lua API to this window; 0 before Init.
     uint64_t GetBindingSerial() const { return mBindingSerial; }
     // The game window whose Init had that serial while it lives, else null.
@@ -221,9 +223,8 @@ public:
     // Seconds until the next sparkle.
     float GetSparkleCountdown() const { return gSparkleCountdown; }
 
-    // Item lookups: the window an item path names (see FindItemWindow), downcast to T.
-    template <class T>
-    T* FindItemAs(const LF50::TString& path);
+    // Item lookups: FindItemAs (the context's) downcasts the window an item path names.
+    using TGameContext::FindItemAs;
     // The window named child under the window named parent under root; no scope.
     static LF50::TWindow* FindChildWindow(LF50::TWindow* root, const LF50::TString& parent,
                                           const LF50::TString& child);
@@ -238,8 +239,8 @@ public:
     LF50::TString GetItemParentNameWithSuffix(LF50::TString name, LF50::TString suffix);
     void ResetItemState(LF50::TString path, int state);
     void ShowItem(LF50::TString path, bool show);
-    void AppearItem(LF50::TString path, float seconds);
-    void DisappearItem(LF50::TString path, float seconds);
+    void AppearItem(LF50::TString path, float seconds) override;
+    void DisappearItem(LF50::TString path, float seconds) override;
     void MorphAlpha(LF50::TString path, float alpha, float seconds);
     bool IsItemHidden(LF50::TString path);
     bool IsItemShown(LF50::TString path);
@@ -255,11 +256,11 @@ public:
     void UnlockMouseClick();
     void ForceLockMouseClick();
     void ForceUnlockMouseClick();
-    bool IsMouseClickLocked() { return mClickLockCount != 0; }
+    bool IsMouseClickLocked() override { return mClickLockCount != 0; }
     void LockGameQuit() { mQuitLocked = true; }
     void UnlockGameQuit() { mQuitLocked = false; }
     bool IsQuitLocked() { return mQuitLocked; }
-    void SetGamePause(bool pause);
+    void SetGamePause(bool pause) override;
     void ResetTimer();
     void OnGameActivate();
     int CalculatePassedTime() { return 0; }
@@ -275,32 +276,32 @@ public:
     // The same into sprites (emptied first), whose storage a caller drawing every frame keeps.
     void CollectEffectSprites(std::vector<LF50::TSprite*>& sprites) const;
     // The tip's anchor point; nothing without a window "Tip".
-    void SetTipPos(const LF50::TPoint& point);
+    void SetTipPos(const LF50::TPoint& point) override;
     const LF50::TString& GetTipText() const { return mTipText; }
     std::pair<int, int> GetTipPos() const { return mTipPos; }
     // While set the tip stays at its anchor point instead of following the cursor.
-    void SetTipFixed(bool fixed) { mTipFixed = fixed; }
+    void SetTipFixed(bool fixed) override { mTipFixed = fixed; }
     bool IsTipFixed() const { return mTipFixed; }
     // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
-    void SetCursorKind(int kind) { mCursorUpdateRequest = kind; }
+    void SetCursorKind(int kind) override { mCursorUpdateRequest = kind; }
     int GetCursorKind() const { return mCursorUpdateRequest; }
     // The tooltip's text (empty clears it) and colour (all zero: the "Tip" window's own).
-    void SetTip(const LF50::TString& text, const LF50::TColor& color);
-    const LF50::TColor& GetTipColor() const { return mTipColor; }
-    bool IsItemDropEnabled() const { return mItemDropEnabled; }
+    void SetTip(const LF50::TString& text, const LF50::TColor& color) override;
+    const LF50::TColor& GetTipColor() const override { return mTipColor; }
+    bool IsItemDropEnabled() const override { return mItemDropEnabled; }
     // The use of the captured item on target: its OnUse first, then the scripts' ItemUse.
-    bool TryUseCapturedItem(LF50::TWindow* target);
-    bool UseCapturedItemOn(const LF50::TString& targetName);
-    bool IsItemInUseTable(LF50::TWindow* target);
-    void OnItemWrongUse();
+    bool TryUseCapturedItem(LF50::TWindow* target) override;
+    bool UseCapturedItemOn(const LF50::TString& targetName) override;
+    bool IsItemInUseTable(LF50::TWindow* target) override;
+    void OnItemWrongUse() override;
     // Offers the captured item to the scene items under it in root's subtree (the game
     // window's when null); true when one took it.
-    bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr);
-    void ReturnCapturedItem();
+    bool TryDropOnOverlappedItem(LF50::TWindow* root = nullptr) override;
+    void ReturnCapturedItem() override;
     // Runs the game window's click text with thisItem set to its name; false when it has none.
     bool SetThisItem();
     // Tells the scripts' MiniGameDone that the hidden-object or mini-game window name ended.
-    bool OnMiniGameDone(const LF50::TString& name);
+    bool OnMiniGameDone(const LF50::TString& name) override;
     // Lifts the item of that path, keeping its place on the screen, until it is a direct child
     // of the nearest "GameField" above it; an item with none above it stays where it is.
     void ToGlobalItem(LF50::TString name);
@@ -364,7 +365,7 @@ public:
     std::pair<int, int> GetCursorHotSpot() const { return mCursorHotSpot; }
     // Cursor pictures loaded so far, one per name.
     size_t GetCursorImageCount() const { return mCursors.size(); }
-    void HideHintFx();
+    void HideHintFx() override;
     // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
     void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
     void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
@@ -388,7 +389,7 @@ public:
     // Delayed Lua commands on the main scene's list or the active scene's (game/core/tgameanicalls.cpp):
     // without the list nothing is queued and nothing is removed. Removal takes out every command
     // of exactly that text at once.
-    void DelayedCommand(float delay, LF50::TString command);
+    void DelayedCommand(float delay, LF50::TString command) override;
     void SceneDelayedCommand(float delay, LF50::TString command);
     bool RemoveDelayedCommand(LF50::TString command);
     bool RemoveSceneDelayedCommand(LF50::TString command);
@@ -506,9 +507,9 @@ public:
     // that sparkled longest ago, the later visited on equal times, children before parents.
     static TGameItem* FindSparkleItem(LF50::TWindow* root);
     // The item sparkle every item shares, made on first use.
-    std::shared_ptr<TFxSprite> CreateItemSparkleFx();
+    std::shared_ptr<TFxSprite> CreateItemSparkleFx() override;
     // The item the sparkle timer chose last, while it lives.
-    LF50::TWindow* GetSparklingItem() const { return mSparklingItem.Get(); }
+    LF50::TWindow* GetSparklingItem() const override { return mSparklingItem.Get(); }
     // The trail of items flying into the inventory; null before PostChildrenInit.
     const std::shared_ptr<TFxSprite>& GetInventoryFx() const { return mInventoryFx; }
     // Glitters over the opaque pixels of the scene item of that name for time seconds.
@@ -619,15 +620,7 @@ extern bool gScreenMouseCaptured;
 // The developer tools' nudge mode: the captured item moves by key, drags skip copies and a
 // take or elimination of the captured item only ends its drag. Cleared by each new game window.
 extern bool gDeveloperNudge;
-// The game clock, made by TGame::Init; it outlives the window.
-extern std::shared_ptr<LF50::TClock> gGameClock;
 
-template <class T>
-T* TGame::FindItemAs(const LF50::TString& path)
-{
-    LF50::TWindow* window = FindItemWindow(path);
-    return window != nullptr && window->IsKindOf(T::GetClassId()) ? static_cast<T*>(window) : nullptr;
-}
 
 inline TGame* TGame::FromBindingSerial(uint64_t serial)
 {
