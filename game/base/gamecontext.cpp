@@ -3,6 +3,7 @@
 #include "core/foundation/tclock.h"
 
 std::shared_ptr<LF50::TClock> gGameClock;
+bool gScreenMouseCaptured = false;
 
 namespace {
 TGameContext* gContext = nullptr;

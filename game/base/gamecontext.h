@@ -93,6 +93,9 @@ TGameContext* GetGameContext();
 // Called by the controller as it starts and ends.
 void SetGameContext(TGameContext* context);
 
+// While true the game window and the scene items ignore left-button presses.
+extern bool gScreenMouseCaptured;
+
 // The game clock, made by the controller's Init; it outlives the controller.
 extern std::shared_ptr<LF50::TClock> gGameClock;
 

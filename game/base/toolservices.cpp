@@ -3,6 +3,7 @@
 
 bool gDebugEditMode = false;
 bool gDebugShowText = false;
+bool gDeveloperNudge = false;
 
 void ResetDebugToolFlags()
 {

@@ -8,6 +8,10 @@ extern bool gDebugEditMode;
 // The debug window's status text alone.
 extern bool gDebugShowText;
 
+// The developer tools' nudge mode: the captured item moves by key, drags skip copies and a
+// take or elimination of the captured item only ends its drag. Cleared by each new game window.
+extern bool gDeveloperNudge;
+
 // Clears both flags for a new game window.
 void ResetDebugToolFlags();
 

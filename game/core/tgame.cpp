@@ -30,8 +30,6 @@
 using namespace LF50;
 
 TGame* gGame = nullptr;
-bool gScreenMouseCaptured = false;
-bool gDeveloperNudge = false;
 
 TGame* GetGame()
 {

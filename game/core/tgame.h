@@ -23,6 +23,7 @@
 #include "game/anim/tbaseanitask.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
+#include "game/base/toolservices.h"
 #include "game/core/thintanimation.h"
 
 namespace LF50 {
@@ -615,11 +616,6 @@ private:
 // The one game window; null before the first and after the last.
 extern TGame* gGame;
 TGame* GetGame();
-// While true the game window and the scene items ignore left-button presses.
-extern bool gScreenMouseCaptured;
-// The developer tools' nudge mode: the captured item moves by key, drags skip copies and a
-// take or elimination of the captured item only ends its drag. Cleared by each new game window.
-extern bool gDeveloperNudge;
 
 
 inline TGame* TGame::FromBindingSerial(uint64_t serial)
