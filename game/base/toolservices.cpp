@@ -1,4 +1,4 @@
-// The developer tools' process-wide flags.
+// The developer tools' process-wide flags and the hook of their trace.
 #include "game/base/toolservices.h"
 
 bool gDebugEditMode = false;
@@ -14,6 +14,7 @@ void ResetDebugToolFlags()
 namespace {
 
 bool gToolEditMode = false;
+TDebugTraceHook gDebugTraceHook = nullptr;
 
 } // namespace
 
@@ -25,4 +26,15 @@ bool IsEditMode()
 void SetEditMode(bool on)
 {
     gToolEditMode = on;
+}
+
+void SetDebugTraceHook(TDebugTraceHook hook)
+{
+    gDebugTraceHook = hook;
+}
+
+void DebugTrace(const LF50::TString& line)
+{
+    if (gDebugTraceHook != nullptr)
+        gDebugTraceHook(line);
 }

@@ -1,6 +1,11 @@
 // The developer tools' process-wide state that the game core touches: the debug window's two
-// display flags. The game program never sets them; tests and the screen saver's keys do.
+// display flags and its trace. The game program never sets the flags; tests and the screen saver's
+// keys do.
 #pragma once
+
+namespace LF50 {
+class TString;
+}
 
 // Edit mode: the edit-mode texts of the debug window, the controller's edit keys and the 3D
 // quad's corner nudging.
@@ -18,3 +23,10 @@ void ResetDebugToolFlags();
 // The edit-mode flag: while it is set the developer aids show. The game program never sets it.
 bool IsEditMode();
 void SetEditMode(bool on);
+
+// Receives a line of the developer trace; game/tools/tdebugwindow.cpp installs it as the program
+// starts. Null uninstalls.
+using TDebugTraceHook = void (*)(const LF50::TString& line);
+void SetDebugTraceHook(TDebugTraceHook hook);
+// Hands a line to the installed trace hook; nothing without one.
+void DebugTrace(const LF50::TString& line);

@@ -19,9 +19,9 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
-#include "game/tools/tdebugwindow.h"
 #include "game/base/draw2d.h"
 #include "game/ui/tachievements.h"
 #include "game/scene/tfxemitter.h"
@@ -332,7 +332,7 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
 {
     if (item == nullptr)
         return;
-    TDebugWindow::AddLine("Found: " + item->GetName());
+    DebugTrace("Found: " + item->GetName());
     const bool wasFinished = mFoundCount >= kFinishedCount;
     const int32_t position = FindSlottedPosition(item);
     if (position >= 0) {
@@ -370,7 +370,7 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
         item->DetachAnimation();
         item->OnAnimationReset();
         ++mFoundCount;
-        TDebugWindow::AddLine(TString::Format("Found count: %d", mFoundCount));
+        DebugTrace(TString::Format("Found count: %d", mFoundCount));
         if (mFoundFunction != nullptr) {
             const TString name = item->GetName();
             lua_pushlstring(mFoundFunction->GetState(), name.View().data(), name.View().size());
