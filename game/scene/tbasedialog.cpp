@@ -18,8 +18,8 @@
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
-#include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/minigamehooks.h"
 #include "game/scene/tgameitemex.h"
 #include "game/ui/gameuiservices.h"
 #include "game/scene/tfxemitter.h"
@@ -167,10 +167,7 @@ void TBaseDialog::LoadImages()
         manager->RunScriptWithParent(this, text);
     mContentLoaded = true;
     ResetButtons();
-    Enum3DScenesSpider scenes;
-    WalkChildren(scenes);
-    for (int32_t i = 0; i < scenes.GetCount(); ++i)
-        scenes.Get(i)->CollectObjects();
+    RunDialogContentHook(this);
 }
 
 void TBaseDialog::UnloadImages()

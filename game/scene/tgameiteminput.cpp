@@ -17,7 +17,7 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/tgame.h"
-#include "game/minigames/minigameservices.h"
+#include "game/scene/minigamehooks.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
