@@ -22,8 +22,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/base/gametext.h"
-#include "game/ui/gameuiservices.h"
-#include "game/ui/tlockscreen.h"
+#include "game/base/uihooks.h"
 
 using namespace LF50;
 
@@ -195,7 +194,7 @@ bool TGameItem::OnClicked()
         RunOnLocate();
         RunPostClickHook();
         CallItemFunction("ItemFound", WindowScript());
-        ResetLockScreenClicks();
+        ReportUsedClick();
         return true;
     }
     if (!ispy->IsListed(this))
