@@ -1,31 +1,29 @@
 // The developer tools' process-wide flags and the hook of their trace.
 #include "game/base/toolservices.h"
 
-bool gDebugEditMode = false;
 bool gDebugShowText = false;
-bool gDeveloperNudge = false;
-
-void ResetDebugToolFlags()
-{
-    gDebugEditMode = false;
-    gDebugShowText = false;
-}
 
 namespace {
 
-bool gToolEditMode = false;
+bool gEditMode = false;
 TDebugTraceHook gDebugTraceHook = nullptr;
 
 } // namespace
 
 bool IsEditMode()
 {
-    return gToolEditMode;
+    return gEditMode;
 }
 
 void SetEditMode(bool on)
 {
-    gToolEditMode = on;
+    gEditMode = on;
+}
+
+void ResetDebugToolFlags()
+{
+    gEditMode = false;
+    gDebugShowText = false;
 }
 
 void SetDebugTraceHook(TDebugTraceHook hook)

@@ -171,9 +171,9 @@ void TDebugWindow::Draw()
         for (TSprite* sprite : mEffects)
             sprite->Draw(identity);
     }
-    if (gDebugShowText || gDebugEditMode)
+    if (gDebugShowText || IsEditMode())
         DrawDebugText(StatusText(), 15, 512, 512, 0.8f);
-    if (!gDebugEditMode)
+    if (!IsEditMode())
         return;
     DrawDebugText(EditModeText(), 24, 1024, 128, 1.0f);
     TWindow* item = gGame != nullptr ? gGame->GetCapturedItem() : nullptr;
