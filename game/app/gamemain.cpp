@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -41,8 +42,6 @@
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
-#include "game/tools/tdebugwindow.h"
-#include "game/tools/twindow3deditor.h"
 #include "game/base/draw2d.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/ttasklistwindow.h"
@@ -71,8 +70,9 @@ constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
 
 std::unique_ptr<TLoadingScreen> gLoadingScreen;
 
-// The 39 types; a null creator is a class that later work builds (until then "Button", "Text"
-// and "TextEdit" keep the engine's classes).
+// The 36 types of the game's own floors (the developer tools add theirs); a null creator is a
+// class that later work builds (until then "Button", "Text" and "TextEdit" keep the engine's
+// classes).
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
     {"MainMenu", &TMainMenu::Create},
@@ -97,7 +97,6 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"PhysicsField", &TPhysicsField::Create},
     {"Button", &TExButton::Create},
     {"Text", &TExText::Create},
-    {"DebugWindow", &TDebugWindow::Create},
     {"FlashLight", &TFlashLight::Create},
     {"LockScreen", &TLockScreen::Create},
     {"Sky", &TSky::Create},
@@ -108,9 +107,7 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"TaskWindow", &TTaskWindow::Create},
     {"TextEdit", &TCustomTextEdit::Create},
     {"Window3D", &TWindow3D::Create},
-    {"DebugSwitch", &TDebugSwitch::Create},
     {"Progress", &TProgress::Create},
-    {"Window3DEditor", &TWindow3DEditor::Create},
     {"GameItem3D", &TGameItem3D::Create},
     {"GamePause", &TGamePause::Create},
 };
@@ -133,9 +130,17 @@ bool HasDeveloperOption(const char* commandLine)
     return false;
 }
 
+// The table, then the types the floors above the program added; made on first use, since those
+// add theirs from static initialisers.
+std::vector<TGameWindowType>& WindowTypeTable()
+{
+    static std::vector<TGameWindowType> table(std::begin(kGameWindowTypes), std::end(kGameWindowTypes));
+    return table;
+}
+
 void RegisterGameWindowTypes(TWindowManager& manager)
 {
-    for (const TGameWindowType& type : kGameWindowTypes) {
+    for (const TGameWindowType& type : WindowTypeTable()) {
         if (type.mCreate != nullptr)
             manager.RegisterWindowType(type.mName, type.mCreate);
         else
@@ -207,8 +212,14 @@ void OnActiveChanged(bool active)
 
 const TGameWindowType* GameWindowTypes(int& count)
 {
-    count = static_cast<int>(std::size(kGameWindowTypes));
-    return kGameWindowTypes;
+    const std::vector<TGameWindowType>& table = WindowTypeTable();
+    count = static_cast<int>(table.size());
+    return table.data();
+}
+
+void AddGameWindowTypes(std::initializer_list<TGameWindowType> types)
+{
+    WindowTypeTable().insert(WindowTypeTable().end(), types);
 }
 
 TWindow* GetLoadingScreen()

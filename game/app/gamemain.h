@@ -2,6 +2,8 @@
 // start-up describes and the release of its singletons at shutdown.
 #pragma once
 
+#include <initializer_list>
+
 #include "core/foundation/tinputevent.h"
 
 namespace LF50 {
@@ -29,5 +31,8 @@ struct TGameWindowType {
     const char* mName;
     LF50::TWindow* (*mCreate)();
 };
-// The game's window types in registration order.
+// The game's window types in registration order: the program's table, then those added.
 const TGameWindowType* GameWindowTypes(int& count);
+// Adds window types after the table's own, for GameMain to register; game/tools adds the
+// developer windows from a static initialiser (game/tools/toolwindowtypes.cpp).
+void AddGameWindowTypes(std::initializer_list<TGameWindowType> types);

@@ -1,28 +1,38 @@
-// The developer tools' process-wide flags.
+// The developer tools' process-wide flags and the hook of their trace.
 #include "game/base/toolservices.h"
 
-bool gDebugEditMode = false;
 bool gDebugShowText = false;
-bool gDeveloperNudge = false;
-
-void ResetDebugToolFlags()
-{
-    gDebugEditMode = false;
-    gDebugShowText = false;
-}
 
 namespace {
 
-bool gToolEditMode = false;
+bool gEditMode = false;
+TDebugTraceHook gDebugTraceHook = nullptr;
 
 } // namespace
 
 bool IsEditMode()
 {
-    return gToolEditMode;
+    return gEditMode;
 }
 
 void SetEditMode(bool on)
 {
-    gToolEditMode = on;
+    gEditMode = on;
+}
+
+void ResetDebugToolFlags()
+{
+    gEditMode = false;
+    gDebugShowText = false;
+}
+
+void SetDebugTraceHook(TDebugTraceHook hook)
+{
+    gDebugTraceHook = hook;
+}
+
+void DebugTrace(const LF50::TString& line)
+{
+    if (gDebugTraceHook != nullptr)
+        gDebugTraceHook(line);
 }

@@ -82,7 +82,6 @@ TGame::TGame()
 {
     mRandom.SeedDefault();
     ResetDebugToolFlags();
-    gDeveloperNudge = false;
     ClearSharedItemImageName();
     gGame = this;
     SetGameContext(this);

@@ -12,13 +12,13 @@
 
 #include "core/gui/twindowspider.h"
 #include "core/script/tscript.h"
+#include "game/base/toolservices.h"
 #include "game/core/gamescenes.h"
 #include "game/core/hintsearch.h"
 #include "game/core/tgame.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
-#include "game/tools/tdebugwindow.h"
 
 using namespace LF50;
 
@@ -376,7 +376,7 @@ TString TGame::GetEnlargeToHint()
     mEnlargesToHint.unique();
     auto [item, trigger] = CollectItemsToHintInEnlarge(scene);
     if (!trigger.IsEmpty())
-        TDebugWindow::AddLine(TString::Format("Enlarge item: '%s'. Trigger: '%s'", item, trigger));
+        DebugTrace(TString::Format("Enlarge item: '%s'. Trigger: '%s'", item, trigger));
     return trigger;
 }
 

@@ -1,9 +1,10 @@
-// The mini-games' services: the mini-game check of dragged items, and the 3D item scale
-// the scene editor shows and changes.
+// The mini-games' services: the mini-game check of dragged items (installed for the scene items),
+// and the 3D item scale the scene editor shows and changes.
 #include "game/minigames/minigameservices.h"
 
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
+#include "game/scene/minigamehooks.h"
 #include "game/ui/tgameitem3d.h"
 
 namespace {
@@ -12,6 +13,18 @@ TGameItem3D* AsItem3D(LF50::TWindow* item)
 {
     return item != nullptr && item->IsKindOf(TGameItem3D::GetClassId()) ? static_cast<TGameItem3D*>(item) : nullptr;
 }
+
+bool IsJoinPiecesOrWheels(const LF50::TWindow* window)
+{
+    return window != nullptr &&
+        (window->IsKindOf(TGameWheels::GetClassId()) || window->IsKindOf(TGameJoinPieces::GetClassId()));
+}
+
+// Scene items ask it when a drag-only item they carry is let go over its puzzle.
+const bool kDragMiniGameQueryInstalled = [] {
+    SetDragMiniGameQuery(&IsJoinPiecesOrWheels);
+    return true;
+}();
 
 } // namespace
 
@@ -26,10 +39,4 @@ void SetItem3DScale(LF50::TWindow* item, float scale)
     // The editor scales the model evenly.
     if (TGameItem3D* item3d = AsItem3D(item))
         item3d->ModelScale() = LF50::TVec3(scale, scale, scale);
-}
-
-bool IsDragMiniGameWindow(const LF50::TWindow* window)
-{
-    return window != nullptr &&
-        (window->IsKindOf(TGameWheels::GetClassId()) || window->IsKindOf(TGameJoinPieces::GetClassId()));
 }

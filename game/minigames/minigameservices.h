@@ -13,6 +13,3 @@ class TWindow;
 // that is no 3D item.
 float GetItem3DScale(const LF50::TWindow* item);
 void SetItem3DScale(LF50::TWindow* item, float scale);
-// Whether the window is a join-the-pieces or wheels mini-game, which takes the mouse-up of a
-// drag-only item it holds.
-bool IsDragMiniGameWindow(const LF50::TWindow* window);

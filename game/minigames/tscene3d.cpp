@@ -12,6 +12,7 @@
 #include "core/script/tluatable.h"
 #include "game/minigames/minigameservices.h"
 #include "game/base/draw2d.h"
+#include "game/scene/minigamehooks.h"
 
 using namespace LF50;
 
@@ -48,6 +49,20 @@ bool ReadTriple(const TWindowStyle& style, const char* tag, float (&values)[3])
         values[i] = static_cast<float>(table->GetNumber(static_cast<double>(i + 1), 0.0));
     return true;
 }
+
+// A dialog that built new content lets the 3D scenes in it collect their objects.
+void CollectDialogSceneObjects(TWindow* dialog)
+{
+    Enum3DScenesSpider scenes;
+    dialog->WalkChildren(scenes);
+    for (int32_t i = 0; i < scenes.GetCount(); ++i)
+        scenes.Get(i)->CollectObjects();
+}
+
+const bool kDialogContentHookInstalled = [] {
+    SetDialogContentHook(&CollectDialogSceneObjects);
+    return true;
+}();
 
 } // namespace
 

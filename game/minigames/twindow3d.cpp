@@ -240,7 +240,7 @@ bool TWindow3D::Animate()
     TWindowRGBA::Animate();
     if (!mSourceName.IsEmpty())
         mImage = SourceImage();
-    if (gDebugEditMode) {
+    if (IsEditMode()) {
         const float dx = static_cast<float>(mKeys[kHeldRight]) - static_cast<float>(mKeys[kHeldLeft]);
         const float dy = static_cast<float>(mKeys[kHeldDown]) - static_cast<float>(mKeys[kHeldUp]);
         if (mKeys[kHeldLeft] || mKeys[kHeldRight] || mKeys[kHeldUp] || mKeys[kHeldDown]) {
@@ -277,7 +277,7 @@ bool TWindow3D::Animate()
 
 bool TWindow3D::OnMouseButton(const TPoint& /*point*/, int32_t code)
 {
-    if (!gDebugEditMode || !mMode3d || (code != kQuadWheelUp && code != kQuadWheelDown))
+    if (!IsEditMode() || !mMode3d || (code != kQuadWheelUp && code != kQuadWheelDown))
         return false;
     const float sign = code == kQuadWheelUp ? 1.0f : -1.0f;
     if (mKeys[kHeldShift]) {
@@ -324,7 +324,7 @@ void TWindow3D::Draw()
         alpha *= parent->GetFinalAlpha();
     if (mImage != nullptr && alpha != 0.0f)
         DrawQuad(static_cast<uint8_t>(std::lround(std::fmin(std::fmax(alpha, 0.0f), 1.0f) * 255.0f)));
-    if (gDebugEditMode)
+    if (IsEditMode())
         DrawOverlay();
 }
 

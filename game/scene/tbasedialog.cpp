@@ -17,14 +17,13 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
+#include "game/base/uihooks.h"
 #include "game/core/tgame.h"
-#include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/minigamehooks.h"
 #include "game/scene/tgameitemex.h"
-#include "game/ui/gameuiservices.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
-#include "game/ui/tprogress.h"
 
 using namespace LF50;
 
@@ -50,12 +49,6 @@ void ShowButton(TWindow* window, bool show)
 {
     if (window != nullptr)
         window->ModifyFlags(TBaseDialog::kButtonVisible, show);
-}
-
-void SetSkipProgress(TWindow* bar, float progress)
-{
-    if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
-        static_cast<TProgress*>(bar)->SetProgress(progress);
 }
 
 // Items load their images and the walk goes on into them; other windows are not entered.
@@ -167,10 +160,7 @@ void TBaseDialog::LoadImages()
         manager->RunScriptWithParent(this, text);
     mContentLoaded = true;
     ResetButtons();
-    Enum3DScenesSpider scenes;
-    WalkChildren(scenes);
-    for (int32_t i = 0; i < scenes.GetCount(); ++i)
-        scenes.Get(i)->CollectObjects();
+    RunDialogContentHook(this);
 }
 
 void TBaseDialog::UnloadImages()
@@ -298,7 +288,7 @@ void TBaseDialog::StepSkipTimer()
             ShowButton(mSkipButton, false);
         }
     }
-    SetSkipProgress(mSkipProgress, progress);
+    SetProgressBarValue(mSkipProgress, progress);
 }
 
 bool TBaseDialog::OnMouseDown(const TPoint& point)
@@ -320,7 +310,7 @@ bool TBaseDialog::OnMouseDown(const TPoint& point)
         TPoint onGame = point;
         LocalToScreen(onGame);
         game->ScreenToLocal(onGame);
-        RegisterLockScreenClick(manager->GetScreen()->FindByName("LockScreen"), onGame);
+        ReportUnusedClick(onGame);
     }
     return true;
 }

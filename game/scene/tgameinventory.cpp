@@ -21,6 +21,7 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
+#include "game/base/toolservices.h"
 #include "game/scene/tflashlight.h"
 
 using namespace LF50;
@@ -176,7 +177,7 @@ void TGameInventory::Draw()
 {
     if (mBackground)
         DrawImageRotated2D(mScreenRect, mBackground, mColor);
-    if (gDeveloperNudge)
+    if (IsEditMode())
         DrawSlotsDebug();
 }
 
@@ -674,7 +675,7 @@ bool TGameInventory::OnMouseDown(const TPoint& point)
     SetMouseTracking(false);
     TSlot& slot = mSlots[mSelected];
     TGameItem* item = slot.Item();
-    if (!gDeveloperNudge && item->RunOnDrag() && item->GetDragItemName().IsEmpty())
+    if (!IsEditMode() && item->RunOnDrag() && item->GetDragItemName().IsEmpty())
         return true;
     const int32_t oldX = item->GetOffsetX();
     const int32_t oldY = item->GetOffsetY();

@@ -21,6 +21,7 @@
 #include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
 #include "game/base/itemtext.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tispywindow.h"
@@ -360,7 +361,7 @@ bool TGameItem::SetState(uint32_t flags, int32_t mode)
     ClimbToGameField();
     if (game != nullptr && game->GetCapturedItem() == this) {
         CancelDrag();
-        if (gDeveloperNudge)
+        if (IsEditMode())
             return true;
     }
     if ((flags & itGoInventory) != 0)

@@ -15,6 +15,7 @@
 #include "core/render/twindowtransform.h"
 #include "core/script/tscript.h"
 #include "game/base/notbuilt.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -84,7 +85,7 @@ void TGameItem::Draw()
     LoadImage();
     TGame* game = Game();
     float alpha = GetFinalAlpha();
-    if (gDeveloperNudge && game != nullptr && game->GetCapturedItem() == this)
+    if (IsEditMode() && game != nullptr && game->GetCapturedItem() == this)
         alpha *= kNudgedAlpha;
     if ((mState & itHidden) == 0 && alpha > 0.0f && mSprite && mMorphMode != 2) {
         DrawAnimation(alpha);
@@ -137,7 +138,7 @@ void TGameItem::Draw()
     }
     if ((mState & itHidden) == 0 && alpha > 0.0f)
         DrawCountText();
-    if (gDeveloperNudge) {
+    if (IsEditMode()) {
         const bool trigger = (mState & itTrigger) != 0;
         DrawImageOutline2D(trigger ? TColor(1.0f, 0.0f, 0.0f, 1.0f) : TColor(0.0f, 1.0f, 0.0f, 1.0f), GetGlobalRect());
         DrawShapes();
@@ -148,7 +149,7 @@ void TGameItem::Draw()
 
 bool TGameItem::IsOpaqueCover()
 {
-    if ((mState & itHidden) != 0 || gDeveloperNudge || mSprite || mSwapTexture || !mImageTexture ||
+    if ((mState & itHidden) != 0 || IsEditMode() || mSprite || mSwapTexture || !mImageTexture ||
         mHudImageFactor != 0.0f || mBlend != 0 || GetZoomMode() == kZoomOn)
         return false;
     if (mAngle != 0.0f || mZoom != 1.0f || mZoomX != 1.0f || mZoomY != 1.0f || mSkew.x != 0.0f || mSkew.y != 0.0f ||

@@ -24,6 +24,7 @@
 #include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 
@@ -385,7 +386,7 @@ void TGameItemEx::Draw()
             }
         }
     }
-    if (gDeveloperNudge && HasShapes()) {
+    if (IsEditMode() && HasShapes()) {
         TRenderer* renderer = TRenderer::Instance();
         renderer->SetScreenOffset(TVec3(mX, mY, 0.0f));
         DrawShapes();

@@ -17,13 +17,13 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/tgame.h"
-#include "game/minigames/minigameservices.h"
+#include "game/scene/minigamehooks.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/base/gametext.h"
-#include "game/ui/gameuiservices.h"
-#include "game/ui/tlockscreen.h"
+#include "game/base/toolservices.h"
+#include "game/base/uihooks.h"
 
 using namespace LF50;
 
@@ -162,7 +162,7 @@ bool TGameItem::OnMouseDown(const TPoint& point)
         if ((mState & itGoEliminate) == 0)
             return ApplyCapturedItem(point);
     }
-    if (gDeveloperNudge) {
+    if (IsEditMode()) {
         if (GetWidth() == kFullScreenWidth && GetHeight() == kFullScreenHeight)
             return false;
         BeginDrag(point);
@@ -195,7 +195,7 @@ bool TGameItem::OnClicked()
         RunOnLocate();
         RunPostClickHook();
         CallItemFunction("ItemFound", WindowScript());
-        ResetLockScreenClicks();
+        ReportUsedClick();
         return true;
     }
     if (!ispy->IsListed(this))
@@ -216,7 +216,7 @@ bool TGameItem::ApplyCapturedItem(const TPoint& /*point*/)
     if (game == nullptr)
         return false;
     TWindow* captured = game->GetCapturedItem();
-    if (gDeveloperNudge) {
+    if (IsEditMode()) {
         if (TGameItem* held = AsGameItem(captured))
             held->CancelDrag();
         else
@@ -257,14 +257,14 @@ bool TGameItem::ApplyCapturedItem(const TPoint& /*point*/)
 
 bool TGameItem::BeginDrag(const TPoint& point)
 {
-    if (gDeveloperNudge && IsNudgeProtected(GetName()))
+    if (IsEditMode() && IsNudgeProtected(GetName()))
         return false;
     TGame* game = Game();
     if (game != nullptr)
         game->SetLuaString("thisItem", GetName());
     RunText(mOnBeginDrag);
     TGameItem* copy = nullptr;
-    if (!gDeveloperNudge && !mDragImage.IsEmpty()) {
+    if (!IsEditMode() && !mDragImage.IsEmpty()) {
         copy = CreateDragCopy();
         if (copy == this)
             copy = nullptr;
@@ -288,7 +288,7 @@ bool TGameItem::BeginDrag(const TPoint& point)
     if ((dragged->mState & itOnlyDrag) == 0)
         dragged->ClimbToGameField();
     const TRect& rect = dragged->GetRect();
-    if ((dragged->mState & itOnlyDrag) != 0 || gDeveloperNudge) {
+    if ((dragged->mState & itOnlyDrag) != 0 || IsEditMode()) {
         dragged->mDragAnchor = TPoint(point.x + rect.left, point.y + rect.top);
     } else {
         const TPoint centre(rect.left + rect.GetWidth() / 2, rect.top + rect.GetHeight() / 2);
@@ -346,7 +346,7 @@ TGameItem* TGameItem::CreateDragCopy()
 bool TGameItem::UpdateDrag(const TPoint& point)
 {
     const TRect& rect = GetRect();
-    if ((mState & itRadial) != 0 && !gDeveloperNudge) {
+    if ((mState & itRadial) != 0 && !IsEditMode()) {
         const float pivotX = static_cast<float>(rect.GetWidth()) / 2.0f + mOrigin.x;
         const float pivotY = static_cast<float>(rect.GetHeight()) / 2.0f + mOrigin.y;
         float ax = static_cast<float>(mDragAnchor.x - rect.left) - pivotX;
@@ -381,14 +381,14 @@ bool TGameItem::UpdateDrag(const TPoint& point)
     UpdateCenter();
     MoveAttached(delta);
     RunOnDrag();
-    if (gDeveloperNudge)
+    if (IsEditMode())
         mBasePosition = TPoint(GetRect().left, GetRect().top);
     return true;
 }
 
 bool TGameItem::OnMouseUp(const TPoint& point)
 {
-    if (gDeveloperNudge && IsNudgeProtected(GetName()))
+    if (IsEditMode() && IsNudgeProtected(GetName()))
         return false;
     TGame* game = Game();
     if (TGameItem* captured = game != nullptr ? AsGameItem(game->GetCapturedItem()) : nullptr;
@@ -405,7 +405,7 @@ bool TGameItem::OnMouseUp(const TPoint& point)
             std::abs(rect.top - mPressOrigin.y) > kDropDragDistance;
         // Let go after a drag: the item is dropped where it is, just as a second press there drops
         // a carried one.
-        if (moved && !gDeveloperNudge && (mState & itRadial) == 0)
+        if (moved && !IsEditMode() && (mState & itRadial) == 0)
             HandleEvent(TInputEvent(kEventButtonDown, 0, point.x, point.y));
         return true;
     }

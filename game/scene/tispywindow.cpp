@@ -19,14 +19,13 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
+#include "game/base/toolservices.h"
+#include "game/base/uihooks.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
-#include "game/tools/tdebugwindow.h"
 #include "game/base/draw2d.h"
-#include "game/ui/tachievements.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
-#include "game/ui/tlockscreen.h"
 
 using namespace LF50;
 
@@ -193,7 +192,7 @@ void TISpyWindow::RunText(const TString& text)
 
 void TISpyWindow::SendEvent(uint32_t event)
 {
-    TAchievementsManager::Instance().SendEvent(event, GetName());
+    SendAchievementEvent(event, GetName());
 }
 
 void TISpyWindow::PrepareScene()
@@ -332,7 +331,7 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
 {
     if (item == nullptr)
         return;
-    TDebugWindow::AddLine("Found: " + item->GetName());
+    DebugTrace("Found: " + item->GetName());
     const bool wasFinished = mFoundCount >= kFinishedCount;
     const int32_t position = FindSlottedPosition(item);
     if (position >= 0) {
@@ -370,14 +369,14 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
         item->DetachAnimation();
         item->OnAnimationReset();
         ++mFoundCount;
-        TDebugWindow::AddLine(TString::Format("Found count: %d", mFoundCount));
+        DebugTrace(TString::Format("Found count: %d", mFoundCount));
         if (mFoundFunction != nullptr) {
             const TString name = item->GetName();
             lua_pushlstring(mFoundFunction->GetState(), name.View().data(), name.View().size());
             mFoundFunction->Call(1, 0);
         }
     }
-    ResetLockScreenClicks();
+    ReportUsedClick();
     if (TWindow* back = FindByName("sceneBackArea")) {
         if (--mBackAreaHideCount <= 0) {
             mBackAreaHideCount = 0;
@@ -508,8 +507,7 @@ bool TISpyWindow::OnMouseDown(const TPoint& point)
 {
     if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() != nullptr)
         game->ReturnCapturedItem();
-    if (TLockScreen* lock = FindLockScreen())
-        lock->RegisterClick(point);
+    ReportUnusedClick(point);
     return true;
 }
 

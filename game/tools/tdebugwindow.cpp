@@ -35,6 +35,11 @@ constexpr const char* kSwitchPanel = "it_debug_switch_buttons";
 
 TDebugWindow* gDebugWindowInstance = nullptr;
 
+// The game's trace lines reach the debug window while one lives.
+const bool kDebugTraceInstalled = [] {
+    SetDebugTraceHook(&TDebugWindow::AddLine);
+    return true;
+}();
 
 // A temporary text window drawing text at the window's origin.
 void DrawDebugText(const TString& text, int32_t size, int32_t width, int32_t height, float scale)
@@ -166,9 +171,9 @@ void TDebugWindow::Draw()
         for (TSprite* sprite : mEffects)
             sprite->Draw(identity);
     }
-    if (gDebugShowText || gDebugEditMode)
+    if (gDebugShowText || IsEditMode())
         DrawDebugText(StatusText(), 15, 512, 512, 0.8f);
-    if (!gDebugEditMode)
+    if (!IsEditMode())
         return;
     DrawDebugText(EditModeText(), 24, 1024, 128, 1.0f);
     TWindow* item = gGame != nullptr ? gGame->GetCapturedItem() : nullptr;

@@ -16,6 +16,7 @@
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gametext.h"
+#include "game/base/uihooks.h"
 
 using namespace LF50;
 
@@ -179,6 +180,13 @@ void RegisterAchievementFunction(lua_State* L, const char* name, F function)
     PushLuaClosure(L, function);
     lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
+
+// The hidden-object scenes send their events through the hook.
+const bool kAchievementHookInstalled = [] {
+    SetAchievementEventHook(
+        [](uint32_t event, const TString& key) { TAchievementsManager::Instance().SendEvent(event, key); });
+    return true;
+}();
 
 } // namespace
 

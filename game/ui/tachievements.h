@@ -1,7 +1,8 @@
-// The achievements: counted goals described in a Lua file, moved by game events through their
-// logics (game/ui/tachievementlogic.h), with their string-table texts, Lua callbacks and the
-// per-player save record. TAchievementsManager is the registry; RegisterAchievementsLua gives
-// the scripts its functions and constants. Main thread only.
+// The achievements: counted goals described in a Lua file, moved by game events (listed beside
+// their hook in game/base/uihooks.h) through their logics (game/ui/tachievementlogic.h), with
+// their string-table texts, Lua callbacks and the per-player save record. TAchievementsManager is
+// the registry; RegisterAchievementsLua gives the scripts its functions and constants. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/foundation/tstring.h"
 #include "game/anim/anifactory.h"
+#include "game/base/uihooks.h"
 #include "game/ui/tachievementlogic.h"
 
 namespace LF50 {
@@ -19,22 +21,6 @@ class TScript;
 } // namespace LF50
 
 class TBuffer;
-
-// The game events; the hidden-object windows send 5 to 9 with their window name as key.
-enum : uint32_t {
-    kGameEventMiniGameStarted = 0,
-    kGameEventMiniGameEntered,
-    kGameEventMiniGameExited,
-    kGameEventMiniGameFinished,
-    kGameEventMiniGameSkipped,
-    kGameEventISpyStarted,
-    kGameEventISpyEntered,
-    kGameEventISpyExited,
-    kGameEventISpyFinished,
-    kGameEventISpyItemFound,
-    kGameEventISpyHintUsed,
-    kGameEventCount,
-};
 
 class TAchievement {
 public:

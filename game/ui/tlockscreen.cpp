@@ -11,6 +11,7 @@
 #include "game/core/tgame.h"
 #include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
+#include "game/base/uihooks.h"
 #include "game/ui/gameuiservices.h"
 
 using namespace LF50;
@@ -18,6 +19,17 @@ using namespace LF50;
 namespace {
 
 constexpr const char* kLockScreenName = "LockScreen";
+
+// Scene items and dialogs report the presses they did or did not use through the hooks.
+const bool kClickLockHooksInstalled = [] {
+    SetClickLockHooks(
+        [](const TPoint& point) {
+            if (TLockScreen* lock = FindLockScreen())
+                lock->RegisterClick(point);
+        },
+        &ResetLockScreenClicks);
+    return true;
+}();
 
 } // namespace
 

@@ -9,8 +9,22 @@
 #include "game/base/tbuffer.h"
 #include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
+#include "game/base/uihooks.h"
 
 using namespace LF50;
+
+namespace {
+
+// The dialogs' skip bars are set through the hook.
+const bool kProgressBarHookInstalled = [] {
+    SetProgressBarHook([](TWindow* bar, float progress) {
+        if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
+            static_cast<TProgress*>(bar)->SetProgress(progress);
+    });
+    return true;
+}();
+
+} // namespace
 
 TProgress::TProgress() = default;
 

@@ -14,7 +14,7 @@
 #include "game/app/gamemain.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
-#include "game/minigames/minigameservices.h"
+#include "game/scene/minigamehooks.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"

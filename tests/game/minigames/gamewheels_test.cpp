@@ -14,7 +14,7 @@
 #include "core/gui/twindowmanager.h"
 #include "game/app/gamemain.h"
 #include "game/core/tgame.h"
-#include "game/minigames/minigameservices.h"
+#include "game/scene/minigamehooks.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"

@@ -198,7 +198,7 @@ TEST_F(Window3DTest, EditKeysSelectNudgeAndPushCornersAndTheEyeStaysInFront)
     EXPECT_EQ(quad->GetVertex(TWindow3D::kLU).x, 0.0f);
     EXPECT_FALSE(quad->OnMouseButton(TPoint(0, 0), 6));
 
-    gDebugEditMode = true;
+    SetEditMode(true);
     Step(*quad, 0.0f);
     EXPECT_EQ(quad->GetScreenCorner(TWindow3D::kLU).x, 1.0f);
     EXPECT_EQ(quad->GetVertex(TWindow3D::kLU).y, 1.0f);
@@ -290,7 +290,7 @@ TEST_F(Window3DTest, TheOverlayOutlinesTheScreenCornersInYellow)
                                  "startRDX = 900, startRDY = 600, startLDX = 100, startLDY = 600, mode3d = true }");
     EXPECT_EQ(quad->GetImage(), nullptr);
     EXPECT_EQ(Render(*quad)[static_cast<size_t>(100) * kW + 500], 0xFF000000u);
-    gDebugEditMode = true;
+    SetEditMode(true);
     const std::vector<uint32_t> pixels = Render(*quad);
     EXPECT_EQ(pixels[static_cast<size_t>(100) * kW + 500] & 0x00FFFF00u, 0x00FFFF00u);
     EXPECT_EQ(pixels[static_cast<size_t>(350) * kW + 900] & 0x00FFFF00u, 0x00FFFF00u);

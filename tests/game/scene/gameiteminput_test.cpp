@@ -13,6 +13,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/tstringtable.h"
 #include "game/app/gamemain.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "tests/support/gamesupport.h"
@@ -69,12 +70,12 @@ protected:
         ASSERT_NE(mGame, nullptr);
         ASSERT_EQ(Eval(kTraceScript), "");
         gScreenMouseCaptured = false;
-        gDeveloperNudge = false;
+        SetEditMode(false);
     }
     void TearDown() override
     {
         gScreenMouseCaptured = false;
-        gDeveloperNudge = false;
+        SetEditMode(false);
         WispTest::TGameTest::TearDown();
         ShutdownGameSingletons();
     }

@@ -14,6 +14,7 @@
 #include "core/script/luaquote.h"
 #include "game/app/gamemain.h"
 #include "game/base/tbuffer.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
 #include "game/scene/inventoryrecord.h"
@@ -46,7 +47,7 @@ protected:
                   "");
         for (const char* name : {"scrollLeft", "it_scrool_left_effect", "scrollRight", "it_scrool_right_effect"})
             Make(std::string("name = '") + name + "', x = 0, y = 0, w = 10, h = 10");
-        gDeveloperNudge = false;
+        SetEditMode(false);
         // The scripts release the screen mouse once the scene is ready.
         gScreenMouseCaptured = false;
     }

@@ -112,10 +112,10 @@ TEST_F(DebugWindowTest, TheStatusTextShowsTheClickLockAndTheTrace)
 
 TEST_F(DebugWindowTest, ANewGameWindowClearsTheDeveloperFlags)
 {
-    gDebugEditMode = true;
+    SetEditMode(true);
     gDebugShowText = true;
     ASSERT_NE(MakeGame(), nullptr);
-    EXPECT_FALSE(gDebugEditMode);
+    EXPECT_FALSE(IsEditMode());
     EXPECT_FALSE(gDebugShowText);
 }
 
@@ -293,7 +293,7 @@ TEST_F(DebugWindowTest, TheStatusTextIsDrawnOnlyWithADeveloperFlag)
         bool mDrawn;
     } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
     for (const auto& c : cases) {
-        gDebugEditMode = c.mEdit;
+        SetEditMode(c.mEdit);
         gDebugShowText = c.mText;
         const int lit = litPixels();
         if (c.mDrawn)
