@@ -139,7 +139,7 @@ public:
     TGameTimer& GetGameTimer() { return mGameTimer; }
     // The music of PlayMusic and StopMusic; it goes with the window.
     std::shared_ptr<LF50::TSound>& GetMusic() { return mMusic; }
-    LF50::MtRandom& GetRandom() { return mRandom; }
+    LF50::MtRandom& GetRandom() override { return mRandom; }
     TGameThread* GetGameThread() const { return mGameThread; }
     LF50::TScript* GetScript() const override { return mScript; }
     bool IsRunCE() const { return mRunCE; }
