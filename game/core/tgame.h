@@ -367,15 +367,6 @@ public:
     // Cursor pictures loaded so far, one per name.
     size_t GetCursorImageCount() const { return mCursors.size(); }
     void HideHintFx() override;
-    // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
-    void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
-    void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
-    void CellGridReset(LF50::TString name);
-    // The colour alpha of the window of that name under the game window, 0 without a game
-    // window of that name (game/minigames/tsky.cpp).
-    float GetSkyAlpha(LF50::TString name);
-    // Nothing in the game: its skies always run.
-    void SetSkyAnim(LF50::TString name, bool on);
     // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
     void SetItemSpline(LF50::TString path, LF50::TString spline);
     void StartSplineMove(LF50::TString path);
