@@ -333,8 +333,8 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetItemHFlip", &BindMethod<&TGame::SetItemHFlip>},
     {"SetItemVFlip", &BindMethod<&TGame::SetItemVFlip>},
     {"CellGrid_Reset", &BindGameRow<&RowCellGridReset>}, // (string) -> none
-    {"CellGrid_SetCellColorRGB", &BindGameRow<&RowCellGridSetCellColorRGB>}, // (string, int, int, float, float, float) -> none
-    {"CellGrid_SetCellAlpha", &BindGameRow<&RowCellGridSetCellAlpha>}, // (string, int, int, float) -> none
+    {"CellGrid_SetCellColorRGB", &BindGameRow<&RowCellGridSetCellColorRGB>}, // (string, 2 unsigned, 3 float) -> none
+    {"CellGrid_SetCellAlpha", &BindGameRow<&RowCellGridSetCellAlpha>}, // (string, unsigned, unsigned, float) -> none
     {"Video_Play", &BindGameRow<&RowVideoPlay>}, // (string, string, boolean) -> none
     {"Video_SetLoop", &BindGameRow<&RowVideoSetLoop>}, // (string, boolean) -> none
     {"MoveHintFx", &BindMethod<&TGame::MoveHintFx>},
