@@ -500,7 +500,7 @@ public:
     const LF50::TString& GetAbilityFxName() const { return mAbilityFxName; }
 
 private:
-    // The work of later parts of the game, called here in its final place.
+    // The effects: made at set-up, stepped each frame (game/core/tgamefx.cpp, the throw in tgamecarry.cpp).
     void CreateInventoryFx();
     void UpdateSparkles();
     void StartThrow();
