@@ -11,5 +11,5 @@ class TGame;
 void RowCellGridSetCellAlpha(TGame& game, LF50::TString name, unsigned int row, unsigned int column, float alpha);
 void RowCellGridSetCellColorRGB(TGame& game, LF50::TString name, unsigned int row, unsigned int column, float r,
                                 float g, float b);
-// Every cell back to the grid's default alpha, its colour kept.
+// Every cell back to its first colour at the grid's default alpha.
 void RowCellGridReset(TGame& game, LF50::TString name);

@@ -272,7 +272,7 @@ TEST_F(MeshGridTest, TheCellGridRowsChangeTheNamedGridsCell)
         {"CellGrid_SetCellAlpha('cells', 1, 2, 0.5)", 0x7FFFFFFFu},
         {"CellGrid_SetCellColorRGB('cells', 1, 2, 0, 1, 0)", 0x7F00FF00u},
         {"CellGrid_SetCellAlpha('nowhere', 1, 2, 1)", 0x7F00FF00u},
-        {"CellGrid_Reset('cells')", 0xCC00FF00u},
+        {"CellGrid_Reset('cells')", 0xCCFFFFFFu},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Eval(c.lua), "") << c.lua;
