@@ -12,6 +12,7 @@
 #include "core/gui/twindow.h"
 
 namespace LF50 {
+class MtRandom;
 class TClock;
 class TScript;
 class TTexture;
@@ -28,6 +29,9 @@ public:
     virtual float GetFrameDelta() const = 0;
     // True while a save or a load walks the windows.
     virtual bool IsSerializing() const = 0;
+    // The game's random generator, seeded alike for every game window: the sparkles and the
+    // random sounds of the scripts and the puzzles draw from it, in one sequence.
+    virtual LF50::MtRandom& GetRandom() = 0;
 
     // Lua globals of the window script.
     virtual void SetLuaString(const LF50::TString& name, const LF50::TString& value) = 0;

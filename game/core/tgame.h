@@ -22,6 +22,7 @@
 #include "game/anim/tanilist.h"
 #include "game/anim/tbaseanitask.h"
 #include "game/base/gamecontext.h"
+#include "game/base/titemlink.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
 #include "game/core/thintanimation.h"
@@ -48,21 +49,6 @@ class TGameItem;
 // takes over where the last one left it.
 inline constexpr float kFirstSparkleSeconds = 30.0f;
 extern float gSparkleCountdown;
-
-// A link to a window that the window tree owns (the scene items the game tracks): it reads as
-// none once the window is destroyed.
-class TItemLink {
-public:
-    TItemLink() = default;
-    explicit TItemLink(LF50::TWindow* window);
-    LF50::TWindow* Get() const;
-    explicit operator bool() const { return Get() != nullptr; }
-    void Reset() { *this = TItemLink(); }
-
-private:
-    LF50::TWindow* mWindow = nullptr;
-    std::weak_ptr<const bool> mAlive;
-};
 
 // The game's animation task on the platform's time: the unpausable anis every step, the
 // pausable ones, the scripts' Common_GameProcess and the master-volume fade while the game
@@ -139,7 +125,7 @@ public:
     TGameTimer& GetGameTimer() { return mGameTimer; }
     // The music of PlayMusic and StopMusic; it goes with the window.
     std::shared_ptr<LF50::TSound>& GetMusic() { return mMusic; }
-    LF50::MtRandom& GetRandom() { return mRandom; }
+    LF50::MtRandom& GetRandom() override { return mRandom; }
     TGameThread* GetGameThread() const { return mGameThread; }
     LF50::TScript* GetScript() const override { return mScript; }
     bool IsRunCE() const { return mRunCE; }
@@ -367,15 +353,6 @@ public:
     // Cursor pictures loaded so far, one per name.
     size_t GetCursorImageCount() const { return mCursors.size(); }
     void HideHintFx() override;
-    // The cell grid named by FindItemWindow (game/minigames/tcellgrid.cpp).
-    void CellGridSetCellAlpha(LF50::TString name, unsigned int row, unsigned int column, float alpha);
-    void CellGridSetCellColorRGB(LF50::TString name, unsigned int row, unsigned int column, float r, float g, float b);
-    void CellGridReset(LF50::TString name);
-    // The colour alpha of the window of that name under the game window, 0 without a game
-    // window of that name (game/minigames/tsky.cpp).
-    float GetSkyAlpha(LF50::TString name);
-    // Nothing in the game: its skies always run.
-    void SetSkyAnim(LF50::TString name, bool on);
     // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
     void SetItemSpline(LF50::TString path, LF50::TString spline);
     void StartSplineMove(LF50::TString path);
@@ -523,7 +500,7 @@ public:
     const LF50::TString& GetAbilityFxName() const { return mAbilityFxName; }
 
 private:
-    // The work of later parts of the game, called here in its final place.
+    // The effects: made at set-up, stepped each frame (game/core/tgamefx.cpp, the throw in tgamecarry.cpp).
     void CreateInventoryFx();
     void UpdateSparkles();
     void StartThrow();

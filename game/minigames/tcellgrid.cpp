@@ -8,7 +8,6 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
 
 using namespace LF50;
 
@@ -233,19 +232,4 @@ void ApplyCellGridReset(TWindow* window)
 {
     if (TCellGrid* grid = AsCellGrid(window))
         grid->ResetCells();
-}
-
-void TGame::CellGridSetCellAlpha(TString name, unsigned int row, unsigned int column, float alpha)
-{
-    ApplyCellGridAlpha(FindItemWindow(name), row, column, alpha);
-}
-
-void TGame::CellGridSetCellColorRGB(TString name, unsigned int row, unsigned int column, float r, float g, float b)
-{
-    ApplyCellGridColorRGB(FindItemWindow(name), row, column, r, g, b);
-}
-
-void TGame::CellGridReset(TString name)
-{
-    ApplyCellGridReset(FindItemWindow(name));
 }

@@ -11,9 +11,9 @@
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
-#include "game/core/tgame.h"
-#include "game/rows/tgamerows.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
+#include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
 
@@ -62,8 +62,8 @@ public:
             item->FadeTo(1.0f, kPieceFadeSeconds);
             if (mRestackNextTo != nullptr)
                 item->SetDepth(TWindow::kDepthAbove, mRestackNextTo);
-            if (TGame* game = GetGame())
-                game->AppearItem(item->GetName() + kGlowSuffix, kPieceGlowSeconds);
+            if (TGameContext* context = GetGameContext())
+                context->AppearItem(item->GetName() + kGlowSuffix, kPieceGlowSeconds);
             if (mSwapImages)
                 item->SetState(itSwapImages, 1);
         }
@@ -145,12 +145,12 @@ void TGameJoinPieces::PostChildrenInit(TWindowStyle& style)
 
 bool TGameJoinPieces::OnMouseDown(const TPoint& /*point*/)
 {
-    TGame* game = GetGame();
-    if (game == nullptr)
+    TGameContext* context = GetGameContext();
+    if (context == nullptr)
         return false;
-    if (TWindow* captured = game->GetCapturedItem()) {
-        if (game->UseCapturedItemOn(GetName())) {
-            game->ReturnCapturedItem();
+    if (TWindow* captured = context->GetCapturedItem()) {
+        if (context->UseCapturedItemOn(GetName())) {
+            context->ReturnCapturedItem();
             return true;
         }
         RunText(TString("GoInventory(") + QuotedText(captured->GetName()) + ")");
@@ -161,14 +161,14 @@ bool TGameJoinPieces::OnMouseDown(const TPoint& /*point*/)
 
 bool TGameJoinPieces::OnMouseUp(const TPoint& /*point*/)
 {
-    TGame* game = GetGame();
-    TGameItem* piece = game != nullptr ? AsGameItem(game->GetCapturedItem()) : nullptr;
+    TGameContext* context = GetGameContext();
+    TGameItem* piece = context != nullptr ? AsGameItem(context->GetCapturedItem()) : nullptr;
     if (piece == nullptr || !piece->HasState(itOnlyDrag))
         return true;
     ApplyPiece(piece);
     piece->RunOnEndDrag();
     piece->SetMouseTracking(false);
-    game->SetCapturedItem(nullptr);
+    context->SetCapturedItem(nullptr);
     RunText(mOnDown);
     return true;
 }
@@ -182,9 +182,9 @@ void TGameJoinPieces::ApplyPiece(TGameItem* piece)
     const float dy = static_cast<float>(piece->GetRect().top - home.y);
     if (!(std::sqrt(dx * dx + dy * dy) < kSnapDistance))
         return;
-    TGame* game = GetGame();
-    if (mOnUpdateGame.IsEmpty() && game != nullptr)
-        RowPlayRandomSound(*game, kPieceSound, 1);
+    TGameContext* context = GetGameContext();
+    if (mOnUpdateGame.IsEmpty() && context != nullptr)
+        PlayRandomSound(context->GetRandom(), kPieceSound, 1);
     piece->SetPosition(home.x, home.y);
     piece->UpdateCenter();
     piece->SetState(0, 1);
@@ -194,9 +194,9 @@ void TGameJoinPieces::ApplyPiece(TGameItem* piece)
     } else {
         piece->BeginTintMorph(kTintSeconds);
         const TString glow = piece->GetName() + kGlowSuffix;
-        if (game != nullptr) {
-            game->AppearItem(glow, kGlowSeconds);
-            game->DelayedCommand(kGlowSeconds, TString("DisappearItem(") + QuotedText(glow) + ", 0.3);");
+        if (context != nullptr) {
+            context->AppearItem(glow, kGlowSeconds);
+            context->DelayedCommand(kGlowSeconds, TString("DisappearItem(") + QuotedText(glow) + ", 0.3);");
         }
     }
     piece->SetDepth(kDepthAbove, this);
@@ -215,8 +215,8 @@ void TGameJoinPieces::SetDone()
     // The skip timer stands still from here, or its full period would bring the skip back.
     SetSkipHeldByScript(true);
     HideSkipButtons();
-    if (TGame* game = GetGame())
-        game->OnMiniGameDone(GetName());
+    if (TGameContext* context = GetGameContext())
+        context->OnMiniGameDone(GetName());
     RunText(GetDoneText());
 }
 

@@ -6,7 +6,7 @@
 // in place (state 0) the game hears MiniGameDone, once. The record is the
 // dialog's.
 //
-// Depends on: the dialog base, the scene items, the game controller (captured
+// Depends on: the dialog base, the scene items, the game context (captured
 // item and its use, delayed commands, the mini-game's end, sounds). Main thread
 // only.
 #pragma once

@@ -12,8 +12,9 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
 #include "core/script/tscript.h"
-#include "game/rows/tgamerows.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
+#include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
 
@@ -142,7 +143,7 @@ bool TGameWheels::Animate()
 
 void TGameWheels::Check()
 {
-    if (const TGame* game = GetGame(); game != nullptr && game->IsSerializing())
+    if (const TGameContext* context = GetGameContext(); context != nullptr && context->IsSerializing())
         return;
     for (int32_t k = 2; k <= mWheelCount; ++k) {
         if (const TGameItem* wheel = GetSlot(k); wheel != nullptr && WheelRectCentre(wheel->GetRect()) != GetTarget(k))
@@ -220,26 +221,26 @@ void TGameWheels::Skip()
 
 bool TGameWheels::OnMouseDown(const TPoint& /*point*/)
 {
-    TGame* game = GetGame();
-    if (game == nullptr)
+    TGameContext* context = GetGameContext();
+    if (context == nullptr)
         return false;
-    if (game->GetCapturedItem() != nullptr)
-        game->UseCapturedItemOn(GetName());
+    if (context->GetCapturedItem() != nullptr)
+        context->UseCapturedItemOn(GetName());
     RunText(TString("Common_WindowClick(") + QuoteForLua(GetName()).c_str() + ")");
     return true;
 }
 
 bool TGameWheels::OnMouseUp(const TPoint& /*point*/)
 {
-    TGame* game = GetGame();
-    TGameItem* item = game != nullptr ? AsGameItem(game->GetCapturedItem()) : nullptr;
+    TGameContext* context = GetGameContext();
+    TGameItem* item = context != nullptr ? AsGameItem(context->GetCapturedItem()) : nullptr;
     if (item == nullptr || !item->HasState(itOnlyDrag))
         return true;
     Place(item);
     item->RunOnEndDrag();
     item->SetMouseTracking(false);
-    game->SetCapturedItem(nullptr);
-    RowPlayRandomSound(*game, kApplySound, 1);
+    context->SetCapturedItem(nullptr);
+    PlayRandomSound(context->GetRandom(), kApplySound, 1);
     return true;
 }
 

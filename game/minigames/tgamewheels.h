@@ -6,7 +6,7 @@
 // state bit 0x8 and "OnDone" runs, once. The slots live only in memory: the record is the
 // dialog's.
 //
-// Depends on: the dialog base, the scene items, the game controller (captured item, saving
+// Depends on: the dialog base, the scene items, the game context (captured item, saving
 // state, sounds). Main thread only.
 #pragma once
 
@@ -15,7 +15,7 @@
 
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
-#include "game/core/tgame.h"
+#include "game/base/titemlink.h"
 #include "game/scene/tbasedialog.h"
 
 class TGameItem;

@@ -17,8 +17,9 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluaobjectwrapper.h"
 #include "core/script/tluatable.h"
-#include "game/base/tgametimer.h"
 #include "game/base/box2dreaders.h"
+#include "game/base/gamecontext.h"
+#include "game/base/tgametimer.h"
 #include "game/minigames/tphysicscontacts.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
@@ -315,8 +316,8 @@ void TPhysicsField::RegisterFixture(b2Fixture* fixture, const TString& name)
 void TPhysicsField::AttachEntities(const TLuaTable& entry, b2Body* body)
 {
     const std::unique_ptr<TLuaTable> entities = entry.GetTable("attachedEntities");
-    TGame* game = GetGame();
-    if (entities == nullptr || game == nullptr)
+    TGameContext* context = GetGameContext();
+    if (entities == nullptr || context == nullptr)
         return;
     TEntityList made;
     const auto count = static_cast<int32_t>(entities->GetLength());
@@ -327,7 +328,7 @@ void TPhysicsField::AttachEntities(const TLuaTable& entry, b2Body* body)
         const TString name = element->GetString("name", TString());
         if (name.IsEmpty())
             continue;
-        if (std::unique_ptr<TBodyEntity> entity = MakeBodyEntity(game->FindItemWindow(name), EntryOffset(*element)))
+        if (std::unique_ptr<TBodyEntity> entity = MakeBodyEntity(context->FindItemWindow(name), EntryOffset(*element)))
             made.push_back(std::move(entity));
     }
     if (!made.empty())
@@ -372,8 +373,8 @@ bool TPhysicsField::Animate()
         mPreUpdateCallback->Call(0, 0);
     float seconds = GetFrameDelta();
     if (GetOwnTimer() == nullptr) {
-        const TGame* game = GetGame();
-        seconds = game != nullptr ? game->GetFrameDelta() : 0.0f;
+        const TGameContext* context = GetGameContext();
+        seconds = context != nullptr ? context->GetFrameDelta() : 0.0f;
     }
     Advance(seconds);
     if (mPostUpdateCallback != nullptr)
@@ -448,9 +449,9 @@ b2Fixture* TPhysicsField::GetTwin(const b2Fixture* fixture)
 void TPhysicsField::AttachEntity(const TString& bodyName, const TString& itemName, const b2Vec2& offset)
 {
     b2Body* body = FindBody(bodyName);
-    TGame* game = GetGame();
-    if (body != nullptr && game != nullptr)
-        AttachEntity(body, game->FindItemWindow(itemName), offset);
+    TGameContext* context = GetGameContext();
+    if (body != nullptr && context != nullptr)
+        AttachEntity(body, context->FindItemWindow(itemName), offset);
 }
 
 void TPhysicsField::AttachEntity(b2Body* body, TWindow* window, const b2Vec2& offset)

@@ -21,9 +21,9 @@
 #include <box2d/b2_world.h>
 
 #include "core/foundation/tstring.h"
-#include "game/core/tgame.h"
-#include "game/minigames/b2userdata.h"
+#include "game/base/titemlink.h"
 #include "game/base/twindowrgba.h"
+#include "game/minigames/b2userdata.h"
 
 namespace LF50 {
 class TLuaFunction;

@@ -7,8 +7,8 @@
 #include <box2d/b2_fixture.h>
 
 #include "core/foundation/tlog.h"
-#include "game/core/tgame.h"
 #include "game/base/box2dreaders.h"
+#include "game/base/gamecontext.h"
 #include "game/minigames/tphysicsfield.h"
 
 using namespace LF50;
@@ -291,7 +291,7 @@ bool TPhysicsField::Deserialize(TBuffer& buffer)
     }
     // Items on unnamed bodies are never saved: their lists stay.
     std::erase_if(mAttachments, [](const auto& entry) { return GetBodyUserData(entry.first) != nullptr; });
-    TGame* game = GetGame();
+    TGameContext* context = GetGameContext();
     for (int32_t i = 0; i < entryCount; ++i) {
         TString bodyName;
         buffer.ReadString(bodyName);
@@ -303,7 +303,7 @@ bool TPhysicsField::Deserialize(TBuffer& buffer)
         for (int32_t n = 0; n < count && !buffer.HasError(); ++n) {
             TString itemName;
             buffer.ReadString(itemName);
-            TWindow* window = game != nullptr && !buffer.HasError() ? game->FindItemWindow(itemName) : nullptr;
+            TWindow* window = context != nullptr && !buffer.HasError() ? context->FindItemWindow(itemName) : nullptr;
             if (window == nullptr) {
                 stopped = true;
                 break;

@@ -1,5 +1,4 @@
-// The sky window: scrolling, the lightning flashes, the hole mesh and drawing; and the game's
-// Lua functions GetSkyAlpha and SetSkyAnim.
+// The sky window: scrolling, the lightning flashes, the hole mesh and drawing.
 #include "game/minigames/tsky.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
-#include "game/core/tgame.h"
 #include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
 
@@ -486,16 +484,4 @@ void TSky::Draw()
     }
     state.mTextureOffset = TVec2(0.0f, 0.0f);
     state.mAddressMode = savedAddress;
-}
-
-float TGame::GetSkyAlpha(TString name)
-{
-    const TWindowRGBA* window = AsWindowRGBA(FindByName(name));
-    return window != nullptr ? window->GetAlpha() : 0.0f;
-}
-
-void TGame::SetSkyAnim(TString /*name*/, bool /*on*/)
-{
-    // The game's sky keeps its animation task from set-up to destruction; only the screen
-    // saver's starts and stops.
 }

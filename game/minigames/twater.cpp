@@ -16,7 +16,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/luaconvert.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/base/meshgrid.h"
 
 using namespace LF50;
@@ -234,8 +234,8 @@ bool TWater::Animate()
     TWindowRGBA::Animate();
     if (GetParent() != nullptr && !GetParent()->HasFlags(kFlagVisible))
         return true;
-    const TGame* game = GetGame();
-    const float dt = game != nullptr ? game->GetFrameDelta() : 0.0f;
+    const TGameContext* context = GetGameContext();
+    const float dt = context != nullptr ? context->GetFrameDelta() : 0.0f;
     for (int32_t s = 0; s < mSourceCount; ++s)
         mSources[static_cast<size_t>(s)].mValue += 0.1f * dt;
     mPhase += dt * mAnimSpeed * 5.0f;

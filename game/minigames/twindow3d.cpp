@@ -16,8 +16,8 @@
 #include "core/render/trendererdata.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/base/toolservices.h"
@@ -152,8 +152,8 @@ void TWindow3D::SetImage(const TString& name)
 
 std::shared_ptr<TTexture> TWindow3D::SourceImage() const
 {
-    TGame* game = GetGame();
-    TWindow* source = game != nullptr ? game->FindByName(mSourceName) : nullptr;
+    TGameContext* context = GetGameContext();
+    TWindow* source = context != nullptr ? context->GetWindow()->FindByName(mSourceName) : nullptr;
     if (source != nullptr && source->IsKindOf(TImageWindow::GetClassId()))
         return static_cast<TImageWindow*>(source)->GetSceneTexture();
     return nullptr;
@@ -259,8 +259,8 @@ bool TWindow3D::Animate()
     }
     if (!mRunning)
         return true;
-    const TGame* game = GetGame();
-    mElapsed += GetOwnTimer() != nullptr ? GetFrameDelta() : (game != nullptr ? game->GetFrameDelta() : 0.0f);
+    const TGameContext* context = GetGameContext();
+    mElapsed += GetOwnTimer() != nullptr ? GetFrameDelta() : (context != nullptr ? context->GetFrameDelta() : 0.0f);
     if (mElapsed >= mDuration) {
         mRunning = false;
         for (int32_t i = 0; i < kCorners; ++i)

@@ -1,6 +1,5 @@
 // The sound rows of the game's Lua API: effects and voice-overs through the sound controller,
 // the window's own music, the scene's music and ambients, and the master-volume fade.
-#include "core/foundation/tmtrandom.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
@@ -58,10 +57,7 @@ void RowStopSoundFaded(TGame&, TString name, float seconds)
 
 void RowPlayRandomSound(TGame& game, TString pattern, int count)
 {
-    if (pattern.IsEmpty())
-        return;
-    const int32_t pick = MtRandomRange(game.GetRandom(), 1, count);
-    PlayWithPlayType(TString::Format(pattern, pick), false, 0.0f);
+    PlayRandomSound(game.GetRandom(), pattern, count);
 }
 
 void RowPlayVoiceOver(TGame& game, TString name)

@@ -13,10 +13,12 @@
 #include "core/script/tscript.h"
 #include "game/rows/bridgerows.h"
 #include "game/rows/carryrows.h"
+#include "game/rows/cellgridrows.h"
 #include "game/rows/guidebook.h"
 #include "game/rows/item3drows.h"
 #include "game/base/notbuilt.h"
 #include "game/rows/saverows.h"
+#include "game/rows/skyrows.h"
 #include "game/rows/tgamebinding.h"
 #include "game/rows/tgamerows.h"
 #include "game/rows/utilityrows.h"
@@ -157,7 +159,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"IsItemEnabled", &BindMethod<&TGame::IsItemEnabled>},
     {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
     {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
-    {"GetSkyAlpha", &BindMethod<&TGame::GetSkyAlpha>}, // (string) -> number (float)
+    {"GetSkyAlpha", &BindGameRow<&RowGetSkyAlpha>}, // (string) -> number (float)
     {"GetItemCount", &BindGameRow<&RowGetItemCount>}, // (string) -> number (int)
     {"SetItemCount", &BindGameRow<&RowSetItemCount>}, // (string, int) -> boolean
     {"GetItemMaxCount", &BindGameRow<&RowGetItemMaxCount>}, // (string) -> number (int)
@@ -294,7 +296,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
     {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},
     {"RenderItemToQuad", &BindFunction<&LuaRenderItemToQuad>},
-    {"SetSkyAnim", &BindMethod<&TGame::SetSkyAnim>}, // (string, boolean) -> none
+    {"SetSkyAnim", &BindGameRow<&RowSetSkyAnim>}, // (string, boolean) -> none
     {"StartItemAnimation", &BindMethod<&TGame::StartItemAnimation>},
     {"StartItemAnimationName", &BindMethod<&TGame::StartItemAnimationName>},
     {"StopItemAnimation", &BindMethod<&TGame::StopItemAnimation>},
@@ -330,9 +332,9 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"RemoveGameSceneChildren", &BindMethod<&TGame::RemoveGameSceneChildren>},
     {"SetItemHFlip", &BindMethod<&TGame::SetItemHFlip>},
     {"SetItemVFlip", &BindMethod<&TGame::SetItemVFlip>},
-    {"CellGrid_Reset", &BindMethod<&TGame::CellGridReset>},
-    {"CellGrid_SetCellColorRGB", &BindMethod<&TGame::CellGridSetCellColorRGB>},
-    {"CellGrid_SetCellAlpha", &BindMethod<&TGame::CellGridSetCellAlpha>},
+    {"CellGrid_Reset", &BindGameRow<&RowCellGridReset>}, // (string) -> none
+    {"CellGrid_SetCellColorRGB", &BindGameRow<&RowCellGridSetCellColorRGB>}, // (string, 2 unsigned, 3 float) -> none
+    {"CellGrid_SetCellAlpha", &BindGameRow<&RowCellGridSetCellAlpha>}, // (string, unsigned, unsigned, float) -> none
     {"Video_Play", &BindGameRow<&RowVideoPlay>}, // (string, string, boolean) -> none
     {"Video_SetLoop", &BindGameRow<&RowVideoSetLoop>}, // (string, boolean) -> none
     {"MoveHintFx", &BindMethod<&TGame::MoveHintFx>},

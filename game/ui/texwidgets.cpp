@@ -13,7 +13,7 @@
 #include "core/render/trenderer.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/base/gametext.h"
 #include "game/base/twindowrgba.h"
 
@@ -65,8 +65,8 @@ bool IsAsciiAlphaNumericOrSpace(uint32_t code)
 
 void CallWidgetFunction(const TWindow& window, const TLuaFunction* function)
 {
-    if (gGame != nullptr) {
-        gGame->SetLuaString("currentButtonName", window.GetName());
+    if (TGameContext* context = GetGameContext()) {
+        context->SetLuaString("currentButtonName", window.GetName());
     } else if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript()) {
         // Before the game window exists (menus, dialogs) the window script holds the name.
         manager->GetScript()->DoLuaString(TString("currentButtonName=") + QuoteForLua(window.GetName()).c_str());
@@ -205,10 +205,11 @@ void TExButton::PostChildrenInit(TWindowStyle& style)
 
 bool TExButton::OnMouseMove(const TPoint& point)
 {
-    if (!mTipText.IsEmpty() && gGame != nullptr) {
-        gGame->SetTipFixed(true);
-        gGame->SetTip(LookUpGameText(mTipText), TColor(0.0f, 0.0f, 0.0f, 0.0f));
-        gGame->SetTipPos(TPoint(GetRect().left + point.x + kTipOffset, GetRect().top + point.y - kTipOffset));
+    TGameContext* context = GetGameContext();
+    if (!mTipText.IsEmpty() && context != nullptr) {
+        context->SetTipFixed(true);
+        context->SetTip(LookUpGameText(mTipText), TColor(0.0f, 0.0f, 0.0f, 0.0f));
+        context->SetTipPos(TPoint(GetRect().left + point.x + kTipOffset, GetRect().top + point.y - kTipOffset));
     } else if (!mTipText.IsEmpty()) {
         ShowMenuTip(point);
     }
@@ -235,9 +236,9 @@ void TExButton::ShowState(int32_t newState, int32_t oldState)
     } else if (newState == kUp) {
         if (mMouseLeave != nullptr)
             CallWidgetFunction(*this, mMouseLeave.get());
-        if (gGame != nullptr) {
-            gGame->SetTipFixed(false);
-            gGame->SetTip(TString(), TColor(0.0f, 0.0f, 0.0f, 0.0f));
+        if (TGameContext* context = GetGameContext()) {
+            context->SetTipFixed(false);
+            context->SetTip(TString(), TColor(0.0f, 0.0f, 0.0f, 0.0f));
         } else if (TWindow* tip = MenuTipOf(*this); tip != nullptr && tip->HasFlags(kFlagVisible)) {
             SetVisible(*tip, false);
             TWindowManager::RequestRedraw();

@@ -19,7 +19,7 @@
 #include "core/script/luaquote.h"
 #include "core/script/tmessage.h"
 #include "core/script/tstringtable.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/base/gametext.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
@@ -265,8 +265,8 @@ bool TOptions::OnMessage(TMessage* message)
 
 bool TOptions::OnMouseMove(const TPoint& /*point*/)
 {
-    if (gGame != nullptr)
-        gGame->UpdateCursor(false);
+    if (TGameContext* context = GetGameContext())
+        context->UpdateCursor(false);
     return false;
 }
 

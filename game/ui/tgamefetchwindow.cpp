@@ -5,8 +5,8 @@
 
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
-#include "game/core/tgame.h"
 #include "game/base/draw2d.h"
+#include "game/base/gamecontext.h"
 
 using namespace LF50;
 
@@ -45,9 +45,9 @@ void TGameFetchWindow::Draw()
 
 bool TGameFetchWindow::OnMouseDown(const TPoint& /*point*/)
 {
-    TGame* game = GetGame();
-    TWindow* item = game != nullptr ? game->GetCapturedItem() : nullptr;
+    TGameContext* context = GetGameContext();
+    TWindow* item = context != nullptr ? context->GetCapturedItem() : nullptr;
     if (item == nullptr)
         return true;
-    return game->DropItemIntoWindow(item, this);
+    return context->DropItemIntoWindow(item, this);
 }

@@ -11,8 +11,9 @@
 #include "core/gui/twindowspider.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
+#include "game/base/titemlink.h"
 
 using namespace LF50;
 
@@ -20,7 +21,9 @@ namespace {
 
 struct TPauseHold {
     int mCount = 0;
-    // The game window stopped by the hold, and whether letting go runs its clock again.
+    // The game stopped by the hold (its context while its window lives), and whether letting go
+    // runs its clock again.
+    TGameContext* mContext = nullptr;
     TItemLink mGame;
     bool mResumeClock = false;
     // The sounds the hold paused; sounds already paused by their owners are theirs to resume.
@@ -53,12 +56,14 @@ void HoldGameForPause()
     TPauseHold& hold = PauseHold();
     if (hold.mCount++ > 0)
         return;
-    hold.mGame = TItemLink(gGame);
+    TGameContext* context = GetGameContext();
+    hold.mContext = context;
+    hold.mGame = TItemLink(context != nullptr ? context->GetWindow() : nullptr);
     // A clock a script paused stays paused after the dialog; one stopped only because the window
     // is inactive runs again once the window is back.
-    hold.mResumeClock = gGame != nullptr && gGameClock && (!gGameClock->IsPaused() || !gGameActive);
-    if (gGame != nullptr)
-        gGame->SetGamePause(true);
+    hold.mResumeClock = context != nullptr && gGameClock && (!gGameClock->IsPaused() || !gGameActive);
+    if (context != nullptr)
+        context->SetGamePause(true);
     PauseAllGameTimers(true);
     hold.mSounds.clear();
     if (TSoundManager* manager = TSoundManager::Instance()) {
@@ -88,10 +93,11 @@ void ReleaseGameFromPause()
     }
     hold.mSounds.clear();
     PauseAllGameTimers(!gGameActive);
-    auto* game = static_cast<TGame*>(hold.mGame.Get());
+    TGameContext* context = hold.mGame ? hold.mContext : nullptr;
     hold.mGame.Reset();
-    if (game != nullptr && hold.mResumeClock)
-        game->SetGamePause(false);
+    hold.mContext = nullptr;
+    if (context != nullptr && hold.mResumeClock)
+        context->SetGamePause(false);
 }
 
 void SuspendCoveredWindows()

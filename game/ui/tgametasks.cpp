@@ -10,8 +10,8 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/luabinding.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
 
 using namespace LF50;
 
@@ -73,13 +73,13 @@ TGameTask* TGameTaskManager::Find(const TString& name)
 
 void TGameTaskManager::SetListener(TTaskListener* listener)
 {
-    if (gGame != nullptr)
+    if (GetGameContext() != nullptr)
         mListener = listener;
 }
 
 void TGameTaskManager::ClearListener()
 {
-    if (gGame != nullptr)
+    if (GetGameContext() != nullptr)
         mListener = nullptr;
 }
 

@@ -8,9 +8,9 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
-#include "game/core/tgame.h"
-#include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
+#include "game/base/gamecontext.h"
+#include "game/base/meshgrid.h"
 #include "game/base/uihooks.h"
 #include "game/ui/gameuiservices.h"
 
@@ -107,8 +107,8 @@ bool TLockScreen::Animate()
     if (IsShown()) {
         if (GetOwnTimer() != nullptr) {
             mTimeShown += GetFrameDelta();
-        } else if (const TGame* game = GetGame()) {
-            mTimeShown += game->GetFrameDelta();
+        } else if (const TGameContext* context = GetGameContext()) {
+            mTimeShown += context->GetFrameDelta();
         }
     }
     const float d = mTimeShown - kShownSeconds;

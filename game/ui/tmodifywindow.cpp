@@ -8,7 +8,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/base/meshgrid.h"
 
 using namespace LF50;
@@ -67,8 +67,8 @@ bool TModifyWindow::Animate()
     float seconds = 0.0f;
     if (GetOwnTimer() != nullptr) {
         seconds = GetFrameDelta();
-    } else if (const TGame* game = GetGame()) {
-        seconds = game->GetFrameDelta();
+    } else if (const TGameContext* context = GetGameContext()) {
+        seconds = context->GetFrameDelta();
     }
     Update(seconds);
     return true;

@@ -23,8 +23,8 @@
 #include "core/media/tsoundmanager.h"
 #include "core/script/luabinding.h"
 #include "core/script/tluafunction.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsoundcontoller.h"
@@ -563,12 +563,13 @@ void TSettings::ToggleCustomCursor()
     const int32_t value = (mPrefs->GetInt("customcursor", 1, kCurrent) + 1) % 2;
     mPrefs->SetInt("customcursor", value, kCurrent, true);
     ReadCustomCursor();
-    if (gGame == nullptr)
+    TGameContext* context = GetGameContext();
+    if (context == nullptr)
         return;
     if (value != 0)
-        gGame->RequestCursor(1);
+        context->RequestCursor(1);
     else
-        gGame->ResetCursor();
+        context->ResetCursor();
 }
 
 bool TSettings::IsCustomCursor() const

@@ -778,6 +778,16 @@ TString GetPlaySoundGroupSuffix()
     return TString::Format("?group=%d", type == 1 || type == 2 ? 1 : 0);
 }
 
+void PlayRandomSound(MtRandom& random, const TString& pattern, int count)
+{
+    if (pattern.IsEmpty())
+        return;
+    const TString name = TString::Format(pattern, MtRandomRange(random, 1, count));
+    if (name.IsEmpty())
+        return;
+    TSoundContoller::Instance().PlaySound(name + GetPlaySoundGroupSuffix(), false, 0.0f);
+}
+
 TString AppendGroupSuffix(const TString& name)
 {
     return name + TString::Format("?group=%d", 2);

@@ -195,5 +195,9 @@ bool IsMasterVolumeFading();
 // "?group=1" when the window script's PlaySoundType is 1 or 2, else "?group=0"; PlaySoundType is
 // set back to 0.
 LF50::TString GetPlaySoundGroupSuffix();
+// Plays the pattern filled with a number from 1 to count drawn from random, in the group of
+// GetPlaySoundGroupSuffix; nothing for an empty pattern. A count of 1 draws too, so that the
+// generator's sequence does not depend on the count.
+void PlayRandomSound(LF50::MtRandom& random, const LF50::TString& pattern, int count);
 // The name with "?group=2": a movie's sound.
 LF50::TString AppendGroupSuffix(const LF50::TString& name);

@@ -6,7 +6,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
@@ -89,8 +89,10 @@ void TTheoraMovieWindow::OnMovieFinished()
 {
     if (!mCompleteText.IsEmpty())
         RunUnder(this, mCompleteText);
-    if (TModalWindow* modal = GetModal())
-        modal->SetFocusWindow(gGame);
+    if (TModalWindow* modal = GetModal()) {
+        TGameContext* context = GetGameContext();
+        modal->SetFocusWindow(context != nullptr ? context->GetWindow() : nullptr);
+    }
     StopSound();
 }
 

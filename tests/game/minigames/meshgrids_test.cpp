@@ -258,6 +258,29 @@ TEST_F(MeshGridTest, NodeAndCellOperationsWriteThroughToTheirVertices)
     }
 }
 
+// The CellGrid_ rows reach the grid an item path names, each argument in its place.
+TEST_F(MeshGridTest, TheCellGridRowsChangeTheNamedGridsCell)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    auto* cells = Make<TCellGrid>("{ name = 'cells', w = 300, h = 200, rows = 2, columns = 3, defaultAlpha = 0.8 }",
+                                  game);
+    const struct {
+        const char* lua;
+        uint32_t cell12;
+    } cases[] = {
+        {"CellGrid_SetCellAlpha('cells', 1, 2, 0.5)", 0x7FFFFFFFu},
+        {"CellGrid_SetCellColorRGB('cells', 1, 2, 0, 1, 0)", 0x7F00FF00u},
+        {"CellGrid_SetCellAlpha('nowhere', 1, 2, 1)", 0x7F00FF00u},
+        {"CellGrid_Reset('cells')", 0xCCFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Eval(c.lua), "") << c.lua;
+        EXPECT_EQ(cells->GetCells()[cells->CellIndex(1, 2)].mColor.GetValue(), c.cell12) << c.lua;
+        EXPECT_EQ(cells->GetCells()[cells->CellIndex(0, 1)].mColor.GetValue(), 0xCCFFFFFFu) << c.lua;
+    }
+}
+
 TEST_F(MeshGridTest, RecordsRoundTripAndRebuildToTheSavedSize)
 {
     auto* source = Make<TNodeGrid>("{ name = 'a', w = 300, h = 200, rows = 3, columns = 2, defaultAlpha = 0.6 }");
