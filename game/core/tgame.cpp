@@ -48,17 +48,6 @@ TScript* ControllerScript()
 
 } // namespace
 
-TItemLink::TItemLink(TWindow* window) : mWindow(window)
-{
-    if (window != nullptr)
-        mAlive = window->GetAliveHandle();
-}
-
-TWindow* TItemLink::Get() const
-{
-    return mWindow != nullptr && !mAlive.expired() ? mWindow : nullptr;
-}
-
 bool TGameThread::Animate()
 {
     const float dt = mTimer.GetElapsed();

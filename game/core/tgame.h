@@ -22,6 +22,7 @@
 #include "game/anim/tanilist.h"
 #include "game/anim/tbaseanitask.h"
 #include "game/base/gamecontext.h"
+#include "game/base/titemlink.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
 #include "game/core/thintanimation.h"
@@ -48,21 +49,6 @@ class TGameItem;
 // takes over where the last one left it.
 inline constexpr float kFirstSparkleSeconds = 30.0f;
 extern float gSparkleCountdown;
-
-// A link to a window that the window tree owns (the scene items the game tracks): it reads as
-// none once the window is destroyed.
-class TItemLink {
-public:
-    TItemLink() = default;
-    explicit TItemLink(LF50::TWindow* window);
-    LF50::TWindow* Get() const;
-    explicit operator bool() const { return Get() != nullptr; }
-    void Reset() { *this = TItemLink(); }
-
-private:
-    LF50::TWindow* mWindow = nullptr;
-    std::weak_ptr<const bool> mAlive;
-};
 
 // The game's animation task on the platform's time: the unpausable anis every step, the
 // pausable ones, the scripts' Common_GameProcess and the master-volume fade while the game
