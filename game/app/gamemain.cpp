@@ -24,6 +24,7 @@
 #include "core/script/tstringtable.h"
 #include "game/rows/gameglobals.h"
 #include "game/base/gamemath.h"
+#include "game/base/loadingscreen.h"
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/minigames/minigameservices.h"
@@ -68,8 +69,6 @@ namespace {
 constexpr const char* kLoadingScreenScript = "scripts/levels/loadscreen/ingame.lua";
 constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
-
-std::unique_ptr<TLoadingScreen> gLoadingScreen;
 
 // The 39 types; a null creator is a class that later work builds (until then "Button", "Text"
 // and "TextEdit" keep the engine's classes).
@@ -211,13 +210,6 @@ const TGameWindowType* GameWindowTypes(int& count)
     return kGameWindowTypes;
 }
 
-TWindow* GetLoadingScreen()
-{
-    if (!gLoadingScreen)
-        gLoadingScreen = std::make_unique<TLoadingScreen>();
-    return gLoadingScreen.get();
-}
-
 bool GameMain(const char* commandLine)
 {
     // After the start-up's cheat-mode test, which no cheat code passes here (no computer id).
@@ -324,7 +316,7 @@ void StartMetricsSession()
 
 void ShutdownGameSingletons()
 {
-    gLoadingScreen.reset();
+    ReleaseLoadingScreen();
     TSoundContoller::StopAll();
     TSettings::Destroy();
     // Its text graphic holds fonts, which must go before the engine's font layer.

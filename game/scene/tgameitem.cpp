@@ -17,7 +17,7 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/app/gamemain.h"
+#include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
 #include "game/base/itemtext.h"

@@ -20,7 +20,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
-#include "game/app/gamemain.h"
+#include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
