@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 
 // A fade of a window's alpha. Never kept in a list: the game window runs its own.
 class TAniAlpha : public TAni {

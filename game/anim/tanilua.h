@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/foundation/tstring.h"
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 #include "game/core/tgame.h"
 
 struct lua_State;

@@ -1,5 +1,5 @@
 // TAni: the base step, the target binding and the base save record.
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 
 #include <algorithm>
 #include <vector>
