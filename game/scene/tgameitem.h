@@ -295,6 +295,14 @@ public:
     // Accessors.
     float GetAngle() const { return mAngle; }
     void SetAngle(float radians) { mAngle = radians; }
+    // The geometry the anis drive: angle, drawing zoom, scale about the centre and shift.
+    TAniKind GetAniKind() const override { return TAniKind::kSceneItem; }
+    float GetAniAngle() const override { return GetAngle(); }
+    void SetAniAngle(float radians) override { SetAngle(radians); }
+    float GetAniZoom() const override { return GetDrawScale(); }
+    void SetAniZoom(float zoom) override { SetDrawScale(zoom); }
+    void SetAniScale(float scale) override { ResizeAroundCenter(scale); }
+    void ShiftAniPosition(float dx, float dy) override { SetPositionRelative(dx, dy); }
     void SetMapOffset(float u, float v);
     LF50::TVec2 GetMapOffset() const { return mMapOffset; }
     LF50::TVec2 GetOrigin() const { return mOrigin; }

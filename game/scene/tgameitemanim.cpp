@@ -11,7 +11,7 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "core/script/luaquote.h"
-#include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/base/gamemath.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
