@@ -11,7 +11,7 @@
 
 #include "core/foundation/tstring.h"
 #include "game/base/tani.h"
-#include "game/core/tgame.h"
+#include "game/base/titemlink.h"
 
 struct lua_State;
 
