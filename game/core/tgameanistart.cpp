@@ -178,6 +178,11 @@ bool StartAniFuncOn(TWindow* window, std::unique_ptr<TLuaFunction> function)
     });
 }
 
+bool TGame::StartItemAniFunc(TWindow* item, std::unique_ptr<TLuaFunction> function)
+{
+    return StartAniFuncOn(item, std::move(function));
+}
+
 std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
 {
     TWindowAnim* animation = window != nullptr ? window->GetAnimation() : nullptr;
