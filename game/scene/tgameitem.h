@@ -28,7 +28,7 @@ struct TWindowTransform;
 } // namespace LF50
 
 class TFxSprite;
-class TGame;
+class TGameContext;
 
 // The state word's flags.
 enum TGameItemState : uint32_t {
@@ -446,7 +446,7 @@ private:
     // Binds the task to the game clock and schedules it every 20 ms.
     void ScheduleTask();
     void RunText(const LF50::TString& text);
-    TGame* Game() const;
+    TGameContext* Game() const;
 
     TSpin mSpin;
     TMove mMove;

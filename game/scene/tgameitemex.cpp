@@ -22,9 +22,9 @@
 #include "core/script/tscript.h"
 #include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
-#include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
+#include "game/base/toolservices.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -105,7 +105,7 @@ TGameItemEx* AsGameItemEx(TWindow* window)
 
 float TGameItemEx::Delta()
 {
-    const TGame* game = GetGame();
+    const TGameContext* game = GetGameContext();
     return game != nullptr ? game->GetFrameDelta() : 0.0f;
 }
 
@@ -132,8 +132,10 @@ void TGameItemEx::PostChildrenInit(TWindowStyle& style)
         AdoptAnimation(image, true, style.GetInt("frameTime", -1));
 
     SetPosition(static_cast<float>(style.GetInt("x", 0)), static_cast<float>(style.GetInt("y", 0)));
-    if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation"))
-        StartAniFuncOn(this, std::move(onAnimation));
+    if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation")) {
+        if (TGameContext* game = GetGameContext())
+            game->StartItemAniFunc(this, std::move(onAnimation));
+    }
     if (style.GetBool("start", false))
         StartAnimation("main");
     LoadSpline();
@@ -415,7 +417,7 @@ bool TGameItemEx::OnMouseMove(const TPoint& /*point*/)
     if ((mState & (itAvailable | itTrigger)) != (itAvailable | itTrigger))
         return false;
     if (!RunEnter()) {
-        if (TGame* game = GetGame())
+        if (TGameContext* game = GetGameContext())
             game->SetCursorKind(kNormalCursor);
     }
     return true;
@@ -431,7 +433,7 @@ void TGameItemEx::RunText(const TString& text)
 
 void TGameItemEx::SetScriptItemGlobals()
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game == nullptr)
         return;
     game->SetLuaString("thisItem", GetName());

@@ -25,7 +25,6 @@ class TTaskList;
 class TTexture;
 } // namespace LF50
 
-class TGame;
 class TGameItemEx;
 
 // One point of a spline path, as the spline file gives it (every field 0 when absent).
