@@ -1,7 +1,8 @@
 // TWindowRGBA: the base of every game window. A tint colour whose alpha multiplies down the tree
 // of game windows, timed and immediate alpha fades with a finished hook, an optional own clock
-// that pauses with the game and with a covered modal, and the window's save record. A plain one
-// draws nothing: it is a fading, transparent container. Main thread only.
+// that pauses with the game and with a covered modal, the window's save record and the geometry
+// the anis drive on the kinds of window that have it. A plain one draws nothing: it is a fading,
+// transparent container. Main thread only.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,8 @@
 // Its timed records (moves, resizes, spins, pulses, tints, cross-fades, fades, the flash) step
 // on the item's own 20 ms task on the game's clock, so they stand still while the game is
 // paused. It draws its picture (image, HUD and swap images) with its transform and writes its
-// state into the scene save. Input comes later. Main thread only.
+// state into the scene save, and takes the player's presses, drags and hovers
+// (tgameiteminput.cpp). Main thread only.
 #pragma once
 
 #include <cstdint>
