@@ -22,6 +22,7 @@
 #include "game/base/itemtext.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tispywindow.h"
 
@@ -180,10 +181,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     if (TWindowManager* manager = TWindowManager::Instance())
         RegisterUpdateItemCenter(manager->GetScript());
 
-    if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation")) {
-        if (TGameContext* game = GetGameContext())
-            game->StartItemAniFunc(this, std::move(onAnimation));
-    }
+    if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation"))
+        StartAniFuncOn(this, std::move(onAnimation));
 
     if (std::unique_ptr<TLuaTable> attach = style.GetTable("attach")) {
         int32_t count = static_cast<int32_t>(attach->GetLength());

@@ -25,6 +25,7 @@
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -132,10 +133,8 @@ void TGameItemEx::PostChildrenInit(TWindowStyle& style)
         AdoptAnimation(image, true, style.GetInt("frameTime", -1));
 
     SetPosition(static_cast<float>(style.GetInt("x", 0)), static_cast<float>(style.GetInt("y", 0)));
-    if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation")) {
-        if (TGameContext* game = GetGameContext())
-            game->StartItemAniFunc(this, std::move(onAnimation));
-    }
+    if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation"))
+        StartAniFuncOn(this, std::move(onAnimation));
     if (style.GetBool("start", false))
         StartAnimation("main");
     LoadSpline();
