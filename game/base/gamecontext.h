@@ -13,7 +13,6 @@
 
 namespace LF50 {
 class TClock;
-class TLuaFunction;
 class TScript;
 class TTexture;
 } // namespace LF50
@@ -64,9 +63,6 @@ public:
     virtual void AppearItem(LF50::TString path, float seconds) = 0;
     virtual void DisappearItem(LF50::TString path, float seconds) = 0;
     virtual bool OnMiniGameDone(const LF50::TString& name) = 0;
-    // Calls function for the item every frame (its OnAnimation) from its owning scene's ani list;
-    // false without such a list or while an ani runs in the item's slot there.
-    virtual bool StartItemAniFunc(LF50::TWindow* item, std::unique_ptr<LF50::TLuaFunction> function) = 0;
 
     // The cursor, the tip and the click lock.
     virtual void UpdateCursor(bool drawing) = 0;

@@ -147,8 +147,6 @@ public:
     bool IsFinishingMovingItems() const override { return mProcessingMovingItems; }
     // Starts the throw effect that follows item between the scene and the inventory.
     void StartThrowEffect(LF50::TWindow* item) override;
-    // Starts the item's OnAnimation function ani (StartAniFuncOn).
-    bool StartItemAniFunc(LF50::TWindow* item, std::unique_ptr<LF50::TLuaFunction> function) override;
     // Set while the throw effect follows an item or a drag from a slot runs.
     void SetInventoryDrag(bool on) override { mInventoryBusy = on; }
     bool IsInventoryDrag() const override { return mInventoryBusy; }

@@ -133,11 +133,6 @@ TAni* AniInTargetSlot(TWindow* window)
 
 } // namespace
 
-bool TGame::StartItemAniFunc(TWindow* item, std::unique_ptr<TLuaFunction> function)
-{
-    return StartAniFuncOn(item, std::move(function));
-}
-
 std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
 {
     TWindowAnim* animation = window != nullptr ? window->GetAnimation() : nullptr;
