@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz/fuzzwindowtree.h"
-#include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/base/tbuffer.h"
 #include "game/base/twindowrgba.h"
 

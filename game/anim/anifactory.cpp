@@ -5,7 +5,7 @@
 #include "core/script/tluatable.h"
 #include "game/anim/anitypes.h"
 #include "game/anim/tanilua.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 
 using namespace LF50;
 
@@ -65,7 +65,7 @@ TAniPredicateFactory& GetAniPredicateFactory()
 
 TWindow* FindPredicateWindow(const TString& name)
 {
-    if (TGame* game = GetGame())
+    if (TGameContext* game = GetGameContext())
         return game->FindItemWindow(name);
     TWindow* root = GetAniRootWindow();
     return root != nullptr ? root->FindByName(name) : nullptr;

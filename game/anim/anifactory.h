@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "core/foundation/tstring.h"
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 
 namespace LF50 {
 class TLuaTable;

@@ -1,6 +1,6 @@
-// The fade, rotate, scale, zoom, move, shake and path-move anis. Only scene items turn and scale,
+// The rotate, scale, zoom, move, shake and path-move anis. Only scene items turn and scale,
 // scene and spline items zoom, and spline items take moves and paths at their float position;
-// plain and game windows are moved, shown, hidden and faded.
+// other windows are moved.
 #include "game/anim/anitypes.h"
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
 #include "game/base/tbuffer.h"
-#include "game/scene/tgameitem.h"
-#include "game/scene/tgameitemex.h"
 #include "game/base/twindowrgba.h"
 
 using namespace LF50;
@@ -38,72 +36,70 @@ void AniMoveWindow(TWindow* window, float x, float y)
 // A spline item takes the position as its float position; other windows move to it truncated.
 void AniPlaceWindow(TWindow* window, float x, float y)
 {
-    if (TGameItemEx* item = AsGameItemEx(window))
-        item->SetPosition(x, y);
+    if (TWindowRGBA* item = AsAniSplineItem(window))
+        item->SetAniPosition(x, y);
     else
         AniMoveWindow(window, x, y);
 }
 
 constexpr float kAniPi = 3.1415927f;
 
+TWindowRGBA* AsAniKind(TWindow* window, TWindowRGBA::TAniKind kind)
+{
+    TWindowRGBA* rgba = AsWindowRGBA(window);
+    return rgba != nullptr && rgba->GetAniKind() == kind ? rgba : nullptr;
+}
+
 } // namespace
 
-// --- TAniAlpha ---
-
-bool TAniAlpha::Setup(TWindow* window, float alpha, float seconds)
+TWindowRGBA* AsAniSceneItem(TWindow* window)
 {
+    return AsAniKind(window, TWindowRGBA::TAniKind::kSceneItem);
+}
+
+TWindowRGBA* AsAniSplineItem(TWindow* window)
+{
+    return AsAniKind(window, TWindowRGBA::TAniKind::kSplineItem);
+}
+
+TWindowRGBA* AsAniItem(TWindow* window)
+{
+    TWindowRGBA* rgba = AsWindowRGBA(window);
+    return rgba != nullptr && rgba->GetAniKind() != TWindowRGBA::TAniKind::kWindow ? rgba : nullptr;
+}
+
+// --- TAniTransformPos ---
+
+bool TAniTransformPos::SetTarget(TWindow* window)
+{
+    BindTarget(window);
     if (window == nullptr)
         return false;
-    BindTarget(window);
-    if (alpha > 0.0f)
-        window->ModifyFlags(TWindow::kFlagVisible, true);
-    if (const TWindowRGBA* rgba = AsWindowRGBA(window))
-        mStartAlpha = rgba->GetAlpha();
-    else
-        mStartAlpha = window->HasFlags(TWindow::kFlagVisible) ? 1.0f : 0.0f;
-    mElapsed = 0.0f;
-    mDuration = seconds;
-    mTargetAlpha = std::clamp(alpha, 0.0f, 1.0f);
+    // A spline item starts from its float position, truncated.
+    if (const TWindowRGBA* item = AsAniSplineItem(window)) {
+        mStartX = TWindow::ToCoordinate(item->GetAniX());
+        mStartY = TWindow::ToCoordinate(item->GetAniY());
+        return true;
+    }
+    mStartX = window->GetRect().left;
+    mStartY = window->GetRect().top;
     return true;
 }
 
-bool TAniAlpha::InitFromTable(TLuaTable& table)
+void TAniTransformPos::SerializeStart(TBuffer& buffer) const
 {
-    TAni::InitFromTable(table);
-    const auto alpha = static_cast<float>(table.GetNumber("alpha", 0.0));
-    const auto time = static_cast<float>(table.GetNumber("time", 0.0));
-    return Setup(mTarget, alpha, time);
+    buffer.WriteInt(mStartX);
+    buffer.WriteInt(mStartY);
 }
 
-bool TAniAlpha::Process(float dt)
+void TAniTransformPos::DeserializeStart(TBuffer& buffer)
 {
-    const bool result = TAni::Process(dt);
-    if (TWindowRGBA* rgba = AsWindowRGBA(GetTarget()))
-        rgba->SetAlpha(mStopped ? mTargetAlpha : mStartAlpha + (mTargetAlpha - mStartAlpha) * mProgress);
-    if (mTarget != nullptr && mStopped && mTargetAlpha == 0.0f)
-        mTarget->ModifyFlags(TWindow::kFlagVisible, false);
-    return result;
-}
-
-bool TAniAlpha::Serialize(TBuffer& buffer)
-{
-    TAni::Serialize(buffer);
-    buffer.WriteFloat(mStartAlpha);
-    buffer.WriteFloat(mTargetAlpha);
-    return true;
-}
-
-bool TAniAlpha::Deserialize(TBuffer& buffer)
-{
-    if (!TAni::Deserialize(buffer))
-        return false;
-    const float start = buffer.ReadFloat();
-    const float target = buffer.ReadFloat();
+    const int32_t x = buffer.ReadInt();
+    const int32_t y = buffer.ReadInt();
     if (buffer.HasError())
-        return false;
-    mStartAlpha = start;
-    mTargetAlpha = target;
-    return true;
+        return;
+    mStartX = x;
+    mStartY = y;
 }
 
 // --- TAniRotate ---
@@ -112,10 +108,10 @@ bool TAniRotate::Setup(TWindow* window, float degrees, float seconds)
 {
     BindTarget(window);
     // Only scene items turn; another window keeps the ani, which changes nothing.
-    const TGameItem* item = AsGameItem(window);
+    const TWindowRGBA* item = AsAniSceneItem(window);
     if (item == nullptr)
         return false;
-    mStartAngle = item->GetAngle();
+    mStartAngle = item->GetAniAngle();
     mDuration = seconds;
     mDelta = degrees * kAniPi / 180.0f;
     if (seconds < 0.0f)
@@ -137,11 +133,11 @@ bool TAniRotate::Process(float dt)
     if (mTarget == nullptr)
         return false;
     TAni::Process(dt);
-    if (TGameItem* item = AsGameItem(mTarget)) {
+    if (TWindowRGBA* item = AsAniSceneItem(mTarget)) {
         if (mDuration < 0.0f)
-            item->SetAngle(mStartAngle + mSpeed * mElapsed);
+            item->SetAniAngle(mStartAngle + mSpeed * mElapsed);
         else
-            item->SetAngle(mStartAngle + mDelta * (mAcc ? mProgress * mProgress : mProgress));
+            item->SetAniAngle(mStartAngle + mDelta * (mAcc ? mProgress * mProgress : mProgress));
     }
     return true;
 }
@@ -187,7 +183,7 @@ bool TAniScale::InitFromTable(TLuaTable& table)
     const auto time = static_cast<float>(table.GetNumber("time", 0.0));
     const bool acc = table.GetBool("acc", false);
     // Only scene items scale: another window or none cannot take the ani.
-    if (AsGameItem(mTarget) == nullptr)
+    if (AsAniSceneItem(mTarget) == nullptr)
         return false;
     mDuration = time;
     mAcc = acc;
@@ -200,8 +196,8 @@ bool TAniScale::Process(float dt)
     if (mTarget == nullptr)
         return false;
     TAni::Process(dt);
-    if (TGameItem* item = AsGameItem(mTarget))
-        item->ResizeAroundCenter(mBaseScale + mScaleChange * Ease(mProgress, mAcc));
+    if (TWindowRGBA* item = AsAniSceneItem(mTarget))
+        item->SetAniScale(mBaseScale + mScaleChange * Ease(mProgress, mAcc));
     return true;
 }
 
@@ -239,10 +235,8 @@ void TAniZoom::Setup(TWindow* window, float zoom, float seconds)
     mDuration = seconds;
     mTargetZoom = zoom;
     // The source is the item's zoom or scale; another window leaves it as it was.
-    if (const TGameItem* item = AsGameItem(window))
-        mSourceZoom = item->GetDrawScale();
-    else if (const TGameItemEx* itemEx = AsGameItemEx(window))
-        mSourceZoom = itemEx->GetZoom();
+    if (const TWindowRGBA* item = AsAniItem(window))
+        mSourceZoom = item->GetAniZoom();
 }
 
 bool TAniZoom::InitFromTable(TLuaTable& table)
@@ -269,16 +263,12 @@ bool TAniZoom::Process(float dt)
         return false;
     TAni::Process(dt);
     // Only the two item kinds zoom; another window runs the ani to its end unchanged.
-    TGameItem* item = AsGameItem(mTarget);
-    TGameItemEx* itemEx = AsGameItemEx(mTarget);
-    if (item == nullptr && itemEx == nullptr)
+    TWindowRGBA* item = AsAniItem(mTarget);
+    if (item == nullptr)
         return true;
     const float f = mAcc > 0.0f ? mProgress * mProgress * mProgress : mProgress;
     mCurrentZoom = mSourceZoom + (mTargetZoom - mSourceZoom) * f;
-    if (item != nullptr)
-        item->SetDrawScale(mCurrentZoom);
-    else
-        itemEx->SetScale(mCurrentZoom);
+    item->SetAniZoom(mCurrentZoom);
     return true;
 }
 

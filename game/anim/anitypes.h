@@ -1,32 +1,39 @@
-// The animation actions that change a window's look or geometry over time: fade, rotation,
-// scale, zoom, move, shake and move along a path, with their keys, easing and save records.
-// Every class reads "pausable" and "target" through TAni first. Main thread only.
+// The animation actions that change a window's geometry over time: rotation, scale, zoom, move,
+// shake and move along a path, with their keys, easing and save records. Every class reads
+// "pausable" and "target" through TAni first. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 
-// A fade of a window's alpha. Never kept in a list: the game window runs its own.
-class TAniAlpha : public TAni {
+class TWindowRGBA;
+
+// The window as a game window that the anis drive as a scene item, a spline item, or either;
+// null for any other window (or null).
+TWindowRGBA* AsAniSceneItem(LF50::TWindow* window);
+TWindowRGBA* AsAniSplineItem(LF50::TWindow* window);
+TWindowRGBA* AsAniItem(LF50::TWindow* window);
+
+// The anis that change a window's geometry.
+class TAniTransform : public TAni { };
+
+// The anis that move a window: they remember where it stood when they were bound to it.
+class TAniTransformPos : public TAniTransform {
 public:
-    // Null gives false. A positive alpha shows the window first; the fade runs from the
-    // window's alpha to alpha (clamped to 0..1) over seconds.
-    virtual bool Setup(LF50::TWindow* window, float alpha, float seconds);
-    bool InitFromTable(LF50::TLuaTable& table) override;
-    // Applies the alpha; a finished fade to 0 hides the window.
-    bool Process(float dt) override;
-    bool Serialize(TBuffer& buffer) override;
-    bool Deserialize(TBuffer& buffer) override;
-    const char* GetSaveName() const override { return nullptr; }
+    // Null gives false; otherwise the window's left and top become the start position.
+    bool SetTarget(LF50::TWindow* window) override;
+    int32_t GetStartX() const { return mStartX; }
+    int32_t GetStartY() const { return mStartY; }
 
-    float GetStartAlpha() const { return mStartAlpha; }
-    float GetTargetAlpha() const { return mTargetAlpha; }
+protected:
+    // The start position after the base record (the move, shake and path records).
+    void SerializeStart(TBuffer& buffer) const;
+    void DeserializeStart(TBuffer& buffer);
 
-private:
-    float mStartAlpha = 0.0f;
-    float mTargetAlpha = 0.0f;
+    int32_t mStartX = 0;
+    int32_t mStartY = 0;
 };
 
 // Turns a scene item by an angle, or forever at a speed when the time is negative.

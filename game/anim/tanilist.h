@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 
 class TAniPredicate;
 

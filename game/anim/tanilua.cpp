@@ -13,7 +13,7 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 
 using namespace LF50;
 
@@ -77,7 +77,7 @@ bool TAction::LoadTable(const TString& name)
 void TAction::PublishStepTime(float t) const
 {
     // A window of another kind that bears the name gets no "time".
-    if (auto* game = dynamic_cast<TGame*>(mGameField.Get()))
+    if (auto* game = dynamic_cast<TGameContext*>(mGameField.Get()))
         game->SetLuaNumber("time", t);
 }
 

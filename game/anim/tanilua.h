@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/foundation/tstring.h"
-#include "game/anim/tani.h"
-#include "game/core/tgame.h"
+#include "game/base/tani.h"
+#include "game/base/titemlink.h"
 
 struct lua_State;
 

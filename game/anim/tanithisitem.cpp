@@ -11,9 +11,8 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindow.h"
+#include "game/anim/anitypes.h"
 #include "game/anim/tanilua.h"
-#include "game/scene/tgameitem.h"
-#include "game/scene/tgameitemex.h"
 #include "game/base/twindowrgba.h"
 
 using namespace LF50;
@@ -54,11 +53,8 @@ float ThisItemNumber(lua_State* L, int index)
 int LuaSetThisItemAngle(lua_State* L)
 {
     const float radians = ThisItemNumber(L, 1) * kThisItemPi / 180.0f;
-    TWindow* window = ThisItemWindow(L, "SetThisItemAngle");
-    if (TGameItem* item = AsGameItem(window))
-        item->SetAngle(radians);
-    else if (TGameItemEx* itemEx = AsGameItemEx(window))
-        itemEx->SetAngle(radians);
+    if (TWindowRGBA* item = AsAniItem(ThisItemWindow(L, "SetThisItemAngle")))
+        item->SetAniAngle(radians);
     return 0;
 }
 
@@ -73,11 +69,8 @@ int LuaSetThisItemAlpha(lua_State* L)
 int LuaSetThisItemZoom(lua_State* L)
 {
     const float zoom = ThisItemNumber(L, 1);
-    TWindow* window = ThisItemWindow(L, "SetThisItemZoom");
-    if (TGameItem* item = AsGameItem(window))
-        item->SetDrawScale(zoom);
-    else if (TGameItemEx* itemEx = AsGameItemEx(window))
-        itemEx->SetScale(zoom);
+    if (TWindowRGBA* item = AsAniItem(ThisItemWindow(L, "SetThisItemZoom")))
+        item->SetAniZoom(zoom);
     return 0;
 }
 
@@ -85,8 +78,8 @@ int LuaSetThisItemShift(lua_State* L)
 {
     const float x = ThisItemNumber(L, 1);
     const float y = ThisItemNumber(L, 2);
-    if (TGameItem* item = AsGameItem(ThisItemWindow(L, "SetThisItemShift")))
-        item->SetPositionRelative(x, y);
+    if (TWindowRGBA* item = AsAniSceneItem(ThisItemWindow(L, "SetThisItemShift")))
+        item->ShiftAniPosition(x, y);
     return 0;
 }
 
@@ -107,8 +100,8 @@ void DefineThisItemFunction(lua_State* L, TWindow* window, const char* name, lua
 
 void DefineThisItemFunctions(lua_State* L, TWindow* window)
 {
-    const bool sceneItem = AsGameItem(window) != nullptr;
-    if (L == nullptr || (!sceneItem && AsGameItemEx(window) == nullptr))
+    const bool sceneItem = AsAniSceneItem(window) != nullptr;
+    if (L == nullptr || (!sceneItem && AsAniSplineItem(window) == nullptr))
         return;
     DefineThisItemFunction(L, window, "SetThisItemAngle", &LuaSetThisItemAngle);
     DefineThisItemFunction(L, window, "SetThisItemAlpha", &LuaSetThisItemAlpha);

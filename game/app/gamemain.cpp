@@ -25,6 +25,7 @@
 #include "core/script/tstringtable.h"
 #include "game/rows/gameglobals.h"
 #include "game/base/gamemath.h"
+#include "game/base/loadingscreen.h"
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/minigames/minigameservices.h"
@@ -67,8 +68,6 @@ namespace {
 constexpr const char* kLoadingScreenScript = "scripts/levels/loadscreen/ingame.lua";
 constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
-
-std::unique_ptr<TLoadingScreen> gLoadingScreen;
 
 // The 36 types of the game's own floors (the developer tools add theirs); a null creator is a
 // class that later work builds (until then "Button", "Text" and "TextEdit" keep the engine's
@@ -222,13 +221,6 @@ void AddGameWindowTypes(std::initializer_list<TGameWindowType> types)
     WindowTypeTable().insert(WindowTypeTable().end(), types);
 }
 
-TWindow* GetLoadingScreen()
-{
-    if (!gLoadingScreen)
-        gLoadingScreen = std::make_unique<TLoadingScreen>();
-    return gLoadingScreen.get();
-}
-
 bool GameMain(const char* commandLine)
 {
     // After the start-up's cheat-mode test, which no cheat code passes here (no computer id).
@@ -335,7 +327,7 @@ void StartMetricsSession()
 
 void ShutdownGameSingletons()
 {
-    gLoadingScreen.reset();
+    ReleaseLoadingScreen();
     TSoundContoller::StopAll();
     TSettings::Destroy();
     // Its text graphic holds fonts, which must go before the engine's font layer.

@@ -23,8 +23,6 @@ bool StartDisplay(bool& fullScreen, bool& letterbox);
 void StartMetricsSession();
 // Deletes the loading screen, stops the sound controller and deletes the player profiles.
 void ShutdownGameSingletons();
-// The loading screen, made on first use.
-LF50::TWindow* GetLoadingScreen();
 
 // One window type of the game: its name and creator (null while its class is not built).
 struct TGameWindowType {

@@ -1,7 +1,9 @@
 // TSerializeEntity: the interface of every game window and object that writes a save record of
-// itself, and the window identities by which save data finds a window again (the MD5 digest of
-// its name path). Main thread only.
+// itself, the window identities by which save data finds a window again (the MD5 digest of its
+// name path) and the bound on the positions the records keep. Main thread only.
 #pragma once
+
+#include <cstdint>
 
 #include "core/foundation/tstring.h"
 #include "game/base/tbuffer.h"
@@ -9,6 +11,11 @@
 namespace LF50 {
 class TWindow;
 } // namespace LF50
+
+// The farthest a saved window may lie from its parent's origin, either way on either axis, and
+// its largest saved size. Far past any scene, and small enough that the sums of nested offsets
+// and sizes stay in an int32. Writers clamp to it and readers refuse what lies beyond.
+constexpr int32_t kMaxSavedWindowOffset = 1 << 20;
 
 class TSerializeEntity {
 public:

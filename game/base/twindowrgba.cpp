@@ -6,9 +6,9 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
-#include "game/anim/anitypes.h"
+#include "game/base/gamecontext.h"
+#include "game/base/tanialpha.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 
 using namespace LF50;
@@ -78,7 +78,7 @@ bool TWindowRGBA::Animate()
         float step = 0.0f;
         if (mOwnTimer != nullptr) {
             step = mFrameDelta;
-        } else if (const TGame* game = GetGame()) {
+        } else if (const TGameContext* game = GetGameContext()) {
             step = game->GetFrameDelta();
         }
         const bool running = mFade->Process(step);

@@ -1,7 +1,8 @@
 // TWindowRGBA: the base of every game window. A tint colour whose alpha multiplies down the tree
 // of game windows, timed and immediate alpha fades with a finished hook, an optional own clock
-// that pauses with the game and with a covered modal, and the window's save record. A plain one
-// draws nothing: it is a fading, transparent container. Main thread only.
+// that pauses with the game and with a covered modal, the window's save record and the geometry
+// the anis drive on the kinds of window that have it. A plain one draws nothing: it is a fading,
+// transparent container. Main thread only.
 #pragma once
 
 #include <memory>
@@ -45,6 +46,27 @@ public:
     virtual void StopFade();
     // Called when a fade ends or an immediate fade is done.
     virtual void OnFadeFinished() { }
+
+    // What the geometry anis and a function ani's SetThisItem calls drive beyond the window's
+    // rectangle (game/anim). A scene item turns, scales, shifts and zooms; a spline item turns,
+    // zooms and keeps a float position. Any other window answers kWindow: it is only moved, and
+    // the calls below leave it as it is.
+    enum class TAniKind { kWindow, kSceneItem, kSplineItem };
+    virtual TAniKind GetAniKind() const { return TAniKind::kWindow; }
+    // Radians.
+    virtual float GetAniAngle() const { return 0.0f; }
+    virtual void SetAniAngle(float /*radians*/) { }
+    // A scene item's drawing zoom, a spline item's zoom.
+    virtual float GetAniZoom() const { return 1.0f; }
+    virtual void SetAniZoom(float /*zoom*/) { }
+    // A scene item's size as a factor of its own, about its centre.
+    virtual void SetAniScale(float /*scale*/) { }
+    // A scene item's shift by (dx, dy) from where it stands.
+    virtual void ShiftAniPosition(float /*dx*/, float /*dy*/) { }
+    // A spline item's float position.
+    virtual float GetAniX() const { return 0.0f; }
+    virtual float GetAniY() const { return 0.0f; }
+    virtual void SetAniPosition(float /*x*/, float /*y*/) { }
 
     // Colour (4 floats), a fade byte, then the fade record when the byte is 1.
     void Serialize(TBuffer& buffer) override;

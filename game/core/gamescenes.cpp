@@ -11,7 +11,6 @@
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/timagewindow.h"
-#include "game/scene/tispywindow.h"
 
 using namespace LF50;
 
@@ -51,11 +50,6 @@ TWindow* FindNamedByGlobal(const char* global)
     return name.IsEmpty() ? nullptr : screen->FindByName(name);
 }
 
-bool IsSceneWindow(TWindow* window)
-{
-    return AsImageWindow(window) != nullptr || AsISpyWindow(window) != nullptr;
-}
-
 } // namespace
 
 TWindow* GetMainGameScene()
@@ -82,32 +76,9 @@ TWindow* GetActiveEnlarge()
     return FindNamedByGlobal("ActiveGameEnlarge");
 }
 
-TAniList* GetSceneAniList(TWindow* window)
-{
-    if (TImageWindow* image = AsImageWindow(window))
-        return &image->GetSceneAnis();
-    if (TISpyWindow* ispy = AsISpyWindow(window))
-        return &ispy->GetSceneAnis();
-    return nullptr;
-}
-
 TAniList* GetActiveSceneAniList()
 {
     return GetSceneAniList(GetActiveScene());
-}
-
-TWindow* FindOwningScene(TWindow* window)
-{
-    for (TWindow* up = window != nullptr ? window->GetParent() : nullptr; up != nullptr; up = up->GetParent()) {
-        if (IsSceneWindow(up))
-            return up;
-    }
-    return nullptr;
-}
-
-TAniList* GetOwningSceneAniList(TWindow* window)
-{
-    return GetSceneAniList(FindOwningScene(window));
 }
 
 TAniList* GetAniListByOwner(int owner, TWindow* target, TGame* game)

@@ -1,16 +1,18 @@
 // The game's scenes as the game core sees them: the main scene, the scene and close-up the
-// scripts name active (read from the window script's globals at each use), the scene that owns a
-// window, and which animation list belongs where. Main thread only.
+// scripts name active (read from the window script's globals at each use), and which animation
+// list an owner code names. The scene floor's lookups (the scene that owns a window, its list,
+// the slots) come with it. Main thread only.
 #pragma once
 
 #include <memory>
+
+#include "game/scene/sceneanis.h"
 
 class TAniList;
 class TGame;
 
 namespace LF50 {
 class TClock;
-class TLuaFunction;
 class TWindow;
 } // namespace LF50
 
@@ -24,17 +26,9 @@ LF50::TWindow* GetActiveScene();
 LF50::TWindow* GetActiveEnlarge();
 // The active scene's own list; null without one or for a window that has no scene list.
 TAniList* GetActiveSceneAniList();
-// The scene list of a scene window; null for any other window.
-TAniList* GetSceneAniList(LF50::TWindow* window);
-// The nearest ancestor (never the window itself) that is a scene window; null when none.
-LF50::TWindow* FindOwningScene(LF50::TWindow* window);
-TAniList* GetOwningSceneAniList(LF50::TWindow* window);
 // The list an owner code names: 0 the target's owning scene, 1 the active scene, 2 the main
 // scene, 3 the game task's global list; null for another code or a place without a list.
 TAniList* GetAniListByOwner(int owner, LF50::TWindow* target, TGame* game);
-// Starts a function ani calling function for window every frame in its owning scene's list, in
-// the window's target slot; false without a window or a list, or while an ani runs in the slot.
-bool StartAniFuncOn(LF50::TWindow* window, std::unique_ptr<LF50::TLuaFunction> function);
 // The clock of the window's animation task (made when the window has none), shared; null without
 // a task or when the task runs on the engine's elapsed time.
 std::shared_ptr<LF50::TClock> GetWindowAnimPtr(LF50::TWindow* window);

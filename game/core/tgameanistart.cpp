@@ -20,6 +20,7 @@
 #include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tgameitemex.h"
 #include "game/base/twindowrgba.h"
 
@@ -61,43 +62,6 @@ std::unique_ptr<TAniPredicate> AniPredicateOfTable(TLuaTable& table)
     if (predicate != nullptr)
         predicate->InitFromTable(table);
     return predicate;
-}
-
-// The target slot of a fixed start: -1 when the window holds a running ani there (guarded) and
-// nothing may start; otherwise the slot, emptied.
-int AniClaimSlot(TAniList& list, const TWindow* window, bool guarded, bool append)
-{
-    const int slot = list.FindByTarget(window, append);
-    if (slot < 0)
-        return slot;
-    const TAni* current = list.GetAt(slot);
-    if (guarded && current != nullptr && !current->IsStopped())
-        return -1;
-    list.SetAt(slot, nullptr);
-    return slot;
-}
-
-// Starts the ani and stores it in the slot.
-void AniStoreStarted(TAniList& list, int slot, std::unique_ptr<TAni> ani)
-{
-    ani->Start();
-    list.SetAt(slot, std::move(ani));
-}
-
-// Starts the ani that make() sets up, in the window's target slot of its scene's list; guarded,
-// nothing starts while one runs there. The slot is claimed first, so the set-up sees the window
-// as the claim left it.
-template <typename TMake>
-bool AniStartInSlot(TWindow* window, bool guarded, TMake&& make)
-{
-    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
-    if (list == nullptr)
-        return false;
-    const int slot = AniClaimSlot(*list, window, guarded, true);
-    if (slot < 0)
-        return false;
-    AniStoreStarted(*list, slot, make());
-    return true;
 }
 
 // A move by (dx, dy) over seconds: guarded or replacing, then passed on to the attached items,
@@ -168,15 +132,6 @@ TAni* AniInTargetSlot(TWindow* window)
 }
 
 } // namespace
-
-bool StartAniFuncOn(TWindow* window, std::unique_ptr<TLuaFunction> function)
-{
-    return AniStartInSlot(window, true, [&] {
-        auto ani = std::make_unique<TAniFunc>();
-        ani->Setup(window, std::move(function));
-        return ani;
-    });
-}
 
 std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
 {

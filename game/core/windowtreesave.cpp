@@ -11,7 +11,7 @@
 #include "core/gui/twindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
-#include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"

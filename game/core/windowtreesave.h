@@ -24,11 +24,6 @@ extern TBuffer* gSaveBuffer;
 constexpr int32_t kWindowTreeVersion = 102;
 constexpr int32_t kWindowTreeVersionAlike = 103;
 
-// The farthest a saved window may lie from its parent's origin, either way on either axis, and
-// its largest saved size. Far past any scene, and small enough that the sums of nested offsets
-// and sizes stay in an int32. Writers clamp to it and readers refuse what lies beyond.
-constexpr int32_t kMaxSavedWindowOffset = 1 << 20;
-
 // The saved state of one window.
 class TWinState : public TSerializeEntity {
 public:

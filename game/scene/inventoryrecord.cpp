@@ -7,7 +7,7 @@
 
 #include "core/script/luaquote.h"
 #include "game/base/tbuffer.h"
-#include "game/core/windowtreesave.h"
+#include "game/base/tserializeentity.h"
 
 namespace {
 

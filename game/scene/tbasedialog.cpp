@@ -17,8 +17,8 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
+#include "game/base/gamecontext.h"
 #include "game/base/uihooks.h"
-#include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/minigamehooks.h"
 #include "game/scene/tgameitemex.h"
@@ -201,7 +201,7 @@ void TBaseDialog::RunText(const TString& text)
 
 void TBaseDialog::ShowDialog(bool show)
 {
-    const TGame* game = GetGame();
+    const TGameContext* game = GetGameContext();
     if (game != nullptr && game->IsSerializing()) {
         StopFade();
         const bool visible = HasFlags(kFlagVisible);
@@ -257,7 +257,7 @@ bool TBaseDialog::Animate()
 
 void TBaseDialog::StepSkipTimer()
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game == nullptr || GetAlpha() <= 0.0f || !IsActive() || !mContentLoaded)
         return;
     if (!mSkipTimerStarted) {
@@ -293,7 +293,7 @@ void TBaseDialog::StepSkipTimer()
 
 bool TBaseDialog::OnMouseDown(const TPoint& point)
 {
-    if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() != nullptr) {
+    if (TGameContext* game = GetGameContext(); game != nullptr && game->GetCapturedItem() != nullptr) {
         if (game->TryDropOnOverlappedItem())
             return true;
         game->ReturnCapturedItem();
@@ -304,12 +304,12 @@ bool TBaseDialog::OnMouseDown(const TPoint& point)
     RunText("if GameInfo then GameInfo.gameItemPreClick() end");
     // A press on an empty part of a scene is one the game did not use: it counts towards the
     // click-flood lock as a press on the game window itself does.
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     TWindowManager* manager = TWindowManager::Instance();
     if (game != nullptr && manager != nullptr && manager->GetScreen() != nullptr) {
         TPoint onGame = point;
         LocalToScreen(onGame);
-        game->ScreenToLocal(onGame);
+        game->GetWindow()->ScreenToLocal(onGame);
         ReportUnusedClick(onGame);
     }
     return true;

@@ -13,7 +13,7 @@
 #include "core/render/trenderer.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tfxsprite.h"
@@ -47,8 +47,10 @@ void SwitchEmitter(const TString& path, int32_t kind, bool value)
 {
     TString name = path;
     TWindow* scope = ResolveItemScope(name);
-    if (scope == nullptr)
-        scope = GetGame();
+    if (scope == nullptr) {
+        TGameContext* game = GetGameContext();
+        scope = game != nullptr ? game->GetWindow() : nullptr;
+    }
     if (scope == nullptr)
         return;
     if (TImageWindow* scene = AsImageWindow(scope); scene != nullptr && scene->RecordItemState(name, kind, 0, value))
@@ -361,7 +363,7 @@ TFxEmitter* AsFxEmitter(TWindow* window)
 
 TFxEmitter* FindFxEmitter(const TString& name)
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     return game != nullptr ? AsFxEmitter(game->FindItemWindow(name)) : nullptr;
 }
 

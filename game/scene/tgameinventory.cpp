@@ -18,7 +18,8 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
+#include "game/base/toolservices.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
 #include "game/base/toolservices.h"
@@ -555,7 +556,7 @@ void TGameInventory::CallHook(const std::unique_ptr<TLuaFunction>& hook)
 
 bool TGameInventory::OnMouseMove(const TPoint& point)
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game != nullptr && game->GetCapturedItem() != nullptr)
         return false;
     const TPoint inParent(GetRect().left + point.x, GetRect().top + point.y);
@@ -603,7 +604,7 @@ bool TGameInventory::SelectSlot(int32_t index)
     item->BeginResize(static_cast<int32_t>(static_cast<float>(item->GetInventoryWidth()) * mSelectScale),
                       static_cast<int32_t>(static_cast<float>(item->GetInventoryHeight()) * mSelectScale),
                       kSelectSeconds);
-    if (TGame* game = GetGame())
+    if (TGameContext* game = GetGameContext())
         game->SetTip(item->GetAlpha() != 0.0f ? item->GetText() : TString(), game->GetTipColor());
     CallHook(mOnMouseOverItem);
     return true;
@@ -617,7 +618,7 @@ void TGameInventory::ResetItemSizes()
             item->BeginResize(item->GetInventoryWidth(), item->GetInventoryHeight(), kSelectSeconds);
     }
     mSelected = -1;
-    if (TGame* game = GetGame())
+    if (TGameContext* game = GetGameContext())
         game->SetTip(TString(), game->GetTipColor());
 }
 
@@ -635,7 +636,7 @@ bool TGameInventory::OnMouseUp(const TPoint& /*point*/)
 
 bool TGameInventory::OnMouseDown(const TPoint& point)
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game == nullptr)
         return false;
     if (TGameItem* held = AsGameItem(game->GetCapturedItem())) {

@@ -13,7 +13,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/gui/twindow.h"
-#include "game/core/tgame.h"
+#include "game/base/titemlink.h"
 
 namespace LF50 {
 class TLuaFunction;

@@ -8,6 +8,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/luaquote.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tbuffer.h"
 #include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
@@ -97,7 +98,7 @@ void TGameInventory::DestroyLoadedItems(TWindowManager* manager)
         if (item == nullptr || manager == nullptr || manager->IsGoingAway(item))
             continue;
         RemoveItem(item);
-        if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() == item)
+        if (TGameContext* game = GetGameContext(); game != nullptr && game->GetCapturedItem() == item)
             game->SetCapturedItem(nullptr);
         if (TWindow* parent = item->GetParent())
             parent->RemoveChild(item);

@@ -17,12 +17,12 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
-#include "game/app/gamemain.h"
+#include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
-#include "game/core/gamescenes.h"
 #include "game/base/itemtext.h"
+#include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
-#include "game/core/tgame.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tispywindow.h"
 
@@ -42,13 +42,13 @@ int LuaUpdateItemCenter(lua_State* L)
     const char* text = lua_tostring(L, 1);
     if (text == nullptr)
         return 0;
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game == nullptr)
         return 0;
     TString path(text);
     TWindow* root = ResolveItemScope(path);
     if (root == nullptr)
-        root = game;
+        root = game->GetWindow();
     if (TGameItem* item = AsGameItem(root->FindByName(path)))
         item->UpdateCenter();
     return 0;
@@ -74,7 +74,7 @@ TGameItem::TGameItem()
 
 TGameItem::~TGameItem()
 {
-    if (TGame* game = GetGame())
+    if (TGameContext* game = GetGameContext())
         game->RemoveMovingItem(this);
     TGameInventory::ForgetItem(this);
 }
@@ -94,9 +94,9 @@ bool TGameItem::IsKindOf(ClassId id) const
     return id == GetClassId() || TWindowRGBA::IsKindOf(id);
 }
 
-TGame* TGameItem::Game() const
+TGameContext* TGameItem::Game() const
 {
-    return GetGame();
+    return GetGameContext();
 }
 
 void TGameItem::PostChildrenInit(TWindowStyle& style)
@@ -303,7 +303,7 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
 
 bool TGameItem::SetState(uint32_t flags, int32_t mode)
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (mode == 1) {
         if (flags == 0)
             mState = 0;
@@ -409,7 +409,7 @@ bool TGameItem::TransitionTake()
     }
     if ((flying->mState & itTemporal) == 0 && flying->IsActive())
         flying->StartFlightToInventory();
-    if (TGame* game = Game())
+    if (TGameContext* game = Game())
         game->StartThrowEffect(flying);
     return true;
 }
@@ -449,13 +449,13 @@ void TGameItem::CancelDrag()
     SetScriptItemGlobals();
     RunText(mOnEndDrag);
     SetMouseTracking(false);
-    if (TGame* game = Game())
+    if (TGameContext* game = Game())
         game->SetCapturedItem(nullptr);
 }
 
 void TGameItem::SetScriptItemGlobals()
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game == nullptr)
         return;
     game->SetLuaString("thisItem", GetName());
@@ -631,8 +631,8 @@ TWindow* ResolveItemScope(TString& path)
     TString scope;
     if (!SplitItemPath(path, scope) || scope.IsEmpty())
         return nullptr;
-    TGame* game = GetGame();
-    return game != nullptr ? game->FindByName(scope) : nullptr;
+    TGameContext* game = GetGameContext();
+    return game != nullptr ? game->GetWindow()->FindByName(scope) : nullptr;
 }
 
 void RegisterUpdateItemCenter(TScript* script)

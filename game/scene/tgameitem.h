@@ -5,7 +5,8 @@
 // Its timed records (moves, resizes, spins, pulses, tints, cross-fades, fades, the flash) step
 // on the item's own 20 ms task on the game's clock, so they stand still while the game is
 // paused. It draws its picture (image, HUD and swap images) with its transform and writes its
-// state into the scene save. Input comes later. Main thread only.
+// state into the scene save, and takes the player's presses, drags and hovers
+// (tgameiteminput.cpp). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct TWindowTransform;
 } // namespace LF50
 
 class TFxSprite;
-class TGame;
+class TGameContext;
 
 // The state word's flags.
 enum TGameItemState : uint32_t {
@@ -295,6 +296,14 @@ public:
     // Accessors.
     float GetAngle() const { return mAngle; }
     void SetAngle(float radians) { mAngle = radians; }
+    // The geometry the anis drive: angle, drawing zoom, scale about the centre and shift.
+    TAniKind GetAniKind() const override { return TAniKind::kSceneItem; }
+    float GetAniAngle() const override { return GetAngle(); }
+    void SetAniAngle(float radians) override { SetAngle(radians); }
+    float GetAniZoom() const override { return GetDrawScale(); }
+    void SetAniZoom(float zoom) override { SetDrawScale(zoom); }
+    void SetAniScale(float scale) override { ResizeAroundCenter(scale); }
+    void ShiftAniPosition(float dx, float dy) override { SetPositionRelative(dx, dy); }
     void SetMapOffset(float u, float v);
     LF50::TVec2 GetMapOffset() const { return mMapOffset; }
     LF50::TVec2 GetOrigin() const { return mOrigin; }
@@ -438,7 +447,7 @@ private:
     // Binds the task to the game clock and schedules it every 20 ms.
     void ScheduleTask();
     void RunText(const LF50::TString& text);
-    TGame* Game() const;
+    TGameContext* Game() const;
 
     TSpin mSpin;
     TMove mMove;

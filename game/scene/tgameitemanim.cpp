@@ -11,9 +11,9 @@
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "core/script/luaquote.h"
-#include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/base/gamemath.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
@@ -90,7 +90,7 @@ void TGameItem::StopAnimating()
 bool TGameItem::Animate()
 {
     TWindowRGBA::Animate();
-    TGame* game = Game();
+    TGameContext* game = Game();
     float dt = game != nullptr ? game->GetFrameDelta() : 0.0f;
     mMorphClock += dt;
     if (mMapSpeed.x != 0.0f || mMapSpeed.y != 0.0f)
@@ -170,7 +170,7 @@ bool TGameItem::StepAnimations(float dt)
                 if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
                     BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
                 BeginSpin(mMove.mDuration);
-                if (TGame* game = Game())
+                if (TGameContext* game = Game())
                     game->StartThrowEffect(this);
             }
             mSwapped = !mSwapped;
@@ -195,7 +195,7 @@ bool TGameItem::StepAnimations(float dt)
         mSpin.mSpeed = mSpin.mPeriod > 0.0f ? kTwoPiF / mSpin.mPeriod : 0.0f;
         mSpin.mActive = true;
         StartAnimating();
-        if (TGame* game = Game())
+        if (TGameContext* game = Game())
             game->StartThrowEffect(this);
         return true;
     }
@@ -717,7 +717,7 @@ void TGameItem::MoveIntoInventorySlot()
     TGameInventory* inventory = TGameInventory::GetInstance();
     if (inventory == nullptr || GetParent() == inventory)
         return;
-    if (TGame* game = Game())
+    if (TGameContext* game = Game())
         game->SetInventoryDrag(false);
     TPoint slot = inventory->GetSlotPosition(this, 2);
     SetState(itGoInventory, 0);
@@ -730,11 +730,11 @@ void TGameItem::MoveIntoInventorySlot()
 
 TGameItem* TGameItem::CreateCountableCopy()
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     TWindow* parent = GetParent();
     if (game == nullptr || parent == nullptr)
         return this;
-    TGameItem* copy = AsGameItem(game->FindByName(mCountableName));
+    TGameItem* copy = AsGameItem(game->GetWindow()->FindByName(mCountableName));
     if (copy == nullptr) {
         // Names are quoted: a name never becomes code. A script may build its countables itself.
         const TString text =
@@ -745,7 +745,7 @@ TGameItem* TGameItem::CreateCountableCopy()
             manager->RunScriptWithParent(parent, text);
         if (TGameItem* made = AsGameItem(parent->FindByName(mCountableName)))
             made->LoadImage();
-        copy = AsGameItem(game->FindByName(mCountableName));
+        copy = AsGameItem(game->GetWindow()->FindByName(mCountableName));
     }
     if (copy == nullptr || copy == this)
         return this;

@@ -15,8 +15,8 @@
 #include "core/render/twindowtransform.h"
 #include "core/script/tscript.h"
 #include "game/base/notbuilt.h"
+#include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
-#include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
@@ -42,7 +42,7 @@ bool ItemCountTextLook(const TGameInventory* inventory, TFontStyle& style, TPoin
 // Whether the window script's global is a number equal to 0.
 bool ItemScriptGlobalIsZero(const char* name)
 {
-    const TGame* game = GetGame();
+    const TGameContext* game = GetGameContext();
     TScript* script = game != nullptr ? game->GetScript() : nullptr;
     if (script == nullptr)
         return false;
@@ -83,7 +83,7 @@ void ItemResetToScreen()
 void TGameItem::Draw()
 {
     LoadImage();
-    TGame* game = Game();
+    TGameContext* game = Game();
     float alpha = GetFinalAlpha();
     if (IsEditMode() && game != nullptr && game->GetCapturedItem() == this)
         alpha *= kNudgedAlpha;
@@ -227,7 +227,7 @@ void TGameItem::EnableSparkles(bool on)
 
 void TGameItem::UpdateSparkles()
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game == nullptr)
         return;
     // The effect every item shares; the game's sparkle timer chooses the item that shows it.

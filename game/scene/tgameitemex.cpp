@@ -20,12 +20,12 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
-#include "game/app/gamemain.h"
+#include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
-#include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
+#include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
-#include "game/core/tgame.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -106,7 +106,7 @@ TGameItemEx* AsGameItemEx(TWindow* window)
 
 float TGameItemEx::Delta()
 {
-    const TGame* game = GetGame();
+    const TGameContext* game = GetGameContext();
     return game != nullptr ? game->GetFrameDelta() : 0.0f;
 }
 
@@ -416,7 +416,7 @@ bool TGameItemEx::OnMouseMove(const TPoint& /*point*/)
     if ((mState & (itAvailable | itTrigger)) != (itAvailable | itTrigger))
         return false;
     if (!RunEnter()) {
-        if (TGame* game = GetGame())
+        if (TGameContext* game = GetGameContext())
             game->SetCursorKind(kNormalCursor);
     }
     return true;
@@ -432,7 +432,7 @@ void TGameItemEx::RunText(const TString& text)
 
 void TGameItemEx::SetScriptItemGlobals()
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     if (game == nullptr)
         return;
     game->SetLuaString("thisItem", GetName());

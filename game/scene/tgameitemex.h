@@ -25,7 +25,6 @@ class TTaskList;
 class TTexture;
 } // namespace LF50
 
-class TGame;
 class TGameItemEx;
 
 // One point of a spline path, as the spline file gives it (every field 0 when absent).
@@ -136,6 +135,15 @@ public:
     float GetX() const { return mX; }
     float GetY() const { return mY; }
     float GetZoom() const { return mZoom; }
+    // The geometry the anis drive: angle, zoom and the float position.
+    TAniKind GetAniKind() const override { return TAniKind::kSplineItem; }
+    float GetAniAngle() const override { return GetAngle(); }
+    void SetAniAngle(float radians) override { SetAngle(radians); }
+    float GetAniZoom() const override { return GetZoom(); }
+    void SetAniZoom(float zoom) override { SetScale(zoom); }
+    float GetAniX() const override { return GetX(); }
+    float GetAniY() const override { return GetY(); }
+    void SetAniPosition(float x, float y) override { SetPosition(x, y); }
     int32_t GetBlend() const { return mBlend; }
 
     // State word: AddState with flags 0 clears it, else sets the flags; HasState: any of them set.

@@ -10,7 +10,7 @@
 #include "core/foundation/txmldocument.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/gui/twindowanim.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitemex.h"
 
 using namespace LF50;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/render/ttexture.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/shareditemimage.h"
 #include "game/scene/tgameitem.h"
 
@@ -31,7 +31,7 @@ std::shared_ptr<TTexture> TGameItem::ImageTextureOf(const TString& path)
 {
     if (path != "screenshot")
         return GetSharedItemImage(path);
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game == nullptr)
         return nullptr;
     game->SetScreenshotItemName(GetName());

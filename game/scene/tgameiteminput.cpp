@@ -16,7 +16,8 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
+#include "game/base/toolservices.h"
 #include "game/scene/minigamehooks.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -155,7 +156,7 @@ bool TGameItem::OnMouseDown(const TPoint& point)
 {
     if (gScreenMouseCaptured)
         return true;
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game != nullptr && game->GetCapturedItem() != nullptr) {
         if (!game->IsItemDropEnabled())
             return true;
@@ -189,7 +190,7 @@ bool TGameItem::OnClicked()
             RunPostClickHook();
             return true;
         }
-        if (TGame* game = Game())
+        if (TGameContext* game = Game())
             game->HideHintFx();
         RunOnClick();
         RunOnLocate();
@@ -212,7 +213,7 @@ bool TGameItem::OnClicked()
 
 bool TGameItem::ApplyCapturedItem(const TPoint& /*point*/)
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game == nullptr)
         return false;
     TWindow* captured = game->GetCapturedItem();
@@ -259,7 +260,7 @@ bool TGameItem::BeginDrag(const TPoint& point)
 {
     if (IsEditMode() && IsNudgeProtected(GetName()))
         return false;
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game != nullptr)
         game->SetLuaString("thisItem", GetName());
     RunText(mOnBeginDrag);
@@ -306,11 +307,11 @@ bool TGameItem::BeginDrag(const TPoint& point)
 
 TGameItem* TGameItem::CreateDragCopy()
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     TWindow* parent = GetParent();
     if (game == nullptr || parent == nullptr)
         return nullptr;
-    TGameItem* copy = AsGameItem(game->FindByName(mDragImage));
+    TGameItem* copy = AsGameItem(game->GetWindow()->FindByName(mDragImage));
     if (copy == nullptr) {
         // Every value is quoted: a name or a path never becomes code.
         const TString quoted = TString::FromView(QuoteForLua(mDragImage));
@@ -320,7 +321,7 @@ TGameItem* TGameItem::CreateDragCopy()
             manager->RunScriptWithParent(parent, text);
         if (TGameItem* made = AsGameItem(parent->FindByName(mDragImage)))
             made->LoadImage();
-        copy = AsGameItem(game->FindByName(mDragImage));
+        copy = AsGameItem(game->GetWindow()->FindByName(mDragImage));
     }
     if (copy == nullptr || copy == this)
         return copy;
@@ -390,7 +391,7 @@ bool TGameItem::OnMouseUp(const TPoint& point)
 {
     if (IsEditMode() && IsNudgeProtected(GetName()))
         return false;
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (TGameItem* captured = game != nullptr ? AsGameItem(game->GetCapturedItem()) : nullptr;
         captured != nullptr && captured->HasState(itOnlyDrag)) {
         if (IsDragMiniGameWindow(captured->GetParent()))
@@ -419,7 +420,7 @@ bool TGameItem::OnMouseUp(const TPoint& point)
 
 bool TGameItem::OnMouseMove(const TPoint& point)
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game != nullptr) {
         game->UpdateCursor(false);
         if (UpdateTip()) {
@@ -473,7 +474,7 @@ bool TGameItem::OnMouseLeave()
     mHover = false;
     if (mOnMouseLeave.IsEmpty())
         return false;
-    if (TGame* game = Game())
+    if (TGameContext* game = Game())
         game->SetLuaString("thisItem", GetName());
     RunText(mOnMouseLeave);
     return true;
@@ -498,7 +499,7 @@ bool TGameItem::RunOnLocate()
     if (mOnLocate.IsEmpty())
         return false;
     SetScriptItemGlobals();
-    if (TGame* game = Game())
+    if (TGameContext* game = Game())
         game->SetLuaString("clickItem", GetName());
     RunText(mOnLocate);
     return true;
@@ -529,7 +530,7 @@ bool TGameItem::RunOnMouseEnter()
     if (!mOnMouseEnter.IsEmpty() && !mHover) {
         SetMouseTracking(true);
         mHover = true;
-        if (TGame* game = Game())
+        if (TGameContext* game = Game())
             game->SetLuaString("thisItem", GetName());
         RunText(mOnMouseEnter);
     }
@@ -540,7 +541,7 @@ bool TGameItem::CallOnMouseMove(const TPoint& point)
 {
     if (mOnMouseMove == nullptr)
         return false;
-    if (TGame* game = Game())
+    if (TGameContext* game = Game())
         game->SetLuaString("thisItem", GetName());
     lua_State* L = mOnMouseMove->GetState();
     const int top = lua_gettop(L);
@@ -570,7 +571,7 @@ void TGameItem::CallItemFunction(const char* function, TScript* script)
 
 bool TGameItem::UpdateTip()
 {
-    TGame* game = Game();
+    TGameContext* game = Game();
     if (game == nullptr)
         return false;
     if ((mState & (itAvailable | itTrigger)) != (itAvailable | itTrigger)) {

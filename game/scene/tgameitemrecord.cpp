@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/foundation/tlog.h"
-#include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;

@@ -11,7 +11,7 @@
 #include "core/render/tanimatedtexture.h"
 #include "core/render/trenderer.h"
 #include "core/render/twindowtransform.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;

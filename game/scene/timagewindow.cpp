@@ -16,7 +16,7 @@
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -147,8 +147,8 @@ void TImageWindow::RenderScene()
 
 bool TImageWindow::OnMouseMove(const TPoint& point)
 {
-    if (TGame* game = GetGame())
-        game->OnMouseMove(point);
+    if (TGameContext* game = GetGameContext())
+        game->GetWindow()->OnMouseMove(point);
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tscript.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 
@@ -56,8 +56,8 @@ int LuaSetISpyIcon(lua_State* L)
 
 int LuaSetISpyList(lua_State* L)
 {
-    TGame* game = GetGame();
-    TISpyWindow* window = game != nullptr ? AsISpyWindow(game->FindByName(ISpyArgString(L, 1))) : nullptr;
+    TGameContext* game = GetGameContext();
+    TISpyWindow* window = game != nullptr ? AsISpyWindow(game->GetWindow()->FindByName(ISpyArgString(L, 1))) : nullptr;
     if (window != nullptr)
         window->RefreshHud();
     return 0;
@@ -94,7 +94,7 @@ int LuaGetISpyItemText(lua_State* L)
 // The item's HUD picture: its "hudimage", else its image path; empty for no item.
 TString ISpyHudImagePath(const TString& path)
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     TGameItem* item = game != nullptr ? game->FindItemAs<TGameItem>(path) : nullptr;
     if (item == nullptr)
         return TString();

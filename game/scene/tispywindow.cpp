@@ -19,9 +19,9 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
+#include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
 #include "game/base/uihooks.h"
-#include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
 #include "game/scene/tfxemitter.h"
@@ -119,13 +119,13 @@ public:
 // The game core's delayed Lua text and mini-game completion.
 void ISpyDelayedCommand(const TString& text, float seconds)
 {
-    if (TGame* game = GetGame())
+    if (TGameContext* game = GetGameContext())
         game->DelayedCommand(seconds, text);
 }
 
 void ISpyMiniGameDone(const TString& name)
 {
-    if (TGame* game = GetGame())
+    if (TGameContext* game = GetGameContext())
         game->OnMiniGameDone(name);
 }
 
@@ -339,7 +339,7 @@ void TISpyWindow::ProcessFoundItem(TGameItem* item)
         if (mContourMode) {
             TGameItem* icon = mHudIcons[slot].Get();
             const TString iconName = icon != nullptr ? icon->GetName() : TString();
-            if (TGame* game = GetGame())
+            if (TGameContext* game = GetGameContext())
                 game->DisappearItem(iconName, kHudDelaySeconds);
             const int32_t queued = NextQueuedPosition();
             if (queued != -1) {
@@ -505,7 +505,7 @@ void TISpyWindow::SetSceneBackAreaShown(bool shown)
 
 bool TISpyWindow::OnMouseDown(const TPoint& point)
 {
-    if (TGame* game = GetGame(); game != nullptr && game->GetCapturedItem() != nullptr)
+    if (TGameContext* game = GetGameContext(); game != nullptr && game->GetCapturedItem() != nullptr)
         game->ReturnCapturedItem();
     ReportUnusedClick(point);
     return true;

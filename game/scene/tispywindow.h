@@ -19,7 +19,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "game/anim/tanilist.h"
-#include "game/core/tgame.h"
+#include "game/base/titemlink.h"
 #include "game/base/twindowrgba.h"
 
 namespace LF50 {

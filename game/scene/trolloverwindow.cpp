@@ -7,7 +7,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/scene/tflashlight.h"
 
 using namespace LF50;
@@ -73,7 +73,7 @@ void TRolloverWindow::RunText(const TString& text, bool setThisItem)
     if (script == nullptr)
         return;
     if (setThisItem) {
-        if (TGame* game = GetGame())
+        if (TGameContext* game = GetGameContext())
             game->SetLuaString("thisItem", GetName());
         else
             script->DoLuaString(TString("thisItem=") + TString(QuoteForLua(GetName()).c_str()));

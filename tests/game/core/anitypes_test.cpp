@@ -10,6 +10,7 @@
 #include "core/gui/twindow.h"
 #include "core/script/tluatable.h"
 #include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/base/gamemath.h"
 #include "game/anim/tanilist.h"
 #include "game/anim/tanilua.h"

@@ -16,7 +16,7 @@
 #include "game/app/gamemain.h"
 #include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 #include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"

@@ -12,7 +12,7 @@
 #include "core/gui/twindowmanager.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tbasedialog.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/anim/anitypes.h"
+#include "game/base/tanialpha.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"

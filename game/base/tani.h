@@ -1,8 +1,8 @@
 // TAni: the base of the game's animation actions (anis). An ani does not run by itself: an ani
 // list (tanilist.h) owns it and hands it a time step once per frame for its pause class. The
 // base keeps the timing (elapsed, duration, progress, loop, stopped), the target window and the
-// save record shared by every class. TAniTransform and TAniTransformPos are the bases of the
-// geometry anis. Main thread only.
+// save record shared by every class. Every game window runs its fade as one (tanialpha.h); the
+// other classes are the animation floor's (game/anim). Main thread only.
 #pragma once
 
 #include <algorithm>
@@ -114,26 +114,6 @@ inline bool TAni::Process(float dt)
     }
     return true;
 }
-
-// The anis that change a window's geometry.
-class TAniTransform : public TAni { };
-
-// The anis that move a window: they remember where it stood when they were bound to it.
-class TAniTransformPos : public TAniTransform {
-public:
-    // Null gives false; otherwise the window's left and top become the start position.
-    bool SetTarget(LF50::TWindow* window) override;
-    int32_t GetStartX() const { return mStartX; }
-    int32_t GetStartY() const { return mStartY; }
-
-protected:
-    // The start position after the base record (the move, shake and path records).
-    void SerializeStart(TBuffer& buffer) const;
-    void DeserializeStart(TBuffer& buffer);
-
-    int32_t mStartX = 0;
-    int32_t mStartY = 0;
-};
 
 // The window an ani's "target" key names, found through the game controller's item lookup.
 LF50::TWindow* FindAniTarget(const LF50::TString& name);

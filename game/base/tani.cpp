@@ -1,5 +1,5 @@
 // TAni: the base step, the target binding and the base save record.
-#include "game/anim/tani.h"
+#include "game/base/tani.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,9 +9,8 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/tluatable.h"
 #include "game/base/tbuffer.h"
-#include "game/core/tgame.h"
+#include "game/base/gamecontext.h"
 #include "game/base/tserializeentity.h"
-#include "game/scene/tgameitemex.h"
 
 using namespace LF50;
 
@@ -23,7 +22,7 @@ TWindow* GetAniRootWindow()
 
 TWindow* FindAniTarget(const TString& name)
 {
-    TGame* game = GetGame();
+    TGameContext* game = GetGameContext();
     return game != nullptr ? game->FindItemWindow(name) : nullptr;
 }
 
@@ -108,36 +107,4 @@ bool TAni::Deserialize(TBuffer& buffer)
     if (!found.empty())
         BindTarget(root->FindByName(name));
     return true;
-}
-
-bool TAniTransformPos::SetTarget(TWindow* window)
-{
-    BindTarget(window);
-    if (window == nullptr)
-        return false;
-    // A spline item starts from its float position, truncated.
-    if (const TGameItemEx* item = AsGameItemEx(window)) {
-        mStartX = TWindow::ToCoordinate(item->GetX());
-        mStartY = TWindow::ToCoordinate(item->GetY());
-        return true;
-    }
-    mStartX = window->GetRect().left;
-    mStartY = window->GetRect().top;
-    return true;
-}
-
-void TAniTransformPos::SerializeStart(TBuffer& buffer) const
-{
-    buffer.WriteInt(mStartX);
-    buffer.WriteInt(mStartY);
-}
-
-void TAniTransformPos::DeserializeStart(TBuffer& buffer)
-{
-    const int32_t x = buffer.ReadInt();
-    const int32_t y = buffer.ReadInt();
-    if (buffer.HasError())
-        return;
-    mStartX = x;
-    mStartY = y;
 }
