@@ -8,7 +8,6 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
@@ -16,6 +15,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/luaconvert.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/base/meshgrid.h"
 
@@ -33,9 +33,7 @@ int WaterAddWave(lua_State* L)
     const TString name = LuaToString(L, 1);
     const int x = LuaToInt(L, 2);
     const int y = LuaToInt(L, 3);
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    TWindow* window = screen != nullptr ? screen->FindByName(name) : nullptr;
+    TWindow* window = FindOnScreen(name);
     if (window != nullptr && window->IsKindOf(TWater::GetClassId()))
         static_cast<TWater*>(window)->AddSource(x, y);
     return 0;

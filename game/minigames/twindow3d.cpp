@@ -8,8 +8,6 @@
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
@@ -17,6 +15,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -64,13 +63,6 @@ int QuadHeldSlot(uint8_t key)
     default:
         return -1;
     }
-}
-
-TWindow* QuadFindUnderScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
 }
 
 TString CornerText(const char* name, const TVertex2d& v, const char* tail)
@@ -414,7 +406,7 @@ void TWindow3D::DrawOverlay()
 
 void TWindow3D::RenderItem(const TString& itemName)
 {
-    TGameItem* item = AsGameItem(QuadFindUnderScreen(itemName));
+    TGameItem* item = AsGameItem(FindOnScreen(itemName));
     if (item == nullptr)
         return;
     std::shared_ptr<TTexture> target = TTexture::CreateBlank(1024, 768, true, TTexture::kBlankRenderTarget);

@@ -15,13 +15,13 @@
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/gui/tmodalwindow.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/render/trenderer.h"
 #include "core/script/luabinding.h"
 #include "core/script/tstringtable.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/guidebook.h"
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
@@ -302,8 +302,7 @@ void LoadAllStringTables()
 
 void SetWelcomeName()
 {
-    TWindow* screen = GlobalsScreen();
-    TWindow* welcome = screen != nullptr ? screen->FindByName("welcome") : nullptr;
+    TWindow* welcome = FindOnScreen("welcome");
     if (welcome == nullptr)
         return;
     TSettings* settings = TSettings::Instance();

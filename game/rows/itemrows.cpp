@@ -1,9 +1,8 @@
 // The item rows of the game's Lua API: pictures, texts, counters and the flashlight.
 #include "game/rows/carryrows.h"
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "game/base/itemtext.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tgameitem.h"
@@ -12,13 +11,6 @@
 using namespace LF50;
 
 namespace {
-
-TWindow* FindItemRowWindow(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
 
 TWindow3D* AsQuadWindow(TWindow* window)
 {
@@ -34,7 +26,7 @@ TGameItem* CounterOf(TGame& game, TGameItem* item)
 
 TFlashLight* FlashLightWindow()
 {
-    TWindow* window = FindItemRowWindow(TFlashLight::kSpotWindowName);
+    TWindow* window = FindOnScreen(TFlashLight::kSpotWindowName);
     return window != nullptr && window->IsKindOf(TFlashLight::GetClassId()) ? static_cast<TFlashLight*>(window)
                                                                             : nullptr;
 }
@@ -43,19 +35,19 @@ TFlashLight* FlashLightWindow()
 
 TString RowGetItemImagePath(TGame& /*game*/, TString name)
 {
-    const TGameItem* item = AsGameItem(FindItemRowWindow(name));
+    const TGameItem* item = AsGameItem(FindOnScreen(name));
     return item != nullptr ? item->GetImagePath() : TString();
 }
 
 TString RowGetItemImageName(TGame& /*game*/, TString name)
 {
-    const TGameItem* item = AsGameItem(FindItemRowWindow(name));
+    const TGameItem* item = AsGameItem(FindOnScreen(name));
     return item != nullptr ? item->GetImageName() : TString();
 }
 
 void RowSetItemImage(TGame& /*game*/, TString name, TString image)
 {
-    TWindow* window = FindItemRowWindow(name);
+    TWindow* window = FindOnScreen(name);
     if (TGameItem* item = AsGameItem(window))
         item->SetImage(item->MakeImagePath(image));
     else if (TWindow3D* quad = AsQuadWindow(window))
@@ -64,7 +56,7 @@ void RowSetItemImage(TGame& /*game*/, TString name, TString image)
 
 void RowSetItemImageFullPath(TGame& /*game*/, TString name, TString image)
 {
-    TWindow* window = FindItemRowWindow(name);
+    TWindow* window = FindOnScreen(name);
     if (TGameItem* item = AsGameItem(window))
         item->SetImage(image);
     else if (TWindow3D* quad = AsQuadWindow(window))

@@ -9,7 +9,6 @@
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
@@ -17,6 +16,7 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
@@ -32,13 +32,6 @@ namespace {
 
 constexpr int32_t kDialogAnimationMs = 20;
 constexpr const char* kImageExtensions[] = {".jpg", ".png", ".pvr"};
-
-TWindow* FindOnScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
 
 TScript* DialogScript()
 {
@@ -315,12 +308,11 @@ bool TBaseDialog::OnMouseDown(const TPoint& point)
     // A press on an empty part of a scene is one the game did not use: it counts towards the
     // click-flood lock as a press on the game window itself does.
     TGame* game = GetGame();
-    TWindowManager* manager = TWindowManager::Instance();
-    if (game != nullptr && manager != nullptr && manager->GetScreen() != nullptr) {
+    if (game != nullptr) {
         TPoint onGame = point;
         LocalToScreen(onGame);
         game->ScreenToLocal(onGame);
-        RegisterLockScreenClick(manager->GetScreen()->FindByName("LockScreen"), onGame);
+        RegisterLockScreenClick(FindOnScreen("LockScreen"), onGame);
     }
     return true;
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
@@ -18,6 +17,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
@@ -38,12 +38,6 @@ TGameInventory* gCurrentInventory = nullptr;
 // Every live inventory, so that a Lua function finds the one that registered it or none.
 std::vector<TGameInventory*> gLiveInventories;
 uint64_t gNextInventorySerial = 0;
-
-TWindow* FindOnScreen(const char* name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
-}
 
 void ClimbToField(TGameItem* item)
 {

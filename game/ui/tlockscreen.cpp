@@ -3,11 +3,11 @@
 
 #include <new>
 
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
@@ -142,9 +142,7 @@ bool TLockScreen::OnMouseDown(const TPoint& /*point*/)
 
 TLockScreen* FindLockScreen()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    TWindow* window = screen != nullptr ? screen->FindByName(kLockScreenName) : nullptr;
+    TWindow* window = FindOnScreen(kLockScreenName);
     return window != nullptr && window->IsKindOf(TLockScreen::GetClassId()) ? static_cast<TLockScreen*>(window)
                                                                             : nullptr;
 }

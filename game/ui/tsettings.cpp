@@ -15,7 +15,6 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/tmodalwindow.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tgamestate.h"
@@ -24,6 +23,7 @@
 #include "core/script/luabinding.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcustomcursor.h"
@@ -673,10 +673,7 @@ void TSettings::SetCurrentGameMode(uint32_t mode)
 
 TButton* TSettings::FindButton(const TString& name)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    if (manager == nullptr || manager->GetScreen() == nullptr)
-        return nullptr;
-    TWindow* window = manager->GetScreen()->FindByName(name);
+    TWindow* window = FindOnScreen(name);
     if (window == nullptr || !window->IsKindOf(TButton::GetClassId()))
         return nullptr;
     return static_cast<TButton*>(window);
