@@ -22,6 +22,7 @@
 #include "core/script/luautils.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tstringtable.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/gameglobals.h"
 #include "game/base/gamemath.h"
 #include "game/core/tgame.h"
@@ -115,12 +116,6 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GamePause", &TGamePause::Create},
 };
 
-TWindowScript* StartupScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 // The option of ./run.sh --developer, as a word of the command line.
 bool HasDeveloperOption(const char* commandLine)
 {
@@ -161,7 +156,7 @@ void VerifyQuit(const TInputEvent& event)
         QuitProgram();
         return;
     }
-    TWindowScript* script = StartupScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr || !script->RunScriptFile(kQuitVerifyScript)) {
         LogLine(TString::Format("[OnSystemEvent] \"%s\" did not run: the game quits.", kQuitVerifyScript));
         QuitProgram();
@@ -176,7 +171,7 @@ void OnActiveChanged(bool active)
         SuspendCoveredWindows();
     if (gGame == nullptr || !gGameClock)
         return;
-    TWindowScript* script = StartupScript();
+    TWindowScript* script = WindowScript();
     std::unique_ptr<TLuaFunction> pauseGame = script != nullptr ? script->GetGlobalFunction("Common_PauseGame") : nullptr;
     const auto callPauseGame = [&](bool paused) {
         if (!pauseGame)
@@ -226,7 +221,7 @@ bool GameMain(const char* commandLine)
         LogLine("[GameMain] Developer mode: cheat mode is on for this run.");
     }
     TSoundContoller::Instance();
-    TWindowScript* script = StartupScript();
+    TWindowScript* script = WindowScript();
     if (script != nullptr) {
         lua_State* L = script->GetLuaState();
         lua_pushcfunction(L, luaopen_math);

@@ -19,3 +19,9 @@ TWindow* FindOnScreenView(std::string_view name)
     TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
     return screen != nullptr ? screen->FindByNameView(name) : nullptr;
 }
+
+TWindowScript* WindowScript()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr ? manager->GetScript() : nullptr;
+}

@@ -40,12 +40,6 @@ namespace {
 
 constexpr int8_t kKeyEscape = 27;
 
-TScript* ControllerScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 } // namespace
 
 TItemLink::TItemLink(TWindow* window) : mWindow(window)
@@ -89,7 +83,7 @@ TGame::TGame()
     gScreenMouseCaptured = true;
     if (TGameState* state = TGameState::Get())
         state->SetState("++PlayedSimpleGame", 0);
-    mScript = ControllerScript();
+    mScript = WindowScript();
     HintSetFxCount(1);
 }
 

@@ -8,7 +8,6 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/teffect.h"
@@ -41,8 +40,7 @@ int WaterAddWave(lua_State* L)
 
 void RegisterWaterAddWave()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     lua_State* L = script != nullptr ? script->GetLuaState() : nullptr;
     if (L == nullptr)
         return;

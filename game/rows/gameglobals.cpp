@@ -45,12 +45,6 @@ TWindow* GlobalsScreen()
     return manager != nullptr ? manager->GetScreen() : nullptr;
 }
 
-TScript* GlobalsWindowScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 TStringTable* GlobalsStringTables()
 {
     TWindowManager* manager = TWindowManager::Instance();
@@ -102,13 +96,13 @@ bool IsWindowEnabled(TString path)
 
 void Execute(TString file)
 {
-    if (TScript* script = GlobalsWindowScript())
+    if (TScript* script = WindowScript())
         script->RunScriptFile(file);
 }
 
 void ExecuteString(TString text)
 {
-    if (TScript* script = GlobalsWindowScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(text);
 }
 
@@ -271,7 +265,7 @@ std::filesystem::path PartialCopyPath(const std::filesystem::path& destination)
 
 void RegisterGameGlobalFunctions()
 {
-    TScript* script = GlobalsWindowScript();
+    TScript* script = WindowScript();
     if (script == nullptr) {
         LogLine("[RegisterGameGlobalFunctions] No window script: the game's global functions are not registered.");
         return;

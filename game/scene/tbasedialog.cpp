@@ -33,12 +33,6 @@ namespace {
 constexpr int32_t kDialogAnimationMs = 20;
 constexpr const char* kImageExtensions[] = {".jpg", ".png", ".pvr"};
 
-TScript* DialogScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 void ShowButton(TWindow* window, bool show)
 {
     if (window != nullptr)
@@ -121,7 +115,7 @@ bool TBaseDialog::IsKindOf(ClassId id) const
 void TBaseDialog::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
-    RegisterLoadSceneImages(DialogScript());
+    RegisterLoadSceneImages(WindowScript());
     mImage = style.GetString("image", "");
     const int32_t width = style.GetInt("w", 1);
     const int32_t height = style.GetInt("h", 1);
@@ -198,7 +192,7 @@ void TBaseDialog::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TScript* script = DialogScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(text);
 }
 
@@ -269,7 +263,7 @@ void TBaseDialog::StepSkipTimer()
             mSkipButton->ModifyFlags(kFlagEnabled, false);
         mSkipTimer = 0.0f;
         mSkipTimerStarted = true;
-        TScript* script = DialogScript();
+        TScript* script = WindowScript();
         mSkipTime = script != nullptr ? static_cast<float>(script->GetGlobalNumber("skipTime")) : 0.0f;
     }
     SetupSkipButtons();

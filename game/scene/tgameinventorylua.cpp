@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameinventory.h"
 
 using namespace LF50;
@@ -59,8 +59,7 @@ int LuaRemoveItemName(lua_State* L)
 
 void TGameInventory::RegisterLua()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();

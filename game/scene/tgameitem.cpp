@@ -19,6 +19,7 @@
 #include "core/script/tscript.h"
 #include "game/app/gamemain.h"
 #include "game/base/gamemath.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/base/itemtext.h"
 #include "game/core/tgame.h"
@@ -177,8 +178,7 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mOnMouseUp = style.GetString("OnMouseUp", TString());
     mOnOnceAppear = style.GetString("OnOnceAppear", TString());
 
-    if (TWindowManager* manager = TWindowManager::Instance())
-        RegisterUpdateItemCenter(manager->GetScript());
+    RegisterUpdateItemCenter(WindowScript());
 
     if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation"))
         StartAniFuncOn(this, std::move(onAnimation));
@@ -466,8 +466,8 @@ void TGameItem::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript() != nullptr)
-        manager->GetScript()->DoLuaString(text);
+    if (TWindowScript* script = WindowScript())
+        script->DoLuaString(text);
 }
 
 void TGameItem::SwitchSparkle(bool on)

@@ -22,6 +22,7 @@
 #include "core/script/tscript.h"
 #include "game/app/gamemain.h"
 #include "game/base/gamemath.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
@@ -425,8 +426,8 @@ void TGameItemEx::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript() != nullptr)
-        manager->GetScript()->DoLuaString(text);
+    if (TWindowScript* script = WindowScript())
+        script->DoLuaString(text);
 }
 
 void TGameItemEx::SetScriptItemGlobals()

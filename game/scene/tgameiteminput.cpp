@@ -16,6 +16,7 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/minigames/minigameservices.h"
 #include "game/scene/tgameinventory.h"
@@ -42,12 +43,6 @@ constexpr int32_t kDropDragDistance = 8;
 bool IsNudgeProtected(const TString& name)
 {
     return name == "FlashScreen" || name == "ForcedFadeScreen" || name == "game_area";
-}
-
-TScript* WindowScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
 }
 
 void RunWindowText(const char* text)

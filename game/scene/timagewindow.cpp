@@ -7,7 +7,6 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
@@ -16,6 +15,7 @@
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 
@@ -82,8 +82,7 @@ bool TImageWindow::IsKindOf(ClassId id) const
 void TImageWindow::PostChildrenInit(TWindowStyle& style)
 {
     TBaseDialog::PostChildrenInit(style);
-    TWindowManager* manager = TWindowManager::Instance();
-    TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();

@@ -2,7 +2,6 @@
 // script never holds a window that may be gone.
 #include <lua.hpp>
 
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tscript.h"
 #include "game/base/windowlookup.h"
@@ -133,8 +132,7 @@ int LuaSkipISpy(lua_State* L)
 
 void TISpyWindow::RegisterLua()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();

@@ -19,6 +19,7 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/tools/tdebugwindow.h"
@@ -39,12 +40,6 @@ namespace {
 TString ISpyText(const std::string& text)
 {
     return TString(text.data(), text.size());
-}
-
-TScript* ISpyScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
 }
 
 // The root the HUD effects and the lock screen are sought below: the screen, else the top of
@@ -85,7 +80,7 @@ TString ContourPath(const TString& image, bool hidden)
 // name first and the scene as the label's scope.
 TString ISpyItemLabel(const TString& scene, const TString& item)
 {
-    TScript* script = ISpyScript();
+    TScript* script = WindowScript();
     if (script == nullptr)
         return TString();
     std::unique_ptr<TLuaFunction> function = script->GetGlobalFunction("GetItemString");
@@ -141,7 +136,7 @@ bool ISpyCountFits(int32_t count, const TBuffer& buffer)
 TISpyWindow::TISpyWindow()
 {
     mHudSlots.fill(-1);
-    if (TScript* script = ISpyScript())
+    if (TScript* script = WindowScript())
         mFoundFunction = script->GetGlobalFunction("ISpyItemFound");
 }
 
@@ -187,7 +182,7 @@ void TISpyWindow::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TScript* script = ISpyScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(text);
 }
 

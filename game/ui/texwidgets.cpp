@@ -13,6 +13,7 @@
 #include "core/render/trenderer.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/base/gametext.h"
 #include "game/base/twindowrgba.h"
@@ -67,9 +68,9 @@ void CallWidgetFunction(const TWindow& window, const TLuaFunction* function)
 {
     if (gGame != nullptr) {
         gGame->SetLuaString("currentButtonName", window.GetName());
-    } else if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript()) {
+    } else if (TWindowScript* script = WindowScript()) {
         // Before the game window exists (menus, dialogs) the window script holds the name.
-        manager->GetScript()->DoLuaString(TString("currentButtonName=") + QuoteForLua(window.GetName()).c_str());
+        script->DoLuaString(TString("currentButtonName=") + QuoteForLua(window.GetName()).c_str());
     }
     if (function != nullptr)
         function->Call(0, 0);

@@ -19,6 +19,7 @@
 #include "core/script/luaquote.h"
 #include "core/script/tmessage.h"
 #include "core/script/tstringtable.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/base/gametext.h"
 #include "game/ui/tsettings.h"
@@ -98,8 +99,7 @@ TString LuaGetSelectedPlayerName()
 template <class F>
 void RegisterFrontEndFunction(const char* name, F function)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetLuaState();
@@ -310,8 +310,7 @@ void TChoosePlayer::PostChildrenInit(TWindowStyle& style)
 void TChoosePlayer::SetPlayerChoices()
 {
     TSettings* settings = TSettings::Instance();
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (settings == nullptr || script == nullptr)
         return;
     const int32_t count = settings->GetNumUsers();

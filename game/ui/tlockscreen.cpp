@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
@@ -84,8 +83,7 @@ void TLockScreen::Activate()
     StartAnimation(kPeriodMs);
     if (mActiveText.IsEmpty())
         return;
-    TWindowManager* manager = TWindowManager::Instance();
-    if (TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr)
+    if (TWindowScript* script = WindowScript())
         script->DoLuaString(mActiveText);
 }
 

@@ -283,8 +283,7 @@ void TSettings::Destroy()
 
 TSettings::TSettings()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    RegisterSettingsLua(manager != nullptr ? manager->GetScript() : nullptr);
+    RegisterSettingsLua(WindowScript());
     mPrefs = std::make_unique<TPrefsDB>();
     mGameMode = 0;
     SetCurrentUser(std::min(GetNumUsers() - 1, StoredCurrentUser(*mPrefs)));
@@ -606,8 +605,7 @@ void TSettings::OnFullScreenChanged(bool fullScreen)
     mPrefs->SetInt("fullscreen", fullScreen ? 1 : 0, TPrefsDB::kGlobals, true);
     SetButtonOn("fullscreen", fullScreen);
     SetWindowVisible("letterbox", fullScreen);
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     if (std::unique_ptr<TLuaFunction> toggle = script->GetGlobalFunction("OnFullScreenToggle"))

@@ -20,6 +20,7 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/base/notbuilt.h"
+#include "game/base/windowlookup.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
 
@@ -53,12 +54,6 @@ struct TMasterFade {
 };
 
 TMasterFade gMasterFade;
-
-TWindowScript* SoundScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
 
 // A stop that leaves a fading stop alone, unless the new one is immediate.
 void StopInstance(const std::shared_ptr<TSoundInstance>& instance, float fade)
@@ -227,7 +222,7 @@ void TSoundContoller::Schedule()
 
 void TSoundContoller::RegisterLua()
 {
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();
@@ -305,7 +300,7 @@ float TSoundContoller::RandomPeriod(float period)
 void TSoundContoller::LoadSceneSoundScripts(const TString& scene, bool& run)
 {
     run = false;
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     const TString base = ContainsISpy(scene) ? scene.Substr(4) : scene;
@@ -323,7 +318,7 @@ void TSoundContoller::LoadSceneSoundScripts(const TString& scene, bool& run)
 void TSoundContoller::ReadMusicList(const TString& scene)
 {
     mMusicNames.clear();
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     const std::unique_ptr<TLuaTable> list = script->GetGlobalTable(ContainsISpy(scene) ? "ISpyMusics" : "Musics");
@@ -338,7 +333,7 @@ void TSoundContoller::ReadMusicList(const TString& scene)
 
 void TSoundContoller::ReadAmbients(const TString& scene)
 {
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     const std::unique_ptr<TLuaTable> list = script->GetGlobalTable(ContainsISpy(scene) ? "ISpyAmbients" : "Ambients");
@@ -358,7 +353,7 @@ void TSoundContoller::ReadAmbients(const TString& scene)
 
 void TSoundContoller::RunSoundsInit(const TString& scene)
 {
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr || scene.IsEmpty())
         return;
     if (const std::unique_ptr<TLuaFunction> init = script->GetGlobalFunction(scene + "_SoundsInit"))
@@ -771,7 +766,7 @@ bool IsMasterVolumeFading()
 TString GetPlaySoundGroupSuffix()
 {
     int type = 0;
-    if (TWindowScript* script = SoundScript()) {
+    if (TWindowScript* script = WindowScript()) {
         type = static_cast<int>(script->GetGlobalNumber("PlaySoundType"));
         script->SetGlobalNumber("PlaySoundType", 0);
     }

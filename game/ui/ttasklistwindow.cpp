@@ -12,6 +12,7 @@
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluafunction.h"
 #include "game/base/gametext.h"
+#include "game/base/windowlookup.h"
 
 using namespace LF50;
 
@@ -157,8 +158,7 @@ bool TTaskListWindow::AddTaskWindow(TGameTask* task)
     if (task->mCompleted || mByName.find(task->mName) != mByName.end())
         return false;
     const size_t before = GetChildren().size();
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (mTemplate != nullptr && script != nullptr) {
         std::vector<TWindow*>& parents = script->GetParentStack();
         parents.push_back(this);
