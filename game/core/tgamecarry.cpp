@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/gui/windowas.h"
 #include "core/script/tscript.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
@@ -32,8 +33,7 @@ bool HasGameFieldAbove(const TWindow* window)
 
 TGameInventory* AsInventoryWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameInventory::GetClassId()) ? static_cast<TGameInventory*>(window)
-                                                                               : nullptr;
+    return WindowAs<TGameInventory>(window);
 }
 
 // Calls the script's global function with string arguments and one result; its truth value.

@@ -6,6 +6,7 @@
 #include "core/app/tinputhandler.h"
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
+#include "core/gui/windowas.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/script/tluatable.h"
@@ -82,7 +83,7 @@ TCustomCursor* CustomCursorWindow()
 
 TText* AsTextWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(window) : nullptr;
+    return WindowAs<TText>(window);
 }
 
 void SetTextOf(TWindow* window, const TString& text)

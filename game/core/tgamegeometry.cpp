@@ -9,6 +9,7 @@
 
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
@@ -200,8 +201,8 @@ void TGame::SetItemAngle(TString path, float degrees)
         item->SetAngle(ToRadians(degrees));
     else if (TGameItemEx* itemEx = AsGameItemEx(window))
         itemEx->SetAngle(ToRadians(degrees));
-    else if (window != nullptr && window->IsKindOf(TGameItem3D::GetClassId()))
-        static_cast<TGameItem3D*>(window)->SetRotationZ(ToRadians(degrees));
+    else if (TGameItem3D* item3D = WindowAs<TGameItem3D>(window))
+        item3D->SetRotationZ(ToRadians(degrees));
 }
 
 float TGame::GetItemAngle(TString path)
@@ -285,8 +286,8 @@ void TGame::SetItemAlpha(TString path, float alpha)
     TWindow* window = root != nullptr ? root->FindByName(path) : nullptr;
     if (AsGameItem(window) != nullptr || AsGameItemEx(window) != nullptr)
         AsWindowRGBA(window)->SetAlpha(std::fabs(alpha));
-    else if (window != nullptr && window->IsKindOf(TWindow3D::GetClassId()))
-        static_cast<TWindow3D*>(window)->SetAlpha(alpha);
+    else if (TWindow3D* quad = WindowAs<TWindow3D>(window))
+        quad->SetAlpha(alpha);
 }
 
 float TGame::GetItemAlpha(TString path)

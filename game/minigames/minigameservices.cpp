@@ -2,6 +2,7 @@
 // the scene editor shows and changes.
 #include "game/minigames/minigameservices.h"
 
+#include "core/gui/windowas.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/ui/tgameitem3d.h"
@@ -10,7 +11,7 @@ namespace {
 
 TGameItem3D* AsItem3D(LF50::TWindow* item)
 {
-    return item != nullptr && item->IsKindOf(TGameItem3D::GetClassId()) ? static_cast<TGameItem3D*>(item) : nullptr;
+    return LF50::WindowAs<TGameItem3D>(item);
 }
 
 } // namespace

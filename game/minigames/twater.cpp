@@ -10,6 +10,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
@@ -32,9 +33,8 @@ int WaterAddWave(lua_State* L)
     const TString name = LuaToString(L, 1);
     const int x = LuaToInt(L, 2);
     const int y = LuaToInt(L, 3);
-    TWindow* window = FindOnScreen(name);
-    if (window != nullptr && window->IsKindOf(TWater::GetClassId()))
-        static_cast<TWater*>(window)->AddSource(x, y);
+    if (TWater* water = WindowAs<TWater>(FindOnScreen(name)))
+        water->AddSource(x, y);
     return 0;
 }
 

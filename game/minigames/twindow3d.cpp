@@ -9,6 +9,7 @@
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/trendererdata.h"
@@ -146,8 +147,8 @@ std::shared_ptr<TTexture> TWindow3D::SourceImage() const
 {
     TGame* game = GetGame();
     TWindow* source = game != nullptr ? game->FindByName(mSourceName) : nullptr;
-    if (source != nullptr && source->IsKindOf(TImageWindow::GetClassId()))
-        return static_cast<TImageWindow*>(source)->GetSceneTexture();
+    if (TImageWindow* image = WindowAs<TImageWindow>(source))
+        return image->GetSceneTexture();
     return nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/script/luabinding.h"
 #include "core/script/tstringtable.h"
@@ -305,11 +306,12 @@ void SetWelcomeName()
         return;
     }
     welcome->ModifyFlags(TWindow::kFlagVisible, true);
-    if (!welcome->IsKindOf(TText::GetClassId()))
+    TText* welcomeText = WindowAs<TText>(welcome);
+    if (welcomeText == nullptr)
         return;
     TStringTable* tables = GlobalsStringTables();
     const TString playerName = settings->GetCurrentUserName();
-    static_cast<TText*>(welcome)->SetText(tables != nullptr ? tables->GetText("welcome", playerName) : playerName);
+    welcomeText->SetText(tables != nullptr ? tables->GetText("welcome", playerName) : playerName);
 }
 
 void SendGameMessage(const TString& message)

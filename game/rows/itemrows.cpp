@@ -1,6 +1,7 @@
 // The item rows of the game's Lua API: pictures, texts, counters and the flashlight.
 #include "game/rows/carryrows.h"
 
+#include "core/gui/windowas.h"
 #include "game/base/itemtext.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
@@ -14,7 +15,7 @@ namespace {
 
 TWindow3D* AsQuadWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(window) : nullptr;
+    return WindowAs<TWindow3D>(window);
 }
 
 // The item that keeps item's counts: the scene item its countable name names, else itself.
@@ -27,8 +28,7 @@ TGameItem* CounterOf(TGame& game, TGameItem* item)
 TFlashLight* FlashLightWindow()
 {
     TWindow* window = FindOnScreen(TFlashLight::kSpotWindowName);
-    return window != nullptr && window->IsKindOf(TFlashLight::GetClassId()) ? static_cast<TFlashLight*>(window)
-                                                                            : nullptr;
+    return WindowAs<TFlashLight>(window);
 }
 
 } // namespace

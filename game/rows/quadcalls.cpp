@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "core/gui/windowas.h"
 #include "core/script/luaconvert.h"
 #include "game/base/windowlookup.h"
 #include "game/minigames/twindow3d.h"
@@ -15,7 +16,7 @@ namespace {
 TWindow3D* FindQuad(const TString& name)
 {
     TWindow* window = FindOnScreen(name);
-    return window != nullptr && window->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(window) : nullptr;
+    return WindowAs<TWindow3D>(window);
 }
 
 } // namespace

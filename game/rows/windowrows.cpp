@@ -8,6 +8,7 @@
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "game/rows/tgamerows.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
@@ -39,7 +40,7 @@ template <class T>
 T* FindUnderGameAs(TGame& game, const TString& name)
 {
     TWindow* window = game.FindByName(name);
-    return window != nullptr && window->IsKindOf(T::GetClassId()) ? static_cast<T*>(window) : nullptr;
+    return WindowAs<T>(window);
 }
 
 TWindow* FindChildWindow(TWindow& root, const TString& parent, const TString& child)
@@ -207,9 +208,8 @@ void RowSetSliderValue(TGame& game, TString name, float value)
 
 void RowSetTextEditClearInit(TGame& game, TString path, bool clear)
 {
-    TWindow* window = game.FindItemWindow(path);
-    if (window != nullptr && window->IsKindOf(TCustomTextEdit::GetClassId()))
-        static_cast<TCustomTextEdit*>(window)->SetClearInit(clear);
+    if (TCustomTextEdit* edit = WindowAs<TCustomTextEdit>(game.FindItemWindow(path)))
+        edit->SetClearInit(clear);
 }
 
 void RowUpdateMouseListener(TGame& game, TString name)

@@ -13,6 +13,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
@@ -533,8 +534,7 @@ bool TBaseDialog::Deserialize(TBuffer& buffer)
 
 TBaseDialog* AsBaseDialog(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TBaseDialog::GetClassId()) ? static_cast<TBaseDialog*>(window)
-                                                                             : nullptr;
+    return WindowAs<TBaseDialog>(window);
 }
 
 void RegisterLoadSceneImages(TScript* script)

@@ -8,6 +8,7 @@
 
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/tsurfacetexture.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
@@ -205,6 +206,5 @@ void BrightenPixels(uint32_t* pixels, int32_t width, int32_t height, int32_t pit
 TFlashLight* FindFlashLight()
 {
     TWindow* window = FindOnScreen(TFlashLight::kSpotWindowName);
-    return window != nullptr && window->IsKindOf(TFlashLight::GetClassId()) ? static_cast<TFlashLight*>(window)
-                                                                            : nullptr;
+    return WindowAs<TFlashLight>(window);
 }

@@ -14,6 +14,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
@@ -552,9 +553,8 @@ bool TGameInventory::OnMouseMove(const TPoint& point)
     if (game != nullptr && game->GetCapturedItem() != nullptr)
         return false;
     const TPoint inParent(GetRect().left + point.x, GetRect().top + point.y);
-    if (TWindow* spot = FindOnScreen("it_flashlight_spot");
-        spot != nullptr && spot->IsKindOf(TFlashLight::GetClassId()))
-        static_cast<TFlashLight*>(spot)->SetSpot(inParent);
+    if (TFlashLight* spot = WindowAs<TFlashLight>(FindOnScreen("it_flashlight_spot")))
+        spot->SetSpot(inParent);
     if (game != nullptr) {
         const TRect screen = GetScreenRect();
         game->SetTipPos(TPoint(screen.left + point.x + kTipShiftX, screen.top + point.y + kTipShiftY));

@@ -12,6 +12,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/media/tsound.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
@@ -604,7 +605,7 @@ void TGameItem::SetImageName(const TString& path)
 
 TGameItem* AsGameItem(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameItem::GetClassId()) ? static_cast<TGameItem*>(window) : nullptr;
+    return WindowAs<TGameItem>(window);
 }
 
 bool SplitItemPath(TString& path, TString& scope)

@@ -13,6 +13,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/render/tkeyframedanimation.h"
@@ -100,8 +101,7 @@ bool TGameItemEx::IsKindOf(ClassId id) const
 
 TGameItemEx* AsGameItemEx(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameItemEx::GetClassId()) ? static_cast<TGameItemEx*>(window)
-                                                                            : nullptr;
+    return WindowAs<TGameItemEx>(window);
 }
 
 float TGameItemEx::Delta()

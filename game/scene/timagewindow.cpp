@@ -10,6 +10,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
@@ -259,6 +260,5 @@ bool TImageWindow::DeserializeCommon(TBuffer& buffer)
 
 TImageWindow* AsImageWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TImageWindow::GetClassId()) ? static_cast<TImageWindow*>(window)
-                                                                              : nullptr;
+    return WindowAs<TImageWindow>(window);
 }

@@ -15,6 +15,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
@@ -243,7 +244,7 @@ void TISpyWindow::CollectHudTexts()
     mHudTexts.fill({});
     for (int32_t i = 0; i < kMaxListed; ++i) {
         TWindow* entry = FindByName(TString::Format("ITEM%d", i));
-        mHudTexts[i] = entry != nullptr && entry->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(entry) : nullptr;
+        mHudTexts[i] = WindowAs<TText>(entry);
     }
 }
 
@@ -709,12 +710,10 @@ TFxEmitter* TISpyWindow::GetHudEffect(int32_t index) const
 
 TISpyWindow* AsISpyWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TISpyWindow::GetClassId()) ? static_cast<TISpyWindow*>(window)
-                                                                            : nullptr;
+    return WindowAs<TISpyWindow>(window);
 }
 
 TISpyWindowBW* AsISpyWindowBW(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TISpyWindowBW::GetClassId()) ? static_cast<TISpyWindowBW*>(window)
-                                                                              : nullptr;
+    return WindowAs<TISpyWindowBW>(window);
 }

@@ -10,6 +10,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
@@ -52,8 +53,8 @@ TWindow* MenuTipOf(const TWindow& button)
 void SetMenuTipText(TWindow& tip, const TString& text)
 {
     TWindow* label = tip.IsKindOf(TText::GetClassId()) ? &tip : tip.FindByName("label");
-    if (label != nullptr && label->IsKindOf(TText::GetClassId()))
-        static_cast<TText*>(label)->SetText(text);
+    if (TText* labelText = WindowAs<TText>(label))
+        labelText->SetText(text);
 }
 
 bool IsAsciiAlphaNumericOrSpace(uint32_t code)
@@ -269,7 +270,7 @@ void TExButton::ShowMenuTip(const TPoint& point)
 TText* TExButton::FindLabel()
 {
     TWindow* label = FindByName("label");
-    return label != nullptr && label->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(label) : nullptr;
+    return WindowAs<TText>(label);
 }
 
 TColor TExButton::GetLabelColor()

@@ -12,6 +12,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/media/tprefsdb.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
@@ -40,7 +41,7 @@ template <class T>
 T* FindBelow(TWindow& window, const char* name)
 {
     TWindow* found = window.FindByName(name);
-    return found != nullptr && found->IsKindOf(T::GetClassId()) ? static_cast<T*>(found) : nullptr;
+    return WindowAs<T>(found);
 }
 
 void SetVisibleFlag(TWindow& window, bool visible)

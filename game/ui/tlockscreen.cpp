@@ -5,6 +5,7 @@
 
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/ttexture.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
@@ -141,8 +142,7 @@ bool TLockScreen::OnMouseDown(const TPoint& /*point*/)
 TLockScreen* FindLockScreen()
 {
     TWindow* window = FindOnScreen(kLockScreenName);
-    return window != nullptr && window->IsKindOf(TLockScreen::GetClassId()) ? static_cast<TLockScreen*>(window)
-                                                                            : nullptr;
+    return WindowAs<TLockScreen>(window);
 }
 
 void ResetLockScreenClicks()
@@ -153,6 +153,6 @@ void ResetLockScreenClicks()
 
 void RegisterLockScreenClick(TWindow* lockScreen, const TPoint& point)
 {
-    if (lockScreen != nullptr && lockScreen->IsKindOf(TLockScreen::GetClassId()))
-        static_cast<TLockScreen*>(lockScreen)->RegisterClick(point);
+    if (TLockScreen* lock = WindowAs<TLockScreen>(lockScreen))
+        lock->RegisterClick(point);
 }

@@ -17,6 +17,7 @@
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/windowas.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tprefsdb.h"
 #include "core/media/tsoundmanager.h"
@@ -671,10 +672,7 @@ void TSettings::SetCurrentGameMode(uint32_t mode)
 
 TButton* TSettings::FindButton(const TString& name)
 {
-    TWindow* window = FindOnScreen(name);
-    if (window == nullptr || !window->IsKindOf(TButton::GetClassId()))
-        return nullptr;
-    return static_cast<TButton*>(window);
+    return WindowAs<TButton>(FindOnScreen(name));
 }
 
 void TSettings::SetButtonOn(const TString& name, bool on)

@@ -10,6 +10,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/tluafunction.h"
 #include "game/base/gametext.h"
 #include "game/base/windowlookup.h"
@@ -37,7 +38,7 @@ void TTaskWindow::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
     TWindow* found = FindByName("task_text");
-    mText = found != nullptr && found->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(found) : nullptr;
+    mText = WindowAs<TText>(found);
     mTextAlive = mText != nullptr ? mText->GetAliveHandle() : std::weak_ptr<const bool>();
 }
 
@@ -168,10 +169,9 @@ bool TTaskListWindow::AddTaskWindow(TGameTask* task)
     }
     if (GetChildren().size() <= before)
         return false;
-    TWindow* newest = GetChildren().front();
-    if (!newest->IsKindOf(TTaskWindow::GetClassId()))
+    auto* window = WindowAs<TTaskWindow>(GetChildren().front());
+    if (window == nullptr)
         return false;
-    auto* window = static_cast<TTaskWindow*>(newest);
     window->SetName("taskwindow_" + task->mName);
     window->SetText(LookUpGameText(task->mText));
     mWindows.push_back(window);
