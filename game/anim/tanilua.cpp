@@ -48,8 +48,7 @@ bool TAction::LoadTable(const TString& name)
     std::unique_ptr<TLuaTable> table = script != nullptr ? script->GetGlobalTable(name) : nullptr;
     if (table == nullptr)
         return false;
-    TWindow* root = GetAniRootWindow();
-    mGameField = TItemLink(root != nullptr ? root->FindByName("GameField") : nullptr);
+    mGameField = TItemLink(FindOnScreen("GameField"));
     mDuration = 0.0f;
     mSteps.clear();
     const size_t count = table->GetLength();

@@ -13,6 +13,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
@@ -186,8 +187,7 @@ void TGame::MoveItemOrigin(TString name, float dx, float dy)
 
 void TGame::BeginMoveCenterToEx(TString name, float x, float y, float speed, bool accelerate, bool /*ignored*/)
 {
-    TWindow* screen = GeometryScreen();
-    TGameItem* item = screen != nullptr ? AsGameItem(screen->FindByName(name)) : nullptr;
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)
         return;
     const TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));

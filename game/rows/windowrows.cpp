@@ -9,6 +9,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/windowas.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/tgamerows.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
@@ -131,8 +132,7 @@ TString RowGetWindowParent(TGame& game, TString name)
 
 void RowSetWindowVisible(TGame&, TString name, bool visible)
 {
-    TWindow* screen = ScreenWindow();
-    SetShown(screen != nullptr ? screen->FindByName(name) : nullptr, visible);
+    SetShown(FindOnScreen(name), visible);
 }
 
 void RowEnableWindow(TGame&, TString path, bool shown)
