@@ -42,8 +42,8 @@ void ShowButton(TWindow* window, bool show)
 
 void SetSkipProgress(TWindow* bar, float progress)
 {
-    if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
-        static_cast<TProgress*>(bar)->SetProgress(progress);
+    if (TProgress* progressBar = WindowAs<TProgress>(bar))
+        progressBar->SetProgress(progress);
 }
 
 // Items load their images and the walk goes on into them; other windows are not entered.

@@ -29,8 +29,8 @@ const TColor kNoLabelColor(0.0f, 0.0f, 0.0f, 1.0f);
 TWindowRGBA* GameWindowAbove(const TWindow& window)
 {
     for (TWindow* parent = window.GetParent(); parent != nullptr; parent = parent->GetParent()) {
-        if (parent->IsKindOf(TWindowRGBA::GetClassId()))
-            return static_cast<TWindowRGBA*>(parent);
+        if (TWindowRGBA* rgba = WindowAs<TWindowRGBA>(parent))
+            return rgba;
     }
     return nullptr;
 }
