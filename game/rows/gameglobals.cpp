@@ -15,6 +15,7 @@
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/gui/tmodalwindow.h"
+#include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
