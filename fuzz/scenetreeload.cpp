@@ -82,23 +82,20 @@ void FuzzTreeBlock(const uint8_t* data, size_t size, bool rootVisible)
     const std::vector<TWindowShot> before = Shoot(tree);
     TBuffer input;
     input.Assign(data, static_cast<int32_t>(size));
-    gSaveBuffer = &input;
+    TSaveBufferScope reading(input);
     const bool taken = DeserializeWindowTree(input, nullptr, tree.mRoot, rootVisible);
-    gSaveBuffer = nullptr;
     if (!taken) {
         if (!SameShots(before, Shoot(tree)))
             std::abort();
         return;
     }
     TBuffer saved;
-    gSaveBuffer = &saved;
+    reading.Switch(saved);
     SerializeWindowTree(saved, tree.mRoot, rootVisible);
-    gSaveBuffer = nullptr;
     TBuffer again;
     again.Assign(saved.GetData(), saved.GetPosition());
-    gSaveBuffer = &again;
+    reading.Switch(again);
     const bool takenAgain = DeserializeWindowTree(again, nullptr, tree.mRoot, rootVisible);
-    gSaveBuffer = nullptr;
     if (!takenAgain)
         std::abort();
     SetBack(tree, before);

@@ -7,6 +7,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/media/tsound.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
@@ -57,7 +58,7 @@ bool TButton::IsKindOf(ClassId id) const
 
 TButton* AsButton(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TButton::GetClassId()) ? static_cast<TButton*>(window) : nullptr;
+    return WindowAs<TButton>(window);
 }
 
 bool TButton::OnAttached()

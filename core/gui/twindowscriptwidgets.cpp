@@ -4,6 +4,7 @@
 #include "core/gui/tbutton.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindow.h"
+#include "core/gui/windowas.h"
 #include "core/script/tluafunction.h"
 
 namespace LF50 {
@@ -11,7 +12,7 @@ namespace {
 
 TText* AsText(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(window) : nullptr;
+    return WindowAs<TText>(window);
 }
 
 } // namespace

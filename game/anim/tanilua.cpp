@@ -7,13 +7,13 @@
 #include <lua.hpp>
 
 #include "core/gui/twindow.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 
 using namespace LF50;
 
@@ -26,12 +26,6 @@ void CallStepFunction(const TLuaFunction* function)
 }
 
 } // namespace
-
-TScript* GetAniScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
 
 // --- TAction ---
 
@@ -50,12 +44,11 @@ bool TAction::InitFromTable(TLuaTable& table)
 bool TAction::LoadTable(const TString& name)
 {
     mTableName = name;
-    TScript* script = GetAniScript();
+    TScript* script = WindowScript();
     std::unique_ptr<TLuaTable> table = script != nullptr ? script->GetGlobalTable(name) : nullptr;
     if (table == nullptr)
         return false;
-    TWindow* root = GetAniRootWindow();
-    mGameField = TItemLink(root != nullptr ? root->FindByName("GameField") : nullptr);
+    mGameField = TItemLink(FindOnScreen("GameField"));
     mDuration = 0.0f;
     mSteps.clear();
     const size_t count = table->GetLength();
@@ -184,7 +177,7 @@ void TAniCommand::RunCommand()
 {
     if (mCommand.IsEmpty())
         return;
-    if (TScript* script = GetAniScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(mCommand);
 }
 
@@ -242,7 +235,7 @@ bool TAniFunc::Process(float dt)
     TAni::Process(dt);
     if (!mTarget->IsActive() || mFunction == nullptr)
         return true;
-    if (TScript* script = GetAniScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(TString::FromView("thisItem=" + QuoteForLua(mTarget->GetName())));
     lua_State* L = mFunction->GetState();
     DefineThisItemFunctions(L, mTarget);

@@ -12,6 +12,7 @@
 #include "core/foundation/tstring.h"
 #include "game/base/tani.h"
 #include "game/base/titemlink.h"
+#include "game/base/windowlookup.h"
 
 struct lua_State;
 
@@ -109,8 +110,6 @@ private:
     std::unique_ptr<LF50::TLuaFunction> mFunction;
 };
 
-// The window script, where these anis run their Lua; null without one.
-LF50::TScript* GetAniScript();
 // Defines SetThisItemAngle, SetThisItemAlpha, SetThisItemZoom (and, for a scene item,
 // SetThisItemShift) as globals of the state, bound to the item while it lives; nothing for other
 // windows (game/anim/tanithisitem.cpp).

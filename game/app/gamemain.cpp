@@ -23,6 +23,7 @@
 #include "core/script/luautils.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tstringtable.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/gameglobals.h"
 #include "game/base/gamemath.h"
 #include "game/base/loadingscreen.h"
@@ -70,8 +71,7 @@ constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
 
 // The 36 types of the game's own floors (the developer tools add theirs); a null creator is a
-// class that later work builds (until then "Button", "Text" and "TextEdit" keep the engine's
-// classes).
+// class that later work builds.
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
     {"MainMenu", &TMainMenu::Create},
@@ -110,12 +110,6 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameItem3D", &TGameItem3D::Create},
     {"GamePause", &TGamePause::Create},
 };
-
-TWindowScript* StartupScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
 
 // The option of ./run.sh --developer, as a word of the command line.
 bool HasDeveloperOption(const char* commandLine)
@@ -165,7 +159,7 @@ void VerifyQuit(const TInputEvent& event)
         QuitProgram();
         return;
     }
-    TWindowScript* script = StartupScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr || !script->RunScriptFile(kQuitVerifyScript)) {
         LogLine(TString::Format("[OnSystemEvent] \"%s\" did not run: the game quits.", kQuitVerifyScript));
         QuitProgram();
@@ -180,7 +174,7 @@ void OnActiveChanged(bool active)
         SuspendCoveredWindows();
     if (gGame == nullptr || !gGameClock)
         return;
-    TWindowScript* script = StartupScript();
+    TWindowScript* script = WindowScript();
     std::unique_ptr<TLuaFunction> pauseGame = script != nullptr ? script->GetGlobalFunction("Common_PauseGame") : nullptr;
     const auto callPauseGame = [&](bool paused) {
         if (!pauseGame)
@@ -229,7 +223,7 @@ bool GameMain(const char* commandLine)
         LogLine("[GameMain] Developer mode: cheat mode is on for this run.");
     }
     TSoundContoller::Instance();
-    TWindowScript* script = StartupScript();
+    TWindowScript* script = WindowScript();
     if (script != nullptr) {
         lua_State* L = script->GetLuaState();
         lua_pushcfunction(L, luaopen_math);

@@ -10,6 +10,7 @@
 #include "core/foundation/tstring.h"
 #include "core/foundation/tvector.h"
 #include "core/gui/twindow.h"
+#include "core/gui/windowas.h"
 
 namespace LF50 {
 class MtRandom;
@@ -107,5 +108,5 @@ template <class T>
 T* TGameContext::FindItemAs(const LF50::TString& path)
 {
     LF50::TWindow* window = FindItemWindow(path);
-    return window != nullptr && window->IsKindOf(T::GetClassId()) ? static_cast<T*>(window) : nullptr;
+    return LF50::WindowAs<T>(window);
 }

@@ -6,6 +6,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tanialpha.h"
 #include "game/base/tbuffer.h"
@@ -186,8 +187,7 @@ void TWindowRGBA::ScheduleFade()
 
 TWindowRGBA* AsWindowRGBA(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TWindowRGBA::GetClassId()) ? static_cast<TWindowRGBA*>(window)
-                                                                            : nullptr;
+    return WindowAs<TWindowRGBA>(window);
 }
 
 const TWindowRGBA* AsWindowRGBA(const TWindow* window)

@@ -8,7 +8,6 @@
 #include "core/foundation/tclock.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tmodalwindow.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowcover.h"
 #include "core/gui/twindowmanager.h"
@@ -18,6 +17,7 @@
 #include "core/media/tsound.h"
 #include "core/render/ttexture.h"
 #include "core/script/luaquote.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/gameglobals.h"
 #include "game/core/gamescenes.h"
 #include "game/base/notbuilt.h"
@@ -39,12 +39,6 @@ TGame* GetGame()
 namespace {
 
 constexpr int8_t kKeyEscape = 27;
-
-TScript* ControllerScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
 
 } // namespace
 
@@ -77,7 +71,7 @@ TGame::TGame()
     gScreenMouseCaptured = true;
     if (TGameState* state = TGameState::Get())
         state->SetState("++PlayedSimpleGame", 0);
-    mScript = ControllerScript();
+    mScript = WindowScript();
     HintSetFxCount(1);
 }
 
@@ -218,8 +212,7 @@ bool TGame::OnMouseDown(const TPoint& point)
         ReturnCapturedItem();
         return true;
     }
-    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScreen() != nullptr)
-        RegisterLockScreenClick(manager->GetScreen()->FindByName("LockScreen"), point);
+    RegisterLockScreenClick(FindOnScreen("LockScreen"), point);
     return true;
 }
 

@@ -8,14 +8,13 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
-#include "core/gui/twindowmanager.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/anim/anifactory.h"
 #include "game/anim/anitypes.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
@@ -27,14 +26,6 @@
 using namespace LF50;
 
 namespace {
-
-// The window of that name at any depth under the screen, the shallowest of namesakes.
-TWindow* AniWindowByName(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
 
 // A description table's owner code, truncated; a value no int holds is no code.
 int AniOwnerCode(const TLuaTable& table)
@@ -84,7 +75,7 @@ bool AniStartMove(TWindow* window, float dx, float dy, float seconds, bool acc, 
         return false;
     if (const TGameItem* item = AsGameItem(window)) {
         for (int32_t i = 0; i < item->GetAttachCount() && i < TGameItem::kMaxAttached; ++i) {
-            TWindow* attached = AniWindowByName(item->GetAttachName(i));
+            TWindow* attached = FindOnScreen(item->GetAttachName(i));
             if (attached != nullptr && moved.count(attached) == 0)
                 AniStartMove(attached, offsetX, offsetY, seconds, acc, false, true, moved);
         }
@@ -196,57 +187,57 @@ bool TGame::IsAniActive(TLuaTable* table)
 
 bool TGame::StartAniMove(TString name, float dx, float dy, float seconds)
 {
-    return AniStartMoveFromRoot(AniWindowByName(name), dx, dy, seconds, 0.0f, false);
+    return AniStartMoveFromRoot(FindOnScreen(name), dx, dy, seconds, 0.0f, false);
 }
 
 void TGame::StartAniMoveTo(TString name, float x, float y, float seconds)
 {
-    AniStartMoveFromRoot(AniWindowByName(name), x, y, seconds, 0.0f, true);
+    AniStartMoveFromRoot(FindOnScreen(name), x, y, seconds, 0.0f, true);
 }
 
 bool TGame::StartAniAccMove(TString name, float dx, float dy, float seconds, float acc)
 {
-    return AniStartMoveFromRoot(AniWindowByName(name), dx, dy, seconds, acc, false);
+    return AniStartMoveFromRoot(FindOnScreen(name), dx, dy, seconds, acc, false);
 }
 
 void TGame::StartAniAccMoveTo(TString name, float x, float y, float seconds, float acc)
 {
-    AniStartMoveFromRoot(AniWindowByName(name), x, y, seconds, acc, true);
+    AniStartMoveFromRoot(FindOnScreen(name), x, y, seconds, acc, true);
 }
 
 bool TGame::StartAniRotate(TString name, float degrees, float seconds)
 {
-    return AniStartRotate(AniWindowByName(name), degrees, seconds, false);
+    return AniStartRotate(FindOnScreen(name), degrees, seconds, false);
 }
 
 bool TGame::StartAniAccRotate(TString name, float degrees, float seconds)
 {
-    return AniStartRotate(AniWindowByName(name), degrees, seconds, true);
+    return AniStartRotate(FindOnScreen(name), degrees, seconds, true);
 }
 
 bool TGame::StartAniZoom(TString name, float zoom, float seconds)
 {
-    return AniStartZoom(AniWindowByName(name), zoom, seconds, 0.0f, nullptr);
+    return AniStartZoom(FindOnScreen(name), zoom, seconds, 0.0f, nullptr);
 }
 
 bool TGame::StartAniZoomAcc(TString name, float zoom, float seconds, float acc)
 {
-    return AniStartZoom(AniWindowByName(name), zoom, seconds, acc, nullptr);
+    return AniStartZoom(FindOnScreen(name), zoom, seconds, acc, nullptr);
 }
 
 bool TGame::StartAniZoomFrom(TString name, float from, float to, float seconds)
 {
-    return AniStartZoom(AniWindowByName(name), to, seconds, 0.0f, &from);
+    return AniStartZoom(FindOnScreen(name), to, seconds, 0.0f, &from);
 }
 
 bool TGame::StartAniZoomFromAcc(TString name, float from, float to, float acc, float seconds)
 {
-    return AniStartZoom(AniWindowByName(name), to, seconds, acc, &from);
+    return AniStartZoom(FindOnScreen(name), to, seconds, acc, &from);
 }
 
 bool TGame::StartAniShake(TString name, float rx, float ry, float speed)
 {
-    TWindow* window = AniWindowByName(name);
+    TWindow* window = FindOnScreen(name);
     TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
     if (list == nullptr)
         return false;
@@ -281,13 +272,13 @@ bool TGame::StartAniPathMove(TString name, TLuaTable* path)
 
 bool TGame::IsItemAniTransform(TString name)
 {
-    const TAni* ani = AniInTargetSlot(AniWindowByName(name));
+    const TAni* ani = AniInTargetSlot(FindOnScreen(name));
     return ani != nullptr && !ani->IsStopped();
 }
 
 void TGame::StopAniTransform(TString name)
 {
-    if (TAni* ani = AniInTargetSlot(AniWindowByName(name)))
+    if (TAni* ani = AniInTargetSlot(FindOnScreen(name)))
         ani->Stop();
 }
 
@@ -312,7 +303,7 @@ bool TGame::StopAniFunction(TString name)
 
 void TGame::StartAniAlpha(TString name, float alpha, float seconds)
 {
-    TWindow* window = AniWindowByName(name);
+    TWindow* window = FindOnScreen(name);
     if (TWindowRGBA* faded = AsWindowRGBA(window)) {
         faded->FadeTo(alpha, seconds);
         return;
@@ -326,7 +317,7 @@ void TGame::StartAniAlpha(TString name, float alpha, float seconds)
 
 void TGame::StartAniColor(TString name, TLuaTable* colours, float seconds)
 {
-    TWindow* window = AniWindowByName(name);
+    TWindow* window = FindOnScreen(name);
     if (window == nullptr || colours == nullptr)
         return;
     const TVec4 none(0.0f, 0.0f, 0.0f, 0.0f);
@@ -342,13 +333,13 @@ void TGame::StartAniColor(TString name, TLuaTable* colours, float seconds)
 
 bool TGame::StartAniSize(TString name, float scale, float seconds)
 {
-    TGameItem* item = AsGameItem(AniWindowByName(name));
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     return item != nullptr && item->BeginScaleMorph(scale, seconds);
 }
 
 bool TGame::StartAniItemFound(TString name, float seconds)
 {
-    TGameItem* item = AsGameItem(AniWindowByName(name));
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)
         return false;
     const TRect& rect = item->GetRect();

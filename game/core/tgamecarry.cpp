@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "core/script/tscript.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -33,15 +33,7 @@ bool HasGameFieldAbove(const TWindow* window)
 
 TGameInventory* AsInventoryWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameInventory::GetClassId()) ? static_cast<TGameInventory*>(window)
-                                                                               : nullptr;
-}
-
-TWindow* CarryFindUnderScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
+    return WindowAs<TGameInventory>(window);
 }
 
 // Calls the script's global function with string arguments and one result; its truth value.
@@ -138,7 +130,7 @@ void TGame::ExecuteItemOnLocate(TString scope, TString name)
 
 void TGame::ThrowItemTo(TString name, float x, float y, float time)
 {
-    TGameItem* item = AsGameItem(CarryFindUnderScreen(name));
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)
         return;
     TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
@@ -155,7 +147,7 @@ void TGame::ThrowItemTo(TString name, float x, float y, float time)
 
 void TGame::ThrowItemToEx(TString name, float x, float y, float time, float angle, int w, int h)
 {
-    TGameItem* item = AsGameItem(CarryFindUnderScreen(name));
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)
         return;
     const TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));

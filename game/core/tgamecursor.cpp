@@ -4,13 +4,13 @@
 // mouse.
 #include "core/app/tapplication.h"
 #include "core/app/tinputhandler.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
-#include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/script/tluatable.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsettings.h"
@@ -81,16 +81,9 @@ TCustomCursor* CustomCursorWindow()
     return settings != nullptr ? settings->GetCustomCursor() : nullptr;
 }
 
-TWindow* CursorFindOnScreen(const char* name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByNameView(name) : nullptr;
-}
-
 TText* AsTextWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(window) : nullptr;
+    return WindowAs<TText>(window);
 }
 
 void SetTextOf(TWindow* window, const TString& text)
@@ -259,17 +252,17 @@ void TGame::ClearTip()
 
 void TGame::SetTipPos(const TPoint& point)
 {
-    if (CursorFindOnScreen("Tip") != nullptr)
+    if (FindOnScreenView("Tip") != nullptr)
         mTipPos = {point.x, point.y};
 }
 
 void TGame::DrawTip()
 {
-    TWindow* tip = CursorFindOnScreen("Tip");
+    TWindow* tip = FindOnScreenView("Tip");
     if (tip == nullptr)
         return;
-    TWindow* tipButton = CursorFindOnScreen("TipButton");
-    TWindow* tipBack = CursorFindOnScreen("TipBack");
+    TWindow* tipButton = FindOnScreenView("TipButton");
+    TWindow* tipBack = FindOnScreenView("TipBack");
     if (mClickLockCount != 0) {
         mTipText = TString();
         HideTipWindows(tip, tipButton, tipBack);

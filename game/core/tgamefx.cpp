@@ -7,12 +7,11 @@
 
 #include "core/foundation/tfloatmath.h"
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
 #include "core/render/tproxytexture.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
@@ -40,13 +39,6 @@ constexpr float kAbilityHoldSeconds = 0.5f;
 constexpr float kAbilityEndSeconds = 0.25f;
 constexpr float kAbilityWobbleAmplitude = 40.0f;
 constexpr float kAbilityWobbleFrequency = 20.0f;
-
-TWindow* FindEffectWindow(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
 
 void PlaceEffect(TFxSprite& effect, float x, float y)
 {
@@ -233,7 +225,7 @@ TFxSprite* TGame::GetOpaqueFx() const
 
 void TGame::AnimateFxOpaque(TString name, float time)
 {
-    TGameItem* item = AsGameItem(FindEffectWindow(name));
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr) {
         mOpaqueFxItem.Reset();
         return;
@@ -357,7 +349,7 @@ void TGame::UpdateSparkleFx()
 void TGame::MoveAbilityFx(TString name, float x, float y, float time)
 {
     mAbilityFxName = name;
-    TFxEmitter* emitter = AsFxEmitter(FindEffectWindow(name));
+    TFxEmitter* emitter = AsFxEmitter(FindOnScreen(name));
     if (emitter == nullptr)
         return;
     const TMat3& matrix = emitter->GetTransform().mMatrix;
@@ -375,7 +367,7 @@ void TGame::UpdateAbilityFxMove(float dt)
     if (mAbilityFxName.IsEmpty())
         return;
     mAbilityFxElapsed += dt;
-    TFxEmitter* emitter = AsFxEmitter(FindEffectWindow(mAbilityFxName));
+    TFxEmitter* emitter = AsFxEmitter(FindOnScreen(mAbilityFxName));
     if (emitter == nullptr)
         return;
     const float t = mAbilityFxElapsed;

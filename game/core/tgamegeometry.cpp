@@ -9,9 +9,11 @@
 
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
@@ -185,8 +187,7 @@ void TGame::MoveItemOrigin(TString name, float dx, float dy)
 
 void TGame::BeginMoveCenterToEx(TString name, float x, float y, float speed, bool accelerate, bool /*ignored*/)
 {
-    TWindow* screen = GeometryScreen();
-    TGameItem* item = screen != nullptr ? AsGameItem(screen->FindByName(name)) : nullptr;
+    TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)
         return;
     const TPoint target(TWindow::ToCoordinate(x), TWindow::ToCoordinate(y));
@@ -200,8 +201,8 @@ void TGame::SetItemAngle(TString path, float degrees)
         item->SetAngle(ToRadians(degrees));
     else if (TGameItemEx* itemEx = AsGameItemEx(window))
         itemEx->SetAngle(ToRadians(degrees));
-    else if (window != nullptr && window->IsKindOf(TGameItem3D::GetClassId()))
-        static_cast<TGameItem3D*>(window)->SetRotationZ(ToRadians(degrees));
+    else if (TGameItem3D* item3D = WindowAs<TGameItem3D>(window))
+        item3D->SetRotationZ(ToRadians(degrees));
 }
 
 float TGame::GetItemAngle(TString path)
@@ -285,8 +286,8 @@ void TGame::SetItemAlpha(TString path, float alpha)
     TWindow* window = root != nullptr ? root->FindByName(path) : nullptr;
     if (AsGameItem(window) != nullptr || AsGameItemEx(window) != nullptr)
         AsWindowRGBA(window)->SetAlpha(std::fabs(alpha));
-    else if (window != nullptr && window->IsKindOf(TWindow3D::GetClassId()))
-        static_cast<TWindow3D*>(window)->SetAlpha(alpha);
+    else if (TWindow3D* quad = WindowAs<TWindow3D>(window))
+        quad->SetAlpha(alpha);
 }
 
 float TGame::GetItemAlpha(TString path)

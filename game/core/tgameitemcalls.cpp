@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "game/base/notbuilt.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -55,9 +54,7 @@ void TGame::ProcessMovingToInventoryItems()
 
 void TGame::MorphItemTexture(TString name, float /*phase*/, float seconds)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* window =
-        manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+    TWindow* window = FindOnScreen(name);
     // Only the plain scene item: the spline item keeps no flash.
     if (window != nullptr && std::string_view(window->GetClassName()) == "TGameItem")
         static_cast<TGameItem*>(window)->BeginFlash(seconds);

@@ -1,9 +1,8 @@
 // The game controller's Lua functions for the spline items' paths and frames, and the frame
 // animations of scene items ("GameItem") and spline items.
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/script/tluatable.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
@@ -13,13 +12,6 @@ using namespace LF50;
 namespace {
 
 constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
-
-// The window named so under the screen window, the name used whole.
-TWindow* FindFrameItemOnScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
-}
 
 } // namespace
 
@@ -60,13 +52,13 @@ bool TGame::GetItemSplineState(TString path, float time, TLuaTable* out)
 int TGame::GetItemCurrentFrame(TString name)
 {
     // Only a spline item answers its frame; a scene item reads as none.
-    TGameItemEx* item = AsGameItemEx(FindFrameItemOnScreen(name));
+    TGameItemEx* item = AsGameItemEx(FindOnScreen(name));
     return item != nullptr ? item->GetFrame() : -1;
 }
 
 void TGame::SetItemCurrentFrame(TString name, int frame)
 {
-    TWindow* window = FindFrameItemOnScreen(name);
+    TWindow* window = FindOnScreen(name);
     if (TGameItemEx* item = AsGameItemEx(window)) {
         item->SetFrame(frame);
     } else if (TGameItem* scene = AsGameItem(window)) {
@@ -100,7 +92,7 @@ void TGame::StartItemAnimationName(TString path, TString timeline)
 
 void TGame::StopItemAnimation(TString name)
 {
-    TWindow* window = FindFrameItemOnScreen(name);
+    TWindow* window = FindOnScreen(name);
     if (TGameItemEx* item = AsGameItemEx(window))
         item->StopAnimation();
     else if (TGameItem* scene = AsGameItem(window))

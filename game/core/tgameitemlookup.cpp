@@ -4,6 +4,7 @@
 // the changes into its item-state log and answers the questions from it.
 #include <vector>
 
+#include "core/gui/windowas.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
@@ -89,9 +90,9 @@ void ApplyStateBelow(TWindow* root, const TString& name, uint32_t bits, int32_t 
                 spline->AddState(bits);
             else
                 spline->ClearState(bits);
-        } else if ((bits & kItemHidden) != 0 && window->IsKindOf(TWindow3D::GetClassId())) {
+        } else if (TWindow3D* quad = WindowAs<TWindow3D>(window); quad != nullptr && (bits & kItemHidden) != 0) {
             // A quad has no state word: hiding it is its alpha.
-            static_cast<TWindow3D*>(window)->SetAlpha(mode == 1 ? 0.0f : 1.0f);
+            quad->SetAlpha(mode == 1 ? 0.0f : 1.0f);
         }
     }
 }

@@ -267,12 +267,11 @@ void TGame::SaveScene(TWindow* scene)
     TSettings* settings = ProfileStore("TGame::SaveScene");
     mSerializeState = kProgressSaving;
     TBuffer buffer(kBlobChunk);
-    gSaveBuffer = &buffer;
+    TSaveBufferScope saving(buffer);
     SerializeWindowTree(buffer, scene, false);
     if (settings != nullptr)
         settings->SetPropertyBlob(MakeSavedSceneKey(scene->GetName()), buffer);
     mSerializeState = kProgressIdle;
-    gSaveBuffer = nullptr;
     mSavedScenes.insert(scene->GetName());
 }
 
@@ -287,11 +286,10 @@ void TGame::LoadScene(TWindow* scene)
         const TString key = MakeSavedSceneKey(scene->GetName());
         if (settings == nullptr || !settings->LoadPropertyBlob(buffer, key))
             return;
-        gSaveBuffer = &buffer;
+        TSaveBufferScope loading(buffer);
         mSerializeState = kProgressLoading;
         if (!DeserializeWindowTree(buffer, this, scene, false))
             LogLine(TString::Format("[TGame::LoadScene] The blob \"%s\" stops at its window tree block.", key));
-        gSaveBuffer = nullptr;
         mSerializeState = kProgressIdle;
         ResetTimer();
     }
@@ -323,7 +321,7 @@ void TGame::SaveCommon()
     mSerializeState = kProgressSaving;
     gLuaVariablesString = TString();
     TBuffer buffer(kBlobChunk);
-    gSaveBuffer = &buffer;
+    TSaveBufferScope saving(buffer);
 
     buffer.WriteInt(mClickLockCount);
     buffer.WriteBool(mClickForceLocked);
@@ -332,8 +330,7 @@ void TGame::SaveCommon()
         buffer.WriteString(name);
     if (mScript != nullptr)
         mScript->DoLuaString("Common_Serialize();");
-    // The hook may have run a nested save: the buffer is this save's again.
-    gSaveBuffer = &buffer;
+    // The hook may have run a nested save, which ends idle: this save goes on saving.
     mSerializeState = kProgressSaving;
     buffer.WriteInt(static_cast<int32_t>(gCapturedLuaVariables.size()));
     for (const TLuaVariable& variable : gCapturedLuaVariables) {
@@ -372,7 +369,6 @@ void TGame::SaveCommon()
         settings->SaveAchievements();
     }
     mSerializeState = kProgressIdle;
-    gSaveBuffer = nullptr;
 }
 
 bool TGame::LoadCommon()
@@ -394,7 +390,6 @@ bool TGame::LoadCommon()
     auto stop = [&](const char* block) {
         LogLine(TString::Format("[TGame::LoadCommon] The blob \"%s\" stops at its %s.", key, block));
         mSerializeState = kProgressIdle;
-        gSaveBuffer = nullptr;
         return false;
     };
 
@@ -413,14 +408,14 @@ bool TGame::LoadCommon()
     // written cannot shift the records after them.
     TBuffer scriptBlocks(kBlobChunk);
     scriptBlocks.Assign(buffer.GetData() + staged.mScriptBegin, staged.mScriptEnd - staged.mScriptBegin);
-    gSaveBuffer = &scriptBlocks;
+    TSaveBufferScope loading(scriptBlocks);
     if (mScript != nullptr)
         mScript->DoLuaString("Common_Deserialize();");
     if (scriptBlocks.HasError() || scriptBlocks.GetBytesLeft() != 0)
         LogLine(TString::Format("[TGame::LoadCommon] Common_Deserialize read %d of the %d bytes of the scripts' "
                                 "blocks.",
                                 static_cast<int>(scriptBlocks.GetPosition()), static_cast<int>(scriptBlocks.GetSize())));
-    gSaveBuffer = &buffer;
+    loading.Switch(buffer);
     mSerializeState = kProgressLoading;
 
     gCapturedLuaVariables.clear();
@@ -434,7 +429,7 @@ bool TGame::LoadCommon()
 
     // The records after the variables were read whole above; they are read again as they apply.
     buffer.SetPosition(staged.mRestAt);
-    gSaveBuffer = &buffer;
+    loading.Switch(buffer);
     if (!LoadScenesCommon(buffer, this))
         return stop("scenes-common block");
     if (!ReadStringBoolMap(mActions, buffer))
@@ -454,7 +449,6 @@ bool TGame::LoadCommon()
     if (!tasks.Deserialize(buffer))
         return stop("tasks");
     mSerializeState = kProgressIdle;
-    gSaveBuffer = nullptr;
     ResetTimer();
     return true;
 }

@@ -1,12 +1,11 @@
 // The game controller's side of the scene windows and dialogs: showing and hiding them with their
 // content, the switch between scenes, their content by name, the scene lists' frame pass, the skip
 // of a scene's mini-game, the scene-switch trigger map and the scene names.
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/script/tscript.h"
 #include "core/gui/twindowanim.h"
+#include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/scene/tbasedialog.h"
@@ -21,13 +20,6 @@ namespace {
 
 constexpr float kItemShowSeconds = 0.25f;
 constexpr float kSparkleDelaySeconds = 15.0f;
-
-TWindow* FindScreenWindow(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
 
 } // namespace
 
@@ -124,7 +116,7 @@ void TGame::RemoveGameSceneChildren(TString name)
 
 void TGame::RemoveSceneChildren(TString name)
 {
-    if (TImageWindow* scene = AsImageWindow(FindScreenWindow(name)))
+    if (TImageWindow* scene = AsImageWindow(FindOnScreen(name)))
         scene->UnloadImages();
 }
 

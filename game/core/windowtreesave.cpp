@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindow.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
 #include "game/base/tanialpha.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -174,13 +173,6 @@ private:
     int32_t mVisits = 0;
 };
 
-TWindow* FindDraggedOnScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
-
 void StopWindowAnimation(TWindow* window)
 {
     window->DetachAnimation();
@@ -240,7 +232,7 @@ private:
             }
         }
         if (!item->GetDragItemName().IsEmpty()) {
-            TGameItem* dragged = AsGameItem(FindDraggedOnScreen(item->GetDragItemName()));
+            TGameItem* dragged = AsGameItem(FindOnScreen(item->GetDragItemName()));
             if (dragged != nullptr && dragged->HasState(itGoEliminate)) {
                 dragged->SetState(itGoEliminate, 0);
                 dragged->ModifyFlags(TWindow::kFlagVisible, false);

@@ -20,6 +20,22 @@ class TGame;
 // The buffer the save or load in progress writes or reads; null outside them. Not owned.
 extern TBuffer* gSaveBuffer;
 
+// Points gSaveBuffer at a save's or a load's buffer for the scope and gives the one before back on
+// every way out, so that neither an early return nor a save nested in a script hook leaves it at a
+// buffer that is gone or belongs to another save.
+class TSaveBufferScope {
+public:
+    explicit TSaveBufferScope(TBuffer& buffer) : mPrevious(gSaveBuffer) { gSaveBuffer = &buffer; }
+    ~TSaveBufferScope() { gSaveBuffer = mPrevious; }
+    TSaveBufferScope(const TSaveBufferScope&) = delete;
+    TSaveBufferScope& operator=(const TSaveBufferScope&) = delete;
+    // Moves to another buffer of the same save (a block read apart) until the scope ends.
+    void Switch(TBuffer& buffer) { gSaveBuffer = &buffer; }
+
+private:
+    TBuffer* mPrevious;
+};
+
 // Version written into every window-tree block; kWindowTreeVersionAlike is read the same way.
 constexpr int32_t kWindowTreeVersion = 102;
 constexpr int32_t kWindowTreeVersionAlike = 103;

@@ -8,13 +8,13 @@
 #include <box2d/b2_world.h>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/luaconvert.h"
 #include "core/script/luautils.h"
 #include "core/script/tluaobjectwrapper.h"
 #include "core/script/tluatable.h"
 #include "game/base/box2dreaders.h"
+#include "game/base/windowlookup.h"
 #include "game/minigames/tphysicsfield.h"
 
 using namespace LF50;
@@ -648,8 +648,7 @@ void B2SetOwnTable(lua_State* L, const char* indexName)
 
 void RegisterBox2dLua()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     lua_State* L = script != nullptr ? script->GetLuaState() : nullptr;
     if (L == nullptr) {
         LogLine("[RegisterBox2dLua] No window script: box2d is not registered.");
@@ -869,8 +868,7 @@ Tb2fixtureLuaWrapper::Tb2fixtureLuaWrapper(lua_State* L, b2Fixture* fixture)
 
 void TPhysicsField::RegisterInLua()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     lua_State* L = script != nullptr ? script->GetLuaState() : nullptr;
     if (L == nullptr)
         return;

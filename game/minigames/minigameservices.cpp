@@ -2,6 +2,7 @@
 // and the 3D item scale the scene editor shows and changes.
 #include "game/minigames/minigameservices.h"
 
+#include "core/gui/windowas.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
 #include "game/scene/minigamehooks.h"
@@ -11,7 +12,7 @@ namespace {
 
 TGameItem3D* AsItem3D(LF50::TWindow* item)
 {
-    return item != nullptr && item->IsKindOf(TGameItem3D::GetClassId()) ? static_cast<TGameItem3D*>(item) : nullptr;
+    return LF50::WindowAs<TGameItem3D>(item);
 }
 
 bool IsJoinPiecesOrWheels(const LF50::TWindow* window)

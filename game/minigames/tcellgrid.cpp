@@ -7,6 +7,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "game/base/tbuffer.h"
 
 using namespace LF50;
@@ -18,7 +19,7 @@ constexpr int32_t kCellRecordBytes = 8;
 
 TCellGrid* AsCellGrid(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TCellGrid::GetClassId()) ? static_cast<TCellGrid*>(window) : nullptr;
+    return WindowAs<TCellGrid>(window);
 }
 
 // The cell grid and the cell's index, or null when the window is none or the cell is outside.

@@ -10,6 +10,7 @@
 
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "game/base/gamecontext.h"
 #include "game/scene/tgameitem.h"
@@ -250,6 +251,5 @@ bool TGameJoinPieces::Deserialize(TBuffer& buffer)
 
 TGameJoinPieces* AsGameJoinPieces(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameJoinPieces::GetClassId()) ? static_cast<TGameJoinPieces*>(window)
-                                                                                : nullptr;
+    return WindowAs<TGameJoinPieces>(window);
 }

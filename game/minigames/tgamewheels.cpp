@@ -10,6 +10,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
@@ -246,6 +247,5 @@ bool TGameWheels::OnMouseUp(const TPoint& /*point*/)
 
 TGameWheels* AsGameWheels(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameWheels::GetClassId()) ? static_cast<TGameWheels*>(window)
-                                                                            : nullptr;
+    return WindowAs<TGameWheels>(window);
 }

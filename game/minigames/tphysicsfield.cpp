@@ -13,6 +13,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluaobjectwrapper.h"
@@ -568,6 +569,5 @@ void TPhysicsField::DrawPoint(const b2Vec2& p, float size, const b2Color& color)
 
 TPhysicsField* AsPhysicsField(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TPhysicsField::GetClassId()) ? static_cast<TPhysicsField*>(window)
-                                                                              : nullptr;
+    return WindowAs<TPhysicsField>(window);
 }

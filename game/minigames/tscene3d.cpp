@@ -8,6 +8,7 @@
 
 #include "core/foundation/tmatrix.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/script/tluatable.h"
 #include "game/minigames/minigameservices.h"
@@ -284,8 +285,8 @@ void TScene3D::Draw()
 
 bool Enum3DScenesSpider::Visit(TWindow* window)
 {
-    if (window->IsKindOf(TScene3D::GetClassId()) && mCount < TScene3D::kMaxObjects)
-        mScenes[static_cast<size_t>(mCount++)] = static_cast<TScene3D*>(window);
+    if (TScene3D* scene = WindowAs<TScene3D>(window); scene != nullptr && mCount < TScene3D::kMaxObjects)
+        mScenes[static_cast<size_t>(mCount++)] = scene;
     window->WalkChildren(*this);
     return true;
 }

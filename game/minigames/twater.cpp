@@ -8,15 +8,15 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/luaconvert.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/base/meshgrid.h"
 
 using namespace LF50;
@@ -33,18 +33,14 @@ int WaterAddWave(lua_State* L)
     const TString name = LuaToString(L, 1);
     const int x = LuaToInt(L, 2);
     const int y = LuaToInt(L, 3);
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    TWindow* window = screen != nullptr ? screen->FindByName(name) : nullptr;
-    if (window != nullptr && window->IsKindOf(TWater::GetClassId()))
-        static_cast<TWater*>(window)->AddSource(x, y);
+    if (TWater* water = WindowAs<TWater>(FindOnScreen(name)))
+        water->AddSource(x, y);
     return 0;
 }
 
 void RegisterWaterAddWave()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     lua_State* L = script != nullptr ? script->GetLuaState() : nullptr;
     if (L == nullptr)
         return;

@@ -8,9 +8,8 @@
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/trendererdata.h"
@@ -18,6 +17,7 @@
 #include "core/script/tluafunction.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/base/toolservices.h"
@@ -64,13 +64,6 @@ int QuadHeldSlot(uint8_t key)
     default:
         return -1;
     }
-}
-
-TWindow* QuadFindUnderScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
 }
 
 TString CornerText(const char* name, const TVertex2d& v, const char* tail)
@@ -154,8 +147,8 @@ std::shared_ptr<TTexture> TWindow3D::SourceImage() const
 {
     TGameContext* context = GetGameContext();
     TWindow* source = context != nullptr ? context->GetWindow()->FindByName(mSourceName) : nullptr;
-    if (source != nullptr && source->IsKindOf(TImageWindow::GetClassId()))
-        return static_cast<TImageWindow*>(source)->GetSceneTexture();
+    if (TImageWindow* image = WindowAs<TImageWindow>(source))
+        return image->GetSceneTexture();
     return nullptr;
 }
 
@@ -414,7 +407,7 @@ void TWindow3D::DrawOverlay()
 
 void TWindow3D::RenderItem(const TString& itemName)
 {
-    TGameItem* item = AsGameItem(QuadFindUnderScreen(itemName));
+    TGameItem* item = AsGameItem(FindOnScreen(itemName));
     if (item == nullptr)
         return;
     std::shared_ptr<TTexture> target = TTexture::CreateBlank(1024, 768, true, TTexture::kBlankRenderTarget);

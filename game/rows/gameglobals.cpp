@@ -19,9 +19,11 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/script/luabinding.h"
 #include "core/script/tstringtable.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/guidebook.h"
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
@@ -43,12 +45,6 @@ TWindow* GlobalsScreen()
 {
     TWindowManager* manager = TWindowManager::Instance();
     return manager != nullptr ? manager->GetScreen() : nullptr;
-}
-
-TScript* GlobalsWindowScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
 }
 
 TStringTable* GlobalsStringTables()
@@ -102,13 +98,13 @@ bool IsWindowEnabled(TString path)
 
 void Execute(TString file)
 {
-    if (TScript* script = GlobalsWindowScript())
+    if (TScript* script = WindowScript())
         script->RunScriptFile(file);
 }
 
 void ExecuteString(TString text)
 {
-    if (TScript* script = GlobalsWindowScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(text);
 }
 
@@ -271,7 +267,7 @@ std::filesystem::path PartialCopyPath(const std::filesystem::path& destination)
 
 void RegisterGameGlobalFunctions()
 {
-    TScript* script = GlobalsWindowScript();
+    TScript* script = WindowScript();
     if (script == nullptr) {
         LogLine("[RegisterGameGlobalFunctions] No window script: the game's global functions are not registered.");
         return;
@@ -302,8 +298,7 @@ void LoadAllStringTables()
 
 void SetWelcomeName()
 {
-    TWindow* screen = GlobalsScreen();
-    TWindow* welcome = screen != nullptr ? screen->FindByName("welcome") : nullptr;
+    TWindow* welcome = FindOnScreen("welcome");
     if (welcome == nullptr)
         return;
     TSettings* settings = TSettings::Instance();
@@ -312,11 +307,12 @@ void SetWelcomeName()
         return;
     }
     welcome->ModifyFlags(TWindow::kFlagVisible, true);
-    if (!welcome->IsKindOf(TText::GetClassId()))
+    TText* welcomeText = WindowAs<TText>(welcome);
+    if (welcomeText == nullptr)
         return;
     TStringTable* tables = GlobalsStringTables();
     const TString playerName = settings->GetCurrentUserName();
-    static_cast<TText*>(welcome)->SetText(tables != nullptr ? tables->GetText("welcome", playerName) : playerName);
+    welcomeText->SetText(tables != nullptr ? tables->GetText("welcome", playerName) : playerName);
 }
 
 void SendGameMessage(const TString& message)

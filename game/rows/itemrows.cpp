@@ -1,9 +1,9 @@
 // The item rows of the game's Lua API: pictures, texts, counters and the flashlight.
 #include "game/rows/carryrows.h"
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "game/base/itemtext.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tgameitem.h"
@@ -13,16 +13,9 @@ using namespace LF50;
 
 namespace {
 
-TWindow* FindItemRowWindow(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
-
 TWindow3D* AsQuadWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(window) : nullptr;
+    return WindowAs<TWindow3D>(window);
 }
 
 // The item that keeps item's counts: the scene item its countable name names, else itself.
@@ -34,28 +27,27 @@ TGameItem* CounterOf(TGame& game, TGameItem* item)
 
 TFlashLight* FlashLightWindow()
 {
-    TWindow* window = FindItemRowWindow(TFlashLight::kSpotWindowName);
-    return window != nullptr && window->IsKindOf(TFlashLight::GetClassId()) ? static_cast<TFlashLight*>(window)
-                                                                            : nullptr;
+    TWindow* window = FindOnScreen(TFlashLight::kSpotWindowName);
+    return WindowAs<TFlashLight>(window);
 }
 
 } // namespace
 
 TString RowGetItemImagePath(TGame& /*game*/, TString name)
 {
-    const TGameItem* item = AsGameItem(FindItemRowWindow(name));
+    const TGameItem* item = AsGameItem(FindOnScreen(name));
     return item != nullptr ? item->GetImagePath() : TString();
 }
 
 TString RowGetItemImageName(TGame& /*game*/, TString name)
 {
-    const TGameItem* item = AsGameItem(FindItemRowWindow(name));
+    const TGameItem* item = AsGameItem(FindOnScreen(name));
     return item != nullptr ? item->GetImageName() : TString();
 }
 
 void RowSetItemImage(TGame& /*game*/, TString name, TString image)
 {
-    TWindow* window = FindItemRowWindow(name);
+    TWindow* window = FindOnScreen(name);
     if (TGameItem* item = AsGameItem(window))
         item->SetImage(item->MakeImagePath(image));
     else if (TWindow3D* quad = AsQuadWindow(window))
@@ -64,7 +56,7 @@ void RowSetItemImage(TGame& /*game*/, TString name, TString image)
 
 void RowSetItemImageFullPath(TGame& /*game*/, TString name, TString image)
 {
-    TWindow* window = FindItemRowWindow(name);
+    TWindow* window = FindOnScreen(name);
     if (TGameItem* item = AsGameItem(window))
         item->SetImage(image);
     else if (TWindow3D* quad = AsQuadWindow(window))

@@ -3,9 +3,9 @@
 
 #include <lua.hpp>
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaconvert.h"
+#include "game/base/windowlookup.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tgameitem.h"
 
@@ -15,10 +15,8 @@ namespace {
 
 TWindow3D* FindQuad(const TString& name)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    TWindow* window = screen != nullptr ? screen->FindByName(name) : nullptr;
-    return window != nullptr && window->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(window) : nullptr;
+    TWindow* window = FindOnScreen(name);
+    return WindowAs<TWindow3D>(window);
 }
 
 } // namespace
@@ -48,10 +46,8 @@ int LuaRenderItemToQuad(lua_State* L)
 {
     TWindow3D* quad = FindQuad(LuaToString(L, 1));
     // Only a scene item is drawn into the quad; anything else answers false.
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
     const TString itemName = LuaToString(L, 2);
-    TWindow* item = screen != nullptr ? screen->FindByName(itemName) : nullptr;
+    TWindow* item = FindOnScreen(itemName);
     const bool drawn = quad != nullptr && AsGameItem(item) != nullptr;
     if (drawn)
         quad->RenderItem(itemName);

@@ -3,9 +3,8 @@
 #include "game/rows/saverows.h"
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/script/tscript.h"
+#include "game/base/windowlookup.h"
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
@@ -16,13 +15,6 @@ namespace {
 
 constexpr int kSavingState = 1;
 constexpr int kLoadingState = 2;
-
-TWindow* FindSavedWindow(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
 
 lua_State* GameLuaState(TGame& game)
 {
@@ -46,7 +38,7 @@ void RowSerializeWindow(TGame& game, TString name)
         LogLine(TString::Format("[TGame::SerializeWindow] No save in progress: \"%s\" not written.", name));
         return;
     }
-    SerializeWindowTree(*gSaveBuffer, FindSavedWindow(name), true);
+    SerializeWindowTree(*gSaveBuffer, FindOnScreen(name), true);
 }
 
 void RowDeserializeWindow(TGame& game, TString name)
@@ -59,7 +51,7 @@ void RowDeserializeWindow(TGame& game, TString name)
     if (buffer.HasError())
         return;
     // The buffer is kept marked: the hook's later blocks are not read.
-    if (!DeserializeWindowTree(buffer, &game, FindSavedWindow(name), true))
+    if (!DeserializeWindowTree(buffer, &game, FindOnScreen(name), true))
         buffer.MarkError();
 }
 

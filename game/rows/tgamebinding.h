@@ -1,7 +1,6 @@
 // The binding of the game's Lua functions to the game window. A closure holds the method and
 // the serial of the Init that bound it, not the window: it acts on that window while it lives
-// and afterwards logs once per name and answers nothing. Functions that later parts of the game
-// build are bound to one placeholder that says so once per name and answers nothing.
+// and afterwards logs once per name and answers nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +11,31 @@
 #include <lua.hpp>
 
 #include "core/script/luabinding.h"
+#include "game/base/serialbinding.h"
 #include "game/core/tgame.h"
 
 // Logs once per name that a function was called after its game window was destroyed.
 void LogGameFunctionGone(const char* name);
 
+// The game window whose Init had the serial while it lives; a call after it went is logged once
+// per name.
+struct TGameBinding {
+    using Object = TGame;
+    static TGame* Find(uint64_t serial) { return TGame::FromBindingSerial(serial); }
+    static void Gone(const char* name) { LogGameFunctionGone(name); }
+};
+
 template <class M>
 struct TGameMethodRecord {
     using Signature = LF50::TLuaSignature<M>;
     M mMethod;
-    uint64_t mSerial;
-    const char* mName;
+    TSerialBound<TGameBinding> mBound;
 
     int Invoke(lua_State* L) const
     {
-        TGame* game = TGame::FromBindingSerial(mSerial);
-        if (game == nullptr) {
-            LogGameFunctionGone(mName);
+        TGame* game = mBound.Get();
+        if (game == nullptr)
             return 0;
-        }
         return LF50::LuaDispatch<Signature>(L, [game, this](auto&&... a) -> decltype(auto) {
             return (game->*mMethod)(std::forward<decltype(a)>(a)...);
         });
@@ -43,7 +48,7 @@ void PushGameClosure(lua_State* L, M method, uint64_t serial, const char* name)
 {
     using Record = TGameMethodRecord<M>;
     static_assert(std::is_trivially_copyable_v<Record>);
-    new (lua_newuserdata(L, sizeof(Record))) Record{method, serial, name};
+    new (lua_newuserdata(L, sizeof(Record))) Record{method, {serial, name}};
     lua_pushcclosure(L, &LF50::LuaClosureTrampoline<Record>, 1);
 }
 

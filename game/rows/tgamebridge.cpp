@@ -3,9 +3,8 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/script/tluatable.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/bridgerows.h"
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
@@ -20,9 +19,7 @@ namespace {
 
 TISpyWindow* BridgeSpyUnderScreen(const TString& name)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? AsISpyWindow(screen->FindByName(name)) : nullptr;
+    return AsISpyWindow(FindOnScreen(name));
 }
 
 } // namespace

@@ -27,16 +27,13 @@ struct TGameRowSignature<R (*)(TGame&, A...)> {
 template <auto Function>
 struct TGameRowRecord {
     using Signature = TGameRowSignature<decltype(Function)>;
-    uint64_t mSerial;
-    const char* mName;
+    TSerialBound<TGameBinding> mBound;
 
     int Invoke(lua_State* L) const
     {
-        TGame* game = TGame::FromBindingSerial(mSerial);
-        if (game == nullptr) {
-            LogGameFunctionGone(mName);
+        TGame* game = mBound.Get();
+        if (game == nullptr)
             return 0;
-        }
         return LF50::LuaDispatch<Signature>(L, [game](auto&&... a) -> decltype(auto) {
             return Function(*game, std::forward<decltype(a)>(a)...);
         });
@@ -49,7 +46,7 @@ void BindGameRow(lua_State* L, uint64_t serial, const char* name)
 {
     using Record = TGameRowRecord<Function>;
     static_assert(std::is_trivially_copyable_v<Record>);
-    new (lua_newuserdata(L, sizeof(Record))) Record{serial, name};
+    new (lua_newuserdata(L, sizeof(Record))) Record{{serial, name}};
     lua_pushcclosure(L, &LF50::LuaClosureTrampoline<Record>, 1);
 }
 

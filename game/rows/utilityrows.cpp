@@ -8,6 +8,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/gameglobals.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
@@ -90,8 +91,7 @@ float RowGetGameProgress(TGame&, TString)
 
 float RowGetLoadingProgress(TGame&)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     return script != nullptr ? script->GetLoadProgress() : 1.0f;
 }
 

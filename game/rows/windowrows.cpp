@@ -8,6 +8,8 @@
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/windowas.h"
+#include "game/base/windowlookup.h"
 #include "game/rows/tgamerows.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
@@ -39,7 +41,7 @@ template <class T>
 T* FindUnderGameAs(TGame& game, const TString& name)
 {
     TWindow* window = game.FindByName(name);
-    return window != nullptr && window->IsKindOf(T::GetClassId()) ? static_cast<T*>(window) : nullptr;
+    return WindowAs<T>(window);
 }
 
 TWindow* FindChildWindow(TWindow& root, const TString& parent, const TString& child)
@@ -130,8 +132,7 @@ TString RowGetWindowParent(TGame& game, TString name)
 
 void RowSetWindowVisible(TGame&, TString name, bool visible)
 {
-    TWindow* screen = ScreenWindow();
-    SetShown(screen != nullptr ? screen->FindByName(name) : nullptr, visible);
+    SetShown(FindOnScreen(name), visible);
 }
 
 void RowEnableWindow(TGame&, TString path, bool shown)
@@ -207,9 +208,8 @@ void RowSetSliderValue(TGame& game, TString name, float value)
 
 void RowSetTextEditClearInit(TGame& game, TString path, bool clear)
 {
-    TWindow* window = game.FindItemWindow(path);
-    if (window != nullptr && window->IsKindOf(TCustomTextEdit::GetClassId()))
-        static_cast<TCustomTextEdit*>(window)->SetClearInit(clear);
+    if (TCustomTextEdit* edit = WindowAs<TCustomTextEdit>(game.FindItemWindow(path)))
+        edit->SetClearInit(clear);
 }
 
 void RowUpdateMouseListener(TGame& game, TString name)

@@ -9,16 +9,17 @@
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/uihooks.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/minigamehooks.h"
 #include "game/scene/tgameitemex.h"
@@ -31,19 +32,6 @@ namespace {
 
 constexpr int32_t kDialogAnimationMs = 20;
 constexpr const char* kImageExtensions[] = {".jpg", ".png", ".pvr"};
-
-TWindow* FindOnScreen(const TString& name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? screen->FindByName(name) : nullptr;
-}
-
-TScript* DialogScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
 
 void ShowButton(TWindow* window, bool show)
 {
@@ -121,7 +109,7 @@ bool TBaseDialog::IsKindOf(ClassId id) const
 void TBaseDialog::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
-    RegisterLoadSceneImages(DialogScript());
+    RegisterLoadSceneImages(WindowScript());
     mImage = style.GetString("image", "");
     const int32_t width = style.GetInt("w", 1);
     const int32_t height = style.GetInt("h", 1);
@@ -195,7 +183,7 @@ void TBaseDialog::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TScript* script = DialogScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(text);
 }
 
@@ -266,7 +254,7 @@ void TBaseDialog::StepSkipTimer()
             mSkipButton->ModifyFlags(kFlagEnabled, false);
         mSkipTimer = 0.0f;
         mSkipTimerStarted = true;
-        TScript* script = DialogScript();
+        TScript* script = WindowScript();
         mSkipTime = script != nullptr ? static_cast<float>(script->GetGlobalNumber("skipTime")) : 0.0f;
     }
     SetupSkipButtons();
@@ -537,8 +525,7 @@ bool TBaseDialog::Deserialize(TBuffer& buffer)
 
 TBaseDialog* AsBaseDialog(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TBaseDialog::GetClassId()) ? static_cast<TBaseDialog*>(window)
-                                                                             : nullptr;
+    return WindowAs<TBaseDialog>(window);
 }
 
 void RegisterLoadSceneImages(TScript* script)

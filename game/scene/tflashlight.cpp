@@ -6,14 +6,14 @@
 #include <cmath>
 #include <new>
 
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/tsurfacetexture.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
 #include "game/base/draw2d.h"
+#include "game/base/windowlookup.h"
 
 using namespace LF50;
 
@@ -205,9 +205,6 @@ void BrightenPixels(uint32_t* pixels, int32_t width, int32_t height, int32_t pit
 
 TFlashLight* FindFlashLight()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    TWindow* window = screen != nullptr ? screen->FindByName(TFlashLight::kSpotWindowName) : nullptr;
-    return window != nullptr && window->IsKindOf(TFlashLight::GetClassId()) ? static_cast<TFlashLight*>(window)
-                                                                            : nullptr;
+    TWindow* window = FindOnScreen(TFlashLight::kSpotWindowName);
+    return WindowAs<TFlashLight>(window);
 }

@@ -9,6 +9,7 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/luaparticlesystem.h"
 #include "core/render/trenderer.h"
 #include "core/script/tscript.h"
@@ -357,8 +358,7 @@ bool TFxEmitter::Deserialize(TBuffer& buffer)
 
 TFxEmitter* AsFxEmitter(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TFxEmitter::GetClassId()) ? static_cast<TFxEmitter*>(window)
-                                                                            : nullptr;
+    return WindowAs<TFxEmitter>(window);
 }
 
 TFxEmitter* FindFxEmitter(const TString& name)

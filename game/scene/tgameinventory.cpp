@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
 #include "game/base/toolservices.h"
@@ -40,12 +41,6 @@ TGameInventory* gCurrentInventory = nullptr;
 // Every live inventory, so that a Lua function finds the one that registered it or none.
 std::vector<TGameInventory*> gLiveInventories;
 uint64_t gNextInventorySerial = 0;
-
-TWindow* FindOnScreen(const char* name)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
-}
 
 void ClimbToField(TGameItem* item)
 {
@@ -560,9 +555,8 @@ bool TGameInventory::OnMouseMove(const TPoint& point)
     if (game != nullptr && game->GetCapturedItem() != nullptr)
         return false;
     const TPoint inParent(GetRect().left + point.x, GetRect().top + point.y);
-    if (TWindow* spot = FindOnScreen("it_flashlight_spot");
-        spot != nullptr && spot->IsKindOf(TFlashLight::GetClassId()))
-        static_cast<TFlashLight*>(spot)->SetSpot(inParent);
+    if (TFlashLight* spot = WindowAs<TFlashLight>(FindOnScreen("it_flashlight_spot")))
+        spot->SetSpot(inParent);
     if (game != nullptr) {
         const TRect screen = GetScreenRect();
         game->SetTipPos(TPoint(screen.left + point.x + kTipShiftX, screen.top + point.y + kTipShiftY));

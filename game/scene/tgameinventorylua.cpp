@@ -3,22 +3,24 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "game/base/serialbinding.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameinventory.h"
 
 using namespace LF50;
 
 namespace {
 
-TGameInventory* BoundInventory(lua_State* L, const char* function)
-{
-    const auto serial = static_cast<uint64_t>(lua_tonumber(L, lua_upvalueindex(1)));
-    TGameInventory* inventory = TGameInventory::FindBySerial(serial);
-    if (inventory == nullptr)
-        LogLine(TString::Format("[TGameInventory::%s] The inventory is gone.", function));
-    return inventory;
-}
+// The inventory of the serial while it lives; every call after it went is logged.
+struct TInventoryBinding {
+    using Object = TGameInventory;
+    static TGameInventory* Find(uint64_t serial) { return TGameInventory::FindBySerial(serial); }
+    static void Gone(const char* name)
+    {
+        LogLine(TString::Format("[TGameInventory::%s] The inventory is gone.", name));
+    }
+};
 
 TString StringArgument(lua_State* L)
 {
@@ -28,21 +30,21 @@ TString StringArgument(lua_State* L)
 
 int LuaIsItemInInventory(lua_State* L)
 {
-    TGameInventory* inventory = BoundInventory(L, "isItemInInventory");
+    TGameInventory* inventory = SerialBoundObject<TInventoryBinding>(L);
     lua_pushboolean(L, inventory != nullptr && inventory->HasItemNamed(StringArgument(L)) ? 1 : 0);
     return 1;
 }
 
 int LuaInventoryScroll(lua_State* L)
 {
-    if (TGameInventory* inventory = BoundInventory(L, "InventoryScroll"))
+    if (TGameInventory* inventory = SerialBoundObject<TInventoryBinding>(L))
         inventory->Scroll(lua_toboolean(L, 1) != 0);
     return 0;
 }
 
 int LuaGetInventoryItems(lua_State* L)
 {
-    TGameInventory* inventory = BoundInventory(L, "GetInventoryItems");
+    TGameInventory* inventory = SerialBoundObject<TInventoryBinding>(L);
     const TString names = inventory != nullptr ? inventory->GetItemNames() : TString();
     lua_pushlstring(L, names.CStr(), static_cast<size_t>(names.ByteLength()));
     return 1;
@@ -50,7 +52,7 @@ int LuaGetInventoryItems(lua_State* L)
 
 int LuaRemoveItemName(lua_State* L)
 {
-    if (TGameInventory* inventory = BoundInventory(L, "RemoveItemName"))
+    if (TGameInventory* inventory = SerialBoundObject<TInventoryBinding>(L))
         inventory->RemoveItemName(StringArgument(L));
     return 0;
 }
@@ -59,8 +61,7 @@ int LuaRemoveItemName(lua_State* L)
 
 void TGameInventory::RegisterLua()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();
@@ -74,8 +75,7 @@ void TGameInventory::RegisterLua()
         {"RemoveItemName", &LuaRemoveItemName},
     };
     for (const auto& function : functions) {
-        lua_pushnumber(L, static_cast<lua_Number>(mSerial));
-        lua_pushcclosure(L, function.mFunction, 1);
+        PushSerialClosure<TInventoryBinding>(L, function.mFunction, mSerial, function.mName);
         lua_setglobal(L, function.mName);
     }
 }

@@ -12,6 +12,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/media/tsound.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluafunction.h"
@@ -19,6 +20,7 @@
 #include "core/script/tscript.h"
 #include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
+#include "game/base/windowlookup.h"
 #include "game/base/itemtext.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
@@ -178,8 +180,7 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mOnMouseUp = style.GetString("OnMouseUp", TString());
     mOnOnceAppear = style.GetString("OnOnceAppear", TString());
 
-    if (TWindowManager* manager = TWindowManager::Instance())
-        RegisterUpdateItemCenter(manager->GetScript());
+    RegisterUpdateItemCenter(WindowScript());
 
     if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation"))
         StartAniFuncOn(this, std::move(onAnimation));
@@ -467,8 +468,8 @@ void TGameItem::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript() != nullptr)
-        manager->GetScript()->DoLuaString(text);
+    if (TWindowScript* script = WindowScript())
+        script->DoLuaString(text);
 }
 
 void TGameItem::SwitchSparkle(bool on)
@@ -605,7 +606,7 @@ void TGameItem::SetImageName(const TString& path)
 
 TGameItem* AsGameItem(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameItem::GetClassId()) ? static_cast<TGameItem*>(window) : nullptr;
+    return WindowAs<TGameItem>(window);
 }
 
 bool SplitItemPath(TString& path, TString& scope)

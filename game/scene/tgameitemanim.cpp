@@ -4,7 +4,6 @@
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tsoundmanager.h"
@@ -14,6 +13,7 @@
 #include "game/base/tanialpha.h"
 #include "game/base/gamemath.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
@@ -350,10 +350,9 @@ void TGameItem::StepMoveRecord(TMove& move, float dt, bool exRecord)
         }
         if ((mState & itIspyEliminate) != 0) {
             FadeTo(0.0f, 1.0f);
-        } else if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScreen()) {
-            TWindow* art = manager->GetScreen()->FindByName(kInventoryArtName);
-            if (art != nullptr && art != this && art->GetParent() == GetParent())
-                SetDepth(kDepthAbove, art);
+        } else if (TWindow* art = FindOnScreen(kInventoryArtName);
+                   art != nullptr && art != this && art->GetParent() == GetParent()) {
+            SetDepth(kDepthAbove, art);
         }
         elapsed = move.mDuration;
     }
@@ -665,10 +664,8 @@ bool TGameItem::SendToBack()
 void TGameItem::MoveAttached(const TPoint& delta)
 {
     if (mAttachCount > 0 && mAttachedCount == 0) {
-        TWindowManager* manager = TWindowManager::Instance();
-        TWindow* root = manager != nullptr ? manager->GetScreen() : nullptr;
         for (int32_t i = 0; i < mAttachCount && i < kMaxAttached; ++i) {
-            TWindow* window = root != nullptr ? root->FindByName(mAttachNames[i]) : nullptr;
+            TWindow* window = FindOnScreen(mAttachNames[i]);
             mAttached[i] = window;
             mAttachedAlive[i] = window != nullptr ? window->GetAliveHandle() : std::weak_ptr<const bool>();
         }

@@ -13,6 +13,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/render/tkeyframedanimation.h"
@@ -22,6 +23,7 @@
 #include "core/script/tscript.h"
 #include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
+#include "game/base/windowlookup.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
@@ -100,8 +102,7 @@ bool TGameItemEx::IsKindOf(ClassId id) const
 
 TGameItemEx* AsGameItemEx(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TGameItemEx::GetClassId()) ? static_cast<TGameItemEx*>(window)
-                                                                            : nullptr;
+    return WindowAs<TGameItemEx>(window);
 }
 
 float TGameItemEx::Delta()
@@ -426,8 +427,8 @@ void TGameItemEx::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript() != nullptr)
-        manager->GetScript()->DoLuaString(text);
+    if (TWindowScript* script = WindowScript())
+        script->DoLuaString(text);
 }
 
 void TGameItemEx::SetScriptItemGlobals()

@@ -18,6 +18,7 @@
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/minigamehooks.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -43,12 +44,6 @@ constexpr int32_t kDropDragDistance = 8;
 bool IsNudgeProtected(const TString& name)
 {
     return name == "FlashScreen" || name == "ForcedFadeScreen" || name == "game_area";
-}
-
-TScript* WindowScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
 }
 
 void RunWindowText(const char* text)

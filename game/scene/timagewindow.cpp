@@ -7,16 +7,17 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -82,8 +83,7 @@ bool TImageWindow::IsKindOf(ClassId id) const
 void TImageWindow::PostChildrenInit(TWindowStyle& style)
 {
     TBaseDialog::PostChildrenInit(style);
-    TWindowManager* manager = TWindowManager::Instance();
-    TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();
@@ -260,6 +260,5 @@ bool TImageWindow::DeserializeCommon(TBuffer& buffer)
 
 TImageWindow* AsImageWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TImageWindow::GetClassId()) ? static_cast<TImageWindow*>(window)
-                                                                              : nullptr;
+    return WindowAs<TImageWindow>(window);
 }

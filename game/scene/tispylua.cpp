@@ -2,11 +2,10 @@
 // script never holds a window that may be gone.
 #include <lua.hpp>
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 
@@ -28,9 +27,7 @@ void ISpyPushString(lua_State* L, const TString& text)
 // The hidden-object window of that name below the screen, or null.
 TISpyWindow* ISpyByName(lua_State* L, int index)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    return screen != nullptr ? AsISpyWindow(screen->FindByName(ISpyArgString(L, index))) : nullptr;
+    return AsISpyWindow(FindOnScreen(ISpyArgString(L, index)));
 }
 
 int LuaSetISpyTrigger(lua_State* L)
@@ -135,8 +132,7 @@ int LuaSkipISpy(lua_State* L)
 
 void TISpyWindow::RegisterLua()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();

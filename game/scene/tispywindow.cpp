@@ -15,6 +15,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
@@ -22,6 +23,7 @@
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
 #include "game/base/uihooks.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
 #include "game/scene/tfxemitter.h"
@@ -38,12 +40,6 @@ namespace {
 TString ISpyText(const std::string& text)
 {
     return TString(text.data(), text.size());
-}
-
-TScript* ISpyScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
 }
 
 // The root the HUD effects and the lock screen are sought below: the screen, else the top of
@@ -84,7 +80,7 @@ TString ContourPath(const TString& image, bool hidden)
 // name first and the scene as the label's scope.
 TString ISpyItemLabel(const TString& scene, const TString& item)
 {
-    TScript* script = ISpyScript();
+    TScript* script = WindowScript();
     if (script == nullptr)
         return TString();
     std::unique_ptr<TLuaFunction> function = script->GetGlobalFunction("GetItemString");
@@ -140,7 +136,7 @@ bool ISpyCountFits(int32_t count, const TBuffer& buffer)
 TISpyWindow::TISpyWindow()
 {
     mHudSlots.fill(-1);
-    if (TScript* script = ISpyScript())
+    if (TScript* script = WindowScript())
         mFoundFunction = script->GetGlobalFunction("ISpyItemFound");
 }
 
@@ -186,7 +182,7 @@ void TISpyWindow::RunText(const TString& text)
 {
     if (text.IsEmpty())
         return;
-    if (TScript* script = ISpyScript())
+    if (TScript* script = WindowScript())
         script->DoLuaString(text);
 }
 
@@ -247,7 +243,7 @@ void TISpyWindow::CollectHudTexts()
     mHudTexts.fill({});
     for (int32_t i = 0; i < kMaxListed; ++i) {
         TWindow* entry = FindByName(TString::Format("ITEM%d", i));
-        mHudTexts[i] = entry != nullptr && entry->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(entry) : nullptr;
+        mHudTexts[i] = WindowAs<TText>(entry);
     }
 }
 
@@ -712,12 +708,10 @@ TFxEmitter* TISpyWindow::GetHudEffect(int32_t index) const
 
 TISpyWindow* AsISpyWindow(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TISpyWindow::GetClassId()) ? static_cast<TISpyWindow*>(window)
-                                                                            : nullptr;
+    return WindowAs<TISpyWindow>(window);
 }
 
 TISpyWindowBW* AsISpyWindowBW(TWindow* window)
 {
-    return window != nullptr && window->IsKindOf(TISpyWindowBW::GetClassId()) ? static_cast<TISpyWindowBW*>(window)
-                                                                              : nullptr;
+    return WindowAs<TISpyWindowBW>(window);
 }

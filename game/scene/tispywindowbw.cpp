@@ -4,12 +4,12 @@
 #include <new>
 
 #include "core/foundation/tcolor.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/render/trenderer.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/base/toolservices.h"
@@ -83,8 +83,7 @@ bool TISpyWindowBW::IsKindOf(ClassId id) const
 void TISpyWindowBW::PostChildrenInit(TWindowStyle& style)
 {
     TISpyWindow::PostChildrenInit(style);
-    TWindowManager* manager = TWindowManager::Instance();
-    TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TScript* script = WindowScript();
     if (script == nullptr)
         return;
     const std::unique_ptr<TLuaTable> polygons = script->GetGlobalTable(GetName() + "Polygons");

@@ -3,11 +3,11 @@
 
 #include <new>
 
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/luaquote.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tflashlight.h"
 
 using namespace LF50;
@@ -68,8 +68,7 @@ bool TRolloverWindow::OnMouseDown(const TPoint& /*point*/)
 
 void TRolloverWindow::RunText(const TString& text, bool setThisItem)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     if (setThisItem) {

@@ -12,6 +12,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/twindowtransform.h"
@@ -242,10 +243,10 @@ bool TDebugSwitch::OnMessage(TMessage* message)
 {
     if (message == nullptr || message->GetType() != TMessage::kSliderValChanged || message->GetName() != kSwitchSlider)
         return false;
-    TWindow* found = FindByName(kSwitchSlider);
-    if (found == nullptr || !found->IsKindOf(TSlider::GetClassId()))
+    TSlider* slider = WindowAs<TSlider>(FindByName(kSwitchSlider));
+    if (slider == nullptr)
         return false;
-    const float value = static_cast<TSlider*>(found)->GetValue();
+    const float value = slider->GetValue();
     // The panel is a scene item: it scrolls at its home x, and its centre follows it.
     if (TGameItem* panel = AsGameItem(FindByName(kSwitchPanel))) {
         const float travel = static_cast<float>(panel->GetHeight() - GetHeight());

@@ -7,9 +7,9 @@
 
 #include "core/foundation/tlog.h"
 #include "core/gui/twindow.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "game/base/notbuilt.h"
+#include "game/base/windowlookup.h"
 
 using namespace LF50;
 
@@ -68,8 +68,7 @@ int AssignToolCall(lua_State* L)
 
 bool RegisterToolWindowFunction(TWindow* window, const char* name, TToolWindowCall call, bool logWhenGone)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (window == nullptr || script == nullptr) {
         LogLine(TString::Format("[RegisterToolWindowFunction] No window script: \"%s\" is not registered.", name));
         return false;

@@ -8,6 +8,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/ttextedit.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "game/minigames/twindow3d.h"
 
 using namespace LF50;
@@ -59,8 +60,7 @@ void TWindow3DEditor::PostChildrenInit(TWindowStyle& style)
     SetSize(1024, 768);
     StartAnimation(kEditorPeriodMs);
     TWindow* parent = GetParent();
-    mTarget =
-        parent != nullptr && parent->IsKindOf(TWindow3D::GetClassId()) ? static_cast<TWindow3D*>(parent) : nullptr;
+    mTarget = WindowAs<TWindow3D>(parent);
     // Each child is set up with the editor's own description: its text keys and cell size.
     const auto setUp = [this, &style](TWindow* child) {
         if (!AddChild(child, true))

@@ -10,10 +10,12 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/base/gametext.h"
 #include "game/base/twindowrgba.h"
 
@@ -27,8 +29,8 @@ const TColor kNoLabelColor(0.0f, 0.0f, 0.0f, 1.0f);
 TWindowRGBA* GameWindowAbove(const TWindow& window)
 {
     for (TWindow* parent = window.GetParent(); parent != nullptr; parent = parent->GetParent()) {
-        if (parent->IsKindOf(TWindowRGBA::GetClassId()))
-            return static_cast<TWindowRGBA*>(parent);
+        if (TWindowRGBA* rgba = WindowAs<TWindowRGBA>(parent))
+            return rgba;
     }
     return nullptr;
 }
@@ -51,8 +53,8 @@ TWindow* MenuTipOf(const TWindow& button)
 void SetMenuTipText(TWindow& tip, const TString& text)
 {
     TWindow* label = tip.IsKindOf(TText::GetClassId()) ? &tip : tip.FindByName("label");
-    if (label != nullptr && label->IsKindOf(TText::GetClassId()))
-        static_cast<TText*>(label)->SetText(text);
+    if (TText* labelText = WindowAs<TText>(label))
+        labelText->SetText(text);
 }
 
 bool IsAsciiAlphaNumericOrSpace(uint32_t code)
@@ -67,9 +69,9 @@ void CallWidgetFunction(const TWindow& window, const TLuaFunction* function)
 {
     if (TGameContext* context = GetGameContext()) {
         context->SetLuaString("currentButtonName", window.GetName());
-    } else if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetScript()) {
+    } else if (TWindowScript* script = WindowScript()) {
         // Before the game window exists (menus, dialogs) the window script holds the name.
-        manager->GetScript()->DoLuaString(TString("currentButtonName=") + QuoteForLua(window.GetName()).c_str());
+        script->DoLuaString(TString("currentButtonName=") + QuoteForLua(window.GetName()).c_str());
     }
     if (function != nullptr)
         function->Call(0, 0);
@@ -269,7 +271,7 @@ void TExButton::ShowMenuTip(const TPoint& point)
 TText* TExButton::FindLabel()
 {
     TWindow* label = FindByName("label");
-    return label != nullptr && label->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(label) : nullptr;
+    return WindowAs<TText>(label);
 }
 
 TColor TExButton::GetLabelColor()

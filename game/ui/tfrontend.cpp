@@ -12,6 +12,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/media/tprefsdb.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
@@ -20,6 +21,7 @@
 #include "core/script/tmessage.h"
 #include "core/script/tstringtable.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/base/gametext.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
@@ -39,7 +41,7 @@ template <class T>
 T* FindBelow(TWindow& window, const char* name)
 {
     TWindow* found = window.FindByName(name);
-    return found != nullptr && found->IsKindOf(T::GetClassId()) ? static_cast<T*>(found) : nullptr;
+    return WindowAs<T>(found);
 }
 
 void SetVisibleFlag(TWindow& window, bool visible)
@@ -98,8 +100,7 @@ TString LuaGetSelectedPlayerName()
 template <class F>
 void RegisterFrontEndFunction(const char* name, F function)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetLuaState();
@@ -310,8 +311,7 @@ void TChoosePlayer::PostChildrenInit(TWindowStyle& style)
 void TChoosePlayer::SetPlayerChoices()
 {
     TSettings* settings = TSettings::Instance();
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (settings == nullptr || script == nullptr)
         return;
     const int32_t count = settings->GetNumUsers();

@@ -3,11 +3,12 @@
 
 #include <new>
 
-#include "core/gui/tscreen.h"
-#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/render/ttexture.h"
+#include "game/base/meshgrid.h"
+#include "game/base/windowlookup.h"
 #include "game/base/draw2d.h"
 #include "game/base/gamecontext.h"
 #include "game/base/meshgrid.h"
@@ -96,8 +97,7 @@ void TLockScreen::Activate()
     StartAnimation(kPeriodMs);
     if (mActiveText.IsEmpty())
         return;
-    TWindowManager* manager = TWindowManager::Instance();
-    if (TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr)
+    if (TWindowScript* script = WindowScript())
         script->DoLuaString(mActiveText);
 }
 
@@ -154,11 +154,8 @@ bool TLockScreen::OnMouseDown(const TPoint& /*point*/)
 
 TLockScreen* FindLockScreen()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-    TWindow* window = screen != nullptr ? screen->FindByName(kLockScreenName) : nullptr;
-    return window != nullptr && window->IsKindOf(TLockScreen::GetClassId()) ? static_cast<TLockScreen*>(window)
-                                                                            : nullptr;
+    TWindow* window = FindOnScreen(kLockScreenName);
+    return WindowAs<TLockScreen>(window);
 }
 
 void ResetLockScreenClicks()
@@ -169,6 +166,6 @@ void ResetLockScreenClicks()
 
 void RegisterLockScreenClick(TWindow* lockScreen, const TPoint& point)
 {
-    if (lockScreen != nullptr && lockScreen->IsKindOf(TLockScreen::GetClassId()))
-        static_cast<TLockScreen*>(lockScreen)->RegisterClick(point);
+    if (TLockScreen* lock = WindowAs<TLockScreen>(lockScreen))
+        lock->RegisterClick(point);
 }

@@ -15,9 +15,9 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/tmodalwindow.h"
-#include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/windowas.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tprefsdb.h"
 #include "core/media/tsoundmanager.h"
@@ -25,6 +25,7 @@
 #include "core/script/tluafunction.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tbuffer.h"
+#include "game/base/windowlookup.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsoundcontoller.h"
@@ -283,8 +284,7 @@ void TSettings::Destroy()
 
 TSettings::TSettings()
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    RegisterSettingsLua(manager != nullptr ? manager->GetScript() : nullptr);
+    RegisterSettingsLua(WindowScript());
     mPrefs = std::make_unique<TPrefsDB>();
     mGameMode = 0;
     SetCurrentUser(std::min(GetNumUsers() - 1, StoredCurrentUser(*mPrefs)));
@@ -607,8 +607,7 @@ void TSettings::OnFullScreenChanged(bool fullScreen)
     mPrefs->SetInt("fullscreen", fullScreen ? 1 : 0, TPrefsDB::kGlobals, true);
     SetButtonOn("fullscreen", fullScreen);
     SetWindowVisible("letterbox", fullScreen);
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     if (std::unique_ptr<TLuaFunction> toggle = script->GetGlobalFunction("OnFullScreenToggle"))
@@ -674,13 +673,7 @@ void TSettings::SetCurrentGameMode(uint32_t mode)
 
 TButton* TSettings::FindButton(const TString& name)
 {
-    TWindowManager* manager = TWindowManager::Instance();
-    if (manager == nullptr || manager->GetScreen() == nullptr)
-        return nullptr;
-    TWindow* window = manager->GetScreen()->FindByName(name);
-    if (window == nullptr || !window->IsKindOf(TButton::GetClassId()))
-        return nullptr;
-    return static_cast<TButton*>(window);
+    return WindowAs<TButton>(FindOnScreen(name));
 }
 
 void TSettings::SetButtonOn(const TString& name, bool on)

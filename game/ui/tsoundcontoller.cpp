@@ -20,6 +20,8 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/base/notbuilt.h"
+#include "game/base/serialbinding.h"
+#include "game/base/windowlookup.h"
 #include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
 
@@ -54,12 +56,6 @@ struct TMasterFade {
 
 TMasterFade gMasterFade;
 
-TWindowScript* SoundScript()
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 // A stop that leaves a fading stop alone, unless the new one is immediate.
 void StopInstance(const std::shared_ptr<TSoundInstance>& instance, float fade)
 {
@@ -73,19 +69,23 @@ bool ContainsISpy(const TString& scene)
     return scene.Find("ISpy", 0) >= 0;
 }
 
-// --- Lua functions, bound to the controller of their serial (upvalue 1) ---
+// --- Lua functions, bound to the controller of their serial ---
 
-// The controller the closure was bound to, or null (logged once per name) when it is gone.
-TSoundContoller* BoundController(lua_State* L)
-{
-    const uint64_t serial = static_cast<uint64_t>(lua_tonumber(L, lua_upvalueindex(1)));
-    TSoundContoller* controller = TSoundContoller::Existing();
-    if (controller != nullptr && controller->GetSerial() == serial)
-        return controller;
-    LogLineOnce(TString::Format("[TSoundContoller] The sound controller is gone: Lua function \"%s\" does nothing.",
-                                lua_tostring(L, lua_upvalueindex(2))));
-    return nullptr;
-}
+// The controller of the serial while it is the one that exists; a call after it went is logged
+// once per name.
+struct TSoundBinding {
+    using Object = TSoundContoller;
+    static TSoundContoller* Find(uint64_t serial)
+    {
+        TSoundContoller* controller = TSoundContoller::Existing();
+        return controller != nullptr && controller->GetSerial() == serial ? controller : nullptr;
+    }
+    static void Gone(const char* name)
+    {
+        LogLineOnce(
+            TString::Format("[TSoundContoller] The sound controller is gone: Lua function \"%s\" does nothing.", name));
+    }
+};
 
 TString ArgString(lua_State* L, int index)
 {
@@ -101,7 +101,7 @@ float ArgFloat(lua_State* L, int index)
 int LuaSoundsMorph(lua_State* L)
 {
     const TString scene = ArgString(L, 1);
-    if (TSoundContoller* controller = BoundController(L))
+    if (TSoundContoller* controller = SerialBoundObject<TSoundBinding>(L))
         controller->MorphToScene(scene, ArgFloat(L, 2), ArgFloat(L, 3));
     TSoundContoller::ReleaseRetired();
     return 0;
@@ -109,14 +109,14 @@ int LuaSoundsMorph(lua_State* L)
 
 int LuaSoundsFadeOut(lua_State* L)
 {
-    TSoundContoller* controller = BoundController(L);
+    TSoundContoller* controller = SerialBoundObject<TSoundBinding>(L);
     lua_pushboolean(L, controller != nullptr && controller->FadeOutSounds(ArgFloat(L, 1)));
     return 1;
 }
 
 int LuaAmbientsFadeOut(lua_State* L)
 {
-    TSoundContoller* controller = BoundController(L);
+    TSoundContoller* controller = SerialBoundObject<TSoundBinding>(L);
     lua_pushboolean(L, controller != nullptr && controller->FadeOutAmbients(ArgFloat(L, 1)));
     return 1;
 }
@@ -124,7 +124,7 @@ int LuaAmbientsFadeOut(lua_State* L)
 int LuaSoundsFadeIn(lua_State* L)
 {
     const TString scene = ArgString(L, 1);
-    TSoundContoller* controller = BoundController(L);
+    TSoundContoller* controller = SerialBoundObject<TSoundBinding>(L);
     lua_pushboolean(L, controller != nullptr && controller->StartSceneSounds(scene, ArgFloat(L, 2)));
     TSoundContoller::ReleaseRetired();
     return 1;
@@ -227,7 +227,7 @@ void TSoundContoller::Schedule()
 
 void TSoundContoller::RegisterLua()
 {
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     lua_State* L = script->GetOwnLuaState();
@@ -241,9 +241,7 @@ void TSoundContoller::RegisterLua()
         {"SoundsFadeIn", &LuaSoundsFadeIn},
     };
     for (const auto& function : functions) {
-        lua_pushnumber(L, static_cast<lua_Number>(mSerial));
-        lua_pushstring(L, function.mName);
-        lua_pushcclosure(L, function.mFunction, 2);
+        PushSerialClosure<TSoundBinding>(L, function.mFunction, mSerial, function.mName);
         lua_setglobal(L, function.mName);
     }
 }
@@ -305,7 +303,7 @@ float TSoundContoller::RandomPeriod(float period)
 void TSoundContoller::LoadSceneSoundScripts(const TString& scene, bool& run)
 {
     run = false;
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     const TString base = ContainsISpy(scene) ? scene.Substr(4) : scene;
@@ -323,7 +321,7 @@ void TSoundContoller::LoadSceneSoundScripts(const TString& scene, bool& run)
 void TSoundContoller::ReadMusicList(const TString& scene)
 {
     mMusicNames.clear();
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     const std::unique_ptr<TLuaTable> list = script->GetGlobalTable(ContainsISpy(scene) ? "ISpyMusics" : "Musics");
@@ -338,7 +336,7 @@ void TSoundContoller::ReadMusicList(const TString& scene)
 
 void TSoundContoller::ReadAmbients(const TString& scene)
 {
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
     const std::unique_ptr<TLuaTable> list = script->GetGlobalTable(ContainsISpy(scene) ? "ISpyAmbients" : "Ambients");
@@ -358,7 +356,7 @@ void TSoundContoller::ReadAmbients(const TString& scene)
 
 void TSoundContoller::RunSoundsInit(const TString& scene)
 {
-    TWindowScript* script = SoundScript();
+    TWindowScript* script = WindowScript();
     if (script == nullptr || scene.IsEmpty())
         return;
     if (const std::unique_ptr<TLuaFunction> init = script->GetGlobalFunction(scene + "_SoundsInit"))
@@ -771,7 +769,7 @@ bool IsMasterVolumeFading()
 TString GetPlaySoundGroupSuffix()
 {
     int type = 0;
-    if (TWindowScript* script = SoundScript()) {
+    if (TWindowScript* script = WindowScript()) {
         type = static_cast<int>(script->GetGlobalNumber("PlaySoundType"));
         script->SetGlobalNumber("PlaySoundType", 0);
     }

@@ -10,8 +10,10 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
+#include "core/gui/windowas.h"
 #include "core/script/tluafunction.h"
 #include "game/base/gametext.h"
+#include "game/base/windowlookup.h"
 
 using namespace LF50;
 
@@ -36,7 +38,7 @@ void TTaskWindow::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
     TWindow* found = FindByName("task_text");
-    mText = found != nullptr && found->IsKindOf(TText::GetClassId()) ? static_cast<TText*>(found) : nullptr;
+    mText = WindowAs<TText>(found);
     mTextAlive = mText != nullptr ? mText->GetAliveHandle() : std::weak_ptr<const bool>();
 }
 
@@ -157,8 +159,7 @@ bool TTaskListWindow::AddTaskWindow(TGameTask* task)
     if (task->mCompleted || mByName.find(task->mName) != mByName.end())
         return false;
     const size_t before = GetChildren().size();
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    TWindowScript* script = WindowScript();
     if (mTemplate != nullptr && script != nullptr) {
         std::vector<TWindow*>& parents = script->GetParentStack();
         parents.push_back(this);
@@ -168,10 +169,9 @@ bool TTaskListWindow::AddTaskWindow(TGameTask* task)
     }
     if (GetChildren().size() <= before)
         return false;
-    TWindow* newest = GetChildren().front();
-    if (!newest->IsKindOf(TTaskWindow::GetClassId()))
+    auto* window = WindowAs<TTaskWindow>(GetChildren().front());
+    if (window == nullptr)
         return false;
-    auto* window = static_cast<TTaskWindow*>(newest);
     window->SetName("taskwindow_" + task->mName);
     window->SetText(LookUpGameText(task->mText));
     mWindows.push_back(window);

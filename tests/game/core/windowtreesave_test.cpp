@@ -1,6 +1,6 @@
 // Window-tree saves: the state record, the tree block's bytes and order, a scene saved and laid
 // back over its fresh content, refused versions and short blocks, the scenes-common block and the
-// map record.
+// map record, and the scope that points the save in progress at its buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +172,31 @@ TEST(WinStateTest, ARecordPastTheBoundIsRefused)
         TWinState read;
         EXPECT_FALSE(read.Deserialize(in)) << left;
     }
+}
+
+// A save nested in another (a script hook saving a scene) hands the outer save its buffer back
+// however it ends, early returns included; the outermost gives back what was there before.
+TEST(SaveBufferScopeTest, EveryWayOutGivesTheBufferBefore)
+{
+    TBuffer* const before = gSaveBuffer;
+    TBuffer outer;
+    TBuffer inner;
+    TBuffer block;
+    const auto nestedSave = [&](bool early) {
+        TSaveBufferScope saving(inner);
+        if (early)
+            return;
+        saving.Switch(block);
+        EXPECT_EQ(gSaveBuffer, &block);
+    };
+    {
+        TSaveBufferScope saving(outer);
+        for (const bool early : {true, false}) {
+            nestedSave(early);
+            EXPECT_EQ(gSaveBuffer, &outer) << "early return: " << early;
+        }
+    }
+    EXPECT_EQ(gSaveBuffer, before);
 }
 
 TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
