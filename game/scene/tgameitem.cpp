@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowcover.h"
@@ -213,8 +214,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     if (fullScreen && mImageTexture) {
         mMapOffset = TVec2(-static_cast<float>(mBasePosition.x) / static_cast<float>(mImageTexture->GetWidth()),
                            -static_cast<float>(mBasePosition.y) / static_cast<float>(mImageTexture->GetHeight()));
-        mBaseWidth = 1024;
-        mBaseHeight = 768;
+        mBaseWidth = kDesignWidth;
+        mBaseHeight = kDesignHeight;
         mBasePosition = TPoint(0, 0);
         SetPosition(0, 0);
         mMappingStretch = false;
