@@ -432,6 +432,20 @@ private:
     void EndMove(TMove& move, bool exRecord);
     void StepMoveRecord(TMove& move, float dt, bool exRecord);
     void StepPulseScale(float p);
+    // The records StepAnimations steps, in its order: the elimination swells, fades and hides the
+    // item; the HUD image grows in; the swap cross-fade (with a pulse, ending in the flight to the
+    // inventory); the found item's pulse and flight; the pulse; the spin, colour, scale and size
+    // morphs; the flash.
+    void StepElimination(float dt);
+    void StepSwapToHud(float dt);
+    void StepSwapFade(float dt);
+    void StepFoundFlight(float dt);
+    void StepPulse(float dt);
+    void StepSpin(float dt);
+    void StepColorMorph(float dt);
+    void StepScaleMorph(float dt);
+    void StepResizeMorph(float dt);
+    void StepFlash(float dt);
     // The flash's tick: adds trunc(255 x share) to r, g and b of the private copy.
     void Brighten(float share);
     bool BeginMoveRecord(TMove& move, const LF50::TPoint& target, float duration, bool easeIn);
