@@ -405,6 +405,29 @@ public:
     void StopFlightRecords();
 
 private:
+    // The steps of PostChildrenInit, in its order.
+    // The offsets, names, state, counts, origins, speeds, angle, flips, skew, zoom and morph keys.
+    void ReadStateAndTransform(LF50::TWindowStyle& style);
+    // The sprite animation of "animation", stopped unless "start".
+    void StartDescribedAnimation(LF50::TWindowStyle& style);
+    // The pictures, the tip and the texts of the mouse handlers.
+    void ReadPicturesAndHandlers(LF50::TWindowStyle& style);
+    // The "OnAnimation" function started, and the names of the attached windows.
+    void ReadAttachments(LF50::TWindowStyle& style);
+    // The click text, the HUD picture and the swap picture.
+    void ReadClickAndSwap(LF50::TWindowStyle& style);
+    // What a reset gives back: scale, angle, colour, state, picture and base position.
+    void RememberInitialState();
+    // The full-screen mapping, the clipping and the base rectangle.
+    void ReadPlacement(LF50::TWindowStyle& style);
+    // The origin in the scene's coordinates, when given.
+    void ReadGlobalOrigin(LF50::TWindowStyle& style);
+    // Depth, random position, a disabled item hidden, the game's clock.
+    void ApplyDepthPositionAndClock();
+    // "x" and "y" in the centring range centre the item in its parent, within "maxw" and "maxh".
+    void CentreInParent(LF50::TWindowStyle& style);
+    // An item placed outside its parent loads its picture now.
+    void LoadPictureOutsideParent();
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
     bool TransitionTake();
