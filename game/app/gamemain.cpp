@@ -246,6 +246,7 @@ bool GameMain(const char* commandLine)
         RegisterLuaUtilsMetatables(script->GetLuaState());
         RegisterItemStateNames(script->GetLuaState());
     }
+    RegisterUpdateItemCenter(script);
     RegisterEmitterFxLua(script);
     TISpyWindow::RegisterLua();
     RegisterGameGlobalFunctions();

@@ -111,8 +111,6 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     ReadStateAndTransform(style);
     StartDescribedAnimation(style);
     ReadPicturesAndHandlers(style);
-    if (TWindowManager* manager = TWindowManager::Instance())
-        RegisterUpdateItemCenter(manager->GetScript());
     ReadAttachments(style);
     ReadClickAndSwap(style);
     RememberInitialState();

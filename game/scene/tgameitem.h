@@ -617,5 +617,6 @@ bool SplitItemPathHead(LF50::TString& head, LF50::TString& path);
 // The scope window of path (searched under the game window), path keeping the item name; null
 // without a scope or when the scope names no window.
 LF50::TWindow* ResolveItemScope(LF50::TString& path);
-// Registers the Lua function UpdateItemCenter (item path) in the script.
+// Registers the Lua function UpdateItemCenter (item path) in the script; GameMain does it once,
+// in the window script.
 void RegisterUpdateItemCenter(LF50::TScript* script);

@@ -35,6 +35,8 @@ protected:
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
         mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        // As GameMain does; the path test calls it.
+        RegisterUpdateItemCenter(mScript);
         WriteAsset("images/box.png", WispTest::EncodeArgbPng(40, 20, std::vector<uint32_t>(40 * 20, kImagePixel)));
         WriteAsset("images/wide.png", WispTest::EncodeArgbPng(200, 100, std::vector<uint32_t>(200 * 100, kImagePixel)));
         WriteAsset("images/hud.png", WispTest::EncodeArgbPng(16, 16, std::vector<uint32_t>(16 * 16, kImagePixel)));
