@@ -24,8 +24,9 @@
 #include "game/scene/gamesceneservices.h"
 #include "game/base/toolservices.h"
 #include "game/base/draw2d.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
+#include "game/ui/tlockscreen.h"
+#include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
 

@@ -15,7 +15,6 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tlockscreen.h"
 
 using namespace LF50;

@@ -21,9 +21,9 @@
 #include "game/minigames/tscene3d.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
-#include "game/ui/gameuiservices.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
+#include "game/ui/tlockscreen.h"
 #include "game/ui/tprogress.h"
 
 using namespace LF50;

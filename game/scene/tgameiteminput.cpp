@@ -23,7 +23,6 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/base/gametext.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tlockscreen.h"
 
 using namespace LF50;

@@ -11,7 +11,6 @@
 #include "game/core/tgame.h"
 #include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
-#include "game/ui/gameuiservices.h"
 
 using namespace LF50;
 

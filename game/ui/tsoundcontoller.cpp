@@ -20,8 +20,8 @@
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/base/notbuilt.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
+#include "game/ui/tsettings.h"
 
 using namespace LF50;
 

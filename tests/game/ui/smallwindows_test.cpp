@@ -14,7 +14,6 @@
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/base/draw2d.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tlayerwindow.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tmodifywindow.h"
