@@ -21,7 +21,7 @@
 #include "game/rows/gameglobals.h"
 #include "game/core/gamescenes.h"
 #include "game/base/notbuilt.h"
-#include "game/scene/gamesceneservices.h"
+#include "game/scene/shareditemimage.h"
 #include "game/base/toolservices.h"
 #include "game/base/draw2d.h"
 #include "game/ui/tgamepause.h"

@@ -19,7 +19,6 @@
 #include "game/base/gamemath.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
-#include "game/scene/gamesceneservices.h"
 #include "game/scene/shareditemimage.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
