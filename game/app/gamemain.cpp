@@ -74,8 +74,7 @@ constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
 
 std::unique_ptr<TLoadingScreen> gLoadingScreen;
 
-// The 39 types; a null creator is a class that later work builds (until then "Button", "Text"
-// and "TextEdit" keep the engine's classes).
+// The 39 types; a null creator is a class that later work builds, named in the log.
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
     {"MainMenu", &TMainMenu::Create},

@@ -523,7 +523,8 @@ public:
     const LF50::TString& GetAbilityFxName() const { return mAbilityFxName; }
 
 private:
-    // The work of later parts of the game, called here in its final place.
+    // The game window's effects: the inventory trail, the sparkles, the throw, the hint and
+    // ability effects.
     void CreateInventoryFx();
     void UpdateSparkles();
     void StartThrow();

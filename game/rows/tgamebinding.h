@@ -1,7 +1,6 @@
 // The binding of the game's Lua functions to the game window. A closure holds the method and
 // the serial of the Init that bound it, not the window: it acts on that window while it lives
-// and afterwards logs once per name and answers nothing. Functions that later parts of the game
-// build are bound to one placeholder that says so once per name and answers nothing.
+// and afterwards logs once per name and answers nothing.
 #pragma once
 
 #include <cstdint>

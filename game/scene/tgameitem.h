@@ -5,7 +5,7 @@
 // Its timed records (moves, resizes, spins, pulses, tints, cross-fades, fades, the flash) step
 // on the item's own 20 ms task on the game's clock, so they stand still while the game is
 // paused. It draws its picture (image, HUD and swap images) with its transform and writes its
-// state into the scene save. Input comes later. Main thread only.
+// state into the scene save; its clicks and drags run its scripts. Main thread only.
 #pragma once
 
 #include <cstdint>

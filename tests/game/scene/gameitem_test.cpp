@@ -73,7 +73,7 @@ protected:
     WispTest::TRenderHarness mHarness{64, 48};
     TAssetManager mAssets;
     TGame* mGame = nullptr;
-    // Owned by the test: the inventory window is not a window type yet.
+    // Made by hand and owned by the test, so that a test adds it only where it needs one.
     std::unique_ptr<TGameInventory> mInventory;
 };
 
