@@ -49,8 +49,8 @@ public:
             return true;
         const TRect& rect = item->GetRect();
         // An invisible full-screen area leads to a close-up whatever its name.
-        const bool area = rect.GetWidth() == kDesignWidth && rect.GetHeight() == kDesignHeight &&
-                          item->GetImagePath().IsEmpty();
+        const bool area =
+            rect.GetWidth() == kDesignWidth && rect.GetHeight() == kDesignHeight && item->GetImagePath().IsEmpty();
         if (area) {
             if (item->HasState(itDisabled))
                 return true;

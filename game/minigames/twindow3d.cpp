@@ -421,7 +421,8 @@ void TWindow3D::RenderItem(const TString& itemName)
     TGameItem* item = AsGameItem(QuadFindUnderScreen(itemName));
     if (item == nullptr)
         return;
-    std::shared_ptr<TTexture> target = TTexture::CreateBlank(kDesignWidth, kDesignHeight, true, TTexture::kBlankRenderTarget);
+    std::shared_ptr<TTexture> target =
+        TTexture::CreateBlank(kDesignWidth, kDesignHeight, true, TTexture::kBlankRenderTarget);
     TRenderer* renderer = TRenderer::Instance();
     if (target != nullptr && renderer->BeginRenderTarget(target)) {
         Draw();

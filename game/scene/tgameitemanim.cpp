@@ -310,8 +310,8 @@ void TGameItem::StepResizeMorph(float dt)
         SetSizeAroundCenter(width, height);
     mHudImageWidth =
         ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageWidth) + t * static_cast<float>(r.mTargetWidth));
-    mHudImageHeight = ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageHeight) +
-                                   t * static_cast<float>(r.mTargetHeight));
+    mHudImageHeight =
+        ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageHeight) + t * static_cast<float>(r.mTargetHeight));
 }
 
 void TGameItem::StepFlash(float dt)
