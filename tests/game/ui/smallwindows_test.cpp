@@ -20,6 +20,7 @@
 #include "game/ui/tprogress.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -62,9 +63,7 @@ protected:
     {
         TGameDrawTest::SetUp();
         mManager->RegisterWindowType("ModifyWindow", &TModifyWindow::Create);
-        mManager->RegisterWindowType("Progress", &TProgress::Create);
-        mManager->RegisterWindowType("LockScreen", &TLockScreen::Create);
-        mManager->RegisterWindowType("LayerWindow", &TLayerWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"Progress", "LockScreen", "LayerWindow"});
     }
     void TearDown() override
     {
