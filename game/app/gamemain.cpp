@@ -39,13 +39,16 @@
 #include "game/minigames/tsky.h"
 #include "game/minigames/twater.h"
 #include "game/minigames/twindow3d.h"
-#include "game/scene/gamesceneservices.h"
 #include "game/scene/itemstatenames.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
+#include "game/scene/tispywindow.h"
 #include "game/base/draw2d.h"
-#include "game/ui/gameuiservices.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/tgametasks.h"
+#include "game/ui/tsettings.h"
+#include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
 #include "game/ui/tcredits.h"
@@ -71,7 +74,7 @@ constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
 
 // The 36 types of the game's own floors (the developer tools add theirs); a null creator is a
-// class that later work builds.
+// class that later work builds, named in the log.
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
     {"MainMenu", &TMainMenu::Create},
@@ -243,6 +246,7 @@ bool GameMain(const char* commandLine)
         RegisterLuaUtilsMetatables(script->GetLuaState());
         RegisterItemStateNames(script->GetLuaState());
     }
+    RegisterUpdateItemCenter(script);
     RegisterEmitterFxLua(script);
     TISpyWindow::RegisterLua();
     RegisterGameGlobalFunctions();

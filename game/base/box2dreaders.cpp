@@ -20,11 +20,6 @@ using namespace LF50;
 
 namespace {
 
-constexpr int32_t kShapeCircle = 0;
-constexpr int32_t kShapeEdge = 1;
-constexpr int32_t kShapePolygon = 2;
-constexpr int32_t kShapeChain = 3;
-
 // Single-precision pi, as the tables' degrees have always been converted.
 constexpr float kShapePi = 3.1415927f;
 // Beyond this the products Box2D forms overflow single precision.
@@ -283,6 +278,14 @@ std::unique_ptr<b2Shape> ReadChain(const TLuaTable& table, float factor, const T
     return chain;
 }
 
+// The table's "type" (truncated, default 0) as a Box2D enum value below count, or -1 when it is
+// none of them: the scripts write Box2D's own numbers.
+int ReadBox2dType(const TLuaTable& table, int count)
+{
+    const double type = std::trunc(table.GetNumber("type", 0.0));
+    return type >= 0.0 && type < count ? static_cast<int>(type) : -1;
+}
+
 } // namespace
 
 bool ReadVec2Field(const char* key, const TLuaTable& table, b2Vec2& v)
@@ -311,16 +314,18 @@ void ReadVec2Fields(const TLuaTable& table, b2Vec2& v)
 
 std::unique_ptr<b2Shape> ReadB2ShapeDef(const TLuaTable& table, float factor, const TString& owner)
 {
-    const double type = std::trunc(table.GetNumber("type", 0.0));
-    if (type == kShapeCircle)
+    switch (ReadBox2dType(table, b2Shape::e_typeCount)) {
+    case b2Shape::e_circle:
         return ReadCircle(table, factor, owner);
-    if (type == kShapeEdge)
+    case b2Shape::e_edge:
         return ReadEdge(table, factor, owner);
-    if (type == kShapePolygon)
+    case b2Shape::e_polygon:
         return ReadPolygon(table, factor, owner);
-    if (type == kShapeChain)
+    case b2Shape::e_chain:
         return ReadChain(table, factor, owner);
-    return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 bool IsMassAcceptable(const b2Body& body, const b2Fixture* fixture, const b2Shape& shape, float density)
@@ -371,11 +376,9 @@ b2Vec2 ReadVec2OrZero(const TLuaTable& table)
 void ReadB2BodyDef(b2BodyDef& def, const TLuaTable& table, float factor)
 {
     def = b2BodyDef();
-    const double type = std::trunc(table.GetNumber("type", 0.0));
-    if (type == 1.0)
-        def.type = b2_kinematicBody;
-    else if (type == 2.0)
-        def.type = b2_dynamicBody;
+    const int type = ReadBox2dType(table, b2_dynamicBody + 1);
+    if (type >= 0)
+        def.type = static_cast<b2BodyType>(type);
     b2Vec2 position(0.0f, 0.0f);
     ReadVec2Field("position", table, position);
     def.position = WorldVector(factor * position);

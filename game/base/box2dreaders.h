@@ -40,7 +40,7 @@ bool IsWorldVector(const b2Vec2& v);
 // "x" and "y" of the table, 0 when missing or not finite.
 b2Vec2 ReadVec2OrZero(const LF50::TLuaTable& table);
 
-// A new shape from a shape table, or null. "type" 0 circle ("radius", "center"), 1 edge
+// A new shape from a shape table, or null. "type" is Box2D's b2Shape::Type: 0 circle ("radius", "center"), 1 edge
 // (elements 1 and 2 further apart than Box2D's slop, always two-sided: "prev" and "next" are
 // not read), 2 polygon (3 to 8
 // point elements, or without elements a box "hx", "hy", "center", "angle" whose half sizes
@@ -57,8 +57,8 @@ std::unique_ptr<b2Shape> ReadB2ShapeDef(const LF50::TLuaTable& table, float fact
 // cancellation gives a shape far from the body's centre.
 bool IsMassAcceptable(const b2Body& body, const b2Fixture* fixture, const b2Shape& shape, float density);
 
-// Fills def from a body table over Box2D's defaults: "type" (0 static, 1 kinematic, 2 dynamic,
-// anything else static), "position" and "linearVelocity" (x factor), "angle" (degrees),
+// Fills def from a body table over Box2D's defaults: "type" (a b2BodyType: 0 static, 1 kinematic,
+// 2 dynamic, anything else static), "position" and "linearVelocity" (x factor), "angle" (degrees),
 // "active", "bullet", "fixedRotation", "linearDamping", "angularDamping", "angularVelocity"
 // (radians per second). Sleeping, the awake flag and the gravity scale keep their defaults.
 void ReadB2BodyDef(b2BodyDef& def, const LF50::TLuaTable& table, float factor);

@@ -2,6 +2,7 @@
 #include "game/base/meshgrid.h"
 
 #include "core/foundation/tasset.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/teffect.h"
@@ -74,7 +75,7 @@ bool ReadGridLayout(TWindowRGBA& window, TWindowStyle& style, TGridLayout& layou
         window.ModifyFlags(TWindow::kFlagEnabled, false);
     // The window spans the design screen; "x" and "y" place the grid inside it.
     window.SetPosition(0, 0);
-    window.SetSize(1024, 768);
+    window.SetSize(kDesignWidth, kDesignHeight);
     if (!GridCountsValid(rows, columns, strip, origin))
         return false;
     layout.mRows = static_cast<uint32_t>(rows);

@@ -21,11 +21,12 @@
 #include "game/rows/gameglobals.h"
 #include "game/core/gamescenes.h"
 #include "game/base/notbuilt.h"
-#include "game/scene/gamesceneservices.h"
+#include "game/scene/shareditemimage.h"
 #include "game/base/toolservices.h"
 #include "game/base/draw2d.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
+#include "game/ui/tlockscreen.h"
+#include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
 

@@ -500,7 +500,8 @@ public:
     const LF50::TString& GetAbilityFxName() const { return mAbilityFxName; }
 
 private:
-    // The effects: made at set-up, stepped each frame (game/core/tgamefx.cpp, the throw in tgamecarry.cpp).
+    // The game window's effects: the inventory trail, the sparkles, the throw, the hint and
+    // ability effects.
     void CreateInventoryFx();
     void UpdateSparkles();
     void StartThrow();

@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/gui/twindowspider.h"
 #include "core/script/tscript.h"
 #include "game/base/toolservices.h"
@@ -26,8 +27,6 @@ namespace {
 
 using TEnlargeLinks = std::list<std::pair<TString, TString>>;
 
-constexpr int32_t kFullScreenWidth = 1024;
-constexpr int32_t kFullScreenHeight = 768;
 constexpr std::string_view kNoItem = "none";
 
 // The close-up a text opens, as a name; empty when it opens none.
@@ -50,8 +49,8 @@ public:
             return true;
         const TRect& rect = item->GetRect();
         // An invisible full-screen area leads to a close-up whatever its name.
-        const bool area = rect.GetWidth() == kFullScreenWidth && rect.GetHeight() == kFullScreenHeight &&
-                          item->GetImagePath().IsEmpty();
+        const bool area =
+            rect.GetWidth() == kDesignWidth && rect.GetHeight() == kDesignHeight && item->GetImagePath().IsEmpty();
         if (area) {
             if (item->HasState(itDisabled))
                 return true;

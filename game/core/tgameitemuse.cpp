@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/luaquote.h"
@@ -14,15 +15,12 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tlockscreen.h"
 
 using namespace LF50;
 
 namespace {
 
-constexpr int32_t kScreenWidth = 1024;
-constexpr int32_t kScreenHeight = 768;
 const LF50::TString kWindowLayerName("WindowLayer");
 
 // Calls the global function name of the script with string arguments; true when it exists and
@@ -195,7 +193,7 @@ private:
         if (item == nullptr || window == mCaptured)
             return true;
         const TRect rect = window->GetGlobalRect();
-        if (rect.GetWidth() == kScreenWidth && rect.GetHeight() == kScreenHeight)
+        if (rect.GetWidth() == kDesignWidth && rect.GetHeight() == kDesignHeight)
             return true;
         if (!TouchesOrOverlaps(rect, mArea) || !IsDropTarget(item))
             return true;

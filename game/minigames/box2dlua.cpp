@@ -5,6 +5,8 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
+#include <box2d/b2_shape.h>
 #include <box2d/b2_world.h>
 
 #include "core/foundation/tlog.h"
@@ -60,6 +62,11 @@ int B2PushVec2(lua_State* L, const b2Vec2& v)
 
 // --- box2d's functions -----------------------------------------------------------------------
 
+// The type a fixture table gets: none, its shape carries the type.
+constexpr int kNoTypeStamp = -1;
+
+// Returns the table argument with "type" set to the Box2D enum value the constructor stands for,
+// the number the readers take back.
 int B2StampType(lua_State* L, int type)
 {
     if (!lua_istable(L, 1)) {
@@ -67,7 +74,7 @@ int B2StampType(lua_State* L, int type)
         return luaL_argerror(L, 1, lua_pushfstring(L, "%s expected, got %s", "table", got));
     }
     lua_settop(L, 1);
-    if (type >= 0) {
+    if (type != kNoTypeStamp) {
         lua_pushnumber(L, type);
         lua_setfield(L, 1, "type");
     }
@@ -80,35 +87,35 @@ int B2Debug(lua_State* /*L*/)
 }
 int B2CreateStaticBody(lua_State* L)
 {
-    return B2StampType(L, 0);
+    return B2StampType(L, b2_staticBody);
 }
 int B2CreateDynamicBody(lua_State* L)
 {
-    return B2StampType(L, 2);
+    return B2StampType(L, b2_dynamicBody);
 }
 int B2CreateFixture(lua_State* L)
 {
-    return B2StampType(L, -1);
+    return B2StampType(L, kNoTypeStamp);
 }
 int B2CreateCircleShape(lua_State* L)
 {
-    return B2StampType(L, 0);
+    return B2StampType(L, b2Shape::e_circle);
 }
 int B2CreatePolygonShape(lua_State* L)
 {
-    return B2StampType(L, 2);
+    return B2StampType(L, b2Shape::e_polygon);
 }
 int B2CreateEdgeShape(lua_State* L)
 {
-    return B2StampType(L, 1);
+    return B2StampType(L, b2Shape::e_edge);
 }
 int B2CreateChainShape(lua_State* L)
 {
-    return B2StampType(L, 3);
+    return B2StampType(L, b2Shape::e_chain);
 }
 int B2CreateFrictionJoint(lua_State* L)
 {
-    return B2StampType(L, 9);
+    return B2StampType(L, e_frictionJoint);
 }
 
 // --- Field objects ---------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// The services of the mini-games and physics that the game's start-up calls. They are built
-// with the mini-games; until then each call says so in the log once.
+// The services of the mini-games and physics that the start-up, the scene items and the 3D
+// scene editor call without knowing the mini-game classes.
 #pragma once
 
 // Creates the Lua table box2d (box2dlua.cpp).

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tmatrix.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
@@ -87,7 +88,7 @@ void TScene3D::PostChildrenInit(TWindowStyle& style)
     TWindow::PostChildrenInit(style);
     SetName("Scene3D");
     SetPosition(0, 0);
-    SetSize(1024, 768);
+    SetSize(kDesignWidth, kDesignHeight);
     mFieldOfView = static_cast<float>(style.GetNumber("fov", 90.0));
     if (float target[3]; ReadTriple(style, "camTarget", target))
         mCameraTarget = TVec3(-target[0], target[1], target[2]);

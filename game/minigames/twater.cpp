@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
@@ -118,13 +119,13 @@ void TWater::PostChildrenInit(TWindowStyle& style)
     mWaves = style.GetBool("waves", false);
     const int32_t waveX = style.GetInt("waveX", 0);
     const int32_t waveY = style.GetInt("waveY", 0);
-    mWaveArea = TRect(waveX, waveY, SaturatedSum(waveX, style.GetInt("waveW", 1024)),
-                      SaturatedSum(waveY, style.GetInt("waveH", 768)));
+    mWaveArea = TRect(waveX, waveY, SaturatedSum(waveX, style.GetInt("waveW", kDesignWidth)),
+                      SaturatedSum(waveY, style.GetInt("waveH", kDesignHeight)));
     mWaveAmplitude = number("waveAmplitude", 10.0f);
     mWaveLength = WaterPositive(style.GetNumber("waveLenght", 15.0), 15.0f);
     mWaveDecayRadius = WaterPositive(style.GetNumber("waveDecayRadius", 60.0), 60.0f);
     SetPosition(0, 0);
-    SetSize(1024, 768);
+    SetSize(kDesignWidth, kDesignHeight);
     BuildGrid();
     mFirstDraw = true;
     StartAnimation(kWaterPeriodMs);

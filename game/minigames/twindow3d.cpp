@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
 #include "core/gui/twindowstyle.h"
@@ -44,8 +45,11 @@ constexpr size_t kHeldLeft = 0, kHeldRight = 1, kHeldUp = 2, kHeldDown = 3, kHel
 constexpr int32_t kQuadItemNoClip = 2;
 
 const char* const kCornerNames[TWindow3D::kCorners] = {"LU", "RU", "RD", "LD"};
-const TVec3 kScreenCorners[TWindow3D::kCorners] = {TVec3(0.0f, 0.0f, 0.0f), TVec3(1024.0f, 0.0f, 0.0f),
-                                                   TVec3(1024.0f, 768.0f, 0.0f), TVec3(0.0f, 768.0f, 0.0f)};
+constexpr float kScreenRight = static_cast<float>(kDesignWidth);
+constexpr float kScreenBottom = static_cast<float>(kDesignHeight);
+const TVec3 kScreenCorners[TWindow3D::kCorners] = {TVec3(0.0f, 0.0f, 0.0f), TVec3(kScreenRight, 0.0f, 0.0f),
+                                                   TVec3(kScreenRight, kScreenBottom, 0.0f),
+                                                   TVec3(0.0f, kScreenBottom, 0.0f)};
 
 // The held-key slot of a key, or -1.
 int QuadHeldSlot(uint8_t key)
@@ -131,7 +135,7 @@ void TWindow3D::PostChildrenInit(TWindowStyle& style)
     PrepareAnimation(false);
     UnprojectCorners();
     SetPosition(0, 0);
-    SetSize(1024, 768);
+    SetSize(kDesignWidth, kDesignHeight);
     StartAnimation(kPeriodMs);
 }
 
@@ -328,7 +332,7 @@ void TWindow3D::DrawQuad(uint8_t alpha)
     TRenderer* renderer = TRenderer::Instance();
     const TVertexArray fan(TVertexArray::kFormatColor2d, mVertices.data(), kCorners);
     if (!mMode3d) {
-        renderer->SetViewport(TRect(0, 0, 1024, 768));
+        renderer->SetViewport(TRect(0, 0, kDesignWidth, kDesignHeight));
         TRenderer::Begin2dScope scope;
         if (!scope.Began())
             return;
@@ -355,10 +359,10 @@ void TWindow3D::DrawQuad(uint8_t alpha)
         return;
     renderer->SetEffect(effect);
     const std::vector<TRect>& viewports = renderer->GetData().mViewportStack;
-    const TRect viewport = viewports.empty() ? TRect(0, 0, 1024, 768) : viewports.back();
+    const TRect viewport = viewports.empty() ? TRect(0, 0, kDesignWidth, kDesignHeight) : viewports.back();
     const float aspect = viewport.GetHeight() > 0
         ? static_cast<float>(viewport.GetWidth()) / static_cast<float>(viewport.GetHeight())
-        : 1024.0f / 768.0f;
+        : kScreenRight / kScreenBottom;
     // Near -512 and far 0 make every clip depth 0, which the device keeps: a depth-0 corner lands
     // on its own x, y.
     TMat4 projection;
@@ -410,7 +414,8 @@ void TWindow3D::RenderItem(const TString& itemName)
     TGameItem* item = AsGameItem(FindOnScreen(itemName));
     if (item == nullptr)
         return;
-    std::shared_ptr<TTexture> target = TTexture::CreateBlank(1024, 768, true, TTexture::kBlankRenderTarget);
+    std::shared_ptr<TTexture> target =
+        TTexture::CreateBlank(kDesignWidth, kDesignHeight, true, TTexture::kBlankRenderTarget);
     TRenderer* renderer = TRenderer::Instance();
     if (target != nullptr && renderer->BeginRenderTarget(target)) {
         Draw();

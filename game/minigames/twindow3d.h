@@ -68,7 +68,7 @@ public:
     // each corner's speed and acceleration.
     void PrepareAnimation(bool reverse);
     void StartCornerAnimation();
-    // Draws the quad, then the scene item of that name under the screen, into a new 1024 x 768
+    // Draws the quad, then the scene item of that name under the screen, into a new design-size
     // picture that becomes the quad's; nothing unless the name is a scene item's.
     void RenderItem(const LF50::TString& itemName);
 

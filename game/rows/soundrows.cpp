@@ -12,11 +12,10 @@ using namespace LF50;
 namespace {
 
 constexpr float kVoiceReturnSeconds = 0.4f;
-constexpr unsigned int kHighestSoundGroup = 2;
 
 TString WithMusicGroup(const TString& name)
 {
-    return name + TString("?group=1");
+    return name + SoundGroupSuffix(kSoundGroupMusic);
 }
 
 void PlayWithPlayType(const TString& name, bool loop, float seconds)
@@ -135,13 +134,13 @@ void RowAddSceneMusic(TGame&, TString name)
 
 bool RowAddSceneAmbient(TGame&, TString name, float period, float volume)
 {
-    return !name.IsEmpty() && TSoundContoller::Instance().AddAmbient(name, period, volume, 0.0f, 1);
+    return !name.IsEmpty() && TSoundContoller::Instance().AddAmbient(name, period, volume, 0.0f, kSoundGroupMusic);
 }
 
 bool RowAddSceneAmbientEx(TGame&, TString name, float period, float volume, unsigned int group, float phase)
 {
     // Lua's -1 arrives as 4294967295 and is refused with the other groups past the movie's.
-    if (name.IsEmpty() || group > kHighestSoundGroup)
+    if (name.IsEmpty() || group > static_cast<unsigned int>(kSoundGroupMovie))
         return false;
     return TSoundContoller::Instance().AddAmbient(name, period, volume, phase, static_cast<int32_t>(group));
 }

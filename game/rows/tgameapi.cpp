@@ -23,8 +23,8 @@
 #include "game/rows/tgamerows.h"
 #include "game/rows/utilityrows.h"
 #include "game/rows/quadcalls.h"
-#include "game/ui/gameuiservices.h"
 #include "game/scene/tfxsprite.h"
+#include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
 

@@ -2,7 +2,6 @@
 #include "game/scene/shareditemimage.h"
 
 #include "core/render/ttexture.h"
-#include "game/scene/gamesceneservices.h"
 
 using namespace LF50;
 

@@ -15,7 +15,11 @@ class TTexture;
 // The texture of path: the slot's when the slot holds that name, otherwise loaded and put in the
 // slot. Null (and the slot left as it was) when nothing loads.
 std::shared_ptr<LF50::TTexture> GetSharedItemImage(const LF50::TString& path);
-// The name the slot answers for; empty after ClearSharedItemImageName (gamesceneservices.h).
+// The name the slot answers for; empty after ClearSharedItemImageName.
 const LF50::TString& GetSharedItemImageName();
 // The texture the slot holds, null after ReleaseSharedItemImage.
 const std::shared_ptr<LF50::TTexture>& GetSharedItemImageTexture();
+// Forgets the slot's name, so no item reuses an image loaded before (a new game window).
+void ClearSharedItemImageName();
+// Lets go of the slot's texture and name: the game window that used them is going.
+void ReleaseSharedItemImage();

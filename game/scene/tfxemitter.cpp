@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
@@ -24,8 +25,6 @@ using namespace LF50;
 namespace {
 
 constexpr float kEmitterPi = 3.1415927f;
-constexpr int32_t kEmitterDesignWidth = 1024;
-constexpr int32_t kEmitterDesignHeight = 768;
 
 float EmitterRadians(float degrees)
 {
@@ -240,7 +239,7 @@ void TFxEmitter::PostChildrenInit(TWindowStyle& style)
     mTransform.mMatrix.m[7] = static_cast<float>(style.GetNumber("y", 0.0));
     // The effect is placed by the transform: the window spans the screen from the parent's origin.
     SetPosition(0, 0);
-    SetSize(kEmitterDesignWidth, kEmitterDesignHeight);
+    SetSize(kDesignWidth, kDesignHeight);
 }
 
 void TFxEmitter::LoadEffect()

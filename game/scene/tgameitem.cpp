@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowcover.h"
@@ -110,6 +111,21 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     if (GetName() == "ForcedFadeScreen" && GetOwnTimer() == nullptr)
         SetOwnTimer(true);
 
+    ReadStateAndTransform(style);
+    StartDescribedAnimation(style);
+    ReadPicturesAndHandlers(style);
+    ReadAttachments(style);
+    ReadClickAndSwap(style);
+    RememberInitialState();
+    ReadPlacement(style);
+    ReadGlobalOrigin(style);
+    ApplyDepthPositionAndClock();
+    CentreInParent(style);
+    LoadPictureOutsideParent();
+}
+
+void TGameItem::ReadStateAndTransform(TWindowStyle& style)
+{
     mOffsetX = style.GetInt("offset_x", 0);
     mOffsetY = style.GetInt("offset_y", 0);
     mCountableName = style.GetString("countableName", GetName());
@@ -146,7 +162,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mLooped = style.GetBool("looped", true);
     mAnimation = style.GetString("animation", TString());
     mMorphMode = style.GetInt("morphMode", 0);
+}
 
+void TGameItem::StartDescribedAnimation(TWindowStyle& style)
+{
     mBaseWidth = 1;
     mBaseHeight = 1;
     if (!mAnimation.IsEmpty()) {
@@ -155,7 +174,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
         if (!mStart && mSprite)
             StopItemAnimation();
     }
+}
 
+void TGameItem::ReadPicturesAndHandlers(TWindowStyle& style)
+{
     mBlend = style.GetInt("blend", 0);
     mImage = style.GetString("image", TString());
     mDragImage = style.GetString("dragimage", TString());
@@ -179,9 +201,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mOnMouseMove = style.GetFunction("OnMouseMove");
     mOnMouseUp = style.GetString("OnMouseUp", TString());
     mOnOnceAppear = style.GetString("OnOnceAppear", TString());
+}
 
-    RegisterUpdateItemCenter(WindowScript());
-
+void TGameItem::ReadAttachments(TWindowStyle& style)
+{
     if (std::unique_ptr<TLuaFunction> onAnimation = style.GetFunction("OnAnimation"))
         StartAniFuncOn(this, std::move(onAnimation));
 
@@ -193,7 +216,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
             mAttachNames[i] = attach->GetString(static_cast<double>(i + 1), TString());
         mAttachCount = count;
     }
+}
 
+void TGameItem::ReadClickAndSwap(TWindowStyle& style)
+{
     mOnClick = style.GetString("OnClick", TString());
     mHudImage = style.GetString("hudimage", TString());
     mSwapImage = style.GetString("swapimage", TString());
@@ -201,7 +227,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
         mSwapped = true;
         mSwapBlend = 1.0f;
     }
+}
 
+void TGameItem::RememberInitialState()
+{
     if ((mState & itTrigger) != 0 && (mState & itNotZoomArea) == 0 && (!mOnClick.IsEmpty() || !mOnLocate.IsEmpty()))
         SetState(itNoPixelMap, 1);
     mInitialScale = mScale;
@@ -210,13 +239,16 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mInitialState = mState;
     mInitialImage = mImage;
     mBasePosition = TPoint(GetRect().left, GetRect().top);
+}
 
+void TGameItem::ReadPlacement(TWindowStyle& style)
+{
     const bool fullScreen = style.GetBool("fullscreen", false);
     if (fullScreen && mImageTexture) {
         mMapOffset = TVec2(-static_cast<float>(mBasePosition.x) / static_cast<float>(mImageTexture->GetWidth()),
                            -static_cast<float>(mBasePosition.y) / static_cast<float>(mImageTexture->GetHeight()));
-        mBaseWidth = 1024;
-        mBaseHeight = 768;
+        mBaseWidth = kDesignWidth;
+        mBaseHeight = kDesignHeight;
         mBasePosition = TPoint(0, 0);
         SetPosition(0, 0);
         mMappingStretch = false;
@@ -232,7 +264,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     mBaseHeight = style.GetInt("h", mBaseHeight);
     SetSize(mBaseWidth, mBaseHeight);
     UpdateCenter();
+}
 
+void TGameItem::ReadGlobalOrigin(TWindowStyle& style)
+{
     // In single precision the default 99999999.9 is 100000000: no global origin.
     const float globalX = static_cast<float>(style.GetNumber("global_origin_x", 99999999.9));
     const float globalY = static_cast<float>(style.GetNumber("global_origin_y", 99999999.9));
@@ -246,6 +281,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
         mGlobalOrigin.y = globalY;
         mOrigin.y = mGlobalOrigin.y - static_cast<float>(mCenter.y);
     }
+}
+
+void TGameItem::ApplyDepthPositionAndClock()
+{
     if (mFrontmostDepth)
         SetDepth(kDepthFront);
     if (mBackmostDepth)
@@ -268,7 +307,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     // An item with an own clock (the forced fade screen) keeps stepping while the game is paused.
     if (TWindowAnim* animation = GetAnimation(); animation != nullptr && gGameClock && GetOwnTimer() == nullptr)
         animation->SetClock(gGameClock);
+}
 
+void TGameItem::CentreInParent(TWindowStyle& style)
+{
     const int32_t maxWidth = static_cast<int32_t>(style.GetNumber("maxw", 0.0));
     const int32_t maxHeight = static_cast<int32_t>(style.GetNumber("maxh", 0.0));
     const int32_t x = static_cast<int32_t>(style.GetNumber("x", 0.0));
@@ -293,7 +335,10 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
                     parent->GetHeight() / 2 + y - static_cast<int32_t>(height / 2.0f) - kCentreBase);
         SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
     }
+}
 
+void TGameItem::LoadPictureOutsideParent()
+{
     // Items inside their parent load their pictures with their scene.
     if (TWindow* parent = GetParent()) {
         const TRect& rect = GetRect();

@@ -414,6 +414,29 @@ public:
     void StopFlightRecords();
 
 private:
+    // The steps of PostChildrenInit, in its order.
+    // The offsets, names, state, counts, origins, speeds, angle, flips, skew, zoom and morph keys.
+    void ReadStateAndTransform(LF50::TWindowStyle& style);
+    // The sprite animation of "animation", stopped unless "start".
+    void StartDescribedAnimation(LF50::TWindowStyle& style);
+    // The pictures, the tip and the texts of the mouse handlers.
+    void ReadPicturesAndHandlers(LF50::TWindowStyle& style);
+    // The "OnAnimation" function started, and the names of the attached windows.
+    void ReadAttachments(LF50::TWindowStyle& style);
+    // The click text, the HUD picture and the swap picture.
+    void ReadClickAndSwap(LF50::TWindowStyle& style);
+    // What a reset gives back: scale, angle, colour, state, picture and base position.
+    void RememberInitialState();
+    // The full-screen mapping, the clipping and the base rectangle.
+    void ReadPlacement(LF50::TWindowStyle& style);
+    // The origin in the scene's coordinates, when given.
+    void ReadGlobalOrigin(LF50::TWindowStyle& style);
+    // Depth, random position, a disabled item hidden, the game's clock.
+    void ApplyDepthPositionAndClock();
+    // "x" and "y" in the centring range centre the item in its parent, within "maxw" and "maxh".
+    void CentreInParent(LF50::TWindowStyle& style);
+    // An item placed outside its parent loads its picture now.
+    void LoadPictureOutsideParent();
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
     bool TransitionTake();
@@ -441,6 +464,20 @@ private:
     void EndMove(TMove& move, bool exRecord);
     void StepMoveRecord(TMove& move, float dt, bool exRecord);
     void StepPulseScale(float p);
+    // The records StepAnimations steps, in its order: the elimination swells, fades and hides the
+    // item; the HUD image grows in; the swap cross-fade (with a pulse, ending in the flight to the
+    // inventory); the found item's pulse and flight; the pulse; the spin, colour, scale and size
+    // morphs; the flash.
+    void StepElimination(float dt);
+    void StepSwapToHud(float dt);
+    void StepSwapFade(float dt);
+    void StepFoundFlight(float dt);
+    void StepPulse(float dt);
+    void StepSpin(float dt);
+    void StepColorMorph(float dt);
+    void StepScaleMorph(float dt);
+    void StepResizeMorph(float dt);
+    void StepFlash(float dt);
     // The flash's tick: adds trunc(255 x share) to r, g and b of the private copy.
     void Brighten(float share);
     bool BeginMoveRecord(TMove& move, const LF50::TPoint& target, float duration, bool easeIn);
@@ -589,5 +626,6 @@ bool SplitItemPathHead(LF50::TString& head, LF50::TString& path);
 // The scope window of path (searched under the game window), path keeping the item name; null
 // without a scope or when the scope names no window.
 LF50::TWindow* ResolveItemScope(LF50::TString& path);
-// Registers the Lua function UpdateItemCenter (item path) in the script.
+// Registers the Lua function UpdateItemCenter (item path) in the script; GameMain does it once,
+// in the window script.
 void RegisterUpdateItemCenter(LF50::TScript* script);

@@ -123,153 +123,31 @@ void TGameItem::StepPulseScale(float p)
 
 bool TGameItem::StepAnimations(float dt)
 {
+    // The elimination, the found flight, the pulse and the moves hold the records after them.
     if (mElimination.mActive) {
-        mElimination.mElapsed += dt;
-        const float t = Progress(mElimination.mElapsed, mElimination.mDuration);
-        if (t < 1.0f) {
-            SetAlpha(1.0f - t);
-            const int32_t width = static_cast<int32_t>(static_cast<float>(mBaseWidth) * (1.0f + t) / 2.0f) * 2;
-            const int32_t height = static_cast<int32_t>(static_cast<float>(mBaseHeight) * (1.0f + t) / 2.0f) * 2;
-            SetSize(width, height);
-            SetPosition(mCenter.x - static_cast<int32_t>(16.0f * t) - width / 2, mCenter.y - height / 2);
-        } else {
-            SetState(itGoEliminate, 0);
-            mElimination.mActive = false;
-            StopAnimating();
-            ModifyFlags(kFlagVisible, false);
-            SetSize(mBaseWidth, mBaseHeight);
-            SetAlpha(1.0f);
-        }
+        StepElimination(dt);
         return true;
     }
-
-    if (mSwapToHud.mActive) {
-        mSwapToHud.mElapsed += dt;
-        if (mSwapToHud.mElapsed >= 1.0f) {
-            mSwapToHud.mElapsed = 1.0f;
-            mSwapToHud.mActive = false;
-            StopAnimating();
-        }
-        if (mHudTexture && mHudImageFactor < 1.0f)
-            mHudImageFactor = mSwapToHud.mElapsed;
-    }
-
-    if (mSwapFade.mActive) {
-        mSwapFade.mElapsed += dt;
-        if (mSwapFade.mElapsed < mSwapFade.mDuration) {
-            const float t = mSwapFade.mElapsed / mSwapFade.mDuration;
-            if (mSwapFade.mPulse)
-                ResizeAroundCenter(1.0f + kPulseAmplitude * std::sin(kTwoPiF * kPulsePeriods * t));
-            mSwapBlend = mSwapped ? 1.0f - t : t;
-        } else {
-            mSwapFade.mActive = false;
-            mSwapFade.mElapsed = 0.0f;
-            if (mSwapFade.mPulse) {
-                ResizeAroundCenter(1.0f);
-                BeginMoveCenterTo(mSwapFade.mTarget, ComputeMoveDuration(mSwapFade.mTarget, kFlightSpeedFactor), true);
-                if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
-                    BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
-                BeginSpin(mMove.mDuration);
-                if (TGameContext* game = Game())
-                    game->StartThrowEffect(this);
-            }
-            mSwapped = !mSwapped;
-            mSwapBlend = mSwapped ? 1.0f : 0.0f;
-            StopAnimating();
-        }
-    }
-
+    if (mSwapToHud.mActive)
+        StepSwapToHud(dt);
+    if (mSwapFade.mActive)
+        StepSwapFade(dt);
     if (mFoundFlight.mActive) {
-        mFoundFlight.mElapsed += dt;
-        const float p = kPulsePeriods * Progress(mFoundFlight.mElapsed, mFoundFlight.mDuration);
-        StepPulseScale(p);
-        if (p < 1.0f)
-            return true;
-        mFoundFlight.mActive = false;
-        BringToFront();
-        BeginMoveCenterTo(mFoundFlight.mTarget, ComputeMoveDuration(mFoundFlight.mTarget, kFlightSpeedFactor), true);
-        if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
-            BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
-        mSpin.mElapsed = 0.0f;
-        mSpin.mPeriod = mMove.mDuration;
-        mSpin.mSpeed = mSpin.mPeriod > 0.0f ? kTwoPiF / mSpin.mPeriod : 0.0f;
-        mSpin.mActive = true;
-        StartAnimating();
-        if (TGameContext* game = Game())
-            game->StartThrowEffect(this);
+        StepFoundFlight(dt);
         return true;
     }
-
     if (mPulse.mActive) {
-        mPulse.mElapsed += dt;
-        const float p = kPulsePeriods * Progress(mPulse.mElapsed, mPulse.mDuration);
-        StepPulseScale(p);
-        if (p >= 1.0f) {
-            mPulse.mActive = false;
-            BringToFront();
-        }
+        StepPulse(dt);
         return true;
     }
-
-    if (mSpin.mActive) {
-        mSpin.mElapsed += dt;
-        mSpin.mCurrentAngle = mSpin.mSpeed * mSpin.mElapsed + mSpin.mStartAngle;
-        if (mSpin.mElapsed >= mSpin.mPeriod) {
-            mSpin.mActive = false;
-            mSpin.mCurrentAngle = mSpin.mSpeed * mSpin.mPeriod + mSpin.mStartAngle;
-        }
-        mAngle = mSpin.mCurrentAngle;
-    }
-
-    if (mColorMorph.mActive) {
-        mColorMorph.mElapsed += dt;
-        float t = Progress(mColorMorph.mElapsed, mColorMorph.mDuration);
-        if (t >= 1.0f) {
-            t = 1.0f;
-            mColorMorph.mActive = false;
-            StopAnimating();
-        }
-        TColor colour = LerpColor(mColorMorph.mFrom, mColorMorph.mTo, t);
-        colour.a = colour.a < 0.0f ? 0.0f : (colour.a > 1.0f ? 1.0f : colour.a);
-        SetColor(colour);
-    }
-
-    if (mScaleMorph.mActive) {
-        mScaleMorph.mElapsed += dt;
-        if (mScaleMorph.mElapsed >= mScaleMorph.mDuration) {
-            mScaleMorph.mElapsed = mScaleMorph.mDuration;
-            mScaleMorph.mStart = mScaleMorph.mTarget;
-            mScaleMorph.mActive = false;
-            StopAnimating();
-        }
-        const float t = Progress(mScaleMorph.mElapsed, mScaleMorph.mDuration);
-        ResizeAroundCenter((1.0f - t) * mScaleMorph.mStart + t * mScaleMorph.mTarget);
-    }
-
-    if (mResizeMorph.mActive) {
-        TResizeMorph& r = mResizeMorph;
-        r.mElapsed += dt;
-        float t = Progress(r.mElapsed, r.mDuration);
-        if (r.mElapsed >= r.mDuration) {
-            t = 1.0f;
-            r.mActive = false;
-            StopAnimating();
-        }
-        const int32_t width =
-            ToCoordinate((1.0f - t) * static_cast<float>(r.mStartWidth) + t * static_cast<float>(r.mTargetWidth));
-        const int32_t height =
-            ToCoordinate((1.0f - t) * static_cast<float>(r.mStartHeight) + t * static_cast<float>(r.mTargetHeight));
-        // A running move places the item from its own centre this same tick.
-        if (mMove.mActive || mMoveEx.mActive)
-            SetSize(width, height);
-        else
-            SetSizeAroundCenter(width, height);
-        mHudImageWidth =
-            ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageWidth) + t * static_cast<float>(r.mTargetWidth));
-        mHudImageHeight = ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageHeight) +
-                                       t * static_cast<float>(r.mTargetHeight));
-    }
-
+    if (mSpin.mActive)
+        StepSpin(dt);
+    if (mColorMorph.mActive)
+        StepColorMorph(dt);
+    if (mScaleMorph.mActive)
+        StepScaleMorph(dt);
+    if (mResizeMorph.mActive)
+        StepResizeMorph(dt);
     if (mMove.mActive) {
         StepMove(dt);
         return true;
@@ -278,16 +156,172 @@ bool TGameItem::StepAnimations(float dt)
         StepMoveEx(dt);
         return true;
     }
-
-    if (mFlash.mActive) {
-        mFlash.mElapsed += dt;
-        Brighten(Progress(dt, mFlash.mDuration));
-        if (mFlash.mElapsed > mFlash.mDuration) {
-            mFlash.mActive = false;
-            StopAnimating();
-        }
-    }
+    if (mFlash.mActive)
+        StepFlash(dt);
     return true;
+}
+
+void TGameItem::StepElimination(float dt)
+{
+    mElimination.mElapsed += dt;
+    const float t = Progress(mElimination.mElapsed, mElimination.mDuration);
+    if (t < 1.0f) {
+        SetAlpha(1.0f - t);
+        const int32_t width = static_cast<int32_t>(static_cast<float>(mBaseWidth) * (1.0f + t) / 2.0f) * 2;
+        const int32_t height = static_cast<int32_t>(static_cast<float>(mBaseHeight) * (1.0f + t) / 2.0f) * 2;
+        SetSize(width, height);
+        SetPosition(mCenter.x - static_cast<int32_t>(16.0f * t) - width / 2, mCenter.y - height / 2);
+    } else {
+        SetState(itGoEliminate, 0);
+        mElimination.mActive = false;
+        StopAnimating();
+        ModifyFlags(kFlagVisible, false);
+        SetSize(mBaseWidth, mBaseHeight);
+        SetAlpha(1.0f);
+    }
+}
+
+void TGameItem::StepSwapToHud(float dt)
+{
+    mSwapToHud.mElapsed += dt;
+    if (mSwapToHud.mElapsed >= 1.0f) {
+        mSwapToHud.mElapsed = 1.0f;
+        mSwapToHud.mActive = false;
+        StopAnimating();
+    }
+    if (mHudTexture && mHudImageFactor < 1.0f)
+        mHudImageFactor = mSwapToHud.mElapsed;
+}
+
+void TGameItem::StepSwapFade(float dt)
+{
+    mSwapFade.mElapsed += dt;
+    if (mSwapFade.mElapsed < mSwapFade.mDuration) {
+        const float t = mSwapFade.mElapsed / mSwapFade.mDuration;
+        if (mSwapFade.mPulse)
+            ResizeAroundCenter(1.0f + kPulseAmplitude * std::sin(kTwoPiF * kPulsePeriods * t));
+        mSwapBlend = mSwapped ? 1.0f - t : t;
+    } else {
+        mSwapFade.mActive = false;
+        mSwapFade.mElapsed = 0.0f;
+        if (mSwapFade.mPulse) {
+            ResizeAroundCenter(1.0f);
+            BeginMoveCenterTo(mSwapFade.mTarget, ComputeMoveDuration(mSwapFade.mTarget, kFlightSpeedFactor), true);
+            if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
+                BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
+            BeginSpin(mMove.mDuration);
+            if (TGameContext* game = Game())
+                game->StartThrowEffect(this);
+        }
+        mSwapped = !mSwapped;
+        mSwapBlend = mSwapped ? 1.0f : 0.0f;
+        StopAnimating();
+    }
+}
+
+void TGameItem::StepFoundFlight(float dt)
+{
+    mFoundFlight.mElapsed += dt;
+    const float p = kPulsePeriods * Progress(mFoundFlight.mElapsed, mFoundFlight.mDuration);
+    StepPulseScale(p);
+    if (p < 1.0f)
+        return;
+    mFoundFlight.mActive = false;
+    BringToFront();
+    BeginMoveCenterTo(mFoundFlight.mTarget, ComputeMoveDuration(mFoundFlight.mTarget, kFlightSpeedFactor), true);
+    if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
+        BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
+    mSpin.mElapsed = 0.0f;
+    mSpin.mPeriod = mMove.mDuration;
+    mSpin.mSpeed = mSpin.mPeriod > 0.0f ? kTwoPiF / mSpin.mPeriod : 0.0f;
+    mSpin.mActive = true;
+    StartAnimating();
+    if (TGameContext* game = Game())
+        game->StartThrowEffect(this);
+}
+
+void TGameItem::StepPulse(float dt)
+{
+    mPulse.mElapsed += dt;
+    const float p = kPulsePeriods * Progress(mPulse.mElapsed, mPulse.mDuration);
+    StepPulseScale(p);
+    if (p >= 1.0f) {
+        mPulse.mActive = false;
+        BringToFront();
+    }
+}
+
+void TGameItem::StepSpin(float dt)
+{
+    mSpin.mElapsed += dt;
+    mSpin.mCurrentAngle = mSpin.mSpeed * mSpin.mElapsed + mSpin.mStartAngle;
+    if (mSpin.mElapsed >= mSpin.mPeriod) {
+        mSpin.mActive = false;
+        mSpin.mCurrentAngle = mSpin.mSpeed * mSpin.mPeriod + mSpin.mStartAngle;
+    }
+    mAngle = mSpin.mCurrentAngle;
+}
+
+void TGameItem::StepColorMorph(float dt)
+{
+    mColorMorph.mElapsed += dt;
+    float t = Progress(mColorMorph.mElapsed, mColorMorph.mDuration);
+    if (t >= 1.0f) {
+        t = 1.0f;
+        mColorMorph.mActive = false;
+        StopAnimating();
+    }
+    TColor colour = LerpColor(mColorMorph.mFrom, mColorMorph.mTo, t);
+    colour.a = colour.a < 0.0f ? 0.0f : (colour.a > 1.0f ? 1.0f : colour.a);
+    SetColor(colour);
+}
+
+void TGameItem::StepScaleMorph(float dt)
+{
+    mScaleMorph.mElapsed += dt;
+    if (mScaleMorph.mElapsed >= mScaleMorph.mDuration) {
+        mScaleMorph.mElapsed = mScaleMorph.mDuration;
+        mScaleMorph.mStart = mScaleMorph.mTarget;
+        mScaleMorph.mActive = false;
+        StopAnimating();
+    }
+    const float t = Progress(mScaleMorph.mElapsed, mScaleMorph.mDuration);
+    ResizeAroundCenter((1.0f - t) * mScaleMorph.mStart + t * mScaleMorph.mTarget);
+}
+
+void TGameItem::StepResizeMorph(float dt)
+{
+    TResizeMorph& r = mResizeMorph;
+    r.mElapsed += dt;
+    float t = Progress(r.mElapsed, r.mDuration);
+    if (r.mElapsed >= r.mDuration) {
+        t = 1.0f;
+        r.mActive = false;
+        StopAnimating();
+    }
+    const int32_t width =
+        ToCoordinate((1.0f - t) * static_cast<float>(r.mStartWidth) + t * static_cast<float>(r.mTargetWidth));
+    const int32_t height =
+        ToCoordinate((1.0f - t) * static_cast<float>(r.mStartHeight) + t * static_cast<float>(r.mTargetHeight));
+    // A running move places the item from its own centre this same tick.
+    if (mMove.mActive || mMoveEx.mActive)
+        SetSize(width, height);
+    else
+        SetSizeAroundCenter(width, height);
+    mHudImageWidth =
+        ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageWidth) + t * static_cast<float>(r.mTargetWidth));
+    mHudImageHeight =
+        ToCoordinate((1.0f - t) * static_cast<float>(r.mStartImageHeight) + t * static_cast<float>(r.mTargetHeight));
+}
+
+void TGameItem::StepFlash(float dt)
+{
+    mFlash.mElapsed += dt;
+    Brighten(Progress(dt, mFlash.mDuration));
+    if (mFlash.mElapsed > mFlash.mDuration) {
+        mFlash.mActive = false;
+        StopAnimating();
+    }
 }
 
 void TGameItem::FinishFlightNow()

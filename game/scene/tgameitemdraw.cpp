@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tlog.h"
 #include "core/render/tanimatedsprite.h"
@@ -73,7 +74,7 @@ void ResetItemDrawState(TDraw2DState& state, int32_t addressMode)
 void ItemResetToScreen()
 {
     TRenderer* renderer = TRenderer::Instance();
-    const TRect screen(0, 0, 1024, 768);
+    const TRect screen(0, 0, kDesignWidth, kDesignHeight);
     renderer->SetViewport(screen);
     renderer->SetClipRect(screen);
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/app/tplatform.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/twindowanim.h"

@@ -81,8 +81,6 @@ private:
 class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
 public:
     static constexpr int32_t kAnimationPeriodMs = 20;
-    static constexpr int32_t kDesignWidth = 1024;
-    static constexpr int32_t kDesignHeight = 768;
     // The folder spline names are read from.
     static constexpr const char* kSplineFolder = "splines/";
     // Move types.

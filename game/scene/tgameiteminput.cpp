@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
@@ -35,8 +36,6 @@ constexpr float kInputPi = 3.14159265f;
 constexpr float kRadialMinLength = 0.1f;
 constexpr float kRadialMinDot = 0.01f;
 constexpr int32_t kPixelThreshold = 1;
-constexpr int32_t kFullScreenWidth = 1024;
-constexpr int32_t kFullScreenHeight = 768;
 // A release nearer than this to where the item was picked up is the end of a click: the item stays
 // carried.
 constexpr int32_t kDropDragDistance = 8;
@@ -159,7 +158,7 @@ bool TGameItem::OnMouseDown(const TPoint& point)
             return ApplyCapturedItem(point);
     }
     if (IsEditMode()) {
-        if (GetWidth() == kFullScreenWidth && GetHeight() == kFullScreenHeight)
+        if (GetWidth() == kDesignWidth && GetHeight() == kDesignHeight)
             return false;
         BeginDrag(point);
         return true;

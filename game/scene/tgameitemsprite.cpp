@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/render/t2danimationinstance.h"
 #include "core/render/tanimatedsprite.h"
@@ -161,7 +162,7 @@ void TGameItem::DrawAnimation(float alpha)
         (mHFlip ? TWindowTransform::kFlipHorizontal : 0) | (mVFlip ? TWindowTransform::kFlipVertical : 0);
     const TRect savedClip = renderer->GetClipRect();
     if (!ShouldClip()) {
-        const TRect screen(0, 0, 1024, 768);
+        const TRect screen(0, 0, kDesignWidth, kDesignHeight);
         renderer->SetViewport(screen);
         renderer->SetClipRect(screen);
         x += static_cast<float>(rect.left);

@@ -1,7 +1,7 @@
 // TImageWindow (window type "ImageWindow"): the window of one game scene, and the window that holds
 // the scenes ("MainGameScene"). A dialog that adds the scene's running animation actions, its
 // scene-switch trigger map (filled from the generated Lua table "ScenesHierarchy", changed by the
-// game's Lua functions, saved with the item-state log) and an optional 1024 x 768 off-screen
+// game's Lua functions, saved with the item-state log) and an optional design-size off-screen
 // picture of its items ("renderScene"), drawn at every animation step.
 //
 // Depends on: the dialog base, the scene items, the game's animation actions, the renderer's
@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tstring.h"
 #include "game/anim/tanilist.h"
 #include "game/scene/tbasedialog.h"
@@ -23,8 +24,8 @@ class TTexture;
 class TImageWindow : public TBaseDialog {
 public:
     // The size of the off-screen picture.
-    static constexpr int32_t kSceneTextureWidth = 1024;
-    static constexpr int32_t kSceneTextureHeight = 768;
+    static constexpr int32_t kSceneTextureWidth = LF50::kDesignWidth;
+    static constexpr int32_t kSceneTextureHeight = LF50::kDesignHeight;
 
     TImageWindow();
     // Deletes the actions before the content goes.
@@ -68,7 +69,7 @@ public:
 
     // Draws the item windows with pictures into the scene texture, bottom-most first, unclipped.
     void RenderScene();
-    // The picture the scene draws into ("renderScene" makes a 1024 x 768 one).
+    // The picture the scene draws into ("renderScene" makes one of the design size).
     void SetSceneTexture(std::shared_ptr<LF50::TTexture> texture) { mSceneTexture = std::move(texture); }
 
     TAniList& GetSceneAnis() { return mSceneAnis; }

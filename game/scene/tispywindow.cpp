@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/gui/tscreen.h"
@@ -168,7 +169,7 @@ void TISpyWindow::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
     mImage = style.GetString("image", "");
-    SetSize(style.GetInt("w", 1024), style.GetInt("h", 768));
+    SetSize(style.GetInt("w", kDesignWidth), style.GetInt("h", kDesignHeight));
     mContourMode = style.GetBool("isContours", false);
     mOnDone = style.GetString("OnDone", "");
     mOnLoaded = style.GetFunction("OnLoaded");

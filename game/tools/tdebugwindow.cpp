@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/tcolor.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
@@ -130,7 +131,7 @@ void TDebugWindow::Init(TWindowStyle& style)
     if (TLuaTable* description = style.GetDescription(); description != nullptr && description->GetType() == LUA_TTABLE)
         description->SetString("name", "DebugWindow");
     SetPosition(0, 0);
-    SetSize(1024, 768);
+    SetSize(kDesignWidth, kDesignHeight);
     RegisterToolWindowFunction(this, "DebugInGameOut", &DebugInGameOutCall, false);
 }
 
@@ -138,7 +139,7 @@ void TDebugWindow::PostChildrenInit(TWindowStyle& style)
 {
     TWindow::PostChildrenInit(style);
     SetPosition(0, 0);
-    SetSize(1024, 768);
+    SetSize(kDesignWidth, kDesignHeight);
 }
 
 TString TDebugWindow::StatusText() const

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
 #include "core/gui/ttext.h"
@@ -57,7 +58,7 @@ void TWindow3DEditor::PostChildrenInit(TWindowStyle& style)
     const int32_t w = GetWidth();
     const int32_t h = GetHeight();
     SetPosition(0, 0);
-    SetSize(1024, 768);
+    SetSize(kDesignWidth, kDesignHeight);
     StartAnimation(kEditorPeriodMs);
     TWindow* parent = GetParent();
     mTarget = WindowAs<TWindow3D>(parent);

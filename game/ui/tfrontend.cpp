@@ -30,7 +30,7 @@ using namespace LF50;
 
 namespace {
 
-constexpr const char* kMainMenuMusic = "audio/music/mainmenumusic.ogg?group=1";
+constexpr const char* kMainMenuMusic = "audio/music/mainmenumusic.ogg";
 constexpr int32_t kMainMenuStepMs = 20;
 
 // The dialogs the Lua functions reach: the newest of each class, null once it is gone.
@@ -114,7 +114,7 @@ void RegisterFrontEndFunction(const char* name, F function)
 
 TMainMenu::TMainMenu()
 {
-    if (std::shared_ptr<TSound> music = TSound::Get(kMainMenuMusic, false))
+    if (std::shared_ptr<TSound> music = TSound::Get(kMainMenuMusic + SoundGroupSuffix(kSoundGroupMusic), false))
         mMusic = music->Play(false, 0.0f);
 }
 
@@ -206,7 +206,7 @@ void TOptions::PostChildrenInit(TWindowStyle& style)
     TWindow::PostChildrenInit(style);
     const TString soundCheck = style.GetString("soundcheck", TString());
     if (!soundCheck.IsEmpty())
-        mSoundCheck = TSound::Get(soundCheck + "?group=0", false);
+        mSoundCheck = TSound::Get(soundCheck + SoundGroupSuffix(kSoundGroupEffects), false);
 }
 
 void TOptions::ApplyUserSettings()
@@ -252,7 +252,7 @@ bool TOptions::OnMessage(TMessage* message)
         TSlider* slider = FindBelow<TSlider>(*this, effects ? "sfxlevelslider" : "musiclevelslider");
         if (slider == nullptr)
             return false;
-        TSoundContoller::Instance().SetGroupLevel(effects ? 0 : 1, slider->GetValue());
+        TSoundContoller::Instance().SetGroupLevel(effects ? kSoundGroupEffects : kSoundGroupMusic, slider->GetValue());
         return true;
     }
     if (message->GetType() == TMessage::kSliderMouseUp && effects) {

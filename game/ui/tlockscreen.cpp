@@ -13,7 +13,6 @@
 #include "game/base/gamecontext.h"
 #include "game/base/meshgrid.h"
 #include "game/base/uihooks.h"
-#include "game/ui/gameuiservices.h"
 
 using namespace LF50;
 

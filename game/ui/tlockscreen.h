@@ -76,3 +76,6 @@ TLockScreen* FindLockScreen();
 // Sets the lock's click count to 0: a click something used (a scene item, a hidden object, a use
 // of the held item on a target).
 void ResetLockScreenClicks();
+// Counts a click on the window found as "LockScreen" when it is the click-flood lock; nothing for
+// any other window or none.
+void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);

@@ -536,8 +536,8 @@ void TSettings::ApplyUserSoundSettings()
     const float sound = GetSoundVolume();
     const float music = GetMusicVolume();
     TSoundContoller& controller = TSoundContoller::Instance();
-    controller.SetGroupLevel(0, sound);
-    controller.SetGroupLevel(1, music);
+    controller.SetGroupLevel(kSoundGroupEffects, sound);
+    controller.SetGroupLevel(kSoundGroupMusic, music);
     ApplyMasterGain(mPrefs->GetInt("soundoff", 0, kCurrent) != 0);
 }
 

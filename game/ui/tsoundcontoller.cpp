@@ -22,8 +22,8 @@
 #include "game/base/notbuilt.h"
 #include "game/base/serialbinding.h"
 #include "game/base/windowlookup.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tgamepause.h"
+#include "game/ui/tsettings.h"
 
 using namespace LF50;
 
@@ -204,7 +204,7 @@ TSoundContoller::TSoundContoller() : mSerial(++gLastControllerSerial)
     RegisterLua();
     const TString musicFactor = GetConfigValue("musicVolumeFactor", TString());
     if (!musicFactor.IsEmpty())
-        mGroupFactor[1] = std::clamp(musicFactor.ToFloat(), 0.0f, 1.0f);
+        mGroupFactor[kSoundGroupMusic] = std::clamp(musicFactor.ToFloat(), 0.0f, 1.0f);
     Schedule();
 }
 
@@ -350,7 +350,7 @@ void TSoundContoller::ReadAmbients(const TString& scene)
         AddAmbient(entry->GetString("sound", TString()), static_cast<float>(entry->GetNumber("period", 0.0)),
                    static_cast<float>(entry->GetNumber("volume", 1.0)),
                    static_cast<float>(entry->GetNumber("phase", 0.0)),
-                   static_cast<int32_t>(entry->GetNumber("group", 1.0)));
+                   static_cast<int32_t>(entry->GetNumber("group", kSoundGroupMusic)));
     }
 }
 
@@ -437,7 +437,7 @@ bool TSoundContoller::FadeOutAmbients(float fade)
         StopInstance(entry.mInstance, fade);
     mMusics.clear();
     for (TAmbientEntry& entry : mAmbients) {
-        if (entry.mGroup == 1 && entry.mInstance) {
+        if (entry.mGroup == kSoundGroupMusic && entry.mInstance) {
             entry.mActive = false;
             StopInstance(entry.mInstance, fade);
             entry.mInstance.reset();
@@ -571,7 +571,8 @@ void TSoundContoller::PlayMusic(const TString& name, float fade)
     }
     if (mMusics.size() >= kMaxMusics)
         return;
-    std::shared_ptr<TSound> sound = TSound::Get(TString::Format("audio/music/%s.ogg?group=1", name), false);
+    const TString soundName = TString::Format("audio/music/%s.ogg", name) + SoundGroupSuffix(kSoundGroupMusic);
+    std::shared_ptr<TSound> sound = TSound::Get(soundName, false);
     if (!sound)
         return;
     TMusicEntry entry;
@@ -699,9 +700,9 @@ void TSoundContoller::SetGroupLevel(int group, float level)
         if (manager != nullptr)
             manager->SetGroupVolume(g, level * GetGroupEnable(g) * GetGroupFactor(g));
     };
-    if (group == 0 || group == 2) {
-        apply(0);
-        apply(2);
+    if (group == kSoundGroupEffects || group == kSoundGroupMovie) {
+        apply(kSoundGroupEffects);
+        apply(kSoundGroupMovie);
     } else {
         apply(group);
     }
@@ -709,12 +710,12 @@ void TSoundContoller::SetGroupLevel(int group, float level)
 
 void TSoundContoller::MuteForMovie()
 {
-    constexpr std::array<float, kGroupCount> kMovieEnable{0.0f, 0.0f, 1.0f};
     TSoundManager* manager = TSoundManager::Instance();
     for (int g = 0; g < kGroupCount; ++g) {
-        mGroupEnable[static_cast<size_t>(g)] = kMovieEnable[static_cast<size_t>(g)];
+        const float enable = g == kSoundGroupMovie ? 1.0f : 0.0f;
+        mGroupEnable[static_cast<size_t>(g)] = enable;
         if (manager != nullptr)
-            manager->SetGroupVolume(g, manager->GetOwnGroupVolume(g) * kMovieEnable[static_cast<size_t>(g)]);
+            manager->SetGroupVolume(g, manager->GetOwnGroupVolume(g) * enable);
     }
 }
 
@@ -726,13 +727,13 @@ void TSoundContoller::RestoreAfterMovie()
     controller->mGroupEnable.fill(1.0f);
     // The player's levels when there are profiles; else effects and music get back what they had.
     if (TSettings* settings = TSettings::Instance()) {
-        controller->SetGroupLevel(0, settings->GetSoundVolume());
-        controller->SetGroupLevel(1, settings->GetMusicVolume());
+        controller->SetGroupLevel(kSoundGroupEffects, settings->GetSoundVolume());
+        controller->SetGroupLevel(kSoundGroupMusic, settings->GetMusicVolume());
         return;
     }
     const std::array<float, kGroupCount> levels = controller->mGroupLevel;
-    controller->SetGroupLevel(0, levels[0]);
-    controller->SetGroupLevel(1, levels[1]);
+    controller->SetGroupLevel(kSoundGroupEffects, levels[kSoundGroupEffects]);
+    controller->SetGroupLevel(kSoundGroupMusic, levels[kSoundGroupMusic]);
 }
 
 // --- Master fade and names ---
@@ -766,6 +767,11 @@ bool IsMasterVolumeFading()
     return gMasterFade.mDirection != 0;
 }
 
+TString SoundGroupSuffix(TSoundGroup group)
+{
+    return TString::Format("?group=%d", static_cast<int>(group));
+}
+
 TString GetPlaySoundGroupSuffix()
 {
     int type = 0;
@@ -773,7 +779,7 @@ TString GetPlaySoundGroupSuffix()
         type = static_cast<int>(script->GetGlobalNumber("PlaySoundType"));
         script->SetGlobalNumber("PlaySoundType", 0);
     }
-    return TString::Format("?group=%d", type == 1 || type == 2 ? 1 : 0);
+    return SoundGroupSuffix(type == 1 || type == 2 ? kSoundGroupMusic : kSoundGroupEffects);
 }
 
 void PlayRandomSound(MtRandom& random, const TString& pattern, int count)
@@ -788,5 +794,5 @@ void PlayRandomSound(MtRandom& random, const TString& pattern, int count)
 
 TString AppendGroupSuffix(const TString& name)
 {
-    return name + TString::Format("?group=%d", 2);
+    return name + SoundGroupSuffix(kSoundGroupMovie);
 }

@@ -5,8 +5,6 @@
 // levels follow the player's options; a movie mutes music and effects while its own sound plays.
 // Also the process-wide master-volume fade. Main thread only; voices are shared with the sound
 // thread, which the sound manager's own lock protects.
-//
-// Sound groups: 0 effects, 1 music, 2 movie sound.
 #pragma once
 
 #include <array>
@@ -27,6 +25,15 @@ class TSoundInstance;
 class TTaskList;
 } // namespace LF50
 
+// The sound manager's volume groups, numbered as the sounds' "?group=" option and the scripts'
+// ambient groups number them.
+enum TSoundGroup : int32_t {
+    kSoundGroupEffects = 0,
+    kSoundGroupMusic = 1,
+    // A movie's own sound; its level follows the effects level.
+    kSoundGroupMovie = 2,
+};
+
 // The class name is spelt so.
 class TSoundContoller : public LF50::TAnimTask {
 public:
@@ -46,7 +53,7 @@ public:
         float mVolume = 1.0f;
         bool mPeriodic = false;
         float mCountdown = 0.0f; // seconds to the next start
-        int32_t mGroup = 1;
+        int32_t mGroup = kSoundGroupMusic;
     };
 
     struct TMusicEntry {
@@ -95,7 +102,7 @@ public:
     void MorphToScene(const LF50::TString& scene, float fadeOut, float fadeIn);
     // Stops the music and every ambient with fade seconds and forgets them.
     bool FadeOutSounds(float fade);
-    // Stops the music and the group-1 ambients with fade seconds; other ambients play on.
+    // Stops the music and the ambients of the music group with fade seconds; other ambients play on.
     bool FadeOutAmbients(float fade);
 
     // A new or re-activated ambient; period 0 loops, else it recurs after period to 1.1 x period
@@ -118,7 +125,8 @@ public:
     // Ramps music and ambients to factor over 0.4 s and keeps them there for hold seconds.
     void Duck(float factor, float hold);
 
-    // The sound manager's volume of the group: level x enable x factor; groups 0 and 2 together.
+    // The sound manager's volume of the group: level x enable x factor; effects and movie sound
+    // together.
     void SetGroupLevel(int group, float level);
     // Mutes effects and music for a movie's own sound.
     void MuteForMovie();
@@ -192,12 +200,14 @@ void UpdateMasterVolumeFade(float seconds);
 // Whether a master-volume fade runs.
 bool IsMasterVolumeFading();
 
-// "?group=1" when the window script's PlaySoundType is 1 or 2, else "?group=0"; PlaySoundType is
-// set back to 0.
+// The sound-name option that puts a sound in the group: "?group=" and its number.
+LF50::TString SoundGroupSuffix(TSoundGroup group);
+// The music group's "?group=1" when the window script's PlaySoundType is 1 or 2, else the
+// effects group's "?group=0"; PlaySoundType is set back to 0.
 LF50::TString GetPlaySoundGroupSuffix();
 // Plays the pattern filled with a number from 1 to count drawn from random, in the group of
 // GetPlaySoundGroupSuffix; nothing for an empty pattern. A count of 1 draws too, so that the
 // generator's sequence does not depend on the count.
 void PlayRandomSound(LF50::MtRandom& random, const LF50::TString& pattern, int count);
-// The name with "?group=2": a movie's sound.
+// The name with the movie group's "?group=2".
 LF50::TString AppendGroupSuffix(const LF50::TString& name);

@@ -1,6 +1,6 @@
 // The sample chapter played headless: the real game start-up runs on assets/ (software device,
 // null audio, the engine's time moved by hand) and the chapter is driven by injected input only.
-// Each step checks the state it reaches; the road stops where the game is not built further.
+// Each step checks the state it reaches; the road ends where the chapter does.
 #include <box2d/b2_body.h>
 #include <cmath>
 #include <cstring>
@@ -1474,7 +1474,7 @@ TEST_F(WalkthroughTest, TheLooseGearOnItsSlotTurnsTheWinchAndRaisesTheBucketOnce
     EXPECT_FLOAT_EQ(AsGameItem(Find("wellbucket"))->GetAlpha(), 0.0f);
 }
 
-// The cellar chest's emblem (opened here by hand: the cellar search that opens it comes later):
+// The cellar chest's emblem, found by searching the cellar:
 // each quarter dragged home snaps in and glows, one let go 20 pixels off stays where it fell, and
 // with the fourth in place the game hears MiniGameDone("ChestLock") once and the chapter ends.
 TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)

@@ -14,6 +14,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/oggencode.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -54,7 +55,7 @@ void TGameTest::SetUp()
     TGameState::Get()->AddHandler(std::make_unique<TRecordingStateHandler>(&mStates));
     mScript = new TWindowScript();
     mManager->SetScript(mScript);
-    mManager->RegisterWindowType("GameWindow", &TGame::Create);
+    RegisterProgramWindowTypes(*mManager, {"GameWindow"});
     gGameActive = true;
 }
 

@@ -8,18 +8,18 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
 namespace WispTest {
 
-void TPuzzleTest::SetUpPuzzle(const char* boardType, TWindow* (*create)(), const std::string& script)
+void TPuzzleTest::SetUpPuzzle(const char* boardType, const std::string& script)
 {
     mSounds = std::make_unique<TGameSounds>();
     WriteAsset("scripts/base/common/default_sounds.lua", "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");
     WriteAsset("audio/common/apply_item1.ogg", OggToneFile(0.2));
-    mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-    mManager->RegisterWindowType(boardType, create);
+    RegisterProgramWindowTypes(*mManager, {"GameItem", boardType});
     mGame = MakeGame();
     ASSERT_NE(mGame, nullptr);
     ASSERT_EQ(Eval("trace = {} function note(s) trace[#trace + 1] = s end "

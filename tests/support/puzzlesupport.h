@@ -17,9 +17,10 @@ class TPuzzleTest : public TGameTest {
 protected:
     void TearDown() override;
 
-    // Sets up the game window with "GameItem" and boardType registered; script adds Lua to the
-    // test script (the callbacks the board's texts call, noting into the trace).
-    void SetUpPuzzle(const char* boardType, LF50::TWindow* (*create)(), const std::string& script);
+    // Sets up the game window with "GameItem" and boardType registered from the program's table;
+    // script adds Lua to the test script (the callbacks the board's texts call, noting into the
+    // trace).
+    void SetUpPuzzle(const char* boardType, const std::string& script);
     // Runs "MakeDialog { text }" under the game window; the new dialog or null.
     LF50::TWindow* MakeDialog(const std::string& text);
     // The trace noted since the last call, entries joined by ", "; empties it.

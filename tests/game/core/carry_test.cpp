@@ -27,6 +27,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -61,9 +62,7 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "GameInventory", "ImageWindow"});
         WriteAsset("strings.xml", kItemStrings);
         ASSERT_TRUE(mStrings.LoadFile("strings.xml"));
         LinkStringTable(&mStrings);

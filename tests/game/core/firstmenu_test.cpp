@@ -23,6 +23,7 @@
 #include "tests/support/filesupport.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -45,9 +46,7 @@ protected:
         mAssets.GetLoader();
         mManager->SetScript(new TWindowScript());
         // The menu is the game's main menu; a stored player takes it past the player choice.
-        mManager->RegisterWindowType("MainMenu", &TMainMenu::Create);
-        mManager->RegisterWindowType("Button", &TExButton::Create);
-        mManager->RegisterWindowType("Text", &TExText::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"MainMenu", "Button", "Text"});
         mManager->GetScript()->DoLuaString("function GetNumUsers() return 1 end "
                                            "function IsGameProgressSaved() return true end "
                                            "function GetPropertyStr(key) return key == 'name' and 'Ada' end "

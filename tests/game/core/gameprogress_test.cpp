@@ -29,6 +29,7 @@
 #include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -137,9 +138,7 @@ protected:
         TAchievementsManager::Destroy();
         ASSERT_NE(TSettings::Create(), nullptr);
         TSettings::Instance()->CreateNewUser("Ada");
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
-        mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         // As the game's start-up does: the engine's own globals stay out of the saves.

@@ -24,6 +24,7 @@
 #include "game/scene/tfxsprite.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -42,10 +43,8 @@ protected:
     void SetUp() override
     {
         WispTest::TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "FxEmitter", "ISpyWindow"});
         mManager->RegisterWindowType("DebugWindow", &TDebugWindow::Create);
-        mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
         for (const char* effect : {"fx/wisp.lua", "fx/inventory.lua", "fx/hint/hint.lua", "fx/sparkle.lua",
                                    "fx/sparkling_op.lua"})
             WriteAsset(effect, "n = 0");

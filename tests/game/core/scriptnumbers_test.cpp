@@ -17,6 +17,7 @@
 #include "game/scene/tflashlight.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -65,10 +66,7 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
-        mManager->RegisterWindowType("FlashLight", &TFlashLight::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "GameInventory", "ImageWindow", "FlashLight"});
         // A scene whose children are placed against its size when it is shown: centred, at the far
         // edge and as wide as the scene.
         mGame = MakeGame(", GameInventory { name = 'GameInventory', x = 0, y = 700, w = 1024, h = 68 },"

@@ -18,6 +18,7 @@
 #include "game/ui/tprogress.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -31,8 +32,7 @@ protected:
     void SetUp() override
     {
         WispTest::TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("Progress", &TProgress::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "Progress"});
         WriteImage("images/red.png", 40, 20, std::vector<uint32_t>(40 * 20, kRed));
         WriteImage("images/blue.png", 8, 6, std::vector<uint32_t>(8 * 6, kBlue));
         mGame = MakeGame();

@@ -13,6 +13,7 @@
 #include "game/scene/timagewindow.h"
 #include "game/ui/texwidgets.h"
 #include "tests/support/gamesupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -37,7 +38,7 @@ protected:
         TGameTest::SetUp();
         mManager->RegisterWindowType("GameButton", &TExButton::Create);
         mManager->RegisterWindowType("GameTextEdit", &TCustomTextEdit::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"ImageWindow"});
         ASSERT_EQ(Eval("MakeDialog { Window { name = 'outside', x = 0, y = 0, w = 30, h = 30 } }"), "");
         mGame = MakeGame(", Window { name = 'a', x = 10, y = 20, w = 101, h = 41, "
                          "    Window { name = 'a1', x = 0, y = 0, w = 5, h = 5 } },"

@@ -21,6 +21,7 @@
 #include "game/scene/tispywindow.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -246,9 +247,7 @@ protected:
     void SetUp() override
     {
         WispTest::TGameTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
-        mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "ISpyWindow"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
     }

@@ -21,6 +21,7 @@
 #include "game/ui/tprogress.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/puzzlesupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         WispTest::TPuzzleTest::SetUp();
-        SetUpPuzzle("GameJoinPieces", &TGameJoinPieces::Create,
+        SetUpPuzzle("GameJoinPieces",
                     "function GoInventory(n) note('inventory ' .. n) end "
                     "function MiniGameDone(n) note('minigame ' .. n) end "
                     "function ItemUse(target, held) note('use ' .. target .. '+' .. held) return useAnswer end");
@@ -122,7 +123,7 @@ TEST_F(GameJoinPiecesTest, TheSnapSoundPlaysOnlyWithoutAnUpdateText)
 TEST_F(GameJoinPiecesTest, ASnappedPieceGlowsAndTintsOrOnlySwapsItsPicture)
 {
     // The delayed commands run on the main scene's list.
-    mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+    WispTest::RegisterProgramWindowTypes(*mManager, {"ImageWindow"});
     mManager->RunScriptWithParent(mGame,
                                   "MakeDialog { ImageWindow { name = 'MainGameScene', x = 0, y = 0, w = 1, "
                                   "h = 1, show = true } }");
@@ -321,7 +322,7 @@ TEST_F(GameJoinPiecesTest, PiecesDraggedHomeEndTheBoardOnce)
 // hidden, whatever the timer reached.
 TEST_F(GameJoinPiecesTest, TheSkipShowsItsDelayThenGoesLiveAndStaysHiddenOnceTheBoardIsDone)
 {
-    mManager->RegisterWindowType("Progress", &TProgress::Create);
+    WispTest::RegisterProgramWindowTypes(*mManager, {"Progress"});
     struct Case {
         const char* name;
         bool solvedEarly;

@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         WispTest::TPuzzleTest::SetUp();
-        SetUpPuzzle("GameWheels", &TGameWheels::Create,
+        SetUpPuzzle("GameWheels",
                     "function ItemUse(target, held) note('use ' .. target .. '+' .. held) return false end");
     }
 

@@ -14,6 +14,7 @@
 #include "game/ui/tgameitem3d.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         TGameTest::SetUp();
-        mManager->RegisterWindowType("Scene3D", &TScene3D::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"Scene3D"});
     }
 
     TScene3D* MakeScene(const std::string& keys = "")

@@ -17,6 +17,7 @@
 #include "game/base/toolservices.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/meshsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -47,7 +48,7 @@ protected:
     void SetUp() override
     {
         TMeshTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         std::vector<uint32_t> pixels(static_cast<size_t>(kW) * kH);

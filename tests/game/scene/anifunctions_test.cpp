@@ -26,6 +26,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -37,9 +38,7 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "GameItemEx", "ImageWindow"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         EXPECT_EQ(Eval("Log = {} function Say(s) Log[#Log + 1] = s end"), "");

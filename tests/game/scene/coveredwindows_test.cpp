@@ -15,6 +15,7 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "tests/support/gamedrawsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         WispTest::TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
         mManager->RegisterWindowType("CountingWindow", &TCountingWindow::Create);
         WriteImage("images/cover.png", 1024, 768, Gradient(1024, 768));
         std::vector<uint32_t> glass = Gradient(1024, 768);

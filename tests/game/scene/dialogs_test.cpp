@@ -26,6 +26,7 @@
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -61,14 +62,11 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager,
+                                             {"GameItem", "ImageWindow", "FxEmitter", "GameItemEx", "Progress"});
         mManager->RegisterWindowType("BaseDialog", &TBaseDialog::Create);
-        mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
-        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
         mManager->RegisterWindowType("ProbeItem", &TDrawProbeItem::Create);
         mManager->RegisterWindowType("PictureItem", &TPictureItem::Create);
-        mManager->RegisterWindowType("Progress", &TProgress::Create);
         WriteAsset("images/pot.png", WispTest::EncodeArgbPng(8, 8, std::vector<uint32_t>(64, 0xFF808080u)));
         WriteAsset("fx/glow.lua", "n = 0");
         mGame = MakeGame();

@@ -21,6 +21,7 @@
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -34,7 +35,9 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
+        // As GameMain does; the path test calls it.
+        RegisterUpdateItemCenter(mScript);
         WriteAsset("images/box.png", WispTest::EncodeArgbPng(40, 20, std::vector<uint32_t>(40 * 20, kImagePixel)));
         WriteAsset("images/wide.png", WispTest::EncodeArgbPng(200, 100, std::vector<uint32_t>(200 * 100, kImagePixel)));
         WriteAsset("images/hud.png", WispTest::EncodeArgbPng(16, 16, std::vector<uint32_t>(16 * 16, kImagePixel)));
@@ -71,7 +74,7 @@ protected:
     WispTest::TRenderHarness mHarness{64, 48};
     TAssetManager mAssets;
     TGame* mGame = nullptr;
-    // Owned by the test: the inventory window is not a window type yet.
+    // Made by hand and owned by the test, so that a test adds it only where it needs one.
     std::unique_ptr<TGameInventory> mInventory;
 };
 

@@ -25,6 +25,7 @@
 #include "tests/support/filesupport.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -66,8 +67,7 @@ protected:
     {
         WispTest::TGameDrawTest::SetUp();
         mAssets->GetLoader();
-        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItemEx", "GameItem"});
         // Four 8 x 8 frames around their centres: red, green, blue, white.
         WriteAsset("anims/flame.png", WispTest::FrameSheetPng(8, 8, {WispTest::kRed, WispTest::kGreen,
                                                                      WispTest::kBlue, WispTest::kWhite}));

@@ -19,6 +19,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -53,7 +54,7 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
         // Left half opaque, right half clear; the trace image the other way round.
         std::vector<uint32_t> left(40 * 20, 0);
         std::vector<uint32_t> right(40 * 20, 0);

@@ -19,7 +19,6 @@
 #include "game/base/gamemath.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
-#include "game/scene/gamesceneservices.h"
 #include "game/scene/shareditemimage.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -28,6 +27,7 @@
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using WispTest::NearColour;
@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         WispTest::TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
         // 40 x 20: the left half red, the right half blue.
         std::vector<uint32_t> halves(40 * 20);
         for (int y = 0; y < 20; ++y)
@@ -448,7 +448,7 @@ TEST_F(GameItemPicturesTest, TheCountTextDrawsForAUsableCountableItemStillToColl
     WriteImage("fonts/page.png", 64, 64, std::vector<uint32_t>(64 * 64, kWhite));
     TFontRegistry fonts;
     fonts.ScanFontFolder();
-    mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+    WispTest::RegisterProgramWindowTypes(*mManager, {"GameInventory"});
 
     TGameItem* item = Make("name = 'coins', x = 200, y = 200, maxcount = 3, count = 1");
     ASSERT_NE(item, nullptr);

@@ -24,6 +24,7 @@
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -37,8 +38,7 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "GameInventory"});
         WriteAsset("images/box.png", WispTest::EncodeArgbPng(40, 20, std::vector<uint32_t>(40 * 20, kOpaque)));
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);

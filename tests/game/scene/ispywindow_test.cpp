@@ -35,6 +35,7 @@
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -101,10 +102,7 @@ protected:
         const std::vector<uint32_t> opaque(40 * 40, 0xFF804020u);
         for (const char* path : {"images/box.png", "images/contours/box.png", "images/contours/hidden/box.png"})
             WriteAsset(path, WispTest::EncodeArgbPng(40, 40, opaque));
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
-        mManager->RegisterWindowType("ISpyWindowBW", &TISpyWindowBW::Create);
-        mManager->RegisterWindowType("LockScreen", &TLockScreen::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ISpyWindow", "ISpyWindowBW", "LockScreen"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         TISpyWindow::RegisterLua();
@@ -333,7 +331,7 @@ TEST_F(ISpyWindowTest, ContourModeHandsFreedSlotsToTheWaitingPositions)
 
 TEST_F(ISpyWindowTest, AContourFindQueuesTheHudTextsAfterThreeTenthsOfASecond)
 {
-    mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+    WispTest::RegisterProgramWindowTypes(*mManager, {"ImageWindow"});
     mManager->RunScriptWithParent(mGame, "MakeDialog { ImageWindow { name = 'MainGameScene', x = 0, y = 0, w = 9, "
                                          "h = 9 } }");
     TAniList* queue = GetMainSceneAniList(mGame);

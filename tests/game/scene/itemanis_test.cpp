@@ -20,6 +20,7 @@
 #include "game/scene/tgameitemex.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -32,8 +33,7 @@ protected:
     void SetUp() override
     {
         WispTest::TGameTest::SetUp();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "GameItemEx"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         mManager->RunScriptWithParent(mGame, "MakeDialog { GameItem { name = 'box', x = 100, y = 50, w = 40, h = 20 } }");

@@ -23,6 +23,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -49,11 +50,9 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow"});
         mManager->RegisterWindowType("BaseDialog", &TBaseDialog::Create);
-        mManager->RegisterWindowType("GameItemEx", &TGameItemEx::Create);
-        mManager->RegisterWindowType("Window3D", &TWindow3D::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItemEx", "Window3D"});
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
         EXPECT_EQ(Eval("Log = {} function Say(s) Log[#Log + 1] = s end"), "");
@@ -76,7 +75,7 @@ protected:
     WispTest::TRenderHarness mHarness{64, 48};
     TAssetManager mAssets;
     TGame* mGame = nullptr;
-    // Owned by the test: the inventory window is not a window type yet.
+    // Made by hand and owned by the test, so that a test adds it only where it needs one.
     std::unique_ptr<TGameInventory> mInventory;
 };
 

@@ -26,6 +26,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -39,7 +40,7 @@ protected:
         TGameTest::SetUp();
         mManager->RegisterWindowType("DebugWindow", &TDebugWindow::Create);
         mManager->RegisterWindowType("DebugSwitch", &TDebugSwitch::Create);
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
     }
     void TearDown() override
     {

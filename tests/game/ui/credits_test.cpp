@@ -14,6 +14,7 @@
 #include "tests/support/fontsupport.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -75,7 +76,7 @@ protected:
     void SetUp() override
     {
         TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("CreditsWindow", &TCredits::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"CreditsWindow"});
         WriteAsset("fonts/default.ttf", SampleFontBytes("default.ttf"));
         mFonts = std::make_unique<TFontRegistry>();
         mFonts->ScanFontFolder();

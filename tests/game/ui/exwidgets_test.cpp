@@ -20,6 +20,7 @@
 #include "game/base/twindowrgba.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/gamedrawsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -39,9 +40,7 @@ protected:
         WriteImage("fonts/page.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFFu));
         mFonts = std::make_unique<TFontRegistry>();
         mFonts->ScanFontFolder();
-        mManager->RegisterWindowType("Text", &TExText::Create);
-        mManager->RegisterWindowType("Button", &TExButton::Create);
-        mManager->RegisterWindowType("TextEdit", &TCustomTextEdit::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"Text", "Button", "TextEdit"});
         ASSERT_EQ(Eval("Calls = '' function Note(what) return function() Calls = Calls .. what .. ':' .. "
                        "tostring(currentButtonName) .. ';' end end"),
                   "");

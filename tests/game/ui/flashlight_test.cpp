@@ -10,6 +10,7 @@
 #include "core/render/ttexturedata.h"
 #include "game/scene/tflashlight.h"
 #include "tests/support/gamedrawsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("FlashLight", &TFlashLight::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"FlashLight"});
     }
     // Destroys the window at once.
     void Close(TWindow* window)

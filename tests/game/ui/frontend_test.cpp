@@ -20,6 +20,7 @@
 #include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -49,9 +50,7 @@ protected:
         mSounds = std::make_unique<TGameSounds>();
         TAchievementsManager::Destroy();
         ASSERT_NE(TSettings::Create(), nullptr);
-        mManager->RegisterWindowType("MainMenu", &TMainMenu::Create);
-        mManager->RegisterWindowType("OptionsWindow", &TOptions::Create);
-        mManager->RegisterWindowType("ChoosePlayerWindow", &TChoosePlayer::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"MainMenu", "OptionsWindow", "ChoosePlayerWindow"});
     }
     void TearDown() override
     {

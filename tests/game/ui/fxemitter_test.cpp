@@ -25,6 +25,7 @@
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
@@ -36,9 +37,7 @@ protected:
     {
         WispTest::TGameTest::SetUp();
         mAssets.GetLoader();
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
-        mManager->RegisterWindowType("FxEmitter", &TFxEmitter::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "FxEmitter"});
         WriteAsset("fx/smoke.lua", "n = 0 RegisterDataSource('wind', 2, 0.5)");
         WriteAsset("fx/square.png", WispTest::EncodeArgbPng(21, 21, std::vector<uint32_t>(21 * 21, 0xFFFFFFFFu)));
         mGame = MakeGame();

@@ -19,6 +19,7 @@
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/modelsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("GameItem3D", &TGameItem3D::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem3D"});
     }
     void TearDown() override
     {

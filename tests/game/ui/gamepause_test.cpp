@@ -15,6 +15,7 @@
 #include "game/ui/tgamepause.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/gamesupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -26,8 +27,7 @@ protected:
     void SetUp() override
     {
         TGameTest::SetUp();
-        mManager->RegisterWindowType("GamePause", &TGamePause::Create);
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GamePause", "GameItem"});
         mSounds = std::make_unique<TGameSounds>();
         WriteAsset("scripts/base/common/default_sounds.lua",
                    "Musics = {} Ambients = {} ISpyMusics = {} ISpyAmbients = {}");

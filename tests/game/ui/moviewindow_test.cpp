@@ -17,6 +17,7 @@
 #include "game/ui/ttheoramoviewindow.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -35,7 +36,7 @@ protected:
     {
         TGameTest::SetUp();
         mSounds = std::make_unique<TGameSounds>();
-        mManager->RegisterWindowType("TheoraMovieWindow", &TTheoraMovieWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"TheoraMovieWindow"});
         mFrameDelta = 0.02f;
         const std::string movie = SampleFile("movies/fireflies.mkv");
         ASSERT_FALSE(movie.empty());

@@ -18,6 +18,7 @@
 #include "game/scene/trolloverwindow.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -46,9 +47,7 @@ protected:
     void SetUp() override
     {
         TGameDrawTest::SetUp();
-        mManager->RegisterWindowType("FlashLight", &TFlashLight::Create);
-        mManager->RegisterWindowType("RolloverWindow", &TRolloverWindow::Create);
-        mManager->RegisterWindowType("GameFetchWindow", &TGameFetchWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"FlashLight", "RolloverWindow", "GameFetchWindow"});
     }
     std::string Global(const char* name) { return Eval(std::string("return ") + name); }
 };

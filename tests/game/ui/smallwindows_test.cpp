@@ -14,13 +14,13 @@
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/base/draw2d.h"
-#include "game/ui/gameuiservices.h"
 #include "game/ui/tlayerwindow.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tmodifywindow.h"
 #include "game/ui/tprogress.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -63,9 +63,7 @@ protected:
     {
         TGameDrawTest::SetUp();
         mManager->RegisterWindowType("ModifyWindow", &TModifyWindow::Create);
-        mManager->RegisterWindowType("Progress", &TProgress::Create);
-        mManager->RegisterWindowType("LockScreen", &TLockScreen::Create);
-        mManager->RegisterWindowType("LayerWindow", &TLayerWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"Progress", "LockScreen", "LayerWindow"});
     }
     void TearDown() override
     {

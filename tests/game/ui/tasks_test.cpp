@@ -19,6 +19,7 @@
 #include "tests/support/fontsupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -47,8 +48,7 @@ protected:
         mFonts = std::make_unique<TFontRegistry>();
         mFonts->ScanFontFolder();
         LinkStringTable(&mStrings);
-        mManager->RegisterWindowType("TaskListWindow", &TTaskListWindow::Create);
-        mManager->RegisterWindowType("TaskWindow", &TTaskWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"TaskListWindow", "TaskWindow"});
         ClearGameTaskList(Tasks());
         // Each task window is as high as TaskHeight says when it is made; its text window is 120
         // wide (20 glyphs of the fixed font).

@@ -16,6 +16,7 @@
 #include "game/ui/tachievements.h"
 #include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
+#include "tests/support/windowtypesupport.h"
 
 namespace WispTest {
 
@@ -58,9 +59,7 @@ protected:
             return false;
         if (TSettings::Instance()->GetNumUsers() == 0)
             TSettings::Instance()->CreateNewUser("Ada");
-        mManager->RegisterWindowType("GameItem", &TGameItem::Create);
-        mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
-        mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+        RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory"});
         mGame = MakeGame();
         if (mGame == nullptr)
             return false;
