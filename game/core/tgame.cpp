@@ -18,7 +18,7 @@
 #include "core/media/tsound.h"
 #include "core/render/ttexture.h"
 #include "core/script/luaquote.h"
-#include "game/rows/gameglobals.h"
+#include "game/core/gamemessages.h"
 #include "game/core/gamescenes.h"
 #include "game/base/notbuilt.h"
 #include "game/scene/gamesceneservices.h"
