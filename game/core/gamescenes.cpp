@@ -6,8 +6,12 @@
 #include <lua.hpp>
 
 #include "core/gui/tscreen.h"
+#include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
+#include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
+#include "game/anim/anitypes.h"
+#include "game/anim/tanilua.h"
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/timagewindow.h"
@@ -126,3 +130,40 @@ TAniList* GetAniListByOwner(int owner, TWindow* target, TGame* game)
     }
 }
 
+int ClaimAniSlot(TAniList& list, const TWindow* window, bool guarded, bool append)
+{
+    const int slot = list.FindByTarget(window, append);
+    if (slot < 0)
+        return slot;
+    const TAni* current = list.GetAt(slot);
+    if (guarded && current != nullptr && !current->IsStopped())
+        return -1;
+    list.SetAt(slot, nullptr);
+    return slot;
+}
+
+void StoreStartedAni(TAniList& list, int slot, std::unique_ptr<TAni> ani)
+{
+    ani->Start();
+    list.SetAt(slot, std::move(ani));
+}
+
+bool StartAniFuncOn(TWindow* window, std::unique_ptr<TLuaFunction> function)
+{
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr)
+        return false;
+    const int slot = ClaimAniSlot(*list, window, true, true);
+    if (slot < 0)
+        return false;
+    auto ani = std::make_unique<TAniFunc>();
+    ani->Setup(window, std::move(function));
+    StoreStartedAni(*list, slot, std::move(ani));
+    return true;
+}
+
+std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
+{
+    TWindowAnim* animation = window != nullptr ? window->GetAnimation() : nullptr;
+    return animation != nullptr ? animation->GetClock() : nullptr;
+}

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "core/foundation/tstring.h"
+
+class TAni;
 class TAniList;
 class TGame;
 
@@ -32,9 +35,17 @@ TAniList* GetOwningSceneAniList(LF50::TWindow* window);
 // The list an owner code names: 0 the target's owning scene, 1 the active scene, 2 the main
 // scene, 3 the game task's global list; null for another code or a place without a list.
 TAniList* GetAniListByOwner(int owner, LF50::TWindow* target, TGame* game);
+// The target slot of a fixed start in list: -1 when the window holds a running ani there
+// (guarded) and nothing may start; otherwise the slot, emptied. append adds a slot when none.
+int ClaimAniSlot(TAniList& list, const LF50::TWindow* window, bool guarded, bool append);
+// Starts the ani and stores it in the slot.
+void StoreStartedAni(TAniList& list, int slot, std::unique_ptr<TAni> ani);
 // Starts a function ani calling function for window every frame in its owning scene's list, in
 // the window's target slot; false without a window or a list, or while an ani runs in the slot.
 bool StartAniFuncOn(LF50::TWindow* window, std::unique_ptr<LF50::TLuaFunction> function);
 // The clock of the window's animation task (made when the window has none), shared; null without
 // a task or when the task runs on the engine's elapsed time.
 std::shared_ptr<LF50::TClock> GetWindowAnimPtr(LF50::TWindow* window);
+// A started command ani running command after delay seconds, at the end of the list; nothing
+// without a list.
+void QueueDelayedCommand(TAniList* list, float delay, const LF50::TString& command);

@@ -272,11 +272,6 @@ bool TGame::SetThisItem()
     return true;
 }
 
-void TGame::CaptureScreenMouse(bool capture)
-{
-    gScreenMouseCaptured = capture;
-}
-
 void TGame::LockMouseClick()
 {
     if (!mClickForceLocked)
@@ -305,12 +300,6 @@ void TGame::ForceUnlockMouseClick()
     mClickForceLocked = false;
 }
 
-void TGame::RunDebugSwitch()
-{
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->RunScriptWithParent(this, "DoModal('scripts/base/debug/debugswitch.lua')");
-}
-
 void TGame::SetGamePause(bool pause)
 {
     if (pause) {
@@ -334,7 +323,3 @@ void TGame::ResetTimer()
     mFrameDelta = mGameTimer.GetElapsed();
 }
 
-void TGame::OnGameActivate()
-{
-    mGameTimer.Restart();
-}

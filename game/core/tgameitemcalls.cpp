@@ -53,12 +53,3 @@ void TGame::ProcessMovingToInventoryItems()
     mProcessingMovingItems = false;
 }
 
-void TGame::MorphItemTexture(TString name, float /*phase*/, float seconds)
-{
-    TWindowManager* manager = TWindowManager::Instance();
-    TWindow* window =
-        manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
-    // Only the plain scene item: the spline item keeps no flash.
-    if (window != nullptr && std::string_view(window->GetClassName()) == "TGameItem")
-        static_cast<TGameItem*>(window)->BeginFlash(seconds);
-}

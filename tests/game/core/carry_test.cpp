@@ -15,6 +15,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/script/tstringtable.h"
+#include "game/rows/throwrows.h"
 #include "game/app/gamemain.h"
 #include "game/base/itemtext.h"
 #include "game/core/tgame.h"
@@ -150,13 +151,13 @@ TEST_F(CarryTest, ToGlobalItemLiftsTheItemToTheGameWindowKeepingItsScreenPlace)
     TGameItem* cup = Make("name = 'cup', x = 1, y = 2, w = 10, h = 10", can);
     ASSERT_NE(cup, nullptr);
     can->ReparentKeepPosition(shelf);
-    mGame->ToGlobalItem("cup");
+    RowToGlobalItem(*mGame, "cup");
     EXPECT_EQ(cup->GetParent(), shelf);
 
     // With no "GameField" above it the item is left where it is.
     shelf->SetName("shelf");
     mGame->SetName("board");
-    mGame->ToGlobalItem("cup");
+    RowToGlobalItem(*mGame, "cup");
     EXPECT_EQ(cup->GetParent(), shelf);
     mGame->SetName("GameField");
 }
