@@ -1,7 +1,7 @@
 // TGame: the game controller, the one window of type "GameWindow" (named "GameField") through
 // which the scripts drive the game. It owns the game's per-run state, runs one frame of game
 // logic on the game clock, with TGameThread beside it on the platform's time, handles the input
-// that reaches the game window itself and carries the game's Lua API (registered by Init).
+// that reaches the game window itself and binds the game's Lua API (the rows of game/rows) in Init.
 // Main thread only; nothing here is locked.
 #pragma once
 
@@ -188,7 +188,6 @@ public:
     // False only when a damaged blob stopped the load (what was applied before stays).
     bool LoadCommon();
     void SaveGameProgress();
-    bool LoadGameProgress();
     void ResetGameProgress();
     LF50::TString GetSaveSuffix() const;
     LF50::TString GetSaveCommonKey() const;
@@ -219,16 +218,15 @@ public:
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
 
-    // The Lua API of the controller itself.
-    void LockItemDrop(bool lock) { mItemDropEnabled = !lock; }
+    // The click lock, the quit lock, the item drop, the pause and the frame timer.
+    void SetItemDropEnabled(bool enabled) { mItemDropEnabled = enabled; }
     void LockMouseClick();
     void UnlockMouseClick();
     void ForceLockMouseClick();
     void ForceUnlockMouseClick();
     bool IsMouseClickLocked() override { return mClickLockCount != 0; }
-    void LockGameQuit() { mQuitLocked = true; }
-    void UnlockGameQuit() { mQuitLocked = false; }
-    bool IsQuitLocked() { return mQuitLocked; }
+    void SetQuitLocked(bool locked) { mQuitLocked = locked; }
+    bool IsQuitLocked() const { return mQuitLocked; }
     void SetGamePause(bool pause) override;
     void ResetTimer();
 

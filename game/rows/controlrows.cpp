@@ -25,7 +25,7 @@ void RowOnGameActivate(TGame& game)
 
 void RowLockItemDrop(TGame& game, bool lock)
 {
-    game.LockItemDrop(lock);
+    game.SetItemDropEnabled(!lock);
 }
 
 void RowLockMouseClick(TGame& game)
@@ -55,12 +55,12 @@ bool RowIsMouseClickLocked(TGame& game)
 
 void RowLockGameQuit(TGame& game)
 {
-    game.LockGameQuit();
+    game.SetQuitLocked(true);
 }
 
 void RowUnlockGameQuit(TGame& game)
 {
-    game.UnlockGameQuit();
+    game.SetQuitLocked(false);
 }
 
 bool RowIsQuitLocked(TGame& game)

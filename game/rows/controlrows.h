@@ -10,15 +10,17 @@ void RowCaptureScreenMouse(TGame& game, bool capture);
 // Opens the developer level switch as a modal dialog.
 void RowRunDebugSwitch(TGame& game);
 void RowOnGameActivate(TGame& game);
-// Rows handing over to the controller's own operations.
+// While locked, a carried item is dropped nowhere.
 void RowLockItemDrop(TGame& game, bool lock);
+// The quit lock the quit dialog asks.
+void RowLockGameQuit(TGame& game);
+void RowUnlockGameQuit(TGame& game);
+// Rows handing over to the controller's own operations.
 void RowLockMouseClick(TGame& game);
 void RowUnlockMouseClick(TGame& game);
 void RowForceLockMouseClick(TGame& game);
 void RowForceUnlockMouseClick(TGame& game);
 bool RowIsMouseClickLocked(TGame& game);
-void RowLockGameQuit(TGame& game);
-void RowUnlockGameQuit(TGame& game);
 bool RowIsQuitLocked(TGame& game);
 void RowSetGamePause(TGame& game, bool pause);
 void RowResetTimer(TGame& game);

@@ -123,7 +123,7 @@ void RowSaveGameProgress(TGame& game)
 
 bool RowLoadGameProgress(TGame& game)
 {
-    return game.LoadGameProgress();
+    return game.LoadCommon();
 }
 
 void RowResetGameProgress(TGame& game)

@@ -15,6 +15,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/script/tstringtable.h"
+#include "game/rows/controlrows.h"
 #include "game/rows/throwrows.h"
 #include "game/app/gamemain.h"
 #include "game/base/itemtext.h"
@@ -277,11 +278,11 @@ TEST_F(CarryDropTest, ScriptsThatDestroyTheTargetOrTheCarriedItemEndTheSearchCle
 
 TEST_F(CarryDropTest, ReturningTheCarriedItemHandsItToTheScriptsUnlessDropsAreLocked)
 {
-    mGame->LockItemDrop(true);
+    RowLockItemDrop(*mGame, true);
     mGame->ReturnCapturedItem();
     EXPECT_EQ(Trace(), "");
     EXPECT_EQ(mGame->GetCapturedItem(), mCan);
-    mGame->LockItemDrop(false);
+    RowLockItemDrop(*mGame, false);
     mGame->ReturnCapturedItem();
     EXPECT_EQ(Trace(), "inventory:can");
     EXPECT_EQ(Eval("return GetCapturedItem()"), "can");
