@@ -283,13 +283,13 @@ TEST_F(SceneLookupTest, ShowWindowPerClass)
 
 TEST_F(SceneLookupTest, SceneFunctionsByName)
 {
-    EXPECT_EQ(RowGetScenesNames(*mGame, ), TString(""));
+    EXPECT_EQ(RowGetScenesNames(*mGame), TString(""));
     TImageWindow* main = static_cast<TImageWindow*>(Add(mGame, "ImageWindow { name = 'MainGameScene', x = 0, y = 0 }"));
     for (const char* name : {"A", "B", "LockLayer"})
         Add(main, std::string("ImageWindow { name = '") + name + "', x = 0, y = 0 }");
     Add(main, "Window { name = 'X' }");
     // Made back to front: each new child is the front one.
-    EXPECT_EQ(RowGetScenesNames(*mGame, ), TString("B A "));
+    EXPECT_EQ(RowGetScenesNames(*mGame), TString("B A "));
 
     TImageWindow* cellar = static_cast<TImageWindow*>(
         Add(mGame, "ImageWindow { name = 'Cellar', x = 0, y = 0, childrenItems = \"GameItem{ name = 'jar', x = 1, y "
