@@ -23,6 +23,7 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowscript.h"
 #include "fuzz/fuzzwindowtree.h"
+#include "game/rows/saverows.h"
 #include "game/rows/gameglobals.h"
 #include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
@@ -142,7 +143,7 @@ void RestoreGlobals()
 bool LoadGolden()
 {
     StoreCommonBlob(gFixture.mGolden.data(), gFixture.mGolden.size());
-    return gFixture.mGame->LoadGameProgress();
+    return RowLoadGameProgress(*gFixture.mGame);
 }
 
 void WriteSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes)
@@ -281,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TGame* game = gFixture.mGame;
     StoreCommonBlob(data, size);
     gStopLines = 0;
-    const bool loaded = game->LoadGameProgress();
+    const bool loaded = RowLoadGameProgress(*game);
     if (game->IsSerializing() || gSaveBuffer != nullptr || gStopLines != (loaded ? 0 : 1))
         std::abort();
     // The game before the input was the golden one; a refused input leaves it so.

@@ -6,8 +6,12 @@
 #include <lua.hpp>
 
 #include "core/gui/tscreen.h"
+#include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
+#include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
+#include "game/anim/anitypes.h"
+#include "game/anim/tanilua.h"
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/timagewindow.h"
@@ -97,3 +101,8 @@ TAniList* GetAniListByOwner(int owner, TWindow* target, TGame* game)
     }
 }
 
+std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
+{
+    TWindowAnim* animation = window != nullptr ? window->GetAnimation() : nullptr;
+    return animation != nullptr ? animation->GetClock() : nullptr;
+}

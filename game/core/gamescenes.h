@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/foundation/tstring.h"
 #include "game/scene/sceneanis.h"
 
 class TAniList;
@@ -32,3 +33,6 @@ TAniList* GetAniListByOwner(int owner, LF50::TWindow* target, TGame* game);
 // The clock of the window's animation task (made when the window has none), shared; null without
 // a task or when the task runs on the engine's elapsed time.
 std::shared_ptr<LF50::TClock> GetWindowAnimPtr(LF50::TWindow* window);
+// A started command ani running command after delay seconds, at the end of the list; nothing
+// without a list.
+void QueueDelayedCommand(TAniList* list, float delay, const LF50::TString& command);

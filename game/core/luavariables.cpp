@@ -6,10 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <lua.hpp>
+#include <set>
 #include <string_view>
 
 #include "core/foundation/tlog.h"
-#include "game/rows/gameglobals.h"
 #include "game/base/lualiteral.h"
 
 using namespace LF50;
@@ -18,6 +18,12 @@ TString gLuaVariablesString;
 std::vector<TLuaVariable> gCapturedLuaVariables;
 
 namespace {
+
+std::set<TString>& ExcludedVariables()
+{
+    static std::set<TString> names;
+    return names;
+}
 
 bool VariableIsLuaName(std::string_view name)
 {
@@ -364,4 +370,39 @@ void DumpLuaVariables(lua_State* L)
         lua_pop(L, 1);
     }
     LogLine("----- END VARIABLES DUMP -----");
+}
+
+void FillExcludedVariables(lua_State* L)
+{
+    std::set<TString>& names = ExcludedVariables();
+    if (!names.empty())
+        return;
+    std::vector<TString> found;
+    lua_checkstack(L, 4);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        const int valueType = lua_type(L, -1);
+        const int keyType = lua_type(L, -2);
+        if ((valueType == LUA_TBOOLEAN || valueType == LUA_TNUMBER || valueType == LUA_TSTRING) &&
+            (keyType == LUA_TSTRING || keyType == LUA_TNUMBER)) {
+            // A number key is converted on a copy: converting the key itself breaks lua_next.
+            lua_pushvalue(L, -2);
+            size_t length = 0;
+            const char* text = lua_tolstring(L, -1, &length);
+            found.push_back(TString(text, length));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    names.insert(found.begin(), found.end());
+}
+
+bool IsExcludedVariable(const TString& name)
+{
+    return ExcludedVariables().count(name) != 0;
+}
+
+void ResetExcludedVariables()
+{
+    ExcludedVariables().clear();
 }

@@ -46,5 +46,11 @@ std::vector<TLuaVariable> CaptureLuaVariables(lua_State* L);
 // Sets each record's global (raw, through the API); a name that is not a Lua name is skipped
 // with a log line; "GameTotalTime" is set last, the last record of that name counting.
 void RestoreLuaVariables(lua_State* L, const std::vector<TLuaVariable>& variables);
+// The names the save leaves out: once per run, the names of the globals that hold a boolean, a
+// number or a string when the scripts ask for it; a later call changes nothing.
+void FillExcludedVariables(lua_State* L);
+bool IsExcludedVariable(const LF50::TString& name);
+// Forgets the names the save leaves out (a new run).
+void ResetExcludedVariables();
 // Logs the globals that hold a string, a number or a boolean, one numbered line each.
 void DumpLuaVariables(lua_State* L);

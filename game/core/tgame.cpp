@@ -18,7 +18,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/luaquote.h"
 #include "game/base/windowlookup.h"
-#include "game/rows/gameglobals.h"
+#include "game/core/gamemessages.h"
 #include "game/core/gamescenes.h"
 #include "game/base/notbuilt.h"
 #include "game/scene/shareditemimage.h"
@@ -254,11 +254,6 @@ bool TGame::SetThisItem()
     return true;
 }
 
-void TGame::CaptureScreenMouse(bool capture)
-{
-    gScreenMouseCaptured = capture;
-}
-
 void TGame::LockMouseClick()
 {
     if (!mClickForceLocked)
@@ -287,12 +282,6 @@ void TGame::ForceUnlockMouseClick()
     mClickForceLocked = false;
 }
 
-void TGame::RunDebugSwitch()
-{
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->RunScriptWithParent(this, "DoModal('scripts/base/debug/debugswitch.lua')");
-}
-
 void TGame::SetGamePause(bool pause)
 {
     if (pause) {
@@ -316,7 +305,3 @@ void TGame::ResetTimer()
     mFrameDelta = mGameTimer.GetElapsed();
 }
 
-void TGame::OnGameActivate()
-{
-    mGameTimer.Restart();
-}

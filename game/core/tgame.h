@@ -1,7 +1,7 @@
 // TGame: the game controller, the one window of type "GameWindow" (named "GameField") through
 // which the scripts drive the game. It owns the game's per-run state, runs one frame of game
 // logic on the game clock, with TGameThread beside it on the platform's time, handles the input
-// that reaches the game window itself and carries the game's Lua API (registered by Init).
+// that reaches the game window itself and binds the game's Lua API (the rows of game/rows) in Init.
 // Main thread only; nothing here is locked.
 #pragma once
 
@@ -164,9 +164,6 @@ public:
     // The Lua functions that set and ask the state word of the items a path names.
     void SetItemState(LF50::TString path, int state);
     bool IsItemState(LF50::TString path, int state);
-    // Shows or hides the window of that name: a dialog with its content and fade, an item by a
-    // fade, another window by its flag.
-    void ShowWindow(LF50::TString name, bool show);
     // Applies what is kept of the scene: its saved state, then a scene window's item-state log.
     void LoadScene(LF50::TWindow* scene);
     // Saves the scene and the common record before its content goes.
@@ -177,36 +174,16 @@ public:
     // False only when a damaged blob stopped the load (what was applied before stays).
     bool LoadCommon();
     void SaveGameProgress();
-    bool LoadGameProgress();
     void ResetGameProgress();
     LF50::TString GetSaveSuffix() const;
     LF50::TString GetSaveCommonKey() const;
     LF50::TString MakeSavedSceneKey(const LF50::TString& sceneName) const;
-    // The scene windows' operations by name.
-    void SkipGame(LF50::TString name);
-    bool GetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger);
-    void SetSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
-    void AddSwitchScenesTriggerAvailibility(LF50::TString scene, LF50::TString trigger, bool available);
-    void DisableRenderScene(LF50::TString name);
-    // The skip windows of a scene: showing and hiding hold the skip timer, enabling releases it.
-    void ShowSkipButton(LF50::TString name);
-    void HideSkipButton(LF50::TString name);
-    void RemoveSkipButton(LF50::TString name);
-    void EnableSkipButton(LF50::TString name, bool on);
-    LF50::TString GetScenesNames();
     // One pass of the pause class over the active scene's list, then the main scene's (once
     // when they are the same list).
     void ProcessSceneAnis(int pauseClass, float dt);
     bool IsSceneSaved(LF50::TString name) { return mSavedScenes.count(name) != 0; }
     // Changes an existing trigger entry of an image window; nothing otherwise.
     static void SetImageWindowTrigger(LF50::TWindow* window, const LF50::TString& trigger, bool available);
-    // Saves the scene and gives the game window a fresh animation task on the game clock.
-    void SaveBeforeSwitchingScenes(LF50::TString name);
-    // Builds or removes the content of the image window of that name (under the game window,
-    // or under the screen for RemoveSceneChildren).
-    void LoadGameSceneChildren(LF50::TString name);
-    void RemoveGameSceneChildren(LF50::TString name);
-    void RemoveSceneChildren(LF50::TString name);
     // Seconds until the next sparkle.
     float GetSparkleCountdown() const { return gSparkleCountdown; }
 
@@ -218,44 +195,26 @@ public:
     // The active window of that name below root (not root itself): the deepest, and of equally
     // deep ones the one nearest the first child; a match's own subtree is not searched.
     static LF50::TWindow* GetEnabledChild(LF50::TWindow* root, const LF50::TString& name);
-    // The Lua item functions of lookup, state and visibility.
-    bool ItemExists(LF50::TString path);
-    bool IsItemEnabled(LF50::TString path);
-    bool IsItemsOverlap(LF50::TString a, LF50::TString b);
-    LF50::TString GetItemParentName(LF50::TString name);
-    LF50::TString GetItemParentNameWithSuffix(LF50::TString name, LF50::TString suffix);
+    // Item states and fades by path.
     void ResetItemState(LF50::TString path, int state);
     void ShowItem(LF50::TString path, bool show);
     void AppearItem(LF50::TString path, float seconds) override;
     void DisappearItem(LF50::TString path, float seconds) override;
     void MorphAlpha(LF50::TString path, float alpha, float seconds);
-    bool IsItemHidden(LF50::TString path);
-    bool IsItemShown(LF50::TString path);
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
-    // Restarts the flash of the scene item of that name over seconds (the phase is not used).
-    void MorphItemTexture(LF50::TString name, float phase, float seconds);
 
-    // The Lua API of the controller itself.
-    void LockItemDrop(bool lock) { mItemDropEnabled = !lock; }
-    void CaptureScreenMouse(bool capture);
+    // The click lock, the quit lock, the item drop, the pause and the frame timer.
+    void SetItemDropEnabled(bool enabled) { mItemDropEnabled = enabled; }
     void LockMouseClick();
     void UnlockMouseClick();
     void ForceLockMouseClick();
     void ForceUnlockMouseClick();
     bool IsMouseClickLocked() override { return mClickLockCount != 0; }
-    void LockGameQuit() { mQuitLocked = true; }
-    void UnlockGameQuit() { mQuitLocked = false; }
-    bool IsQuitLocked() { return mQuitLocked; }
+    void SetQuitLocked(bool locked) { mQuitLocked = locked; }
+    bool IsQuitLocked() const { return mQuitLocked; }
     void SetGamePause(bool pause) override;
     void ResetTimer();
-    void OnGameActivate();
-    int CalculatePassedTime() { return 0; }
-    void PurgeResources() { }
-    void DebugOutPassedTime(LF50::TString /*text*/) { }
-    void UpdateMouseListenerPos(float /*x*/, float /*y*/) { }
-    // Opens the developer level switch as a modal dialog.
-    void RunDebugSwitch();
 
     // The effect sprites the debug window draws, in its order: the inventory effect's, then
     // each hint effect's and each named effect's that has one.
@@ -269,6 +228,8 @@ public:
     // While set the tip stays at its anchor point instead of following the cursor.
     void SetTipFixed(bool fixed) override { mTipFixed = fixed; }
     bool IsTipFixed() const { return mTipFixed; }
+    // The tip that a shown or hidden window puts away.
+    void ClearTip();
     // The scene items' side of the cursor, the tip and the captured item (tgameitemuse.cpp).
     void SetCursorKind(int kind) override { mCursorUpdateRequest = kind; }
     int GetCursorKind() const { return mCursorUpdateRequest; }
@@ -289,45 +250,19 @@ public:
     bool SetThisItem();
     // Tells the scripts' MiniGameDone that the hidden-object or mini-game window name ended.
     bool OnMiniGameDone(const LF50::TString& name) override;
-    // Lifts the item of that path, keeping its place on the screen, until it is a direct child
-    // of the nearest "GameField" above it; an item with none above it stays where it is.
-    void ToGlobalItem(LF50::TString name);
-    // The captured item's name; "" when nothing is carried.
-    LF50::TString GetCapturedItemName();
     // Ends the carried item's drag where it is (its OnEndDrag runs).
     void EndDrag();
-    // Finishes a use of the item of that name: the drag ends, the use is marked done in the
-    // actions map, the item fades out over 0.5 s and spends one use; with none left it is no
-    // longer usable and leaves the inventory.
-    void DoApplyItem(LF50::TString name);
-    // Runs the locate text of the item named name under the window named scope.
-    void ExecuteItemOnLocate(LF50::TString scope, LF50::TString name);
-    // Throws: the item flies its centre to (x, y) over |time| seconds with the trail following.
-    // ThrowItemTo takes the point in the coordinates of the item's parent's parent and turns once
-    // back to base size; ThrowItemToEx takes it inside the parent, sizes to w x h (0 keeps that
-    // side) and turns by angle degrees. Only scene items fly.
-    void ThrowItemTo(LF50::TString name, float x, float y, float time);
-    void ThrowItemToEx(LF50::TString name, float x, float y, float time, float angle, int w, int h);
-    // The item of a path into the inventory: with a flight and the trail, or at once.
-    bool ThrowItemToInventory(LF50::TString path);
-    bool PutItemToInventory(LF50::TString path);
     // The window the trail follows while it flies.
     LF50::TWindow* GetThrownItem() const { return mThrownItem.Get(); }
 
     // The actions map: one flag per use key, true while that use is still open
-    // (game/core/tgameactions.cpp).
+    // (game/core/tgameactionmap.cpp).
     // Changes an existing key only.
     void SetActionFlag(const LF50::TString& key, bool flag);
-    void SetActionAvailable(LF50::TString key) { SetActionFlag(key, true); }
-    void SetActionUnavailable(LF50::TString key) { SetActionFlag(key, false); }
     // Sets the key's flag, adding the key when it is missing.
     void AddActionAvailable(LF50::TString key, bool flag) { mActions[key] = flag; }
-    // False for a key not in the map.
-    bool GetActionAvailable(LF50::TString key);
     // The same for a key given as a view (text up to its first NUL); builds no string.
     bool IsActionAvailable(std::string_view key) const;
-    // Closes the use "scene:item" of the item the Lua global Item names.
-    void SetActionApplied();
     // Rebuilds the map from the scripts' UseTable, closing the keys of DisabledUsesTable.
     void LoadTables();
     const std::map<LF50::TString, bool, LF50::TStringOrder>& GetActions() const { return mActions; }
@@ -340,128 +275,17 @@ public:
     // system arrow.
     void ChangeCursor(LF50::TString name, int x, int y);
     void ChangeCursorTipShift(int x, int y);
-    // The index the next update applies; 0 also forgets the applied one. Always true.
-    bool SetCursor(int index);
     // The system cursor wanted shown or hidden, kept in step with the application's flags.
     void ShowSystemCursor();
     void HideSystemCursor();
-    // The mouse position the custom cursor window keeps: x for axis 0, else y; 0 without it.
-    float GetCursorPos(int axis);
-    void GetCursorPosPoint(LF50::TLuaTable* point);
     int GetAppliedCursor() const { return mCursorApplied; }
     std::pair<int, int> GetCursorHotSpot() const { return mCursorHotSpot; }
     // Cursor pictures loaded so far, one per name.
     size_t GetCursorImageCount() const { return mCursors.size(); }
     void HideHintFx() override;
-    // The spline and frame functions of the spline items (game/core/tgameitemexcalls.cpp).
-    void SetItemSpline(LF50::TString path, LF50::TString spline);
-    void StartSplineMove(LF50::TString path);
-    float GetSplineMaxTime(LF50::TString path);
-    bool GetItemSplineState(LF50::TString path, float time, LF50::TLuaTable* out);
-    int GetItemCurrentFrame(LF50::TString path);
-    void SetItemCurrentFrame(LF50::TString path, int frame);
-    void SetItemAnimation(LF50::TString path, LF50::TString animation, unsigned int morphTime, bool start);
-    void StartItemAnimation(LF50::TString path);
-    void StartItemAnimationName(LF50::TString path, LF50::TString timeline);
-    void StopItemAnimation(LF50::TString path);
-    // Delayed Lua commands on the main scene's list or the active scene's (game/core/tgameanicalls.cpp):
-    // without the list nothing is queued and nothing is removed. Removal takes out every command
-    // of exactly that text at once.
+    // A delayed Lua command on the main scene's list (game/core/tgameanicalls.cpp); without the
+    // list nothing is queued.
     void DelayedCommand(float delay, LF50::TString command) override;
-    void SceneDelayedCommand(float delay, LF50::TString command);
-    bool RemoveDelayedCommand(LF50::TString command);
-    bool RemoveSceneDelayedCommand(LF50::TString command);
-    // Queued commands stay: scripts call it where they mean no more than a reset of their own.
-    void ClearDelayedCommands() { }
-    // The generic family: the description table's "target", "owner" and "type" pick the window,
-    // the list and the class (game/core/tgameanistart.cpp). StartAni appends; the others stop,
-    // take out or ask the matching anis of the list.
-    bool StartAni(LF50::TLuaTable* table);
-    bool StopAni(LF50::TLuaTable* table);
-    bool RemoveAni(LF50::TLuaTable* table);
-    bool IsAniActive(LF50::TLuaTable* table);
-    // The fixed starters: one transform per window in its owning scene's list. The boolean ones
-    // refuse while an ani runs on the window; the MoveTo ones replace it. Moves go on to the
-    // window's attached items. Seconds, degrees and design pixels.
-    bool StartAniMove(LF50::TString name, float dx, float dy, float seconds);
-    void StartAniMoveTo(LF50::TString name, float x, float y, float seconds);
-    bool StartAniAccMove(LF50::TString name, float dx, float dy, float seconds, float acc);
-    void StartAniAccMoveTo(LF50::TString name, float x, float y, float seconds, float acc);
-    bool StartAniRotate(LF50::TString name, float degrees, float seconds);
-    bool StartAniAccRotate(LF50::TString name, float degrees, float seconds);
-    bool StartAniZoom(LF50::TString name, float zoom, float seconds);
-    bool StartAniZoomAcc(LF50::TString name, float zoom, float seconds, float acc);
-    bool StartAniZoomFrom(LF50::TString name, float from, float to, float seconds);
-    bool StartAniZoomFromAcc(LF50::TString name, float from, float to, float acc, float seconds);
-    bool StartAniShake(LF50::TString name, float rx, float ry, float speed);
-    bool StartAniPathMove(LF50::TString name, LF50::TLuaTable* path);
-    bool IsItemAniTransform(LF50::TString name);
-    void StopAniTransform(LF50::TString name);
-    // Function anis: a global function of the window script called every frame for the item.
-    bool StartAniFunction(LF50::TString name, LF50::TString function);
-    bool StopAniFunction(LF50::TString name);
-    // Effects the item runs itself.
-    void StartAniAlpha(LF50::TString name, float alpha, float seconds);
-    void StartAniColor(LF50::TString name, LF50::TLuaTable* colours, float seconds);
-    bool StartAniSize(LF50::TString name, float scale, float seconds);
-    bool StartAniItemFound(LF50::TString name, float seconds);
-    // The quake: a zoom, shaking steps, the move back and the fade out, all queued as delayed
-    // commands on the main scene's list (game/core/tgameanicalls.cpp). False when nothing could
-    // be queued. StartAniQuakeMove is one shaking step, which queues the next.
-    bool StartAniQuake(LF50::TString name, float amplitude, float rate, float duration);
-    void StartAniQuakeMove(LF50::TString name, float x0, float y0, float amplitude, float rate, float t,
-                           float duration);
-    // Scripted actions, named by a global table of the window script: on the active scene's list,
-    // else the main scene's, or on the global list. A running action is not started again.
-    bool StartAction(LF50::TString name);
-    bool StartGlobalAction(LF50::TString name);
-    bool StopAction(LF50::TString name);
-    bool StopGlobalAction(LF50::TString name);
-    // The action jumps to the end of its current step.
-    bool SkipSection(LF50::TString name);
-
-    // Item geometry and appearance (game/core/tgamegeometry.cpp). Paths as FindItemWindow reads
-    // them; axis 0 is x, any other y. A spline item is placed by its spline position.
-    // Places the window: a spline item by its spline position, others by their rectangle
-    // (truncated toward zero) with a scene item's stored centre following.
-    static void MoveWindowTo(LF50::TWindow* window, float x, float y);
-    float GetItemPos(LF50::TString path, int axis);
-    void GetItemPosPoint(LF50::TString path, LF50::TLuaTable* table);
-    int GetItemSize(LF50::TString path, int axis);
-    void GetItemSizePoint(LF50::TString path, LF50::TLuaTable* table);
-    float GetItemCenter(LF50::TString path, int axis);
-    void GetItemCenterPoint(LF50::TString path, LF50::TLuaTable* table);
-    void SetItemPos(LF50::TString path, float x, float y);
-    void SetItemPosDelta(LF50::TString path, float dx, float dy);
-    void SetItemCenter(LF50::TString path, float x, float y);
-    // Relative to where the description placed the item, not cumulative.
-    void SetItemShift(LF50::TString path, float dx, float dy);
-    // The name is looked up whole under the game window.
-    void SetItemOrigin(LF50::TString name, float x, float y);
-    void MoveItemOrigin(LF50::TString name, float dx, float dy);
-    // The name is looked up whole under the screen; the last argument is not used.
-    void BeginMoveCenterToEx(LF50::TString name, float x, float y, float speed, bool accelerate, bool ignored);
-    void SetItemAngle(LF50::TString path, float degrees);
-    float GetItemAngle(LF50::TString path);
-    void SetItemHFlip(LF50::TString path, bool flip);
-    void SetItemVFlip(LF50::TString path, bool flip);
-    void SetItemScale(LF50::TString path, float scale);
-    void SetItemScaleXY(LF50::TString path, float sx, float sy);
-    // The description's scale, whatever SetItemScale applied.
-    float GetItemScale(LF50::TString path);
-    // A spline item's zoom compounds on its transform.
-    void SetItemZoom(LF50::TString path, float zoom);
-    void SetItemZoomXY(LF50::TString path, float zx, float zy);
-    void SetItemSkew(LF50::TString path, float x, float y);
-    void SetItemColor(LF50::TString path, float red, float green, float blue);
-    // Found under the path's scope, else under the screen: items take the absolute value, a 3D
-    // window the value itself.
-    void SetItemAlpha(LF50::TString path, float alpha);
-    float GetItemAlpha(LF50::TString path);
-    // Fits the item (or its HUD picture) into a width x height box centred on (x, y), keeping its
-    // aspect and never enlarging.
-    void SetItemMaxSize(LF50::TString path, int width, int height, int x, int y, bool useHudImage);
-    void SetItemHudFactor(LF50::TString path, float factor);
 
     // Hints (game/core/tgamehints.cpp). The trigger item of the active scene whose close-up
     // holds something to do now; "" when there is none or no active scene.
@@ -472,15 +296,12 @@ public:
     // The (trigger, close-up) links of the last search, in order.
     const std::list<std::pair<LF50::TString, LF50::TString>>& GetEnlargesToHint() const { return mEnlargesToHint; }
     // The hint effects (game/core/tgamefx.cpp): count clamped to 1..8, idle ones appended or the
-    // last ones destroyed; a move of effect index (nothing past the end) or of effect 0.
+    // last ones destroyed.
     void HintSetFxCount(unsigned int count);
-    void HintMoveFx(unsigned int index, float x1, float y1, float x2, float y2);
-    void MoveHintFx(float x1, float y1, float x2, float y2);
     // Draws every hint effect in order (the debug window's draw, over the whole screen).
     void DrawHintFx();
     const std::vector<std::unique_ptr<THintAnimation>>& GetHintFx() const { return mHintFx; }
-    // Sparkles and effect windows (game/core/tgamefx.cpp). The next sparkle choice in 15 s.
-    void UpdateSparklesDelay();
+    // Sparkles and effect windows (game/core/tgamefx.cpp).
     // The item the sparkle timer would choose among root's children (null when none): the one
     // that sparkled longest ago, the later visited on equal times, children before parents.
     static TGameItem* FindSparkleItem(LF50::TWindow* root);
@@ -510,9 +331,6 @@ private:
     void UpdateSparkleFx();
     // The opaque sparkle goes idle: its item, mask and times are let go and its effect switched off.
     void EndOpaqueFx();
-    // The carried item's helpers (game/core/tgamecarry.cpp).
-    void FlyWithTrail(TGameItem* item);
-    bool FindItemForInventory(LF50::TString path, TGameItem*& item, TGameInventory*& inventory);
     // Moves the inventory effect, which trails the flying item, and switches it on or off.
     void PlaceThrowTrail(bool active, float x, float y);
     // A named cursor picture; the texture is null when it does not load.
@@ -525,8 +343,6 @@ private:
     // Calls the scripts' global function name with one number. A hook the scripts do not define
     // is skipped, said once per run.
     void CallScriptHook(const char* name, double argument);
-    // The tip that a shown or hidden window puts away.
-    void ClearTip();
     // Binds every row of the registration table on the window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.
@@ -594,7 +410,6 @@ private:
 // The one game window; null before the first and after the last.
 extern TGame* gGame;
 TGame* GetGame();
-
 
 inline TGame* TGame::FromBindingSerial(uint64_t serial)
 {

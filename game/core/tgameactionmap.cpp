@@ -47,12 +47,6 @@ void TGame::SetActionFlag(const TString& key, bool flag)
         found->second = flag;
 }
 
-bool TGame::GetActionAvailable(TString key)
-{
-    const auto found = mActions.find(key);
-    return found != mActions.end() && found->second;
-}
-
 bool TGame::IsActionAvailable(std::string_view key) const
 {
     const auto found = mActions.find(key);
@@ -91,15 +85,3 @@ void TGame::LoadTables()
     lua_settop(L, top);
 }
 
-void TGame::SetActionApplied()
-{
-    if (mScript == nullptr)
-        return;
-    const TString name = mScript->GetGlobalString("Item");
-    if (name.IsEmpty())
-        return;
-    TWindow* item = FindByName(name);
-    TWindow* scene = item != nullptr ? FindOwningScene(item) : nullptr;
-    if (scene != nullptr)
-        SetActionFlag(scene->GetName() + ":" + name, false);
-}

@@ -1,4 +1,4 @@
-// The game's animation functions: delayed Lua commands on the scenes' lists.
+// The controller's delayed Lua commands on the main scene's list.
 #include <memory>
 
 #include "game/anim/anifactory.h"
@@ -8,9 +8,6 @@
 
 using namespace LF50;
 
-namespace {
-
-// A started command ani at the end of the list; nothing without a list.
 void QueueDelayedCommand(TAniList* list, float delay, const TString& command)
 {
     if (list == nullptr)
@@ -21,33 +18,8 @@ void QueueDelayedCommand(TAniList* list, float delay, const TString& command)
     list->Add(std::move(ani));
 }
 
-bool RemoveDelayedCommands(TAniList* list, const TString& command)
-{
-    if (list == nullptr)
-        return false;
-    TNamedAniPredicate<TAniCommand> predicate;
-    predicate.SetName(command);
-    return list->RemoveMatching(predicate);
-}
-
-} // namespace
-
 void TGame::DelayedCommand(float delay, TString command)
 {
     QueueDelayedCommand(GetMainSceneAniList(this), delay, command);
 }
 
-void TGame::SceneDelayedCommand(float delay, TString command)
-{
-    QueueDelayedCommand(GetActiveSceneAniList(), delay, command);
-}
-
-bool TGame::RemoveDelayedCommand(TString command)
-{
-    return RemoveDelayedCommands(GetMainSceneAniList(this), command);
-}
-
-bool TGame::RemoveSceneDelayedCommand(TString command)
-{
-    return RemoveDelayedCommands(GetActiveSceneAniList(), command);
-}

@@ -183,14 +183,6 @@ void TGame::ChangeCursorTipShift(int x, int y)
     mCursorTipShift = {x, y};
 }
 
-bool TGame::SetCursor(int index)
-{
-    mCursorUpdateRequest = index;
-    if (index == 0)
-        mCursorApplied = 0;
-    return true;
-}
-
 void TGame::ShowSystemCursor()
 {
     SetSystemCursorWanted(true);
@@ -220,22 +212,6 @@ void TGame::UpdateCursor(bool drawing)
     mCursorApplied = mCursorUpdateRequest;
     if (mCursorApplied != 0)
         CallOnSetCursor(mCursorApplied);
-}
-
-float TGame::GetCursorPos(int axis)
-{
-    const TCustomCursor* window = CustomCursorWindow();
-    if (window == nullptr)
-        return 0.0f;
-    return axis == 0 ? window->GetPosition().x : window->GetPosition().y;
-}
-
-void TGame::GetCursorPosPoint(TLuaTable* point)
-{
-    if (point == nullptr)
-        return;
-    point->SetNumber("x", GetCursorPos(0));
-    point->SetNumber("y", GetCursorPos(1));
 }
 
 void TGame::SetTip(const TString& text, const TColor& color)

@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned int kMaxHintFx = 8;
 constexpr float kSparkleRepeatSeconds = 10.0f;
-constexpr float kSparklePostponeSeconds = 15.0f;
 constexpr const char* kItemSparkleFxScript = "fx/sparkle.lua";
 constexpr const char* kInventoryFxScript = "fx/inventory.lua";
 constexpr const char* kOpaqueFxScript = "fx/sparkling_op.lua";
@@ -104,17 +103,6 @@ void TGame::HintSetFxCount(unsigned int count)
         mHintFx.pop_back();
 }
 
-void TGame::HintMoveFx(unsigned int index, float x1, float y1, float x2, float y2)
-{
-    if (index < mHintFx.size())
-        mHintFx[index]->Move(x1, y1, x2, y2);
-}
-
-void TGame::MoveHintFx(float x1, float y1, float x2, float y2)
-{
-    HintMoveFx(0, x1, y1, x2, y2);
-}
-
 void TGame::HideHintFx()
 {
     if (!mHintFx.empty())
@@ -186,11 +174,6 @@ TGameItem* TGame::FindSparkleItem(TWindow* root)
     if (root != nullptr)
         root->WalkChildren(spider);
     return spider.GetBest();
-}
-
-void TGame::UpdateSparklesDelay()
-{
-    gSparkleCountdown = kSparklePostponeSeconds;
 }
 
 std::shared_ptr<TFxSprite> TGame::CreateItemSparkleFx()

@@ -52,10 +52,3 @@ void TGame::ProcessMovingToInventoryItems()
     mProcessingMovingItems = false;
 }
 
-void TGame::MorphItemTexture(TString name, float /*phase*/, float seconds)
-{
-    TWindow* window = FindOnScreen(name);
-    // Only the plain scene item: the spline item keeps no flash.
-    if (window != nullptr && std::string_view(window->GetClassName()) == "TGameItem")
-        static_cast<TGameItem*>(window)->BeginFlash(seconds);
-}

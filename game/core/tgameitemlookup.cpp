@@ -130,15 +130,6 @@ void FindEnabledChild(TWindow* parent, const TString& name, int level, TWindow*&
     }
 }
 
-bool EndsWithCodePoints(const TString& text, const TString& suffix)
-{
-    const int32_t length = text.Length();
-    const int32_t count = suffix.Length();
-    if (count > length)
-        return false;
-    return count == 0 || text.Substr(length - count) == suffix;
-}
-
 } // namespace
 
 TWindow* TGame::FindItemWindow(const TString& name)
@@ -160,45 +151,6 @@ TWindow* TGame::GetEnabledChild(TWindow* root, const TString& name)
     if (root != nullptr)
         FindEnabledChild(root, name, 0, best, bestLevel);
     return best;
-}
-
-bool TGame::ItemExists(TString path)
-{
-    return FindItemWindow(path) != nullptr;
-}
-
-bool TGame::IsItemEnabled(TString path)
-{
-    TWindow* root = LookupRoot(this, path);
-    return GetEnabledChild(root, path) != nullptr;
-}
-
-bool TGame::IsItemsOverlap(TString a, TString b)
-{
-    TWindow* first = FindItemWindow(a);
-    TWindow* second = FindItemWindow(b);
-    if (first == nullptr || second == nullptr)
-        return false;
-    const TRect ra = first->GetGlobalRect();
-    const TRect rb = second->GetGlobalRect();
-    // Touching edges count as overlapping.
-    return ra.left <= rb.right && ra.top <= rb.bottom && rb.left <= ra.right && rb.top <= ra.bottom;
-}
-
-TString TGame::GetItemParentName(TString name)
-{
-    TGameItem* item = AsGameItem(FindByName(name));
-    return item != nullptr && item->GetParent() != nullptr ? item->GetParent()->GetName() : TString();
-}
-
-TString TGame::GetItemParentNameWithSuffix(TString name, TString suffix)
-{
-    TWindow* window = FindByName(name);
-    for (TWindow* up = window != nullptr ? window->GetParent() : nullptr; up != nullptr; up = up->GetParent()) {
-        if (AsGameItem(up) != nullptr && EndsWithCodePoints(up->GetName(), suffix))
-            return up->GetName();
-    }
-    return TString();
 }
 
 void TGame::SetItemState(TString path, int state)
@@ -279,29 +231,3 @@ void TGame::MorphAlpha(TString path, float alpha, float seconds)
     FadeBelow(root, path, seconds, alpha, 2);
 }
 
-bool TGame::IsItemHidden(TString path)
-{
-    TWindow* root = LookupRoot(this, path);
-    TWindow* window = root->FindByName(path);
-    if (const TGameItem* item = AsGameItem(window))
-        return item->HasState(kItemHidden);
-    if (const TGameItemEx* spline = AsGameItemEx(window))
-        return spline->HasState(kItemHidden);
-    const TBaseDialog* scene = AsImageWindow(root);
-    return scene != nullptr &&
-           scene->QueryItemState(path, TItemStateRecord::kState, static_cast<int32_t>(kItemHidden), true);
-}
-
-bool TGame::IsItemShown(TString path)
-{
-    TWindow* root = LookupRoot(this, path);
-    TWindow* window = root->FindByName(path);
-    if (const TGameItem* item = AsGameItem(window))
-        return item->IsShown();
-    if (const TGameItemEx* spline = AsGameItemEx(window))
-        return spline->IsShown();
-    const TBaseDialog* scene = AsImageWindow(root);
-    return scene != nullptr &&
-           (scene->QueryItemState(path, TItemStateRecord::kState, static_cast<int32_t>(kItemHidden), false) ||
-            scene->QueryItemState(path, TItemStateRecord::kAppear, 0, true));
-}

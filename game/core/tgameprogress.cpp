@@ -466,11 +466,6 @@ void TGame::SaveGameProgress()
     SaveCommon();
 }
 
-bool TGame::LoadGameProgress()
-{
-    return LoadCommon();
-}
-
 void TGame::ResetGameProgress()
 {
     if (mScript != nullptr)

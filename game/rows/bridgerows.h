@@ -26,3 +26,5 @@ float RowGetISpyHint(TGame& game, LF50::TString ispy, int axis);
 bool RowISpyGetHintItem(TGame& game, LF50::TString ispy, LF50::TLuaTable* table);
 // The done flag of the puzzle under the game window (join pieces or wheels).
 bool RowIsMiniGameDone(TGame& game, LF50::TString name);
+// Ends the puzzle or the scene's game of that name under the game window as the skip button does.
+void RowSkipGame(TGame& game, LF50::TString name);

@@ -1,6 +1,6 @@
-// The item rows of the game's Lua API beside TGame's own methods: pictures, texts, counters and
-// the flashlight (game/rows/itemrows.cpp). A missing window, or one of another class than the row
-// needs, changes nothing and gives the neutral answer, silently.
+// The item rows of the game's Lua API: pictures, texts, counters and the flashlight
+// (game/rows/itemrows.cpp). A missing window, or one of another class than the row needs, changes
+// nothing and gives the neutral answer, silently.
 #pragma once
 
 #include "core/foundation/tstring.h"

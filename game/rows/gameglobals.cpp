@@ -24,6 +24,8 @@
 #include "core/script/luabinding.h"
 #include "core/script/tstringtable.h"
 #include "game/base/windowlookup.h"
+#include "game/core/gamemessages.h"
+#include "game/core/luavariables.h"
 #include "game/rows/guidebook.h"
 #include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
@@ -34,12 +36,6 @@
 using namespace LF50;
 
 namespace {
-
-std::set<TString>& ExcludedVariables()
-{
-    static std::set<TString> names;
-    return names;
-}
 
 TWindow* GlobalsScreen()
 {
@@ -157,27 +153,7 @@ int LuaTrace(lua_State* L)
 // FillExclusionVariables(): the names of the boolean, number and string globals, once per run.
 int LuaFillExclusionVariables(lua_State* L)
 {
-    std::set<TString>& names = ExcludedVariables();
-    if (!names.empty())
-        return 0;
-    std::vector<TString> found;
-    lua_checkstack(L, 4);
-    lua_pushnil(L);
-    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
-        const int valueType = lua_type(L, -1);
-        const int keyType = lua_type(L, -2);
-        if ((valueType == LUA_TBOOLEAN || valueType == LUA_TNUMBER || valueType == LUA_TSTRING) &&
-            (keyType == LUA_TSTRING || keyType == LUA_TNUMBER)) {
-            // A number key is converted on a copy: converting the key itself breaks lua_next.
-            lua_pushvalue(L, -2);
-            size_t length = 0;
-            const char* text = lua_tolstring(L, -1, &length);
-            found.push_back(TString(text, length));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
-    names.insert(found.begin(), found.end());
+    FillExcludedVariables(L);
     return 0;
 }
 
@@ -296,34 +272,6 @@ void LoadAllStringTables()
         LoadStringTable(file);
 }
 
-void SetWelcomeName()
-{
-    TWindow* welcome = FindOnScreen("welcome");
-    if (welcome == nullptr)
-        return;
-    TSettings* settings = TSettings::Instance();
-    if (settings == nullptr || settings->GetNumUsers() == 0) {
-        welcome->ModifyFlags(TWindow::kFlagVisible, false);
-        return;
-    }
-    welcome->ModifyFlags(TWindow::kFlagVisible, true);
-    TText* welcomeText = WindowAs<TText>(welcome);
-    if (welcomeText == nullptr)
-        return;
-    TStringTable* tables = GlobalsStringTables();
-    const TString playerName = settings->GetCurrentUserName();
-    welcomeText->SetText(tables != nullptr ? tables->GetText("welcome", playerName) : playerName);
-}
-
-void SendGameMessage(const TString& message)
-{
-    if (message != TString("quit"))
-        return;
-    TSoundContoller::KillSounds();
-    if (TSettings* settings = TSettings::Instance())
-        settings->QuitToMainMenu();
-}
-
 bool CopyGameFile(const TString& destination, const TString& source)
 {
     std::unique_ptr<TFile> input = OpenFileNew(source, kFileRead);
@@ -375,14 +323,4 @@ bool CopyGameFolder(const TString& destination, const TString& source)
             copiedAll = false;
     }
     return copiedAll;
-}
-
-bool IsExcludedVariable(const TString& name)
-{
-    return ExcludedVariables().count(name) != 0;
-}
-
-void ResetExcludedVariables()
-{
-    ExcludedVariables().clear();
 }

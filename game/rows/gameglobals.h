@@ -10,15 +10,7 @@ void RegisterGameGlobalFunctions();
 // Loads every string table under "strings/" whose name ends in ".xml" (case-sensitive), in index
 // order.
 void LoadAllStringTables();
-// Shows the welcome line with the current player's name, or hides it without players.
-void SetWelcomeName();
-// Sends a message to the game; only "quit" (exact case) does anything.
-void SendGameMessage(const LF50::TString& message);
 // Copies one file between logical names through a temporary name; false on any failure.
 bool CopyGameFile(const LF50::TString& destination, const LF50::TString& source);
 // Copies every indexed file below source; true only when each one was copied.
 bool CopyGameFolder(const LF50::TString& destination, const LF50::TString& source);
-// Whether the save must leave out the Lua global of that name.
-bool IsExcludedVariable(const LF50::TString& name);
-// Forgets the names the save leaves out (a new run).
-void ResetExcludedVariables();

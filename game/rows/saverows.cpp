@@ -102,3 +102,28 @@ void RowDumpVars(TGame& game)
     if (lua_State* L = GameLuaState(game))
         DumpLuaVariables(L);
 }
+
+void RowSaveCommon(TGame& game)
+{
+    game.SaveCommon();
+}
+
+void RowSaveGameProgress(TGame& game)
+{
+    game.SaveGameProgress();
+}
+
+bool RowLoadGameProgress(TGame& game)
+{
+    return game.LoadCommon();
+}
+
+void RowResetGameProgress(TGame& game)
+{
+    game.ResetGameProgress();
+}
+
+bool RowIsSceneSaved(TGame& game, TString name)
+{
+    return game.IsSceneSaved(name);
+}

@@ -26,3 +26,10 @@ void RowSerializeVectorTable(TGame& game, LF50::TString name);
 void RowLoadVariables(TGame& game);
 // Logs the globals holding a string, a number or a boolean.
 void RowDumpVars(TGame& game);
+// Loads the common record; false only when a damaged blob stopped the load.
+bool RowLoadGameProgress(TGame& game);
+// Rows handing over to the controller's own operations.
+void RowSaveCommon(TGame& game);
+void RowSaveGameProgress(TGame& game);
+void RowResetGameProgress(TGame& game);
+bool RowIsSceneSaved(TGame& game, LF50::TString name);

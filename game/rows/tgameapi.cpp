@@ -11,16 +11,27 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/rows/actionrows.h"
+#include "game/rows/anirows.h"
 #include "game/rows/bridgerows.h"
 #include "game/rows/carryrows.h"
 #include "game/rows/cellgridrows.h"
+#include "game/rows/controlrows.h"
+#include "game/rows/cursorrows.h"
+#include "game/rows/fxrows.h"
+#include "game/rows/geometryrows.h"
 #include "game/rows/guidebook.h"
 #include "game/rows/item3drows.h"
+#include "game/rows/itemanimrows.h"
+#include "game/rows/itemlookuprows.h"
 #include "game/base/notbuilt.h"
 #include "game/rows/saverows.h"
+#include "game/rows/scenerows.h"
 #include "game/rows/skyrows.h"
 #include "game/rows/tgamebinding.h"
 #include "game/rows/tgamerows.h"
+#include "game/rows/throwrows.h"
+#include "game/rows/userows.h"
 #include "game/rows/utilityrows.h"
 #include "game/rows/quadcalls.h"
 #include "game/scene/tfxsprite.h"
@@ -75,69 +86,69 @@ int AssignGlobal(lua_State* L)
 }
 
 constexpr TGameLuaRow kGameLuaRows[] = {
-    {"LockItemDrop", &BindMethod<&TGame::LockItemDrop>},
+    {"LockItemDrop", &BindGameRow<&RowLockItemDrop>}, // (boolean) -> none
     {"GetScreenShot", &BindGameRow<&RowGetScreenShot>}, // (string) -> none
-    {"GetEnlargeToHint", &BindMethod<&TGame::GetEnlargeToHint>},
-    {"SetActionAvailable", &BindMethod<&TGame::SetActionAvailable>},
-    {"SetActionUnavailable", &BindMethod<&TGame::SetActionUnavailable>},
-    {"GetActionAvailable", &BindMethod<&TGame::GetActionAvailable>},
-    {"AddActionAvailable", &BindMethod<&TGame::AddActionAvailable>},
-    {"AddSwitchScenesTriggerAvailibility", &BindMethod<&TGame::AddSwitchScenesTriggerAvailibility>},
-    {"SetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::SetSwitchScenesTriggerAvailibility>},
-    {"GetSwitchScenesTriggerAvailibility", &BindMethod<&TGame::GetSwitchScenesTriggerAvailibility>},
-    {"SetActionApplied", &BindMethod<&TGame::SetActionApplied>},
-    {"LoadTables", &BindMethod<&TGame::LoadTables>},
+    {"GetEnlargeToHint", &BindGameRow<&RowGetEnlargeToHint>}, // () -> string
+    {"SetActionAvailable", &BindGameRow<&RowSetActionAvailable>}, // (string) -> none
+    {"SetActionUnavailable", &BindGameRow<&RowSetActionUnavailable>}, // (string) -> none
+    {"GetActionAvailable", &BindGameRow<&RowGetActionAvailable>}, // (string) -> boolean
+    {"AddActionAvailable", &BindGameRow<&RowAddActionAvailable>}, // (string, boolean) -> none
+    {"AddSwitchScenesTriggerAvailibility", &BindGameRow<&RowAddSwitchScenesTriggerAvailibility>}, // (string, string, boolean) -> none
+    {"SetSwitchScenesTriggerAvailibility", &BindGameRow<&RowSetSwitchScenesTriggerAvailibility>}, // (string, string, boolean) -> none
+    {"GetSwitchScenesTriggerAvailibility", &BindGameRow<&RowGetSwitchScenesTriggerAvailibility>}, // (string, string) -> boolean
+    {"SetActionApplied", &BindGameRow<&RowSetActionApplied>}, // () -> none
+    {"LoadTables", &BindGameRow<&RowLoadTables>}, // () -> none
     {"IsItemCountMax", &BindGameRow<&RowIsItemCountMax>}, // (string) -> boolean
     {"EnableWindow", &BindGameRow<&RowEnableWindow>}, // (string, boolean) -> none
-    {"CalculatePassedTime", &BindMethod<&TGame::CalculatePassedTime>},
-    {"DebugOutPassedTime", &BindMethod<&TGame::DebugOutPassedTime>},
-    {"GetItemParentName", &BindMethod<&TGame::GetItemParentName>},
-    {"GetItemParentNameWithSuffix", &BindMethod<&TGame::GetItemParentNameWithSuffix>},
-    {"SaveBeforeSwitchingScenes", &BindMethod<&TGame::SaveBeforeSwitchingScenes>},
-    {"SaveCommon", &BindMethod<&TGame::SaveCommon>}, // () -> none
-    {"ClearDelayedCommands", &BindMethod<&TGame::ClearDelayedCommands>},
+    {"CalculatePassedTime", &BindGameRow<&RowCalculatePassedTime>}, // () -> number (int)
+    {"DebugOutPassedTime", &BindGameRow<&RowDebugOutPassedTime>}, // (string) -> none
+    {"GetItemParentName", &BindGameRow<&RowGetItemParentName>}, // (string) -> string
+    {"GetItemParentNameWithSuffix", &BindGameRow<&RowGetItemParentNameWithSuffix>}, // (string, string) -> string
+    {"SaveBeforeSwitchingScenes", &BindGameRow<&RowSaveBeforeSwitchingScenes>}, // (string) -> none
+    {"SaveCommon", &BindGameRow<&RowSaveCommon>}, // () -> none
+    {"ClearDelayedCommands", &BindGameRow<&RowClearDelayedCommands>}, // () -> none
     {"LoadGuideContentsIntoTable", &BindGameRow<&RowLoadGuideContentsIntoTable>}, // (string) -> string
     {"LoadChapterPageIntoTables", &BindGameRow<&RowLoadChapterPageIntoTables>}, // (string, string, int, int) -> string
     {"GetChapterPagesCount", &BindGameRow<&RowGetChapterPagesCount>}, // (int) -> number (int)
     {"GetChaptersCount", &BindGameRow<&RowGetChaptersCount>}, // () -> number (int)
     {"CopyPFile", &BindGameRow<&RowCopyPFile>}, // (string, string) -> none
     {"MoveFlashLightTo", &BindGameRow<&RowMoveFlashLightTo>}, // (float, float, boolean) -> none
-    {"SetItemState", &BindMethod<&TGame::SetItemState>},
-    {"ResetItemState", &BindMethod<&TGame::ResetItemState>},
-    {"ResetTimer", &BindMethod<&TGame::ResetTimer>},
-    {"UpdateSparklesDelay", &BindMethod<&TGame::UpdateSparklesDelay>},
-    {"SetItemAlpha", &BindMethod<&TGame::SetItemAlpha>},
-    {"SetItemColor", &BindMethod<&TGame::SetItemColor>},
-    {"GetItemAlpha", &BindMethod<&TGame::GetItemAlpha>},
-    {"SetItemShift", &BindMethod<&TGame::SetItemShift>},
-    {"SetItemPos", &BindMethod<&TGame::SetItemPos>},
-    {"SetItemScale", &BindMethod<&TGame::SetItemScale>},
-    {"SetItemScaleXY", &BindMethod<&TGame::SetItemScaleXY>},
-    {"GetItemScale", &BindMethod<&TGame::GetItemScale>},
-    {"SetItemZoom", &BindMethod<&TGame::SetItemZoom>},
-    {"SetItemPosDelta", &BindMethod<&TGame::SetItemPosDelta>},
-    {"SetItemCenter", &BindMethod<&TGame::SetItemCenter>},
-    {"SetItemAngle", &BindMethod<&TGame::SetItemAngle>},
-    {"GetItemAngle", &BindMethod<&TGame::GetItemAngle>},
-    {"GetItemPos", &BindMethod<&TGame::GetItemPos>},
-    {"GetItemPosPoint", &BindMethod<&TGame::GetItemPosPoint>},
-    {"GetItemSize", &BindMethod<&TGame::GetItemSize>},
-    {"GetItemSizePoint", &BindMethod<&TGame::GetItemSizePoint>},
-    {"GetItemCenter", &BindMethod<&TGame::GetItemCenter>},
-    {"GetItemCenterPoint", &BindMethod<&TGame::GetItemCenterPoint>},
-    {"MoveItemOrigin", &BindMethod<&TGame::MoveItemOrigin>},
-    {"SetItemOrigin", &BindMethod<&TGame::SetItemOrigin>},
+    {"SetItemState", &BindGameRow<&RowSetItemState>}, // (string, int) -> none
+    {"ResetItemState", &BindGameRow<&RowResetItemState>}, // (string, int) -> none
+    {"ResetTimer", &BindGameRow<&RowResetTimer>}, // () -> none
+    {"UpdateSparklesDelay", &BindGameRow<&RowUpdateSparklesDelay>}, // () -> none
+    {"SetItemAlpha", &BindGameRow<&RowSetItemAlpha>}, // (string, float) -> none
+    {"SetItemColor", &BindGameRow<&RowSetItemColor>}, // (string, float, float, float) -> none
+    {"GetItemAlpha", &BindGameRow<&RowGetItemAlpha>}, // (string) -> number (float)
+    {"SetItemShift", &BindGameRow<&RowSetItemShift>}, // (string, float, float) -> none
+    {"SetItemPos", &BindGameRow<&RowSetItemPos>}, // (string, float, float) -> none
+    {"SetItemScale", &BindGameRow<&RowSetItemScale>}, // (string, float) -> none
+    {"SetItemScaleXY", &BindGameRow<&RowSetItemScaleXY>}, // (string, float, float) -> none
+    {"GetItemScale", &BindGameRow<&RowGetItemScale>}, // (string) -> number (float)
+    {"SetItemZoom", &BindGameRow<&RowSetItemZoom>}, // (string, float) -> none
+    {"SetItemPosDelta", &BindGameRow<&RowSetItemPosDelta>}, // (string, float, float) -> none
+    {"SetItemCenter", &BindGameRow<&RowSetItemCenter>}, // (string, float, float) -> none
+    {"SetItemAngle", &BindGameRow<&RowSetItemAngle>}, // (string, float) -> none
+    {"GetItemAngle", &BindGameRow<&RowGetItemAngle>}, // (string) -> number (float)
+    {"GetItemPos", &BindGameRow<&RowGetItemPos>}, // (string, int) -> number (float)
+    {"GetItemPosPoint", &BindGameRow<&RowGetItemPosPoint>}, // (string, table) -> none
+    {"GetItemSize", &BindGameRow<&RowGetItemSize>}, // (string, int) -> number (int)
+    {"GetItemSizePoint", &BindGameRow<&RowGetItemSizePoint>}, // (string, table) -> none
+    {"GetItemCenter", &BindGameRow<&RowGetItemCenter>}, // (string, int) -> number (float)
+    {"GetItemCenterPoint", &BindGameRow<&RowGetItemCenterPoint>}, // (string, table) -> none
+    {"MoveItemOrigin", &BindGameRow<&RowMoveItemOrigin>}, // (string, float, float) -> none
+    {"SetItemOrigin", &BindGameRow<&RowSetItemOrigin>}, // (string, float, float) -> none
     {"SetItemImage", &BindGameRow<&RowSetItemImage>}, // (string, string) -> none
     {"SetItemImageFullPath", &BindGameRow<&RowSetItemImageFullPath>}, // (string, string) -> none
     {"SetItemImagePath", &BindGameRow<&RowSetItemImagePath>}, // (string, string) -> none
     {"GetItemImagePath", &BindGameRow<&RowGetItemImagePath>}, // (string) -> string
     {"GetItemImageName", &BindGameRow<&RowGetItemImageName>}, // (string) -> string
-    {"IsItemsOverlap", &BindMethod<&TGame::IsItemsOverlap>},
+    {"IsItemsOverlap", &BindGameRow<&RowIsItemsOverlap>}, // (string, string) -> boolean
     {"UpdateMouseListener", &BindGameRow<&RowUpdateMouseListener>}, // (string) -> none
     {"UpdateMouseChildListener", &BindGameRow<&RowUpdateMouseChildListener>}, // (string, string) -> none
-    {"UpdateMouseListenerPos", &BindMethod<&TGame::UpdateMouseListenerPos>},
+    {"UpdateMouseListenerPos", &BindGameRow<&RowUpdateMouseListenerPos>}, // (float, float) -> none
     {"EnableChildWindow", &BindGameRow<&RowEnableChildWindow>}, // (string, string, boolean) -> none
-    {"SetItemAnimation", &BindMethod<&TGame::SetItemAnimation>},
+    {"SetItemAnimation", &BindGameRow<&RowSetItemAnimation>}, // (string, string, unsigned, boolean) -> none
     {"SetTextColor", &BindGameRow<&RowSetTextColor>}, // (string, float, float, float, float) -> none
     {"SetTextLabel", &BindGameRow<&RowSetTextLabel>}, // (string, string) -> none
     {"SetTextScale", &BindGameRow<&RowSetTextScale>}, // (string, float) -> none
@@ -147,16 +158,16 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SetWindowDepth", &BindGameRow<&RowSetWindowDepth>}, // (string, string) -> none
     {"SetForeDepth", &BindGameRow<&RowSetForeDepth>}, // (string) -> none
     {"SetWindowParent", &BindGameRow<&RowSetWindowParent>}, // (string, string) -> none
-    {"SetWindowPosition", &BindMethod<&TGame::SetItemPos>},
+    {"SetWindowPosition", &BindGameRow<&RowSetItemPos>}, // (string, float, float) -> none
     {"SetWindowRect", &BindGameRow<&RowSetWindowRect>}, // (string, float, float, float, float) -> none
-    {"ShowCursor", &BindMethod<&TGame::ShowSystemCursor>},
-    {"HideCursor", &BindMethod<&TGame::HideSystemCursor>},
-    {"ChangeCursor", &BindMethod<&TGame::ChangeCursor>},
-    {"ChangeCursorTipShift", &BindMethod<&TGame::ChangeCursorTipShift>},
+    {"ShowCursor", &BindGameRow<&RowShowSystemCursor>}, // () -> none
+    {"HideCursor", &BindGameRow<&RowHideSystemCursor>}, // () -> none
+    {"ChangeCursor", &BindGameRow<&RowChangeCursor>}, // (string, int, int) -> none
+    {"ChangeCursorTipShift", &BindGameRow<&RowChangeCursorTipShift>}, // (int, int) -> none
     {"GetWindowParent", &BindGameRow<&RowGetWindowParent>}, // (string) -> string
-    {"SetCursor", &BindMethod<&TGame::SetCursor>},
-    {"IsItemState", &BindMethod<&TGame::IsItemState>},
-    {"IsItemEnabled", &BindMethod<&TGame::IsItemEnabled>},
+    {"SetCursor", &BindGameRow<&RowSetCursor>}, // (int) -> boolean
+    {"IsItemState", &BindGameRow<&RowIsItemState>}, // (string, int) -> boolean
+    {"IsItemEnabled", &BindGameRow<&RowIsItemEnabled>}, // (string) -> boolean
     {"GetWindowCenter", &BindGameRow<&RowGetWindowCenter>}, // (string, int) -> number (float)
     {"GetWindowSize", &BindGameRow<&RowGetWindowSize>}, // (string, int) -> number (float)
     {"GetSkyAlpha", &BindGameRow<&RowGetSkyAlpha>}, // (string) -> number (float)
@@ -167,10 +178,10 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GetItemCountableName", &BindGameRow<&RowGetItemCountableName>}, // (string) -> string
     {"GetItemHudImage", &BindGameRow<&RowGetItemHudImage>}, // (string) -> string
     {"GetItemHudImagePath", &BindGameRow<&RowGetItemHudImage>}, // (string) -> string
-    {"GetCapturedItem", &BindMethod<&TGame::GetCapturedItemName>},
+    {"GetCapturedItem", &BindGameRow<&RowGetCapturedItemName>}, // () -> string
     {"GetISpyHint", &BindGameRow<&RowGetISpyHint>}, // (string, int) -> number (float)
-    {"GetCursorPos", &BindMethod<&TGame::GetCursorPos>},
-    {"GetCursorPosPoint", &BindMethod<&TGame::GetCursorPosPoint>},
+    {"GetCursorPos", &BindGameRow<&RowGetCursorPos>}, // (int) -> number (float)
+    {"GetCursorPosPoint", &BindGameRow<&RowGetCursorPosPoint>}, // (table) -> none
     {"GetItemString", &BindGameRow<&RowGetItemString>}, // (string, string) -> string
     {"GetItemText", &BindGameRow<&RowGetItemText>}, // (string) -> string
     {"SerializeVectorTable", &BindGameRow<&RowSerializeVectorTable>}, // (string) -> none
@@ -182,82 +193,82 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SerializeBool", &BindGameRow<&RowSerializeBool>}, // (string) -> none
     {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
     {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
-    {"SaveGameProgress", &BindMethod<&TGame::SaveGameProgress>}, // () -> none
-    {"LoadGameProgress", &BindMethod<&TGame::LoadGameProgress>}, // () -> boolean
-    {"ResetGameProgress", &BindMethod<&TGame::ResetGameProgress>}, // () -> none
-    {"IsSceneSaved", &BindMethod<&TGame::IsSceneSaved>},
+    {"SaveGameProgress", &BindGameRow<&RowSaveGameProgress>}, // () -> none
+    {"LoadGameProgress", &BindGameRow<&RowLoadGameProgress>}, // () -> boolean
+    {"ResetGameProgress", &BindGameRow<&RowResetGameProgress>}, // () -> none
+    {"IsSceneSaved", &BindGameRow<&RowIsSceneSaved>}, // (string) -> boolean
     {"LoadVariables", &BindGameRow<&RowLoadVariables>}, // () -> none
-    {"CaptureScreenMouse", &BindMethod<&TGame::CaptureScreenMouse>},
-    {"ProcessMovingToInventoryItems", &BindMethod<&TGame::ProcessMovingToInventoryItems>},
-    {"PutItemToInventory", &BindMethod<&TGame::PutItemToInventory>},
-    {"ThrowItemToInventory", &BindMethod<&TGame::ThrowItemToInventory>},
+    {"CaptureScreenMouse", &BindGameRow<&RowCaptureScreenMouse>}, // (boolean) -> none
+    {"ProcessMovingToInventoryItems", &BindGameRow<&RowProcessMovingToInventoryItems>}, // () -> none
+    {"PutItemToInventory", &BindGameRow<&RowPutItemToInventory>}, // (string) -> boolean
+    {"ThrowItemToInventory", &BindGameRow<&RowThrowItemToInventory>}, // (string) -> boolean
     {"GetGameProgress", &BindGameRow<&RowGetGameProgress>}, // (string) -> number (float)
     {"GetLoadingProgress", &BindGameRow<&RowGetLoadingProgress>}, // () -> number (float)
-    {"EndDrag", &BindMethod<&TGame::EndDrag>},
-    {"ShowWindow", &BindMethod<&TGame::ShowWindow>},
-    {"SkipGame", &BindMethod<&TGame::SkipGame>},
-    {"EnableSkipButton", &BindMethod<&TGame::EnableSkipButton>},
+    {"EndDrag", &BindGameRow<&RowEndDrag>}, // () -> none
+    {"ShowWindow", &BindGameRow<&RowShowWindow>}, // (string, boolean) -> none
+    {"SkipGame", &BindGameRow<&RowSkipGame>}, // (string) -> none
+    {"EnableSkipButton", &BindGameRow<&RowEnableSkipButton>}, // (string, boolean) -> none
     {"EnableGameInfoButton", &BindGameRow<&RowEnableGameInfoButton>}, // (string, boolean) -> none
-    {"RemoveSkipButton", &BindMethod<&TGame::RemoveSkipButton>},
-    {"ShowSkipButton", &BindMethod<&TGame::ShowSkipButton>},
-    {"HideSkipButton", &BindMethod<&TGame::HideSkipButton>},
+    {"RemoveSkipButton", &BindGameRow<&RowRemoveSkipButton>}, // (string) -> none
+    {"ShowSkipButton", &BindGameRow<&RowShowSkipButton>}, // (string) -> none
+    {"HideSkipButton", &BindGameRow<&RowHideSkipButton>}, // (string) -> none
     {"IsSkipButtonShown", &BindGameRow<&RowIsSkipButtonShown>}, // (string) -> boolean
     {"HideGameInfoButton", &BindGameRow<&RowHideGameInfoButton>}, // (string) -> none
     {"ShowGameInfoButton", &BindGameRow<&RowShowGameInfoButton>}, // (string) -> none
-    {"OnGameActivate", &BindMethod<&TGame::OnGameActivate>},
+    {"OnGameActivate", &BindGameRow<&RowOnGameActivate>}, // () -> none
     {"Ispy_IsItemInList", &BindGameRow<&RowIspyIsItemInList>}, // (string, string) -> boolean
     {"ISpy_GetHintItem", &BindGameRow<&RowISpyGetHintItem>}, // (string, table) -> boolean
     {"ScrollMapping", &BindGameRow<&RowScrollMapping>}, // (string, float, float) -> none
-    {"ShowItem", &BindMethod<&TGame::ShowItem>},
-    {"AppearItem", &BindMethod<&TGame::AppearItem>},
-    {"DisappearItem", &BindMethod<&TGame::DisappearItem>},
-    {"MorphAlpha", &BindMethod<&TGame::MorphAlpha>},
-    {"DoApplyItem", &BindMethod<&TGame::DoApplyItem>},
+    {"ShowItem", &BindGameRow<&RowShowItem>}, // (string, boolean) -> none
+    {"AppearItem", &BindGameRow<&RowAppearItem>}, // (string, float) -> none
+    {"DisappearItem", &BindGameRow<&RowDisappearItem>}, // (string, float) -> none
+    {"MorphAlpha", &BindGameRow<&RowMorphAlpha>}, // (string, float, float) -> none
+    {"DoApplyItem", &BindGameRow<&RowDoApplyItem>}, // (string) -> none
     {"GetItemUseCount", &BindGameRow<&RowGetItemUseCount>}, // (string) -> number (int)
     {"SetItemUseCount", &BindGameRow<&RowSetItemUseCount>}, // (string, int) -> none
-    {"ItemExists", &BindMethod<&TGame::ItemExists>},
-    {"IsItemShown", &BindMethod<&TGame::IsItemShown>},
-    {"IsItemHidden", &BindMethod<&TGame::IsItemHidden>},
-    {"DelayedCommand", &BindMethod<&TGame::DelayedCommand>},
-    {"RemoveDelayedCommand", &BindMethod<&TGame::RemoveDelayedCommand>},
-    {"SceneDelayedCommand", &BindMethod<&TGame::SceneDelayedCommand>},
-    {"RemoveSceneDelayedCommand", &BindMethod<&TGame::RemoveSceneDelayedCommand>},
+    {"ItemExists", &BindGameRow<&RowItemExists>}, // (string) -> boolean
+    {"IsItemShown", &BindGameRow<&RowIsItemShown>}, // (string) -> boolean
+    {"IsItemHidden", &BindGameRow<&RowIsItemHidden>}, // (string) -> boolean
+    {"DelayedCommand", &BindGameRow<&RowDelayedCommand>}, // (float, string) -> none
+    {"RemoveDelayedCommand", &BindGameRow<&RowRemoveDelayedCommand>}, // (string) -> boolean
+    {"SceneDelayedCommand", &BindGameRow<&RowSceneDelayedCommand>}, // (float, string) -> none
+    {"RemoveSceneDelayedCommand", &BindGameRow<&RowRemoveSceneDelayedCommand>}, // (string) -> boolean
     {"IsMiniGameDone", &BindGameRow<&RowIsMiniGameDone>}, // (string) -> boolean
-    {"StartAction", &BindMethod<&TGame::StartAction>},
-    {"StartGlobalAction", &BindMethod<&TGame::StartGlobalAction>},
-    {"StopAction", &BindMethod<&TGame::StopAction>},
-    {"StopGlobalAction", &BindMethod<&TGame::StopGlobalAction>},
-    {"SkipSection", &BindMethod<&TGame::SkipSection>},
-    {"StartAni", &BindMethod<&TGame::StartAni>},
-    {"StopAni", &BindMethod<&TGame::StopAni>},
-    {"RemoveAni", &BindMethod<&TGame::RemoveAni>},
-    {"IsAniActive", &BindMethod<&TGame::IsAniActive>},
-    {"StopAniTransform", &BindMethod<&TGame::StopAniTransform>},
-    {"IsItemAniTransform", &BindMethod<&TGame::IsItemAniTransform>},
-    {"StartAniFunction", &BindMethod<&TGame::StartAniFunction>},
-    {"StopAniFunction", &BindMethod<&TGame::StopAniFunction>},
-    {"StartAniMove", &BindMethod<&TGame::StartAniMove>},
-    {"StartAniMoveTo", &BindMethod<&TGame::StartAniMoveTo>},
-    {"StartAniAccMove", &BindMethod<&TGame::StartAniAccMove>},
-    {"StartAniAccMoveTo", &BindMethod<&TGame::StartAniAccMoveTo>},
-    {"StartAniShake", &BindMethod<&TGame::StartAniShake>},
-    {"StartAniRotate", &BindMethod<&TGame::StartAniRotate>},
-    {"StartAniAccRotate", &BindMethod<&TGame::StartAniAccRotate>},
-    {"StartAniZoom", &BindMethod<&TGame::StartAniZoom>},
-    {"StartAniZoomAcc", &BindMethod<&TGame::StartAniZoomAcc>},
-    {"StartAniSize", &BindMethod<&TGame::StartAniSize>},
-    {"StartAniItemFound", &BindMethod<&TGame::StartAniItemFound>},
-    {"StartAniAlpha", &BindMethod<&TGame::StartAniAlpha>},
-    {"StartAniColor", &BindMethod<&TGame::StartAniColor>},
-    {"StartAniQuake", &BindMethod<&TGame::StartAniQuake>},
-    {"StartAniQuakeMove", &BindMethod<&TGame::StartAniQuakeMove>},
-    {"StartAniPathMove", &BindMethod<&TGame::StartAniPathMove>},
-    {"ThrowItemTo", &BindMethod<&TGame::ThrowItemTo>},
+    {"StartAction", &BindGameRow<&RowStartAction>}, // (string) -> boolean
+    {"StartGlobalAction", &BindGameRow<&RowStartGlobalAction>}, // (string) -> boolean
+    {"StopAction", &BindGameRow<&RowStopAction>}, // (string) -> boolean
+    {"StopGlobalAction", &BindGameRow<&RowStopGlobalAction>}, // (string) -> boolean
+    {"SkipSection", &BindGameRow<&RowSkipSection>}, // (string) -> boolean
+    {"StartAni", &BindGameRow<&RowStartAni>}, // (table) -> boolean
+    {"StopAni", &BindGameRow<&RowStopAni>}, // (table) -> boolean
+    {"RemoveAni", &BindGameRow<&RowRemoveAni>}, // (table) -> boolean
+    {"IsAniActive", &BindGameRow<&RowIsAniActive>}, // (table) -> boolean
+    {"StopAniTransform", &BindGameRow<&RowStopAniTransform>}, // (string) -> none
+    {"IsItemAniTransform", &BindGameRow<&RowIsItemAniTransform>}, // (string) -> boolean
+    {"StartAniFunction", &BindGameRow<&RowStartAniFunction>}, // (string, string) -> boolean
+    {"StopAniFunction", &BindGameRow<&RowStopAniFunction>}, // (string) -> boolean
+    {"StartAniMove", &BindGameRow<&RowStartAniMove>}, // (string, float, float, float) -> boolean
+    {"StartAniMoveTo", &BindGameRow<&RowStartAniMoveTo>}, // (string, float, float, float) -> none
+    {"StartAniAccMove", &BindGameRow<&RowStartAniAccMove>}, // (string, float, float, float, float) -> boolean
+    {"StartAniAccMoveTo", &BindGameRow<&RowStartAniAccMoveTo>}, // (string, float, float, float, float) -> none
+    {"StartAniShake", &BindGameRow<&RowStartAniShake>}, // (string, float, float, float) -> boolean
+    {"StartAniRotate", &BindGameRow<&RowStartAniRotate>}, // (string, float, float) -> boolean
+    {"StartAniAccRotate", &BindGameRow<&RowStartAniAccRotate>}, // (string, float, float) -> boolean
+    {"StartAniZoom", &BindGameRow<&RowStartAniZoom>}, // (string, float, float) -> boolean
+    {"StartAniZoomAcc", &BindGameRow<&RowStartAniZoomAcc>}, // (string, float, float, float) -> boolean
+    {"StartAniSize", &BindGameRow<&RowStartAniSize>}, // (string, float, float) -> boolean
+    {"StartAniItemFound", &BindGameRow<&RowStartAniItemFound>}, // (string, float) -> boolean
+    {"StartAniAlpha", &BindGameRow<&RowStartAniAlpha>}, // (string, float, float) -> none
+    {"StartAniColor", &BindGameRow<&RowStartAniColor>}, // (string, table, float) -> none
+    {"StartAniQuake", &BindGameRow<&RowStartAniQuake>}, // (string, float, float, float) -> boolean
+    {"StartAniQuakeMove", &BindGameRow<&RowStartAniQuakeMove>}, // (string, float, float, float, float, float, float) -> none
+    {"StartAniPathMove", &BindGameRow<&RowStartAniPathMove>}, // (string, table) -> boolean
+    {"ThrowItemTo", &BindGameRow<&RowThrowItemTo>}, // (string, float, float, float) -> none
     {"InitISpy", &BindGameRow<&RowInitISpy>}, // (string, string) -> none
     {"RestartISpy", &BindGameRow<&RowRestartISpy>}, // (string) -> none
     {"IsISpyContoursInHud", &BindGameRow<&RowIsISpyContoursInHud>}, // (string) -> boolean
     {"IncreaseFlashLightAmbient", &BindGameRow<&RowIncreaseFlashLightAmbient>}, // (float) -> none
-    {"MorphItemTexture", &BindMethod<&TGame::MorphItemTexture>},
+    {"MorphItemTexture", &BindGameRow<&RowMorphItemTexture>}, // (string, float, float) -> none
     {"PlayVoiceOver", &BindGameRow<&RowPlayVoiceOver>}, // (string) -> none
     {"StopVoiceOver", &BindGameRow<&RowStopVoiceOver>}, // (string) -> none
     {"PlaySound", &BindGameRow<&RowPlaySound>}, // (string, boolean) -> none
@@ -272,75 +283,75 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"AddSceneAmbientEx", &BindGameRow<&RowAddSceneAmbientEx>}, // (string, float, float, unsigned, float) -> boolean
     {"SetSceneAmbientVolume", &BindGameRow<&RowSetSceneAmbientVolume>}, // (string, float) -> none
     {"RemoveSceneAmbient", &BindGameRow<&RowRemoveSceneAmbient>}, // (string, float) -> none
-    {"RemoveSceneChildren", &BindMethod<&TGame::RemoveSceneChildren>},
+    {"RemoveSceneChildren", &BindGameRow<&RowRemoveSceneChildren>}, // (string) -> none
     {"AddSceneMusic", &BindGameRow<&RowAddSceneMusic>}, // (string) -> none
     {"PlayRandomSound", &BindGameRow<&RowPlayRandomSound>}, // (string, int) -> none
     {"Audio_MorphVolume", &BindGameRow<&RowAudioMorphVolume>}, // (float, float) -> none
     {"Audio_KillSounds", &BindFunction<&LuaAudioKillSounds>},
     {"Audio_IsDeviceAvailable", &BindFunction<&LuaAudioIsDeviceAvailable>},
-    {"SetGamePause", &BindMethod<&TGame::SetGamePause>},
+    {"SetGamePause", &BindGameRow<&RowSetGamePause>}, // (boolean) -> none
     {"PressButton", &BindGameRow<&RowPressButton>}, // (string) -> none
-    {"ExecuteItemOnLocate", &BindMethod<&TGame::ExecuteItemOnLocate>},
+    {"ExecuteItemOnLocate", &BindGameRow<&RowExecuteItemOnLocate>}, // (string, string) -> none
     {"ReleaseResources", &BindGameRow<&RowReleaseResources>}, // () -> none
-    {"PurgeResources", &BindMethod<&TGame::PurgeResources>},
-    {"LockMouseClick", &BindMethod<&TGame::LockMouseClick>},
-    {"ForceLockMouseClick", &BindMethod<&TGame::ForceLockMouseClick>},
-    {"UnlockMouseClick", &BindMethod<&TGame::UnlockMouseClick>},
-    {"ForceUnlockMouseClick", &BindMethod<&TGame::ForceUnlockMouseClick>},
-    {"LockGameQuit", &BindMethod<&TGame::LockGameQuit>},
-    {"UnlockGameQuit", &BindMethod<&TGame::UnlockGameQuit>},
-    {"IsQuitLocked", &BindMethod<&TGame::IsQuitLocked>},
+    {"PurgeResources", &BindGameRow<&RowPurgeResources>}, // () -> none
+    {"LockMouseClick", &BindGameRow<&RowLockMouseClick>}, // () -> none
+    {"ForceLockMouseClick", &BindGameRow<&RowForceLockMouseClick>}, // () -> none
+    {"UnlockMouseClick", &BindGameRow<&RowUnlockMouseClick>}, // () -> none
+    {"ForceUnlockMouseClick", &BindGameRow<&RowForceUnlockMouseClick>}, // () -> none
+    {"LockGameQuit", &BindGameRow<&RowLockGameQuit>}, // () -> none
+    {"UnlockGameQuit", &BindGameRow<&RowUnlockGameQuit>}, // () -> none
+    {"IsQuitLocked", &BindGameRow<&RowIsQuitLocked>}, // () -> boolean
     {"Start3DAnimation", &BindGameRow<&RowStart3DAnimation>}, // (string, string, int) -> none
     {"DumpVars", &BindGameRow<&RowDumpVars>}, // () -> none
-    {"SetItemHudFactor", &BindMethod<&TGame::SetItemHudFactor>},
+    {"SetItemHudFactor", &BindGameRow<&RowSetItemHudFactor>}, // (string, float) -> none
     {"StartAniQuad", &BindFunction<&LuaStartAniQuad>},
     {"SetQuadImage", &BindFunction<&LuaSetQuadImage>},
     {"RenderItemToQuad", &BindFunction<&LuaRenderItemToQuad>},
     {"SetSkyAnim", &BindGameRow<&RowSetSkyAnim>}, // (string, boolean) -> none
-    {"StartItemAnimation", &BindMethod<&TGame::StartItemAnimation>},
-    {"StartItemAnimationName", &BindMethod<&TGame::StartItemAnimationName>},
-    {"StopItemAnimation", &BindMethod<&TGame::StopItemAnimation>},
-    {"SetItemCurrentFrame", &BindMethod<&TGame::SetItemCurrentFrame>},
-    {"GetItemCurrentFrame", &BindMethod<&TGame::GetItemCurrentFrame>},
-    {"StartAniZoomFrom", &BindMethod<&TGame::StartAniZoomFrom>},
-    {"StartAniZoomFromAcc", &BindMethod<&TGame::StartAniZoomFromAcc>},
+    {"StartItemAnimation", &BindGameRow<&RowStartItemAnimation>}, // (string) -> none
+    {"StartItemAnimationName", &BindGameRow<&RowStartItemAnimationName>}, // (string, string) -> none
+    {"StopItemAnimation", &BindGameRow<&RowStopItemAnimation>}, // (string) -> none
+    {"SetItemCurrentFrame", &BindGameRow<&RowSetItemCurrentFrame>}, // (string, int) -> none
+    {"GetItemCurrentFrame", &BindGameRow<&RowGetItemCurrentFrame>}, // (string) -> number (int)
+    {"StartAniZoomFrom", &BindGameRow<&RowStartAniZoomFrom>}, // (string, float, float, float) -> boolean
+    {"StartAniZoomFromAcc", &BindGameRow<&RowStartAniZoomFromAcc>}, // (string, float, float, float, float) -> boolean
     {"GetItemAnimationImagePath", &BindGameRow<&RowGetItemAnimationImagePath>}, // (string) -> string
-    {"ThrowItemToEx", &BindMethod<&TGame::ThrowItemToEx>},
-    {"BeginMoveCenterToEx", &BindMethod<&TGame::BeginMoveCenterToEx>},
-    {"MoveAbilityFx", &BindMethod<&TGame::MoveAbilityFx>},
-    {"IsMouseClickLocked", &BindMethod<&TGame::IsMouseClickLocked>},
-    {"SetItemSpline", &BindMethod<&TGame::SetItemSpline>},
-    {"GetScenesNames", &BindMethod<&TGame::GetScenesNames>},
-    {"RunDebugSwitch", &BindMethod<&TGame::RunDebugSwitch>},
+    {"ThrowItemToEx", &BindGameRow<&RowThrowItemToEx>}, // (string, float, float, float, float, int, int) -> none
+    {"BeginMoveCenterToEx", &BindGameRow<&RowBeginMoveCenterToEx>}, // (string, float, float, float, boolean, boolean) -> none
+    {"MoveAbilityFx", &BindGameRow<&RowMoveAbilityFx>}, // (string, float, float, float) -> none
+    {"IsMouseClickLocked", &BindGameRow<&RowIsMouseClickLocked>}, // () -> boolean
+    {"SetItemSpline", &BindGameRow<&RowSetItemSpline>}, // (string, string) -> none
+    {"GetScenesNames", &BindGameRow<&RowGetScenesNames>}, // () -> string
+    {"RunDebugSwitch", &BindGameRow<&RowRunDebugSwitch>}, // () -> none
     {"GetSliderValue", &BindGameRow<&RowGetSliderValue>}, // (string) -> number (float)
     {"SetSliderValue", &BindGameRow<&RowSetSliderValue>}, // (string, float) -> none
-    {"AnimateFxOpaque", &BindMethod<&TGame::AnimateFxOpaque>},
-    {"SetItemMaxSize", &BindMethod<&TGame::SetItemMaxSize>},
+    {"AnimateFxOpaque", &BindGameRow<&RowAnimateFxOpaque>}, // (string, float) -> none
+    {"SetItemMaxSize", &BindGameRow<&RowSetItemMaxSize>}, // (string, int, int, int, int, boolean) -> none
     {"SetWindowVisible", &BindGameRow<&RowSetWindowVisible>}, // (string, boolean) -> none
     {"SetTextEditClearInit", &BindGameRow<&RowSetTextEditClearInit>}, // (string, boolean) -> none
-    {"ToGlobalItem", &BindMethod<&TGame::ToGlobalItem>},
-    {"SetItemSkew", &BindMethod<&TGame::SetItemSkew>},
-    {"SetItemZoomXY", &BindMethod<&TGame::SetItemZoomXY>},
-    {"StartSplineMove", &BindMethod<&TGame::StartSplineMove>},
-    {"GetSplineMaxTime", &BindMethod<&TGame::GetSplineMaxTime>},
-    {"GetItemSplineState", &BindMethod<&TGame::GetItemSplineState>},
+    {"ToGlobalItem", &BindGameRow<&RowToGlobalItem>}, // (string) -> none
+    {"SetItemSkew", &BindGameRow<&RowSetItemSkew>}, // (string, float, float) -> none
+    {"SetItemZoomXY", &BindGameRow<&RowSetItemZoomXY>}, // (string, float, float) -> none
+    {"StartSplineMove", &BindGameRow<&RowStartSplineMove>}, // (string) -> none
+    {"GetSplineMaxTime", &BindGameRow<&RowGetSplineMaxTime>}, // (string) -> number (float)
+    {"GetItemSplineState", &BindGameRow<&RowGetItemSplineState>}, // (string, float, table) -> boolean
     {"GetHudWidth", &BindGameRow<&RowGetHudWidth>}, // (string) -> number (float)
     {"GetHudHeight", &BindGameRow<&RowGetHudHeight>}, // (string) -> number (float)
     {"SetProgress", &BindGameRow<&RowSetProgress>}, // (string, float) -> none
-    {"DisableRenderScene", &BindMethod<&TGame::DisableRenderScene>},
-    {"LoadGameSceneChildren", &BindMethod<&TGame::LoadGameSceneChildren>},
-    {"RemoveGameSceneChildren", &BindMethod<&TGame::RemoveGameSceneChildren>},
-    {"SetItemHFlip", &BindMethod<&TGame::SetItemHFlip>},
-    {"SetItemVFlip", &BindMethod<&TGame::SetItemVFlip>},
+    {"DisableRenderScene", &BindGameRow<&RowDisableRenderScene>}, // (string) -> none
+    {"LoadGameSceneChildren", &BindGameRow<&RowLoadGameSceneChildren>}, // (string) -> none
+    {"RemoveGameSceneChildren", &BindGameRow<&RowRemoveGameSceneChildren>}, // (string) -> none
+    {"SetItemHFlip", &BindGameRow<&RowSetItemHFlip>}, // (string, boolean) -> none
+    {"SetItemVFlip", &BindGameRow<&RowSetItemVFlip>}, // (string, boolean) -> none
     {"CellGrid_Reset", &BindGameRow<&RowCellGridReset>}, // (string) -> none
     {"CellGrid_SetCellColorRGB", &BindGameRow<&RowCellGridSetCellColorRGB>}, // (string, 2 unsigned, 3 float) -> none
     {"CellGrid_SetCellAlpha", &BindGameRow<&RowCellGridSetCellAlpha>}, // (string, unsigned, unsigned, float) -> none
     {"Video_Play", &BindGameRow<&RowVideoPlay>}, // (string, string, boolean) -> none
     {"Video_SetLoop", &BindGameRow<&RowVideoSetLoop>}, // (string, boolean) -> none
-    {"MoveHintFx", &BindMethod<&TGame::MoveHintFx>},
-    {"HideHintFx", &BindMethod<&TGame::HideHintFx>},
-    {"Hint_SetFxCount", &BindMethod<&TGame::HintSetFxCount>},
-    {"Hint_MoveFx", &BindMethod<&TGame::HintMoveFx>},
+    {"MoveHintFx", &BindGameRow<&RowMoveHintFx>}, // (float, float, float, float) -> none
+    {"HideHintFx", &BindGameRow<&RowHideHintFx>}, // () -> none
+    {"Hint_SetFxCount", &BindGameRow<&RowHintSetFxCount>}, // (unsigned) -> none
+    {"Hint_MoveFx", &BindGameRow<&RowHintMoveFx>}, // (unsigned, float, float, float, float) -> none
     {"GameItem3D_SetRotationAxis", &BindGameRow<&RowItem3DSetRotationAxis>}, // (string, vector, float) -> none
     {"GameItem3D_SetRotationX", &BindGameRow<&RowItem3DSetRotationX>}, // (string, float) -> none
     {"GameItem3D_SetRotationY", &BindGameRow<&RowItem3DSetRotationY>}, // (string, float) -> none

@@ -84,9 +84,9 @@ bool RowIsMiniGameDone(TGame& game, TString name)
     return false;
 }
 
-void TGame::SkipGame(TString name)
+void RowSkipGame(TGame& game, TString name)
 {
-    TWindow* window = FindByName(name);
+    TWindow* window = game.FindByName(name);
     if (TGameJoinPieces* pieces = AsGameJoinPieces(window)) {
         pieces->Skip();
         return;

@@ -1,6 +1,5 @@
-// The game's Lua functions that live outside TGame: free functions taking the bound game window
-// first. A row binds them as closures holding the binding serial, so they answer nothing once
-// the window is gone, like the window's own methods.
+// The game's Lua functions: free functions taking the bound game window first. A row binds them
+// as closures holding the binding serial, so they answer nothing once the window is gone.
 #pragma once
 
 #include <cstdint>

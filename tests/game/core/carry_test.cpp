@@ -15,6 +15,8 @@
 #include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/script/tstringtable.h"
+#include "game/rows/controlrows.h"
+#include "game/rows/throwrows.h"
 #include "game/app/gamemain.h"
 #include "game/base/itemtext.h"
 #include "game/core/tgame.h"
@@ -149,13 +151,13 @@ TEST_F(CarryTest, ToGlobalItemLiftsTheItemToTheGameWindowKeepingItsScreenPlace)
     TGameItem* cup = Make("name = 'cup', x = 1, y = 2, w = 10, h = 10", can);
     ASSERT_NE(cup, nullptr);
     can->ReparentKeepPosition(shelf);
-    mGame->ToGlobalItem("cup");
+    RowToGlobalItem(*mGame, "cup");
     EXPECT_EQ(cup->GetParent(), shelf);
 
     // With no "GameField" above it the item is left where it is.
     shelf->SetName("shelf");
     mGame->SetName("board");
-    mGame->ToGlobalItem("cup");
+    RowToGlobalItem(*mGame, "cup");
     EXPECT_EQ(cup->GetParent(), shelf);
     mGame->SetName("GameField");
 }
@@ -275,11 +277,11 @@ TEST_F(CarryDropTest, ScriptsThatDestroyTheTargetOrTheCarriedItemEndTheSearchCle
 
 TEST_F(CarryDropTest, ReturningTheCarriedItemHandsItToTheScriptsUnlessDropsAreLocked)
 {
-    mGame->LockItemDrop(true);
+    RowLockItemDrop(*mGame, true);
     mGame->ReturnCapturedItem();
     EXPECT_EQ(Trace(), "");
     EXPECT_EQ(mGame->GetCapturedItem(), mCan);
-    mGame->LockItemDrop(false);
+    RowLockItemDrop(*mGame, false);
     mGame->ReturnCapturedItem();
     EXPECT_EQ(Trace(), "inventory:can");
     EXPECT_EQ(Eval("return GetCapturedItem()"), "can");

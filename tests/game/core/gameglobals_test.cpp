@@ -16,6 +16,7 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/script/tstringtable.h"
+#include "game/core/luavariables.h"
 #include "game/rows/gameglobals.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tsettings.h"

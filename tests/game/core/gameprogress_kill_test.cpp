@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "game/rows/saverows.h"
 #include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
 #include "game/core/windowtreesave.h"
@@ -80,7 +81,7 @@ TEST_F(GameProgressKillTest, SavesKilledAtRandomMomentsLoadWholeAndFromOneRound)
         ASSERT_NE(TSettings::Create(), nullptr);
         Rebuild();
         WispTest::TLogCapture log;
-        ASSERT_TRUE(mGame->LoadGameProgress());
+        ASSERT_TRUE(RowLoadGameProgress(*mGame));
         for (TImageWindow* scene : mScenes)
             mGame->LoadScene(scene);
         EXPECT_EQ(log.Lines(), std::vector<std::string>());

@@ -15,6 +15,7 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
+#include "game/rows/saverows.h"
 #include "game/rows/gameglobals.h"
 #include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
@@ -364,7 +365,7 @@ TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithNothingApplied)
             SCOPED_TRACE(size);
             StoreBlob("savecommon_se", bytes, size);
             WispTest::TLogCapture log;
-            ASSERT_FALSE(mGame->LoadGameProgress());
+            ASSERT_FALSE(RowLoadGameProgress(*mGame));
             const std::vector<std::string> lines = log.Matching(stops);
             ASSERT_EQ(lines.size(), 1u);
             // Where the cut falls between the head and the variables' count, either block may
@@ -394,11 +395,11 @@ TEST_F(GameProgressTest, EveryCutOfTheCommonBlobIsRefusedWithNothingApplied)
         std::vector<uint8_t> longer = bytes;
         longer.push_back(0);
         StoreBlob("savecommon_se", longer, longer.size());
-        EXPECT_FALSE(mGame->LoadGameProgress());
+        EXPECT_FALSE(RowLoadGameProgress(*mGame));
         EXPECT_FALSE(mGame->IsSceneSaved("Hall"));
 
         StoreBlob("savecommon_se", bytes, bytes.size());
-        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_TRUE(RowLoadGameProgress(*mGame));
         EXPECT_TRUE(mGame->IsSceneSaved("Hall"));
         EXPECT_EQ(flag->GetRect().left, hookBlock ? 5 : 70);
         EXPECT_TRUE(mHall->GetLayerFlag("door"));
@@ -448,7 +449,7 @@ TEST_F(GameProgressTest, ADamagedWordOfTheCommonBlobIsRefusedWithNothingApplied)
         std::vector<uint8_t> damaged = bytes;
         std::memcpy(damaged.data() + c.mAt, &c.mValue, 4);
         StoreBlob("savecommon_se", damaged, damaged.size());
-        ASSERT_FALSE(mGame->LoadGameProgress());
+        ASSERT_FALSE(RowLoadGameProgress(*mGame));
         EXPECT_EQ(mGame->GetMouseClickLockCount(), 0);
         EXPECT_FALSE(mGame->IsSceneSaved("Hall"));
         EXPECT_EQ(flag->GetRect().left, 70);
@@ -458,7 +459,7 @@ TEST_F(GameProgressTest, ADamagedWordOfTheCommonBlobIsRefusedWithNothingApplied)
         ASSERT_FALSE(mGame->IsSerializing());
     }
     StoreBlob("savecommon_se", bytes, bytes.size());
-    EXPECT_TRUE(mGame->LoadGameProgress());
+    EXPECT_TRUE(RowLoadGameProgress(*mGame));
     EXPECT_EQ(flag->GetRect().left, 5);
 }
 
@@ -495,7 +496,7 @@ TEST_F(GameProgressTest, AHookReadingOtherBlocksThanWrittenLeavesTheRestAligned)
         StoreBlob("savecommon_se", saved, saved.size());
 
         WispTest::TLogCapture log;
-        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_TRUE(RowLoadGameProgress(*mGame));
         EXPECT_EQ(log.Matching("[TGame::LoadCommon] Common_Deserialize read").size(), 1u);
         EXPECT_TRUE(log.Matching("stops at").empty());
         EXPECT_EQ(Eval("return lamps"), "2.5");
@@ -541,7 +542,7 @@ TEST_F(GameProgressTest, ABlobSizeThatIsNoByteCountIsSaidAndNothingLoads)
         mGame->UnlockMouseClick();
         TSettings::Instance()->SetPropertyStr("savecommon_se_data_size", c.size);
         WispTest::TLogCapture log;
-        EXPECT_TRUE(mGame->LoadGameProgress());
+        EXPECT_TRUE(RowLoadGameProgress(*mGame));
         EXPECT_EQ(log.Matching("[TSettings::LoadPropertyBlob]").size(), c.said ? 1u : 0u);
         EXPECT_EQ(mGame->GetMouseClickLockCount(), 0);
     }
@@ -570,7 +571,7 @@ TEST_F(GameProgressTest, ALoadReplacesTheInventoryItemsTheLastLoadMade)
 
     for (int load = 0; load < 3; ++load) {
         SCOPED_TRACE(load);
-        ASSERT_TRUE(mGame->LoadGameProgress());
+        ASSERT_TRUE(RowLoadGameProgress(*mGame));
         std::vector<TWindow*> coins;
         mManager->GetScreen()->FindAllByName(coins, "coin");
         ASSERT_EQ(coins.size(), 1u);
@@ -593,7 +594,7 @@ TEST_F(GameProgressTest, ALoadPutsTheScenesItemsTakenSinceBackInTheirScene)
         return found;
     };
     const auto load = [&] {
-        ASSERT_TRUE(mGame->LoadGameProgress());
+        ASSERT_TRUE(RowLoadGameProgress(*mGame));
         mGame->LoadScene(mHall);
     };
     // Taken as a click takes it: the item flies into the bar and becomes usable there.

@@ -18,6 +18,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/rows/scenerows.h"
 #include "game/anim/tanilist.h"
 #include "game/app/gamemain.h"
 #include "game/base/gamemath.h"
@@ -432,7 +433,7 @@ TEST_F(ISpyWindowTest, AClickedItemIsFoundCountedAndFinishesTheScene)
                                    "OnDone = \"note('done')\", enabled = true");
     ASSERT_NE(window, nullptr);
     window->SetLocalItemName("it_1");
-    mGame->ShowWindow("Cellar", true);
+    RowShowWindow(*mGame, "Cellar", true);
     ASSERT_TRUE(window->IsPrepared());
     ASSERT_EQ(window->GetListCount(), 3);
     EXPECT_EQ(EventCounts(), "11000");
@@ -465,10 +466,10 @@ TEST_F(ISpyWindowTest, AClickedItemIsFoundCountedAndFinishesTheScene)
     EXPECT_EQ(Eval("return GetFoundISpyItemsCount('Cellar')"), "12");
 
     // Hiding sends the exit; a second show builds the scene again but is no new start.
-    mGame->ShowWindow("Cellar", false);
+    RowShowWindow(*mGame, "Cellar", false);
     EXPECT_FALSE(window->IsPrepared());
     EXPECT_FALSE(window->HasFlags(TWindow::kFlagVisible));
-    mGame->ShowWindow("Cellar", true);
+    RowShowWindow(*mGame, "Cellar", true);
     EXPECT_EQ(EventCounts(), "12113");
     // A restart of a prepared scene is a new start.
     window->Restart();

@@ -10,6 +10,8 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
+#include "game/rows/itemlookuprows.h"
+#include "game/rows/scenerows.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/base/tani.h"
@@ -97,7 +99,7 @@ TEST_F(SceneLookupTest, ItemPathsResolveTheirScopeOrFallBackToTheGameWindow)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mGame->FindItemWindow(c.path), c.expected) << c.path;
-        EXPECT_EQ(mGame->ItemExists(c.path), c.expected != nullptr) << c.path;
+        EXPECT_EQ(RowItemExists(*mGame, c.path), c.expected != nullptr) << c.path;
     }
     EXPECT_EQ(mGame->FindItemAs<TGameItem>("Well:bucket"), inWell);
     EXPECT_EQ(mGame->FindItemAs<TGameItem>("Well"), nullptr);
@@ -140,7 +142,7 @@ TEST_F(SceneLookupTest, EnabledChildPrefersDeeperThenNearerTheFirstChildAndSkips
             off->ModifyFlags(TWindow::kFlagVisible, false);
         TWindow* found = TGame::GetEnabledChild(holder, "x");
         const TString path((holderName + ":x").c_str());
-        EXPECT_EQ(mGame->IsItemEnabled(path), c.expectedWidth != 0) << c.tree;
+        EXPECT_EQ(RowIsItemEnabled(*mGame, path), c.expectedWidth != 0) << c.tree;
         if (c.expectedWidth == 0) {
             EXPECT_EQ(found, nullptr) << c.tree;
             continue;
@@ -238,32 +240,32 @@ TEST_F(SceneLookupTest, ShowWindowPerClass)
 
     // A missing name touches nothing, not even the sparkle countdown.
     const float countdown = mGame->GetSparkleCountdown();
-    mGame->ShowWindow("nobody", true);
+    RowShowWindow(*mGame, "nobody", true);
     EXPECT_FLOAT_EQ(mGame->GetSparkleCountdown(), countdown);
     EXPECT_EQ(Log(), "");
 
     // Children first, then OnLoaded (which finds them), then the fade in with its show text.
-    mGame->ShowWindow("Well", true);
+    RowShowWindow(*mGame, "Well", true);
     EXPECT_EQ(Log(), "loaded true, show");
     EXPECT_FLOAT_EQ(mGame->GetSparkleCountdown(), 15.0f);
     EXPECT_TRUE(well->IsContentLoaded());
     EXPECT_TRUE(well->HasFlags(TWindow::kFlagVisible));
     // Hiding starts the fade out and unloads at once.
-    mGame->ShowWindow("Well", false);
+    RowShowWindow(*mGame, "Well", false);
     EXPECT_FALSE(well->IsContentLoaded());
     EXPECT_EQ(well->FindByName("bucket"), nullptr);
     EXPECT_TRUE(well->HasFlags(TWindow::kFlagVisible));
 
     // Without "childrenItems" nothing is loaded: OnLoaded still runs before the fade.
     EXPECT_EQ(Eval("Log = {}"), "");
-    mGame->ShowWindow("Note", true);
+    RowShowWindow(*mGame, "Note", true);
     EXPECT_EQ(Log(), "loaded false, note");
     EXPECT_FALSE(note->IsContentLoaded());
 
     // An item fades over a quarter second with the deprecation line.
     {
         WispTest::TLogCapture log;
-        mGame->ShowWindow("lamp", false);
+        RowShowWindow(*mGame, "lamp", false);
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0], "[TGame::ShowWindow] Using ShowWindow instead of AppearItem(0.25) is deprecated. "
                                   "Item name: lamp");
@@ -272,21 +274,21 @@ TEST_F(SceneLookupTest, ShowWindowPerClass)
         Frame(20);
     EXPECT_FLOAT_EQ(static_cast<TGameItem*>(item)->GetAlpha(), 0.0f);
 
-    mGame->ShowWindow("sign", true);
+    RowShowWindow(*mGame, "sign", true);
     EXPECT_TRUE(plain->HasFlags(TWindow::kFlagVisible));
-    mGame->ShowWindow("sign", false);
+    RowShowWindow(*mGame, "sign", false);
     EXPECT_FALSE(plain->HasFlags(TWindow::kFlagVisible));
 }
 
 TEST_F(SceneLookupTest, SceneFunctionsByName)
 {
-    EXPECT_EQ(mGame->GetScenesNames(), TString(""));
+    EXPECT_EQ(RowGetScenesNames(*mGame), TString(""));
     TImageWindow* main = static_cast<TImageWindow*>(Add(mGame, "ImageWindow { name = 'MainGameScene', x = 0, y = 0 }"));
     for (const char* name : {"A", "B", "LockLayer"})
         Add(main, std::string("ImageWindow { name = '") + name + "', x = 0, y = 0 }");
     Add(main, "Window { name = 'X' }");
     // Made back to front: each new child is the front one.
-    EXPECT_EQ(mGame->GetScenesNames(), TString("B A "));
+    EXPECT_EQ(RowGetScenesNames(*mGame), TString("B A "));
 
     TImageWindow* cellar = static_cast<TImageWindow*>(
         Add(mGame, "ImageWindow { name = 'Cellar', x = 0, y = 0, childrenItems = \"GameItem{ name = 'jar', x = 1, y "
@@ -302,9 +304,9 @@ TEST_F(SceneLookupTest, SceneFunctionsByName)
     // on the game clock.
     TWindowAnim* before = mGame->GetAnimation();
     ASSERT_NE(before, nullptr);
-    mGame->SaveBeforeSwitchingScenes("nobody");
+    RowSaveBeforeSwitchingScenes(*mGame, "nobody");
     EXPECT_EQ(mGame->GetAnimation(), before);
-    mGame->SaveBeforeSwitchingScenes("Cellar");
+    RowSaveBeforeSwitchingScenes(*mGame, "Cellar");
     TWindowAnim* after = mGame->GetAnimation();
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after, before);
@@ -477,7 +479,7 @@ TEST_F(SceneLookupTest, FadesOverlapAndParents)
     const OverlapCase overlaps[] = {
         {"left", "right", true}, {"left", "left", true}, {"left", "far", false}, {"left", "none", false}};
     for (const OverlapCase& c : overlaps)
-        EXPECT_EQ(mGame->IsItemsOverlap(c.a, c.b), c.expected) << c.a << " " << c.b;
+        EXPECT_EQ(RowIsItemsOverlap(*mGame, c.a, c.b), c.expected) << c.a << " " << c.b;
 
     // A plain window's flag changes and its children are searched too.
     mGame->AppearItem("box", 0.5f);
@@ -500,10 +502,10 @@ TEST_F(SceneLookupTest, FadesOverlapAndParents)
         {"glass", "_frame", "lantern_frame"}, {"lantern_frame", "", ""},      {"nobody", "", ""},
     };
     for (const ParentCase& c : parents)
-        EXPECT_EQ(mGame->GetItemParentNameWithSuffix(c.name, c.suffix), TString(c.expected)) << c.name;
-    EXPECT_EQ(mGame->GetItemParentName("wick"), TString("left"));
-    EXPECT_EQ(mGame->GetItemParentName("glass"), TString(""));
-    EXPECT_EQ(mGame->GetItemParentName("GameField:wick"), TString(""));
+        EXPECT_EQ(RowGetItemParentNameWithSuffix(*mGame, c.name, c.suffix), TString(c.expected)) << c.name;
+    EXPECT_EQ(RowGetItemParentName(*mGame, "wick"), TString("left"));
+    EXPECT_EQ(RowGetItemParentName(*mGame, "glass"), TString(""));
+    EXPECT_EQ(RowGetItemParentName(*mGame, "GameField:wick"), TString(""));
 }
 
 TEST_F(SceneLookupTest, TriggerEntriesOpenOnlyForTheNumberOrTextOne)
@@ -519,13 +521,13 @@ TEST_F(SceneLookupTest, TriggerEntriesOpenOnlyForTheNumberOrTextOne)
     };
     const Case cases[] = {{"text", true}, {"one", true}, {"two", false}, {"yes", false}, {"missing", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(mGame->GetSwitchScenesTriggerAvailibility("Hall", c.trigger), c.expected) << c.trigger;
+        EXPECT_EQ(RowGetSwitchScenesTriggerAvailibility(*mGame, "Hall", c.trigger), c.expected) << c.trigger;
     EXPECT_EQ(hall->GetLayerFlagCount(), 5u);
     // Set changes existing entries only; Add creates.
-    mGame->SetSwitchScenesTriggerAvailibility("Hall", "new", true);
-    EXPECT_FALSE(mGame->GetSwitchScenesTriggerAvailibility("Hall", "new"));
-    mGame->AddSwitchScenesTriggerAvailibility("Hall", "new", true);
-    EXPECT_TRUE(mGame->GetSwitchScenesTriggerAvailibility("Hall", "new"));
+    RowSetSwitchScenesTriggerAvailibility(*mGame, "Hall", "new", true);
+    EXPECT_FALSE(RowGetSwitchScenesTriggerAvailibility(*mGame, "Hall", "new"));
+    RowAddSwitchScenesTriggerAvailibility(*mGame, "Hall", "new", true);
+    EXPECT_TRUE(RowGetSwitchScenesTriggerAvailibility(*mGame, "Hall", "new"));
 
     // An action step's time reaches the window script.
     EXPECT_TRUE(mGame->SetLuaNumber("time", 2.5));

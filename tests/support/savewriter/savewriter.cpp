@@ -10,6 +10,8 @@
 
 #include "tests/support/savewriter/savewriter.h"
 
+#include "game/rows/saverows.h"
+
 namespace {
 
 bool Report(int round)
@@ -28,7 +30,7 @@ public:
         if (!SetUpSaveGame(userFolder))
             return 3;
         // Go on from the stored round, so the test can tell old blobs from new ones.
-        mGame->LoadGameProgress();
+        RowLoadGameProgress(*mGame);
         int round = std::atoi(Eval("return round").c_str());
         for (;;) {
             ++round;
@@ -59,3 +61,4 @@ int main(int argc, char** argv)
     TSaveWriter writer;
     return writer.Run(argv[1]);
 }
+

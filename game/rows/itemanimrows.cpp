@@ -1,5 +1,6 @@
 // The game controller's Lua functions for the spline items' paths and frames, and the frame
 // animations of scene items ("GameItem") and spline items.
+#include "game/rows/itemanimrows.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/script/tluatable.h"
 #include "game/base/windowlookup.h"
@@ -15,27 +16,27 @@ constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
 
 } // namespace
 
-void TGame::SetItemSpline(TString path, TString spline)
+void RowSetItemSpline(TGame& game, TString path, TString spline)
 {
-    if (TGameItemEx* item = AsGameItemEx(FindItemWindow(path)))
+    if (TGameItemEx* item = AsGameItemEx(game.FindItemWindow(path)))
         item->SetSpline(spline);
 }
 
-void TGame::StartSplineMove(TString path)
+void RowStartSplineMove(TGame& game, TString path)
 {
-    if (TGameItemEx* item = AsGameItemEx(FindItemWindow(path)))
+    if (TGameItemEx* item = AsGameItemEx(game.FindItemWindow(path)))
         item->StartSplineMotion();
 }
 
-float TGame::GetSplineMaxTime(TString path)
+float RowGetSplineMaxTime(TGame& game, TString path)
 {
-    TGameItemEx* item = AsGameItemEx(FindItemWindow(path));
+    TGameItemEx* item = AsGameItemEx(game.FindItemWindow(path));
     return item != nullptr ? item->GetSplineDuration() : 0.0f;
 }
 
-bool TGame::GetItemSplineState(TString path, float time, TLuaTable* out)
+bool RowGetItemSplineState(TGame& game, TString path, float time, TLuaTable* out)
 {
-    TGameItemEx* item = AsGameItemEx(FindItemWindow(path));
+    TGameItemEx* item = AsGameItemEx(game.FindItemWindow(path));
     if (item == nullptr)
         return false;
     TSplineState state;
@@ -49,14 +50,14 @@ bool TGame::GetItemSplineState(TString path, float time, TLuaTable* out)
     return true;
 }
 
-int TGame::GetItemCurrentFrame(TString name)
+int RowGetItemCurrentFrame(TGame&, TString name)
 {
     // Only a spline item answers its frame; a scene item reads as none.
     TGameItemEx* item = AsGameItemEx(FindOnScreen(name));
     return item != nullptr ? item->GetFrame() : -1;
 }
 
-void TGame::SetItemCurrentFrame(TString name, int frame)
+void RowSetItemCurrentFrame(TGame&, TString name, int frame)
 {
     TWindow* window = FindOnScreen(name);
     if (TGameItemEx* item = AsGameItemEx(window)) {
@@ -67,30 +68,30 @@ void TGame::SetItemCurrentFrame(TString name, int frame)
     }
 }
 
-void TGame::SetItemAnimation(TString path, TString animation, unsigned int morphTime, bool looped)
+void RowSetItemAnimation(TGame& game, TString path, TString animation, unsigned int morphTime, bool looped)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (TGameItemEx* item = AsGameItemEx(window))
         item->SetAnimationMain(animation.IsEmpty() ? TString("main") : animation, static_cast<int32_t>(morphTime));
     else if (TGameItem* scene = AsGameItem(window))
         scene->SetAnimation(animation, static_cast<int32_t>(morphTime), looped, "main");
 }
 
-void TGame::StartItemAnimation(TString path)
+void RowStartItemAnimation(TGame& game, TString path)
 {
-    StartItemAnimationName(path, "main");
+    RowStartItemAnimationName(game, path, "main");
 }
 
-void TGame::StartItemAnimationName(TString path, TString timeline)
+void RowStartItemAnimationName(TGame& game, TString path, TString timeline)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (TGameItemEx* item = AsGameItemEx(window))
         item->StartAnimation(timeline);
     else if (TGameItem* scene = AsGameItem(window))
         scene->StartAnimation(timeline);
 }
 
-void TGame::StopItemAnimation(TString name)
+void RowStopItemAnimation(TGame&, TString name)
 {
     TWindow* window = FindOnScreen(name);
     if (TGameItemEx* item = AsGameItemEx(window))

@@ -1,6 +1,8 @@
 // The game's functions that start, stop and ask animation actions: the generic family driven by a
 // description table, the fixed starters that keep one transform per window in its scene's list,
 // the function actions and the item effects that run inside the item itself.
+#include "game/rows/anirows.h"
+
 #include <cmath>
 #include <memory>
 #include <set>
@@ -17,11 +19,12 @@
 #include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/anim/tanilua.h"
+#include "game/base/twindowrgba.h"
+#include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/sceneanis.h"
 #include "game/scene/tgameitemex.h"
-#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 
@@ -53,6 +56,22 @@ std::unique_ptr<TAniPredicate> AniPredicateOfTable(TLuaTable& table)
     if (predicate != nullptr)
         predicate->InitFromTable(table);
     return predicate;
+}
+
+// Starts the ani that make() sets up, in the window's target slot of its scene's list; guarded,
+// nothing starts while one runs there. The slot is claimed first, so the set-up sees the window
+// as the claim left it.
+template <typename TMake>
+bool AniStartInSlot(TWindow* window, bool guarded, TMake&& make)
+{
+    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
+    if (list == nullptr)
+        return false;
+    const int slot = AniClaimSlot(*list, window, guarded, true);
+    if (slot < 0)
+        return false;
+    AniStoreStarted(*list, slot, make());
+    return true;
 }
 
 // A move by (dx, dy) over seconds: guarded or replacing, then passed on to the attached items,
@@ -124,27 +143,6 @@ TAni* AniInTargetSlot(TWindow* window)
 
 } // namespace
 
-std::shared_ptr<TClock> GetWindowAnimPtr(TWindow* window)
-{
-    TWindowAnim* animation = window != nullptr ? window->GetAnimation() : nullptr;
-    return animation != nullptr ? animation->GetClock() : nullptr;
-}
-
-bool TGame::StartAni(TLuaTable* table)
-{
-    if (table == nullptr || table->GetType() != LUA_TTABLE)
-        return false;
-    TAniList* list = AniListOfTable(*this, *table);
-    if (list == nullptr)
-        return false;
-    std::unique_ptr<TAni> ani = GetAniFactory().Create(table->GetString("type", TString()));
-    if (ani == nullptr || !ani->InitFromTable(*table))
-        return false;
-    ani->Start();
-    list->Add(std::move(ani));
-    return true;
-}
-
 namespace {
 
 // The list a query table names and the predicate it describes; no predicate when either is missing.
@@ -166,76 +164,91 @@ TAniQuery AniQueryOfTable(TGame& game, TLuaTable* table)
 
 } // namespace
 
-bool TGame::StopAni(TLuaTable* table)
+bool RowStartAni(TGame& game, TLuaTable* table)
 {
-    const TAniQuery query = AniQueryOfTable(*this, table);
+    if (table == nullptr || table->GetType() != LUA_TTABLE)
+        return false;
+    TAniList* list = AniListOfTable(game, *table);
+    if (list == nullptr)
+        return false;
+    std::unique_ptr<TAni> ani = GetAniFactory().Create(table->GetString("type", TString()));
+    if (ani == nullptr || !ani->InitFromTable(*table))
+        return false;
+    ani->Start();
+    list->Add(std::move(ani));
+    return true;
+}
+
+bool RowStopAni(TGame& game, TLuaTable* table)
+{
+    const TAniQuery query = AniQueryOfTable(game, table);
     return query.mPredicate != nullptr && query.mList->StopMatching(*query.mPredicate);
 }
 
-bool TGame::RemoveAni(TLuaTable* table)
+bool RowRemoveAni(TGame& game, TLuaTable* table)
 {
-    const TAniQuery query = AniQueryOfTable(*this, table);
+    const TAniQuery query = AniQueryOfTable(game, table);
     return query.mPredicate != nullptr && query.mList->RemoveMatching(*query.mPredicate);
 }
 
-bool TGame::IsAniActive(TLuaTable* table)
+bool RowIsAniActive(TGame& game, TLuaTable* table)
 {
-    const TAniQuery query = AniQueryOfTable(*this, table);
+    const TAniQuery query = AniQueryOfTable(game, table);
     const TAni* found = query.mPredicate != nullptr ? query.mList->FindMatching(*query.mPredicate) : nullptr;
     return found != nullptr && !found->IsStopped();
 }
 
-bool TGame::StartAniMove(TString name, float dx, float dy, float seconds)
+bool RowStartAniMove(TGame&, TString name, float dx, float dy, float seconds)
 {
     return AniStartMoveFromRoot(FindOnScreen(name), dx, dy, seconds, 0.0f, false);
 }
 
-void TGame::StartAniMoveTo(TString name, float x, float y, float seconds)
+void RowStartAniMoveTo(TGame&, TString name, float x, float y, float seconds)
 {
     AniStartMoveFromRoot(FindOnScreen(name), x, y, seconds, 0.0f, true);
 }
 
-bool TGame::StartAniAccMove(TString name, float dx, float dy, float seconds, float acc)
+bool RowStartAniAccMove(TGame&, TString name, float dx, float dy, float seconds, float acc)
 {
     return AniStartMoveFromRoot(FindOnScreen(name), dx, dy, seconds, acc, false);
 }
 
-void TGame::StartAniAccMoveTo(TString name, float x, float y, float seconds, float acc)
+void RowStartAniAccMoveTo(TGame&, TString name, float x, float y, float seconds, float acc)
 {
     AniStartMoveFromRoot(FindOnScreen(name), x, y, seconds, acc, true);
 }
 
-bool TGame::StartAniRotate(TString name, float degrees, float seconds)
+bool RowStartAniRotate(TGame&, TString name, float degrees, float seconds)
 {
     return AniStartRotate(FindOnScreen(name), degrees, seconds, false);
 }
 
-bool TGame::StartAniAccRotate(TString name, float degrees, float seconds)
+bool RowStartAniAccRotate(TGame&, TString name, float degrees, float seconds)
 {
     return AniStartRotate(FindOnScreen(name), degrees, seconds, true);
 }
 
-bool TGame::StartAniZoom(TString name, float zoom, float seconds)
+bool RowStartAniZoom(TGame&, TString name, float zoom, float seconds)
 {
     return AniStartZoom(FindOnScreen(name), zoom, seconds, 0.0f, nullptr);
 }
 
-bool TGame::StartAniZoomAcc(TString name, float zoom, float seconds, float acc)
+bool RowStartAniZoomAcc(TGame&, TString name, float zoom, float seconds, float acc)
 {
     return AniStartZoom(FindOnScreen(name), zoom, seconds, acc, nullptr);
 }
 
-bool TGame::StartAniZoomFrom(TString name, float from, float to, float seconds)
+bool RowStartAniZoomFrom(TGame&, TString name, float from, float to, float seconds)
 {
     return AniStartZoom(FindOnScreen(name), to, seconds, 0.0f, &from);
 }
 
-bool TGame::StartAniZoomFromAcc(TString name, float from, float to, float acc, float seconds)
+bool RowStartAniZoomFromAcc(TGame&, TString name, float from, float to, float acc, float seconds)
 {
     return AniStartZoom(FindOnScreen(name), to, seconds, acc, &from);
 }
 
-bool TGame::StartAniShake(TString name, float rx, float ry, float speed)
+bool RowStartAniShake(TGame&, TString name, float rx, float ry, float speed)
 {
     TWindow* window = FindOnScreen(name);
     TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
@@ -250,9 +263,9 @@ bool TGame::StartAniShake(TString name, float rx, float ry, float speed)
     return true;
 }
 
-bool TGame::StartAniPathMove(TString name, TLuaTable* path)
+bool RowStartAniPathMove(TGame& game, TString name, TLuaTable* path)
 {
-    TWindow* window = FindItemWindow(name);
+    TWindow* window = game.FindItemWindow(name);
     TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
     if (list == nullptr || path == nullptr)
         return false;
@@ -270,30 +283,30 @@ bool TGame::StartAniPathMove(TString name, TLuaTable* path)
     return true;
 }
 
-bool TGame::IsItemAniTransform(TString name)
+bool RowIsItemAniTransform(TGame&, TString name)
 {
     const TAni* ani = AniInTargetSlot(FindOnScreen(name));
     return ani != nullptr && !ani->IsStopped();
 }
 
-void TGame::StopAniTransform(TString name)
+void RowStopAniTransform(TGame&, TString name)
 {
     if (TAni* ani = AniInTargetSlot(FindOnScreen(name)))
         ani->Stop();
 }
 
-bool TGame::StartAniFunction(TString name, TString function)
+bool RowStartAniFunction(TGame& game, TString name, TString function)
 {
-    TWindow* window = FindItemWindow(name);
-    if (window == nullptr || mScript == nullptr)
+    TWindow* window = game.FindItemWindow(name);
+    if (window == nullptr || game.GetScript() == nullptr)
         return false;
-    std::unique_ptr<TLuaFunction> handle = mScript->GetGlobalFunction(function);
+    std::unique_ptr<TLuaFunction> handle = game.GetScript()->GetGlobalFunction(function);
     return handle != nullptr && StartAniFuncOn(window, std::move(handle));
 }
 
-bool TGame::StopAniFunction(TString name)
+bool RowStopAniFunction(TGame& game, TString name)
 {
-    TWindow* window = FindItemWindow(name);
+    TWindow* window = game.FindItemWindow(name);
     if (window == nullptr)
         return false;
     if (TAniList* list = GetOwningSceneAniList(window))
@@ -301,7 +314,7 @@ bool TGame::StopAniFunction(TString name)
     return true;
 }
 
-void TGame::StartAniAlpha(TString name, float alpha, float seconds)
+void RowStartAniAlpha(TGame&, TString name, float alpha, float seconds)
 {
     TWindow* window = FindOnScreen(name);
     if (TWindowRGBA* faded = AsWindowRGBA(window)) {
@@ -315,7 +328,7 @@ void TGame::StartAniAlpha(TString name, float alpha, float seconds)
                                 window->GetClassName()));
 }
 
-void TGame::StartAniColor(TString name, TLuaTable* colours, float seconds)
+void RowStartAniColor(TGame&, TString name, TLuaTable* colours, float seconds)
 {
     TWindow* window = FindOnScreen(name);
     if (window == nullptr || colours == nullptr)
@@ -331,13 +344,13 @@ void TGame::StartAniColor(TString name, TLuaTable* colours, float seconds)
         itemEx->StartColorMorph(seconds, from, to);
 }
 
-bool TGame::StartAniSize(TString name, float scale, float seconds)
+bool RowStartAniSize(TGame&, TString name, float scale, float seconds)
 {
     TGameItem* item = AsGameItem(FindOnScreen(name));
     return item != nullptr && item->BeginScaleMorph(scale, seconds);
 }
 
-bool TGame::StartAniItemFound(TString name, float seconds)
+bool RowStartAniItemFound(TGame&, TString name, float seconds)
 {
     TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)

@@ -1,5 +1,7 @@
 // The quake, built from delayed commands on the main scene's list, and the start, stop and skip of
 // the scripted actions.
+#include "game/rows/actionrows.h"
+
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -10,14 +12,26 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/anim/anifactory.h"
+#include "game/anim/tanilua.h"
 #include "game/base/gamemath.h"
 #include "game/core/gamescenes.h"
-#include "game/anim/tanilua.h"
 #include "game/core/tgame.h"
+#include "game/rows/geometryrows.h"
+#include "game/rows/itemlookuprows.h"
 
 using namespace LF50;
 
 namespace {
+
+bool RemoveDelayedCommands(TAniList* list, const TString& command)
+{
+    if (list == nullptr)
+        return false;
+    TNamedAniPredicate<TAniCommand> predicate;
+    predicate.SetName(command);
+    return list->RemoveMatching(predicate);
+}
 
 // The active scene's list, else the main scene's below the game window; null when neither.
 TAniList* ActionList(TGame& game)
@@ -74,36 +88,37 @@ bool QuakeNumbersFinite(std::initializer_list<float> numbers)
 
 } // namespace
 
-bool TGame::StartAniQuake(TString name, float amplitude, float rate, float duration)
+bool RowStartAniQuake(TGame& game, TString name, float amplitude, float rate, float duration)
 {
-    if (GetMainSceneAniList(this) == nullptr || !(rate > 0.0f))
+    if (GetMainSceneAniList(&game) == nullptr || !(rate > 0.0f))
         return false;
     const std::string quoted = QuoteForLua(name);
     // Single precision, in this order: the schedule scripts were timed against.
     const float fifteenth = duration / 15.0f;
     const float step = 1.0f / rate;
     const float shaking = 11.0f * duration / 15.0f;
-    const float x = GetItemPos(name, 0);
-    const float y = GetItemPos(name, 1);
+    const float x = RowGetItemPos(game, name, 0);
+    const float y = RowGetItemPos(game, name, 1);
     if (!QuakeNumbersFinite(
             {amplitude, rate, duration, fifteenth, step, shaking, x, y, shaking + 2.0f * fifteenth + step})) {
         LogLine(TString::Format("[TGame::StartAniQuake] %s does not shake: its numbers are not finite.", name));
         return false;
     }
     float fadeIn = 0.0f;
-    if (!IsItemShown(name)) {
+    if (!RowIsItemShown(game, name)) {
         fadeIn = fifteenth;
-        AppearItem(name, fifteenth);
+        game.AppearItem(name, fifteenth);
     }
-    DelayedCommand(fadeIn, TString::Format("StartAniZoom(%s, %f, %f)", quoted.c_str(), 1.005f, fifteenth));
-    DelayedCommand(fifteenth + fadeIn, QuakeMoveCommand(quoted, x, y, amplitude, rate, 0.0f, shaking));
-    DelayedCommand(shaking - step, TString::Format("StartAniMoveTo(%s, %f, %f, %f)", quoted.c_str(), x, y, step));
-    DelayedCommand(shaking + (fifteenth + fadeIn) + step,
-                   TString::Format("DisappearItem(%s, %f)", quoted.c_str(), fadeIn));
+    game.DelayedCommand(fadeIn, TString::Format("StartAniZoom(%s, %f, %f)", quoted.c_str(), 1.005f, fifteenth));
+    game.DelayedCommand(fifteenth + fadeIn, QuakeMoveCommand(quoted, x, y, amplitude, rate, 0.0f, shaking));
+    game.DelayedCommand(shaking - step, TString::Format("StartAniMoveTo(%s, %f, %f, %f)", quoted.c_str(), x, y, step));
+    game.DelayedCommand(shaking + (fifteenth + fadeIn) + step,
+                        TString::Format("DisappearItem(%s, %f)", quoted.c_str(), fadeIn));
     return true;
 }
 
-void TGame::StartAniQuakeMove(TString name, float x0, float y0, float amplitude, float rate, float t, float duration)
+void RowStartAniQuakeMove(TGame& game, TString name, float x0, float y0, float amplitude, float rate, float t,
+                          float duration)
 {
     // A rate of 0 or less has no steps (a negative one would requeue without end).
     if (!(rate > 0.0f))
@@ -113,29 +128,29 @@ void TGame::StartAniQuakeMove(TString name, float x0, float y0, float amplitude,
         return;
     const float direction = static_cast<float>(GameRand() % 360) * kPiF / 180.0f;
     const float radius = amplitude * std::sin(kPiF * t / duration);
-    SetItemPos(name, x0 + radius * std::sin(direction), y0 - radius * std::cos(direction));
-    DelayedCommand(step, QuakeMoveCommand(QuoteForLua(name), x0, y0, amplitude, rate, t + step, duration));
+    RowSetItemPos(game, name, x0 + radius * std::sin(direction), y0 - radius * std::cos(direction));
+    game.DelayedCommand(step, QuakeMoveCommand(QuoteForLua(name), x0, y0, amplitude, rate, t + step, duration));
 }
 
-bool TGame::StartAction(TString name)
+bool RowStartAction(TGame& game, TString name)
 {
-    if (!HasGlobalTable(mScript, name))
+    if (!HasGlobalTable(game.GetScript(), name))
         return false;
-    TAniList* list = ActionList(*this);
+    TAniList* list = ActionList(game);
     return list != nullptr && StartActionOnList(name, *list);
 }
 
-bool TGame::StartGlobalAction(TString name)
+bool RowStartGlobalAction(TGame& game, TString name)
 {
-    if (!HasGlobalTable(mScript, name))
+    if (!HasGlobalTable(game.GetScript(), name))
         return false;
-    TAniList* list = GlobalActionList(*this);
+    TAniList* list = GlobalActionList(game);
     return list != nullptr && StartActionOnList(name, *list);
 }
 
-bool TGame::StopAction(TString name)
+bool RowStopAction(TGame& game, TString name)
 {
-    TAniList* list = ActionList(*this);
+    TAniList* list = ActionList(game);
     if (list == nullptr)
         return false;
     if (TAni* action = list->GetAt(list->FindAction(name, false)))
@@ -143,23 +158,47 @@ bool TGame::StopAction(TString name)
     return true;
 }
 
-bool TGame::StopGlobalAction(TString name)
+bool RowStopGlobalAction(TGame& game, TString name)
 {
-    if (TAniList* list = GlobalActionList(*this)) {
+    if (TAniList* list = GlobalActionList(game)) {
         if (TAni* action = list->GetAt(list->FindAction(name, false)))
             action->Stop();
     }
     return true;
 }
 
-bool TGame::SkipSection(TString name)
+bool RowSkipSection(TGame& game, TString name)
 {
-    if (!HasGlobalTable(mScript, name))
+    if (!HasGlobalTable(game.GetScript(), name))
         return false;
-    TAniList* list = ActionList(*this);
+    TAniList* list = ActionList(game);
     if (list == nullptr)
         return false;
     if (auto* action = dynamic_cast<TAction*>(list->GetAt(list->FindAction(name, false))))
         action->SkipToStepEnd();
     return true;
+}
+
+void RowSceneDelayedCommand(TGame&, float delay, TString command)
+{
+    QueueDelayedCommand(GetActiveSceneAniList(), delay, command);
+}
+
+bool RowRemoveDelayedCommand(TGame& game, TString command)
+{
+    return RemoveDelayedCommands(GetMainSceneAniList(&game), command);
+}
+
+bool RowRemoveSceneDelayedCommand(TGame&, TString command)
+{
+    return RemoveDelayedCommands(GetActiveSceneAniList(), command);
+}
+
+void RowDelayedCommand(TGame& game, float delay, TString command)
+{
+    game.DelayedCommand(delay, command);
+}
+
+void RowClearDelayedCommands(TGame&)
+{
 }

@@ -2,6 +2,8 @@
 // tint and fade an item, and read them back. A spline item stands where its spline position says,
 // not where its rectangle is. Nothing here logs: a missing window, or one of a class a function
 // does not handle, changes nothing and reads as 0.
+#include "game/rows/geometryrows.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
+#include "game/base/twindowrgba.h"
 #include "game/base/windowlookup.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
@@ -20,7 +23,6 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/ui/tgameitem3d.h"
-#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 
@@ -88,9 +90,9 @@ void SetPoint(TLuaTable* table, float x, float y)
     table->SetNumber("y", y);
 }
 
-} // namespace
-
-void TGame::MoveWindowTo(TWindow* window, float x, float y)
+// Places the window: a spline item by its spline position, others by their rectangle
+// (truncated toward zero) with a scene item's stored centre following.
+void MoveWindowTo(TWindow* window, float x, float y)
 {
     if (window == nullptr)
         return;
@@ -105,87 +107,89 @@ void TGame::MoveWindowTo(TWindow* window, float x, float y)
     }
 }
 
-float TGame::GetItemPos(TString path, int axis)
+} // namespace
+
+float RowGetItemPos(TGame& game, TString path, int axis)
 {
-    return GeometryPos(FindItemWindow(path), axis);
+    return GeometryPos(game.FindItemWindow(path), axis);
 }
 
-void TGame::GetItemPosPoint(TString path, TLuaTable* table)
+void RowGetItemPosPoint(TGame& game, TString path, TLuaTable* table)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     SetPoint(table, GeometryPos(window, 0), GeometryPos(window, 1));
 }
 
-int TGame::GetItemSize(TString path, int axis)
+int RowGetItemSize(TGame& game, TString path, int axis)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (window == nullptr)
         return 0;
     const TRect rect = window->GetGlobalRect();
     return axis == 0 ? rect.right - rect.left : rect.bottom - rect.top;
 }
 
-void TGame::GetItemSizePoint(TString path, TLuaTable* table)
+void RowGetItemSizePoint(TGame& game, TString path, TLuaTable* table)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     SetPoint(table, window != nullptr ? static_cast<float>(window->GetWidth()) : 0.0f,
              window != nullptr ? static_cast<float>(window->GetHeight()) : 0.0f);
 }
 
-float TGame::GetItemCenter(TString path, int axis)
+float RowGetItemCenter(TGame& game, TString path, int axis)
 {
-    return GeometryCenter(FindItemWindow(path), axis);
+    return GeometryCenter(game.FindItemWindow(path), axis);
 }
 
-void TGame::GetItemCenterPoint(TString path, TLuaTable* table)
+void RowGetItemCenterPoint(TGame& game, TString path, TLuaTable* table)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     SetPoint(table, GeometryCenter(window, 0), GeometryCenter(window, 1));
 }
 
-void TGame::SetItemPos(TString path, float x, float y)
+void RowSetItemPos(TGame& game, TString path, float x, float y)
 {
-    MoveWindowTo(FindItemWindow(path), x, y);
+    MoveWindowTo(game.FindItemWindow(path), x, y);
 }
 
-void TGame::SetItemPosDelta(TString path, float dx, float dy)
+void RowSetItemPosDelta(TGame& game, TString path, float dx, float dy)
 {
-    if (TWindow* window = FindItemWindow(path))
+    if (TWindow* window = game.FindItemWindow(path))
         MoveWindowTo(window, static_cast<float>(window->GetRect().left) + dx,
                      static_cast<float>(window->GetRect().top) + dy);
 }
 
-void TGame::SetItemCenter(TString path, float x, float y)
+void RowSetItemCenter(TGame& game, TString path, float x, float y)
 {
-    if (TWindow* window = FindItemWindow(path))
+    if (TWindow* window = game.FindItemWindow(path))
         MoveWindowTo(window, x - static_cast<float>(window->GetWidth()) * 0.5f,
                      y - static_cast<float>(window->GetHeight()) * 0.5f);
 }
 
-void TGame::SetItemShift(TString path, float dx, float dy)
+void RowSetItemShift(TGame& game, TString path, float dx, float dy)
 {
-    if (TGameItem* item = FindItemAs<TGameItem>(path)) {
+    if (TGameItem* item = game.FindItemAs<TGameItem>(path)) {
         const TPoint base = item->GetBasePosition();
         item->SetPosition(TWindow::ToCoordinate(static_cast<float>(base.x) + dx),
                           TWindow::ToCoordinate(static_cast<float>(base.y) + dy));
     }
 }
 
-void TGame::SetItemOrigin(TString name, float x, float y)
+void RowSetItemOrigin(TGame& game, TString name, float x, float y)
 {
-    if (TGameItem* item = AsGameItem(FindByName(name)))
+    if (TGameItem* item = AsGameItem(game.FindByName(name)))
         item->SetOrigin(x, y);
 }
 
-void TGame::MoveItemOrigin(TString name, float dx, float dy)
+void RowMoveItemOrigin(TGame& game, TString name, float dx, float dy)
 {
-    if (TGameItem* item = AsGameItem(FindByName(name))) {
+    if (TGameItem* item = AsGameItem(game.FindByName(name))) {
         const TVec2 origin = item->GetOrigin();
         item->SetOrigin(origin.x + dx, origin.y + dy);
     }
 }
 
-void TGame::BeginMoveCenterToEx(TString name, float x, float y, float speed, bool accelerate, bool /*ignored*/)
+void RowBeginMoveCenterToEx(TGame&, TString name, float x, float y, float speed, bool accelerate, bool /*ignored*/)
 {
     TGameItem* item = AsGameItem(FindOnScreen(name));
     if (item == nullptr)
@@ -194,9 +198,9 @@ void TGame::BeginMoveCenterToEx(TString name, float x, float y, float speed, boo
     item->BeginMoveCenterToEx(target, item->ComputeMoveDuration(target, speed), accelerate);
 }
 
-void TGame::SetItemAngle(TString path, float degrees)
+void RowSetItemAngle(TGame& game, TString path, float degrees)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (TGameItem* item = AsGameItem(window))
         item->SetAngle(ToRadians(degrees));
     else if (TGameItemEx* itemEx = AsGameItemEx(window))
@@ -205,9 +209,9 @@ void TGame::SetItemAngle(TString path, float degrees)
         item3D->SetRotationZ(ToRadians(degrees));
 }
 
-float TGame::GetItemAngle(TString path)
+float RowGetItemAngle(TGame& game, TString path)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (const TGameItem* item = AsGameItem(window))
         return ToDegrees(item->GetAngle());
     if (const TGameItemEx* itemEx = AsGameItemEx(window))
@@ -215,70 +219,70 @@ float TGame::GetItemAngle(TString path)
     return 0.0f;
 }
 
-void TGame::SetItemHFlip(TString path, bool flip)
+void RowSetItemHFlip(TGame& game, TString path, bool flip)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (TGameItemEx* itemEx = AsGameItemEx(window))
         itemEx->SetFlipH(flip);
     else if (TGameItem* item = AsGameItem(window))
         item->SetFlipH(flip);
 }
 
-void TGame::SetItemVFlip(TString path, bool flip)
+void RowSetItemVFlip(TGame& game, TString path, bool flip)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (TGameItemEx* itemEx = AsGameItemEx(window))
         itemEx->SetFlipV(flip);
     else if (TGameItem* item = AsGameItem(window))
         item->SetFlipV(flip);
 }
 
-void TGame::SetItemScale(TString path, float scale)
+void RowSetItemScale(TGame& game, TString path, float scale)
 {
-    if (TGameItem* item = FindItemAs<TGameItem>(path))
+    if (TGameItem* item = game.FindItemAs<TGameItem>(path))
         item->ResizeAroundCenter(scale);
 }
 
-void TGame::SetItemScaleXY(TString path, float sx, float sy)
+void RowSetItemScaleXY(TGame& game, TString path, float sx, float sy)
 {
-    if (TGameItem* item = FindItemAs<TGameItem>(path))
+    if (TGameItem* item = game.FindItemAs<TGameItem>(path))
         item->SetScaleXY(sx, sy);
 }
 
-float TGame::GetItemScale(TString path)
+float RowGetItemScale(TGame& game, TString path)
 {
-    const TGameItem* item = FindItemAs<TGameItem>(path);
+    const TGameItem* item = game.FindItemAs<TGameItem>(path);
     return item != nullptr ? item->GetScale() : 0.0f;
 }
 
-void TGame::SetItemZoom(TString path, float zoom)
+void RowSetItemZoom(TGame& game, TString path, float zoom)
 {
-    TWindow* window = FindItemWindow(path);
+    TWindow* window = game.FindItemWindow(path);
     if (TGameItemEx* itemEx = AsGameItemEx(window))
         itemEx->SetScale(zoom);
     else if (TGameItem* item = AsGameItem(window))
         item->SetDrawScale(zoom);
 }
 
-void TGame::SetItemZoomXY(TString path, float zx, float zy)
+void RowSetItemZoomXY(TGame& game, TString path, float zx, float zy)
 {
-    if (TGameItem* item = FindItemAs<TGameItem>(path))
+    if (TGameItem* item = game.FindItemAs<TGameItem>(path))
         item->SetZoomXY(zx, zy);
 }
 
-void TGame::SetItemSkew(TString path, float x, float y)
+void RowSetItemSkew(TGame& game, TString path, float x, float y)
 {
-    if (TGameItem* item = FindItemAs<TGameItem>(path))
+    if (TGameItem* item = game.FindItemAs<TGameItem>(path))
         item->SetSkew(ToRadians(x), ToRadians(y));
 }
 
-void TGame::SetItemColor(TString path, float red, float green, float blue)
+void RowSetItemColor(TGame& game, TString path, float red, float green, float blue)
 {
-    if (TWindowRGBA* window = AsWindowRGBA(FindItemWindow(path)))
+    if (TWindowRGBA* window = AsWindowRGBA(game.FindItemWindow(path)))
         window->SetColor(TColor(red, green, blue, window->GetColor().a));
 }
 
-void TGame::SetItemAlpha(TString path, float alpha)
+void RowSetItemAlpha(TGame&, TString path, float alpha)
 {
     TWindow* root = ResolveItemScope(path);
     if (root == nullptr)
@@ -290,15 +294,15 @@ void TGame::SetItemAlpha(TString path, float alpha)
         quad->SetAlpha(alpha);
 }
 
-float TGame::GetItemAlpha(TString path)
+float RowGetItemAlpha(TGame& game, TString path)
 {
-    const TGameItem* item = FindItemAs<TGameItem>(path);
+    const TGameItem* item = game.FindItemAs<TGameItem>(path);
     return item != nullptr ? item->GetAlpha() : 0.0f;
 }
 
-void TGame::SetItemMaxSize(TString path, int width, int height, int x, int y, bool useHudImage)
+void RowSetItemMaxSize(TGame& game, TString path, int width, int height, int x, int y, bool useHudImage)
 {
-    TGameItem* item = FindItemAs<TGameItem>(path);
+    TGameItem* item = game.FindItemAs<TGameItem>(path);
     if (item == nullptr)
         return;
     // Held within the window limit, so that the fit and the centring below stay in the int range.
@@ -335,9 +339,9 @@ void TGame::SetItemMaxSize(TString path, int width, int height, int x, int y, bo
     item->SetPosition(x - fitW / 2, y - fitH / 2);
 }
 
-void TGame::SetItemHudFactor(TString path, float factor)
+void RowSetItemHudFactor(TGame& game, TString path, float factor)
 {
-    TGameItem* item = FindItemAs<TGameItem>(path);
+    TGameItem* item = game.FindItemAs<TGameItem>(path);
     if (item != nullptr && item->GetHudTexture() != nullptr)
         item->SetHudImageFactor(factor);
 }
