@@ -50,12 +50,6 @@ std::map<uint64_t, TGame*>& BoundGames()
 
 uint64_t gLastBindingSerial = 0;
 
-template <auto Method>
-void BindMethod(lua_State* L, uint64_t serial, const char* name)
-{
-    PushGameClosure(L, Method, serial, name);
-}
-
 // A row bound to a plain function: it acts on no game window, so it holds no serial.
 template <lua_CFunction Function>
 void BindFunction(lua_State* L, uint64_t, const char*)

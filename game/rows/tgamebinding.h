@@ -1,6 +1,6 @@
-// The binding of the game's Lua functions to the game window. A closure holds the method and
-// the serial of the Init that bound it, not the window: it acts on that window while it lives
-// and afterwards logs once per name and answers nothing.
+// The binding of the game's Lua functions to the game window. A closure holds the row and the
+// serial of the Init that bound it, not the window: it acts on that window while it lives and
+// afterwards logs once per name and answers nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,33 +24,6 @@ struct TGameBinding {
     static TGame* Find(uint64_t serial) { return TGame::FromBindingSerial(serial); }
     static void Gone(const char* name) { LogGameFunctionGone(name); }
 };
-
-template <class M>
-struct TGameMethodRecord {
-    using Signature = LF50::TLuaSignature<M>;
-    M mMethod;
-    TSerialBound<TGameBinding> mBound;
-
-    int Invoke(lua_State* L) const
-    {
-        TGame* game = mBound.Get();
-        if (game == nullptr)
-            return 0;
-        return LF50::LuaDispatch<Signature>(L, [game, this](auto&&... a) -> decltype(auto) {
-            return (game->*mMethod)(std::forward<decltype(a)>(a)...);
-        });
-    }
-};
-
-// Pushes a closure calling method on the game window bound under serial.
-template <class M>
-void PushGameClosure(lua_State* L, M method, uint64_t serial, const char* name)
-{
-    using Record = TGameMethodRecord<M>;
-    static_assert(std::is_trivially_copyable_v<Record>);
-    new (lua_newuserdata(L, sizeof(Record))) Record{method, {serial, name}};
-    lua_pushcclosure(L, &LF50::LuaClosureTrampoline<Record>, 1);
-}
 
 // One row of the registration table: the Lua name and how it is bound.
 struct TGameLuaRow {
