@@ -11,6 +11,7 @@
 
 #include "core/app/tplatform.h"
 #include "core/foundation/tclock.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tloadingscreen.h"
@@ -262,9 +263,11 @@ bool GameMain(const char* commandLine)
     return true;
 }
 
-bool StartDisplay(bool& fullScreen, bool& letterbox)
+bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox)
 {
     // The window the program opens with; the player profiles then apply the stored display.
+    width = kDesignWidth;
+    height = kDesignHeight;
     fullScreen = false;
     letterbox = true;
     return true;

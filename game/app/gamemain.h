@@ -16,7 +16,7 @@ bool GameMain(const char* commandLine);
 // Answers true.
 bool OnSystemEvent(LF50::TInputEvent& event);
 // The display GameMain applies, for the engine to make its device at that size.
-bool StartDisplay(bool& fullScreen, bool& letterbox);
+bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox);
 // Sends the play-metrics description of a session and its progress reports.
 void StartMetricsSession();
 // Deletes the loading screen, stops the sound controller and deletes the player profiles.
