@@ -1,17 +1,21 @@
-// WispvaleSaver: the screen saver program. Until the saver's own start-up exists it runs the
-// application with the settings file alone: no game identity and no single-instance test.
-#include "core/foundation/tconfigfile.h"
-#include "core/foundation/tlog.h"
+// WispvaleSaver: the screen saver program, run as WispvaleSaver [/s | /c | /p id | /a].
+#include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/saverstartup.h"
+#include "core/foundation/tflavour.h"
 #include "game/app/rungameapplication.h"
 #include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_version.h"
+#include "platform/win32/win32_window.h"
 
 int main(int argc, char** argv)
 {
     // First of all: from here on a close signal asks for the program's own shutdown.
     InstallCloseSignalHandler();
-    // Until the saver's modes, display set-up and input filter exist, it runs the game as is.
-    LF50::LogLine("[WispvaleSaver] Not built yet: no screen-saver modes, display set-up or input filter; "
-                  "running the game.");
-    LF50::LoadConfigFile();
-    return RunApplication(CommandLineOf(argc, argv).c_str(), nullptr);
+    // Before any engine object: the engine and the game read what differs from the flavour, and
+    // the shell takes the saver's display and activation policies.
+    LF50::TFlavour::Install(LF50::TFlavour::ScreenSaver());
+    Saver::InstallSaverPolicies();
+    // Its own product name: the game and the saver never hold each other's single-instance lock.
+    SetProgramProductName(WISP_SAVER_PRODUCT_NAME);
+    return Saver::WinMain(nullptr, nullptr, CommandLineOf(argc, argv).c_str(), SW_SHOWNORMAL);
 }

@@ -10,6 +10,7 @@
 #include "core/app/tmainloop.h"
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
+#include "core/app/tshellpolicy.h"
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
@@ -137,7 +138,7 @@ bool TApplication::Init()
     // The view takes the size of the display the game starts in, so that the device makes its
     // surfaces once instead of at the window's size and again when the game applies its mode.
     TDisplayMode startMode{kDesignWidth, kDesignHeight, false, false};
-    if (CallStartDisplay(startMode.mFullScreen, startMode.mLetterbox)) {
+    if (CallStartDisplay(startMode.mWidth, startMode.mHeight, startMode.mFullScreen, startMode.mLetterbox)) {
         int32_t width = 0;
         int32_t height = 0;
         RECT frame{};
@@ -213,6 +214,11 @@ void TApplication::Activate()
 {
     if (mStateFlags != kStateActive)
         return;
+    Resume();
+}
+
+void TApplication::Resume()
+{
     if (mEngineCore && mEngineCore->GetPlatformState())
         mEngineCore->GetPlatformState()->SetActive(true);
     if (mMainLoop) {

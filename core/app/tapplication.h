@@ -69,8 +69,10 @@ public:
     bool SetFullScreen(bool on);
     bool SetLetterbox(bool on);
 
-    // Called by the window procedure.
+    // Called by the window procedure. Activate acts only when the state flags say exactly
+    // "active"; Resume always acts: platform active, frame clock restarted, main loop running.
     void Activate();
+    void Resume();
     void Deactivate();
     void ReapplyDisplayMode();
     void OnCloseRequest();
@@ -84,6 +86,8 @@ public:
     HWND GetWindow() const { return mWindow; }
     HINSTANCE GetInstanceHandle() const { return mInstance; }
     const TDisplayMode& GetDisplayMode() const { return mDisplayMode; }
+    // True once the first display mode was applied.
+    bool IsModeApplied() const { return mModeApplied; }
     bool IsFullScreen() const { return mDisplayMode.mFullScreen; }
     bool IsLetterbox() const { return mDisplayMode.mLetterbox; }
     const TString& GetCommandLine() const { return mCommandLine; }

@@ -5,6 +5,7 @@
 #include "core/app/tenginecore.h"
 #include "core/foundation/tloader.h"
 #include "core/app/tplatformimpl.h"
+#include "core/app/tshellpolicy.h"
 #include "core/render/tdx9view.h"
 #include "platform/win32/win32.h"
 
@@ -39,9 +40,8 @@ TDisplayMode TApplication::FitDisplayMode(const TDisplayMode& requested, int32_t
         AdjustWindowRectEx(&frame, kWindowedStyle, FALSE, static_cast<DWORD>(GetWindowLongW(mWindow, GWL_EXSTYLE)));
         RECT workArea{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
-        // The window never opens larger than the work area: such a mode becomes full screen.
-        if (frame.right - frame.left <= workArea.right - workArea.left &&
-            frame.bottom - frame.top <= workArea.bottom - workArea.top)
+        if (!GetDisplayPolicy().ShowsFullScreenInstead(mode, screenWidth, screenHeight, frame.right - frame.left,
+                                                       frame.bottom - frame.top, workArea))
             return mode;
         mode.mFullScreen = true;
     }

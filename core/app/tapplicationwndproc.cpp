@@ -3,6 +3,7 @@
 #include "core/app/tapplication.h"
 
 #include "core/app/tinputhandler.h"
+#include "core/app/tshellpolicy.h"
 #include "platform/win32/win32.h"
 
 namespace LF50 {
@@ -29,6 +30,8 @@ LRESULT TApplication::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TInputHandler& input = *mInputHandler;
+    if (LRESULT result = 0; GetShellPolicy().HandleStateMessage(*this, window, message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);

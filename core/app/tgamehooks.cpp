@@ -39,9 +39,9 @@ bool CallOnSystemEvent(TInputEvent& event)
     return Hooks().mOnSystemEvent ? Hooks().mOnSystemEvent(event) : true;
 }
 
-bool CallStartDisplay(bool& fullScreen, bool& letterbox)
+bool CallStartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox)
 {
-    return Hooks().mStartDisplay && Hooks().mStartDisplay(fullScreen, letterbox);
+    return Hooks().mStartDisplay && Hooks().mStartDisplay(width, height, fullScreen, letterbox);
 }
 
 void CallShutdownGameSingletons()

@@ -15,10 +15,10 @@ using TSystemEventHook = bool (*)(TInputEvent& event);
 // Deletes the game's singletons (loading screen, sound controller, player profiles) while the
 // platform still exists.
 using TGameShutdownHook = void (*)();
-// The display the start entry will apply (full screen, letterbox), asked before the view is made
-// so that its device and surfaces are made once, at the final size; false when the game cannot
-// tell, and the device then starts at the window's size.
-using TStartDisplayHook = bool (*)(bool& fullScreen, bool& letterbox);
+// The display the start entry will apply (device size, full screen, letterbox), asked before the
+// view is made so that its device and surfaces are made once, at the final size; false when the
+// game cannot tell, and the device then starts at the window's size.
+using TStartDisplayHook = bool (*)(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox);
 
 struct TGameHooks {
     TGameMainHook mGameMain = nullptr;
@@ -36,7 +36,7 @@ bool CallGameMain(const char* commandLine);
 // Calls the event hook; without one the event is dropped and the answer is true.
 bool CallOnSystemEvent(TInputEvent& event);
 // Asks the start display hook; false without one.
-bool CallStartDisplay(bool& fullScreen, bool& letterbox);
+bool CallStartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox);
 // Calls the shutdown hook when there is one.
 void CallShutdownGameSingletons();
 

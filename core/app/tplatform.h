@@ -67,8 +67,10 @@ public:
     static bool HasRenderer();
 
     // The display set-up, called once by the game's display settings: renderer, root screen,
-    // display mode, renderer options, clip rectangle, text draw-spec.
-    void SetDeviceSize(bool fullScreen, bool letterbox);
+    // display mode, renderer options, clip rectangle, text draw-spec. width x height becomes the
+    // design size of the whole run (layout, input, the Lua kDeviceWidth and kDeviceHeight);
+    // both at least 1.
+    void SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bool letterbox);
 
 private:
     void Startup();

@@ -13,6 +13,7 @@
 #include "core/app/tgamehooks.h"
 #include "core/app/tinputhandler.h"
 #include "core/app/tplatform.h"
+#include "core/app/tshellpolicy.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/trootfolders.h"
 #include "core/gui/tfontregistry.h"
@@ -208,13 +209,14 @@ void TPlatformImpl::OnDeviceReset()
         mAssetManager->RestoreAllResources();
     if (TPlatform* platform = TPlatform::Instance())
         platform->GetDeviceResetTasks().Run(0);
-    if (mActive)
+    if (mActive && GetDisplayPolicy().PausesSoundForDeviceReset())
         ResumeSound();
 }
 
 void TPlatformImpl::OnDeviceLost()
 {
-    PauseSound();
+    if (GetDisplayPolicy().PausesSoundForDeviceReset())
+        PauseSound();
 }
 
 void TPlatformImpl::Update(float delta)

@@ -43,24 +43,24 @@ public:
     void SetActive(bool active);
     bool IsActive() const { return mActive; }
     // After the view reset its device: assets restore their device data, the device-reset
-    // tasks run once, and sound resumes when active.
+    // tasks run once, and sound resumes when active (where the display policy paused it).
     void OnDeviceReset();
-    // When the device is lost: sound pauses.
+    // When the device is lost: sound pauses where the display policy says so.
     void OnDeviceLost();
     // The two halves of a frame: window-manager update with the delta, then the drawn frame.
     void Update(float delta);
     void Draw();
 
     // Display.
-    // Applies {design size, fullScreen, letterbox} to the application and tells the window
-    // script the device size.
-    void SetDisplayMode(bool fullScreen, bool letterbox);
+    // Keeps width x height as the device size, applies {width, height, fullScreen, letterbox}
+    // to the application and tells the window script the device size.
+    void SetDeviceMode(int32_t width, int32_t height, bool fullScreen, bool letterbox);
     // Recomputes the visible design size and the letterbox offset from the display mode and
     // the view's size.
     void UpdateLetterbox();
     // The part of design space the view shows.
     void GetDesignSize(int32_t& width, int32_t& height) const;
-    // The design layout (kDesignWidth x kDesignHeight).
+    // The design layout: the size the display set-up gave (kDesignWidth x kDesignHeight before).
     void GetDeviceSize(int32_t& width, int32_t& height) const;
     // The device size, and the application's full-screen byte when fullScreen is given.
     void GetDisplaySize(int32_t& width, int32_t& height, bool* fullScreen) const;

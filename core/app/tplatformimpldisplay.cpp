@@ -12,10 +12,10 @@
 
 namespace LF50 {
 
-void TPlatformImpl::SetDisplayMode(bool fullScreen, bool letterbox)
+void TPlatformImpl::SetDeviceMode(int32_t width, int32_t height, bool fullScreen, bool letterbox)
 {
-    mDeviceWidth = kDesignWidth;
-    mDeviceHeight = kDesignHeight;
+    mDeviceWidth = width;
+    mDeviceHeight = height;
     if (TApplication* application = TApplication::Instance())
         application->SetWindowMode(TDisplayMode{mDeviceWidth, mDeviceHeight, fullScreen, letterbox});
     if (mWindowManager != nullptr) {

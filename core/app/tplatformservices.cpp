@@ -133,7 +133,7 @@ bool TPlatform::HasRenderer()
     return TRenderer::Existing() != nullptr;
 }
 
-void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
+void TPlatform::SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bool letterbox)
 {
     TRenderer* renderer = TRenderer::Instance();
     if (TLoader* loader = TLoader::Instance())
@@ -141,13 +141,13 @@ void TPlatform::SetDeviceSize(bool fullScreen, bool letterbox)
     TWindowManager* windowManager = GetWindowManager();
     if (windowManager != nullptr && windowManager->GetScreen() == nullptr) {
         windowManager->SetScreen(new TScreen());
-        windowManager->GetScreen()->SetSize(kDesignWidth, kDesignHeight);
+        windowManager->GetScreen()->SetSize(width, height);
     }
-    mState->SetDisplayMode(fullScreen, letterbox);
+    mState->SetDeviceMode(width, height, fullScreen, letterbox);
     renderer->SetOption("initcache", "1");
-    renderer->SetOption("width", TString::Format("%d", kDesignWidth));
-    renderer->SetOption("height", TString::Format("%d", kDesignHeight));
-    renderer->ResetClipStack(TRect(0, 0, kDesignWidth, kDesignHeight));
+    renderer->SetOption("width", TString::Format("%d", width));
+    renderer->SetOption("height", TString::Format("%d", height));
+    renderer->ResetClipStack(TRect(0, 0, width, height));
     TTextDrawSpec::CreateIfMissing();
     InstallFpsOverlayText(GetDeviceType() < 3 ? 16 : 30);
 }

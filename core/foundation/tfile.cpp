@@ -59,7 +59,7 @@ TFile::TFile()
 
 TFile::~TFile() = default;
 
-bool TFile::OpenFile(const TString& name, int32_t mode)
+bool TFile::OpenFile(const TString& name, int32_t mode, bool resolve)
 {
     mData.reset();
     if (std::strcmp(name.CStr(), "buffer:") == 0) {
@@ -69,12 +69,14 @@ bool TFile::OpenFile(const TString& name, int32_t mode)
         return true;
     }
 
-    const TString location = ResolvePath(name, mode < kFileWrite);
+    // An unresolved name is a disk path even when it starts like a pack entry or a memory block:
+    // a name never opens memory at offsets of its own choosing.
+    const TString location = resolve ? ResolvePath(name, mode < kFileWrite) : name;
     if (location.IsEmpty())
         return false;
 
     const char kind = location.CStr()[0];
-    if (kind == '@' || kind == '&') {
+    if (resolve && (kind == '@' || kind == '&')) {
         std::unique_ptr<TFileData> stream;
         if (kind == '@')
             stream = std::make_unique<TFlatFile>();

@@ -20,8 +20,9 @@ public:
     // memory block or a disk file. Writes to disk create the missing folders of the path first.
     // Any stream held before is deleted. A failed pack-entry or memory open keeps the closed
     // stream (every operation then answers as closed); a failed disk open leaves the handle
-    // empty.
-    bool OpenFile(const TString& name, int32_t mode);
+    // empty. Without resolve the name is taken as a disk path as it stands: no index, pack or
+    // root folder is consulted.
+    bool OpenFile(const TString& name, int32_t mode, bool resolve = true);
 
     // The stream held, null when none.
     TFileData* Data() const { return mData.get(); }

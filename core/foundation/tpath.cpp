@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/foundation/texclusionlist.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tfilelocks.h"
 #include "core/foundation/tlog.h"
@@ -26,7 +27,8 @@ TFileFolders& Folders()
 
 std::atomic<bool> gPlatformStateExists{false};
 
-constexpr const char* kRootPrefixes[] = {"user:", "common:", "desktop:", "documents:", "temp:"};
+constexpr const char* kDocumentsPrefix = "documents:";
+constexpr const char* kRootPrefixes[] = {"user:", "common:", "desktop:", kDocumentsPrefix, "temp:"};
 
 bool StartsWith(const char* text, const char* prefix)
 {
@@ -46,6 +48,8 @@ const TString* RootOf(const char* name, const char*& prefix)
     const TString* roots[] = {&folders.mUser, &folders.mCommon, &folders.mDesktop, &folders.mDocuments,
                               &folders.mTemp};
     for (size_t i = 0; i < std::size(kRootPrefixes); ++i) {
+        if (roots[i] == &folders.mDocuments && !TFlavour::Current().HasDocumentsRoot())
+            continue;
         if (StartsWith(name, kRootPrefixes[i])) {
             prefix = kRootPrefixes[i];
             return roots[i];
@@ -103,6 +107,8 @@ bool IndexLookup(const TString& name, size_t offset, size_t length, TString& loc
 bool HasRootPrefix(const TString& name)
 {
     for (const char* prefix : kRootPrefixes) {
+        if (prefix == kDocumentsPrefix && !TFlavour::Current().HasDocumentsRoot())
+            continue;
         if (StartsWith(name, prefix))
             return true;
     }
@@ -145,8 +151,10 @@ TString ResolvePath(const TString& rawName, bool mustExist)
         }
 
         if (StartsWith(rest, "::")) {
+            // The saver makes no files beside the program: its "::" names are existing files only.
+            const bool mustBeReadable = mustExist || TFlavour::Current().ProgramNamesMustBeReadable();
             const TString path = AsDiskLocation(rest + 2);
-            if (!mustExist || PathReadable(path))
+            if (!mustBeReadable || PathReadable(path))
                 return path;
             // The disk tells letter case apart: an existing file whose path has capitals is read
             // under the name as written.

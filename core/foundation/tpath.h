@@ -14,7 +14,7 @@
 namespace LF50 {
 
 // True when name starts with the prefix of a root folder ("user:", "common:", "desktop:",
-// "documents:", "temp:").
+// "documents:", "temp:"; "documents:" only where the flavour has that root).
 bool HasRootPrefix(const TString& name);
 // True when a lower-cased name that content gives itself (a pack entry, a file below the assets
 // folder) can only be read as an asset name: it has no root prefix, does not start "buffer:" and
@@ -26,7 +26,8 @@ bool IsAssetName(const TString& name);
 TString NormalizeLogicalName(const TString& name);
 
 // The location of a logical name, empty when it cannot be found. With mustExist the file must
-// exist: "::" paths must be readable (in lower case, else as written), root-folder files
+// exist: "::" paths must be readable (in lower case, else as written; in the flavours whose
+// program names must be readable, whatever mustExist says), root-folder files
 // readable and writable (and, when the answer comes from the index, still readable), and names
 // on the exclusion list are missing unless the index already holds them. A root-folder name
 // whose ".." would climb above its root is refused with a log line. Plain names resolve

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "platform/win32/win32_file.h"
@@ -55,9 +56,12 @@ TFileFolders ComputeRootFolders(const TString& publisher, const TString& gameNam
     folders.mUser = ApplicationFolder(GetUserDataFolderPath(), publisher, gameName);
     folders.mCommon = ApplicationFolder(GetCommonDataFolderPath(), publisher, gameName);
     folders.mDesktop = UserFolder(GetDesktopFolderPath());
-    const TString documents = UserFolder(GetDocumentsFolderPath());
-    if (documents.IsSet())
-        folders.mDocuments = documents + "/" + gameName;
+    // A flavour without a documents root neither asks for the folder nor creates it.
+    if (TFlavour::Current().HasDocumentsRoot()) {
+        const TString documents = UserFolder(GetDocumentsFolderPath());
+        if (documents.IsSet())
+            folders.mDocuments = documents + "/" + gameName;
+    }
     folders.mTemp = TString(GetTempFolderPath().c_str());
     return folders;
 }

@@ -12,7 +12,8 @@ namespace LF50 {
 //   common    = shared data folder + "/" + publisher + "/" + gameName, created likewise
 //   desktop   = the user's desktop folder (created when missing)
 //   documents = the user's documents folder (created when missing) + "/" + gameName; the game's
-//               folder itself is made by the first write into it
+//               folder itself is made by the first write into it; empty in a flavour
+//               without a documents root
 //   temp      = the temporary folder, with its trailing "/"
 // A folder the system cannot tell stays empty. An empty gameName gives user and common
 // folders that end in a separator.

@@ -12,6 +12,8 @@
 
 #include "core/app/tplatform.h"
 #include "core/foundation/tclock.h"
+#include "core/foundation/tdesignsize.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tloadingscreen.h"
@@ -137,6 +139,8 @@ std::vector<TGameWindowType>& WindowTypeTable()
 void RegisterGameWindowTypes(TWindowManager& manager)
 {
     for (const TGameWindowType& type : WindowTypeTable()) {
+        if (TFlavour::Current().LeavesOutWindowType(type.mName))
+            continue;
         if (type.mCreate != nullptr)
             manager.RegisterWindowType(type.mName, type.mCreate);
         else
@@ -148,25 +152,6 @@ void QuitProgram()
 {
     if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetLinks().mQuit)
         manager->GetLinks().mQuit();
-}
-
-// The scripts decide whether a close request quits; without a script that can ask, the game
-// quits rather than trap the player. A signal asks nobody: the progress of a game in play is
-// kept, then the game quits.
-void VerifyQuit(const TInputEvent& event)
-{
-    if (event.mCode != 0) {
-        LogLine(TString::Format("[OnSystemEvent] Closed by signal %d: the game quits without asking.", event.mCode));
-        if (gGame != nullptr)
-            gGame->SaveGameProgress();
-        QuitProgram();
-        return;
-    }
-    TWindowScript* script = WindowScript();
-    if (script == nullptr || !script->RunScriptFile(kQuitVerifyScript)) {
-        LogLine(TString::Format("[OnSystemEvent] \"%s\" did not run: the game quits.", kQuitVerifyScript));
-        QuitProgram();
-    }
 }
 
 void OnActiveChanged(bool active)
@@ -204,6 +189,155 @@ void OnActiveChanged(bool active)
     }
 }
 
+// The steps of the start entry, in order.
+
+void StepDeveloperMode(TGameMainContext& context)
+{
+    // After the start-up's cheat-mode test, which no cheat code passes here (no computer id).
+    if (HasDeveloperOption(context.mCommandLine)) {
+        SetConfigValue(SettingKeys::kCheatMode, "1");
+        LogLine("[GameMain] Developer mode: cheat mode is on for this run.");
+    }
+}
+
+void StepSoundController(TGameMainContext&)
+{
+    TSoundContoller::Instance();
+}
+
+void StepMathLibrary(TGameMainContext& context)
+{
+    if (context.mScript == nullptr)
+        return;
+    lua_State* L = context.mScript->GetLuaState();
+    lua_pushcfunction(L, luaopen_math);
+    lua_pushstring(L, LUA_MATHLIBNAME);
+    lua_call(L, 1, 0);
+}
+
+void StepRandomSeed(TGameMainContext&)
+{
+    SeedGameRand(static_cast<uint32_t>(std::time(nullptr)));
+}
+
+void StepRendererOptions(TGameMainContext&)
+{
+    for (const char* option : {"mac_use_hw_cursors", "new_subtractive", "new_render_blend"})
+        TRenderer::Instance()->SetOption(option, "1");
+}
+
+void StepWindowTitle(TGameMainContext&)
+{
+    if (TPlatform* platform = TPlatform::Instance(); platform != nullptr && platform->GetStringTables() != nullptr)
+        SetConfigValue("windowtitle", platform->GetStringTables()->GetText(TFlavour::Current().GetTitleLabel()));
+}
+
+void StepMetrics(TGameMainContext&)
+{
+    StartMetricsSession();
+}
+
+void StepDisplay(TGameMainContext&)
+{
+    TSettings::Create()->ApplyDisplaySettings();
+}
+
+void StepWindowTypes(TGameMainContext&)
+{
+    if (TWindowManager* manager = TWindowManager::Instance())
+        RegisterGameWindowTypes(*manager);
+}
+
+void StepLuaTables(TGameMainContext& context)
+{
+    if (context.mScript == nullptr)
+        return;
+    RegisterLuaUtilsMetatables(context.mScript->GetLuaState());
+    RegisterItemStateNames(context.mScript->GetLuaState());
+    RegisterUpdateItemCenter(context.mScript);
+}
+
+void StepEmitters(TGameMainContext& context)
+{
+    RegisterEmitterFxLua(context.mScript);
+}
+
+void StepISpy(TGameMainContext&)
+{
+    TISpyWindow::RegisterLua();
+}
+
+void StepGlobalFunctions(TGameMainContext&)
+{
+    RegisterGameGlobalFunctions();
+}
+
+void StepBox2d(TGameMainContext&)
+{
+    RegisterBox2dLua();
+}
+
+void StepTasks(TGameMainContext&)
+{
+    TGameTaskManager::Instance();
+}
+
+void StepAchievements(TGameMainContext& context)
+{
+    RegisterAchievementsLua(context.mScript, TAchievementsManager::Instance());
+}
+
+void StepReady(TGameMainContext&)
+{
+    // Said before the first content script runs: a script that never returns still leaves it.
+    LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
+}
+
+void StepLoadingScreen(TGameMainContext&)
+{
+    TLoadingScreen::RunScriptFile(GetLoadingScreen(), kLoadingScreenScript);
+}
+
+void StepStringTables(TGameMainContext&)
+{
+    LoadAllStringTables();
+}
+
+void StepMainLoop(TGameMainContext& context)
+{
+    if (context.mScript != nullptr && !context.mScript->RunScriptFile(kMainLoopScript))
+        LogLine(TString::Format("[GameMain] The script \"%s\" did not run.", kMainLoopScript));
+}
+
+void StepConsole(TGameMainContext&)
+{
+    TLuaConsole::Instance().Open();
+}
+
+constexpr TGameMainStep kGameMainSteps[] = {
+    {kGameMainStepDeveloperMode, &StepDeveloperMode},
+    {"soundcontroller", &StepSoundController},
+    {"mathlibrary", &StepMathLibrary},
+    {"randomseed", &StepRandomSeed},
+    {"rendereroptions", &StepRendererOptions},
+    {"windowtitle", &StepWindowTitle},
+    {"metrics", &StepMetrics},
+    {kGameMainStepDisplay, &StepDisplay},
+    {"windowtypes", &StepWindowTypes},
+    {"luatables", &StepLuaTables},
+    {"emitters", &StepEmitters},
+    {"ispy", &StepISpy},
+    {"globalfunctions", &StepGlobalFunctions},
+    {"box2d", &StepBox2d},
+    {"tasks", &StepTasks},
+    {kGameMainStepAchievements, &StepAchievements},
+    {"ready", &StepReady},
+    {"loadingscreen", &StepLoadingScreen},
+    {"stringtables", &StepStringTables},
+    {"mainloop", &StepMainLoop},
+    {"console", &StepConsole},
+};
+
 } // namespace
 
 const TGameWindowType* GameWindowTypes(int& count)
@@ -220,52 +354,31 @@ void AddGameWindowTypes(std::initializer_list<TGameWindowType> types)
 
 bool GameMain(const char* commandLine)
 {
-    // After the start-up's cheat-mode test, which no cheat code passes here (no computer id).
-    if (HasDeveloperOption(commandLine)) {
-        SetConfigValue(SettingKeys::kCheatMode, "1");
-        LogLine("[GameMain] Developer mode: cheat mode is on for this run.");
+    return RunGameMainSteps(kGameMainSteps, commandLine);
+}
+
+std::span<const TGameMainStep> GameMainSteps()
+{
+    return kGameMainSteps;
+}
+
+bool RunGameMainSteps(std::span<const TGameMainStep> steps, const char* commandLine)
+{
+    TGameMainContext context;
+    context.mCommandLine = commandLine != nullptr ? commandLine : "";
+    for (const TGameMainStep& step : steps) {
+        // The window script as it stands before each step: a step may be the one that made it.
+        context.mScript = WindowScript();
+        step.mRun(context);
     }
-    TSoundContoller::Instance();
-    TWindowScript* script = WindowScript();
-    if (script != nullptr) {
-        lua_State* L = script->GetLuaState();
-        lua_pushcfunction(L, luaopen_math);
-        lua_pushstring(L, LUA_MATHLIBNAME);
-        lua_call(L, 1, 0);
-    }
-    SeedGameRand(static_cast<uint32_t>(std::time(nullptr)));
-    for (const char* option : {"mac_use_hw_cursors", "new_subtractive", "new_render_blend"})
-        TRenderer::Instance()->SetOption(option, "1");
-    if (TPlatform* platform = TPlatform::Instance(); platform != nullptr && platform->GetStringTables() != nullptr)
-        SetConfigValue("windowtitle", platform->GetStringTables()->GetText("windowtitleCE"));
-    StartMetricsSession();
-    TSettings::Create()->ApplyDisplaySettings();
-    if (TWindowManager* manager = TWindowManager::Instance())
-        RegisterGameWindowTypes(*manager);
-    if (script != nullptr) {
-        RegisterLuaUtilsMetatables(script->GetLuaState());
-        RegisterItemStateNames(script->GetLuaState());
-    }
-    RegisterUpdateItemCenter(script);
-    RegisterEmitterFxLua(script);
-    TISpyWindow::RegisterLua();
-    RegisterGameGlobalFunctions();
-    RegisterBox2dLua();
-    TGameTaskManager::Instance();
-    RegisterAchievementsLua(script, TAchievementsManager::Instance());
-    // Said before the first content script runs: a script that never returns still leaves it.
-    LogLine("[GameMain] The game's services, Lua functions and window types are in place.");
-    TLoadingScreen::RunScriptFile(GetLoadingScreen(), kLoadingScreenScript);
-    LoadAllStringTables();
-    if (script != nullptr && !script->RunScriptFile(kMainLoopScript))
-        LogLine(TString::Format("[GameMain] The script \"%s\" did not run.", kMainLoopScript));
-    TLuaConsole::Instance().Open();
     return true;
 }
 
-bool StartDisplay(bool& fullScreen, bool& letterbox)
+bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox)
 {
     // The window the program opens with; the player profiles then apply the stored display.
+    width = kDesignWidth;
+    height = kDesignHeight;
     fullScreen = false;
     letterbox = true;
     return true;
@@ -288,6 +401,25 @@ bool OnSystemEvent(TInputEvent& event)
     if (TWindowManager* windowManager = TWindowManager::Instance())
         windowManager->HandleEvent(event);
     return true;
+}
+
+// The scripts decide whether a close request quits; without a script that can ask, the game
+// quits rather than trap the player. A signal asks nobody: the progress of a game in play is
+// kept, then the game quits.
+void VerifyQuit(const TInputEvent& event)
+{
+    if (event.mCode != 0) {
+        LogLine(TString::Format("[OnSystemEvent] Closed by signal %d: the game quits without asking.", event.mCode));
+        if (gGame != nullptr)
+            gGame->SaveGameProgress();
+        QuitProgram();
+        return;
+    }
+    TWindowScript* script = WindowScript();
+    if (script == nullptr || !script->RunScriptFile(kQuitVerifyScript)) {
+        LogLine(TString::Format("[OnSystemEvent] \"%s\" did not run: the game quits.", kQuitVerifyScript));
+        QuitProgram();
+    }
 }
 
 void StartMetricsSession()

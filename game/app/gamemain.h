@@ -3,22 +3,47 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 
 #include "core/foundation/tinputevent.h"
 
 namespace LF50 {
 class TWindow;
+class TWindowScript;
 }
 
 // The game's start entry, called once by the engine's start-up: the game's services, Lua
 // libraries and window types, then the loading-screen and main-loop scripts. Answers true.
 bool GameMain(const char* commandLine);
+
+// What the steps of a start entry share.
+struct TGameMainContext {
+    const char* mCommandLine = "";
+    // The window script as the step starts; null when the engine has none.
+    LF50::TWindowScript* mScript = nullptr;
+};
+// One named step of the start entry. The screen saver's start entry runs the game's steps with
+// some replaced and some added, found by these names.
+struct TGameMainStep {
+    const char* mName;
+    void (*mRun)(TGameMainContext& context);
+};
+constexpr const char* kGameMainStepDeveloperMode = "developermode";
+constexpr const char* kGameMainStepDisplay = "display";
+constexpr const char* kGameMainStepAchievements = "achievements";
+// The game's steps in order.
+std::span<const TGameMainStep> GameMainSteps();
+// Runs the steps in order with the command line; answers true.
+bool RunGameMainSteps(std::span<const TGameMainStep> steps, const char* commandLine);
+// A close request: code 0 runs the quit-verify script (the game quits when it cannot run); a
+// signal's number saves the progress of a game in play and quits without asking.
+void VerifyQuit(const LF50::TInputEvent& event);
 // Every event the engine's shell makes passes here: activation pauses and resumes the game, a
 // close request asks the quit-verify script, then the window manager routes the event.
 // Answers true.
 bool OnSystemEvent(LF50::TInputEvent& event);
 // The display GameMain applies, for the engine to make its device at that size.
-bool StartDisplay(bool& fullScreen, bool& letterbox);
+bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox);
 // Sends the play-metrics description of a session and its progress reports.
 void StartMetricsSession();
 // Deletes the loading screen, stops the sound controller and deletes the player profiles.

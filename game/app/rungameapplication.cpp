@@ -53,19 +53,24 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     return RunGameApplication(commandLine, instance);
 }
 
-int RunGameApplication(const char* commandLine, HINSTANCE instance)
+LF50::TGameHooks GameProgramHooks()
+{
+    return TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay};
+}
+
+int RunGameApplication(const char* commandLine, HINSTANCE instance, const TGameHooks& hooks)
 {
     TSingleInstance singleInstance;
     if (!singleInstance.Acquire(SingleInstanceMutexName(ReadProgramVersionValue(u"ProductName"))))
         return 0;
-    return RunApplication(commandLine, instance);
+    return RunApplication(commandLine, instance, hooks);
 }
 
-int RunApplication(const char* commandLine, HINSTANCE instance)
+int RunApplication(const char* commandLine, HINSTANCE instance, const TGameHooks& hooks)
 {
     if (!ContentFolderPresent())
         return 1;
-    SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
+    SetGameHooks(hooks);
     TApplication* application = TApplication::GetOrCreate(instance, commandLine);
     const bool started = application->Init();
     if (started)

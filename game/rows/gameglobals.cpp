@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/tfile.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
@@ -250,6 +251,8 @@ void RegisterGameGlobalFunctions()
     }
     lua_State* L = script->GetLuaState();
     for (const TGlobalRow& row : kGlobalRows) {
+        if (TFlavour::Current().LeavesOutLuaFunction(row.mName))
+            continue;
         lua_checkstack(L, 2);
         row.mPush(L, row.mName);
         lua_setfield(L, LUA_GLOBALSINDEX, row.mName);

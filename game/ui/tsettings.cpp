@@ -11,6 +11,7 @@
 
 #include "core/app/tapplication.h"
 #include "core/app/tplatform.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
@@ -592,8 +593,13 @@ void TSettings::ApplyDisplaySettings()
     const bool fullScreen = mPrefs->GetInt("fullscreen", 0, TPrefsDB::kGlobals) == 1;
     const bool letterbox = mPrefs->GetInt("letterbox", 1, TPrefsDB::kGlobals) == 1;
     if (TPlatform* platform = TPlatform::Instance())
-        platform->SetDeviceSize(fullScreen, letterbox);
+        platform->SetDeviceSize(kDesignWidth, kDesignHeight, fullScreen, letterbox);
     ApplyUserSoundSettings();
+    AttachCustomCursor();
+}
+
+void TSettings::AttachCustomCursor()
+{
     TWindowManager* manager = TWindowManager::Instance();
     if (manager == nullptr || mCustomCursor != nullptr)
         return;

@@ -107,6 +107,8 @@ public:
     // Display: the stored full screen (a window when none is stored) and letterbox (on when none
     // is stored), the custom cursor window made once.
     void ApplyDisplaySettings();
+    // The custom cursor window, made once and handed to the window manager's cursor layer.
+    void AttachCustomCursor();
     // Stores the new state and shows it on the "fullscreen" and "letterbox" buttons.
     void OnFullScreenChanged(bool fullScreen);
     bool ToggleFullScreen();

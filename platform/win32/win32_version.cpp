@@ -16,9 +16,15 @@ constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr char kTag[4] = {'W', 'V', 'I', 'B'};
 constexpr std::size_t kHeaderBytes = 8;
 
+std::string& ProductName()
+{
+    static std::string name = WISP_PRODUCT_NAME;
+    return name;
+}
+
 std::u16string Block()
 {
-    std::u16string texts = Utf8ToUtf16(WISP_PRODUCT_NAME);
+    std::u16string texts = Utf8ToUtf16(ProductName());
     texts.push_back(u'\0');
     texts += Utf8ToUtf16(WISP_PRODUCT_VERSION);
     texts.push_back(u'\0');
@@ -48,6 +54,11 @@ bool SameName(LPCWSTR a, std::u16string_view b)
 }
 
 } // namespace
+
+void SetProgramProductName(const char* name)
+{
+    ProductName() = name != nullptr && name[0] != '\0' ? name : WISP_PRODUCT_NAME;
+}
 
 DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, DWORD* handle)
 {

@@ -6,6 +6,11 @@
 
 #include "platform/win32/win32_types.h"
 
+// The product name of the running program's block: the saver's main hands in its own before
+// anything reads the block, so that the two programs never share a single-instance lock. Null
+// or empty puts the build's name (WISP_PRODUCT_NAME) back.
+void SetProgramProductName(const char* name);
+
 // Bytes needed for the version block of the file (the running program only), 0 for any other
 // file (ERROR_RESOURCE_TYPE_NOT_FOUND). *handle is set to 0.
 DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, DWORD* handle);

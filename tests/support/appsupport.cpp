@@ -32,14 +32,16 @@ DWORD FakeNow()
 bool TestGameMain(const char*)
 {
     if (gScript.mApplyDisplay && TPlatform::Instance() != nullptr)
-        TPlatform::Instance()->SetDeviceSize(gScript.mFullScreen, gScript.mLetterbox);
+        TPlatform::Instance()->SetDeviceSize(gScript.mWidth, gScript.mHeight, gScript.mFullScreen, gScript.mLetterbox);
     return gScript.mResult;
 }
 
-bool TestStartDisplay(bool& fullScreen, bool& letterbox)
+bool TestStartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox)
 {
     if (!gScript.mApplyDisplay || !gScript.mTellStartDisplay)
         return false;
+    width = gScript.mWidth;
+    height = gScript.mHeight;
     fullScreen = gScript.mFullScreen;
     letterbox = gScript.mLetterbox;
     return true;

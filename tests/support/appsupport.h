@@ -45,6 +45,8 @@ public:
 // What the test's game does when the engine starts it.
 struct TGameScript {
     bool mApplyDisplay = true;  // SetDeviceSize as the game's display settings do
+    int32_t mWidth = 1024;      // the device size it gives
+    int32_t mHeight = 768;
     bool mFullScreen = false;
     bool mLetterbox = false;
     bool mResult = true;        // the start entry's answer

@@ -1,7 +1,12 @@
 -- The main loop: plays the intro movie until it closes itself, then shows the first menu with the
 -- menu's music and answers its messages until the menu closes. The returned function runs as the
--- window script's coroutine, so it may wait for messages.
+-- window script's coroutine, so it may wait for messages. The screen saver (which alone defines
+-- ScreenSaver_GetMode) shows its night square instead.
 return function()
+    if ScreenSaver_GetMode ~= nil then
+        DoMainWindow("scripts/saver/show.lua")
+        return
+    end
     DoModal("scripts/base/intro.lua")
     SoundsFadeIn("mainmenu", 1)
     DoMainWindow("scripts/base/firstmenu.lua")

@@ -10,11 +10,13 @@
 #include <string>
 
 #include "core/foundation/texclusionlist.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -178,6 +180,81 @@ TEST_F(FileTreeTest, ResolvesEveryNameForm)
         }
         if (c.mContent) {
             EXPECT_EQ(ReadLogical(c.mName), c.mContent);
+        }
+    }
+}
+
+// The names in which the game and the saver differ, resolved under each flavour.
+TEST_F(FileTreeTest, TheSaverResolvesOnlyReadableProgramNamesAndHasNoDocumentsRoot)
+{
+    mTree.Write("assets/documents:notes.txt", "content named like a root");
+    BuildFileIndex();
+    struct Case {
+        const char* mName;
+        bool mMustExist;
+        const char* mGame;
+        const char* mSaver;
+    };
+    const Case cases[] = {
+        {"::nothere.txt", false, "nothere.txt", ""},
+        {"::nothere.txt", true, "", ""},
+        {"::data/log.txt", false, "data/log.txt", "data/log.txt"},
+        {"::Docs/Read Me.TXT", false, "docs/read me.txt", "Docs/Read Me.TXT"},
+        {"documents:notes.txt", false, "{documents}/notes.txt", "assets/documents:notes.txt"},
+        {"documents:other.txt", false, "{documents}/other.txt", ""},
+        {"temp:t.bin", false, "{temp}/t.bin", "{temp}/t.bin"},
+        {"user:new/file.dat", false, "{user}/new/file.dat", "{user}/new/file.dat"},
+    };
+    for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
+        TFlavourScope scope(flavour);
+        ClearFileIndex();
+        BuildFileIndex();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(flavour->GetName()) + ": " + c.mName + (c.mMustExist ? " (must exist)" : ""));
+            EXPECT_EQ(std::string(ResolvePath(c.mName, c.mMustExist).CStr()),
+                      Expand(flavour->IsScreenSaver() ? c.mSaver : c.mGame));
+        }
+        EXPECT_EQ(HasRootPrefix("documents:x"), !flavour->IsScreenSaver());
+        EXPECT_EQ(IsAssetName("documents:x"), flavour->IsScreenSaver());
+    }
+    // The saver writes nothing beside the program.
+    TFlavourScope saver(&TFlavour::ScreenSaver());
+    TFile beside;
+    EXPECT_FALSE(beside.OpenFile("::made.txt", kFileWrite));
+    EXPECT_FALSE(fs::exists(mTree.Path("made.txt")));
+}
+
+TEST_F(FileTreeTest, AnUnresolvedOpenTakesTheNameAsADiskPath)
+{
+    mTree.Write("strings.xml", "beside");
+    mTree.Write("assets/strings.xml", "in the assets");
+    mTree.Write("@0:0,4", "a file named like a pack entry");
+    BuildFileIndex();
+    struct Case {
+        const char* mName;
+        bool mResolve;
+        const char* mContent;  // null when the open fails
+    };
+    const Case cases[] = {
+        {"strings.xml", true, "in the assets"},
+        {"strings.xml", false, "beside"},
+        {"assets/strings.xml", false, "in the assets"},
+        {"user:prefs.dat", false, nullptr},
+        {"shared.txt", false, nullptr},
+        {"@0:0,4", false, "a file named like a pack entry"},
+    };
+    for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
+        TFlavourScope scope(flavour);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(flavour->GetName()) + ": " + c.mName + (c.mResolve ? "" : " (unresolved)"));
+            TFile file;
+            const bool opened = file.OpenFile(c.mName, kFileRead, c.mResolve);
+            ASSERT_EQ(opened, c.mContent != nullptr);
+            if (!opened)
+                continue;
+            std::string text(static_cast<size_t>(FileDataSize(&file)), '\0');
+            FileDataRead(&file, text.data(), static_cast<int32_t>(text.size()));
+            EXPECT_EQ(text, c.mContent);
         }
     }
 }

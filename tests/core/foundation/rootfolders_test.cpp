@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/trootfolders.h"
 #include "core/foundation/tsettings.h"
 #include "platform/win32/win32_knownfolders.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -108,6 +110,20 @@ TEST_F(RootFoldersTest, EnvironmentAndUserDirsOverrideTheDefaults)
     // A relative base folder is not valid and leaves the default.
     mEnvironment.Set("XDG_DATA_HOME", "relative/data");
     EXPECT_EQ(GetUserDataFolderPath(), mHome + "/.local/share");
+}
+
+TEST_F(RootFoldersTest, TheSaverHasNoDocumentsFolderAndMakesNone)
+{
+    TFlavourScope saver(&TFlavour::ScreenSaver());
+    SetConfigValue("publisher", "Ashgrove");
+    SetConfigValue("gamename", "ScreenSaver");
+    const TFileFolders folders = FindRootFolders();
+    EXPECT_STREQ(folders.mUser.CStr(), (mHome + "/.local/share/Ashgrove/ScreenSaver").c_str());
+    EXPECT_STREQ(folders.mCommon.CStr(), (mHome + "/.local/state/Ashgrove/ScreenSaver").c_str());
+    EXPECT_STREQ(folders.mDesktop.CStr(), (mHome + "/Desktop").c_str());
+    EXPECT_STREQ(folders.mTemp.CStr(), "/tmp/") << "the system's temporary folder, as in the game";
+    EXPECT_TRUE(folders.mDocuments.IsEmpty());
+    EXPECT_FALSE(fs::exists(mHome + "/Documents"));
 }
 
 TEST_F(RootFoldersTest, AnEmptyGameNameEndsInASeparator)

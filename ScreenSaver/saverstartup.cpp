@@ -1,0 +1,162 @@
+// The saver's identity, start entry and event hook.
+#include "ScreenSaver/saverstartup.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/screensavermode.h"
+#include "core/app/tapplication.h"
+#include "core/foundation/tclock.h"
+#include "core/foundation/tconfigfile.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tluaconsole.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "game/app/gamemain.h"
+#include "game/app/rungameapplication.h"
+#include "game/base/tgametimer.h"
+#include "game/core/tgame.h"
+#include "game/ui/tgamepause.h"
+#include "game/ui/tsettings.h"
+#include "game/ui/tsoundcontoller.h"
+
+using namespace LF50;
+
+namespace Saver {
+
+namespace {
+
+constexpr const char* kPublisher = "Ashgrove";
+constexpr const char* kGameName = "ScreenSaver";
+constexpr const char* kGameHandle = "lanternfield-skeleton";
+constexpr int kNumberedNames = 2;
+
+void StepSaverDisplay(TGameMainContext&)
+{
+    ApplyDisplaySettings(*::TSettings::Create());
+}
+
+void StepSaverLua(TGameMainContext& context)
+{
+    RegisterScreenSaverLua(context.mScript, GetScreenSaverState());
+}
+
+// The game's steps with the saver's display in place of the player's stored one and the Lua
+// view of the mode after the achievements.
+std::vector<TGameMainStep> SaverSteps()
+{
+    std::vector<TGameMainStep> steps;
+    for (const TGameMainStep& step : GameMainSteps()) {
+        if (std::strcmp(step.mName, kGameMainStepDisplay) == 0) {
+            steps.push_back({"saverdisplay", &StepSaverDisplay});
+            continue;
+        }
+        steps.push_back(step);
+        if (std::strcmp(step.mName, kGameMainStepAchievements) == 0)
+            steps.push_back({"saverlua", &StepSaverLua});
+    }
+    return steps;
+}
+
+// Activation as the saver has it: every game timer follows it; with a game and its sound
+// controller, the scripts hear of it even when they define no Common_PauseGame (the error is
+// logged by the script host).
+void OnActiveChanged(bool active)
+{
+    PauseAllGameTimers(!active);
+    if (gGame == nullptr || !TSoundContoller::Exists())
+        return;
+    TWindowManager* manager = TWindowManager::Instance();
+    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    if (!active) {
+        if (script != nullptr)
+            script->DoLuaString("Common_PauseGame(true)");
+        if (gGameClock)
+            gGameClock->Pause();
+        gGame->SetFrameDelta(0.0f);
+        gGameActive = false;
+        return;
+    }
+    gGameActive = true;
+    // An open pause dialog keeps the game standing until it closes.
+    if (!IsGameHeldByPause())
+        gGame->SetGamePause(false);
+    if (script != nullptr)
+        script->DoLuaString("Common_PauseGame(false)");
+}
+
+} // namespace
+
+void SetGameIdentitySettings()
+{
+    SetConfigValue(SettingKeys::kPublisher, kPublisher);
+    SetConfigValue(SettingKeys::kGameName, kGameName);
+    SetConfigValue(SettingKeys::kFullscreenHotkeyDisabled, "1");
+    SetConfigValue(SettingKeys::kSoftwareTextureCulling, "1");
+    SetConfigValue(SettingKeys::kEncryptionKey, WISP_ENCRYPTION_KEY);
+    SetConfigValue(SettingKeys::kCvGameHandle, kGameHandle);
+    for (int number = 1; number <= kNumberedNames; ++number)
+        SetConfigValue(TString::Format("%s%d", SettingKeys::kCvGameModeName, number),
+                       TString::Format("%s_gamemode%d", kGameHandle, number));
+    for (int number = 1; number <= kNumberedNames; ++number)
+        SetConfigValue(TString::Format("%s%d", SettingKeys::kCvGameMedalName, number),
+                       TString::Format("%s_medal%d", kGameHandle, number));
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
+{
+    LoadConfigFile();
+    SetGameIdentitySettings();
+    return RunGameApplication(commandLine, instance, SaverHooks());
+}
+
+bool GameMain(const char* commandLine)
+{
+    if (!ParseScreenSaverMode(GetScreenSaverState(), TString(commandLine != nullptr ? commandLine : "")))
+        return false;
+    const std::vector<TGameMainStep> steps = SaverSteps();
+    return RunGameMainSteps(steps, commandLine);
+}
+
+bool OnSystemEvent(TInputEvent& event)
+{
+    if (!ScreenSaverInputFilter(event, GetScreenSaverState()))
+        return false;
+    if (gGame != nullptr)
+        gGame->UpdateCursor(false);
+    if (event.mKind == kEventCloseRequest)
+        VerifyQuit(event);
+    if (event.mKind == kEventFullScreenChanged) {
+        if (::TSettings* profiles = ::TSettings::Instance())
+            profiles->OnFullScreenChanged(event.mCode != 0);
+    }
+    if (TLuaConsole::Instance().HandleKey(event))
+        return true;
+    if (event.mKind == kEventActiveChanged)
+        OnActiveChanged(event.mCode != 0);
+    if (TWindowManager* windowManager = TWindowManager::Instance())
+        windowManager->HandleEvent(event);
+    return true;
+}
+
+bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox)
+{
+    const TApplication* application = TApplication::Instance();
+    TScreenSaverState scratch;
+    if (application == nullptr || !ParseScreenSaverMode(scratch, application->GetCommandLine()))
+        return false;
+    const TScreenSaverDisplay display = ReadScreenSaverDisplay(scratch.mMode, false);
+    width = display.mWidth;
+    height = display.mHeight;
+    fullScreen = display.mFullScreen;
+    letterbox = display.mLetterbox;
+    return true;
+}
+
+TGameHooks SaverHooks()
+{
+    return TGameHooks{&GameMain, &OnSystemEvent, &ShutdownGameSingletons, &StartDisplay};
+}
+
+} // namespace Saver

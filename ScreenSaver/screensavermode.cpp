@@ -1,0 +1,137 @@
+// The saver state, its mode, input filter, Lua view and display settings.
+#include "ScreenSaver/screensavermode.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include <lua.hpp>
+
+#include "core/foundation/tlog.h"
+#include "core/foundation/tsettings.h"
+#include "core/script/luabinding.h"
+#include "core/script/tscript.h"
+
+using namespace LF50;
+
+namespace Saver {
+
+namespace {
+
+constexpr int32_t kDefaultWidth = 1024;
+constexpr int32_t kDefaultHeight = 768;
+
+constexpr const char* kModeConstants = "kScreenSaverModeScreenSaver = 0\n"
+                                       "kScreenSaverModeScreenConfigure = 1\n"
+                                       "kScreenSaverModeScreenPreview = 2\n"
+                                       "kScreenSaverModeScreenPassword = 3\n";
+
+// The setting's value as TString::ToInt reads it (no number reads as 0).
+int32_t IntSetting(const char* key, int32_t fallback)
+{
+    return GetConfigValue(key, TString::Format("%d", fallback)).ToInt();
+}
+
+bool EndsTheSaver(const TInputEvent& event)
+{
+    switch (event.mKind) {
+    case kEventCloseRequest:
+    case kEventButtonDown:
+    case kEventMouseOther:
+    case kEventKeyDown:
+    case kEventFullScreenChanged:
+        return true;
+    case kEventActiveChanged:
+        return event.mCode == 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TScreenSaverState& GetScreenSaverState()
+{
+    static TScreenSaverState state;
+    return state;
+}
+
+bool ParseScreenSaverMode(TScreenSaverState& state, const TString& commandLine)
+{
+    if (commandLine.Find("/c") >= 0) {
+        state.mMode = kScreenSaverModeScreenConfigure;
+        return true;
+    }
+    if (commandLine.Find("/p") >= 0) {
+        state.mMode = kScreenSaverModeScreenPreview;
+        return false;
+    }
+    if (commandLine.Find("/a") >= 0) {
+        state.mMode = kScreenSaverModeScreenPassword;
+        return false;
+    }
+    return true;
+}
+
+int32_t GetScreenSaverMode(const TScreenSaverState& state)
+{
+    return state.GetMode();
+}
+
+bool ScreenSaverInputFilter(const TInputEvent& event, TScreenSaverState& state)
+{
+    if (state.mMode != kScreenSaverModeScreenSaver)
+        return true;
+    if (EndsTheSaver(event))
+        return false;
+    if (event.mKind != kEventMouseMove)
+        return true;
+    // Steps of one pixel are the pointer's jitter, however far they add up; the first move
+    // after the start only says where the pointer is.
+    if (state.mLastX >= 0 && state.mLastY >= 0 &&
+        (std::abs(event.mX - state.mLastX) > 1 || std::abs(event.mY - state.mLastY) > 1))
+        return false;
+    state.mLastX = event.mX;
+    state.mLastY = event.mY;
+    return true;
+}
+
+void RegisterScreenSaverLua(TScript* script, TScreenSaverState& state)
+{
+    if (script == nullptr)
+        return;
+    lua_State* L = script->GetLuaState();
+    PushLuaClosure(L, &state, &TScreenSaverState::GetMode);
+    lua_setfield(L, LUA_GLOBALSINDEX, "ScreenSaver_GetMode");
+    script->DoLuaString(kModeConstants);
+}
+
+TScreenSaverDisplay ReadScreenSaverDisplay(int32_t mode, bool logFaults)
+{
+    TScreenSaverDisplay display;
+    display.mLetterbox = IntSetting(kScreenSaverLetterboxKey, 0) != 0;
+    display.mFullScreen = mode == kScreenSaverModeScreenSaver;
+    const char* widthKey = display.mFullScreen ? kScreenSaverWidthKey : kScreenSaverConfigWidthKey;
+    const char* heightKey =
+        display.mFullScreen ? kScreenSaverHeightKey : kScreenSaverConfigHeightKey;
+    const int32_t width = IntSetting(widthKey, kDefaultWidth);
+    const int32_t height = IntSetting(heightKey, kDefaultHeight);
+    // A size of 0 divides by zero in the letterbox and the input scaling.
+    bool valid = true;
+    for (const auto& [key, value] : {std::pair{widthKey, width}, std::pair{heightKey, height}}) {
+        if (value >= 1)
+            continue;
+        valid = false;
+        if (!logFaults)
+            continue;
+        LogLine(TString::Format("[ApplyScreenSaverDisplay] The setting %s (\"%s\") is no size of at least 1: the display "
+                                "is %d x %d.",
+                                key, GetConfigValue(key, ""), kDefaultWidth, kDefaultHeight));
+    }
+    if (valid) {
+        display.mWidth = width;
+        display.mHeight = height;
+    }
+    return display;
+}
+
+} // namespace Saver

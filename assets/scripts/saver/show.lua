@@ -1,0 +1,83 @@
+-- The screen saver's show: the night square without menu, HUD or items to take. The fireflies
+-- drift over the well, the moth flies its path, the well's water ripples and the clouds pass the
+-- moon. The square is centred on the saver's design size, whatever size its settings give. In the
+-- configuration run (a window) a caption says what this is and a Close button leaves through the
+-- quit question, as the window's close does.
+local kConfigure = ScreenSaver_GetMode() == kScreenSaverModeScreenConfigure
+local kLeft = math.floor((kDeviceWidth - 1024) / 2)
+local kTop = math.floor((kDeviceHeight - 768) / 2)
+
+-- The game window calls BeginGame as it starts, and the game's save hook when the program is
+-- closed by a signal: the show begins nothing more and keeps no progress.
+function BeginGame()
+end
+
+function Common_Serialize()
+end
+
+-- The fireflies' drift: offsets from where their emitter stands, round and round.
+local kFireflyPath = {
+    loop = true;
+    { x = 0; y = 0; time = 2 },
+    { x = 40; y = -30; time = 2 },
+    { x = -30; y = -50; time = 2 },
+}
+
+local kSquare = [[
+    FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
+    Water {
+        name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
+        amplitudeX = 0.6; phaseShiftX = 0.3; enabled = true;
+        waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
+        waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
+    },
+    GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
+    GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
+]]
+
+-- The configuration run's caption and Close button, in the design area's top and bottom right
+-- corner (the game window they sit in is the square, placed at kLeft, kTop).
+local function ConfigureControls()
+    if not kConfigure then
+        return nil
+    end
+    return Window {
+        name = "saver_controls"; x = -kLeft; y = -kTop; w = kDeviceWidth; h = kDeviceHeight;
+        Text {
+            name = "saver_caption"; x = 0; y = 16; w = kDeviceWidth; h = 32; flags = kHAlignCenter + kVAlignCenter;
+            font = { "fonts/default", 22, { 1, 0.88, 0.62, 1 } }; label = "saver_caption";
+        },
+        Button {
+            name = "saver_close"; x = kDeviceWidth - 140; y = kDeviceHeight - 56; w = 120; h = 36;
+            cancel = true; default = true;
+            graphics = { "images/options/button_up", "images/options/button_down", "images/options/button_over" };
+            command = function() ReadFile("scripts/base/quitverify.lua") end;
+            Text {
+                name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 16, { 1, 1, 1, 1 } }; label = "saver_close";
+            },
+        },
+    }
+end
+
+-- The game window is the square itself, centred on the design area; the clouds drift over its
+-- sky and its scene holds the square's life.
+MakeDialog {
+    GameWindow {
+        name = "saver"; x = kLeft; y = kTop; w = 1024; h = 768; image = "images/chapter/square";
+        Sky {
+            name = "sky"; image = "images/chapter/clouds"; x = 0; y = 0; speed = 0.01;
+            horzVCount = 65; vertVCount = 13; holes = { { x = 51; y = 7; r = 6 } };
+        },
+        ImageWindow {
+            name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
+            ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquare },
+        },
+        ConfigureControls(),
+    },
+}
+
+ActiveGameScene = "village"
+ShowWindow("village", true)
+StartAniPathMove("village:fireflies", kFireflyPath)
+StartSplineMove("moth")

@@ -1,0 +1,77 @@
+// The game's and the screen saver's flavours and the process's installed one.
+#include "core/foundation/tflavour.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "core/foundation/tlog.h"
+#include "core/foundation/tstring.h"
+
+namespace LF50 {
+
+namespace {
+
+constexpr const char* kSaverLeftOutWindowTypes[] = {"GameItem3D"};
+constexpr const char* kSaverLeftOutLuaFunctions[] = {"GenerateISpyStrings", "LoadGuideIntoTable"};
+
+// Read from the loader and sound threads too: the pointer is published once, before they start.
+std::atomic<const TFlavour*> gInstalledFlavour{nullptr};
+
+bool ListHolds(std::span<const char* const> names, const char* name)
+{
+    if (name == nullptr)
+        return false;
+    for (const char* entry : names) {
+        if (std::strcmp(entry, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const TFlavour& TFlavour::Game()
+{
+    static const TFlavour flavour(EFlavour::kGame, "game", "windowtitleCE", false, true, {}, {});
+    return flavour;
+}
+
+const TFlavour& TFlavour::ScreenSaver()
+{
+    static const TFlavour flavour(EFlavour::kScreenSaver, "screen saver", "windowtitleSE", true, false,
+                                  kSaverLeftOutWindowTypes, kSaverLeftOutLuaFunctions);
+    return flavour;
+}
+
+bool TFlavour::Install(const TFlavour& flavour)
+{
+    const TFlavour* expected = nullptr;
+    if (gInstalledFlavour.compare_exchange_strong(expected, &flavour, std::memory_order_acq_rel))
+        return true;
+    LogLine(TString::Format("[TFlavour::Install] Refused the %s flavour: this program runs as the %s.",
+                            flavour.GetName(), expected->GetName()));
+    return false;
+}
+
+const TFlavour& TFlavour::Current()
+{
+    const TFlavour* installed = gInstalledFlavour.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : Game();
+}
+
+bool TFlavour::LeavesOutWindowType(const char* name) const
+{
+    return ListHolds(mLeftOutWindowTypes, name);
+}
+
+bool TFlavour::LeavesOutLuaFunction(const char* name) const
+{
+    return ListHolds(mLeftOutLuaFunctions, name);
+}
+
+void SetFlavourForTesting(const TFlavour* flavour)
+{
+    gInstalledFlavour.store(flavour, std::memory_order_release);
+}
+
+} // namespace LF50

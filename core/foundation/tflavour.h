@@ -1,0 +1,68 @@
+// TFlavour: which of the two programs built from this tree runs in the process, the game or its
+// screen saver, and the values in which they differ. Each program's main installs its flavour
+// once, before any engine object exists; the engine and the game read it only through the named
+// queries below. The larger forks (display and shell policy) are interfaces in core/app that the
+// saver's start-up installs beside its flavour.
+#pragma once
+
+#include <span>
+
+namespace LF50 {
+
+enum class EFlavour {
+    kGame,
+    kScreenSaver,
+};
+
+class TFlavour {
+public:
+    // The two flavours; their values never change.
+    static const TFlavour& Game();
+    static const TFlavour& ScreenSaver();
+
+    // Makes flavour the process's flavour. Only the first call counts: a later one is refused
+    // with a log line and answers false, so nothing can change the program's nature while its
+    // objects exist.
+    static bool Install(const TFlavour& flavour);
+    // The installed flavour; the game's while no main has installed one (tools, most tests).
+    static const TFlavour& Current();
+
+    EFlavour GetKind() const { return mKind; }
+    bool IsScreenSaver() const { return mKind == EFlavour::kScreenSaver; }
+    // "game" or "screen saver", for log lines.
+    const char* GetName() const { return mName; }
+    // The string-table label of the main window's title.
+    const char* GetTitleLabel() const { return mTitleLabel; }
+    // "::" names resolve only to readable files, even when the caller does not ask for an
+    // existing file (the saver never makes files beside the program).
+    bool ProgramNamesMustBeReadable() const { return mProgramNamesMustBeReadable; }
+    // "documents:" is a root folder; without it such a name is a plain asset name.
+    bool HasDocumentsRoot() const { return mHasDocumentsRoot; }
+    // The game's window types and Lua functions that this program does not register.
+    bool LeavesOutWindowType(const char* name) const;
+    bool LeavesOutLuaFunction(const char* name) const;
+
+private:
+    EFlavour mKind;
+    const char* mName;
+    const char* mTitleLabel;
+    bool mProgramNamesMustBeReadable;
+    bool mHasDocumentsRoot;
+    std::span<const char* const> mLeftOutWindowTypes;
+    std::span<const char* const> mLeftOutLuaFunctions;
+
+    constexpr TFlavour(EFlavour kind, const char* name, const char* titleLabel, bool programNamesMustBeReadable,
+                       bool hasDocumentsRoot, std::span<const char* const> leftOutWindowTypes,
+                       std::span<const char* const> leftOutLuaFunctions)
+        : mKind(kind), mName(name), mTitleLabel(titleLabel), mProgramNamesMustBeReadable(programNamesMustBeReadable),
+          mHasDocumentsRoot(hasDocumentsRoot), mLeftOutWindowTypes(leftOutWindowTypes),
+          mLeftOutLuaFunctions(leftOutLuaFunctions)
+    {
+    }
+};
+
+// Tests run both flavours in one process: between two engine lifetimes they put a flavour in
+// place (null: none installed, so the next Install counts again).
+void SetFlavourForTesting(const TFlavour* flavour);
+
+} // namespace LF50

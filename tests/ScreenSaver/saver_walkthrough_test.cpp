@@ -1,0 +1,256 @@
+// The screen saver played headless on the sample content: the saver's real start-up (its
+// identity, the settings file, its hooks and policies) on the software device, the engine's time
+// moved by hand, the saver ended by injected input only. "/s" shows the night square full screen
+// and ends at the user's first sign; "/c" shows it in a window with a caption and a Close button
+// and lets input through; "/p" ends during the start-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <lua.hpp>
+
+#include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/saverstartup.h"
+#include "ScreenSaver/screensavermode.h"
+#include "core/app/tgamehooks.h"
+#include "core/app/tplatform.h"
+#include "core/foundation/tconfigfile.h"
+#include "core/foundation/telapsedtime.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tscreen.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "game/base/gamecontext.h"
+#include "game/base/tgametimer.h"
+#include "game/ui/tsettings.h"
+#include "game/ui/tsoundcontoller.h"
+#include "tests/support/appsupport.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/flavoursupport.h"
+#include "tests/support/logsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class SaverWalkthroughTest : public TApplicationTest {
+protected:
+    void SetUp() override
+    {
+        TApplicationTest::SetUp();
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+        Saver::InstallSaverPolicies();
+        SetGameHooks(Saver::SaverHooks());
+        SetScreen(1024, 768, 1024, 728);
+        // The program's own steps before the application: the sample's settings file (from the
+        // source tree, which is the current folder here), then the identity.
+        ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+        Saver::SetGameIdentitySettings();
+    }
+    void TearDown() override
+    {
+        Stop();
+        mClock.reset();
+        gGameClock.reset();
+        gGameActive = true;
+        TApplicationTest::TearDown();
+        SetDisplayPolicy(nullptr);
+        SetShellPolicy(nullptr);
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+    }
+
+    // The saver started with its command line and activated; its engine time then moves only by
+    // hand. True once the night square stands.
+    ::testing::AssertionResult StartTheShow(const char* commandLine)
+    {
+        if (!Start(TGameScript(), commandLine))
+            return ::testing::AssertionFailure() << "the saver did not start";
+        mClock = std::make_unique<TManualClock>(GetElapsedTime());
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+        if (!FramesUntil([&] { return Find("moth") != nullptr; }))
+            return ::testing::AssertionFailure() << "no night square";
+        return ::testing::AssertionSuccess();
+    }
+    // One frame; true when the program has ended.
+    bool Frame()
+    {
+        Advance(20);
+        mClock->Advance(20);
+        if (Pump())
+            return true;
+        mApp->Tick();
+        return false;
+    }
+    bool FramesUntil(const std::function<bool()>& done, int limit = 500)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done())
+                return true;
+            if (Frame())
+                return false;
+        }
+        return done();
+    }
+    TWindow* Find(const char* name)
+    {
+        TWindowManager* manager = TWindowManager::Instance();
+        return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+    }
+    // The type of a Lua global, as Lua names it.
+    std::string LuaType(const char* name)
+    {
+        lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+        lua_getglobal(L, name);
+        std::string type = lua_typename(L, lua_type(L, -1));
+        lua_pop(L, 1);
+        return type;
+    }
+    std::string RunLua(const std::string& chunk)
+    {
+        lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+        const int top = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+            result = std::string("error: ") + lua_tostring(L, -1);
+        else if (const char* text = lua_tostring(L, -1))
+            result = text;
+        lua_settop(L, top);
+        return result;
+    }
+    RECT Client()
+    {
+        RECT client{};
+        GetClientRect(mApp->GetWindow(), &client);
+        return client;
+    }
+
+    TCurrentFolder mHere{WISP_SOURCE_DIR};
+    TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
+    std::unique_ptr<TManualClock> mClock;
+};
+
+TEST_F(SaverWalkthroughTest, TheSaverShowsTheNightSquareFullScreenAndEndsAtAKeyWithoutAsking)
+{
+    ASSERT_TRUE(StartTheShow("/s"));
+    EXPECT_STREQ(GetConfigValue(SettingKeys::kWindowTitle, "").CStr(), "Wispvale Night");
+    EXPECT_TRUE(mApp->IsFullScreen());
+    EXPECT_TRUE(mApp->IsLetterbox()) << "the sample settings letterbox the saver";
+    int32_t width = 0, height = 0;
+    TPlatform::Instance()->GetDeviceSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_EQ(RunLua("return ScreenSaver_GetMode()"), "0");
+
+    // The square with its life, without menu, HUD or caption.
+    for (const char* name : {"GameField", "sky", "fireflies", "wellwater", "wellflame", "moth"})
+        EXPECT_NE(Find(name), nullptr) << name;
+    for (const char* name : {"menu_new_game", "menu_button", "tasks", "saver_caption", "saver_close"})
+        EXPECT_EQ(Find(name), nullptr) << name;
+    // The saver's game leaves out what the game program has for its own content tools.
+    EXPECT_EQ(LuaType("GameItem3D"), "nil");
+    EXPECT_EQ(LuaType("GenerateISpyStrings"), "nil");
+    EXPECT_EQ(LuaType("LoadGuideIntoTable"), "nil");
+    EXPECT_EQ(LuaType("GameItemEx"), "function");
+    EXPECT_EQ(LuaType("GenerateHintTable"), "function");
+
+    // A second of the show runs on.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_FALSE(Frame());
+
+    // The pointer's jitter (a pixel a move) never ends it; a key press does, at once and without
+    // the quit question.
+    WispTest::TLogCapture log;
+    for (int step = 0; step < 5; ++step) {
+        PushMotion(500 + step, 400 + step);
+        ASSERT_FALSE(Frame()) << "a one-pixel drift ended the saver";
+    }
+    PushKey(SDL_SCANCODE_A, SDLK_a, true);
+    EXPECT_TRUE(Pump()) << "the key did not end the saver";
+    EXPECT_TRUE(log.Matching("quitverify").empty());
+    EXPECT_EQ(Find("quit_yes"), nullptr);
+}
+
+TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOnePixelEndsTheSaver)
+{
+    ASSERT_TRUE(StartTheShow(""));
+    PushMotion(300, 300);
+    ASSERT_FALSE(Frame()) << "the first move only records where the pointer is";
+    PushMotion(303, 300);
+    EXPECT_TRUE(Pump());
+}
+
+TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndClosesAsTheGameDoes)
+{
+    ASSERT_TRUE(StartTheShow("/c:1234"));
+    EXPECT_EQ(RunLua("return ScreenSaver_GetMode()"), "1");
+    EXPECT_FALSE(mApp->IsFullScreen());
+    EXPECT_EQ(Client().right, 800);
+    EXPECT_EQ(Client().bottom, 600);
+    EXPECT_EQ(RunLua("return kDeviceWidth .. ' x ' .. kDeviceHeight"), "800 x 600");
+    ASSERT_NE(Find("saver_caption"), nullptr);
+    ASSERT_NE(Find("saver_close"), nullptr);
+    // The square is centred on the smaller design size.
+    ASSERT_NE(Find("GameField"), nullptr);
+    EXPECT_EQ(Find("GameField")->GetGlobalRect().left, (800 - 1024) / 2);
+
+    // Keys, clicks and moves reach the game; Alt+Enter switches nothing.
+    PushMotion(100, 100);
+    ASSERT_FALSE(Frame());
+    PushMotion(300, 300);
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_A, SDLK_a, true);
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_A, SDLK_a, false);
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_NUM | KMOD_LALT);
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false, KMOD_NUM | KMOD_LALT);
+    ASSERT_FALSE(Frame());
+    EXPECT_FALSE(mApp->IsFullScreen());
+
+    // Losing the focus pauses the game and tells the scripts, also when they do not listen.
+    {
+        WispTest::TLogCapture log;
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0));
+        EXPECT_FALSE(log.Matching("Common_PauseGame(true)").empty()) << "the call is made and its error logged";
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+        EXPECT_FALSE(log.Matching("Common_PauseGame(false)").empty());
+    }
+    RunLua("SaverPauses = '' function Common_PauseGame(paused) SaverPauses = SaverPauses .. tostring(paused) .. ';' end");
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0));
+    EXPECT_FALSE(gGameActive);
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    EXPECT_TRUE(gGameActive);
+    EXPECT_EQ(RunLua("return SaverPauses"), "true;false;");
+
+    // The window's close asks the quit question; Yes ends the program.
+    Send(WM_CLOSE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50)) << "the close asks nothing";
+    const TRect yes = Find("quit_yes")->GetGlobalRect();
+    PushButton(SDL_BUTTON_LEFT, true, (yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2);
+    bool ended = Frame();
+    PushButton(SDL_BUTTON_LEFT, false, (yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2);
+    for (int i = 0; i < 50 && !ended; ++i)
+        ended = Frame();
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)
+{
+    for (const char* commandLine : {"/p 1", "/a"}) {
+        SCOPED_TRACE(commandLine);
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+        ASSERT_TRUE(Start(TGameScript(), commandLine));
+        EXPECT_EQ(TSoundContoller::Existing(), nullptr);
+        EXPECT_EQ(::TSettings::Instance(), nullptr);
+        EXPECT_EQ(LuaType("GameWindow"), "nil");
+        EXPECT_EQ(LuaType("ScreenSaver_GetMode"), "nil");
+        EXPECT_TRUE(Pump()) << "the program did not end";
+        Stop();
+    }
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+// The saver's shell without a window: the mode from the command line, the input filter over
+// every event kind and mouse moves, the Lua view of the mode, and the display the settings ask
+// for.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "ScreenSaver/screensavermode.h"
+#include "core/foundation/tsettings.h"
+#include "core/script/tscript.h"
+#include "tests/support/logsupport.h"
+
+using namespace LF50;
+using namespace Saver;
+
+namespace {
+
+TEST(ScreenSaverModeTest, TheCommandLineChoosesTheModeByTheFirstSwitchFound)
+{
+    struct Case {
+        const char* mCommandLine;
+        int32_t mStartMode;  // the mode before the parse
+        int32_t mMode;
+        bool mStarts;
+    };
+    const Case cases[] = {
+        {"/s", 0, 0, true},
+        {"", 0, 0, true},
+        {"", 1, 1, true},          // nothing found keeps the mode
+        {"/c:1234", 0, 1, true},   // a colon and a window handle behind the switch
+        {"/p 5678", 0, 2, false},
+        {"/a 1", 0, 3, false},
+        {"/C", 0, 0, true},        // capitals match nothing
+        {"/P 5678", 0, 0, true},
+        {"/p /c", 0, 1, true},     // "/c" is looked for first
+        {"/a /p", 0, 2, false},    // then "/p"
+        {"x/cy", 0, 1, true},      // anywhere in the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.mCommandLine + "\"");
+        TScreenSaverState state;
+        state.mMode = c.mStartMode;
+        EXPECT_EQ(ParseScreenSaverMode(state, c.mCommandLine), c.mStarts);
+        EXPECT_EQ(GetScreenSaverMode(state), c.mMode);
+    }
+}
+
+TEST(ScreenSaverModeTest, OnlyTheSaverModeEndsOnTheUsersSigns)
+{
+    struct Case {
+        TInputEvent mEvent;
+        bool mEndsTheSaver;
+    };
+    const Case cases[] = {
+        {{kEventCloseRequest, 0}, true},
+        {{kEventCloseRequest, 15}, true},
+        {{kEventButtonDown, kMouseLeft, 10, 10}, true},
+        {{kEventButtonDown, kMouseMiddle, 10, 10}, true},
+        {{kEventMouseOther, kMouseRightDown, 10, 10}, true},
+        {{kEventMouseOther, kMouseRightUp, 10, 10}, true},
+        {{kEventMouseOther, kMouseMiddleUp, 10, 10}, true},
+        {{kEventMouseOther, kMouseWheelForward, 10, 10}, true},
+        {{kEventMouseOther, kMouseWheelBack, 10, 10}, true},
+        {{kEventKeyDown, 'A'}, true},
+        {{kEventFullScreenChanged, 0}, true},
+        {{kEventFullScreenChanged, 1}, true},
+        {{kEventActiveChanged, 0}, true},
+        {{kEventActiveChanged, 1}, false},
+        {{kEventLeftButtonUp, 0, 10, 10}, false},
+        {{kEventMouseLeave, 0}, false},
+        {{kEventKeyUp, 'A'}, false},
+        {{kEventCharacter, 'a'}, false},
+        {{kEventDisplayChanged, 0}, false},
+        {{kEventGesture, 0}, false},
+        {{99, 0}, false},
+    };
+    for (const int32_t mode : {0, 1, 2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", kind " + std::to_string(c.mEvent.mKind) + ", code " +
+                         std::to_string(c.mEvent.mCode));
+            TScreenSaverState state;
+            state.mMode = mode;
+            EXPECT_EQ(ScreenSaverInputFilter(c.mEvent, state), mode != 0 || !c.mEndsTheSaver);
+        }
+    }
+}
+
+TEST(ScreenSaverModeTest, MovesEndTheSaverOnlyAfterARecordedPointAndAStepOverOnePixel)
+{
+    struct Move {
+        int32_t mX;
+        int32_t mY;
+        bool mPasses;
+    };
+    struct Case {
+        const char* mName;
+        int32_t mMode;
+        std::vector<Move> mMoves;
+    };
+    const Case cases[] = {
+        {"the first move only records", 0, {{500, 400, true}}},
+        {"one pixel each way passes", 0, {{100, 100, true}, {101, 101, true}, {100, 100, true}, {99, 99, true}}},
+        {"two pixels in x end it", 0, {{100, 100, true}, {102, 100, false}}},
+        {"two pixels back in y end it", 0, {{100, 100, true}, {100, 98, false}}},
+        {"a slow drift never ends it", 0, {{0, 0, true}, {1, 1, true}, {2, 2, true}, {3, 3, true}, {4, 4, true}}},
+        {"a negative point disables the test once", 0, {{-5, 100, true}, {300, 300, true}, {310, 300, false}}},
+        {"configure mode lets every move through", 1, {{100, 100, true}, {400, 100, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TScreenSaverState state;
+        state.mMode = c.mMode;
+        for (const Move& move : c.mMoves) {
+            SCOPED_TRACE(std::to_string(move.mX) + "," + std::to_string(move.mY));
+            EXPECT_EQ(ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, move.mX, move.mY), state), move.mPasses);
+        }
+    }
+    // Only accepted moves in the saver mode are recorded.
+    TScreenSaverState state;
+    ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, 100, 100), state);
+    ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, 300, 300), state);
+    EXPECT_EQ(state.mLastX, 100);
+    EXPECT_EQ(state.mLastY, 100);
+    TScreenSaverState configure;
+    configure.mMode = kScreenSaverModeScreenConfigure;
+    ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, 100, 100), configure);
+    EXPECT_EQ(configure.mLastX, -1);
+}
+
+TEST(ScreenSaverModeTest, TheProcessStateStartsInTheSaverModeWithNoPoint)
+{
+    const TScreenSaverState& state = GetScreenSaverState();
+    EXPECT_EQ(&state, &GetScreenSaverState());
+    EXPECT_EQ(state.mMode, kScreenSaverModeScreenSaver);
+    EXPECT_EQ(state.mLastX, -1);
+    EXPECT_EQ(state.mLastY, -1);
+}
+
+TEST(ScreenSaverModeTest, ScriptsReadTheModeAndItsConstants)
+{
+    auto script = std::make_unique<TScript>();
+    TScreenSaverState state;
+    state.mMode = kScreenSaverModeScreenConfigure;
+    RegisterScreenSaverLua(script.get(), state);
+    lua_State* L = script->GetLuaState();
+    const auto number = [L](const char* chunk) {
+        if (luaL_dostring(L, chunk) != 0)
+            return -1.0;
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    };
+    EXPECT_EQ(number("return ScreenSaver_GetMode()"), 1.0);
+    // The closure reads the state at each call, not at its registration.
+    state.mMode = kScreenSaverModeScreenSaver;
+    EXPECT_EQ(number("return ScreenSaver_GetMode('ignored', 7)"), 0.0);
+    EXPECT_EQ(number("return kScreenSaverModeScreenSaver"), 0.0);
+    EXPECT_EQ(number("return kScreenSaverModeScreenConfigure"), 1.0);
+    EXPECT_EQ(number("return kScreenSaverModeScreenPreview"), 2.0);
+    EXPECT_EQ(number("return kScreenSaverModeScreenPassword"), 3.0);
+}
+
+class ScreenSaverDisplayTest : public ::testing::Test {
+protected:
+    void TearDown() override { TSettingsStore::Instance().Clear(); }
+};
+
+TEST_F(ScreenSaverDisplayTest, EachModeReadsItsOwnSizeAndABadSizeFallsBackWithItsKeyLogged)
+{
+    struct Case {
+        const char* mName;
+        std::vector<std::pair<const char*, const char*>> mSettings;
+        int32_t mMode;
+        TScreenSaverDisplay mDisplay;
+        const char* mLogged;  // a key named in the log, or null for no line
+    };
+    const Case cases[] = {
+        {"defaults", {}, 0, {1024, 768, true, false}, nullptr},
+        {"defaults windowed", {}, 1, {1024, 768, false, false}, nullptr},
+        {"800 x 600", {{"screensaver_width", "800"}, {"screensaver_height", "600"}}, 0, {800, 600, true, false}, nullptr},
+        {"the saver size is not the configuration's",
+         {{"screensaver_width", "800"}, {"screensaver_height", "600"}}, 1, {1024, 768, false, false}, nullptr},
+        {"configuration size",
+         {{"screensaver_config_dialog_width", "800"}, {"screensaver_config_dialog_height", "600"}}, 1,
+         {800, 600, false, false}, nullptr},
+        {"letterbox", {{"screensaver_letterbox", "1"}}, 3, {1024, 768, false, true}, nullptr},
+        {"letterbox text", {{"screensaver_letterbox", "yes"}}, 0, {1024, 768, true, false}, nullptr},
+        {"a number and text", {{"screensaver_width", "640px"}, {"screensaver_height", "480"}}, 0,
+         {640, 480, true, false}, nullptr},
+        {"no number", {{"screensaver_width", "abc"}, {"screensaver_height", "600"}}, 0, {1024, 768, true, false},
+         "screensaver_width"},
+        {"zero", {{"screensaver_width", "800"}, {"screensaver_height", "0"}}, 0, {1024, 768, true, false},
+         "screensaver_height"},
+        {"negative configuration", {{"screensaver_config_dialog_width", "-800"}}, 1, {1024, 768, false, false},
+         "screensaver_config_dialog_width"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        TearDown();
+        for (const auto& [key, value] : c.mSettings)
+            SetConfigValue(key, value);
+        WispTest::TLogCapture log;
+        const TScreenSaverDisplay display = ReadScreenSaverDisplay(c.mMode);
+        EXPECT_EQ(display.mWidth, c.mDisplay.mWidth);
+        EXPECT_EQ(display.mHeight, c.mDisplay.mHeight);
+        EXPECT_EQ(display.mFullScreen, c.mDisplay.mFullScreen);
+        EXPECT_EQ(display.mLetterbox, c.mDisplay.mLetterbox);
+        const std::vector<std::string> lines = log.Matching("[ApplyScreenSaverDisplay]");
+        if (c.mLogged == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.mLogged), std::string::npos) << lines[0];
+        }
+    }
+}
+
+} // namespace
