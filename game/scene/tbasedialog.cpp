@@ -25,7 +25,6 @@
 #include "game/scene/tgameitemex.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
-#include "game/ui/tlockscreen.h"
 
 using namespace LF50;
 

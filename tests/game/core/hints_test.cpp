@@ -43,8 +43,7 @@ protected:
     void SetUp() override
     {
         WispTest::TGameDrawTest::SetUp();
-        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "FxEmitter", "ISpyWindow"});
-        mManager->RegisterWindowType("DebugWindow", &TDebugWindow::Create);
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "FxEmitter", "ISpyWindow", "DebugWindow"});
         for (const char* effect : {"fx/wisp.lua", "fx/inventory.lua", "fx/hint/hint.lua", "fx/sparkle.lua",
                                    "fx/sparkling_op.lua"})
             WriteAsset(effect, "n = 0");

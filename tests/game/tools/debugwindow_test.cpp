@@ -38,9 +38,7 @@ protected:
     void SetUp() override
     {
         TGameTest::SetUp();
-        mManager->RegisterWindowType("DebugWindow", &TDebugWindow::Create);
-        mManager->RegisterWindowType("DebugSwitch", &TDebugSwitch::Create);
-        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem"});
+        WispTest::RegisterProgramWindowTypes(*mManager, {"DebugWindow", "DebugSwitch", "GameItem"});
     }
     void TearDown() override
     {
