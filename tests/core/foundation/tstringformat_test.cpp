@@ -24,7 +24,7 @@ using namespace LF50;
 
 namespace {
 
-std::string Bytes(const TString& s)
+std::string FormattedBytes(const TString& s)
 {
     return std::string(s.CStr(), static_cast<size_t>(s.ByteLength()));
 }
@@ -58,7 +58,7 @@ struct FormatCase {
 void ExpectAll(std::initializer_list<FormatCase> cases)
 {
     for (const FormatCase& c : cases)
-        EXPECT_EQ(Bytes(c.result), c.expected) << c.name;
+        EXPECT_EQ(FormattedBytes(c.result), c.expected) << c.name;
 }
 
 } // namespace
@@ -163,10 +163,10 @@ TEST(TStringFormatTest, MixedArgumentListsFromTheEngine)
 TEST(TStringFormatTest, LongResults)
 {
     const std::string fiveThousand(5000, 'x');
-    EXPECT_EQ(Bytes(TString::Format("%s", TString(fiveThousand.c_str()))), fiveThousand);
+    EXPECT_EQ(FormattedBytes(TString::Format("%s", TString(fiveThousand.c_str()))), fiveThousand);
     EXPECT_EQ(TString::Format("%4000d", 1).ByteLength(), 4000);
-    EXPECT_EQ(Bytes(TString::Format("<%s>%d", fiveThousand.c_str(), 7)), "<" + fiveThousand + ">7");
-    EXPECT_EQ(Bytes(TString::Printf("%s", fiveThousand.c_str())), fiveThousand);
+    EXPECT_EQ(FormattedBytes(TString::Format("<%s>%d", fiveThousand.c_str(), 7)), "<" + fiveThousand + ">7");
+    EXPECT_EQ(FormattedBytes(TString::Printf("%s", fiveThousand.c_str())), fiveThousand);
     EXPECT_EQ(TString::Printf("%1095d", 1).ByteLength(), 1095);
     EXPECT_EQ(TString::Printf("%1096d", 1).ByteLength(), 1096);
 }
@@ -195,12 +195,12 @@ TEST(TStringFormatTest, HostileSpecsAreBounded)
 
 TEST(TStringFormatTest, Format0AndAssignForms)
 {
-    EXPECT_EQ(Bytes(TString::Format0(TString("100%% of %d"))), "100% of %d");
+    EXPECT_EQ(FormattedBytes(TString::Format0(TString("100%% of %d"))), "100% of %d");
     const TString plain("no pairs");
     EXPECT_EQ(TString::Format0(plain).CStr(), plain.CStr());
     TString target("old");
     target.AssignFormat(TString("%s=%d"), TString("x"), 4);
-    EXPECT_EQ(Bytes(target), "x=4");
+    EXPECT_EQ(FormattedBytes(target), "x=4");
 }
 
 TEST(TStringFormatTest, FormatterStateSteps)
@@ -231,7 +231,7 @@ TEST(TStringFormatTest, FormatterStateSteps)
 
 TEST(TStringPrintfTest, PrintfAndCountConversions)
 {
-    EXPECT_EQ(Bytes(TString::Printf("%d-%s-%.1f", 4, "x", 0.25)), "4-x-0.2");
+    EXPECT_EQ(FormattedBytes(TString::Printf("%d-%s-%.1f", 4, "x", 0.25)), "4-x-0.2");
     EXPECT_TRUE(TString::Printf("%s", "").IsEmpty());
     int written = 77;
     const TString counted = TString::Printf("ab%n|", &written);
@@ -305,10 +305,10 @@ protected:
         EXPECT_EQ(TString("2,5").ToFloat(), 2.0f);
         EXPECT_EQ(TString("1234").ToInt(), 1234);
         EXPECT_EQ(TString("ff").ToULong(0, 16), 255ul);
-        EXPECT_EQ(Bytes(TString::Printf("%.2f|%g", 2.5, 0.5)), "2.50|0.5");
-        EXPECT_EQ(Bytes(TString::Format("%f|%s|%.1e", 1.5f, 0.25, 1500.0)), "1.500000|0.250000|1.5e+03");
-        EXPECT_EQ(Bytes(TString::Format("%8.3f|%'d", 3.14159, 1234567)), "   3.142|1234567");
-        EXPECT_EQ(Bytes(TString::Format("%f", TString("0.75"))), "0.750000");
+        EXPECT_EQ(FormattedBytes(TString::Printf("%.2f|%g", 2.5, 0.5)), "2.50|0.5");
+        EXPECT_EQ(FormattedBytes(TString::Format("%f|%s|%.1e", 1.5f, 0.25, 1500.0)), "1.500000|0.250000|1.5e+03");
+        EXPECT_EQ(FormattedBytes(TString::Format("%8.3f|%'d", 3.14159, 1234567)), "   3.142|1234567");
+        EXPECT_EQ(FormattedBytes(TString::Format("%f", TString("0.75"))), "0.750000");
     }
 
     std::string mName;
