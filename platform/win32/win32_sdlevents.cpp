@@ -154,9 +154,7 @@ POINT CurrentClientPoint(const SDL_MouseMotionEvent& event, const RECT& client)
 {
     SDL_Window* sdl = SDL_GetWindowFromID(event.windowID);
     int x = 0, y = 0;
-    // A held button captures the pointer: the display's own point is then the one to trust (the
-    // current position taken during a drag left the dragged item behind).
-    if (sdl == nullptr || SDL_GetMouseFocus() != sdl || event.which == SDL_TOUCH_MOUSEID || event.state != 0)
+    if (sdl == nullptr || SDL_GetMouseFocus() != sdl || event.which == SDL_TOUCH_MOUSEID)
         return POINT{event.x, event.y};
     SDL_GetGlobalMouseState(&x, &y);
     return POINT{x - client.left, y - client.top};
