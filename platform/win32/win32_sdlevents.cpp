@@ -145,39 +145,22 @@ void TranslateText(const SDL_TextInputEvent& event)
         PostInput(window, WM_CHAR, unit, 1);
 }
 
-// The pointer in the window's client area as it stands now. A motion reports the point in the
-// window's place when the display made the event: a window moved since (a display mode applied
-// under a still pointer) would get a point off by the move, which Windows never reports, since it
-// converts the pointer's screen position when the message is taken. While the pointer is over the
-// window the display's current position is used; injected events (no pointer focus) keep theirs.
-POINT CurrentClientPoint(const SDL_MouseMotionEvent& event, const RECT& client)
-{
-    SDL_Window* sdl = SDL_GetWindowFromID(event.windowID);
-    int x = 0, y = 0;
-    if (sdl == nullptr || SDL_GetMouseFocus() != sdl || event.which == SDL_TOUCH_MOUSEID)
-        return POINT{event.x, event.y};
-    SDL_GetGlobalMouseState(&x, &y);
-    return POINT{x - client.left, y - client.top};
-}
-
 void TranslateMotion(const SDL_MouseMotionEvent& event)
 {
     HWND window = nullptr;
     WPARAM flags = 0;
-    POINT point{};
     {
         const TLockedWindow record = TLockedWindow::OfSdl(event.windowID);
         if (!record)
             return;
         window = record->mHandle;
-        point = CurrentClientPoint(event, ClientAreaOnScreen(*record));
-        record->mMouse = point;
+        record->mMouse = POINT{event.x, event.y};
         const RECT client = ClientAreaOnScreen(*record);
-        if (point.x >= 0 && point.y >= 0 && point.x < client.right - client.left && point.y < client.bottom - client.top)
+        if (event.x >= 0 && event.y >= 0 && event.x < client.right - client.left && event.y < client.bottom - client.top)
             record->mMouseInside = true;
         flags = MouseFlagsLocked();
     }
-    PostInput(window, WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
+    PostInput(window, WM_MOUSEMOVE, flags, MAKELPARAM(event.x, event.y));
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& event)
