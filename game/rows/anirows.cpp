@@ -20,7 +20,6 @@
 #include "game/core/gamescenes.h"
 #include "game/anim/tanilua.h"
 #include "game/base/twindowrgba.h"
-#include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/sceneanis.h"
@@ -56,22 +55,6 @@ std::unique_ptr<TAniPredicate> AniPredicateOfTable(TLuaTable& table)
     if (predicate != nullptr)
         predicate->InitFromTable(table);
     return predicate;
-}
-
-// Starts the ani that make() sets up, in the window's target slot of its scene's list; guarded,
-// nothing starts while one runs there. The slot is claimed first, so the set-up sees the window
-// as the claim left it.
-template <typename TMake>
-bool AniStartInSlot(TWindow* window, bool guarded, TMake&& make)
-{
-    TAniList* list = window != nullptr ? GetOwningSceneAniList(window) : nullptr;
-    if (list == nullptr)
-        return false;
-    const int slot = AniClaimSlot(*list, window, guarded, true);
-    if (slot < 0)
-        return false;
-    AniStoreStarted(*list, slot, make());
-    return true;
 }
 
 // A move by (dx, dy) over seconds: guarded or replacing, then passed on to the attached items,

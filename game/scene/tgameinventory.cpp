@@ -23,7 +23,6 @@
 #include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/base/draw2d.h"
-#include "game/base/toolservices.h"
 #include "game/scene/tflashlight.h"
 
 using namespace LF50;

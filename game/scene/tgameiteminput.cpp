@@ -25,7 +25,6 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/base/gametext.h"
-#include "game/base/toolservices.h"
 #include "game/base/uihooks.h"
 
 using namespace LF50;

@@ -11,7 +11,6 @@
 #include "game/base/windowlookup.h"
 #include "game/base/draw2d.h"
 #include "game/base/gamecontext.h"
-#include "game/base/meshgrid.h"
 #include "game/base/uihooks.h"
 
 using namespace LF50;
