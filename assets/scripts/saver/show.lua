@@ -23,17 +23,11 @@ local kFireflyPath = {
     { x = -30; y = -50; time = 2 },
 }
 
+ReadFile("scripts/levels/lanternnight/squarelife.lua")
+
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
-    Water {
-        name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
-        amplitudeX = 0.6; phaseShiftX = 0.3; enabled = true;
-        waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
-        waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
-    },
-    GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
-    GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
-]]
+]] .. SquareLife()
 
 -- The configuration run's caption and Close button, in the design area's top and bottom right
 -- corner (the game window they sit in is the square, placed at kLeft, kTop).

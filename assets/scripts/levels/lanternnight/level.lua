@@ -95,6 +95,7 @@ end
 -- and its animations.
 ReadFile("scripts/levels/lanternnight/inventory.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
+ReadFile("scripts/levels/lanternnight/squarelife.lua")
 ReadFile("scripts/levels/lanternnight/signboard.lua")
 ReadFile("scripts/levels/lanternnight/squareanis.lua")
 -- The hint button and its search of the square's close-ups.
@@ -205,18 +206,7 @@ local kSquareItems = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
     -- The well's pebble, which tumbles into the bucket as the square opens.
     WellField(),
-    -- The water in the well's mouth ripples, and rings where the player clicks it.
-    Water {
-        name = "wellwater"; image = "images/chapter/wellwater"; x = 422; y = 514;
-        amplitudeX = 0.6; phaseShiftX = 0.3; enabled = true;
-        waves = true; waveX = 422; waveY = 514; waveW = 180; waveH = 32;
-        waveAmplitude = 3; waveLenght = 12; waveDecayRadius = 40;
-    },
-    -- The moth flies its path turning with its heading; the lamp under the well's roof burns
-    -- with frames that blend into each other.
-    GameItemEx { name = "wellflame"; x = 512; y = 438; image = "images/chapter/flame"; morphTime = 60; start = true },
-    GameItemEx { name = "moth"; image = "images/chapter/moth"; spline = "moth_path.xml" },
-]]
+]] .. SquareLife()
 
 -- The well close-up: the bucket on its rope, faded in and out over a quarter of a second, and
 -- the button back to the square.
