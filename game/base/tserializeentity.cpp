@@ -5,6 +5,7 @@
 
 #include "core/foundation/tmd5.h"
 #include "core/gui/twindow.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 
@@ -43,5 +44,8 @@ WindowId GetWindowId(const TWindow* window)
 
 TSerializeEntity* AsSerializeEntity(TWindow* window)
 {
+    // A game window that keeps no record in this program is a plain window to the savers.
+    if (const TWindowRGBA* rgba = AsWindowRGBA(window); rgba != nullptr && !rgba->HasSaveRecord())
+        return nullptr;
     return dynamic_cast<TSerializeEntity*>(window);
 }
