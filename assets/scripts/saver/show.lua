@@ -78,7 +78,7 @@ MakeDialog {
             ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; showTime = 1.0; childrenItems = kSquare },
         },
         Progress {
-            name = "nightclock"; x = 412; y = 752; w = 200; h = 6; progress = 0; sizeFromImage = false;
+            name = "nightclock"; x = 412; y = 672; w = 200; h = 6; progress = 0; sizeFromImage = false;
             image = "images/chapter/hint_meter"; backImage = "images/chapter/hint_meter_back";
         },
         ConfigureControls(),
