@@ -6,6 +6,7 @@
 
 #include "ScreenSaver/saverdisplay.h"
 #include "ScreenSaver/screensavermode.h"
+#include "ScreenSaver/tsky.h"
 #include "core/app/tapplication.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tconfigfile.h"
@@ -42,8 +43,8 @@ void StepSaverLua(TGameMainContext& context)
     RegisterScreenSaverLua(context.mScript, GetScreenSaverState());
 }
 
-// The game's steps with the saver's display in place of the player's stored one and the Lua
-// view of the mode after the achievements.
+// The game's steps with the saver's display in place of the player's stored one, the saver's
+// window classes over the game's and the Lua view of the mode after the achievements.
 std::vector<TGameMainStep> SaverSteps()
 {
     std::vector<TGameMainStep> steps;
@@ -53,6 +54,8 @@ std::vector<TGameMainStep> SaverSteps()
             continue;
         }
         steps.push_back(step);
+        if (std::strcmp(step.mName, kGameMainStepWindowTypes) == 0)
+            steps.push_back({"saverwindowtypes", [](TGameMainContext&) { RegisterSaverWindowTypes(); }});
         if (std::strcmp(step.mName, kGameMainStepAchievements) == 0)
             steps.push_back({"saverlua", &StepSaverLua});
     }

@@ -69,6 +69,22 @@ bool TFlavour::LeavesOutLuaFunction(const char* name) const
     return ListHolds(mLeftOutLuaFunctions, name);
 }
 
+// Game windows: the saver's colour-only base, its plain dialogs and its default window name.
+bool TFlavour::HasColourOnlyWindowBase() const
+{
+    return IsScreenSaver();
+}
+
+bool TFlavour::HasPlainDialogs() const
+{
+    return IsScreenSaver();
+}
+
+const char* TFlavour::GetUnnamedWindowName() const
+{
+    return IsScreenSaver() ? "noname" : "";
+}
+
 void SetFlavourForTesting(const TFlavour* flavour)
 {
     gInstalledFlavour.store(flavour, std::memory_order_release);

@@ -41,6 +41,13 @@ public:
     // The game's window types and Lua functions that this program does not register.
     bool LeavesOutWindowType(const char* name) const;
     bool LeavesOutLuaFunction(const char* name) const;
+    // Game windows: the saver's window base carries only a colour (no fade, own clock, record or
+    // "serializable"), its fading windows carry their own fades, its dialogs run every hook as Lua
+    // text and let clicks through on "blend", and unnamed dialogs, effects and items get a name.
+    bool HasColourOnlyWindowBase() const;
+    bool HasPlainDialogs() const;
+    // The name a window described without one takes ("noname"); empty where it keeps none.
+    const char* GetUnnamedWindowName() const;
 
 private:
     EFlavour mKind;

@@ -5,6 +5,7 @@
 
 #include "core/foundation/tmd5.h"
 #include "core/gui/twindow.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 
@@ -43,5 +44,9 @@ WindowId GetWindowId(const TWindow* window)
 
 TSerializeEntity* AsSerializeEntity(TWindow* window)
 {
+    // A game window that keeps no record in this program is a plain window to the savers. By
+    // its C++ class: the main menu does not answer to the game window's class id.
+    if (const auto* rgba = dynamic_cast<const TWindowRGBA*>(window); rgba != nullptr && !rgba->HasSaveRecord())
+        return nullptr;
     return dynamic_cast<TSerializeEntity*>(window);
 }

@@ -2,7 +2,9 @@
 #include "game/base/twindowrgba.h"
 
 #include <new>
+#include <typeinfo>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
@@ -36,9 +38,11 @@ bool TWindowRGBA::IsKindOf(ClassId id) const
 void TWindowRGBA::PostChildrenInit(TWindowStyle& style)
 {
     TWindow::PostChildrenInit(style);
-    SetSerializable(style.GetBool("serializable", IsSerializable()));
-    if (style.GetBool("own_timer", false))
-        SetOwnTimer(true);
+    if (!TFlavour::Current().HasColourOnlyWindowBase()) {
+        SetSerializable(style.GetBool("serializable", IsSerializable()));
+        if (style.GetBool("own_timer", false))
+            SetOwnTimer(true);
+    }
     SetCachedId(ComputeWindowId(this));
     mColor = style.GetColor("color", TColor(1.0f, 1.0f, 1.0f, 1.0f));
     mColor.a = static_cast<float>(style.GetNumber("alpha", mColor.a));
@@ -47,8 +51,28 @@ void TWindowRGBA::PostChildrenInit(TWindowStyle& style)
     RestartOwnTimer();
 }
 
+bool TWindowRGBA::IsColourOnlyBase()
+{
+    return TFlavour::Current().HasColourOnlyWindowBase();
+}
+
+void TWindowRGBA::ReadSerializableKey(TWindowStyle& style)
+{
+    if (TFlavour::Current().HasColourOnlyWindowBase())
+        SetSerializable(style.GetBool("serializable", true));
+}
+
+bool TWindowRGBA::HasSaveRecord() const
+{
+    return !TFlavour::Current().HasColourOnlyWindowBase() || typeid(*this) != typeid(TWindowRGBA);
+}
+
 void TWindowRGBA::FadeTo(float alpha, float seconds)
 {
+    if (TFlavour::Current().HasColourOnlyWindowBase()) {
+        mColor.a = alpha;
+        return;
+    }
     if (seconds == 0.0f) {
         StopFade();
         ModifyFlags(kFlagVisible, alpha > 0.0f);

@@ -30,7 +30,9 @@ public:
     const char* GetClassName() const override { return "TWindowRGBA"; }
     bool IsKindOf(LF50::ClassId id) const override;
 
-    // Reads "serializable", "own_timer", "color", "alpha" and "visible"; caches the window id.
+    // Reads "serializable", "own_timer", "color", "alpha" and "visible"; caches the window id. On
+    // a colour-only base (the saver's) only the last three: a class that offers the choice reads
+    // "serializable" itself (ReadSerializableKey).
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Reads the own clock and steps the fade; always true, so the task keeps running.
     bool Animate() override;
@@ -40,7 +42,9 @@ public:
     void SetAnimationSuspended(bool suspended) override;
 
     // Seconds 0 sets the alpha at once (unclamped) and calls OnFadeFinished; otherwise a timed
-    // fade from the current alpha to alpha (clamped to 0..1), reusing a running fade.
+    // fade from the current alpha to alpha (clamped to 0..1), reusing a running fade. A
+    // colour-only base has no fade: the alpha is set at once and nothing else changes; the
+    // windows that fade there override this with their own.
     virtual void FadeTo(float alpha, float seconds);
     // Ends a running fade where it stands, without OnFadeFinished.
     virtual void StopFade();
@@ -68,6 +72,10 @@ public:
     virtual float GetAniY() const { return 0.0f; }
     virtual void SetAniPosition(float /*x*/, float /*y*/) { }
 
+    // Whether the window is a save entity at all. On a colour-only base a plain window is none
+    // (AsSerializeEntity answers null for it), and the classes that are none there say so.
+    virtual bool HasSaveRecord() const;
+
     // Colour (4 floats), a fade byte, then the fade record when the byte is 1.
     void Serialize(TBuffer& buffer) override;
     // False (one log line, colour and fade as they were) when the record is short or bad.
@@ -89,6 +97,13 @@ public:
     LF50::TColor GetFinalColor() const;
     // The running fade, or null.
     TAniAlpha* GetFade() const { return mFade.get(); }
+
+protected:
+    // The saver's base: colour only (TFlavour::HasColourOnlyWindowBase).
+    static bool IsColourOnlyBase();
+    // "serializable" (default true) into the flag, where the base did not read it already: what
+    // the classes that offer the choice call on a colour-only base.
+    void ReadSerializableKey(LF50::TWindowStyle& style);
 
 private:
     void RestartOwnTimer();

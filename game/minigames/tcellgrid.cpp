@@ -56,6 +56,8 @@ bool TCellGrid::IsKindOf(ClassId id) const
 void TCellGrid::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
+    // The saver's base leaves this key to the classes that offer the choice.
+    ReadSerializableKey(style);
     if (ReadGridLayout(*this, style, mLayout, TGridStrip::kCells, "TCellGrid::PostChildrenInit"))
         BuildMesh();
 }

@@ -48,6 +48,8 @@ bool TNodeGrid::IsKindOf(ClassId id) const
 void TNodeGrid::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
+    // The saver's base leaves this key to the classes that offer the choice.
+    ReadSerializableKey(style);
     if (ReadGridLayout(*this, style, mLayout, TGridStrip::kNodes, "TNodeGrid::PostChildrenInit"))
         BuildMesh();
 }

@@ -202,6 +202,11 @@ void TSky::PostChildrenInit(TWindowStyle& style)
     LoadOwnSurface();
     if (!mHoles.empty())
         BuildHoleMesh();
+    StartStepping();
+}
+
+void TSky::StartStepping()
+{
     StartAnimation(kPeriodMs);
 }
 
@@ -409,6 +414,8 @@ void TSky::AddFlatPieces(TColor32 colour)
 
 void TSky::Update(float seconds)
 {
+    // The own fade first (only the saver's base starts one), then the sky's step.
+    TModifyWindow::Update(seconds);
     mOffsetX = WrapOffset(mOffsetX + mSpeed * seconds);
     mOffsetY = WrapOffset(mOffsetY + mSpeedY * seconds);
     TWindowManager::RequestRedraw();

@@ -40,14 +40,19 @@ public:
 
     // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture (as
     // a texture of its own when the cached one is an atlas entry: repeat addressing would reach
-    // into its neighbours on the page), builds the hole mesh when there are holes, and runs
-    // Animate every 20 ms.
+    // into its neighbours on the page), builds the hole mesh when there are holes, and starts
+    // stepping (StartStepping).
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // The picture on repeat addressing moved by the scroll offset: whole at the window's origin,
     // or through the hole mesh (as repeat addressing would show it).
     void Draw() override;
-    // Scrolls, then with a positive splash steps the flash and sets the alpha from it.
+    // The modify window's fade step, then scrolls, then with a positive splash steps the flash
+    // and sets the alpha from it.
     void Update(float seconds) override;
+
+    // Lua SetSkyAnim: starts (true) or stops the sky's stepping. The game's sky steps on its
+    // window animation from set-up to destruction, so here it changes nothing.
+    virtual void SetSkyAnim(bool /*on*/) { }
 
     float GetFrequency() const { return mFrequency; }
     float GetSplash() const { return mSplash; }
@@ -67,6 +72,10 @@ public:
     // into rectangles, and the cells touching a hole's fade with their own triangles.
     int32_t GetFlatRectCount() const { return static_cast<int32_t>(mFlatRects.size()); }
     int32_t GetFadeTriangleCount() const { return static_cast<int32_t>(mFadeIndices.size() / 3); }
+
+protected:
+    // The last step of set-up: Animate every 20 ms.
+    virtual void StartStepping();
 
 private:
     void LoadOwnSurface();

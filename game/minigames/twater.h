@@ -41,6 +41,8 @@ public:
 
     // Sets WaterAddWave, reads the description, builds the grid and runs Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // No save record on the saver's colour-only base.
+    bool HasSaveRecord() const override { return !IsColourOnlyBase(); }
     void Draw() override;
     // Ripple and waves on the game's frame delta; only without a parent or with a visible one.
     bool Animate() override;

@@ -80,6 +80,8 @@ TString CornerText(const char* name, const TVertex2d& v, const char* tail)
 
 TWindow3D::TWindow3D()
 {
+    if (IsColourOnlyBase())
+        mTimer = std::make_unique<TGameTimer>();
     const float uv[kCorners][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
     for (int32_t i = 0; i < kCorners; ++i) {
         const auto c = static_cast<size_t>(i);
@@ -128,7 +130,8 @@ void TWindow3D::PostChildrenInit(TWindowStyle& style)
     mAccelerated = style.GetBool("accel", false);
     mMode3d = style.GetBool("mode3d", false);
     mSourceName = style.GetString("renderSceneName", TString());
-    mOnFinished = style.GetFunction("onAniFinished");
+    if (!IsColourOnlyBase())
+        mOnFinished = style.GetFunction("onAniFinished");
     // A quad covers the whole screen: a disabled one lets clicks through to the scenes below.
     if (!style.GetBool("enabled", true))
         ModifyFlags(kFlagEnabled, false);
@@ -158,7 +161,7 @@ std::shared_ptr<TTexture> TWindow3D::SourceImage() const
 
 void TWindow3D::PrepareAnimation(bool reverse)
 {
-    if (mRunning || GetFade() != nullptr)
+    if (mRunning || GetFade() != nullptr || mFade.mRunning)
         return;
     if (!mSourceName.IsEmpty())
         mImage = SourceImage();
@@ -232,9 +235,24 @@ void TWindow3D::ShiftDepth(float dz)
         ShiftCornerDepth(i, dz);
 }
 
+void TWindow3D::FadeTo(float alpha, float seconds)
+{
+    if (!IsColourOnlyBase()) {
+        TWindowRGBA::FadeTo(alpha, seconds);
+        return;
+    }
+    if (mFade.mRunning && seconds > 0.0f)
+        return;
+    SetAlpha(mFade.Start(GetAlpha(), alpha, seconds));
+}
+
 bool TWindow3D::Animate()
 {
-    TWindowRGBA::Animate();
+    float step = 0.0f;
+    if (mTimer != nullptr)
+        step = mTimer->GetElapsed();
+    else
+        TWindowRGBA::Animate();
     if (!mSourceName.IsEmpty())
         mImage = SourceImage();
     if (IsEditMode()) {
@@ -254,10 +272,17 @@ bool TWindow3D::Animate()
             ProjectCorners();
         }
     }
+    if (mTimer != nullptr) {
+        float alpha = GetAlpha();
+        mFade.Step(step, alpha);
+        SetAlpha(alpha);
+    }
     if (!mRunning)
         return true;
     const TGameContext* context = GetGameContext();
-    mElapsed += GetOwnTimer() != nullptr ? GetFrameDelta() : (context != nullptr ? context->GetFrameDelta() : 0.0f);
+    if (mTimer == nullptr)
+        step = GetOwnTimer() != nullptr ? GetFrameDelta() : (context != nullptr ? context->GetFrameDelta() : 0.0f);
+    mElapsed += step;
     if (mElapsed >= mDuration) {
         mRunning = false;
         for (int32_t i = 0; i < kCorners; ++i)

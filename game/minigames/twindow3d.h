@@ -16,6 +16,8 @@
 #include "core/foundation/tstring.h"
 #include "core/foundation/tvector.h"
 #include "core/render/tvertexarray.h"
+#include "game/base/tgametimer.h"
+#include "game/base/tjumpfade.h"
 #include "game/base/twindowrgba.h"
 
 namespace LF50 {
@@ -46,9 +48,17 @@ public:
     // "renderSceneName", "onAniFinished" and "enabled" (default true); stands at the start corners over the design
     // screen and runs Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // No save record on the saver's colour-only base.
+    bool HasSaveRecord() const override { return !IsColourOnlyBase(); }
     void Draw() override;
-    // Source picture, edit-mode nudging, then the corner animation on the frame time; true.
+    // Source picture, edit-mode nudging, then the corner animation on the frame time; true. On
+    // a colour-only base (the saver's) the step is the seconds of the window's own timer, it
+    // steps the own fade first and calls nothing when the corners arrive.
     bool Animate() override;
+    // On a colour-only base the own fade: a timed call while one runs is ignored; seconds 0
+    // sets the alpha at once. Elsewhere TWindowRGBA's fade.
+    void FadeTo(float alpha, float seconds) override;
+    bool IsOwnFadeRunning() const { return mFade.mRunning; }
     // Wheel (6 up, 7 down) only with the edit-mode flag and mode3d: Shift moves the eye by 384,
     // else the selected corner (or all four) moves one unit in depth.
     bool OnMouseButton(const LF50::TPoint& point, int32_t code) override;
@@ -129,5 +139,8 @@ private:
     // Held: left, right, up, down, Shift.
     std::array<bool, 5> mKeys{};
     LF50::TString mSourceName;
+    // The colour-only base's own fade and step timer.
+    TJumpFade mFade;
+    std::unique_ptr<TGameTimer> mTimer;
     std::unique_ptr<LF50::TLuaFunction> mOnFinished;
 };

@@ -7,8 +7,10 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
+#include "core/gui/tbutton.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
@@ -110,20 +112,29 @@ void TBaseDialog::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
     RegisterLoadSceneImages(WindowScript());
+    const bool plain = TFlavour::Current().HasPlainDialogs();
+    if (plain)
+        SetName(style.GetString("name", TFlavour::Current().GetUnnamedWindowName()));
     mImage = style.GetString("image", "");
     const int32_t width = style.GetInt("w", 1);
     const int32_t height = style.GetInt("h", 1);
-    mChildrenDescription = style.GetString("childrenItems", "");
     mContentLoaded = false;
     // Raw pixels: the placement constants are not interpreted for dialogs.
     SetSize(width, height);
+    mChildrenDescription = style.GetString("childrenItems", "");
+    if (plain)
+        mBlend = style.GetInt("blend", 0);
     mLocateText = style.GetString("OnLocate", "");
     mShowTime = static_cast<float>(style.GetNumber("showTime", 0.25));
     mSkipText = style.GetString("OnSkipGame", "");
     mDoneText = style.GetString("OnDoneGame", "");
-    mLoadedHook = style.GetFunction("OnLoaded");
+    if (plain)
+        mLoadedText = style.GetString("OnLoaded", "");
+    else
+        mLoadedHook = style.GetFunction("OnLoaded");
     mShowText = style.GetString("OnShow", "");
     mHideText = style.GetString("OnHide", "");
+    ReadSerializableKey(style);
     if (!style.GetBool("show", false) && !style.GetBool("enabled", false))
         ModifyFlags(kFlagVisible, false);
     ResetButtons();
@@ -165,6 +176,7 @@ void TBaseDialog::DestroyChildren()
 
 void TBaseDialog::RunOnLoaded()
 {
+    RunText(mLoadedText);
     if (mLoadedHook != nullptr)
         mLoadedHook->Call(0, 0);
 }
@@ -189,6 +201,10 @@ void TBaseDialog::RunText(const TString& text)
 
 void TBaseDialog::ShowDialog(bool show)
 {
+    if (TFlavour::Current().HasPlainDialogs()) {
+        ShowPlain(show);
+        return;
+    }
     const TGameContext* game = GetGameContext();
     if (game != nullptr && game->IsSerializing()) {
         StopFade();
@@ -209,9 +225,69 @@ void TBaseDialog::ShowDialog(bool show)
     FadeTo(show ? 1.0f : 0.0f, mShowTime);
 }
 
+void TBaseDialog::ShowPlain(bool show)
+{
+    // A fading dialog is where its fade goes: one fading out stays visible until the end, and
+    // asked to show again it turns back instead of vanishing.
+    const bool shown = mFadeRunning ? mFadeTo > 0.0f : IsActive();
+    if (show == shown)
+        return;
+    mFadeElapsed = 0.0f;
+    const TGameContext* game = GetGameContext();
+    if (game != nullptr && game->IsSerializing()) {
+        // A fade left running would undo the switch when it ends.
+        mFadeRunning = false;
+        RunText(show ? mShowText : mHideText);
+        ModifyFlags(kFlagVisible, show);
+        return;
+    }
+    const float from = mFadeRunning ? GetAlpha() : (show ? 0.0f : 1.0f);
+    mFadeFrom = from;
+    mFadeTo = show ? 1.0f : 0.0f;
+    mFadeTime = mShowTime;
+    // Also when hiding: the dialog stays in view until the fade ends.
+    ModifyFlags(kFlagVisible, true);
+    SetAlpha(from);
+    mFadeRunning = true;
+    if (show)
+        RunText(mShowText);
+}
+
+void TBaseDialog::StepOwnFade()
+{
+    if (!mFadeRunning)
+        return;
+    if (const TGameContext* game = GetGameContext())
+        mFadeElapsed += game->GetFrameDelta();
+    const float progress = mFadeTime > 0.0f ? std::min(mFadeElapsed / mFadeTime, 1.0f) : 1.0f;
+    const float alpha = (1.0f - progress) * mFadeFrom + progress * mFadeTo;
+    SetAlpha(alpha);
+    if (alpha != mFadeTo)
+        return;
+    mFadeRunning = false;
+    if (alpha == 0.0f) {
+        RunText(mHideText);
+        ModifyFlags(kFlagVisible, false);
+    }
+}
+
 void TBaseDialog::FadeTo(float alpha, float seconds)
 {
+    if (TFlavour::Current().HasPlainDialogs() && seconds != 0.0f) {
+        const bool becomesVisible = alpha > 0.0f && !HasFlags(kFlagVisible);
+        mFadeFrom = GetAlpha();
+        mFadeTo = alpha;
+        mFadeTime = seconds;
+        mFadeElapsed = 0.0f;
+        mFadeRunning = true;
+        if (becomesVisible) {
+            ModifyFlags(kFlagVisible, true);
+            RunOnShow();
+        }
+        return;
+    }
     if (seconds == 0.0f) {
+        mFadeRunning = false;
         StopFade();
         const bool visible = HasFlags(kFlagVisible);
         if (alpha > 0.0f && !visible) {
@@ -238,6 +314,11 @@ void TBaseDialog::OnFadeFinished()
 
 bool TBaseDialog::Animate()
 {
+    if (TFlavour::Current().HasPlainDialogs()) {
+        StepSkipTimer();
+        StepOwnFade();
+        return true;
+    }
     TWindowRGBA::Animate();
     StepSkipTimer();
     return true;
@@ -279,8 +360,33 @@ void TBaseDialog::StepSkipTimer()
     SetProgressBarValue(mSkipProgress, progress);
 }
 
+bool TBaseDialog::DropCapturedItem()
+{
+    TGameContext* game = GetGameContext();
+    if (game == nullptr || game->GetCapturedItem() == nullptr)
+        return false;
+    if (game->TryDropOnOverlappedItem(this))
+        return true;
+    game->ReturnCapturedItem();
+    return false;
+}
+
+bool TBaseDialog::OnMouseUp(const TPoint&)
+{
+    return !TFlavour::Current().HasPlainDialogs() || mBlend == 0;
+}
+
 bool TBaseDialog::OnMouseDown(const TPoint& point)
 {
+    if (TFlavour::Current().HasPlainDialogs()) {
+        if (mBlend != 0)
+            return false;
+        if (DropCapturedItem())
+            return true;
+        RunText(mLocateText);
+        RunText(TString("Common_WindowClick(") + QuoteForLua(GetName()).c_str() + ")");
+        return true;
+    }
     if (TGameContext* game = GetGameContext(); game != nullptr && game->GetCapturedItem() != nullptr) {
         if (game->TryDropOnOverlappedItem())
             return true;
@@ -369,6 +475,25 @@ void TBaseDialog::EnableGameInfoButton(bool on)
         mGameInfoButton->ModifyFlags(kFlagEnabled, on);
 }
 
+void TBaseDialog::CompleteSkip()
+{
+    SetupSkipButtons();
+    SetupGameInfoButtons();
+    if (mGameInfoButton != nullptr)
+        mGameInfoButton->ModifyFlags(kFlagEnabled, true);
+    if (mSkipButton != nullptr)
+        mSkipButton->ModifyFlags(kFlagEnabled, true);
+    ShowSkipButtons();
+    mSkipTimer = mSkipTime;
+}
+
+void TBaseDialog::PressSkip()
+{
+    CompleteSkip();
+    if (auto* button = WindowAs<TButton>(mSkipButton))
+        button->Press();
+}
+
 void TBaseDialog::ResetButtons()
 {
     EnableSkipButton(false);
@@ -445,6 +570,8 @@ void TBaseDialog::ApplyItemStates()
             if (emitter != nullptr) {
                 emitter->ModifyFlags(kFlagVisible, record.mSet);
                 emitter->SetShown(record.mSet);
+            } else if (TFlavour::Current().HasPlainDialogs()) {
+                // Plain dialogs fade nothing else: other windows stay as they are.
             } else if (TWindowRGBA* rgba = AsWindowRGBA(window)) {
                 rgba->FadeTo(record.mSet ? 1.0f : 0.0f, 0.0f);
             } else {

@@ -5,6 +5,11 @@
 // content is not built, the changes the game makes to its items are recorded, answer queries and
 // are replayed when the content is built.
 //
+// With plain dialogs (the saver's) on a colour-only window base the dialog carries its own fade
+// over "showTime" on the game's frame delta, runs every hook as Lua text, lets mouse buttons
+// through while "blend" is set, runs no GameInfo click hooks, and is named "noname" when its
+// description names it not.
+//
 // Depends on: the game window base, the scene items, the window manager and its script, the game
 // controller (frame delta, serialising state, captured item). Main thread only.
 #pragma once
@@ -50,19 +55,23 @@ public:
     bool IsKindOf(LF50::ClassId id) const override;
 
     // Reads the dialog's keys ("w" and "h" as raw pixels, default 1 each); hidden unless "show"
-    // or "enabled" is true; starts the 20 ms animation task.
+    // or "enabled" is true; starts the 20 ms animation task. Plain dialogs also read "name"
+    // again with a default, "blend", "OnLoaded" as text and "serializable".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Draws nothing: the content draws itself.
     void Draw() override { }
-    // The fade, then the skip timer; always true.
+    // The fade, then the skip timer; a plain dialog the skip timer, then its own fade. Always
+    // true.
     bool Animate() override;
     // Drops or returns a carried item, runs the click texts and counts the press towards the
-    // click-flood lock; always true.
+    // click-flood lock; always true. A plain dialog with "blend" answers false at once; else it
+    // runs only the locate text and "Common_WindowClick".
     bool OnMouseDown(const LF50::TPoint& point) override;
-    bool OnMouseUp(const LF50::TPoint& /*point*/) override { return true; }
+    // True; false for a plain dialog with "blend", so the release reaches the windows below.
+    bool OnMouseUp(const LF50::TPoint& point) override;
     bool OnMouseMove(const LF50::TPoint& /*point*/) override { return false; }
     // Seconds 0 switches at once with the show or hide hook and no OnFadeFinished; a timed fade
-    // in runs the show hook when it starts.
+    // in runs the show hook when it starts. A plain dialog fades by its own fade.
     void FadeTo(float alpha, float seconds) override;
     // The hide hook when a fade ends at alpha 0.
     void OnFadeFinished() override;
@@ -75,8 +84,14 @@ public:
     virtual void RunOnShow();
     virtual void RunOnHide();
 
-    // Fades in or out over the show time; at once while the game saves or loads.
+    // Fades in or out over the show time; at once while the game saves or loads. A plain dialog
+    // does nothing when show equals IsActive, and fades from 0 or 1, or from where a running
+    // fade stands.
     void ShowDialog(bool show);
+    // The developer's skip: enables the skip and GameInfo buttons, shows the skip windows and
+    // fills the skip timer. PressSkip then presses "skip_" + name (nothing without one).
+    void CompleteSkip();
+    void PressSkip();
 
     void SetupSkipButtons();
     void SetupGameInfoButtons();
@@ -97,7 +112,8 @@ public:
     // equals bits.
     bool QueryItemState(const LF50::TString& name, int32_t kind, int32_t bits, bool set) const;
     void ClearItemStates() { mItemStates.clear(); }
-    // Replays the log onto the windows below, oldest first, and empties it.
+    // Replays the log onto the windows below, oldest first, and empties it. A plain dialog's
+    // appear records touch effect emitters only.
     void ApplyItemStates();
     // int32 count, then per record name, kind, set mask, clear mask and the set byte.
     void SerializeItemStates(TBuffer& buffer) const;
@@ -115,6 +131,9 @@ public:
     const LF50::TString& GetSkipText() const { return mSkipText; }
     const LF50::TString& GetDoneText() const { return mDoneText; }
     float GetShowTime() const { return mShowTime; }
+    int32_t GetBlend() const { return mBlend; }
+    const LF50::TString& GetLocateText() const { return mLocateText; }
+    bool IsOwnFadeRunning() const { return mFadeRunning; }
     bool IsSkipHeldByScript() const { return mSkipHeldByScript; }
     void SetSkipHeldByScript(bool held) { mSkipHeldByScript = held; }
     float GetSkipTimer() const { return mSkipTimer; }
@@ -126,11 +145,16 @@ public:
 protected:
     // Runs text in the window script when it is not empty.
     static void RunText(const LF50::TString& text);
+    // With an item carried: drops it on what it overlaps under this dialog, or sends it back;
+    // true when dropped.
+    bool DropCapturedItem();
     // The children and their children, removed and handed to deferred destruction.
     void DestroyChildren();
 
 private:
     void StepSkipTimer();
+    void ShowPlain(bool show);
+    void StepOwnFade();
 
     LF50::TString mChildrenDescription;
     bool mContentLoaded = false;
@@ -160,6 +184,14 @@ private:
     LF50::TWindow* mGameInfoButton = nullptr;
     LF50::TWindow* mGameInfoDisabledButton = nullptr;
     float mSkipTime = 1.0f;
+    // Plain dialogs: the on-loaded text, "blend" and the own fade.
+    LF50::TString mLoadedText;
+    int32_t mBlend = 0;
+    bool mFadeRunning = false;
+    float mFadeElapsed = 0.0f;
+    float mFadeFrom = 0.0f;
+    float mFadeTo = 0.0f;
+    float mFadeTime = 0.25f;
 };
 
 // The window as a TBaseDialog, or null when it is none (or null).

@@ -105,6 +105,8 @@ TGameContext* TGameItem::Game() const
 void TGameItem::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
+    // The saver's base leaves this key to the classes that offer the choice.
+    ReadSerializableKey(style);
     ReadShapes(style, GetName());
     // Building a scene with many items keeps the loading screen alive.
     GetLoadingScreen()->Draw();

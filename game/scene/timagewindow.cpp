@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
@@ -13,6 +14,7 @@
 #include "core/gui/windowas.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "core/script/luaquote.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/base/tbuffer.h"
@@ -143,6 +145,23 @@ void TImageWindow::RenderScene()
         }
     }
     renderer->EndRenderTarget();
+}
+
+bool TImageWindow::OnMouseDown(const TPoint& point)
+{
+    if (!TFlavour::Current().HasPlainDialogs())
+        return TBaseDialog::OnMouseDown(point);
+    if (GetBlend() != 0)
+        return false;
+    if (DropCapturedItem())
+        return true;
+    if (TGameContext* game = GetGameContext()) {
+        game->SetLuaNumber("PosX", point.x);
+        game->SetLuaNumber("PosY", point.y);
+    }
+    RunText(GetLocateText());
+    RunText(TString("Common_WindowClick(") + QuoteForLua(GetName()).c_str() + ")");
+    return true;
 }
 
 bool TImageWindow::OnMouseMove(const TPoint& point)

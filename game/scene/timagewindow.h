@@ -41,7 +41,10 @@ public:
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Draws the items into the picture when asked, then the dialog's step; always true.
     bool Animate() override;
-    bool OnMouseUp(const LF50::TPoint& /*point*/) override { return true; }
+    // A plain dialog: with "blend" false; else a carried item dropped or sent back, "PosX" and
+    // "PosY" set to the point, the locate text and "Common_WindowClick"; true. Otherwise the
+    // dialog's.
+    bool OnMouseDown(const LF50::TPoint& point) override;
     // Tells the game controller the mouse moved; true.
     bool OnMouseMove(const LF50::TPoint& point) override;
     // Deletes the scene's actions, then destroys the content.

@@ -40,6 +40,8 @@ public:
     // Renames it again (the GUI library names a made window after its Init), then reads the
     // colour: without "alpha" = 0 the lock starts shown.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // No save record on the saver's colour-only base.
+    bool HasSaveRecord() const override { return !IsColourOnlyBase(); }
     // While shown: full alpha for two seconds of the own clock, then the linear fade; idle again,
     // it lets its animation task go.
     bool Animate() override;

@@ -1,10 +1,13 @@
-// The modify window: its picture with the red stand-in, and the Update hook's clock.
+// The modify window: its picture with the red stand-in, the Update hook's clock and, on a
+// colour-only base, its own timer and fade.
 #include "game/ui/tmodifywindow.h"
 
 #include <algorithm>
 #include <new>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
@@ -34,7 +37,11 @@ std::shared_ptr<TTexture> MakeRedStandIn(int32_t width, int32_t height)
 
 } // namespace
 
-TModifyWindow::TModifyWindow() = default;
+TModifyWindow::TModifyWindow()
+{
+    if (TFlavour::Current().HasColourOnlyWindowBase())
+        mTimer = std::make_unique<TGameTimer>();
+}
 
 TModifyWindow::~TModifyWindow() = default;
 
@@ -63,6 +70,10 @@ void TModifyWindow::PostChildrenInit(TWindowStyle& style)
 
 bool TModifyWindow::Animate()
 {
+    if (mTimer != nullptr) {
+        Update(mTimer->GetElapsed());
+        return true;
+    }
     TWindowRGBA::Animate();
     float seconds = 0.0f;
     if (GetOwnTimer() != nullptr) {
@@ -72,6 +83,31 @@ bool TModifyWindow::Animate()
     }
     Update(seconds);
     return true;
+}
+
+void TModifyWindow::Update(float seconds)
+{
+    float alpha = GetAlpha();
+    mFade.Step(seconds, alpha);
+    SetAlpha(alpha);
+}
+
+void TModifyWindow::FadeTo(float alpha, float seconds)
+{
+    if (!IsColourOnlyBase()) {
+        TWindowRGBA::FadeTo(alpha, seconds);
+        return;
+    }
+    SetAlpha(mFade.Start(GetAlpha(), alpha, seconds));
+    if (mFade.mRunning)
+        ScheduleOwnFade();
+}
+
+void TModifyWindow::ScheduleOwnFade()
+{
+    // A window that is not animating yet starts now; one that is keeps its period.
+    if (TWindowAnim* animation = GetAnimation(); animation != nullptr && animation->GetLateness() < 0)
+        animation->Start(kFadePeriodMs);
 }
 
 void TModifyWindow::LoadTexture()

@@ -32,6 +32,8 @@ public:
     bool IsVertical() const { return mVertical; }
     const std::shared_ptr<LF50::TTexture>& GetBackTexture() const { return mBackTexture; }
 
+    // Saved in either program.
+    bool HasSaveRecord() const override { return true; }
     // The window record, then the progress.
     void Serialize(TBuffer& buffer) override;
     // False (one log line, the window as it was) when the record is short or damaged.

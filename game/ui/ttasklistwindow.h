@@ -25,6 +25,8 @@ public:
 
     // Finds the descendant text window "task_text".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // No save record on the saver's colour-only base.
+    bool HasSaveRecord() const override { return !IsColourOnlyBase(); }
     // Its children draw; the window itself draws nothing.
     void Draw() override { }
 
@@ -51,6 +53,8 @@ public:
 
     // Reads "templateFunction", becomes the task list's listener and shows the open tasks.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // No save record on the saver's colour-only base.
+    bool HasSaveRecord() const override { return !IsColourOnlyBase(); }
     // A task window leaving the list window, however it goes, leaves the lists too.
     bool RemoveChild(LF50::TWindow* child) override;
 

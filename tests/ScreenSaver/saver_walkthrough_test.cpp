@@ -14,6 +14,7 @@
 #include "ScreenSaver/saverdisplay.h"
 #include "ScreenSaver/saverstartup.h"
 #include "ScreenSaver/screensavermode.h"
+#include "ScreenSaver/tsky.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tplatform.h"
 #include "core/foundation/tconfigfile.h"
@@ -24,6 +25,8 @@
 #include "core/gui/twindowscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
+#include "game/scene/tbasedialog.h"
+#include "game/ui/tprogress.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/appsupport.h"
@@ -172,6 +175,37 @@ TEST_F(SaverWalkthroughTest, TheSaverShowsTheNightSquareFullScreenAndEndsAtAKeyW
     EXPECT_TRUE(Pump()) << "the key did not end the saver";
     EXPECT_TRUE(log.Matching("quitverify").empty());
     EXPECT_EQ(Find("quit_yes"), nullptr);
+}
+
+TEST_F(SaverWalkthroughTest, TheSquareFadesInTheCloudsDriftOnTheirTaskAndTheNightClockFills)
+{
+    ASSERT_TRUE(StartTheShow("/s"));
+    auto* village = dynamic_cast<TBaseDialog*>(Find("village"));
+    auto* sky = dynamic_cast<Saver::TSky*>(Find("sky"));
+    auto* clock = dynamic_cast<TProgress*>(Find("nightclock"));
+    ASSERT_NE(village, nullptr);
+    ASSERT_NE(sky, nullptr) << "the saver's sky stands under \"Sky\"";
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(sky->IsStepping());
+
+    // The square fades in over a second of the show's frames.
+    EXPECT_TRUE(village->IsOwnFadeRunning());
+    const float start = village->GetAlpha();
+    EXPECT_LT(start, 0.2f);
+    for (int i = 0; i < 25; ++i)
+        ASSERT_FALSE(Frame());
+    EXPECT_GT(village->GetAlpha(), start + 0.3f);
+    EXPECT_LT(village->GetAlpha(), 1.0f);
+    const float drift = sky->GetOffsetX();
+    const float filled = clock->GetProgress();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_FALSE(Frame());
+    EXPECT_FLOAT_EQ(village->GetAlpha(), 1.0f);
+    EXPECT_FALSE(village->IsOwnFadeRunning());
+    // Thirty frames of 20 ms: the clouds move by their speed and the clock by its share of the
+    // night's minute.
+    EXPECT_NEAR(sky->GetOffsetX() - drift, 0.01f * 0.6f, 1e-4f);
+    EXPECT_NEAR(clock->GetProgress() - filled, 0.6f / 60.0f, 1e-4f);
 }
 
 TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOnePixelEndsTheSaver)

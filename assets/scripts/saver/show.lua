@@ -1,8 +1,9 @@
--- The screen saver's show: the night square without menu, HUD or items to take. The fireflies
--- drift over the well, the moth flies its path, the well's water ripples and the clouds pass the
--- moon. The square is centred on the saver's design size, whatever size its settings give. In the
--- configuration run (a window) a caption says what this is and a Close button leaves through the
--- quit question, as the window's close does.
+-- The screen saver's show: the night square without menu, HUD or items to take. The square
+-- fades in, the fireflies drift over the well, the moth flies its path, the well's water ripples,
+-- the clouds pass the moon and a groove of lantern light at the foot fills with the night's
+-- minute, then starts again. The square is centred on the saver's design size, whatever size its
+-- settings give. In the configuration run (a window) a caption says what this is and a Close
+-- button leaves through the quit question, as the window's close does.
 local kConfigure = ScreenSaver_GetMode() == kScreenSaverModeScreenConfigure
 local kLeft = math.floor((kDeviceWidth - 1024) / 2)
 local kTop = math.floor((kDeviceHeight - 768) / 2)
@@ -13,6 +14,15 @@ function BeginGame()
 end
 
 function Common_Serialize()
+end
+
+-- The night's clock: the show's own time (it stands while the saver is paused), a minute round.
+local kNightSeconds = 60
+local gShowTime = 0
+
+function Common_GameProcess(dt)
+    gShowTime = (gShowTime + dt) % kNightSeconds
+    SetProgress("nightclock", gShowTime / kNightSeconds)
 end
 
 -- The fireflies' drift: offsets from where their emitter stands, round and round.
@@ -65,7 +75,11 @@ MakeDialog {
         },
         ImageWindow {
             name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
-            ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquare },
+            ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; showTime = 1.0; childrenItems = kSquare },
+        },
+        Progress {
+            name = "nightclock"; x = 412; y = 672; w = 200; h = 6; progress = 0; sizeFromImage = false;
+            image = "images/chapter/hint_meter"; backImage = "images/chapter/hint_meter_back";
         },
         ConfigureControls(),
     },
