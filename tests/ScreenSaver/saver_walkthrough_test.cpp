@@ -283,6 +283,46 @@ TEST_F(SaverWalkthroughTest, TheConfigurationWindowShowsTheWholeDesignScreenScal
     EXPECT_NEAR(static_cast<int>(left & 0xFF), 58, 12) << "not the panel's face: " << std::hex << left;
 }
 
+// A window of another shape than the design's (800 x 500: the design's 768 lines fill the height,
+// its 1024 columns take 667 window pixels): with the letterbox the design screen keeps its shape
+// between black bars at the sides, without it fills the window stretched.
+struct TWideWindowCase {
+    const char* mLetterbox;
+    int mBar;          // the width of each side bar, window pixels
+    int mDesignWidth;  // the design's width in window pixels
+};
+
+class SaverWideWindowTest : public SaverWalkthroughTest, public ::testing::WithParamInterface<TWideWindowCase> {
+};
+
+TEST_P(SaverWideWindowTest, LetterboxesOrStretchesTheDesignScreen)
+{
+    const TWideWindowCase& c = GetParam();
+    SetConfigValue(Saver::kScreenSaverConfigHeightKey, "500");
+    SetConfigValue(Saver::kScreenSaverLetterboxKey, c.mLetterbox);
+    ASSERT_TRUE(StartTheShow("/c"));
+    ASSERT_EQ(Client().right, 800);
+    ASSERT_EQ(Client().bottom, 500);
+    EXPECT_EQ(RunLua("return kDeviceWidth .. ' x ' .. kDeviceHeight"), "1024 x 768");
+    ASSERT_FALSE(Frame());
+    const D3DCOLOR edge = BackBufferPixel(c.mBar / 2, 250);
+    if (c.mBar > 0)
+        EXPECT_EQ(edge & 0xFFFFFF, 0u) << "no bar: " << std::hex << edge;
+    else
+        EXPECT_NE(edge & 0xFFFFFF, 0u) << "the scene does not reach the window's edge";
+    // The Close button's face carried to the design's top left corner lands beside the bar.
+    TWindow* close = Find("saver_close");
+    ASSERT_NE(close, nullptr);
+    close->SetPosition(0, 0);
+    ASSERT_FALSE(Frame());
+    const D3DCOLOR face = BackBufferPixel(c.mBar + 60 * c.mDesignWidth / 1024, 18 * 500 / 768);
+    const int r = (face >> 16) & 0xFF, g = (face >> 8) & 0xFF, b = face & 0xFF;
+    EXPECT_TRUE(g >= 100 && g > r + 15 && g > b + 30) << std::hex << face;
+}
+
+INSTANTIATE_TEST_SUITE_P(Letterbox, SaverWideWindowTest,
+                         ::testing::Values(TWideWindowCase{"1", 66, 667}, TWideWindowCase{"0", 0, 800}));
+
 TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)
 {
     for (const char* commandLine : {"/p 1", "/a"}) {
