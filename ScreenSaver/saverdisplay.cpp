@@ -3,6 +3,7 @@
 
 #include "core/app/tapplication.h"
 #include "core/app/tplatform.h"
+#include "core/foundation/tdesignsize.h"
 #include "game/ui/tsettings.h"
 #include "platform/win32/win32.h"
 
@@ -60,8 +61,16 @@ void InstallSaverPolicies()
 void ApplyScreenSaverDisplay(const TScreenSaverState& state)
 {
     const TScreenSaverDisplay display = ReadScreenSaverDisplay(state.mMode);
-    if (TPlatform* platform = TPlatform::Instance())
-        platform->SetDeviceSize(display.mWidth, display.mHeight, display.mFullScreen, display.mLetterbox);
+    TPlatform* platform = TPlatform::Instance();
+    if (platform == nullptr)
+        return;
+    if (display.mFullScreen) {
+        platform->SetDeviceSize(display.mWidth, display.mHeight, true, display.mLetterbox);
+        return;
+    }
+    // The configuration run's window is smaller than the screens the scripts and the engine lay
+    // out: the whole design screen is shown scaled into it, as the game shows it in any window.
+    platform->SetDeviceSize(kDesignWidth, kDesignHeight, false, display.mLetterbox, display.mWidth, display.mHeight);
 }
 
 void ApplyDisplaySettings(::TSettings& profiles)

@@ -31,7 +31,9 @@ public:
 // Installs both policies (main thread, before the application exists).
 void InstallSaverPolicies();
 
-// Sets the device size and window mode from the saver's settings for the state's mode.
+// Sets the device size and window mode from the saver's settings for the state's mode: the
+// full-screen saver's size is its design size; the configuration run shows the engine's design
+// screen scaled into a window of the configured size.
 void ApplyScreenSaverDisplay(const TScreenSaverState& state);
 // The saver's display step, right after the player profiles exist: its own display instead of
 // the player's stored one, then the player's sound settings and the custom cursor.

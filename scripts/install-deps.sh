@@ -16,8 +16,9 @@ packages=(
   fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  # a virtual display for running the game where there is none
-  xvfb xauth
+  # a virtual display for running the game where there is none; its client library moves the
+  # pointer in the saver's program test
+  xvfb xauth libx11-dev
 )
 
 missing=()

@@ -22,6 +22,8 @@ class TMainLoop;
 // The class name of the main window.
 constexpr const char16_t* kMainWindowClassName = u"AshgroveSDKWinClass";
 
+// The window's mode. Width and height are the client size of a windowed window (a full-screen one
+// has the screen's); the view scales the device size into it.
 struct TDisplayMode {
     int32_t mWidth = 1;
     int32_t mHeight = 1;

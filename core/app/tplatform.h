@@ -71,6 +71,10 @@ public:
     // design size of the whole run (layout, input, the Lua kDeviceWidth and kDeviceHeight);
     // both at least 1.
     void SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bool letterbox);
+    // The same with a window of another size (windowed; a full-screen window has the screen's):
+    // the view scales the design size into it, letterboxed when asked, and input is mapped back.
+    void SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bool letterbox, int32_t windowWidth,
+                       int32_t windowHeight);
 
 private:
     void Startup();

@@ -52,9 +52,10 @@ public:
     void Draw();
 
     // Display.
-    // Keeps width x height as the device size, applies {width, height, fullScreen, letterbox}
-    // to the application and tells the window script the device size.
-    void SetDeviceMode(int32_t width, int32_t height, bool fullScreen, bool letterbox);
+    // Keeps width x height as the device size, applies {windowWidth, windowHeight, fullScreen,
+    // letterbox} to the application and tells the window script the device size.
+    void SetDeviceMode(int32_t width, int32_t height, bool fullScreen, bool letterbox, int32_t windowWidth,
+                       int32_t windowHeight);
     // Recomputes the visible design size and the letterbox offset from the display mode and
     // the view's size.
     void UpdateLetterbox();

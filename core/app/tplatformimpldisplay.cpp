@@ -12,12 +12,13 @@
 
 namespace LF50 {
 
-void TPlatformImpl::SetDeviceMode(int32_t width, int32_t height, bool fullScreen, bool letterbox)
+void TPlatformImpl::SetDeviceMode(int32_t width, int32_t height, bool fullScreen, bool letterbox, int32_t windowWidth,
+                                  int32_t windowHeight)
 {
     mDeviceWidth = width;
     mDeviceHeight = height;
     if (TApplication* application = TApplication::Instance())
-        application->SetWindowMode(TDisplayMode{mDeviceWidth, mDeviceHeight, fullScreen, letterbox});
+        application->SetWindowMode(TDisplayMode{windowWidth, windowHeight, fullScreen, letterbox});
     if (mWindowManager != nullptr) {
         if (TWindowScript* script = mWindowManager->GetScript())
             script->DoLuaString(TString::Format("kDeviceWidth = %d; kDeviceHeight = %d", mDeviceWidth, mDeviceHeight));
@@ -27,13 +28,13 @@ void TPlatformImpl::SetDeviceMode(int32_t width, int32_t height, bool fullScreen
 void TPlatformImpl::UpdateLetterbox()
 {
     const TApplication* application = TApplication::Instance();
-    const TDisplayMode mode = application != nullptr ? application->GetDisplayMode()
-                                                     : TDisplayMode{mDeviceWidth, mDeviceHeight, false, false};
+    const bool letterbox = application != nullptr && application->GetDisplayMode().mLetterbox;
     mOffsetX = 0;
     mOffsetY = 0;
-    if (!mode.mLetterbox) {
-        mDesignWidth = mode.mWidth;
-        mDesignHeight = mode.mHeight;
+    // The device size is the design area whatever the window's size: the view scales it.
+    if (!letterbox) {
+        mDesignWidth = mDeviceWidth;
+        mDesignHeight = mDeviceHeight;
     } else {
         int32_t viewWidth = 0, viewHeight = 0;
         GetViewSize(viewWidth, viewHeight);

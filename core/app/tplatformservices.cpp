@@ -135,6 +135,12 @@ bool TPlatform::HasRenderer()
 
 void TPlatform::SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bool letterbox)
 {
+    SetDeviceSize(width, height, fullScreen, letterbox, width, height);
+}
+
+void TPlatform::SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bool letterbox, int32_t windowWidth,
+                              int32_t windowHeight)
+{
     TRenderer* renderer = TRenderer::Instance();
     if (TLoader* loader = TLoader::Instance())
         loader->SetDisplayChanged();
@@ -143,7 +149,7 @@ void TPlatform::SetDeviceSize(int32_t width, int32_t height, bool fullScreen, bo
         windowManager->SetScreen(new TScreen());
         windowManager->GetScreen()->SetSize(width, height);
     }
-    mState->SetDeviceMode(width, height, fullScreen, letterbox);
+    mState->SetDeviceMode(width, height, fullScreen, letterbox, windowWidth, windowHeight);
     renderer->SetOption("initcache", "1");
     renderer->SetOption("width", TString::Format("%d", width));
     renderer->SetOption("height", TString::Format("%d", height));

@@ -2,6 +2,7 @@
 #include "platform/win32/win32_sdlevents.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32/win32_activation.h"
@@ -39,6 +40,29 @@ void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int keyV
     queued.mKeyVk = keyVk;
     queued.mKeyDown = keyDown;
     queue->mInput.push_back(queued);
+}
+
+// The SDL event type of a placement mark, registered once; (Uint32)-1 when SDL has none left.
+Uint32 PlacementMarkType()
+{
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+// The client point of a pointer event as the window stands now. The desktop made the event
+// against the place the window had then, which differs while a move the program made is still
+// behind it in the queue (a window taking the screen under a still pointer); Windows reads the
+// pointer's screen position against the window's place when the message is taken. Lock held.
+POINT ClientPointLocked(const TWindowRecord& record, int x, int y)
+{
+    const RECT client = ClientAreaOnScreen(record);
+    return POINT{x + record.mEventOrigin.x - client.left, y + record.mEventOrigin.y - client.top};
+}
+
+void NotePlacementMark(const SDL_UserEvent& event)
+{
+    if (const TLockedWindow record = TLockedWindow::OfSdl(event.windowID))
+        record->mEventOrigin = POINT{event.code, static_cast<LONG>(reinterpret_cast<std::intptr_t>(event.data1))};
 }
 
 // Keyboard events without a known window go to the active window, which has the keyboard.
@@ -149,18 +173,20 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
 {
     HWND window = nullptr;
     WPARAM flags = 0;
+    POINT point{};
     {
         const TLockedWindow record = TLockedWindow::OfSdl(event.windowID);
         if (!record)
             return;
         window = record->mHandle;
-        record->mMouse = POINT{event.x, event.y};
+        point = ClientPointLocked(*record, event.x, event.y);
+        record->mMouse = point;
         const RECT client = ClientAreaOnScreen(*record);
-        if (event.x >= 0 && event.y >= 0 && event.x < client.right - client.left && event.y < client.bottom - client.top)
+        if (point.x >= 0 && point.y >= 0 && point.x < client.right - client.left && point.y < client.bottom - client.top)
             record->mMouseInside = true;
         flags = MouseFlagsLocked();
     }
-    PostInput(window, WM_MOUSEMOVE, flags, MAKELPARAM(event.x, event.y));
+    PostInput(window, WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& event)
@@ -177,13 +203,15 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     HWND window = nullptr;
     WPARAM flags = 0;
+    POINT point{};
     {
         auto& tables = Tables();
         const TLockedWindow record = TLockedWindow::OfSdl(event.windowID);
         if (!record)
             return;
         window = record->mHandle;
-        record->mMouse = POINT{event.x, event.y};
+        point = ClientPointLocked(*record, event.x, event.y);
+        record->mMouse = point;
         if (down) {
             tables.mMouseButtons |= flag;
             tables.mAsyncKeys[virtualKey] |= 0x80;
@@ -194,7 +222,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
         flags = MouseFlagsLocked();
     }
     // SDL's click count is ignored: a fast second press is a press like any other.
-    PostInput(window, down ? downMessage : upMessage, flags, MAKELPARAM(event.x, event.y), virtualKey, down);
+    PostInput(window, down ? downMessage : upMessage, flags, MAKELPARAM(point.x, point.y), virtualKey, down);
 }
 
 void TranslateWheel(const SDL_MouseWheelEvent& event)
@@ -233,6 +261,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         if (event.event == SDL_WINDOWEVENT_MOVED) {
             x = event.data1;
             y = event.data2;
+            // The desktop's events from here on are made against this place.
+            if (const TLockedWindow record{window, EWindowCheck::Quiet})
+                record->mEventOrigin = POINT{x, y};
         } else {
             width = event.data1;
             height = event.data2;
@@ -293,6 +324,10 @@ bool TranslateOneSdlEvent()
     SDL_Event event;
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1)
         return false;
+    if (event.type == PlacementMarkType()) {
+        NotePlacementMark(event.user);
+        return true;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -319,6 +354,20 @@ bool TranslateOneSdlEvent()
         break;
     }
     return true;
+}
+
+void MarkWindowPlaced(Uint32 sdlId, POINT origin)
+{
+    const Uint32 type = PlacementMarkType();
+    if (type == static_cast<Uint32>(-1))
+        return;
+    SDL_PumpEvents();
+    SDL_Event mark{};
+    mark.user.type = type;
+    mark.user.windowID = sdlId;
+    mark.user.code = origin.x;
+    mark.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(origin.y));
+    SDL_PushEvent(&mark);
 }
 
 } // namespace Win32Internal

@@ -2,11 +2,19 @@
 // what each event becomes). Internal to platform/win32; display thread only.
 #pragma once
 
+#include <SDL.h>
+
+#include "platform/win32/win32_types.h"
+
 namespace Win32Internal {
 
 // Collects the desktop's events into SDL's queue.
 void PumpSdlEvents();
 // Translates one waiting SDL event, if any, into messages. False when SDL had none.
 bool TranslateOneSdlEvent();
+// The window's client area was placed at origin by the program. The desktop made the events it
+// has sent so far against the old place: they are collected and a mark queued behind them, so
+// that their points are read against that place and the later ones against the new.
+void MarkWindowPlaced(Uint32 sdlId, POINT origin);
 
 } // namespace Win32Internal

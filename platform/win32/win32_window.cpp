@@ -12,6 +12,7 @@
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_present_internal.h"
 #include "platform/win32/win32_screen_internal.h"
+#include "platform/win32/win32_sdlevents.h"
 #include "platform/win32/win32_signals_internal.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_thread.h"
@@ -61,19 +62,23 @@ void ApplyPlacement(HWND window)
     RECT screen{};
     const bool haveScreen = ScreenRect(screen);
     SDL_Window* sdl = nullptr;
-    bool fullScreen = false, wasFullScreen = false, caption = false, visible = false, report = false;
+    Uint32 sdlId = 0;
+    bool fullScreen = false, wasFullScreen = false, caption = false, visible = false, report = false, moved = false;
     RECT client{};
     {
         TLockedWindow record(window, EWindowCheck::Quiet);
         if (!record)
             return;
         sdl = record->mSdl;
+        sdlId = record->mSdlId;
         caption = (record->mStyle & WS_CAPTION) != 0;
         visible = (record->mStyle & WS_VISIBLE) != 0;
         fullScreen = haveScreen && SameRect(record->mRect, screen) && !caption && !FakeScreenSet();
         wasFullScreen = record->mFullScreen;
         record->mFullScreen = fullScreen;
         client = ClientAreaOnScreen(*record);
+        moved = record->mPlacedOrigin.x != client.left || record->mPlacedOrigin.y != client.top;
+        record->mPlacedOrigin = POINT{client.left, client.top};
         report = !record->mMinimized && (record->mReportedWidth != client.right - client.left ||
                                          record->mReportedHeight != client.bottom - client.top);
         if (report) {
@@ -91,6 +96,8 @@ void ApplyPlacement(HWND window)
     if (fullScreen && !wasFullScreen)
         SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SyncVisibility(sdl, visible);
+    if (moved)
+        MarkWindowPlaced(sdlId, POINT{client.left, client.top});
     if (report)
         SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
 }
@@ -185,6 +192,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     record->mSdlId = SDL_GetWindowID(record->mSdl);
     record->mReportedWidth = client.right - client.left;
     record->mReportedHeight = client.bottom - client.top;
+    record->mEventOrigin = POINT{client.left, client.top};
+    record->mPlacedOrigin = record->mEventOrigin;
     CurrentQueue();
     HWND handle = nullptr;
     int liveWindows = 0;

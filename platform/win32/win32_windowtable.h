@@ -43,6 +43,8 @@ struct TWindowRecord {
     bool mMouseInside = false;
     bool mTrackLeave = false;
     POINT mMouse{};          // last pointer position, client pixels
+    POINT mEventOrigin{};    // client area's screen origin for the desktop's events translated so far
+    POINT mPlacedOrigin{};   // client area's screen origin last given to the SDL window
     int mReportedWidth = -1;  // client size last reported by WM_SIZE
     int mReportedHeight = -1;
     int mPresentPath = 0;     // EPresentPath, picked at the first frame

@@ -1,12 +1,16 @@
 // WispvaleSaver started as its own process: preview and password end at once with exit code 0
 // before the game starts; the saver runs until a close request (SIGTERM) with its log in its own
-// user folder; it runs beside the game; a second saver ends while the first runs.
+// user folder; it runs beside the game; a second saver ends while the first runs; under a real
+// (virtual) display taking the screen is no move of the pointer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/programsupport.h"
+#include "tests/support/virtualdisplay.h"
 
 using namespace WispTest;
 
@@ -65,6 +69,34 @@ TEST_F(SaverProgramTest, TheSaverRunsBesideTheGameWithItsOwnLogAndEndsOnSigterm)
     EXPECT_FALSE(WaitForExit(game, 100ms).has_value()) << "the saver's end ended the game";
     ASSERT_EQ(::kill(game, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(game, 30s), std::optional<int>(0));
+}
+
+TEST_F(SaverProgramTest, UnderARealDisplayTakingTheScreenIsNoMoveButAMoveOfTwoPixelsEndsTheSaver)
+{
+    TVirtualDisplay display(1024, 768);
+    ASSERT_TRUE(display.Started()) << "no virtual display (Xvfb)";
+    // The pointer stands still where the saver's window appears and then takes the whole screen:
+    // the display's first report of it is made against the window's first place.
+    display.MovePointer(300, 200);
+    // The desktop's session-bus library, which SDL loads on a real display, keeps a buffer to the
+    // end that the leak checker reports; the dummy display's runs check the program's leaks.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    const pid_t saver = Launch("x11", {{"DISPLAY", display.Name()}, {"ASAN_OPTIONS", noLeakCheck}}, "WispvaleSaver",
+                               {"/s"});
+    ASSERT_TRUE(WaitForFileText(SaverLog(), kGameStarted, 60s)) << "the saver did not start";
+    ASSERT_FALSE(WaitForExit(saver, 2s).has_value()) << "taking the screen ended the saver";
+
+    // A drift of a pixel a move, in either axis, ends nothing.
+    for (const auto& [x, y] : {std::pair{301, 200}, std::pair{301, 201}, std::pair{302, 202}}) {
+        display.MovePointer(x, y);
+        ASSERT_FALSE(WaitForExit(saver, 300ms).has_value()) << "a one-pixel move to " << x << ", " << y;
+    }
+    EXPECT_FALSE(WaitForExit(saver, 1s).has_value()) << "a one-pixel drift ended the saver";
+
+    display.MovePointer(304, 202);
+    EXPECT_EQ(WaitForExit(saver, 30s), std::optional<int>(0)) << "a move of two pixels did not end the saver\n"
+                                                         << ReadFile(StderrPath(0));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -224,12 +225,12 @@ TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndCloses
     EXPECT_FALSE(mApp->IsFullScreen());
     EXPECT_EQ(Client().right, 800);
     EXPECT_EQ(Client().bottom, 600);
-    EXPECT_EQ(RunLua("return kDeviceWidth .. ' x ' .. kDeviceHeight"), "800 x 600");
+    // The scripts lay out the whole design screen, which the window shows scaled.
+    EXPECT_EQ(RunLua("return kDeviceWidth .. ' x ' .. kDeviceHeight"), "1024 x 768");
     ASSERT_NE(Find("saver_caption"), nullptr);
     ASSERT_NE(Find("saver_close"), nullptr);
-    // The square is centred on the smaller design size.
     ASSERT_NE(Find("GameField"), nullptr);
-    EXPECT_EQ(Find("GameField")->GetGlobalRect().left, (800 - 1024) / 2);
+    EXPECT_EQ(Find("GameField")->GetGlobalRect(), TRect(0, 0, 1024, 768));
 
     // Keys, clicks and moves reach the game; Alt+Enter switches nothing.
     PushMotion(100, 100);
@@ -263,14 +264,98 @@ TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndCloses
     // The window's close asks the quit question; Yes ends the program.
     Send(WM_CLOSE);
     ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50)) << "the close asks nothing";
+    // The click lands in the window, whose points are the design's scaled.
     const TRect yes = Find("quit_yes")->GetGlobalRect();
-    PushButton(SDL_BUTTON_LEFT, true, (yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2);
+    const int yesX = (yes.left + yes.right) / 2 * 800 / 1024, yesY = (yes.top + yes.bottom) / 2 * 600 / 768;
+    PushButton(SDL_BUTTON_LEFT, true, yesX, yesY);
     bool ended = Frame();
-    PushButton(SDL_BUTTON_LEFT, false, (yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2);
+    PushButton(SDL_BUTTON_LEFT, false, yesX, yesY);
     for (int i = 0; i < 50 && !ended; ++i)
         ended = Frame();
     EXPECT_TRUE(ended);
 }
+
+// The configuration window (800 x 600 in the sample settings) shows the 1024 x 768 design screen
+// whole: a patch in each of the design's corners appears in the window's corners, and the quit
+// question stands in the window's middle.
+TEST_F(SaverWalkthroughTest, TheConfigurationWindowShowsTheWholeDesignScreenScaled)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    ASSERT_EQ(Client().right, 800);
+    ASSERT_EQ(Client().bottom, 600);
+    // The Close button's green face (120 x 36) is carried to each of the design's corners; its
+    // middle shows where that corner's point falls in the window, scaled.
+    TWindow* close = Find("saver_close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->GetParent()->GetGlobalRect().left, 0);
+    ASSERT_EQ(close->GetParent()->GetGlobalRect().top, 0);
+    const auto green = [](D3DCOLOR pixel) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return g >= 100 && g > r + 15 && g > b + 30;
+    };
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{904, 0}, std::pair{0, 732}, std::pair{904, 732}}) {
+        close->SetPosition(x, y);
+        ASSERT_FALSE(Frame());
+        const D3DCOLOR pixel = BackBufferPixel((x + 60) * 800 / 1024, (y + 18) * 600 / 768);
+        EXPECT_TRUE(green(pixel)) << "the corner at " << x << ", " << y << ": " << std::hex << pixel;
+    }
+
+    Send(WM_CLOSE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("quitverify_panel") != nullptr; }, 50)) << "the close asks nothing";
+    ASSERT_FALSE(Frame());
+    // The panel's plain face above the question, 30 pixels in from its left and right edges,
+    // falls on both sides of the window's middle at the same distance.
+    const TRect panel = Find("quitverify_panel")->GetGlobalRect();
+    EXPECT_EQ((panel.left + panel.right) / 2, 512);
+    EXPECT_EQ((panel.top + panel.bottom) / 2, 384);
+    const int inset = 30 * 800 / 1024 + 2;
+    const int halfWidth = (panel.right - panel.left) * 800 / 1024 / 2;
+    const int faceY = (panel.top + 40) * 600 / 768;
+    const D3DCOLOR left = BackBufferPixel(400 - halfWidth + inset, faceY);
+    const D3DCOLOR right = BackBufferPixel(400 + halfWidth - inset, faceY);
+    EXPECT_EQ(left, right) << std::hex << left << " " << right;
+    EXPECT_NEAR(static_cast<int>(left & 0xFF), 58, 12) << "not the panel's face: " << std::hex << left;
+}
+
+// A window of another shape than the design's (800 x 500: the design's 768 lines fill the height,
+// its 1024 columns take 667 window pixels): with the letterbox the design screen keeps its shape
+// between black bars at the sides, without it fills the window stretched.
+struct TWideWindowCase {
+    const char* mLetterbox;
+    int mBar;          // the width of each side bar, window pixels
+    int mDesignWidth;  // the design's width in window pixels
+};
+
+class SaverWideWindowTest : public SaverWalkthroughTest, public ::testing::WithParamInterface<TWideWindowCase> {
+};
+
+TEST_P(SaverWideWindowTest, LetterboxesOrStretchesTheDesignScreen)
+{
+    const TWideWindowCase& c = GetParam();
+    SetConfigValue(Saver::kScreenSaverConfigHeightKey, "500");
+    SetConfigValue(Saver::kScreenSaverLetterboxKey, c.mLetterbox);
+    ASSERT_TRUE(StartTheShow("/c"));
+    ASSERT_EQ(Client().right, 800);
+    ASSERT_EQ(Client().bottom, 500);
+    EXPECT_EQ(RunLua("return kDeviceWidth .. ' x ' .. kDeviceHeight"), "1024 x 768");
+    ASSERT_FALSE(Frame());
+    const D3DCOLOR edge = BackBufferPixel(c.mBar / 2, 250);
+    if (c.mBar > 0)
+        EXPECT_EQ(edge & 0xFFFFFF, 0u) << "no bar: " << std::hex << edge;
+    else
+        EXPECT_NE(edge & 0xFFFFFF, 0u) << "the scene does not reach the window's edge";
+    // The Close button's face carried to the design's top left corner lands beside the bar.
+    TWindow* close = Find("saver_close");
+    ASSERT_NE(close, nullptr);
+    close->SetPosition(0, 0);
+    ASSERT_FALSE(Frame());
+    const D3DCOLOR face = BackBufferPixel(c.mBar + 60 * c.mDesignWidth / 1024, 18 * 500 / 768);
+    const int r = (face >> 16) & 0xFF, g = (face >> 8) & 0xFF, b = face & 0xFF;
+    EXPECT_TRUE(g >= 100 && g > r + 15 && g > b + 30) << std::hex << face;
+}
+
+INSTANTIATE_TEST_SUITE_P(Letterbox, SaverWideWindowTest,
+                         ::testing::Values(TWideWindowCase{"1", 66, 667}, TWideWindowCase{"0", 0, 800}));
 
 TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)
 {

@@ -81,8 +81,7 @@ protected:
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
-            if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("HOME=", 0) != 0 && text.rfind("XDG_", 0) != 0 &&
-                text.rfind("TMPDIR=", 0) != 0)
+            if (text.rfind("XDG_", 0) != 0 && !settings.contains(text.substr(0, text.find('='))))
                 environment.push_back(text);
         }
         for (const auto& [name, value] : settings)

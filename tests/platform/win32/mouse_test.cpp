@@ -1,6 +1,8 @@
 // Mouse: moves, buttons with MK flags in client coordinates, the wheel, and leave tracking.
 #include "tests/support/win32support.h"
 
+#include <tuple>
+
 using namespace WispTest;
 
 namespace {
@@ -139,3 +141,38 @@ TEST_F(MouseTest, TrackingNeedsAWindowAndTheRecordSize)
 }
 
 } // namespace
+
+// The desktop makes a pointer event against the window's place at that moment. A move the program
+// makes while such events still wait (a window taking the screen under a still pointer) must not
+// shift their point, whose screen position is where the pointer stands; events made after the
+// move, and a move the desktop reports itself, are read as they come.
+TEST_F(MouseTest, PointsMadeBeforeTheProgramMovedTheWindowKeepTheirScreenPosition)
+{
+    POINT before{0, 0};
+    ClientToScreen(mWindow, &before);
+    PushMotion(100, 80);
+    PushButton(SDL_BUTTON_LEFT, true, 100, 80);
+    ASSERT_TRUE(SetWindowPos(mWindow, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    POINT after{0, 0};
+    ClientToScreen(mWindow, &after);
+    ASSERT_NE(after.x, before.x);
+    PushMotion(101, 80);
+    PushButton(SDL_BUTTON_LEFT, false, 101, 80);
+    // The desktop moves the window back: its own report comes in order with the events.
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED, before.x, before.y);
+    PushMotion(102, 81);
+    PumpMessages();
+
+    const int dx = before.x - after.x, dy = before.y - after.y;
+    const std::vector<std::tuple<UINT, int, int>> expected = {
+        {WM_MOUSEMOVE, 100 + dx, 80 + dy}, {WM_LBUTTONDOWN, 100 + dx, 80 + dy},
+        {WM_MOUSEMOVE, 101, 80},           {WM_LBUTTONUP, 101, 80},
+        {WM_MOUSEMOVE, 102, 81},
+    };
+    std::vector<std::tuple<UINT, int, int>> seen;
+    for (const auto& message : RecordedMessages()) {
+        if (message.mMessage == WM_MOUSEMOVE || message.mMessage == WM_LBUTTONDOWN || message.mMessage == WM_LBUTTONUP)
+            seen.emplace_back(message.mMessage, GET_X_LPARAM(message.mLParam), GET_Y_LPARAM(message.mLParam));
+    }
+    EXPECT_EQ(seen, expected);
+}

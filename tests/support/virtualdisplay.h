@@ -1,0 +1,31 @@
+// A virtual display (Xvfb) of a program test's own: started on a free display number, held open
+// by the test (the server keeps its pointer while programs come and go), its pointer moved as a
+// user's mouse moves it. The server ends with the object.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace WispTest {
+
+class TVirtualDisplay {
+public:
+    // Starts the server with one screen of the given size; Started says whether it runs.
+    TVirtualDisplay(int width, int height);
+    ~TVirtualDisplay();
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+    bool Started() const { return mConnection != nullptr; }
+    // The display's name (":N") for the DISPLAY of the programs started on it.
+    const std::string& Name() const { return mName; }
+    // Moves the pointer to the screen point; the window under it sees a motion, as from a mouse.
+    void MovePointer(int x, int y);
+
+private:
+    pid_t mServer = -1;
+    std::string mName;
+    void* mConnection = nullptr;
+};
+
+} // namespace WispTest
