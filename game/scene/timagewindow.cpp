@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
@@ -194,7 +195,7 @@ TString TImageWindow::CollectSceneNames(TWindow* window)
         if (AsImageWindow(child) == nullptr)
             continue;
         const TString name = child->GetName();
-        if (name == "LockLayer" || name == "WindowLayer")
+        if (TFlavour::Current().LeavesOutOfSceneNames(name.CStr()))
             continue;
         names += name + " ";
     }
