@@ -137,13 +137,13 @@ void TText::Init(TWindowStyle& style)
         return;
     }
     CreateTextGraphic(label, font.mFace, font.mSize, GetWidth(), GetHeight(), font.mColor, flags);
-    if (fitsOnce) {
+    // Fitted once below: the spacing alone, without the fit that SetLineSpacing makes.
+    if (fitsOnce)
         mGraphic->SetLineSpacing(padding);
-    } else {
+    else
         SetLineSpacing(padding);
-        mGraphic->SetOutlineSize(font.mOutlineSize);
-        mGraphic->SetOutlineColor(font.mOutlineColor);
-    }
+    mGraphic->SetOutlineSize(font.mOutlineSize);
+    mGraphic->SetOutlineColor(font.mOutlineColor);
     if (rotation != 0.0f) {
         int32_t width = GetWidth();
         int32_t height = GetHeight();
