@@ -90,4 +90,54 @@ void SetFlavourForTesting(const TFlavour* flavour)
     gInstalledFlavour.store(flavour, std::memory_order_release);
 }
 
+// Text, fonts and small widget windows.
+namespace {
+
+constexpr const char* kGameSceneNameExclusions[] = {"LockLayer", "WindowLayer"};
+constexpr const char* kSaverSceneNameExclusions[] = {"LockLayer", "hint_item", "WindowLayer"};
+
+} // namespace
+
+bool TFlavour::TextKeepsDefaultOutline() const
+{
+    return mKind == EFlavour::kGame;
+}
+
+bool TFlavour::TextFitsAutoHeightOnce() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::FontFileOpenPerFace() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::MovieSpaceFinishes() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::CursorShowsEditMarker() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::FlashLightReadsKeysAfterChildren() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+const char* TFlavour::WidgetNameDefault() const
+{
+    return mKind == EFlavour::kScreenSaver ? "noname" : nullptr;
+}
+
+bool TFlavour::LeavesOutOfSceneNames(const char* name) const
+{
+    if (mKind == EFlavour::kScreenSaver)
+        return ListHolds(kSaverSceneNameExclusions, name);
+    return ListHolds(kGameSceneNameExclusions, name);
+}
+
 } // namespace LF50

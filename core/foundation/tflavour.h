@@ -49,6 +49,28 @@ public:
     // The name a window described without one takes ("noname"); empty where it keeps none.
     const char* GetUnnamedWindowName() const;
 
+    // Text, fonts and small widget windows.
+    // The "font" table's outline entries are the text's default outline, to which "/outline"
+    // returns; without it a text starts unoutlined and "/outline" clears the outline.
+    bool TextKeepsDefaultOutline() const;
+    // "autoHeight" fits the window to its text once, at initialisation; otherwise it is a layout
+    // flag that fits again after every label and line-spacing change.
+    bool TextFitsAutoHeightOnce() const;
+    // Each font face reads its file through a stream of its own; otherwise the faces of one file
+    // share one counted file record.
+    bool FontFileOpenPerFace() const;
+    // Space ends a playing movie as its end would.
+    bool MovieSpaceFinishes() const;
+    // The custom cursor draws its position marker while the edit-mode flag is on.
+    bool CursorShowsEditMarker() const;
+    // The flash light reads its description after its children exist.
+    bool FlashLightReadsKeysAfterChildren() const;
+    // The name that effect emitters and fetch windows read again after their set-up, null when
+    // they keep the one their description gave.
+    const char* WidgetNameDefault() const;
+    // Children of a scene window that its scene-name listing leaves out.
+    bool LeavesOutOfSceneNames(const char* name) const;
+
 private:
     EFlavour mKind;
     const char* mName;

@@ -1,11 +1,15 @@
-// FreeType's stream over an engine file. Faces of one file share the file and its position;
-// the stream seeks whenever its caller's offset differs from where the file is.
+// FreeType's streams over engine files. In the game faces of one file share the file and its
+// position; in the saver each face has a file of its own. Either stream seeks only when its
+// caller's offset differs from where the file is.
 #include "core/gui/tfreetypefontmanager.h"
+
+#include <algorithm>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "core/foundation/tfile.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 
 namespace LF50 {
@@ -47,6 +51,45 @@ void CloseStream(FT_Stream stream)
         return;
     if (own->mFile != nullptr && own->mFile->mManager != nullptr)
         own->mFile->mManager->CloseFontFile(own->mFile);
+    delete own;
+}
+
+// The stream of one face that owns its file object: nothing is shared, so the position is the
+// file's own and the close deletes the file.
+struct TFaceStream {
+    FT_StreamRec mRecord{};
+    std::unique_ptr<TFile> mFile;
+    unsigned long mSize = 0;
+    unsigned long mPosition = 0;
+    size_t* mOpenCount = nullptr; // the manager's count of face streams; not owned
+};
+
+unsigned long ReadFaceStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+{
+    auto* own = static_cast<TFaceStream*>(stream->descriptor.pointer);
+    // A position outside the file fails the seek (a 0-byte request answers non-zero) instead of
+    // leaving the file wherever its layer clamps it.
+    if (own == nullptr || offset > own->mSize)
+        return count == 0 ? 1 : 0;
+    if (offset != own->mPosition) {
+        FileDataSeek(own->mFile.get(), static_cast<int32_t>(offset), kSeekStart);
+        own->mPosition = offset;
+    }
+    if (count == 0)
+        return 0;
+    const unsigned long wanted = std::min(count, own->mSize - offset);
+    const int32_t read = wanted > 0 ? FileDataRead(own->mFile.get(), buffer, static_cast<int32_t>(wanted)) : 0;
+    own->mPosition += static_cast<unsigned long>(std::max(read, 0));
+    return static_cast<unsigned long>(std::max(read, 0));
+}
+
+void CloseFaceStream(FT_Stream stream)
+{
+    auto* own = static_cast<TFaceStream*>(stream->descriptor.pointer);
+    if (own == nullptr)
+        return;
+    if (own->mOpenCount != nullptr)
+        --*own->mOpenCount;
     delete own;
 }
 
@@ -96,6 +139,8 @@ FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
 {
     if (mLibrary == nullptr)
         return nullptr;
+    if (TFlavour::Current().FontFileOpenPerFace())
+        return OpenFaceWithOwnStream(fileName);
     std::shared_ptr<TFontFile> file = OpenFontFile(fileName);
     if (file == nullptr)
         return nullptr;
@@ -105,6 +150,32 @@ FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
     stream->mRecord.descriptor.pointer = stream;
     stream->mRecord.read = &ReadStream;
     stream->mRecord.close = &CloseStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream->mRecord;
+    FT_Face face = nullptr;
+    // FreeType closes the stream itself when the face does not open.
+    if (FT_Open_Face(mLibrary, &args, 0, &face) != 0) {
+        LogLine(TString::Format("[TFreeTypeFontManager::GetFace] No font face in %s", fileName));
+        return nullptr;
+    }
+    return face;
+}
+
+FT_FaceRec_* TFreeTypeFontManager::OpenFaceWithOwnStream(const TString& fileName)
+{
+    std::unique_ptr<TFile> file = OpenFileNew(fileName, kFileRead);
+    if (file == nullptr)
+        return nullptr;
+    auto* stream = new TFaceStream();
+    stream->mSize = static_cast<unsigned long>(std::max(FileDataSize(file.get()), 0));
+    stream->mFile = std::move(file);
+    stream->mOpenCount = &mFaceStreamCount;
+    stream->mRecord.size = stream->mSize;
+    stream->mRecord.descriptor.pointer = stream;
+    stream->mRecord.read = &ReadFaceStream;
+    stream->mRecord.close = &CloseFaceStream;
+    ++mFaceStreamCount;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &stream->mRecord;

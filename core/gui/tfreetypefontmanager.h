@@ -1,6 +1,7 @@
 // TFreeTypeFontManager: owns the FreeType library and the open font files, which faces of the
 // same file share (by use count) through a stream over the engine's file layer, so fonts load
-// from packs and memory files as well as from disk. Main thread only.
+// from packs and memory files as well as from disk; in the saver each face opens the file for
+// itself. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ public:
     FT_LibraryRec_* GetLibrary() const { return mLibrary; }
     // ".ttf", then ".otf".
     const std::vector<TString>& GetExtensions() const { return mExtensions; }
-    // Files open now (for the sharing checks).
-    size_t GetOpenFileCount() const { return mFiles.size(); }
+    // Font file objects open now: one per shared file, or one per face where each face has its
+    // own (for the sharing checks).
+    size_t GetOpenFileCount() const { return mFiles.size() + mFaceStreamCount; }
 
     // The file's entry with one more use, null when it does not open.
     std::shared_ptr<TFontFile> OpenFontFile(const TString& fileName);
@@ -48,7 +50,11 @@ public:
     void CloseFontFile(const std::shared_ptr<TFontFile>& file);
 
 private:
+    // A face reading the file through a stream that owns its own file object.
+    FT_FaceRec_* OpenFaceWithOwnStream(const TString& fileName);
+
     FT_LibraryRec_* mLibrary = nullptr;
+    size_t mFaceStreamCount = 0;
     std::vector<TString> mExtensions;
     std::map<TString, std::shared_ptr<TFontFile>> mFiles;
 };

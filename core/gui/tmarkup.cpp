@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "core/foundation/tflavour.h"
+
 namespace LF50 {
 
 namespace {
@@ -307,8 +309,13 @@ bool ParseMarkup(int32_t position, const std::u32string& text, TMarkupState& sta
         SetOutline(state, collected);
         break;
     case TTagName::kEndOutline:
-        state.mOutlineSize = state.mDefaultOutlineSize;
-        state.mOutlineColor = state.mDefaultOutlineColor;
+        if (TFlavour::Current().TextKeepsDefaultOutline()) {
+            state.mOutlineSize = state.mDefaultOutlineSize;
+            state.mOutlineColor = state.mDefaultOutlineColor;
+        } else {
+            state.mOutlineSize = 0.0f;
+            state.mOutlineColor = TColor(0.0f, 0.0f, 0.0f, 0.0f);
+        }
         state.mOutlineTrack = 0;
         break;
     case TTagName::kTab:

@@ -2,6 +2,7 @@
 // block, and the links.
 #include "core/gui/ttext.h"
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tvector.h"
 #include "core/gui/tbutton.h"
@@ -55,7 +56,8 @@ TVec4 ToVec4(const TColor& c)
     return {c.r, c.g, c.b, c.a};
 }
 
-TFontDescription ReadFont(const TWindowStyle& style)
+// Entries 4 and 5 (the default outline) only where the flavour keeps one.
+TFontDescription ReadFont(const TWindowStyle& style, bool withOutline)
 {
     TFontDescription font;
     std::unique_ptr<TLuaTable> table = style.GetTable("font");
@@ -64,8 +66,10 @@ TFontDescription ReadFont(const TWindowStyle& style)
     font.mFace = table->GetString(1, font.mFace);
     font.mSize = static_cast<int32_t>(table->GetNumber(2, font.mSize));
     font.mColor = ToColor(table->GetFloat4(3, ToVec4(font.mColor)));
-    font.mOutlineSize = static_cast<float>(table->GetNumber(4, font.mOutlineSize));
-    font.mOutlineColor = ToColor(table->GetFloat4(5, ToVec4(font.mOutlineColor)));
+    if (withOutline) {
+        font.mOutlineSize = static_cast<float>(table->GetNumber(4, font.mOutlineSize));
+        font.mOutlineColor = ToColor(table->GetFloat4(5, ToVec4(font.mOutlineColor)));
+    }
     if (font.mSize == 0)
         font.mSize = 12;
     return font;
@@ -108,13 +112,17 @@ TString TText::TranslateLabel(const TString& label)
 
 void TText::Init(TWindowStyle& style)
 {
+    const TFlavour& flavour = TFlavour::Current();
+    const bool keepsOutline = flavour.TextKeepsDefaultOutline();
+    const bool fitsOnce = flavour.TextFitsAutoHeightOnce();
     const TString name = style.GetString("name", "");
     TString label = style.GetString("label", "");
-    const TFontDescription font = ReadFont(style);
+    const TFontDescription font = ReadFont(style, keepsOutline);
     if (TranslatingLabels())
         label = TranslateLabel(label);
     int32_t flags = style.GetInt("flags", style.GetInt("defflags", 0));
-    if (style.GetBool("autoHeight", false))
+    const bool autoHeight = style.GetBool("autoHeight", false);
+    if (autoHeight && !fitsOnce)
         flags |= TTextGraphic::kAutoHeight;
     const int32_t padding = style.GetInt("padding", 0);
     const auto rotation = static_cast<float>(style.GetNumber("rotation", 0.0));
@@ -129,7 +137,11 @@ void TText::Init(TWindowStyle& style)
         return;
     }
     CreateTextGraphic(label, font.mFace, font.mSize, GetWidth(), GetHeight(), font.mColor, flags);
-    SetLineSpacing(padding);
+    // Fitted once below: the spacing alone, without the fit that SetLineSpacing makes.
+    if (fitsOnce)
+        mGraphic->SetLineSpacing(padding);
+    else
+        SetLineSpacing(padding);
     mGraphic->SetOutlineSize(font.mOutlineSize);
     mGraphic->SetOutlineColor(font.mOutlineColor);
     if (rotation != 0.0f) {
@@ -139,7 +151,19 @@ void TText::Init(TWindowStyle& style)
         ResolveAxis(originY, height, this, false, (rotationAlign & 4) != 0, (rotationAlign & 8) != 0);
         mGraphic->SetRotation(rotation, -originX, -originY);
     }
-    FitHeight();
+    if (!fitsOnce)
+        FitHeight();
+    else if (autoHeight)
+        FitHeightOnce();
+}
+
+void TText::FitHeightOnce()
+{
+    const int32_t height = mGraphic->GetBounds(1.0f).GetHeight();
+    if (height == GetHeight())
+        return;
+    SetSize(GetWidth(), height);
+    mGraphic->SetBoxSize(GetWidth(), height);
 }
 
 bool TText::CreateTextGraphic(const TString& label, const TString& fontName, int32_t fontSize, int32_t width,

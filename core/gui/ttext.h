@@ -55,6 +55,9 @@ public:
     static TString TranslateLabel(const TString& label);
 
 private:
+    // The window and its layout box take the text's height at scale 1, once.
+    void FitHeightOnce();
+
     std::unique_ptr<TTextGraphic> mGraphic;
     float mScale = 1.0f;
     float mAlpha = 1.0f;

@@ -118,11 +118,18 @@ bool TVideoWindow::Animate()
         }
         return true;
     }
+    Finish();
+    // A subclass may have opened the next movie from the notification: its steps run on this task.
+    return mPlayer != nullptr;
+}
+
+void TVideoWindow::Finish()
+{
+    if (mPlayer == nullptr)
+        return;
     mPlayer.reset();
     StopSoundTrack();
     OnMovieFinished();
-    // A subclass may have opened the next movie from the notification: its steps run on this task.
-    return mPlayer != nullptr;
 }
 
 void TVideoWindow::SetAnimationSuspended(bool suspended)

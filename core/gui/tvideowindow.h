@@ -45,6 +45,9 @@ public:
     // The sound asset played with each movie from its first frame on; none for an empty name or
     // one that names no sound.
     void SetSoundTrack(const TString& name);
+    // Ends the playing movie as its last frame does: the player goes, the sound track stops and
+    // OnMovieFinished runs. Nothing without a movie, so a movie ends once.
+    void Finish();
     // Loops the movie and the playing sound track from now on.
     void SetLoop(bool loop);
     bool IsLooping() const { return mLoop; }

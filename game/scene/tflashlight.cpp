@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/foundation/tflavour.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
@@ -52,6 +53,19 @@ bool TFlashLight::IsKindOf(ClassId id) const
 void TFlashLight::Init(TWindowStyle& style)
 {
     TWindow::Init(style);
+    if (!TFlavour::Current().FlashLightReadsKeysAfterChildren())
+        ReadKeys(style);
+}
+
+void TFlashLight::PostChildrenInit(TWindowStyle& style)
+{
+    TWindow::PostChildrenInit(style);
+    if (TFlavour::Current().FlashLightReadsKeysAfterChildren())
+        ReadKeys(style);
+}
+
+void TFlashLight::ReadKeys(TWindowStyle& style)
+{
     SetName(style.GetString("name", "FlashLight"));
     mBlend = style.GetInt("blend", 0);
     mScale = static_cast<float>(style.GetNumber("scale", 1.0));

@@ -35,8 +35,10 @@ public:
     const char* GetClassName() const override { return "TFlashLight"; }
     bool IsKindOf(LF50::ClassId id) const override;
 
-    // Names the window ("name", default "FlashLight") and loads "image" with "blend" and "scale".
+    // Name the window ("name", default "FlashLight") and load "image" with "blend" and "scale":
+    // the game before the children exist, the saver after.
     void Init(LF50::TWindowStyle& style) override;
+    void PostChildrenInit(LF50::TWindowStyle& style) override;
     void Draw() override;
     // One step of the fade and the move; false (the task ends) once both are idle.
     bool Animate() override;
@@ -63,6 +65,8 @@ public:
     const std::shared_ptr<LF50::TTexture>& GetDrawnTexture() const { return mBright ? mBright : mTexture; }
 
 private:
+    void ReadKeys(LF50::TWindowStyle& style);
+
     struct TSpotMove {
         LF50::TPoint mStart;
         LF50::TPoint mTarget;

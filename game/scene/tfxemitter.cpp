@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
@@ -231,6 +232,8 @@ bool TFxEmitter::IsKindOf(ClassId id) const
 void TFxEmitter::PostChildrenInit(TWindowStyle& style)
 {
     TWindowRGBA::PostChildrenInit(style);
+    if (const char* fallback = TFlavour::Current().WidgetNameDefault())
+        SetName(style.GetString("name", fallback));
     mFxName = style.GetString("fx", "");
     mShown = style.GetBool("visible", true);
     mActive = style.GetBool("active", false);

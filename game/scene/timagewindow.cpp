@@ -213,7 +213,7 @@ TString TImageWindow::CollectSceneNames(TWindow* window)
         if (AsImageWindow(child) == nullptr)
             continue;
         const TString name = child->GetName();
-        if (name == "LockLayer" || name == "WindowLayer")
+        if (TFlavour::Current().LeavesOutOfSceneNames(name.CStr()))
             continue;
         names += name + " ";
     }

@@ -59,7 +59,7 @@ public:
     // Once: hides the skip windows, holds the skip and runs "OnSkipGame".
     void SkipGame();
     // The names of the window's scene children, front to back, each followed by a space, without
-    // "LockLayer" and "WindowLayer".
+    // "LockLayer" and "WindowLayer" (and, in the saver, "hint_item").
     static LF50::TString CollectSceneNames(LF50::TWindow* window);
 
     // The dialog's record when serializable, then the scene actions in any case.

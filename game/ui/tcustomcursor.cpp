@@ -1,12 +1,15 @@
 // The game's own mouse pointer.
 #include "game/ui/tcustomcursor.h"
 
+#include "core/foundation/tflavour.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/trenderer.h"
 #include "core/render/tsprite.h"
 #include "core/render/twindowtransform.h"
+#include "game/base/draw2d.h"
+#include "game/base/toolservices.h"
 
 using namespace LF50;
 
@@ -58,5 +61,25 @@ void TCustomCursor::Draw()
     if (renderer == nullptr || !renderer->Begin2d())
         return;
     mSprite->Draw(TWindowTransform(), TSprite::kAllDepths);
+    if (IsEditMode() && TFlavour::Current().CursorShowsEditMarker())
+        DrawEditMarker();
     renderer->End2d();
+}
+
+void TCustomCursor::DrawEditMarker() const
+{
+    constexpr TColor32 kPointer{0xFFFFFFFFu};
+    constexpr TColor32 kPicture{0xFF0000FFu};
+    DrawLine2D(kPointer, mX, mY - 10.0f, mX, mY + 10.0f);
+    DrawLine2D(kPointer, mX - 10.0f, mY, mX + 10.0f, mY);
+    // Where the picture's top left lies: the hot spot is drawn under the pointer.
+    const TVec2& hotSpot = mSprite->GetTransform().mOrigin;
+    const float x = mX - hotSpot.x;
+    const float y = mY - hotSpot.y;
+    DrawLine2D(kPicture, x, y - 10.0f, x, y + 10.0f);
+    DrawLine2D(kPicture, x - 10.0f, y, x + 10.0f, y);
+    DrawCircle2D(kPicture, x, y, 20.0f);
+    DrawText2D(static_cast<int32_t>(mX), static_cast<int32_t>(mY) - 25,
+               TString::Format("[%d,%d]", static_cast<int32_t>(mX), static_cast<int32_t>(mY)), 20,
+               PackColor(TColor(1.0f, 1.0f, 1.0f, 1.0f)));
 }

@@ -37,6 +37,10 @@ public:
     LF50::TVec2 GetPosition() const { return LF50::TVec2{mX, mY}; }
 
 private:
+    // The developer's marker while edit mode is on: a white cross at the pointer, a blue cross
+    // and circle where the picture is placed, and the pointer's coordinates above it.
+    void DrawEditMarker() const;
+
     float mX = 0.0f;
     float mY = 0.0f;
     std::shared_ptr<LF50::TSprite> mSprite;

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "core/foundation/tflavour.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
 #include "game/base/draw2d.h"
@@ -32,6 +33,8 @@ bool TGameFetchWindow::IsKindOf(ClassId id) const
 void TGameFetchWindow::PostChildrenInit(TWindowStyle& style)
 {
     TWindow::PostChildrenInit(style);
+    if (const char* fallback = TFlavour::Current().WidgetNameDefault())
+        SetName(style.GetString("name", fallback));
     mImageName = style.GetString("image", "");
     mTexture = mImageName.IsEmpty() ? nullptr : TTexture::Get(mImageName);
     if (!mTexture)

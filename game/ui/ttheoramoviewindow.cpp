@@ -1,6 +1,7 @@
 // The game's movie window: its texts, its sound and the pause dialog.
 #include "game/ui/ttheoramoviewindow.h"
 
+#include "core/foundation/tflavour.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
@@ -14,6 +15,7 @@ using namespace LF50;
 namespace {
 
 constexpr uint32_t kEscapeCodePoint = 27;
+constexpr uint32_t kSpaceCodePoint = 32;
 
 void RunUnder(TWindow* window, const TString& text)
 {
@@ -67,10 +69,16 @@ void TTheoraMovieWindow::PostChildrenInit(TWindowStyle& style)
 bool TTheoraMovieWindow::OnChar(const TString& text)
 {
     // A one-byte UTF-8 sequence is its own code point.
-    if (static_cast<uint8_t>(text.CStr()[0]) != kEscapeCodePoint)
-        return false;
-    RunUnder(this, kPauseDialogText);
-    return true;
+    const auto code = static_cast<uint8_t>(text.CStr()[0]);
+    if (code == kEscapeCodePoint) {
+        RunUnder(this, kPauseDialogText);
+        return true;
+    }
+    if (code == kSpaceCodePoint && TFlavour::Current().MovieSpaceFinishes()) {
+        Finish();
+        return true;
+    }
+    return false;
 }
 
 void TTheoraMovieWindow::OnMovieStarted()

@@ -33,7 +33,8 @@ public:
     void Init(LF50::TWindowStyle& style) override;
     // "OnComplete", "OnBegin", "sound", "soundFadeTime" (seconds) and "soloSound".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
-    // Escape opens the pause dialog; any other character goes on to the parents.
+    // Escape opens the pause dialog; in the saver Space ends the movie as its end would; any
+    // other character goes on to the parents.
     bool OnChar(const LF50::TString& text) override;
 
     // The playing sound between the movie's first frame and its end; null otherwise.

@@ -68,15 +68,15 @@ protected:
     }
 
     // The saver started with its command line and activated; its engine time then moves only by
-    // hand. True once the night square stands.
-    ::testing::AssertionResult StartTheShow(const char* commandLine)
+    // hand. True once the window named first stands (the night square's moth unless told).
+    ::testing::AssertionResult StartTheShow(const char* commandLine, const char* first = "moth")
     {
         if (!Start(TGameScript(), commandLine))
             return ::testing::AssertionFailure() << "the saver did not start";
         mClock = std::make_unique<TManualClock>(GetElapsedTime());
         Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-        if (!FramesUntil([&] { return Find("moth") != nullptr; }))
-            return ::testing::AssertionFailure() << "no night square";
+        if (!FramesUntil([&] { return Find(first) != nullptr; }))
+            return ::testing::AssertionFailure() << "no " << first;
         return ::testing::AssertionSuccess();
     }
     // One frame; true when the program has ended.
@@ -220,8 +220,20 @@ TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOnePixelEndsTheSaver)
 
 TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndClosesAsTheGameDoes)
 {
-    ASSERT_TRUE(StartTheShow("/c:1234"));
+    // The intro movie plays first, over the whole window; Space ends it and the square follows.
+    ASSERT_TRUE(StartTheShow("/c:1234", "intro"));
     EXPECT_EQ(RunLua("return ScreenSaver_GetMode()"), "1");
+    for (int i = 0; i < 25; ++i)
+        ASSERT_FALSE(Frame());
+    ASSERT_NE(Find("intro"), nullptr) << "the movie ended within half a second";
+    EXPECT_EQ(Find("intro")->GetGlobalRect(), TRect(0, 0, 800, 600));
+    EXPECT_EQ(Find("moth"), nullptr) << "the square came before the movie ended";
+    PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
+    PushText(" ");
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, false);
+    ASSERT_TRUE(FramesUntil([&] { return Find("moth") != nullptr; }, 10)) << "Space did not skip the movie";
+    EXPECT_EQ(Find("intro"), nullptr);
     EXPECT_FALSE(mApp->IsFullScreen());
     EXPECT_EQ(Client().right, 800);
     EXPECT_EQ(Client().bottom, 600);

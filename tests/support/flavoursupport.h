@@ -2,6 +2,10 @@
 // program runs shared behaviour under the game's and the saver's flavour.
 #pragma once
 
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "core/foundation/tflavour.h"
 
 namespace WispTest {
@@ -15,5 +19,13 @@ public:
     TFlavourScope(const TFlavourScope&) = delete;
     TFlavourScope& operator=(const TFlavourScope&) = delete;
 };
+
+// Suites run once per flavour: a fixture that takes this parameter and holds a TFlavourScope of
+// GetParam(), instantiated with ::testing::Values(&Game(), &ScreenSaver()) and this naming.
+using TFlavourParam = ::testing::WithParamInterface<const LF50::TFlavour*>;
+inline std::string FlavourParamName(const ::testing::TestParamInfo<const LF50::TFlavour*>& info)
+{
+    return info.param->IsScreenSaver() ? "Saver" : "Game";
+}
 
 } // namespace WispTest

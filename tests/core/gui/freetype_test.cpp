@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "core/foundation/tfileindex.h"
 #include "core/gui/tfreetypefont.h"
 #include "core/gui/tfreetypefontmanager.h"
 #include "core/gui/tglyphpages.h"
 #include "core/render/ttexture.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
@@ -224,6 +228,72 @@ TEST_F(FreeTypeFontTest, FacesShareTheirFileThroughTheFileLayer)
     large.reset();
     EXPECT_EQ(mManager->GetOpenFileCount(), 0u);
     RegisterMemoryFile("fonts/memory.ttf", nullptr, 0);
+}
+
+TEST_F(FreeTypeFontTest, TheSaverOpensTheFileOncePerFace)
+{
+    struct TCase {
+        const TFlavour* mFlavour;
+        size_t mOpenWithTwo;
+    };
+    const TCase cases[] = {{&TFlavour::Game(), 1}, {&TFlavour::ScreenSaver(), 2}};
+    mTree.Write("fonts/face.ttf", mFace);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mFlavour->GetName());
+        TFlavourScope flavour(c.mFlavour);
+        std::shared_ptr<TFreeTypeFont> small = Load("fonts/face.ttf", 12);
+        std::shared_ptr<TFreeTypeFont> large = Load("fonts/face.ttf", 30);
+        ASSERT_NE(small, nullptr);
+        ASSERT_NE(large, nullptr);
+        EXPECT_EQ(mManager->GetOpenFileCount(), c.mOpenWithTwo);
+        ASSERT_GE(small->GetGlyphIndex('g'), 0);
+        small.reset();
+        EXPECT_EQ(mManager->GetOpenFileCount(), 1u);
+        // The remaining face still reads its file: a glyph it never loaded.
+        const int32_t q = large->GetGlyphIndex('Q');
+        ASSERT_GE(q, 0);
+        ASSERT_NE(large->GetGlyph(q), nullptr);
+        EXPECT_GT(large->GetGlyph(q)->mWidth, 0.0f);
+        large.reset();
+        EXPECT_EQ(mManager->GetOpenFileCount(), 0u);
+    }
+}
+
+TEST_F(FreeTypeFontTest, FaceStreamsRefuseSeeksOutsideTheFile)
+{
+    struct TCase {
+        const char* mLabel;
+        long mFromEnd; // offset = size + mFromEnd
+        unsigned long mCount;
+        unsigned long mAnswer;
+    };
+    // FreeType takes 0 for a successful seek (count 0) and the bytes read otherwise.
+    const TCase cases[] = {
+        {"a seek to the end", 0, 0, 0},
+        {"a seek past the end", 1, 0, 1},
+        {"a read past the end", 1, 4, 0},
+        {"a read over the end is cut", -3, 8, 3},
+        {"a seek back to the start", -static_cast<long>(mFace.size()), 0, 0},
+    };
+    mTree.Write("fonts/face.ttf", mFace);
+    for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
+        TFlavourScope scope(flavour);
+        FT_Face face = mManager->GetFace("fonts/face.ttf");
+        ASSERT_NE(face, nullptr);
+        FT_Stream stream = face->stream;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(flavour->GetName()) + ": " + c.mLabel);
+            unsigned char buffer[8] = {};
+            const auto offset = static_cast<unsigned long>(static_cast<long>(stream->size) + c.mFromEnd);
+            EXPECT_EQ(stream->read(stream, offset, c.mCount == 0 ? nullptr : buffer, c.mCount), c.mAnswer);
+        }
+        // Reads still land where asked after the refused seeks.
+        unsigned char head[4] = {};
+        ASSERT_EQ(stream->read(stream, 0, head, 4), 4u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 4), mFace.substr(0, 4));
+        FT_Done_Face(face);
+        EXPECT_EQ(mManager->GetOpenFileCount(), 0u);
+    }
 }
 
 TEST_F(FreeTypeFontTest, BrokenFilesDoNotLoad)

@@ -10,6 +10,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/script/tstringtable.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/logsupport.h"
@@ -134,6 +135,34 @@ TEST_F(TextWindowTest, AutoHeightFollowsTheLinesAndTheirSpacing)
     text->SetLineSpacing(10);
     text->SetText("a\nb");
     EXPECT_EQ(text->GetHeight(), 50);
+}
+
+TEST_F(TextWindowTest, AutoHeightFitsOnceInTheSaverAndAlwaysInTheGame)
+{
+    struct TCase {
+        const TFlavour* mFlavour;
+        int32_t mAfterLongerLabel;
+        int32_t mAfterSpacing;
+    };
+    // Three lines of 20 with 4 between them at the start.
+    const TCase cases[] = {
+        {&TFlavour::Game(), 5 * 20 + 4 * 4, 5 * 20},
+        {&TFlavour::ScreenSaver(), 68, 68},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mFlavour->GetName());
+        TFlavourScope flavour(c.mFlavour);
+        TText* text = Make("{ w = 200, h = 300, font = { 'fonts/fixed', 20 }, label = '#a\\nb\\nc', padding = 4, "
+                           "autoHeight = true }");
+        EXPECT_EQ(text->GetHeight(), 68);
+        EXPECT_EQ(text->GetTextGraphic()->GetHeight(), 68);
+        text->SetText("a\nb\nc\nd\ne");
+        EXPECT_EQ(text->GetHeight(), c.mAfterLongerLabel);
+        text->SetLineSpacing(0);
+        EXPECT_EQ(text->GetHeight(), c.mAfterSpacing);
+        // The lines still lay out: only the window's height stays.
+        EXPECT_EQ(text->GetTextGraphic()->GetLineCount(), 5);
+    }
 }
 
 TEST_F(TextWindowTest, LinksLightUnderThePointerAndFireTheNamedWindow)

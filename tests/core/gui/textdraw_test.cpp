@@ -12,11 +12,14 @@
 #include "core/gui/tfpsoverlaytext.h"
 #include "core/gui/tfreetypefont.h"
 #include "core/gui/tglyphpages.h"
+#include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/render/tdx9view.h"
 #include "core/render/ttexture.h"
 #include "platform/d3d9/d3d9_testhooks.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/fontsupport.h"
+#include "tests/support/guisupport.h"
 #include "tests/support/rendersupport.h"
 
 using namespace LF50;
@@ -139,6 +142,52 @@ TEST_F(TextDrawTest, QuadsPerGlyphFollowOutlinesAndTheHeightLimit)
         mHarness.Recorder()->ClearCalls();
         Frame(*block, TVec2(0, 0), test.mHeightLimit);
         EXPECT_EQ(CountQuads(*mHarness.Recorder()), test.mQuads);
+    }
+}
+
+TEST_F(TextDrawTest, TheFontTableOutlineIsTheGamesAloneAndTheClosingTagEndsOne)
+{
+    if (!HasFace())
+        GTEST_SKIP() << "no sample TrueType faces in this build";
+    // White glyphs; the font table asks for a blue default outline, the markup for a red one.
+    const char* const kMarked = "#<outline size='2' color='ff0000'>A</outline>B";
+    const char* const kMarkedAlone = "#<outline size='2' color='ff0000'>A</outline>";
+    struct TCase {
+        const TFlavour* mFlavour;
+        const char* mLabel;
+        bool mBlue;
+    };
+    const TCase cases[] = {
+        {&TFlavour::Game(), "#AB", true},
+        {&TFlavour::ScreenSaver(), "#AB", false},
+        {&TFlavour::Game(), kMarked, true},
+        {&TFlavour::ScreenSaver(), kMarked, false},
+    };
+    auto count = [this](const std::string& label, bool (*test)(uint32_t)) {
+        TDescriptionState lua;
+        TText text;
+        CreateWindowFrom(&text, nullptr,
+                         lua.Table("{ w = 64, h = 64, font = { 'fonts/sans', 16, { 1, 1, 1, 1 }, 2, { 0, 0, 1, 1 } }, "
+                                   "label = \"" + label + "\" }")
+                             .get());
+        TDx9View::Instance()->BeginFrame();
+        EXPECT_TRUE(mHarness.Renderer().BeginDraw());
+        text.Draw();
+        mHarness.Renderer().EndDraw();
+        const std::vector<uint32_t> pixels = mHarness.ReadTarget();
+        return std::count_if(pixels.begin(), pixels.end(), test);
+    };
+    auto blue = [](uint32_t p) { return (p & 0xFF) > 150 && Red(p) < 80 && Green(p) < 80; };
+    auto red = [](uint32_t p) { return Red(p) > 150 && (p & 0xFF) < 80 && Green(p) < 80; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mFlavour->GetName()) + " " + c.mLabel);
+        TFlavourScope flavour(c.mFlavour);
+        EXPECT_EQ(count(c.mLabel, blue) > 0, c.mBlue);
+        if (c.mLabel == kMarked) {
+            EXPECT_GT(count(c.mLabel, red), 0);
+            // After the closing tag nothing more is outlined red (B may cover some of A's).
+            EXPECT_LE(count(c.mLabel, red), count(kMarkedAlone, red));
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "game/scene/timagewindow.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
@@ -277,5 +278,23 @@ TEST_F(FxEmitterTest, EffectAlphaFollowsFadingParentsButNotTheOtherWay)
     EXPECT_EQ(AsWindowRGBA(emitter), nullptr);
     EXPECT_TRUE(emitter->IsKindOf(TWindow::GetClassId()));
 }
+
+class FxEmitterFlavourTest : public FxEmitterTest, public WispTest::TFlavourParam {
+protected:
+    WispTest::TFlavourScope mFlavour{GetParam()};
+};
+
+TEST_P(FxEmitterFlavourTest, AnEmitterWithoutANameIsNonameInTheSaver)
+{
+    TFxEmitter* bare = MakeEmitter("fx = 'smoke'");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetName(), TString(GetParam()->IsScreenSaver() ? "noname" : ""));
+    TFxEmitter* named = MakeEmitter("name = 'chimney', fx = 'smoke'");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetName(), TString("chimney"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, FxEmitterFlavourTest,
+                         ::testing::Values(&TFlavour::Game(), &TFlavour::ScreenSaver()), WispTest::FlavourParamName);
 
 } // namespace

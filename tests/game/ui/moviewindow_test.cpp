@@ -15,6 +15,7 @@
 #include "game/core/tgame.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttheoramoviewindow.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/rendersupport.h"
 #include "tests/support/windowtypesupport.h"
@@ -148,6 +149,44 @@ TEST_F(MovieWindowTest, EscapeOpensThePauseDialogWhichPausesMovieAndSound)
         Frame();
     EXPECT_EQ(Eval("return completed"), "1");
 }
+
+class MovieWindowFlavourTest : public MovieWindowTest, public TFlavourParam {
+protected:
+    TFlavourScope mFlavour{GetParam()};
+};
+
+TEST_P(MovieWindowFlavourTest, SpaceEndsTheMovieOnceInTheSaverAlone)
+{
+    const bool saver = GetParam()->IsScreenSaver();
+    TTheoraMovieWindow* movie = MakeMovie(", sound = 'movies/fireflies.ogg', soloSound = true");
+    ASSERT_NE(movie, nullptr);
+    Frame();
+    const std::shared_ptr<TSoundInstance> sound = movie->GetSoundInstance();
+    ASSERT_NE(sound, nullptr);
+    TModalWindow* modal = movie->GetModal();
+    EXPECT_FALSE(movie->OnChar("a"));
+
+    mManager->SetFocus(movie);
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        Event(kEventCharacter, 0, 0, 32);
+        Frame();
+        EXPECT_EQ(movie->IsPlaying(), !saver);
+        EXPECT_EQ(Eval("return completed"), saver ? "1" : "nil");
+    }
+    if (!saver)
+        return;
+    EXPECT_EQ(modal->GetFocusWindow(), mGame) << "the second Space went to the game";
+    EXPECT_EQ(movie->GetSoundInstance(), nullptr);
+    EXPECT_TRUE(sound->IsStopping());
+    EXPECT_FLOAT_EQ(Own(1), 0.6f);
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    EXPECT_EQ(Eval("return completed"), "1") << "the end of playback comes no more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, MovieWindowFlavourTest,
+                         ::testing::Values(&TFlavour::Game(), &TFlavour::ScreenSaver()), FlavourParamName);
 
 TEST_F(MovieWindowTest, DestroyedBeforeTheEndItRestoresTheGroupsWithoutTheCompleteText)
 {

@@ -4,18 +4,23 @@
 // without a carried item).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/gui/tfontregistry.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/render/tsprite.h"
 #include "core/render/ttexture.h"
+#include "game/base/toolservices.h"
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/scene/tflashlight.h"
 #include "game/ui/tgamefetchwindow.h"
 #include "game/scene/trolloverwindow.h"
+#include "tests/support/flavoursupport.h"
+#include "tests/support/fontsupport.h"
 #include "tests/support/gamedrawsupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/windowtypesupport.h"
@@ -179,5 +184,93 @@ TEST_F(PointerWindowsTest, AFetchWindowPressTakesTheCarriedItemThroughTheGame)
     EXPECT_FALSE(well->OnMouseDown(TPoint(5, 5))) << "the item is in this window already";
     EXPECT_EQ(game->GetCapturedItem(), inside);
 }
+
+class PointerWindowsFlavourTest : public PointerWindowsTest, public TFlavourParam {
+protected:
+    TFlavourScope mFlavour{GetParam()};
+};
+
+TEST_P(PointerWindowsFlavourTest, InEditModeTheSaverCursorMarksThePointerAndThePicture)
+{
+    const std::string face = SampleFontBytes("default.ttf");
+    if (face.empty())
+        GTEST_SKIP() << "no sample TrueType faces in this build";
+    WriteAsset("fonts/arial.ttf", face);
+    TFontRegistry fonts;
+    fonts.ScanFontFolder();
+    WriteImage("images/cursor.png", 8, 8, std::vector<uint32_t>(64, kRed));
+    auto* cursor = new TCustomCursor();
+    mManager->AddOverlayWindow(cursor);
+    // The hot spot (5, 7) under the pointer puts the picture's top left at (595, 393).
+    cursor->SetSprite(TVec2(5, 7), TSprite::Create(TTexture::Get("images/cursor.png")));
+    Event(kEventMouseMove, 600, 400);
+    const std::vector<uint32_t> plain = DrawFrame();
+    ASSERT_EQ(BoxOf(plain, kRed), TRect(595, 393, 603, 401));
+
+    SetEditMode(true);
+    const std::vector<uint32_t> marked = DrawFrame();
+    SetEditMode(false);
+    EXPECT_EQ(DrawFrame(), plain) << "edit mode off draws the cursor alone";
+    if (!GetParam()->IsScreenSaver()) {
+        EXPECT_EQ(marked, plain) << "the game draws no marker";
+        return;
+    }
+    auto count = [&marked](int left, int top, int right, int bottom, auto test) {
+        int found = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                found += test(At(marked, x, y), x, y) ? 1 : 0;
+        return found;
+    };
+    auto white = [](uint32_t p, int, int) { return (p & 0xFFFFFF) == 0xFFFFFF; };
+    auto blue = [](uint32_t p, int, int) { return (p & 0xFFFFFF) == 0x0000FF; };
+    // The white cross reaches 10 beyond the pointer, below and left of the picture.
+    EXPECT_GT(count(598, 402, 603, 411, white), 5) << "white cross, below";
+    EXPECT_GT(count(589, 398, 595, 403, white), 3) << "white cross, left";
+    EXPECT_EQ(count(598, 412, 603, 420, white), 0) << "the cross ends at 10";
+    // The blue cross and circle at the picture's top left.
+    EXPECT_GT(count(593, 383, 598, 392, blue), 5) << "blue cross, above";
+    EXPECT_GT(count(585, 391, 594, 396, blue), 5) << "blue cross, left";
+    auto onCircle = [](uint32_t p, int x, int y) {
+        const float distance = std::hypot(static_cast<float>(x - 595), static_cast<float>(y - 393));
+        return (p & 0xFFFFFF) == 0x0000FF && distance > 17.0f && distance < 22.0f;
+    };
+    EXPECT_GT(count(570, 368, 620, 418, onCircle), 40) << "circle of 20";
+    // "[600,400]" from (600, 375), 20 pixels high, right of the crosses.
+    EXPECT_GT(count(612, 370, 720, 398, white), 30) << "coordinates";
+    EXPECT_EQ(count(0, 0, 1024, 360, white), 0) << "nothing above the text";
+}
+
+TEST_P(PointerWindowsFlavourTest, TheFlashLightIsNamedAndLoadedBeforeItsFirstDraw)
+{
+    WriteImage("images/dark.png", 4, 4, std::vector<uint32_t>(16, 0xFF00FF00u));
+    const bool afterChildren = GetParam()->IsScreenSaver();
+    TDescriptionState lua;
+    auto* light = new TFlashLight();
+    TString nameAmongChildren;
+    bool loadedAmongChildren = false;
+    CreateWindowFrom(light, mScreen, lua.Table("{ x = 0, y = 0, w = 1024, h = 768, image = 'images/dark.png' }").get(),
+                     [&] {
+                         nameAmongChildren = light->GetName();
+                         loadedAmongChildren = light->GetDrawnTexture() != nullptr;
+                     });
+    EXPECT_EQ(nameAmongChildren, TString(afterChildren ? "" : "FlashLight"));
+    EXPECT_EQ(loadedAmongChildren, !afterChildren);
+    EXPECT_EQ(mScreen->FindByName("FlashLight"), light);
+    EXPECT_GT(BoxOf(DrawFrame(), 0xFF00FF00u).right, 0) << "not drawn";
+}
+
+TEST_P(PointerWindowsFlavourTest, AFetchWindowWithoutANameIsNonameInTheSaver)
+{
+    TWindow* fetch = MakeDialogUnder(mScreen, "GameFetchWindow { x = 100, y = 100, w = 50, h = 40 }");
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(fetch->GetName(), TString(GetParam()->IsScreenSaver() ? "noname" : ""));
+    TWindow* named = MakeDialogUnder(mScreen, "GameFetchWindow { name = 'well', x = 100, y = 100, w = 50, h = 40 }");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetName(), TString("well"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, PointerWindowsFlavourTest,
+                         ::testing::Values(&TFlavour::Game(), &TFlavour::ScreenSaver()), FlavourParamName);
 
 } // namespace
