@@ -12,7 +12,7 @@ using namespace LF50;
 
 namespace {
 
-constexpr size_t kNone = std::string_view::npos;
+constexpr size_t kNoPosition = std::string_view::npos;
 
 bool IsLevelWhiteSpace(unsigned char c)
 {
@@ -57,22 +57,22 @@ struct TDelimiters {
 };
 
 // Of the pairs whose open is found from start and whose close is found after that open, both not
-// beyond end (kNone: the text's end): the leftmost open, then the leftmost close. The text
+// beyond end (kNoPosition: the text's end): the leftmost open, then the leftmost close. The text
 // between them; empty when no pair is found.
 std::string DelimitedExtract(std::string_view text, std::initializer_list<TDelimiters> pairs, size_t start,
-                             size_t end = kNone)
+                             size_t end = kNoPosition)
 {
     if (end > text.size())
         end = text.size();
-    size_t bestOpen = kNone;
-    size_t bestClose = kNone;
+    size_t bestOpen = kNoPosition;
+    size_t bestClose = kNoPosition;
     size_t bestOpenLength = 0;
     for (const TDelimiters& pair : pairs) {
         const size_t open = text.find(pair.mOpen, start);
-        if (open == kNone || open > end)
+        if (open == kNoPosition || open > end)
             continue;
         const size_t close = text.find(pair.mClose, open + pair.mOpen.size());
-        if (close == kNone || close > end)
+        if (close == kNoPosition || close > end)
             continue;
         if (open < bestOpen || (open == bestOpen && close < bestClose)) {
             bestOpen = open;
@@ -80,13 +80,13 @@ std::string DelimitedExtract(std::string_view text, std::initializer_list<TDelim
             bestOpenLength = pair.mOpen.size();
         }
     }
-    if (bestOpen == kNone)
+    if (bestOpen == kNoPosition)
         return {};
     return std::string(text.substr(bestOpen + bestOpenLength, bestClose - bestOpen - bestOpenLength));
 }
 
 // The first Lua string literal from start, without its quotes.
-std::string QuotedExtract(std::string_view text, size_t start, size_t end = kNone)
+std::string QuotedExtract(std::string_view text, size_t start, size_t end = kNoPosition)
 {
     return DelimitedExtract(text, {{"[[", "]]"}, {"\"", "\""}, {"'", "'"}}, start, end);
 }
@@ -99,19 +99,19 @@ std::string TableBody(std::string_view text, size_t pos)
 
 void ScanItems(std::string_view text, SceneInfo& scene)
 {
-    for (size_t at = text.find("GameItem"); at != kNone; at = text.find("GameItem", at + 1)) {
+    for (size_t at = text.find("GameItem"); at != kNoPosition; at = text.find("GameItem", at + 1)) {
         if (at > 0 && IsIdentifierByte(static_cast<unsigned char>(text[at - 1])))
             continue;
         const std::string body = TableBody(text, at + 1);
         const size_t nameAt = body.find("name");
-        if (body.empty() || nameAt == kNone)
+        if (body.empty() || nameAt == kNoPosition)
             continue;
         std::string name = QuotedExtract(body, nameAt);
         if (name.empty())
             continue;
         const size_t stateAt = body.find("state");
         scene.mItems[std::move(name)] =
-            stateAt == kNone ? std::string() : DelimitedExtract(body, {{"=", ","}, {"=", "\n"}}, stateAt);
+            stateAt == kNoPosition ? std::string() : DelimitedExtract(body, {{"=", ","}, {"=", "\n"}}, stateAt);
     }
 }
 
@@ -119,7 +119,7 @@ void ScanEnlarges(std::string_view text, SceneInfo& scene)
 {
     constexpr std::string_view kWord = "Enlarge";
     constexpr std::string_view kCreator = "Create_";
-    for (size_t at = text.find(kWord); at != kNone; at = text.find(kWord, at + 1)) {
+    for (size_t at = text.find(kWord); at != kNoPosition; at = text.find(kWord, at + 1)) {
         std::string name;
         if (at > 0 && IsIdentifierByte(static_cast<unsigned char>(text[at - 1]))) {
             if (at < kCreator.size() || text.substr(at - kCreator.size(), kCreator.size()) != kCreator)
@@ -131,7 +131,7 @@ void ScanEnlarges(std::string_view text, SceneInfo& scene)
                 continue;
             const std::string body = TableBody(text, at + 1);
             const size_t nameAt = body.find("name");
-            if (body.empty() || nameAt == kNone)
+            if (body.empty() || nameAt == kNoPosition)
                 continue;
             name = QuotedExtract(body, nameAt);
         }
@@ -143,7 +143,7 @@ void ScanEnlarges(std::string_view text, SceneInfo& scene)
 // A folder name from "start.lua" reads files only below the level folder.
 bool IsPlainFolderName(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\:\0", 3)) == kNone;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\:\0", 3)) == kNoPosition;
 }
 
 bool HasISpy(std::string name)
@@ -152,17 +152,17 @@ bool HasISpy(std::string name)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return name.find("ispy") != kNone;
+    return name.find("ispy") != kNoPosition;
 }
 
-// The position of the edition word of the first switch "if runCE == <edition>", or kNone.
+// The position of the edition word of the first switch "if runCE == <edition>", or kNoPosition.
 size_t FindEditionSwitch(std::string_view text, std::string_view edition)
 {
     size_t pos = 0;
     for (;;) {
         const size_t at = text.find("if", pos);
-        if (at == kNone)
-            return kNone;
+        if (at == kNoPosition)
+            return kNoPosition;
         pos = SkipBlanksAndPunctuation(text, at + 2);
         if (!StartsAt(text, pos, "runCE"))
             continue;
@@ -175,13 +175,13 @@ size_t FindEditionSwitch(std::string_view text, std::string_view edition)
     }
 }
 
-// The position of the "t" of the first "return Group(t" from pos, or kNone.
+// The position of the "t" of the first "return Group(t" from pos, or kNoPosition.
 size_t FindSceneGroupEnd(std::string_view text, size_t pos)
 {
     for (;;) {
         const size_t at = text.find("return", pos);
-        if (at == kNone)
-            return kNone;
+        if (at == kNoPosition)
+            return kNoPosition;
         pos = SkipBlanksAndPunctuation(text, at + 6);
         if (!StartsAt(text, pos, "Group"))
             continue;
@@ -212,16 +212,16 @@ std::string StripLuaComments(std::string text)
     // the text in front, and nothing further in front can change.
     for (size_t from = 0;;) {
         const size_t open = text.find("--[[", from);
-        const size_t close = open == kNone ? kNone : text.find("]]", open);
-        if (close == kNone)
+        const size_t close = open == kNoPosition ? kNoPosition : text.find("]]", open);
+        if (close == kNoPosition)
             break;
         text.erase(open, close + 2 - open);
         from = open >= 3 ? open - 3 : 0;
     }
     for (size_t from = 0;;) {
         const size_t open = text.find("--", from);
-        const size_t lineEnd = open == kNone ? kNone : text.find('\n', open);
-        if (lineEnd == kNone)
+        const size_t lineEnd = open == kNoPosition ? kNoPosition : text.find('\n', open);
+        if (lineEnd == kNoPosition)
             break;
         text.erase(open, lineEnd + 1 - open);
         from = open >= 1 ? open - 1 : 0;
@@ -235,18 +235,18 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
     const std::string edition = settings.mCe ? "true" : "false";
     const std::string start = StripLuaComments(reader(folder + "start.lua"));
     const size_t editionAt = FindEditionSwitch(start, edition);
-    if (editionAt == kNone) {
+    if (editionAt == kNoPosition) {
         LogLine(TString::FromView("[GetScenesMap] " + folder + "start.lua has no 'if\\s*runCE\\s*==\\s*" + edition +
                                   "' string!"));
         return false;
     }
     std::vector<std::string> folders;
     const size_t blockEnd = start.find("end", editionAt);
-    if (blockEnd == kNone) {
+    if (blockEnd == kNoPosition) {
         LogLine(TString::FromView("[GetScenesMap]" + folder +
                                   "start.lua has no 'end' block after 'if\\s*runCE\\s*==' string!"));
     } else {
-        for (size_t at = start.find("execute", editionAt); at != kNone && at < blockEnd;
+        for (size_t at = start.find("execute", editionAt); at != kNoPosition && at < blockEnd;
              at = start.find("execute", at + 1)) {
             std::string name = DelimitedExtract(start, {{"\"", "/"}, {"'", "/"}, {"[[", "/"}}, at, blockEnd);
             if (!name.empty())
@@ -256,12 +256,12 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
 
     const std::string items = StripLuaComments(reader(folder + "items.lua"));
     const size_t groupStart = items.find(settings.mCe ? "AddGameItemsCE" : "AddGameItemsSE");
-    const size_t groupEnd = groupStart == kNone ? kNone : FindSceneGroupEnd(items, groupStart);
-    if (groupEnd == kNone) {
+    const size_t groupEnd = groupStart == kNoPosition ? kNoPosition : FindSceneGroupEnd(items, groupStart);
+    if (groupEnd == kNoPosition) {
         LogLine(TString::FromView("[GetScenesMap]" + folder + "items.lua has no 'return\\s*Group\\(\\s*t' string!"));
         return false;
     }
-    for (size_t at = items.find("Create_GameScene", groupStart); at != kNone && at < groupEnd;
+    for (size_t at = items.find("Create_GameScene", groupStart); at != kNoPosition && at < groupEnd;
          at = items.find("Create_GameScene", at + 1)) {
         std::string name = QuotedExtract(items, at, groupEnd);
         if (!name.empty())
