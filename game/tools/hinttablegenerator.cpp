@@ -7,7 +7,6 @@
 
 #include <lua.hpp>
 
-#include "core/foundation/tfile.h"
 #include "core/foundation/tlog.h"
 #include "core/script/tscript.h"
 #include "game/core/luavariables.h"
@@ -41,26 +40,12 @@ void LogFormatted(const char* format, const std::string& first, const std::strin
     LogLine(TString::Format(format, TString::FromView(first), TString::FromView(second)));
 }
 
-// The whole text of a logical file; false when it does not open.
-bool ReadWholeFile(const std::string& name, std::string& text)
-{
-    std::unique_ptr<TFile> file = OpenFileNew(TString::FromView(name), kFileRead);
-    if (!file)
-        return false;
-    const int32_t size = FileDataSize(file.get());
-    text.assign(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    const int32_t read = size > 0 ? FileDataRead(file.get(), text.data(), size) : 0;
-    text.resize(static_cast<size_t>(read > 0 ? read : 0));
-    FileDataDelete(file);
-    return true;
-}
-
-// Runs a script file in the host, read fresh from the file layer (a generated table may have just
-// been rewritten). False when it does not open, compile or run.
+// Runs a script file in the host, read fresh (a generated table may have just been rewritten).
+// False when it does not open, compile or run.
 bool RunFreshScript(TScript& host, const std::string& path)
 {
     std::string text;
-    if (!ReadWholeFile(path, text))
+    if (!ReadGeneratorInput(path, text))
         return false;
     lua_State* L = host.GetOwnLuaState();
     const std::string chunkName = "@" + path;

@@ -2,6 +2,10 @@
 #include "game/tools/levelscripts.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 #include <initializer_list>
 #include <string_view>
 
@@ -193,16 +197,31 @@ size_t FindSceneGroupEnd(std::string_view text, size_t pos)
 
 } // namespace
 
-std::string ReadLevelFile(const std::string& name)
+bool ReadGeneratorInput(const std::string& name, std::string& text)
 {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error)) {
+        std::ifstream stream(name, std::ios::binary);
+        if (stream) {
+            text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+            return true;
+        }
+    }
     std::unique_ptr<TFile> file = OpenFileNew(TString::FromView(name), kFileRead);
     if (!file)
-        return {};
+        return false;
     const int32_t size = FileDataSize(file.get());
-    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    text.assign(static_cast<size_t>(size > 0 ? size : 0), '\0');
     const int32_t read = size > 0 ? FileDataRead(file.get(), text.data(), size) : 0;
     text.resize(static_cast<size_t>(read > 0 ? read : 0));
     FileDataDelete(file);
+    return true;
+}
+
+std::string ReadLevelFile(const std::string& name)
+{
+    std::string text;
+    ReadGeneratorInput(name, text);
     return text;
 }
 

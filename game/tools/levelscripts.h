@@ -31,9 +31,13 @@ struct SceneInfo {
 // Scene name to its record, in byte order of the names.
 using TScenesMap = std::map<std::string, SceneInfo>;
 
-// The text of a level file by its logical name; empty when it cannot be read.
+// The text of a level file by its name; empty when it cannot be read.
 using TLevelFileReader = std::function<std::string(const std::string& name)>;
-// Reads a logical name through the engine's file layer.
+// The text of a generator's input by its path below the working folder: the file there on disk
+// (so a table a generator has just written reads back, whatever the case of its name), else
+// through the engine's file layer (packs, the file index). False when neither has it.
+bool ReadGeneratorInput(const std::string& name, std::string& text);
+// ReadGeneratorInput, empty when the file cannot be read.
 std::string ReadLevelFile(const std::string& name);
 
 // Adds the level of settings (folder and edition) to scenes, which it never empties. False, with

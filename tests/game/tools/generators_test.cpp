@@ -134,6 +134,12 @@ TEST_F(GeneratorsTest, ScenesTableListsTheTriggersOfEachSceneAndLeavesLoadedScen
     EXPECT_EQ(sets, (TSceneItemSets{{"Bell's tower", {"rope"}},
                                     {"Hall", {"door_attic", "hatch", "o'clock"}},
                                     {"attic", {"latch", "stairs"}}}));
+    // So does a table written since the file index was made, upper case in its name and all.
+    std::filesystem::copy_file(mFiles.Root() / "assets/scripts/hud/hint_table_SE.lua",
+                               mFiles.Root() / "assets/scripts/hud/hint_table_CE.lua");
+    TSceneItemSets fresh;
+    ASSERT_TRUE(GetScenesHierarchy("assets/scripts/hud/hint_table_CE.lua", fresh));
+    EXPECT_EQ(fresh, sets);
     RunGenerateScenesTable();
     EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), first);
 }
