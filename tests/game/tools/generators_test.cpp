@@ -17,6 +17,7 @@
 #include "game/core/tgame.h"
 #include "game/rows/gameglobals.h"
 #include "game/scene/itemstatenames.h"
+#include "game/scene/scenesspider.h"
 #include "game/scene/timagewindow.h"
 #include "game/tools/generatorcommands.h"
 #include "game/tools/hinttablegenerator.h"
@@ -142,6 +143,19 @@ TEST_F(GeneratorsTest, ScenesTableListsTheTriggersOfEachSceneAndLeavesLoadedScen
     EXPECT_EQ(fresh, sets);
     RunGenerateScenesTable();
     EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), first);
+}
+
+TEST_F(GeneratorsTest, ScenesSpiderVisitsScenesAfterTheirChildrenAndHiddenObjectWindowsWhenAsked)
+{
+    TGame* game = MakeScenes();
+    for (const bool withISpy : {false, true}) {
+        std::string visited;
+        ScenesSpider spider([&](TWindow* window) { visited += window->GetName().CStr() + std::string("; "); }, withISpy);
+        game->WalkChildren(spider);
+        EXPECT_EQ(visited, std::string(withISpy ? "ISpyCellar; " : "") +
+                               "plain; quiet; Bell's tower; Hall; attic; MainGameScene; ")
+            << withISpy;
+    }
 }
 
 TEST_F(GeneratorsTest, CreateListsLoadsEverySceneWithAnImageAndKeepsThem)
