@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/foundation/tfileindex.h"
+#include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
 #include "game/app/gamemain.h"
@@ -21,6 +22,7 @@
 #include "game/scene/timagewindow.h"
 #include "game/tools/generatorcommands.h"
 #include "game/tools/hinttablegenerator.h"
+#include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/windowtypesupport.h"
@@ -143,6 +145,25 @@ TEST_F(GeneratorsTest, ScenesTableListsTheTriggersOfEachSceneAndLeavesLoadedScen
     EXPECT_EQ(fresh, sets);
     RunGenerateScenesTable();
     EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), first);
+}
+
+TEST_F(GeneratorsTest, ScenesTableGoesToTheCollectorsEditionFileOnceThePlayerCompletedTheFirst)
+{
+    MakeScenes();
+    mFiles.MakeFolder("user");
+    const std::string user = mFiles.Path("user");
+    SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());
+    const TString key = GetConfigValue(SettingKeys::kEncryptionKey, "");
+    SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+    ASSERT_NE(TSettings::Create(), nullptr);
+    TSettings::Instance()->SetPropertyBool("SECompleted", true);
+    // The key recomputed cheat mode.
+    SetConfigValue(SettingKeys::kCheatMode, "1");
+    RunGenerateScenesTable();
+    TSettings::Destroy();
+    SetConfigValue(SettingKeys::kEncryptionKey, key);
+    EXPECT_EQ(Output("assets/scripts/hud/hint_table_CE.lua"), Golden("hint_table_SE.lua"));
+    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), ReadBytes(kFixture / "assets/scripts/hud/hint_table_SE.lua"));
 }
 
 TEST_F(GeneratorsTest, ScenesSpiderVisitsScenesAfterTheirChildrenAndHiddenObjectWindowsWhenAsked)
