@@ -14,6 +14,7 @@
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsettings.h"
+#include "game/base/systemcursor.h"
 #include "game/base/twindowrgba.h"
 #include "platform/win32/win32_cursor.h"
 
@@ -42,31 +43,11 @@ void SetSystemCursorWanted(bool visible)
     gCursorShownHere = visible;
 }
 
-LPCWSTR SystemCursorOfKind(int kind)
-{
-    switch (kind) {
-    case 1:
-        return IDC_SIZEALL;
-    case 2:
-        return IDC_HAND;
-    case 3:
-    case 5:
-        return IDC_HELP;
-    case 4:
-        return IDC_NO;
-    case 6:
-        return IDC_SIZEWE;
-    default:
-        return IDC_ARROW;
-    }
-}
-
 // Loads the kind's standard cursor and makes it current when it is not.
 void UseSystemCursor(int kind)
 {
-    HCURSOR cursor = LoadCursorW(nullptr, SystemCursorOfKind(kind));
-    if (cursor != nullptr && cursor != GetCursor())
-        SetCursor(cursor);
+    if (LoadSystemCursor(kind) && GetLoadedSystemCursor() != GetCursor())
+        SetCursor(GetLoadedSystemCursor());
 }
 
 bool IsCustomCursorOn()

@@ -184,6 +184,15 @@ void PushNotBuiltGlobal(lua_State* L, const char* name)
     lua_pushcclosure(L, &NotBuiltGlobal, 1);
 }
 
+TToolGlobalPusher gToolGlobalPusher = nullptr;
+
+// A developer tool's function from the floor above; not built when that floor has no such name.
+void PushToolGlobal(lua_State* L, const char* name)
+{
+    if (gToolGlobalPusher == nullptr || !gToolGlobalPusher(L, name))
+        PushNotBuiltGlobal(L, name);
+}
+
 struct TGlobalRow {
     const char* mName;
     void (*mPush)(lua_State* L, const char* name);
@@ -204,12 +213,12 @@ constexpr TGlobalRow kGlobalRows[] = {
     {"CreateStrings", &PushNotBuiltGlobal},
     {"CreateImages", &PushNotBuiltGlobal},
     {"CreateTexts", &PushNotBuiltGlobal},
-    {"CreateLists", &PushNotBuiltGlobal},
+    {"CreateLists", &PushToolGlobal},
     {"SetWelcomeName", &PushGlobal<&LuaSetWelcomeName>},
     {"trace", &PushRawGlobal<&LuaTrace>},
-    {"GenerateHintTable", &PushNotBuiltGlobal},
-    {"GenerateScenesTable", &PushNotBuiltGlobal},
-    {"GenerateDisabledUsesTable", &PushNotBuiltGlobal},
+    {"GenerateHintTable", &PushToolGlobal},
+    {"GenerateScenesTable", &PushToolGlobal},
+    {"GenerateDisabledUsesTable", &PushToolGlobal},
     {"GenerateISpyStrings", &PushNotBuiltGlobal},
     {"CopyFile", &PushGlobal<&LuaCopyFile>},
     {"CopyFolder", &PushGlobal<&LuaCopyFolder>},
@@ -241,6 +250,11 @@ std::filesystem::path PartialCopyPath(const std::filesystem::path& destination)
 }
 
 } // namespace
+
+void SetToolGlobalPusher(TToolGlobalPusher pusher)
+{
+    gToolGlobalPusher = pusher;
+}
 
 void RegisterGameGlobalFunctions()
 {

@@ -5,8 +5,15 @@
 
 #include "core/foundation/tstring.h"
 
+struct lua_State;
+
 // Registers the 25 global Lua functions of the start-up on the window script.
 void RegisterGameGlobalFunctions();
+// The developer tools' functions among them come from the floor above, which installs this as
+// the program starts: it pushes the function of a name and answers true, or false for a name it
+// does not have (that row then says "Not built yet").
+using TToolGlobalPusher = bool (*)(lua_State* L, const char* name);
+void SetToolGlobalPusher(TToolGlobalPusher pusher);
 // Loads every string table under "strings/" whose name ends in ".xml" (case-sensitive), in index
 // order.
 void LoadAllStringTables();

@@ -440,7 +440,7 @@ TEST_F(CarryTest, SystemCursorsFollowTheKindsAndTheShowCounterMovesOneStepEachWa
     const Case cases[] = {
         {"cursor/hand", IDC_HAND},         {"cursor/cursor_left", IDC_SIZEWE},
         {"cursor/cursor_ab3", IDC_HELP},   {"cursor/ability_02_cursor", IDC_NO},
-        {"cursor/cursor_up", IDC_SIZEALL}, {"cursor/Hand", IDC_ARROW},
+        {"cursor/cursor_up", IDC_SIZENS}, {"cursor/Hand", IDC_ARROW},
         {"cursor/mirror", IDC_HELP},       {"anything", IDC_ARROW},
     };
     for (const Case& c : cases) {

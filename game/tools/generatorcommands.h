@@ -1,0 +1,18 @@
+// The content generators' Lua commands: GenerateScenesTable, GenerateHintTable,
+// GenerateDisabledUsesTable and CreateLists. The game's global rows push them through the tool
+// hook this floor installs as the program starts; each runs only in developer mode.
+#pragma once
+
+#include <string>
+
+struct lua_State;
+
+// Pushes the command of that name; false for a name that is not one of these.
+bool PushGeneratorCommand(lua_State* L, const char* name);
+
+// The commands' work, for the rows and tests; each checks developer mode first.
+void RunGenerateScenesTable();
+void RunGenerateHintTable(bool ce);
+// An empty path selects "assets/scripts/levels/level1/disabled_uses_table.lua".
+void RunGenerateDisabledUsesTable(const std::string& path);
+void RunCreateLists();

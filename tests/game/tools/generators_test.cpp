@@ -1,0 +1,349 @@
+// The content generators headless, in a temporary working folder holding the fixture level
+// (tests/fixtures/generators): the scene hierarchy from a live window tree, the hint and
+// disabled-use tables against goldens with every message, names that need quoting, outputs that
+// cannot be written, refused paths and developer mode off.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/foundation/tfileindex.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/twindowmanager.h"
+#include "game/app/gamemain.h"
+#include "game/core/tgame.h"
+#include "game/rows/gameglobals.h"
+#include "game/scene/itemstatenames.h"
+#include "game/scene/scenesspider.h"
+#include "game/scene/timagewindow.h"
+#include "game/tools/generatorcommands.h"
+#include "game/tools/hinttablegenerator.h"
+#include "game/ui/tsettings.h"
+#include "tests/support/gamesupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+const std::filesystem::path kFixture = std::filesystem::path(WISP_FIXTURES_DIR) / "generators";
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return "<none>";
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+class GeneratorsTest : public TGameTest {
+protected:
+    void SetUp() override
+    {
+        TGameTest::SetUp();
+        RegisterProgramWindowTypes(*mManager, {"ImageWindow", "GameItem", "ISpyWindow"});
+        std::filesystem::copy(kFixture / "assets", mFiles.Root() / "assets", std::filesystem::copy_options::recursive);
+        ResetFileLayer();
+        ScanFolder("assets", "");
+        SetConfigValue(SettingKeys::kCheatMode, "1");
+        RegisterItemStateNames(mScript->GetOwnLuaState());
+    }
+    void TearDown() override
+    {
+        SetConfigValue(SettingKeys::kCheatMode, "0");
+        TGameTest::TearDown();
+        // Scene items made the loading screen, which must go before the window name index.
+        ShutdownGameSingletons();
+    }
+    std::string Output(const std::string& relative) const { return ReadBytes(mFiles.Root() / relative); }
+    std::string Golden(const std::string& name) const { return ReadBytes(kFixture / "goldens" / name); }
+    // The log lines of a run that carry one of the generators' tags.
+    static std::vector<std::string> GeneratorLines(const TLogCapture& log)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines()) {
+            for (const char* tag : {"[GetScenesMap]", "[GenerateHintTable]", "[GetScenesHierarchy]",
+                                    "[GenerateDisabledUsesTable]", "[GenerateScenesTable]", "[CreateLists]"}) {
+                if (line.rfind(tag, 0) == 0) {
+                    lines.push_back(line);
+                    break;
+                }
+            }
+        }
+        return lines;
+    }
+    // The game window with a scene holder, two scenes (Hall loaded, attic not), a hidden-object
+    // window and a scene without an image.
+    TGame* MakeScenes()
+    {
+        TGame* game = MakeGame();
+        mManager->RunScriptWithParent(
+            game,
+            "MakeDialog { ImageWindow { name = 'MainGameScene', x = 0, y = 0, w = 100, h = 100,"
+            "  ImageWindow { name = 'attic', image = 'images/attic', x = 0, y = 0, w = 100, h = 100, childrenItems = [["
+            "    GameItem { name = 'stairs', state = itAvailable + itTrigger, OnClick = \"Switch_SceneTo('Hall')\","
+            "      OnSetCursor = 'SetCursor(CurDown)' },"
+            "    GameItem { name = 'frame', state = itAvailable + itTrigger, OnClick = \"Switch_SceneTo('Tower')\","
+            "      GameItem { name = 'latch', state = itTrigger, OnLocate = 'Switch_SceneTo(\"Hall\")' } },"
+            "  ]] },"
+            "  ImageWindow { name = 'Hall', image = 'images/hall', x = 0, y = 0, w = 100, h = 100, childrenItems = [["
+            "    GameItem { name = 'door_attic', state = itAvailable + itTrigger, OnClick = 'Switch_SceneTo(\"attic\")' },"
+            "    GameItem { name = 'hatch', state = itAvailable + itTrigger + itDisabled,"
+            "      OnLocate = \"Switch_SceneToEx('Cellar', 1)\", OnSetCursor = 'SetCursor(Cur)' },"
+            "    GameItem { name = 'peek', state = itAvailable + itTrigger, OnClick = \"Switch_SceneTo('ISpyCellar')\" },"
+            "    GameItem { name = 'lamp', state = itAvailable, OnClick = \"Switch_SceneTo('attic')\" },"
+            "    GameItem { name = \"o'clock\", state = itAvailable + itTrigger, OnClick = \"Switch_SceneTo('attic')\","
+            "      OnSetCursor = 'SetCursor(CurUp)' },"
+            "  ]] },"
+            "  ImageWindow { name = \"Bell's tower\", image = 'images/bell', x = 0, y = 0, w = 100, h = 100,"
+            "    childrenItems = \"GameItem { name = 'rope', state = itTrigger, OnClick = [[Switch_SceneTo('Hall')]] }\" },"
+            "  ImageWindow { name = 'quiet', image = 'images/quiet', x = 0, y = 0, w = 100, h = 100,"
+            "    childrenItems = \"GameItem { name = 'chair', state = itAvailable }\" },"
+            "  ImageWindow { name = 'plain', x = 0, y = 0, w = 100, h = 100,"
+            "    childrenItems = \"GameItem { name = 'never', state = itTrigger, OnClick = [[Switch_SceneTo('Hall')]] }\" },"
+            "  ISpyWindow { name = 'ISpyCellar', x = 0, y = 0, w = 100, h = 100 },"
+            "} }");
+        return game;
+    }
+    TImageWindow* Scene(const char* name) { return AsImageWindow(GetGame()->FindByName(name)); }
+};
+
+TEST_F(GeneratorsTest, ScenesTableListsTheTriggersOfEachSceneAndLeavesLoadedScenesLoaded)
+{
+    MakeScenes();
+    ASSERT_NE(Scene("Hall"), nullptr);
+    Scene("Hall")->LoadImages();
+    TLogCapture log;
+    RunGenerateScenesTable();
+    const std::string first = Output("assets/scripts/hud/hint_table_SE.lua");
+    EXPECT_EQ(first, Golden("hint_table_SE.lua"));
+    EXPECT_EQ(GeneratorLines(log), std::vector<std::string>{});
+    // Only the scenes the command loaded are unloaded again.
+    EXPECT_TRUE(Scene("Hall")->IsContentLoaded());
+    for (const char* name : {"attic", "Bell's tower", "quiet"})
+        EXPECT_FALSE(Scene(name)->IsContentLoaded()) << name;
+    EXPECT_TRUE(Scene("attic")->GetChildren().empty());
+    // The table reads back with every name as it was.
+    TSceneItemSets sets;
+    ASSERT_TRUE(GetScenesHierarchy("assets/scripts/hud/hint_table_SE.lua", sets));
+    EXPECT_EQ(sets, (TSceneItemSets{{"Bell's tower", {"rope"}},
+                                    {"Hall", {"door_attic", "hatch", "o'clock"}},
+                                    {"attic", {"latch", "stairs"}}}));
+    // So does a table written since the file index was made, upper case in its name and all.
+    std::filesystem::copy_file(mFiles.Root() / "assets/scripts/hud/hint_table_SE.lua",
+                               mFiles.Root() / "assets/scripts/hud/hint_table_CE.lua");
+    TSceneItemSets fresh;
+    ASSERT_TRUE(GetScenesHierarchy("assets/scripts/hud/hint_table_CE.lua", fresh));
+    EXPECT_EQ(fresh, sets);
+    RunGenerateScenesTable();
+    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), first);
+}
+
+TEST_F(GeneratorsTest, ScenesTableGoesToTheCollectorsEditionFileOnceThePlayerCompletedTheFirst)
+{
+    MakeScenes();
+    mFiles.MakeFolder("user");
+    const std::string user = mFiles.Path("user");
+    SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());
+    const TString key = GetConfigValue(SettingKeys::kEncryptionKey, "");
+    SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+    ASSERT_NE(TSettings::Create(), nullptr);
+    TSettings::Instance()->SetPropertyBool("SECompleted", true);
+    // The key recomputed cheat mode.
+    SetConfigValue(SettingKeys::kCheatMode, "1");
+    RunGenerateScenesTable();
+    TSettings::Destroy();
+    SetConfigValue(SettingKeys::kEncryptionKey, key);
+    EXPECT_EQ(Output("assets/scripts/hud/hint_table_CE.lua"), Golden("hint_table_SE.lua"));
+    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), ReadBytes(kFixture / "assets/scripts/hud/hint_table_SE.lua"));
+}
+
+TEST_F(GeneratorsTest, ScenesSpiderVisitsScenesAfterTheirChildrenAndHiddenObjectWindowsWhenAsked)
+{
+    TGame* game = MakeScenes();
+    for (const bool withISpy : {false, true}) {
+        std::string visited;
+        ScenesSpider spider([&](TWindow* window) { visited += window->GetName().CStr() + std::string("; "); }, withISpy);
+        game->WalkChildren(spider);
+        EXPECT_EQ(visited, std::string(withISpy ? "ISpyCellar; " : "") +
+                               "plain; quiet; Bell's tower; Hall; attic; MainGameScene; ")
+            << withISpy;
+    }
+}
+
+TEST_F(GeneratorsTest, CreateListsLoadsEverySceneWithAnImageAndKeepsThem)
+{
+    MakeScenes();
+    RunCreateLists();
+    for (const char* name : {"attic", "Hall", "Bell's tower", "quiet"})
+        EXPECT_TRUE(Scene(name)->IsContentLoaded()) << name;
+    EXPECT_FALSE(Scene("plain")->IsContentLoaded());
+    EXPECT_NE(Scene("attic")->FindByName("latch"), nullptr);
+}
+
+TEST_F(GeneratorsTest, HintTablesOfBothEditionsMatchTheirGoldens)
+{
+    struct Case {
+        bool ce;
+        const char* file;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {false, "hint_items_SE.lua",
+         {"[GenerateHintTable] Scene 'attic' has enlarge 'attic_chest', but does not have it items!"}},
+        {true, "hint_items_CE.lua",
+         {"[GenerateHintTable] Scene 'tower' has enlarge 'tower_view', but does not have it items!"}},
+    };
+    for (const Case& c : cases) {
+        TLogCapture log;
+        RunGenerateHintTable(c.ce);
+        EXPECT_EQ(Output(std::string("assets/scripts/hud/") + c.file), Golden(c.file)) << c.file;
+        EXPECT_EQ(GeneratorLines(log), c.log) << c.file;
+    }
+}
+
+TEST_F(GeneratorsTest, DisabledUsesTableMatchesItsGoldenWithEveryMessage)
+{
+    TLogCapture log;
+    RunGenerateDisabledUsesTable("");
+    EXPECT_EQ(Output("assets/scripts/levels/level1/disabled_uses_table.lua"), Golden("disabled_uses_table.lua"));
+    const std::string tag = "[GenerateDisabledUsesTable] ";
+    EXPECT_EQ(GeneratorLines(log),
+              (std::vector<std::string>{
+                  "[GetScenesHierarchy] Unable to run script assets/scripts/hud/hint_table_CE.lua",
+                  tag + "GameItem 'hall:ghost' is exists in UseTable, but not exists in game scripts!",
+                  tag + "GameItem 'hall:rope' is exists in UseTable and in ScenesHierarchy table...",
+                  tag + "GameItem 'attic:trunk' is exists in UseTable, but not exists in game scripts!",
+                  tag + "GameItem 'hall:crate' is exists in UseTable, but have zero state...",
+                  tag + "Scene 'tower' has enlarge 'tower_view', but does not have it items!",
+                  tag + "GameItem 'tower:clock' is exists in UseTable, but not exists in game scripts!",
+              }));
+}
+
+TEST_F(GeneratorsTest, DisabledUsesStopsOrGoesOnAsEachInputFails)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        bool written;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"use.lua does not run", "scripts/levels/level1/use.lua", "UseTable = {", false,
+         "[GenerateDisabledUsesTable] Unable to run script assets/scripts/levels/level1/use.lua!"},
+        {"no UseTable", "scripts/levels/level1/use.lua", "Uses = {}", false,
+         "[GenerateDisabledUsesTable] Unable to get UseTable!"},
+        {"a hierarchy without its table", "scripts/hud/hint_table_SE.lua", "Hierarchy = {}", true,
+         "[GetScenesHierarchy] Unable to get ScenesHierarchy table!"},
+        {"no scene group of the first edition", "scripts/levels/level1/items.lua", "function AddGameItemsCE() end",
+         false, "[GetScenesMap]assets/scripts/levels/level1/items.lua has no 'return\\s*Group\\(\\s*t' string!"},
+        {"no scene group of the collector's edition", "scripts/levels/level1/items.lua",
+         "function AddGameItemsSE() local t = {} Create_GameScene('hall') return Group(t) end", true,
+         "[GenerateDisabledUsesTable] Unable to get scenes map for CE version!"},
+    };
+    const std::string output = "assets/scripts/levels/level1/disabled_uses_table.lua";
+    for (const Case& c : cases) {
+        const std::string original = ReadBytes(mFiles.Root() / "assets" / c.file);
+        WriteAsset(c.file, c.text);
+        std::filesystem::remove(mFiles.Root() / output);
+        TLogCapture log;
+        RunGenerateDisabledUsesTable(output);
+        EXPECT_EQ(Output(output) != "<none>", c.written) << c.name;
+        EXPECT_TRUE(log.Contains(c.message)) << c.name;
+        WriteAsset(c.file, original);
+    }
+}
+
+TEST_F(GeneratorsTest, NamesThatNeedQuotingCannotEndTheirLiterals)
+{
+    WriteAsset("scripts/levels/level1/hall/triggers.lua",
+               "GameItem { name = [[say \"hi\"\\]], state = itAvailable, }\n"
+               "GameItem { name = [[a\nb]], state = itAvailable, }\n");
+    RunGenerateHintTable(false);
+    const std::string text = Output("assets/scripts/hud/hint_items_SE.lua");
+    EXPECT_NE(text.find("\t\t\t\"say \\\"hi\\\"\\\\\",\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t\t\"a\\nb\",\n"), std::string::npos) << text;
+    // The table still reads back as Lua with the names as they were.
+    EXPECT_EQ(Eval(text + " return ItemsForHint[1][2][1], ItemsForHint[1][2][4]"), "a\nb say \"hi\"\\");
+}
+
+TEST_F(GeneratorsTest, AnOutputThatCannotBeWrittenLeavesTheOldFile)
+{
+    const std::string output = "assets/scripts/hud/hint_items_SE.lua";
+    mFiles.Write(output, "old");
+    // The temporary name is taken by a folder, so nothing can be written there.
+    mFiles.MakeFolder(output + ".part");
+    TLogCapture log;
+    RunGenerateHintTable(false);
+    EXPECT_EQ(Output(output), "old");
+    EXPECT_TRUE(log.Contains("[GenerateHintTable] Unable to write \"" + output + "\": the file there stays as it was."));
+}
+
+TEST_F(GeneratorsTest, OutputPathsFromScriptsStayBelowAssets)
+{
+    struct Case {
+        std::string path;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"assets\\scripts\\out.lua", "assets/scripts/out.lua"},
+        {"assets/a/./b.lua", ""},
+        {"assets/../escape.lua", ""},
+        {"assets\\..\\escape.lua", ""},
+        {"../escape.lua", ""},
+        {"/tmp/escape.lua", ""},
+        {"scripts/out.lua", ""},
+        {"assets/", ""},
+        {"assets//out.lua", ""},
+        {"user:out.lua", ""},
+    };
+    for (const Case& c : cases) {
+        TLogCapture log;
+        RunGenerateDisabledUsesTable(c.path);
+        if (c.written.empty()) {
+            EXPECT_TRUE(log.Contains("[GenerateDisabledUsesTable] The output path \"" + c.path + "\" is refused")) << c.path;
+            EXPECT_EQ(GeneratorLines(log).size(), 1u) << c.path;
+        } else {
+            EXPECT_EQ(Output(c.written), Golden("disabled_uses_table.lua")) << c.path;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(mFiles.Root() / "escape.lua"));
+}
+
+TEST_F(GeneratorsTest, OutsideDeveloperModeTheLuaCommandsOnlySaySo)
+{
+    MakeScenes();
+    RegisterGameGlobalFunctions();
+    SetConfigValue(SettingKeys::kCheatMode, "0");
+    TLogCapture log;
+    EXPECT_EQ(Eval("GenerateScenesTable() GenerateHintTable(true) GenerateDisabledUsesTable('assets/x.lua') "
+                   "CreateLists()"),
+              "");
+    EXPECT_EQ(log.Matching("Developer mode is off."),
+              (std::vector<std::string>{"[GenerateScenesTable] Developer mode is off.",
+                                        "[GenerateHintTable] Developer mode is off.",
+                                        "[GenerateDisabledUsesTable] Developer mode is off.",
+                                        "[CreateLists] Developer mode is off."}));
+    EXPECT_FALSE(Scene("attic")->IsContentLoaded());
+    for (const char* file : {"assets/scripts/hud/hint_items_CE.lua", "assets/x.lua"})
+        EXPECT_EQ(Output(file), "<none>") << file;
+    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), ReadBytes(kFixture / "assets/scripts/hud/hint_table_SE.lua"));
+
+    // In developer mode the same Lua calls do the work: Lua truthiness and the default path.
+    SetConfigValue(SettingKeys::kCheatMode, "1");
+    EXPECT_EQ(Eval("GenerateHintTable(0) GenerateDisabledUsesTable(nil) CreateLists()"), "");
+    EXPECT_EQ(Output("assets/scripts/hud/hint_items_CE.lua"), Golden("hint_items_CE.lua"));
+    EXPECT_EQ(Output("assets/scripts/levels/level1/disabled_uses_table.lua"), Golden("disabled_uses_table.lua"));
+    EXPECT_TRUE(Scene("attic")->IsContentLoaded());
+}
+
+} // namespace
