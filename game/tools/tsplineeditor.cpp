@@ -62,7 +62,7 @@ bool InSquare(const TPoint& p, int32_t x, int32_t y, int32_t half)
 float EditorStep(const TWindowStyle& style, const char* key, float fallback)
 {
     const double value = style.GetNumber(key, fallback);
-    if (std::isfinite(value) && value > kEditorSmallestStep && value <= 1.0)
+    if (std::isfinite(value) && value > kEditorSmallestStep)
         return static_cast<float>(value);
     LogLine(TString::Format("[TSplineEditor::PostChildrenInit] %s = %g is no sampling step; %g is kept.", key, value,
                             static_cast<double>(fallback)));
