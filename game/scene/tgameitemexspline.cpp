@@ -1,10 +1,9 @@
 // The spline item's path: the spline file, the segment and arc-length walk, the tangent turn,
 // evaluation at a time and the frame each segment shows.
-#include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <tinyxml.h>
+#include <utility>
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/txmldocument.h"
