@@ -154,7 +154,9 @@ bool TLuaConsole::HandleKey(const TInputEvent& event)
             mSavedFocusAlive = mSavedFocus != nullptr ? mSavedFocus->GetAliveHandle() : std::weak_ptr<const bool>();
             manager->SetFocus(GetEditField());
         } else {
-            manager->SetFocus(Alive(mSavedFocusAlive) ? mSavedFocus : nullptr);
+            // A line that gave the focus to a window (SetFocus) keeps it there.
+            if (manager->GetFocus() == GetEditField())
+                manager->SetFocus(Alive(mSavedFocusAlive) ? mSavedFocus : nullptr);
             mSavedFocus = nullptr;
             mSavedFocusAlive.reset();
         }

@@ -86,7 +86,6 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"RolloverWindow", &TRolloverWindow::Create},
     {"TheoraMovieWindow", &TTheoraMovieWindow::Create},
     {"Scene3D", &TScene3D::Create},
-    {"SplineEditor", nullptr},
     {"GameItem", &TGameItem::Create},
     {"GameItemEx", &TGameItemEx::Create},
     {"FxEmitter", &TFxEmitter::Create},

@@ -18,6 +18,7 @@
 #include "core/render/twindowtransform.h"
 #include "game/base/tshapehittestentity.h"
 #include "game/base/twindowrgba.h"
+#include "game/scene/splinepath.h"
 
 namespace LF50 {
 class TAnimatedSprite;
@@ -26,31 +27,6 @@ class TTexture;
 } // namespace LF50
 
 class TGameItemEx;
-
-// One point of a spline path, as the spline file gives it (every field 0 when absent).
-struct TSplineAnchor {
-    // 1 corner, 2 Bezier corner, 3 Bezier: kept for the editor; every segment is a cubic.
-    int32_t mType = 3;
-    int32_t mX = 0, mY = 0;
-    // Incoming control point (the first anchor's outgoing one).
-    int32_t mVx1 = 0, mVy1 = 0;
-    // Outgoing control point.
-    int32_t mVx2 = 0, mVy2 = 0;
-    // Path units per second squared, on the segment that starts here.
-    float mAcceleration = 0.0f;
-    // Frame from this anchor on; negative keeps the one before.
-    int32_t mNextFrame = 0;
-    // Cross-fade into this anchor's frame, ms.
-    int32_t mMorphTime = 0;
-    // Scale of the tangent turn on the segment that starts here.
-    float mAngleFactor = 0.0f;
-    // Time over which the turn scale moves from the previous anchor's, ms.
-    int32_t mAngleMorphTime = 0;
-    // Path units per second, on the segment that starts here.
-    float mSpeed = 0.0f;
-    // Spline time (seconds) at which the item is here.
-    float mTime = 0.0f;
-};
 
 // Where the path puts the item at one time.
 struct TSplineState {
@@ -175,7 +151,7 @@ public:
     void StartSplineMotion();
     float GetSplineDuration() const { return mSplineSet ? mSplineDuration : 0.0f; }
     LF50::TString GetSplineName() const { return mSplineName; }
-    void AddAnchor(const TSplineAnchor& anchor) { mAnchors.push_back(anchor); }
+    void AddAnchor(const SplineBasePoint& anchor) { mAnchors.push_back(anchor); }
     void ClearAnchors() { mAnchors.clear(); }
     bool EvaluateSpline(TSplineState& out, float time);
     void ApplySplinePosition();
@@ -188,11 +164,20 @@ public:
     static bool IsSplineNameAllowed(const LF50::TString& name);
 
     // Read by the Lua functions, the editor and the tests.
-    const std::vector<TSplineAnchor>& GetAnchors() const { return mAnchors; }
+    const std::vector<SplineBasePoint>& GetAnchors() const { return mAnchors; }
     bool IsSplineSet() const { return mSplineSet; }
     bool IsSplineMoving() const { return mSplineMoving; }
     float GetSplineTime() const { return mSplineTime; }
     void SetSplineTime(float seconds) { mSplineTime = seconds; }
+    // The editor's pushes.
+    void SetMoveType(int32_t moveType) { mMoveType = moveType; }
+    void SetAnchorPoint(int32_t x, int32_t y)
+    {
+        mAnchorPointX = x;
+        mAnchorPointY = y;
+    }
+    void SetSplineLength(float length) { mSplineLength = length; }
+    void SetSplineDuration(float seconds) { mSplineDuration = seconds; }
     float GetSplineAngle() const { return mSplineAngle; }
     float GetSplineLength() const { return mSplineLength; }
     int32_t GetMoveType() const { return mMoveType; }
@@ -241,7 +226,7 @@ private:
     LF50::TColor mMorphTo{1.0f, 1.0f, 1.0f, 1.0f};
     std::shared_ptr<LF50::TAnimatedSprite> mSprite;
     LF50::TWindowTransform mDraw1;
-    std::vector<TSplineAnchor> mAnchors;
+    std::vector<SplineBasePoint> mAnchors;
     float mSplineLength = 0.0f;
     std::shared_ptr<LF50::TTexture> mRenderTexture;
     float mPad = 0.0f;

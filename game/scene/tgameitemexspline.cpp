@@ -1,16 +1,16 @@
 // The spline item's path: the spline file, the segment and arc-length walk, the tangent turn,
 // evaluation at a time and the frame each segment shows.
-#include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <tinyxml.h>
+#include <utility>
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/txmldocument.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/gui/twindowanim.h"
 #include "game/base/gamecontext.h"
+#include "game/scene/splinefile.h"
 #include "game/scene/tgameitemex.h"
 
 using namespace LF50;
@@ -21,60 +21,6 @@ constexpr float kArcStep = 0.1f;
 constexpr float kHalfTurnShort = 3.1415f;
 constexpr float kHalfTurn = 3.1415927f;
 constexpr float kFullTurn = 6.2831855f;
-
-// "%d" of the attribute in the C numeric locale; 0 when absent or not a number.
-int32_t SplineIntAttribute(const TiXmlElement& element, const char* name)
-{
-    const char* text = element.Attribute(name);
-    int value = 0;
-    if (text == nullptr || std::sscanf(text, "%d", &value) != 1)
-        return 0;
-    return static_cast<int32_t>(value);
-}
-
-// "%lf" of the attribute; 0 when absent or not a number. Numbers come in the C locale whatever
-// the user's: the program never changes LC_NUMERIC from "C".
-double SplineNumberAttribute(const TiXmlElement& element, const char* name, double fallback)
-{
-    const char* text = element.Attribute(name);
-    double value = 0.0;
-    if (text == nullptr)
-        return fallback;
-    if (std::sscanf(text, "%lf", &value) != 1)
-        return 0.0;
-    return value;
-}
-
-int32_t AnchorType(const char* type)
-{
-    if (type == nullptr)
-        return 3;
-    if (std::strcmp(type, "Corner") == 0)
-        return 1;
-    if (std::strcmp(type, "BezierCorner") == 0)
-        return 2;
-    return 3;
-}
-
-TSplineAnchor ReadAnchor(const TiXmlElement& element)
-{
-    TSplineAnchor anchor;
-    anchor.mType = AnchorType(element.Attribute("type"));
-    anchor.mX = SplineIntAttribute(element, "x");
-    anchor.mY = SplineIntAttribute(element, "y");
-    anchor.mVx1 = SplineIntAttribute(element, "vx1");
-    anchor.mVy1 = SplineIntAttribute(element, "vy1");
-    anchor.mVx2 = SplineIntAttribute(element, "vx2");
-    anchor.mVy2 = SplineIntAttribute(element, "vy2");
-    anchor.mAcceleration = static_cast<float>(SplineNumberAttribute(element, "Acceleration", 0.0));
-    anchor.mNextFrame = SplineIntAttribute(element, "NextFrame");
-    anchor.mMorphTime = SplineIntAttribute(element, "MorphTime");
-    anchor.mAngleFactor = static_cast<float>(SplineNumberAttribute(element, "AngleFactor", 0.0));
-    anchor.mAngleMorphTime = SplineIntAttribute(element, "AngleMorphTime");
-    anchor.mSpeed = static_cast<float>(SplineNumberAttribute(element, "Speed", 0.0));
-    anchor.mTime = static_cast<float>(SplineNumberAttribute(element, "Time", 0.0));
-    return anchor;
-}
 
 } // namespace
 
@@ -133,28 +79,19 @@ void TGameItemEx::LoadSpline()
     const TiXmlElement* root = document.Root();
     if (root == nullptr || root->ValueStr() != "Spline")
         return;
-    if (const TiXmlElement* point = root->FirstChildElement("AnchorPoint")) {
-        if (point->Attribute("x") != nullptr)
-            mAnchorPointX = SplineIntAttribute(*point, "x");
-        if (point->Attribute("y") != nullptr)
-            mAnchorPointY = SplineIntAttribute(*point, "y");
-    }
-    if (const TiXmlElement* move = root->FirstChildElement("MoveType")) {
-        const char* type = move->Attribute("type");
-        mMoveType = type != nullptr && std::strcmp(type, "TangentDirection") == 0 ? kMoveTangent : kMoveFollow;
-    }
-    if (const TiXmlElement* length = root->FirstChildElement("SplineLenght"); length != nullptr &&
-                                                                              length->Attribute("value") != nullptr)
-        mSplineLength = static_cast<float>(SplineNumberAttribute(*length, "value", mSplineLength));
-    if (const TiXmlElement* maxTime = root->FirstChildElement("MaxTime"); maxTime != nullptr &&
-                                                                          maxTime->Attribute("value") != nullptr)
-        mSplineDuration = static_cast<float>(SplineNumberAttribute(*maxTime, "value", mSplineDuration));
-    mAnchors.clear();
-    if (const TiXmlElement* points = root->FirstChildElement("Basepoints")) {
-        for (const TiXmlElement* child = points->FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement())
-            mAnchors.push_back(ReadAnchor(*child));
-    }
+    SplinePath path;
+    path.mAnchorX = mAnchorPointX;
+    path.mAnchorY = mAnchorPointY;
+    path.mMoveType = mMoveType;
+    path.mLength = mSplineLength;
+    path.mMaxTime = mSplineDuration;
+    ReadSplineDocument(*root, path, SplinePointRule::kEveryElement);
+    mAnchorPointX = path.mAnchorX;
+    mAnchorPointY = path.mAnchorY;
+    mMoveType = path.mMoveType;
+    mSplineLength = path.mLength;
+    mSplineDuration = path.mMaxTime;
+    mAnchors = std::move(path.mBasePoints);
     ApplySplinePosition();
 }
 
@@ -171,8 +108,8 @@ void TGameItemEx::StartSplineMotion()
 
 void TGameItemEx::SegmentPoints(int32_t i, float p[8]) const
 {
-    const TSplineAnchor& a = mAnchors[static_cast<size_t>(i)];
-    const TSplineAnchor& b = mAnchors[static_cast<size_t>(i) + 1];
+    const SplineBasePoint& a = mAnchors[static_cast<size_t>(i)];
+    const SplineBasePoint& b = mAnchors[static_cast<size_t>(i) + 1];
     p[0] = static_cast<float>(a.mX);
     p[1] = static_cast<float>(a.mY);
     p[2] = static_cast<float>(i == 0 ? a.mVx1 : a.mVx2);
@@ -210,7 +147,7 @@ bool TGameItemEx::FindSegment(float time, int32_t& segment, float& parameter) co
     }
     if (found < 0)
         return false;
-    const TSplineAnchor& anchor = mAnchors[static_cast<size_t>(found)];
+    const SplineBasePoint& anchor = mAnchors[static_cast<size_t>(found)];
     const float tau = time - anchor.mTime;
     const float distance = anchor.mSpeed * tau + anchor.mAcceleration * tau * tau * 0.5f;
     float u = 0.0f;
@@ -247,7 +184,7 @@ float TGameItemEx::TangentAngle(int32_t segment, float u)
         r[2 + k] = q1 + u * (q2 - q1);
     }
     const float a = std::atan2(r[3] - r[1], r[2] - r[0]) - kHalfTurnShort;
-    const TSplineAnchor& anchor = mAnchors[static_cast<size_t>(segment)];
+    const SplineBasePoint& anchor = mAnchors[static_cast<size_t>(segment)];
     const float previous = mAnchors[static_cast<size_t>(segment > 0 ? segment - 1 : 0)].mAngleFactor;
     float factor = anchor.mAngleFactor;
     const float tau = mSplineTime - anchor.mTime;
@@ -343,7 +280,7 @@ void TGameItemEx::RenderSegmentFrame(int32_t k)
     int32_t previous = count == 1 ? current : -1;
     float into = 0.0f;
     for (int32_t g = 0; g + 1 < count; ++g) {
-        const TSplineAnchor& a = mAnchors[static_cast<size_t>(g)];
+        const SplineBasePoint& a = mAnchors[static_cast<size_t>(g)];
         if (a.mTime <= mSplineTime && mSplineTime <= mAnchors[static_cast<size_t>(g) + 1].mTime) {
             into = mSplineTime - a.mTime;
             break;

@@ -2,6 +2,7 @@
 // program's start-up registers them beside the game's own without knowing the tools.
 #include "game/app/gamemain.h"
 #include "game/tools/tdebugwindow.h"
+#include "game/tools/tsplineeditor.h"
 #include "game/tools/twindow3deditor.h"
 
 namespace {
@@ -11,6 +12,7 @@ const bool kToolWindowTypesAdded = [] {
         {"DebugWindow", &TDebugWindow::Create},
         {"DebugSwitch", &TDebugSwitch::Create},
         {"Window3DEditor", &TWindow3DEditor::Create},
+        {"SplineEditor", &TSplineEditor::Create},
     });
     return true;
 }();

@@ -57,9 +57,11 @@
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
+#include "game/scene/splinefile.h"
 #include "game/scene/tgameitemex.h"
 #include "game/scene/tispywindow.h"
 #include "game/tools/tdebugwindow.h"
+#include "game/tools/tsplineeditor.h"
 #include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tcredits.h"
@@ -1414,6 +1416,48 @@ TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
     ASSERT_EQ(lines.size(), 26u);
     EXPECT_NE(lines[0].find("TWindow3D: signboard"), std::string::npos);
     EXPECT_NE(lines[1].find("mode3d = true,"), std::string::npos);
+}
+
+// In developer mode the spline editor follows the moth: focused from the console and opened by E,
+// two points added reach the moth at once, and S saves a desktop file that reads back timed anew.
+TEST_F(WalkthroughTest, DeveloperModeEditsTheMothsPathAndSavesIt)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display, "--developer"));
+    ASSERT_TRUE(NewGame());
+    TWindow* found = Find("SplineEditor");
+    ASSERT_TRUE(found != nullptr && found->IsKindOf(TSplineEditor::GetClassId()));
+    auto* editor = static_cast<TSplineEditor*>(found);
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_EQ(editor->GetItem(), moth);
+    const size_t shipped = editor->GetPath().mBasePoints.size();
+    ASSERT_EQ(shipped, moth->GetAnchors().size());
+    EXPECT_FALSE(Shown("SplineEditor"));
+
+    EXPECT_EQ(RunLua("SetFocus('SplineEditor') return 'focused'"), "focused");
+    PressKey(SDL_SCANCODE_E, SDLK_e);
+    ASSERT_TRUE(editor->IsActiveEditor());
+    EXPECT_TRUE(Shown("SplineEditor"));
+    PressKey(SDL_SCANCODE_A, SDLK_a);
+    PressAt(900, 600);
+    PressAt(960, 640);
+    ASSERT_EQ(editor->GetPath().mBasePoints.size(), shipped + 2);
+    ASSERT_EQ(moth->GetAnchors().size(), shipped + 2);
+    EXPECT_EQ(moth->GetAnchors().back().mX, 960);
+    EXPECT_EQ(moth->GetAnchors().back().mVx1, 960 - 12);
+
+    PressKey(SDL_SCANCODE_S, SDLK_s);
+    SplinePath saved;
+    ASSERT_TRUE(LoadSplineFile(saved, "moth_path.xml", SplineSource::kDesktop));
+    ASSERT_EQ(saved.mBasePoints.size(), shipped + 2);
+    EXPECT_EQ(saved.mBasePoints.back().mY, 640);
+    // The shipped points have no acceleration: from rest the path never ends, where the shipped
+    // file says 9 s.
+    EXPECT_EQ(saved.mMaxTime, kSplineInfiniteTime);
+    EXPECT_EQ(saved.mBasePoints[1].mSpeed, 0.0f);
+    PressKey(SDL_SCANCODE_E, SDLK_e);
+    EXPECT_FALSE(Shown("SplineEditor"));
 }
 
 // The well's winch: the loose gear dragged onto its slot between the crank and the drum meshes the

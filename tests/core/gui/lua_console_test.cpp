@@ -97,6 +97,19 @@ TEST_F(LuaConsoleTest, F4TogglesTheConsoleAndItSwallowsClicksButNotTyping)
     EXPECT_FALSE(Key(kEventButtonDown, 0));
 }
 
+TEST_F(LuaConsoleTest, AFocusGivenFromTheConsoleStaysWhenItCloses)
+{
+    SetConfigValue(SettingKeys::kCheatMode, "1");
+    TProbeWindow* before = Make("before", {0, 0, 10, 10});
+    TProbeWindow* chosen = Make("chosen", {0, 0, 10, 10});
+    mManager->SetFocus(before);
+    TLuaConsole::Instance().Open();
+    ASSERT_TRUE(Key(kEventKeyDown, kKeyF4));
+    mManager->SetFocus(chosen);
+    ASSERT_TRUE(Key(kEventKeyDown, kKeyF4));
+    EXPECT_EQ(mManager->GetFocus(), chosen);
+}
+
 TEST_F(LuaConsoleTest, LinesRunInTheScriptAndTheirOutputAndErrorsShow)
 {
     SetConfigValue(SettingKeys::kCheatMode, "1");

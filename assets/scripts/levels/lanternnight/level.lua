@@ -207,6 +207,11 @@ local kSquareItems = [[
     -- The well's pebble, which tumbles into the bucket as the square opens.
     WellField(),
 ]] .. SquareLife()
+-- In cheat mode the spline editor of the moth's path follows it (scripts/base/debug/splineeditor.lua).
+if GetConfig("cheatmode") == "1" then
+    ReadFile("scripts/base/debug/splineeditor.lua")
+    kSquareItems = kSquareItems .. SplineEditorItems()
+end
 
 -- The well close-up: the bucket on its rope, faded in and out over a quarter of a second, and
 -- the button back to the square.
