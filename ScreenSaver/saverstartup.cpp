@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/saverwindowtypes.h"
 #include "ScreenSaver/screensavermode.h"
 #include "core/app/tapplication.h"
 #include "core/foundation/tclock.h"
@@ -42,8 +43,14 @@ void StepSaverLua(TGameMainContext& context)
     RegisterScreenSaverLua(context.mScript, GetScreenSaverState());
 }
 
-// The game's steps with the saver's display in place of the player's stored one and the Lua
-// view of the mode after the achievements.
+void StepSaverWindowTypes(TGameMainContext&)
+{
+    if (TWindowManager* manager = TWindowManager::Instance())
+        RegisterSaverWindowTypes(*manager);
+}
+
+// The game's steps with the saver's display in place of the player's stored one, the saver's
+// window types over the game's and the Lua view of the mode after the achievements.
 std::vector<TGameMainStep> SaverSteps()
 {
     std::vector<TGameMainStep> steps;
@@ -55,6 +62,8 @@ std::vector<TGameMainStep> SaverSteps()
         steps.push_back(step);
         if (std::strcmp(step.mName, kGameMainStepAchievements) == 0)
             steps.push_back({"saverlua", &StepSaverLua});
+        if (std::strcmp(step.mName, kGameMainStepWindowTypes) == 0)
+            steps.push_back({"saverwindowtypes", &StepSaverWindowTypes});
     }
     return steps;
 }

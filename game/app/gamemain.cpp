@@ -323,7 +323,7 @@ constexpr TGameMainStep kGameMainSteps[] = {
     {"windowtitle", &StepWindowTitle},
     {"metrics", &StepMetrics},
     {kGameMainStepDisplay, &StepDisplay},
-    {"windowtypes", &StepWindowTypes},
+    {kGameMainStepWindowTypes, &StepWindowTypes},
     {"luatables", &StepLuaTables},
     {"emitters", &StepEmitters},
     {"ispy", &StepISpy},

@@ -31,6 +31,7 @@ struct TGameMainStep {
 constexpr const char* kGameMainStepDeveloperMode = "developermode";
 constexpr const char* kGameMainStepDisplay = "display";
 constexpr const char* kGameMainStepAchievements = "achievements";
+constexpr const char* kGameMainStepWindowTypes = "windowtypes";
 // The game's steps in order.
 std::span<const TGameMainStep> GameMainSteps();
 // Runs the steps in order with the command line; answers true.

@@ -1,0 +1,14 @@
+// The saver's revisions of game window types.
+#include "ScreenSaver/saverwindowtypes.h"
+
+#include "ScreenSaver/saverdebugwindow.h"
+#include "core/gui/twindowmanager.h"
+
+namespace Saver {
+
+void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
+{
+    manager.RegisterWindowType("DebugWindow", &TDebugWindow::Create);
+}
+
+} // namespace Saver
