@@ -2,6 +2,7 @@
 #include "ScreenSaver/saverwindowtypes.h"
 
 #include "ScreenSaver/saverdebugwindow.h"
+#include "ScreenSaver/savergame.h"
 #include "core/gui/twindowmanager.h"
 
 namespace Saver {
@@ -9,6 +10,7 @@ namespace Saver {
 void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
 {
     manager.RegisterWindowType("DebugWindow", &TDebugWindow::Create);
+    manager.RegisterWindowType("GameWindow", &TGame::Create);
 }
 
 } // namespace Saver
