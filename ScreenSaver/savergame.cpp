@@ -271,7 +271,8 @@ void TGame::ShowWindow(const TString& name, bool show, const TString& luaText)
     gSparkleCountdown = kSparkleDelaySeconds;
     TImageWindow* image = AsImageWindow(window);
     TISpyWindow* ispy = AsISpyWindow(window);
-    if (image != nullptr && !image->GetImage().IsEmpty()) {
+    // A scene with content of its own (its picture and items, which LoadImages builds).
+    if (image != nullptr && !image->GetChildrenDescription().IsEmpty()) {
         if (show) {
             image->LoadImages();
             mSceneSaves->LoadScene(*this, image);

@@ -20,7 +20,7 @@ public:
 };
 
 // The saver's own form, which its progress storage will give: until then it keeps and applies
-// nothing, and says so once in the log.
+// nothing, and says so in the log at each call.
 class TSaverSceneSaves : public TSceneSaves {
 public:
     void LoadScene(::TGame& game, LF50::TWindow* scene) override;

@@ -83,6 +83,7 @@ protected:
         ShutdownGameSingletons();
     }
     TWindow* Under(TWindow* parent, const std::string& text) { return MakeDialogUnder(parent, text); }
+    TWindow* Find(const char* name) { return mScreen->FindByName(name); }
 
     TRenderHarness mHarness{64, 48};
     std::unique_ptr<TGameSounds> mSounds;
@@ -224,7 +225,8 @@ TEST_F(SaverGameTest, DeveloperKeysActOnlyInCheatMode)
 TEST_F(SaverGameTest, ShowWindowByKindWithItsSavesSparklesAndText)
 {
     TWindow* well = Under(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, "
-                                 "image = 'images/scenes/well.png' }");
+                                 "image = 'images/scenes/well', childrenItems = [[ Window { name = 'rope', "
+                                 "x = 0, y = 0, w = 5, h = 5 } ]] }");
     ASSERT_NE(AsImageWindow(well), nullptr);
     TWindow* panel = Under(mGame, "Window { name = 'panel', x = 0, y = 0, w = 10, h = 10 }");
     TFxEmitter* smoke = AsFxEmitter(Under(panel, "FxEmitter { name = 'smoke', fx = 'smoke', active = true }"));
@@ -236,10 +238,12 @@ TEST_F(SaverGameTest, ShowWindowByKindWithItsSavesSparklesAndText)
     ASSERT_EQ(Eval("ShowWindow('Well', false, '')"), "");
     EXPECT_EQ(mSaves, std::vector<std::string>{"save Well"});
     EXPECT_FALSE(well->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Find("rope"), nullptr) << "its content goes with it";
     ASSERT_EQ(Eval("ShowWindow('Well', true, 'shownText = 1')"), "");
     EXPECT_EQ(mSaves, (std::vector<std::string>{"save Well", "load Well"}));
     EXPECT_TRUE(well->HasFlags(TWindow::kFlagVisible));
     EXPECT_EQ(Eval("return shownText"), "1");
+    EXPECT_NE(Find("rope"), nullptr);
     EXPECT_EQ(mGame->GetSparkleCountdown(), 15.0f);
 
     // A plain window: its visible flag and its emitters follow.
@@ -267,7 +271,8 @@ TEST_F(SaverGameTest, ShowWindowByKindWithItsSavesSparklesAndText)
 TEST_F(SaverGameTest, TheSaversOwnScenesSavesAreNotBuiltYet)
 {
     mGame->SetSceneSaves(std::make_unique<Saver::TSaverSceneSaves>());
-    Under(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, image = 'images/scenes/well.png' }");
+    Under(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, image = 'images/scenes/well', "
+                 "childrenItems = [[ Window { name = 'rope', x = 0, y = 0, w = 5, h = 5 } ]] }");
     TLogCapture log;
     ASSERT_EQ(Eval("ShowWindow('Well', false, '') ShowWindow('Well', true, '')"), "");
     EXPECT_EQ(log.Matching("Not built yet").size(), 2u);

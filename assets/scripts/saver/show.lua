@@ -1,6 +1,7 @@
 -- The screen saver's show: the night square without menu, HUD or items to take. The fireflies
 -- drift over the well, the moth flies its path, the well's water ripples and the clouds pass the
--- moon. The square is centred on the saver's design size, whatever size its settings give. In the
+-- moon. Every few seconds of the game clock the show moves on: the square, the well close-up, the
+-- cellar, and round again; each scene's sparkles and emitters run only while it shows. The square is centred on the saver's design size, whatever size its settings give. In the
 -- configuration run (a window) a caption says what this is and a Close button leaves through the
 -- quit question, as the window's close does.
 local kConfigure = ScreenSaver_GetMode() == kScreenSaverModeScreenConfigure
@@ -28,6 +29,14 @@ ReadFile("scripts/levels/lanternnight/squarelife.lua")
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
 ]] .. SquareLife()
+
+-- The close-up's fireflies over the water and the sparks of the cellar's candle.
+local kWellCloseup = [[
+    FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
+]]
+local kCellar = [[
+    FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
+]]
 
 -- The configuration run's caption and Close button, in the design area's top and bottom right
 -- corner (the game window they sit in is the square, placed at kLeft, kTop).
@@ -66,7 +75,17 @@ MakeDialog {
         ImageWindow {
             name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
             ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; show = true; childrenItems = kSquare },
+            ImageWindow {
+                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
+                image = "images/chapter/wellcloseup"; childrenItems = kWellCloseup;
+            },
+            ImageWindow {
+                name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
+                childrenItems = kCellar;
+            },
         },
+        -- The game's effects (the trail, hints, sparkles) are drawn over the scenes by this window.
+        DebugWindow {},
         ConfigureControls(),
     },
 }
@@ -75,3 +94,22 @@ ActiveGameScene = "village"
 ShowWindow("village", true)
 StartAniPathMove("village:fireflies", kFireflyPath)
 StartSplineMove("moth")
+
+-- The scenes in the order the show visits them, and the seconds each one stays.
+kSaverScenes = { "village", "wellcloseup", "cellar" }
+kSaverSceneSeconds = 8
+SaverSceneIndex = 1
+SaverSceneTime = 0
+
+-- The game clock's step: after its time the scene shown gives way to the next one.
+function Common_GameProcess(dt)
+    SaverSceneTime = SaverSceneTime + dt
+    if SaverSceneTime < kSaverSceneSeconds then
+        return
+    end
+    SaverSceneTime = 0
+    local shown = kSaverScenes[SaverSceneIndex]
+    SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
+    ShowWindow(shown, false, "")
+    ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
+end
