@@ -13,7 +13,6 @@
 #include "core/script/luabinding.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
-#include "game/base/notbuilt.h"
 #include "game/base/toggleactivewindow.h"
 #include "game/base/toolservices.h"
 #include "game/base/windowlookup.h"
@@ -205,8 +204,12 @@ void TGame::RunCheat(const char* text, bool press)
 {
     if (TScript* script = GetScript())
         script->DoLuaString(text);
-    if (AsImageWindow(GetActiveScene()) != nullptr)
-        LogNotBuiltOnce("Saver::TGame", press ? "pressing the scene's skip" : "making the scene's skip available");
+    if (TImageWindow* scene = AsImageWindow(GetActiveScene())) {
+        if (press)
+            scene->PressSkip();
+        else
+            scene->CompleteSkip();
+    }
 }
 
 void TGame::MoveCapturedItem(int8_t key)

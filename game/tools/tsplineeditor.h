@@ -57,7 +57,7 @@ private:
     void Rebuild();
 };
 
-class TSplineEditor : public LF50::TWindow {
+class TSplineEditor : public LF50::TWindow, public TToggleActiveWindow {
 public:
     // Modes.
     static constexpr int32_t kModeSelect = 1;
@@ -122,7 +122,7 @@ public:
 
     // Shows and focuses the editor (tracked first by the top modal, cursors hidden) or hides it
     // and gives the focus back.
-    void ToggleActive();
+    void ToggleActive() override;
     void StartPlay();
     void StopPlay();
     // The item takes the editor's time, move type, anchor, length and max time and applies its

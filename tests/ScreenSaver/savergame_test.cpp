@@ -268,6 +268,35 @@ TEST_F(SaverGameTest, ShowWindowByKindWithItsSavesSparklesAndText)
     EXPECT_EQ(mSaves.size(), 2u);
 }
 
+// With cheats on, "H" makes the active scene's skip available at once and Space presses it; a
+// scene that is no image window is left alone.
+TEST_F(SaverGameTest, HintAndSkipKeysCompleteAndPressTheActiveScenesSkip)
+{
+    SetConfigValue(SettingKeys::kCheatMode, "1");
+    ASSERT_EQ(Eval("function Cheat_UnlockHint() end function Cheat_SkipLevel() end skipTime = 30"), "");
+    auto* scene = dynamic_cast<TImageWindow*>(
+        Under(mGame, "ImageWindow { name = 'chest', x = 0, y = 0, w = 100, h = 100, show = true }"));
+    ASSERT_NE(scene, nullptr);
+    Under(mGame, "Button { name = 'skip_chest', x = 0, y = 0, w = 9, h = 9, command = function() pressed = "
+                 "(pressed or 0) + 1 end }");
+    scene->ResetButtons();
+    TWindow* skip = Find("skip_chest");
+    ASSERT_NE(skip, nullptr);
+    ASSERT_FALSE(skip->HasFlags(TWindow::kFlagEnabled));
+
+    ASSERT_EQ(Eval("ActiveGameScene = 'nowhere'"), "");
+    EXPECT_FALSE(mGame->OnKeyDown('H', 0));
+    EXPECT_FALSE(skip->HasFlags(TWindow::kFlagEnabled));
+
+    ASSERT_EQ(Eval("ActiveGameScene = 'chest'"), "");
+    EXPECT_FALSE(mGame->OnKeyDown('H', 0));
+    EXPECT_TRUE(skip->HasFlags(TWindow::kFlagEnabled));
+    EXPECT_EQ(Eval("return #(gCommandQueue or {})"), "0");
+    EXPECT_FALSE(mGame->OnKeyDown(' ', 0));
+    ASSERT_EQ(Eval("return #gCommandQueue"), "1");
+    EXPECT_EQ(Eval("gCommandQueue[1]() return pressed"), "1");
+}
+
 TEST_F(SaverGameTest, TheSaversOwnScenesSavesAreNotBuiltYet)
 {
     mGame->SetSceneSaves(std::make_unique<Saver::TSaverSceneSaves>());
