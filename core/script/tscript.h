@@ -18,6 +18,7 @@
 
 namespace LF50 {
 
+class TKeptChunk;
 class TLuaMemory;
 class TLuaThread;
 class TLuaTable;
@@ -69,6 +70,9 @@ public:
     // none kept). Failures are logged; after a failure one value (the message or nil) is left
     // on the innermost stack.
     void DoLuaString(const TString& text, int length = -1, int nresults = 0);
+    // DoLuaString of the whole text with no results kept, compiled only when kept holds no
+    // function of this script for the same text; the function compiled is kept there.
+    void DoLuaString(const TString& text, TKeptChunk& kept);
     // Runs a script file (its name lower-cased) compiled once through the asset cache. False
     // without a message for an empty name or a missing file; false with a log line when it
     // does not compile or fails.
@@ -134,6 +138,9 @@ private:
     // Turns the function on top of L into the script's coroutine and starts it; LUA_ERRMEM
     // (the function dropped) when no coroutine can be made.
     int StartCoroutine(lua_State* L);
+    // Runs the chunk that status 0 left on top of L (base: the top before it); after a failure
+    // in phase ("parsing" or "running") logs it with text and tells the script's LuaErrorMessage.
+    void FinishChunk(lua_State* L, int base, int status, const char* phase, const TString& text, int nresults);
     // Unschedules the task and drops the coroutine.
     void GoIdle();
     // Logs a coroutine's failure (message and traceback) through _ALERT of this script's own
