@@ -47,6 +47,7 @@ public:
     // Calls the function lying below nargs arguments on top of the innermost stack, with
     // _ALERT as error handler; results stay as Lua leaves them (nresults -1 keeps all).
     // While the innermost state waits in a yield, a call wanting at most one result is
+    // first offered as it is to TakeCall (with no argument or one that is not nil), then
     // wrapped by GetClosure and offered to InjectFunction, else run at once. A single
     // function result starts the script's coroutine. Answers a Lua status (0 also when the
     // call was handed over or a coroutine started).
@@ -62,6 +63,10 @@ public:
     // in a yield: true when taken, false when the caller is to run it. This one pops it and
     // declines.
     virtual bool InjectFunction();
+    // Offered a function and its nargs (0 or 1) arguments on top of the innermost stack while
+    // that state waits in a yield, before any closure is made of them: true when taken at once
+    // (all gone), false with nothing changed. This one declines.
+    virtual bool TakeCall(int /*nargs*/) { return false; }
     virtual bool IsThread() const { return false; }
     // True while the innermost state waits in a yield.
     bool IsSuspended() const;
