@@ -1,6 +1,8 @@
 // Lua values as engine values: texts, with the short ones Lua hands over again and again kept.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include <lua.hpp>
@@ -11,9 +13,40 @@ using namespace LF50;
 
 namespace {
 
+// Lua's allocator handing a freed block of the same size out first, as a plain malloc often
+// does (a sanitizer's would not): a new string then lands where a collected one was.
+class TReusingHeap {
+public:
+    ~TReusingHeap()
+    {
+        for (const auto& [size, block] : mFree)
+            std::free(block);
+    }
+    static void* Allocate(void* heap, void* block, size_t oldSize, size_t newSize)
+    {
+        auto& free = static_cast<TReusingHeap*>(heap)->mFree;
+        if (newSize == 0) {
+            if (block != nullptr)
+                free.emplace(oldSize, block);
+            return nullptr;
+        }
+        if (block != nullptr)
+            return std::realloc(block, newSize);
+        const auto reused = free.find(newSize);
+        if (reused == free.end())
+            return std::malloc(newSize);
+        void* again = reused->second;
+        free.erase(reused);
+        return again;
+    }
+
+private:
+    std::multimap<size_t, void*> mFree;
+};
+
 class LuaConvertTest : public ::testing::Test {
 protected:
-    void SetUp() override { mL = luaL_newstate(); }
+    void SetUp() override { mL = lua_newstate(&TReusingHeap::Allocate, &mHeap); }
     void TearDown() override { lua_close(mL); }
 
     // LuaToString of text pushed as a Lua string.
@@ -25,6 +58,7 @@ protected:
         return read;
     }
 
+    TReusingHeap mHeap;
     lua_State* mL = nullptr;
 };
 
@@ -54,8 +88,8 @@ TEST_F(LuaConvertTest, TextsReadAgainShareTheirRecordWhileShortOnesAreKept)
 
 TEST_F(LuaConvertTest, AKeptTextIsNeverAnsweredForAnotherString)
 {
-    // Many different names of one length, each collected before the next is made: Lua may put a
-    // new string where a kept one was.
+    // Many different names of one length, each collected before the next is made: the heap puts
+    // each new string where the last one was.
     for (int i = 0; i < 2000; ++i) {
         const std::string name = "item" + std::to_string(1000 + i);
         ASSERT_EQ(std::string(Read(name).View()), name);
