@@ -4,16 +4,22 @@
 // messages, the update, the draw and the presentation. The time column is the CPU of every thread
 // of the process per frame; "allocs" counts the heap allocations of every thread per frame.
 // The floor is the device presenting an empty 1024 x 768 frame. The crowded cellar has 693 more
-// items in the square under it: a covered square must not cost the cellar anything.
+// items in the square under it: a covered square must not cost the cellar anything. The switch
+// from the menu to the square is timed frame by frame from the click on "new game" until the
+// square has settled: its time is the longest frame's wall time, since a player sees the hitch
+// whoever's thread does the work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -45,8 +51,8 @@ std::atomic<bool> gWatching{false};
 } // namespace
 
 extern "C" {
-// Set WISP_BENCH_WATCH=1 and break here (gdb: break WispBenchAllocationSeen) to see what allocates
-// in two frames of the scene before its measured ones.
+// Set WISP_BENCH_WATCH=n and break here (gdb: break WispBenchAllocationSeen) to see what allocates
+// in n frames (at least two) of the scene before its measured ones.
 [[gnu::noinline]] void WispBenchAllocationSeen()
 {
     asm volatile("");
@@ -91,6 +97,8 @@ constexpr int32_t kFrameMs = 20;
 constexpr int kFramesPerRun = 300;
 // The square's extra items of the crowded cellar.
 constexpr int kExtraItems = 693;
+// A frame over this many seconds is a visible hitch.
+constexpr double kSwitchFrameLimit = 0.033;
 
 enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 
@@ -138,11 +146,9 @@ public:
             return false;
         if (scene == TScene::kMenu)
             return Frames(100);
-        Click(Find("menu_new_game"));
-        if (!FramesUntil([] { return GetGame() != nullptr && !gScreenMouseCaptured; }))
-            return false;
         // The opening's title card and welcome line are over after 4 s.
-        Frames(250);
+        if (!ToTheSquareFromTheMenu())
+            return false;
         if (scene == TScene::kCellarCrowded) {
             if (!AddSquareItems())
                 return false;
@@ -166,10 +172,35 @@ public:
 
     void Frame()
     {
+        const auto wallBefore = std::chrono::steady_clock::now();
+        const double cpuBefore = WispBench::ProcessCpuSeconds();
         Advance(kFrameMs);
         mClock->Advance(kFrameMs);
         Pump();
         mApp->Tick();
+        const auto wallAfter = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> wall = wallAfter - wallBefore;
+        mWorstWall = std::max(mWorstWall, wall.count());
+        // For a profiler's time filter (perf record -k CLOCK_MONOTONIC, perf report --time):
+        // the monotonic clock's span of each frame over the switch's limit.
+        if (wall.count() > kSwitchFrameLimit && std::getenv("WISP_BENCH_SLOW_FRAMES") != nullptr) {
+            const std::chrono::duration<double> from = wallBefore.time_since_epoch();
+            const std::chrono::duration<double> to = wallAfter.time_since_epoch();
+            std::fprintf(stderr, "slow frame %.6f,%.6f (%.1f ms)\n", from.count(), to.count(), wall.count() * 1000.0);
+        }
+        mWorstCpu = std::max(mWorstCpu, WispBench::ProcessCpuSeconds() - cpuBefore);
+    }
+
+    // From the menu, the click on "new game" until the square has settled (its opening over).
+    bool ToTheSquareFromTheMenu()
+    {
+        Click(Find("menu_new_game"));
+        return FramesUntil([] { return GetGame() != nullptr && !gScreenMouseCaptured; }) && Frames(250);
+    }
+    // The longest frame since the last call, in wall and in process CPU seconds.
+    std::pair<double, double> TakeWorstFrame()
+    {
+        return {std::exchange(mWorstWall, 0.0), std::exchange(mWorstCpu, 0.0)};
     }
 
 private:
@@ -240,6 +271,8 @@ private:
 
     WispTest::TCurrentFolder mHere{WISP_SOURCE_DIR};
     std::unique_ptr<WispTest::TManualClock> mClock;
+    double mWorstWall = 0.0;
+    double mWorstCpu = 0.0;
 };
 
 double Smallest(const std::vector<double>& values)
@@ -277,10 +310,10 @@ void BM_Scene(benchmark::State& state, TScene scene)
         state.SkipWithError("the scene was not reached");
         return;
     }
-    if (std::getenv("WISP_BENCH_WATCH") != nullptr) {
+    if (const char* watch = std::getenv("WISP_BENCH_WATCH")) {
         gWatching = true;
-        run.Frame();
-        run.Frame();
+        for (int i = std::max(2, std::atoi(watch)); i > 0; --i)
+            run.Frame();
         gWatching = false;
     }
     RunFrames(state, [&] { run.Frame(); });
@@ -298,6 +331,29 @@ void BM_CellarEveryWindowDrawn(benchmark::State& state)
     SetCoveredWindowsSkipped(false);
     RunFrames(state, [&] { run.Frame(); });
     SetCoveredWindowsSkipped(true);
+}
+
+// Each iteration a program started to its menu and switched to the square: the iteration time
+// is the switch's longest frame (wall time); its longest CPU frame is a counter.
+void BM_MenuToSquareSwitch(benchmark::State& state)
+{
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        auto run = std::make_unique<TChapterRun>();
+        if (!run->ToTheMenu()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        run->TakeWorstFrame();
+        if (!run->ToTheSquareFromTheMenu()) {
+            state.SkipWithError("the square was not reached");
+            return;
+        }
+        const auto [wall, worstCpu] = run->TakeWorstFrame();
+        state.SetIterationTime(wall);
+        cpu.push_back(worstCpu);
+    }
+    state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
 }
 
 void BM_Floor(benchmark::State& state)
@@ -332,5 +388,10 @@ BENCHMARK_CAPTURE(BM_Scene, cellar, TScene::kCellar)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, chest, TScene::kChest)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, cellar_crowded, TScene::kCellarCrowded)->Apply(Configure);
 BENCHMARK(BM_CellarEveryWindowDrawn)->Apply(Configure);
+BENCHMARK(BM_MenuToSquareSwitch)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Smallest);
 
 } // namespace

@@ -72,6 +72,15 @@ public:
     std::size_t Size() const override { return mList.size(); }
     bool IsRandomAccess() const override { return false; }
 
+    // Visits every element in order with no iterator object on the heap: for walks made every
+    // frame. The element visited may be erased by the visit; others may not.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (auto pos = mList.begin(); pos != mList.end();)
+            visit(*pos++);
+    }
+
 private:
     using TPos = typename std::list<T>::iterator;
 

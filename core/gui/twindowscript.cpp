@@ -362,6 +362,17 @@ bool TWindowScript::InjectFunction()
     return true;
 }
 
+bool TWindowScript::TakeCall(int nargs)
+{
+    lua_State* L = GetLuaState();
+    if (mWaitState != kWaitForMessage || LuaCoroutineStatus(L) != LUA_YIELD || LuaCallDepth(L) != mWaitDepth)
+        return false;
+    lua_pushnil(L);
+    lua_insert(L, -2 - nargs);
+    Resume(2 + nargs);
+    return true;
+}
+
 bool TWindowScript::PostMessage(TMessage* message, TLuaFunction* command)
 {
     lua_State* L = GetLuaState();

@@ -58,6 +58,9 @@ public:
     // Otherwise it is queued in gCommandQueue, and a script waiting in HandleGetMessage is resumed
     // at the next pass so that its wait runs the queue (true: it never runs a second time).
     bool InjectFunction() override;
+    // A script waiting in HandleGetMessage at its own wait takes a function and its argument (if
+    // any) as they are: it is resumed with (nil, function[, argument]). Else declined.
+    bool TakeCall(int nargs) override;
     // Resumes the coroutine, then runs each deferred command (gDeferredCommand) outside it and
     // resumes it with the command's result. Answers the Lua status (1: waits again).
     int Resume(int nargs) override;

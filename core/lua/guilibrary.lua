@@ -277,14 +277,23 @@ function Yield(...)
     return coroutine.yield(...)
 end
 
--- Runs a command that arrived during a wait. A failing command is reported and the waiting
--- script goes on. A plain coroutine cannot wait inside a protected call, so there a command
--- that may open a dialog runs unprotected.
-local function RunCommand(command)
+-- Runs a command that arrived during a wait, with its argument when the engine handed one (a
+-- hook called with a value comes without a closure around it). A failing command is reported
+-- and the waiting script goes on. A plain coroutine cannot wait inside a protected call, so
+-- there a command that may open a dialog runs unprotected.
+local function RunCommand(command, argument)
     if not _CanWaitInProtectedCall() then
-        return command()
+        if argument == nil then
+            return command()
+        end
+        return command(argument)
     end
-    local ok, result = pcall(command)
+    local ok, result
+    if argument == nil then
+        ok, result = pcall(command)
+    else
+        ok, result = pcall(command, argument)
+    end
     if not ok then
         _ALERT(result)
         return nil
@@ -308,14 +317,14 @@ function WaitForMessage(delay, deferQueue)
             end
         end
         waited = true
-        local message, command
+        local message, command, argument
         if delay == nil then
-            message, command = HandleGetMessage()
+            message, command, argument = HandleGetMessage()
         else
-            message, command = HandleGetMessage(delay)
+            message, command, argument = HandleGetMessage(delay)
         end
         if command then
-            gYieldResult = RunCommand(command)
+            gYieldResult = RunCommand(command, argument)
         elseif #gCommandQueue > 0 then
             local queued = table.remove(gCommandQueue)
             gYieldResult = RunCommand(queued)

@@ -22,18 +22,6 @@ public:
     THitTestDraw& operator=(const THitTestDraw&) = delete;
 };
 
-// Children of a list in order; the iterators are the list's own.
-template <class Visit>
-void ForEachChild(const TCvLinkList<std::shared_ptr<TSprite>>& children, Visit visit)
-{
-    if (children.IsEmpty())
-        return;
-    auto it = children.Begin();
-    const auto end = children.End();
-    for (; !it->Equals(*end); it->Next())
-        visit(*it->Get());
-}
-
 } // namespace
 
 TAnimatedSprite::TAnimatedSprite(int32_t layer) : TSprite(layer)
@@ -103,7 +91,7 @@ TRect TAnimatedSprite::GetBounds(const TWindowTransform& parent, int32_t depth)
     own = saved;
     if (depth != 0) {
         const TWindowTransform combined = TWindowTransform::Combine(parent, own);
-        ForEachChild(GetChildren(), [&](const std::shared_ptr<TSprite>& child) {
+        GetChildren().ForEach([&](const std::shared_ptr<TSprite>& child) {
             bounds = bounds.Union(child->GetBounds(combined, depth - 1));
         });
     }
@@ -179,7 +167,7 @@ bool TAnimatedSprite::IsAnimating(int32_t depth) const
     if (depth == 0)
         return false;
     bool animating = false;
-    ForEachChild(GetChildren(), [&](const std::shared_ptr<TSprite>& child) {
+    GetChildren().ForEach([&](const std::shared_ptr<TSprite>& child) {
         animating = animating ||
             (child->IsKindOf(TAnimatedSprite::ClassId()) &&
              static_cast<const TAnimatedSprite&>(*child).IsAnimating(depth - 1));

@@ -23,17 +23,6 @@ int32_t gLiveSprites = 0;
 std::shared_ptr<TTexture> gHitTarget;
 bool gLostLogged = false;
 
-// Children of a list in order; the iterators are the list's own.
-template <class Visit>
-void ForEachChild(const TCvLinkList<std::shared_ptr<TSprite>>& children, Visit visit)
-{
-    if (children.IsEmpty())
-        return;
-    auto it = children.Begin();
-    const auto end = children.End();
-    for (; !it->Equals(*end); it->Next())
-        visit(*it->Get());
-}
 
 // True when the device can be drawn on and read back; a lost device is said once per loss.
 bool DeviceReady()
@@ -128,7 +117,7 @@ bool TSprite::RemoveChild(std::shared_ptr<TSprite> child)
 
 void TSprite::RemoveAllChildren()
 {
-    ForEachChild(mChildren, [](const std::shared_ptr<TSprite>& child) { child->mParent = nullptr; });
+    mChildren.ForEach([](const std::shared_ptr<TSprite>& child) { child->mParent = nullptr; });
     mChildren.Clear();
 }
 
@@ -166,13 +155,17 @@ void TSprite::Draw(const TWindowTransform& parent, int32_t depth)
         DrawSelf(combined);
         return;
     }
-    auto it = mChildren.Begin();
-    const auto end = mChildren.End();
-    for (; !it->Equals(*end) && (*it->Get())->mLayer < 0; it->Next())
-        (*it->Get())->Draw(combined, depth - 1);
-    DrawSelf(combined);
-    for (; !it->Equals(*end); it->Next())
-        (*it->Get())->Draw(combined, depth - 1);
+    // Children in layer order: those below 0 under the sprite, the rest over it.
+    bool selfDrawn = false;
+    mChildren.ForEach([&](const std::shared_ptr<TSprite>& child) {
+        if (!selfDrawn && child->mLayer >= 0) {
+            DrawSelf(combined);
+            selfDrawn = true;
+        }
+        child->Draw(combined, depth - 1);
+    });
+    if (!selfDrawn)
+        DrawSelf(combined);
 }
 
 void TSprite::DrawSelf(const TWindowTransform& transform)
@@ -199,7 +192,7 @@ TRect TSprite::GetBounds(const TWindowTransform& parent, int32_t depth)
                        static_cast<int32_t>(bottom));
     }
     if (depth != 0)
-        ForEachChild(mChildren, [&](const std::shared_ptr<TSprite>& child) {
+        mChildren.ForEach([&](const std::shared_ptr<TSprite>& child) {
             bounds = bounds.Union(child->GetBounds(combined, depth - 1));
         });
     return bounds;

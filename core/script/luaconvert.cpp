@@ -1,11 +1,35 @@
 // Conversions between Lua values and engine values.
 #include "core/script/luaconvert.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace LF50 {
+
+namespace {
+
+// Short texts Lua hands the engine again and again (the window names of calls made every frame)
+// are kept, so that the same name costs no new block. Lua keeps one copy of each string, so a
+// kept entry with the same address and length is almost always the same text; the bytes are
+// compared all the same, since the address may have been reused by another string.
+constexpr size_t kKeptTextBytes = 48;
+constexpr size_t kKeptTexts = 16;
+
+struct TKeptText {
+    const char* mAddress = nullptr;
+    size_t mLength = 0;
+    TString mText;
+};
+
+struct TKeptTexts {
+    std::array<TKeptText, kKeptTexts> mEntries;
+    size_t mNext = 0;
+};
+
+} // namespace
 
 TString LuaToString(lua_State* L, int n)
 {
@@ -13,7 +37,20 @@ TString LuaToString(lua_State* L, int n)
     const char* text = lua_tolstring(L, n, &length);
     if (text == nullptr)
         return TString();
-    return TString(text, length);
+    if (length == 0 || length > kKeptTextBytes)
+        return TString(text, length);
+    thread_local TKeptTexts kept;
+    for (const TKeptText& entry : kept.mEntries) {
+        if (entry.mAddress == text && entry.mLength == length && std::memcmp(entry.mText.CStr(), text, length) == 0)
+            return entry.mText;
+    }
+    TString made(text, length);
+    // A text that could not be made (no memory) is not kept.
+    if (made.ByteLength() == static_cast<int32_t>(length)) {
+        kept.mEntries[kept.mNext] = TKeptText{text, length, made};
+        kept.mNext = (kept.mNext + 1) % kKeptTexts;
+    }
+    return made;
 }
 
 float LuaToFloat(lua_State* L, int n)

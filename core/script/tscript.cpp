@@ -191,6 +191,10 @@ int TScript::RunFunction(int nargs, int nresults)
     ReleaseOwnedObjects();
 
     if (nresults <= 1 && LuaCoroutineStatus(L) == LUA_YIELD) {
+        // A hook or a text run every frame: taken as it is, no closure is made. A nil argument
+        // would not be told from none there.
+        if ((nargs == 0 || (nargs == 1 && !lua_isnil(L, -1))) && TakeCall(nargs))
+            return 0;
         // The waiting coroutine cannot take the call now: offer it as a closure.
         const int status = WrapInClosure(L, nargs);
         if (status != 0)

@@ -18,6 +18,7 @@
 
 namespace LF50 {
 
+class TKeptChunk;
 class TLuaMemory;
 class TLuaThread;
 class TLuaTable;
@@ -46,6 +47,7 @@ public:
     // Calls the function lying below nargs arguments on top of the innermost stack, with
     // _ALERT as error handler; results stay as Lua leaves them (nresults -1 keeps all).
     // While the innermost state waits in a yield, a call wanting at most one result is
+    // first offered as it is to TakeCall (with no argument or one that is not nil), then
     // wrapped by GetClosure and offered to InjectFunction, else run at once. A single
     // function result starts the script's coroutine. Answers a Lua status (0 also when the
     // call was handed over or a coroutine started).
@@ -61,6 +63,10 @@ public:
     // in a yield: true when taken, false when the caller is to run it. This one pops it and
     // declines.
     virtual bool InjectFunction();
+    // Offered a function and its nargs (0 or 1) arguments on top of the innermost stack while
+    // that state waits in a yield, before any closure is made of them: true when taken at once
+    // (all gone), false with nothing changed. This one declines.
+    virtual bool TakeCall(int /*nargs*/) { return false; }
     virtual bool IsThread() const { return false; }
     // True while the innermost state waits in a yield.
     bool IsSuspended() const;
@@ -69,6 +75,9 @@ public:
     // none kept). Failures are logged; after a failure one value (the message or nil) is left
     // on the innermost stack.
     void DoLuaString(const TString& text, int length = -1, int nresults = 0);
+    // DoLuaString of the whole text with no results kept, compiled only when kept holds no
+    // function of this script for the same text; the function compiled is kept there.
+    void DoLuaString(const TString& text, TKeptChunk& kept);
     // Runs a script file (its name lower-cased) compiled once through the asset cache. False
     // without a message for an empty name or a missing file; false with a log line when it
     // does not compile or fails.
@@ -134,6 +143,9 @@ private:
     // Turns the function on top of L into the script's coroutine and starts it; LUA_ERRMEM
     // (the function dropped) when no coroutine can be made.
     int StartCoroutine(lua_State* L);
+    // Runs the chunk that status 0 left on top of L (base: the top before it); after a failure
+    // in phase ("parsing" or "running") logs it with text and tells the script's LuaErrorMessage.
+    void FinishChunk(lua_State* L, int base, int status, const char* phase, const TString& text, int nresults);
     // Unschedules the task and drops the coroutine.
     void GoIdle();
     // Logs a coroutine's failure (message and traceback) through _ALERT of this script's own

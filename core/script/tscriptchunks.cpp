@@ -7,6 +7,7 @@
 #include "core/script/luachunkloaders.h"
 #include "core/foundation/tlog.h"
 #include "core/script/luastack.h"
+#include "core/script/tkeptchunk.h"
 #include "core/script/tscriptbuiltins.h"
 #include "core/script/tscriptcode.h"
 
@@ -27,6 +28,23 @@ int LoadChunk(lua_State* L)
         return luaL_error(L, "%s", kPrecompiledRefused);
     if (luaL_loadbuffer(L, chunk->mText, chunk->mSize, chunk->mText) != 0)
         return lua_error(L);
+    return 1;
+}
+
+struct TKeptLoad {
+    TChunkText mChunk;
+    int mRef;
+};
+
+// (kept load) -> the loaded chunk, also referenced from the registry (mRef); raises as LoadChunk.
+int LoadAndKeepChunk(lua_State* L)
+{
+    auto* load = static_cast<TKeptLoad*>(lua_touserdata(L, 1));
+    lua_pushlightuserdata(L, &load->mChunk);
+    lua_replace(L, 1);
+    LoadChunk(L);
+    lua_pushvalue(L, -1);
+    load->mRef = luaL_ref(L, LUA_REGISTRYINDEX);
     return 1;
 }
 
@@ -82,7 +100,6 @@ void TScript::DoLuaString(const TString& text, int length, int nresults)
     const size_t size = static_cast<size_t>(length < 0 || length > whole ? whole : length);
     const int base = lua_gettop(L);
 
-    const char* phase = "parsing";
     int status = LUA_ERRMEM;
     TChunkText chunk{text.CStr(), size};
     if (LuaPushCFunction(L, LoadChunk)) {
@@ -91,6 +108,38 @@ void TScript::DoLuaString(const TString& text, int length, int nresults)
     } else {
         lua_pushnil(L);  // logged already
     }
+    FinishChunk(L, base, status, "parsing", text, nresults);
+}
+
+void TScript::DoLuaString(const TString& text, TKeptChunk& kept)
+{
+    lua_State* L = GetLuaState();
+    const int base = lua_gettop(L);
+    int status = 0;
+    if (kept.mRef != LUA_NOREF && kept.mAlive.lock() == mAlive && kept.mText == text) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, kept.mRef);
+    } else {
+        kept.Release();
+        TKeptLoad load{{text.CStr(), static_cast<size_t>(text.ByteLength())}, LUA_NOREF};
+        status = LUA_ERRMEM;
+        if (LuaPushCFunction(L, LoadAndKeepChunk)) {
+            lua_pushlightuserdata(L, &load);
+            status = lua_pcall(L, 1, 1, 0);
+        } else {
+            lua_pushnil(L);  // logged already
+        }
+        if (status == 0) {
+            kept.mText = text;
+            kept.mRef = load.mRef;
+            kept.mState = mState;
+            kept.mAlive = mAlive;
+        }
+    }
+    FinishChunk(L, base, status, "parsing", text, 0);
+}
+
+void TScript::FinishChunk(lua_State* L, int base, int status, const char* phase, const TString& text, int nresults)
+{
     if (status == 0) {
         phase = "running";
         status = RunFunction(0, nresults == 0 ? 1 : nresults);

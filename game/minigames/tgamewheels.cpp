@@ -8,12 +8,14 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
 #include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsoundcontoller.h"
 
@@ -136,8 +138,10 @@ TGameItem* TGameWheels::GetSlot(int32_t k) const
 bool TGameWheels::Animate()
 {
     TBaseDialog::Animate();
-    if (!mProcess.IsEmpty())
-        RunText(mProcess);
+    if (!mProcess.IsEmpty()) {
+        if (TScript* script = WindowScript())
+            script->DoLuaString(mProcess, mProcessChunk);
+    }
     Check();
     return true;
 }

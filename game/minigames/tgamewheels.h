@@ -15,6 +15,7 @@
 
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
+#include "core/script/tkeptchunk.h"
 #include "game/base/titemlink.h"
 #include "game/scene/tbasedialog.h"
 
@@ -40,7 +41,8 @@ public:
     // steps the window on every pass of the task list.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     void Draw() override { }
-    // The dialog's step, "mProcess", then Check; always true.
+    // The dialog's step, "mProcess" (compiled again only when its text changes), then Check;
+    // always true.
     bool Animate() override;
     // Offers a carried item to the scripts' use of this window, then runs Common_WindowClick.
     bool OnMouseDown(const LF50::TPoint& point) override;
@@ -76,6 +78,8 @@ private:
     void EmptySlot(int32_t k) { mSlots[static_cast<size_t>(k - 1)].Reset(); }
 
     LF50::TString mProcess;
+    // "mProcess" compiled once: it runs on every pass.
+    LF50::TKeptChunk mProcessChunk;
     LF50::TString mOnDone;
     int32_t mWheelCount = 0;
     std::array<LF50::TPoint, kMaxWheels> mTargets{};

@@ -285,13 +285,17 @@ void TFxSprite::Draw(const TWindowTransform& parent, int32_t depth)
         DrawOwn(world);
         return;
     }
-    auto it = children.Begin();
-    const auto end = children.End();
-    for (; !it->Equals(*end) && (*it->Get())->GetLayer() < 0; it->Next())
-        (*it->Get())->Draw(world, depth - 1);
-    DrawOwn(world);
-    for (; !it->Equals(*end); it->Next())
-        (*it->Get())->Draw(world, depth - 1);
+    // Children in layer order: those below 0 under the effect, the rest over it.
+    bool ownDrawn = false;
+    children.ForEach([&](const std::shared_ptr<TSprite>& child) {
+        if (!ownDrawn && child->GetLayer() >= 0) {
+            DrawOwn(world);
+            ownDrawn = true;
+        }
+        child->Draw(world, depth - 1);
+    });
+    if (!ownDrawn)
+        DrawOwn(world);
 }
 
 void TFxSprite::DrawOwn(const TWindowTransform& world)

@@ -295,6 +295,68 @@ TEST_F(WindowScriptTest, AHookCalledFromLuaOnAWaitingCoroutineRunsAtOnceAndTheWa
     }
 }
 
+// A hook the engine calls every frame with one value (the game's frame step), or with none,
+// while the script waits for messages reaches the wait as it is: it runs at once with its value,
+// and no closure is made for it. A nil value, or a script busy elsewhere, still goes the
+// closure's way.
+TEST_F(WindowScriptTest, ACallOfOneValueOrNoneIsTakenByTheWaitAsItIs)
+{
+    struct TCase {
+        const char* name;
+        const char* value; // a Lua expression; null: no argument
+        bool busy;         // the coroutine waits in a plain yield, not for a message
+        const char* got;
+        bool allocates;
+    };
+    const TCase cases[] = {
+        {"Number", "0.25", false, "1 0.25", false},
+        {"String", "'step'", false, "1 step", false},
+        {"None", nullptr, false, "0 nil", false},
+        {"Nil", "nil", false, "0 nil", true},
+        {"Busy", "0.25", true, "1 0.25", true},
+    };
+    Exec("gHook = function(...) gGot = select('#', ...) .. ' ' .. tostring((...)) end");
+    lua_State* root = mScript->GetOwnLuaState();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("gGot = nil");
+        // Each case's coroutine ends at the message "stop", so that the next case starts its own.
+        Run(c.busy ? "return function() coroutine.yield()"
+                     " repeat local m = WaitForMessage(0) until m and m.name == 'stop' end"
+                   : "return function() repeat local m = WaitForMessage() until m.name == 'stop' end");
+        ASSERT_TRUE(mScript->IsSuspended());
+        Exec(std::string("gValue = ") + (c.value != nullptr ? c.value : "nil"));
+        auto call = [&] {
+            lua_State* L = mScript->GetLuaState();
+            const int top = lua_gettop(L);
+            lua_getglobal(L, "gHook");
+            if (c.value != nullptr)
+                lua_getglobal(L, "gValue");
+            EXPECT_EQ(mScript->RunFunction(c.value != nullptr ? 1 : 0, 0), 0);
+            if (mScript->GetLuaState() == L)
+                lua_settop(L, top);
+        };
+        call(); // the first call may grow the coroutine's stacks
+        Exec("gGot = nil");
+        lua_gc(root, LUA_GCSTOP, 0);
+        const int before = lua_gc(root, LUA_GCCOUNT, 0) * 1024 + lua_gc(root, LUA_GCCOUNTB, 0);
+        call();
+        const int after = lua_gc(root, LUA_GCCOUNT, 0) * 1024 + lua_gc(root, LUA_GCCOUNTB, 0);
+        lua_gc(root, LUA_GCRESTART, 0);
+        EXPECT_EQ(after != before, c.allocates) << after - before << " bytes";
+        if (c.busy) {
+            EXPECT_EQ(Eval("gGot"), "nil") << "queued until the script waits";
+            for (int i = 0; i < 3; ++i)
+                Pass();
+        }
+        EXPECT_EQ(Eval("gGot"), c.got);
+        EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+        EXPECT_EQ(Eval("#gCommandQueue"), "0");
+        Post(TMessage::kGeneric, "stop");
+        EXPECT_FALSE(mScript->IsSuspended());
+    }
+}
+
 TEST_F(WindowScriptTest, AnInjectedCommandRunsOnceEvenWhenTheCoroutineThenEnds)
 {
     Run("return function() local m, c = HandleGetMessage() if c then c() end end");

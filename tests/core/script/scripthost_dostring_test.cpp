@@ -1,10 +1,11 @@
 // DoLuaString: running texts, the exact messages of syntax and run-time errors, the script's
-// LuaErrorMessage and precompiled text.
+// LuaErrorMessage and precompiled text; a kept text compiled once.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/script/tkeptchunk.h"
 #include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
@@ -94,6 +95,73 @@ TEST_F(DoLuaStringTest, PrecompiledTextIsRefusedAsAParsingError)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("DoLuaString Lua Error: precompiled chunks are not accepted here\n\twhen parsing ", 0), 0u);
     EXPECT_EQ(Eval("return ran"), "nil");
+}
+
+// Lua's heap in bytes; with the collector stopped it grows by whatever a call allocates.
+int LuaBytes(lua_State* L)
+{
+    return lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+}
+
+TEST_F(DoLuaStringTest, AKeptTextIsCompiledOnceAndAgainOnlyWhenItChanges)
+{
+    lua_gc(Root(), LUA_GCSTOP, 0);
+    TKeptChunk kept;
+    const TString counting("n = (n or 0) + 1");
+    mScript->DoLuaString(counting, kept);
+    EXPECT_TRUE(kept.IsKept());
+    const int afterCompile = LuaBytes(Root());
+    mScript->DoLuaString(counting, kept);
+    mScript->DoLuaString(TString("n = (n or 0) + 1"), kept);
+    EXPECT_EQ(LuaBytes(Root()), afterCompile) << "a kept text runs without compiling";
+    EXPECT_EQ(Eval("return n"), "3");
+
+    const int beforeChange = LuaBytes(Root());
+    mScript->DoLuaString("m = (m or 0) + 1", kept);
+    EXPECT_GT(LuaBytes(Root()), beforeChange) << "a new text is compiled";
+    EXPECT_EQ(Eval("return m"), "1");
+    EXPECT_EQ(Eval("return n"), "3");
+    EXPECT_EQ(lua_gettop(Root()), 0);
+    EXPECT_TRUE(Lines().empty());
+    lua_gc(Root(), LUA_GCRESTART, 0);
+}
+
+TEST_F(DoLuaStringTest, AKeptTextFailsAsDoLuaStringDoesAndIsNotKept)
+{
+    TKeptChunk kept;
+    mScript->DoLuaString("x = = 1", kept);
+    EXPECT_FALSE(kept.IsKept());
+    const std::string message = "Lua Error: [string \"x = = 1\"]:1: unexpected symbol near '='\n\twhen parsing";
+    EXPECT_EQ(Lines(), std::vector<std::string>{"DoLuaString " + message + " x = = 1"});
+    ASSERT_EQ(lua_gettop(Root()), 1);
+    lua_settop(Root(), 0);
+
+    // A kept text that fails when run stays kept and fails again at each run.
+    mScript->DoLuaString("k = (k or 0) + 1 error('boom')", kept);
+    mScript->DoLuaString("k = (k or 0) + 1 error('boom')", kept);
+    EXPECT_TRUE(kept.IsKept());
+    EXPECT_EQ(Eval("return k"), "2");
+    EXPECT_EQ(Lines(), std::vector<std::string>(2, "Lua error: [string \"k = (k or 0) + 1 error('boom')\"]:1: boom"));
+}
+
+TEST_F(DoLuaStringTest, AKeptTextOutlivesItsScriptAndIsCompiledAgainInTheNext)
+{
+    TKeptChunk kept;
+    mScript->DoLuaString("n = 1", kept);
+    ASSERT_TRUE(kept.IsKept());
+    DeleteScript();
+    EXPECT_FALSE(kept.IsKept());
+    // Nothing is freed in the closed state (AddressSanitizer watches).
+    kept.Release();
+
+    // The same text in a new script is compiled there; the kept chunk then outlives that one too.
+    TScript next;
+    next.DoLuaString("n = 1", kept);
+    EXPECT_TRUE(kept.IsKept());
+    lua_getglobal(next.GetLuaState(), "n");
+    EXPECT_EQ(lua_tointeger(next.GetLuaState(), -1), 1);
+    lua_pop(next.GetLuaState(), 1);
+    EXPECT_TRUE(Lines().empty());
 }
 
 } // namespace
