@@ -16,8 +16,9 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/gui/twindow.h"
-#include "core/render/tassetmap.h"
+#include "core/media/tassetmap.h"
 #include "game/base/titemlink.h"
+#include "game/base/toggleactivewindow.h"
 #include "game/scene/splinepath.h"
 
 namespace LF50 {

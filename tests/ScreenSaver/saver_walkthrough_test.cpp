@@ -233,13 +233,14 @@ TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOnePixelEndsTheSaver)
 
 TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndClosesAsTheGameDoes)
 {
-    // The intro movie plays first, over the whole window; Space ends it and the square follows.
+    // The intro movie plays first, over the whole design screen (scaled into the window); Space ends
+    // it and the square follows.
     ASSERT_TRUE(StartTheShow("/c:1234", "intro"));
     EXPECT_EQ(RunLua("return ScreenSaver_GetMode()"), "1");
     for (int i = 0; i < 25; ++i)
         ASSERT_FALSE(Frame());
     ASSERT_NE(Find("intro"), nullptr) << "the movie ended within half a second";
-    EXPECT_EQ(Find("intro")->GetGlobalRect(), TRect(0, 0, 800, 600));
+    EXPECT_EQ(Find("intro")->GetGlobalRect(), TRect(0, 0, 1024, 768));
     EXPECT_EQ(Find("moth"), nullptr) << "the square came before the movie ended";
     PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
     PushText(" ");
