@@ -219,7 +219,7 @@ constexpr TGlobalRow kGlobalRows[] = {
     {"GenerateHintTable", &PushToolGlobal},
     {"GenerateScenesTable", &PushToolGlobal},
     {"GenerateDisabledUsesTable", &PushToolGlobal},
-    {"GenerateISpyStrings", &PushNotBuiltGlobal},
+    {"GenerateISpyStrings", &PushToolGlobal},
     {"CopyFile", &PushGlobal<&LuaCopyFile>},
     {"CopyFolder", &PushGlobal<&LuaCopyFolder>},
     {"FillExclusionVariables", &PushRawGlobal<&LuaFillExclusionVariables>},

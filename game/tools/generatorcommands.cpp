@@ -20,6 +20,7 @@ using namespace LF50;
 namespace {
 
 constexpr const char* kDefaultDisabledUsesPath = "assets/scripts/levels/level1/disabled_uses_table.lua";
+constexpr const char* kDefaultISpyStringsPath = "assets/items_ispy.xml";
 
 // Runs a command's work; a failure of the standard library ends the command with a log line and
 // never reaches Lua.
@@ -31,6 +32,15 @@ void GuardCommand(const char* command, Work&& work)
     } catch (const std::exception& error) {
         LogLine(TString::Format("[%s] %s", command, error.what()));
     }
+}
+
+// The text argument at index; empty when absent or not text.
+std::string TextArgument(lua_State* L, int index)
+{
+    size_t length = 0;
+    const int type = lua_type(L, index);
+    const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(L, index, &length) : nullptr;
+    return text != nullptr ? std::string(text, length) : std::string();
 }
 
 // The Lua functions read their arguments without raising, own nothing, and return nothing.
@@ -48,11 +58,13 @@ int LuaGenerateHintTable(lua_State* L)
 
 int LuaGenerateDisabledUsesTable(lua_State* L)
 {
-    size_t length = 0;
-    const int type = lua_type(L, 1);
-    const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(L, 1, &length) : nullptr;
-    GuardCommand("GenerateDisabledUsesTable",
-                 [&] { RunGenerateDisabledUsesTable(text != nullptr ? std::string(text, length) : std::string()); });
+    GuardCommand("GenerateDisabledUsesTable", [L] { RunGenerateDisabledUsesTable(TextArgument(L, 1)); });
+    return 0;
+}
+
+int LuaGenerateISpyStrings(lua_State* L)
+{
+    GuardCommand("GenerateISpyStrings", [L] { RunGenerateISpyStrings(lua_toboolean(L, 1) != 0, TextArgument(L, 2)); });
     return 0;
 }
 
@@ -80,6 +92,7 @@ bool PushGeneratorCommand(lua_State* L, const char* name)
         {"GenerateHintTable", &LuaGenerateHintTable},
         {"GenerateDisabledUsesTable", &LuaGenerateDisabledUsesTable},
         {"CreateLists", &LuaCreateLists},
+        {"GenerateISpyStrings", &LuaGenerateISpyStrings},
     };
     for (const TCommand& command : kCommands) {
         if (command.mName == name) {
@@ -121,6 +134,20 @@ void RunGenerateDisabledUsesTable(const std::string& path)
         TGeneratorSettings settings;
         settings.mCe = false;
         THintTableGenerator::GenerateDisabledUsesTable(settings, output);
+    });
+}
+
+void RunGenerateISpyStrings(bool ce, const std::string& path)
+{
+    if (!IsGeneratorAllowed("GenerateISpyStrings"))
+        return;
+    const std::string output = CheckGeneratorOutputPath("GenerateISpyStrings", path.empty() ? kDefaultISpyStringsPath : path);
+    if (output.empty())
+        return;
+    GuardCommand("GenerateISpyStrings", [&] {
+        TGeneratorSettings settings;
+        settings.mCe = ce;
+        THintTableGenerator::GenerateISpyStrings(settings, output);
     });
 }
 
