@@ -13,6 +13,7 @@
 #include "game/scene/timagewindow.h"
 #include "game/tools/generatoroutput.h"
 #include "game/tools/hinttablegenerator.h"
+#include "game/tools/itemstrings.h"
 #include "game/tools/sceneshierarchy.h"
 
 using namespace LF50;
@@ -68,6 +69,18 @@ int LuaGenerateISpyStrings(lua_State* L)
     return 0;
 }
 
+int LuaCreateStrings(lua_State*)
+{
+    GuardCommand("CreateStrings", [] { RunCreateStrings(); });
+    return 0;
+}
+
+int LuaUpdateStrings(lua_State*)
+{
+    GuardCommand("UpdateStrings", [] { RunUpdateStrings(); });
+    return 0;
+}
+
 int LuaCreateLists(lua_State*)
 {
     RunCreateLists();
@@ -93,6 +106,8 @@ bool PushGeneratorCommand(lua_State* L, const char* name)
         {"GenerateDisabledUsesTable", &LuaGenerateDisabledUsesTable},
         {"CreateLists", &LuaCreateLists},
         {"GenerateISpyStrings", &LuaGenerateISpyStrings},
+        {"CreateStrings", &LuaCreateStrings},
+        {"UpdateStrings", &LuaUpdateStrings},
     };
     for (const TCommand& command : kCommands) {
         if (command.mName == name) {
