@@ -11,6 +11,7 @@
 #include "game/rows/gameglobals.h"
 #include "game/scene/scenesspider.h"
 #include "game/scene/timagewindow.h"
+#include "game/tools/contentcopies.h"
 #include "game/tools/generatoroutput.h"
 #include "game/tools/hinttablegenerator.h"
 #include "game/tools/itemstrings.h"
@@ -81,6 +82,18 @@ int LuaUpdateStrings(lua_State*)
     return 0;
 }
 
+int LuaCreateImages(lua_State*)
+{
+    GuardCommand("CreateImages", [] { RunCreateImages(); });
+    return 0;
+}
+
+int LuaCreateTexts(lua_State*)
+{
+    GuardCommand("CreateTexts", [] { RunCreateTexts(); });
+    return 0;
+}
+
 int LuaCreateLists(lua_State*)
 {
     RunCreateLists();
@@ -108,6 +121,8 @@ bool PushGeneratorCommand(lua_State* L, const char* name)
         {"GenerateISpyStrings", &LuaGenerateISpyStrings},
         {"CreateStrings", &LuaCreateStrings},
         {"UpdateStrings", &LuaUpdateStrings},
+        {"CreateImages", &LuaCreateImages},
+        {"CreateTexts", &LuaCreateTexts},
     };
     for (const TCommand& command : kCommands) {
         if (command.mName == name) {
