@@ -102,6 +102,19 @@ TEST_F(ItemStringsTest, AMissingTemplateOrWorkbookWritesNothing)
     EXPECT_TRUE(log.Contains("[UpdateStrings] Unable to read assets/items_ispy.xml: nothing is written."));
 }
 
+TEST_F(ItemStringsTest, OutsideDeveloperModeNothingIsWritten)
+{
+    const std::string before = Read("assets/items_ispy.xml");
+    SetConfigValue(SettingKeys::kCheatMode, "0");
+    TLogCapture log;
+    RunCreateStrings();
+    RunUpdateStrings();
+    EXPECT_EQ(log.Matching("Developer mode is off."),
+              (std::vector<std::string>{"[CreateStrings] Developer mode is off.", "[UpdateStrings] Developer mode is off."}));
+    EXPECT_EQ(Read("assets/items_ispy.xml"), before);
+    EXPECT_EQ(Read("assets/items_main.xml"), "<none>");
+}
+
 std::string Row(const std::string& key, const std::string& text, const char* style = "")
 {
     return std::string("<Row>\n<Cell") + style + "><Data ss:Type=\"String\">" + key + "</Data></Cell>\n<Cell" + style +
