@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -36,6 +38,15 @@ size_t FindAnyCase(const std::string& text, const std::string& word)
             return at;
     }
     return kNone;
+}
+
+// The parser's rule for the first character of an element name: a letter, "_" or a non-ASCII byte.
+bool IsNameStart(const std::string& text, size_t at)
+{
+    if (at >= text.size())
+        return false;
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    return c >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 const TiXmlElement* FirstChild(const TiXmlElement* parent, const char* name)
@@ -86,16 +97,30 @@ bool FindTablePlace(const std::string& text, TTablePlace& place)
         } else if (text.compare(at, 2, "<!") == 0) {
             at = skipTo(">", at + 2);
         } else if (text.compare(at, 2, "</") == 0) {
-            if (open.empty())
+            const size_t close = text.find('>', at + 2);
+            if (close == kNone)
                 return false;
-            if (open.back().mTarget) {
-                place.mClose = at;
-                return true;
+            std::string name = text.substr(at + 2, close - at - 2);
+            name.erase(name.find_last_not_of(" \t\r\n") + 1);
+            // An end tag closes the innermost element of its name and those inside it.
+            size_t depth = open.size();
+            while (depth > 0 && open[depth - 1].mName != name)
+                --depth;
+            if (depth > 0) {
+                for (size_t i = depth - 1; i < open.size(); ++i) {
+                    if (open[i].mTarget) {
+                        place.mClose = at;
+                        return true;
+                    }
+                }
+                if (depth <= 2)
+                    inSheet = false;
+                open.resize(depth - 1);
             }
-            if (open.size() == 2 && inSheet)
-                inSheet = false;
-            open.pop_back();
-            at = skipTo(">", at + 2);
+            at = close + 1;
+        } else if (!IsNameStart(text, at + 1)) {
+            // Not a tag the parser makes an element of.
+            at = skipTo(">", at + 1);
         } else {
             size_t end = at + 1;
             while (end < text.size() && text[end] != '>' && text[end] != '/' && text[end] != ' ' &&
@@ -232,49 +257,93 @@ std::string ISpyDisplayName(const std::string& item)
     return rest.substr(first, rest.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
-bool AddMissingISpyRows(const std::string& workbook, const TSceneItemSets& wanted, std::string& result)
+namespace {
+
+// A key as the parser reads it back: white space runs as one blank, none at the ends.
+std::string CondensedKey(const std::string& key)
+{
+    std::string out;
+    bool blank = false;
+    for (const char c : key) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// Parses a workbook and gathers its first table's keys (first cell to second cell) and row count.
+// False when it is not a workbook with a Worksheet and a Table.
+bool ReadWorkbookTable(const std::string& workbook, std::map<std::string, std::string>& existing, int& count)
 {
     TXmlDocument document;
     if (!document.Parse(workbook.data(), workbook.size(), "GenerateISpyStrings"))
         return false;
     const TiXmlElement* root = document.Root();
     const TiXmlElement* table = FirstChild(FirstChild(root, "Worksheet"), "Table");
-    TTablePlace place;
-    if (root == nullptr || root->ValueStr() != "Workbook" || table == nullptr || !FindTablePlace(workbook, place))
+    if (root == nullptr || root->ValueStr() != "Workbook" || table == nullptr)
         return false;
-    int count = 0;
     if (table->QueryIntAttribute("ss:ExpandedRowCount", &count) != TIXML_SUCCESS)
         count = 0;
-    std::map<std::string, std::string> existing;
     for (const TiXmlElement* row = table->FirstChildElement("Row"); row != nullptr; row = row->NextSiblingElement("Row")) {
         const TiXmlElement* key = row->FirstChildElement("Cell");
         const TiXmlElement* text = key != nullptr ? key->NextSiblingElement("Cell") : nullptr;
         if (text != nullptr)
             existing[DataText(key)] = DataText(text);
     }
+    return true;
+}
+
+} // namespace
+
+bool AddMissingISpyRows(const std::string& workbook, const TSceneItemSets& wanted, std::string& result)
+{
+    std::map<std::string, std::string> existing;
+    int count = 0;
+    TTablePlace place;
+    if (!ReadWorkbookTable(workbook, existing, count) || !FindTablePlace(workbook, place))
+        return false;
     std::string rows;
+    std::vector<std::string> added;
     for (const auto& [group, items] : wanted) {
         for (const std::string& item : items) {
             const std::string key = group + ":" + item;
-            if (existing.count(key) != 0)
+            if (existing.count(CondensedKey(key)) != 0)
                 continue;
             rows += "<Row ss:AutoFitHeight=\"0\">\n"
                     "<Cell><Data ss:Type=\"String\">" + EscapeXmlText(key) + "</Data></Cell>\n"
                     "<Cell><Data ss:Type=\"String\">" + EscapeXmlText(ISpyDisplayName(item)) + "</Data></Cell>\n"
                     "</Row>\n";
+            added.push_back(key);
             ++count;
         }
     }
     const std::string tag = WithRowCount(workbook.substr(place.mTagStart, place.mTagEnd - place.mTagStart), count);
+    std::string spliced;
     if (place.mEmptyTag) {
         // "<Table .../>" opens and closes around the new rows.
         const std::string opened = tag.substr(0, tag.size() - 2) + ">";
-        result = workbook.substr(0, place.mTagStart) + opened + (rows.empty() ? "" : "\n" + rows) + "</Table>" +
-                 workbook.substr(place.mTagEnd);
-        return true;
+        spliced = workbook.substr(0, place.mTagStart) + opened + (rows.empty() ? "" : "\n" + rows) + "</Table>" +
+                  workbook.substr(place.mTagEnd);
+    } else {
+        spliced = workbook.substr(0, place.mTagStart) + tag +
+                  workbook.substr(place.mTagEnd, place.mClose - place.mTagEnd) + rows + workbook.substr(place.mClose);
     }
-    result = workbook.substr(0, place.mTagStart) + tag +
-             workbook.substr(place.mTagEnd, place.mClose - place.mTagEnd) + rows + workbook.substr(place.mClose);
+    // The text walk must have found the table the parser reads: the rows are there, counted.
+    std::map<std::string, std::string> after;
+    int countAfter = 0;
+    if (!ReadWorkbookTable(spliced, after, countAfter) || countAfter != count)
+        return false;
+    for (const std::string& key : added) {
+        if (after.count(CondensedKey(key)) == 0)
+            return false;
+    }
+    result = std::move(spliced);
     return true;
 }
 

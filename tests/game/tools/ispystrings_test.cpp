@@ -125,6 +125,17 @@ TEST(ISpyStrings, OnlyTheFirstSheetsFirstTableGetsRows)
                           "</Table><Table></Table></Worksheet><Worksheet><Table></Table></Worksheet></Workbook>");
 }
 
+TEST(ISpyStrings, NodesThatAreNotElementsDoNotMoveTheRows)
+{
+    // "<>" is no element to the parser, so "</Cell>" closes the cell and the rows stay in the table.
+    const std::string text = "<Workbook><Worksheet><Table><Row><Cell><></Cell></Row><!DOCTYPE x></Table></Worksheet>"
+                             "</Workbook>";
+    std::string result;
+    ASSERT_TRUE(AddMissingISpyRows(text, {{"ISpyx", {"it_a"}}}, result));
+    EXPECT_EQ(result, "<Workbook><Worksheet><Table ss:ExpandedRowCount=\"1\"><Row><Cell><></Cell></Row><!DOCTYPE x>" +
+                          NewRow("ISpyx:it_a", "A") + "</Table></Worksheet></Workbook>");
+}
+
 TEST(ISpyStrings, TextsThatAreNotWorkbooksAreRefused)
 {
     const char* texts[] = {
