@@ -18,7 +18,7 @@ using namespace LF50;
 
 namespace {
 
-constexpr size_t kNone = std::string::npos;
+constexpr size_t kNoText = std::string::npos;
 
 char AsciiLower(char c)
 {
@@ -29,7 +29,7 @@ char AsciiLower(char c)
 size_t FindAnyCase(const std::string& text, const std::string& word)
 {
     if (word.size() > text.size())
-        return kNone;
+        return kNoText;
     for (size_t at = 0; at + word.size() <= text.size(); ++at) {
         size_t i = 0;
         while (i < word.size() && AsciiLower(text[at + i]) == word[i])
@@ -37,7 +37,7 @@ size_t FindAnyCase(const std::string& text, const std::string& word)
         if (i == word.size())
             return at;
     }
-    return kNone;
+    return kNoText;
 }
 
 // The parser's rule for the first character of an element name: a letter, "_" or a non-ASCII byte.
@@ -49,14 +49,14 @@ bool IsNameStart(const std::string& text, size_t at)
     return c >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-const TiXmlElement* FirstChild(const TiXmlElement* parent, const char* name)
+const TiXmlElement* FirstChildNamed(const TiXmlElement* parent, const char* name)
 {
     return parent != nullptr ? parent->FirstChildElement(name) : nullptr;
 }
 
 std::string DataText(const TiXmlElement* cell)
 {
-    const TiXmlElement* data = FirstChild(cell, "Data");
+    const TiXmlElement* data = FirstChildNamed(cell, "Data");
     const char* text = data != nullptr ? data->GetText() : nullptr;
     return text != nullptr ? text : "";
 }
@@ -64,9 +64,9 @@ std::string DataText(const TiXmlElement* cell)
 // Where the first sheet's table stands in the text: its start tag, and where its content ends
 // (its closing tag, or the "/>" of an empty tag).
 struct TTablePlace {
-    size_t mTagStart = kNone;
-    size_t mTagEnd = kNone;
-    size_t mClose = kNone;
+    size_t mTagStart = kNoText;
+    size_t mTagEnd = kNoText;
+    size_t mClose = kNoText;
     bool mEmptyTag = false;
 };
 
@@ -83,10 +83,10 @@ bool FindTablePlace(const std::string& text, TTablePlace& place)
     int roots = 0;
     bool seenSheet = false;
     bool inSheet = false;
-    for (size_t at = text.find('<'); at != kNone; at = text.find('<', at)) {
+    for (size_t at = text.find('<'); at != kNoText; at = text.find('<', at)) {
         auto skipTo = [&](const char* end, size_t from) {
             const size_t found = text.find(end, from);
-            return found == kNone ? kNone : found + std::char_traits<char>::length(end);
+            return found == kNoText ? kNoText : found + std::char_traits<char>::length(end);
         };
         if (text.compare(at, 4, "<!--") == 0) {
             at = skipTo("-->", at + 4);
@@ -98,7 +98,7 @@ bool FindTablePlace(const std::string& text, TTablePlace& place)
             at = skipTo(">", at + 2);
         } else if (text.compare(at, 2, "</") == 0) {
             const size_t close = text.find('>', at + 2);
-            if (close == kNone)
+            if (close == kNoText)
                 return false;
             std::string name = text.substr(at + 2, close - at - 2);
             name.erase(name.find_last_not_of(" \t\r\n") + 1);
@@ -166,7 +166,7 @@ bool FindTablePlace(const std::string& text, TTablePlace& place)
             }
             at = end + 1;
         }
-        if (at == kNone)
+        if (at == kNoText)
             return false;
     }
     return false;
@@ -177,7 +177,7 @@ std::string WithRowCount(std::string tag, int count)
 {
     const std::string value = std::to_string(count);
     const std::string name = "ss:ExpandedRowCount";
-    for (size_t at = tag.find(name); at != kNone; at = tag.find(name, at + 1)) {
+    for (size_t at = tag.find(name); at != kNoText; at = tag.find(name, at + 1)) {
         const char before = tag[at - 1];
         if (before != ' ' && before != '\t' && before != '\r' && before != '\n')
             continue;
@@ -192,7 +192,7 @@ std::string WithRowCount(std::string tag, int count)
         if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\''))
             continue;
         const size_t close = tag.find(tag[i], i + 1);
-        if (close == kNone)
+        if (close == kNoText)
             break;
         return tag.replace(i + 1, close - i - 1, value);
     }
@@ -224,11 +224,11 @@ TSceneItemSets ISpyWantedRows(const TScenesMap& scenes)
         if (scene.mKind != SceneInfo::kISpyScene)
             continue;
         std::string group = name;
-        if (const size_t word = FindAnyCase(group, "_ispy"); word != kNone)
+        if (const size_t word = FindAnyCase(group, "_ispy"); word != kNoText)
             group.erase(word, 5);
         group = "ISpy" + group;
         for (const auto& [item, state] : scene.mItems) {
-            if (state.find("itAvailable") != kNone && state.find("itTrigger") == kNone)
+            if (state.find("itAvailable") != kNoText && state.find("itTrigger") == kNoText)
                 wanted[group].insert(item);
         }
     }
@@ -238,7 +238,7 @@ TSceneItemSets ISpyWantedRows(const TScenesMap& scenes)
 std::string ISpyDisplayName(const std::string& item)
 {
     std::string rest = item.starts_with("it_") ? item.substr(3) : item;
-    if (const size_t word = FindAnyCase(rest, "ispy"); word != kNone)
+    if (const size_t word = FindAnyCase(rest, "ispy"); word != kNoText)
         rest.erase(0, word + 4);
     bool wordStart = true;
     for (char& c : rest) {
@@ -252,7 +252,7 @@ std::string ISpyDisplayName(const std::string& item)
         }
     }
     const size_t first = rest.find_first_not_of(" \t\r\n\v\f");
-    if (first == kNone)
+    if (first == kNoText)
         return {};
     return rest.substr(first, rest.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
@@ -285,7 +285,7 @@ bool ReadWorkbookTable(const std::string& workbook, std::map<std::string, std::s
     if (!document.Parse(workbook.data(), workbook.size(), "GenerateISpyStrings"))
         return false;
     const TiXmlElement* root = document.Root();
-    const TiXmlElement* table = FirstChild(FirstChild(root, "Worksheet"), "Table");
+    const TiXmlElement* table = FirstChildNamed(FirstChildNamed(root, "Worksheet"), "Table");
     if (root == nullptr || root->ValueStr() != "Workbook" || table == nullptr)
         return false;
     if (table->QueryIntAttribute("ss:ExpandedRowCount", &count) != TIXML_SUCCESS)

@@ -39,7 +39,7 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-bool Has(const std::string& text, const char* word)
+bool HasWord(const std::string& text, const char* word)
 {
     return text.find(word) != kAbsent;
 }
@@ -131,7 +131,7 @@ void TItemStrings::ScanItemScriptText(const std::string& text)
         scene = "ISpy" + scene;
     ForEachScriptItem(text, [&](const TScriptItem& item) {
         const std::string& name = item.mName;
-        if (!name.starts_with("it_") || name.starts_with("it_for") || Has(name, "layer") || Has(name, "trigger"))
+        if (!name.starts_with("it_") || name.starts_with("it_for") || HasWord(name, "layer") || HasWord(name, "trigger"))
             return false;
         return !AddItemString(name, scene);
     });
@@ -140,7 +140,7 @@ void TItemStrings::ScanItemScriptText(const std::string& text)
 bool TItemStrings::AddItemString(const std::string& itemName, const std::string& scene)
 {
     const std::string lower = LowerAscii(itemName);
-    if (Has(lower, "layer"))
+    if (HasWord(lower, "layer"))
         return false;
     const std::string name(ResolveItemTextLabel(TString::FromView(lower), TString()).View());
     const std::string key = scene.empty() ? name : scene + ":" + name;
@@ -207,7 +207,7 @@ void TItemStrings::CheckUseTables()
     for (const std::string& used : items) {
         const size_t colon = used.find(':', 1);
         const std::string item = colon == kAbsent ? used : used.substr(colon + 1);
-        if (Has(item, "it_") && !Has(item, "it_for") && !Has(item, "layer") && !Has(item, "trigger"))
+        if (HasWord(item, "it_") && !HasWord(item, "it_for") && !HasWord(item, "layer") && !HasWord(item, "trigger"))
             AddItemString(item, "");
     }
 }
@@ -225,7 +225,7 @@ void TItemStrings::NamesPass()
             label.replace(at, 3, "ispy_");
         const bool hasText = HasStringLabel(TString::FromView(label));
         std::string name = TableText(label);
-        if (Has(name, "#"))
+        if (HasWord(name, "#"))
             name = "a " + text;
         if (name.size() > kMaxTextBytes)
             continue;
