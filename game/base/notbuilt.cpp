@@ -14,8 +14,3 @@ void LogLineOnce(const TString& line)
     if (said.insert(std::string(line.CStr(), static_cast<size_t>(line.ByteLength()))).second)
         LogLine(line);
 }
-
-void LogNotBuiltOnce(const char* origin, const TString& what)
-{
-    LogLineOnce(TString::Format("[%s] Not built yet: %s.", origin, what.CStr()));
-}

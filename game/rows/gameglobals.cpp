@@ -28,7 +28,6 @@
 #include "game/core/gamemessages.h"
 #include "game/core/luavariables.h"
 #include "game/rows/guidebook.h"
-#include "game/base/notbuilt.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "game/ui/tsettings.h"
@@ -158,14 +157,6 @@ int LuaFillExclusionVariables(lua_State* L)
     return 0;
 }
 
-// The content tools of the developer build: said once, nothing done.
-int NotBuiltGlobal(lua_State* L)
-{
-    LogNotBuiltOnce("GameMain", TString::Format("Lua function \"%s\"", lua_tostring(L, lua_upvalueindex(1))));
-    lua_pushboolean(L, 0);
-    return 1;
-}
-
 template <auto Function>
 void PushGlobal(lua_State* L, const char*)
 {
@@ -178,19 +169,14 @@ void PushRawGlobal(lua_State* L, const char*)
     lua_pushcfunction(L, Function);
 }
 
-void PushNotBuiltGlobal(lua_State* L, const char* name)
-{
-    lua_pushstring(L, name);
-    lua_pushcclosure(L, &NotBuiltGlobal, 1);
-}
-
 TToolGlobalPusher gToolGlobalPusher = nullptr;
 
-// A developer tool's function from the floor above; not built when that floor has no such name.
+// A developer tool's function from the floor above; nil (no such global) when that floor is not in
+// the program or has no such name.
 void PushToolGlobal(lua_State* L, const char* name)
 {
     if (gToolGlobalPusher == nullptr || !gToolGlobalPusher(L, name))
-        PushNotBuiltGlobal(L, name);
+        lua_pushnil(L);
 }
 
 struct TGlobalRow {
@@ -209,17 +195,17 @@ constexpr TGlobalRow kGlobalRows[] = {
     {"execute", &PushGlobal<&Execute>},
     {"ExecuteString", &PushGlobal<&ExecuteString>},
     {"LoadStringTable", &PushGlobal<&LoadStringTable>},
-    {"UpdateStrings", &PushNotBuiltGlobal},
-    {"CreateStrings", &PushNotBuiltGlobal},
-    {"CreateImages", &PushNotBuiltGlobal},
-    {"CreateTexts", &PushNotBuiltGlobal},
+    {"UpdateStrings", &PushToolGlobal},
+    {"CreateStrings", &PushToolGlobal},
+    {"CreateImages", &PushToolGlobal},
+    {"CreateTexts", &PushToolGlobal},
     {"CreateLists", &PushToolGlobal},
     {"SetWelcomeName", &PushGlobal<&LuaSetWelcomeName>},
     {"trace", &PushRawGlobal<&LuaTrace>},
     {"GenerateHintTable", &PushToolGlobal},
     {"GenerateScenesTable", &PushToolGlobal},
     {"GenerateDisabledUsesTable", &PushToolGlobal},
-    {"GenerateISpyStrings", &PushNotBuiltGlobal},
+    {"GenerateISpyStrings", &PushToolGlobal},
     {"CopyFile", &PushGlobal<&LuaCopyFile>},
     {"CopyFolder", &PushGlobal<&LuaCopyFolder>},
     {"FillExclusionVariables", &PushRawGlobal<&LuaFillExclusionVariables>},

@@ -11,7 +11,7 @@ struct lua_State;
 void RegisterGameGlobalFunctions();
 // The developer tools' functions among them come from the floor above, which installs this as
 // the program starts: it pushes the function of a name and answers true, or false for a name it
-// does not have (that row then says "Not built yet").
+// does not have (that global is then left nil).
 using TToolGlobalPusher = bool (*)(lua_State* L, const char* name);
 void SetToolGlobalPusher(TToolGlobalPusher pusher);
 // Loads every string table under "strings/" whose name ends in ".xml" (case-sensitive), in index

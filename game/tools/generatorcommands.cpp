@@ -11,8 +11,10 @@
 #include "game/rows/gameglobals.h"
 #include "game/scene/scenesspider.h"
 #include "game/scene/timagewindow.h"
+#include "game/tools/contentcopies.h"
 #include "game/tools/generatoroutput.h"
 #include "game/tools/hinttablegenerator.h"
+#include "game/tools/itemstrings.h"
 #include "game/tools/sceneshierarchy.h"
 
 using namespace LF50;
@@ -20,6 +22,7 @@ using namespace LF50;
 namespace {
 
 constexpr const char* kDefaultDisabledUsesPath = "assets/scripts/levels/level1/disabled_uses_table.lua";
+constexpr const char* kDefaultISpyStringsPath = "assets/items_ispy.xml";
 
 // Runs a command's work; a failure of the standard library ends the command with a log line and
 // never reaches Lua.
@@ -31,6 +34,15 @@ void GuardCommand(const char* command, Work&& work)
     } catch (const std::exception& error) {
         LogLine(TString::Format("[%s] %s", command, error.what()));
     }
+}
+
+// The text argument at index; empty when absent or not text.
+std::string TextArgument(lua_State* L, int index)
+{
+    size_t length = 0;
+    const int type = lua_type(L, index);
+    const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(L, index, &length) : nullptr;
+    return text != nullptr ? std::string(text, length) : std::string();
 }
 
 // The Lua functions read their arguments without raising, own nothing, and return nothing.
@@ -48,11 +60,37 @@ int LuaGenerateHintTable(lua_State* L)
 
 int LuaGenerateDisabledUsesTable(lua_State* L)
 {
-    size_t length = 0;
-    const int type = lua_type(L, 1);
-    const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(L, 1, &length) : nullptr;
-    GuardCommand("GenerateDisabledUsesTable",
-                 [&] { RunGenerateDisabledUsesTable(text != nullptr ? std::string(text, length) : std::string()); });
+    GuardCommand("GenerateDisabledUsesTable", [L] { RunGenerateDisabledUsesTable(TextArgument(L, 1)); });
+    return 0;
+}
+
+int LuaGenerateISpyStrings(lua_State* L)
+{
+    GuardCommand("GenerateISpyStrings", [L] { RunGenerateISpyStrings(lua_toboolean(L, 1) != 0, TextArgument(L, 2)); });
+    return 0;
+}
+
+int LuaCreateStrings(lua_State*)
+{
+    GuardCommand("CreateStrings", [] { RunCreateStrings(); });
+    return 0;
+}
+
+int LuaUpdateStrings(lua_State*)
+{
+    GuardCommand("UpdateStrings", [] { RunUpdateStrings(); });
+    return 0;
+}
+
+int LuaCreateImages(lua_State*)
+{
+    GuardCommand("CreateImages", [] { RunCreateImages(); });
+    return 0;
+}
+
+int LuaCreateTexts(lua_State*)
+{
+    GuardCommand("CreateTexts", [] { RunCreateTexts(); });
     return 0;
 }
 
@@ -80,6 +118,11 @@ bool PushGeneratorCommand(lua_State* L, const char* name)
         {"GenerateHintTable", &LuaGenerateHintTable},
         {"GenerateDisabledUsesTable", &LuaGenerateDisabledUsesTable},
         {"CreateLists", &LuaCreateLists},
+        {"GenerateISpyStrings", &LuaGenerateISpyStrings},
+        {"CreateStrings", &LuaCreateStrings},
+        {"UpdateStrings", &LuaUpdateStrings},
+        {"CreateImages", &LuaCreateImages},
+        {"CreateTexts", &LuaCreateTexts},
     };
     for (const TCommand& command : kCommands) {
         if (command.mName == name) {
@@ -121,6 +164,20 @@ void RunGenerateDisabledUsesTable(const std::string& path)
         TGeneratorSettings settings;
         settings.mCe = false;
         THintTableGenerator::GenerateDisabledUsesTable(settings, output);
+    });
+}
+
+void RunGenerateISpyStrings(bool ce, const std::string& path)
+{
+    if (!IsGeneratorAllowed("GenerateISpyStrings"))
+        return;
+    const std::string output = CheckGeneratorOutputPath("GenerateISpyStrings", path.empty() ? kDefaultISpyStringsPath : path);
+    if (output.empty())
+        return;
+    GuardCommand("GenerateISpyStrings", [&] {
+        TGeneratorSettings settings;
+        settings.mCe = ce;
+        THintTableGenerator::GenerateISpyStrings(settings, output);
     });
 }
 

@@ -1,6 +1,7 @@
 // The content generators' Lua commands: GenerateScenesTable, GenerateHintTable,
-// GenerateDisabledUsesTable and CreateLists. The game's global rows push them through the tool
-// hook this floor installs as the program starts; each runs only in developer mode.
+// GenerateDisabledUsesTable, CreateLists, GenerateISpyStrings, CreateStrings, UpdateStrings,
+// CreateImages and CreateTexts. The game's global rows push them through the tool hook this floor
+// installs as the program starts; each runs only in developer mode.
 #pragma once
 
 #include <string>
@@ -16,3 +17,5 @@ void RunGenerateHintTable(bool ce);
 // An empty path selects "assets/scripts/levels/level1/disabled_uses_table.lua".
 void RunGenerateDisabledUsesTable(const std::string& path);
 void RunCreateLists();
+// An empty path selects "assets/items_ispy.xml".
+void RunGenerateISpyStrings(bool ce, const std::string& path);

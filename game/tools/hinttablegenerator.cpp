@@ -1,7 +1,6 @@
 // The hint table and the disabled-use table of a level.
 #include "game/tools/hinttablegenerator.h"
 
-#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "core/script/tscript.h"
 #include "game/core/luavariables.h"
 #include "game/scene/tgameitem.h"
+#include "game/tools/generatorlua.h"
 #include "game/tools/generatoroutput.h"
 #include "game/tools/levelscripts.h"
 
@@ -40,48 +40,6 @@ void LogFormatted(const char* format, const std::string& first, const std::strin
     LogLine(TString::Format(format, TString::FromView(first), TString::FromView(second)));
 }
 
-// Runs a script file in the host, read fresh (a generated table may have just been rewritten).
-// False when it does not open, compile or run.
-bool RunFreshScript(TScript& host, const std::string& path)
-{
-    std::string text;
-    if (!ReadGeneratorInput(path, text))
-        return false;
-    lua_State* L = host.GetOwnLuaState();
-    const std::string chunkName = "@" + path;
-    const bool ran = luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0;
-    if (!ran) {
-        LogLine(TString::Format("[%s] %s", TString::FromView(path), lua_isstring(L, -1) ? lua_tostring(L, -1) : "?"));
-        lua_pop(L, 1);
-    }
-    return ran;
-}
-
-// The value at index as text when it is a string or a number, without any call that could raise.
-bool RawText(lua_State* L, int index, std::string& text)
-{
-    if (lua_type(L, index) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* bytes = lua_tolstring(L, index, &length);
-        text.assign(bytes, length);
-        return true;
-    }
-    if (lua_type(L, index) == LUA_TNUMBER) {
-        char digits[32];
-        const auto result = std::to_chars(digits, digits + sizeof digits, lua_tonumber(L, index));
-        text.assign(digits, result.ptr);
-        return true;
-    }
-    return false;
-}
-
-// Pushes the global's value, raw (no metamethod can run).
-void PushGlobalValueRaw(lua_State* L, const char* name)
-{
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-}
-
 // The first value of t[index] as text when t[index] is a table; the stack is kept.
 bool FirstValueOfEntry(lua_State* L, int table, int index, std::string& text)
 {
@@ -89,7 +47,7 @@ bool FirstValueOfEntry(lua_State* L, int table, int index, std::string& text)
     bool found = false;
     if (lua_istable(L, -1)) {
         lua_rawgeti(L, -1, 1);
-        found = RawText(L, -1, text);
+        found = RawLuaText(L, -1, text);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
@@ -203,7 +161,7 @@ void THintTableGenerator::GenerateHintTable(const TGeneratorSettings& settings, 
 bool GetScenesHierarchy(const std::string& scriptPath, TSceneItemSets& sets)
 {
     TScript host;
-    if (!RunFreshScript(host, scriptPath)) {
+    if (!RunFreshScript(host.GetOwnLuaState(), scriptPath)) {
         LogLine(TString::Format("[GetScenesHierarchy] Unable to run script %s", TString::FromView(scriptPath)));
         return false;
     }
@@ -218,7 +176,7 @@ bool GetScenesHierarchy(const std::string& scriptPath, TSceneItemSets& sets)
     lua_pushnil(L);
     while (lua_next(L, table) != 0) {
         std::string scene;
-        if (RawText(L, -2, scene) && lua_istable(L, -1)) {
+        if (RawLuaText(L, -2, scene) && lua_istable(L, -1)) {
             const int list = lua_gettop(L);
             const int count = static_cast<int>(lua_objlen(L, list));
             std::set<std::string>& items = sets[scene];
@@ -237,7 +195,7 @@ bool GetScenesHierarchy(const std::string& scriptPath, TSceneItemSets& sets)
 void THintTableGenerator::GenerateDisabledUsesTable(const TGeneratorSettings& settings, const std::string& outputPath)
 {
     TScript host;
-    if (!RunFreshScript(host, settings.mFolder + "use.lua")) {
+    if (!RunFreshScript(host.GetOwnLuaState(), settings.mFolder + "use.lua")) {
         LogLine(TString::Format("[GenerateDisabledUsesTable] Unable to run script %s",
                                 TString::FromView(settings.mFolder + "use.lua!")));
         return;

@@ -22,6 +22,10 @@ public:
     // disabled, unavailable or not a trigger, or a trigger that the scene hierarchy tables
     // already lead through. Reads both editions' scenes; settings.mCe is not used.
     static void GenerateDisabledUsesTable(const TGeneratorSettings& settings, const std::string& outputPath);
+    // Adds to the strings workbook at path a row ("ISpy<scene>:<item>", display name) for every
+    // available item that is not a trigger of the level's hidden-object scenes and has no row yet.
+    // Existing bytes are kept. True when the workbook was written.
+    static bool GenerateISpyStrings(const TGeneratorSettings& settings, const std::string& path);
 };
 
 // Runs a generated scene hierarchy script in a script host of its own and adds the item names of
