@@ -143,7 +143,7 @@ void RegisterGameWindowTypes(TWindowManager& manager)
         if (type.mCreate != nullptr)
             manager.RegisterWindowType(type.mName, type.mCreate);
         else
-            LogLine(TString::Format("[RegisterGameWindowTypes] Not built yet: window type \"%s\".", type.mName));
+            LogLine(TString::Format("[RegisterGameWindowTypes] Window type \"%s\" has no creator: not registered.", type.mName));
     }
 }
 

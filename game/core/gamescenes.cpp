@@ -12,7 +12,7 @@
 #include "core/script/tscript.h"
 #include "game/anim/anitypes.h"
 #include "game/anim/tanilua.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/core/tgame.h"
 #include "game/scene/timagewindow.h"
 

@@ -20,7 +20,7 @@
 #include "game/base/windowlookup.h"
 #include "game/core/gamemessages.h"
 #include "game/core/gamescenes.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/scene/shareditemimage.h"
 #include "game/base/toolservices.h"
 #include "game/base/draw2d.h"

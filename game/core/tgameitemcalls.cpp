@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"

@@ -24,7 +24,7 @@
 #include "game/rows/item3drows.h"
 #include "game/rows/itemanimrows.h"
 #include "game/rows/itemlookuprows.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/rows/saverows.h"
 #include "game/rows/scenerows.h"
 #include "game/rows/skyrows.h"

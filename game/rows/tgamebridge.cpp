@@ -6,7 +6,7 @@
 #include "core/script/tluatable.h"
 #include "game/base/windowlookup.h"
 #include "game/rows/bridgerows.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/core/tgame.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"

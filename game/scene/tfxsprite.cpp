@@ -14,7 +14,7 @@
 #include "core/foundation/ttasklist.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/tscript.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/scene/gameparticlefunctions.h"
 
 using namespace LF50;

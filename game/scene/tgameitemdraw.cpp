@@ -15,7 +15,7 @@
 #include "core/render/ttexturedata.h"
 #include "core/render/twindowtransform.h"
 #include "core/script/tscript.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toolservices.h"
 #include "game/scene/tgameinventory.h"

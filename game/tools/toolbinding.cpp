@@ -8,7 +8,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindow.h"
 #include "core/gui/twindowscript.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/base/windowlookup.h"
 
 using namespace LF50;

@@ -20,7 +20,7 @@
 #include "core/media/tsoundmanager.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 #include "game/base/serialbinding.h"
 #include "game/base/windowlookup.h"
 #include "game/ui/tgamepause.h"

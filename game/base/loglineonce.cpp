@@ -1,5 +1,5 @@
 // Once-per-run log lines.
-#include "game/base/notbuilt.h"
+#include "game/base/loglineonce.h"
 
 #include <set>
 #include <string>
