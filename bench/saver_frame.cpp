@@ -3,9 +3,9 @@
 // walkthrough starts it ("/s", 1024 x 768, the saver's flavour, hooks and settings, the engine's
 // time moved by hand) and runs until the square's opening has settled. A "tick" iteration moves
 // both clocks by 20 ms and runs the application's frame: the game task's step (every action,
-// Common_GameProcess, the volume fade, the redraw request), then the draw. A "draw" iteration runs
-// the same application frame with the clocks standing: nothing is due, so only the draw of the
-// unchanged square is left. The time column is the CPU of every thread of the process per frame
+// Common_GameProcess, the volume fade, the redraw request), then the draw. A "draw" iteration
+// first ticks unmeasured, then measures the same application frame with the clocks standing:
+// nothing is due, so only the draw of the frame the tick has just made is left. The time column is the CPU of every thread of the process per frame
 // (the draw workers' share counts too); the two sides run interleaved in one program.
 #include <benchmark/benchmark.h>
 
@@ -174,6 +174,12 @@ void BM_SaverFrame(benchmark::State& state, TSide side)
     std::vector<double> frames;
     frames.reserve(kFramesPerRun);
     for (auto _ : state) {
+        // The frame to draw alone is the one a tick has just made, so that both sides draw the
+        // same moving square, not one frame frozen at the start.
+        if (side == TSide::kDrawAlone && !run.Tick()) {
+            state.SkipWithError("the saver ended");
+            return;
+        }
         const double before = WispBench::ProcessCpuSeconds();
         const bool running = step();
         const double seconds = WispBench::ProcessCpuSeconds() - before;
