@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/saverwindowtypes.h"
 #include "ScreenSaver/screensavermode.h"
-#include "ScreenSaver/tsky.h"
 #include "core/app/tapplication.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tconfigfile.h"
@@ -43,8 +43,14 @@ void StepSaverLua(TGameMainContext& context)
     RegisterScreenSaverLua(context.mScript, GetScreenSaverState());
 }
 
+void StepSaverWindowTypes(TGameMainContext&)
+{
+    if (TWindowManager* manager = TWindowManager::Instance())
+        RegisterSaverWindowTypes(*manager);
+}
+
 // The game's steps with the saver's display in place of the player's stored one, the saver's
-// window classes over the game's and the Lua view of the mode after the achievements.
+// window types over the game's and the Lua view of the mode after the achievements.
 std::vector<TGameMainStep> SaverSteps()
 {
     std::vector<TGameMainStep> steps;
@@ -54,10 +60,10 @@ std::vector<TGameMainStep> SaverSteps()
             continue;
         }
         steps.push_back(step);
-        if (std::strcmp(step.mName, kGameMainStepWindowTypes) == 0)
-            steps.push_back({"saverwindowtypes", [](TGameMainContext&) { RegisterSaverWindowTypes(); }});
         if (std::strcmp(step.mName, kGameMainStepAchievements) == 0)
             steps.push_back({"saverlua", &StepSaverLua});
+        if (std::strcmp(step.mName, kGameMainStepWindowTypes) == 0)
+            steps.push_back({"saverwindowtypes", &StepSaverWindowTypes});
     }
     return steps;
 }

@@ -72,10 +72,4 @@ void TSky::SetSkyAnim(bool on)
     }
 }
 
-void RegisterSaverWindowTypes()
-{
-    if (TWindowManager* manager = TWindowManager::Instance())
-        manager->RegisterWindowType("Sky", &TSky::Create);
-}
-
 } // namespace Saver

@@ -70,7 +70,4 @@ private:
     bool mInList = false;
 };
 
-// Registers the saver's sky under "Sky" on the window manager, in place of the game's.
-void RegisterSaverWindowTypes();
-
 } // namespace Saver

@@ -85,6 +85,42 @@ const char* TFlavour::GetUnnamedWindowName() const
     return IsScreenSaver() ? "noname" : "";
 }
 
+// Model lookups, player profiles and sound-controller capacities.
+bool TFlavour::ModelLookupGivesStandIns() const
+{
+    return mKind == EFlavour::kGame;
+}
+
+bool TFlavour::ProfilesFollowCurUser() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::DeleteUserWithoutChecks() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::CallsFullScreenToggleHook() const
+{
+    return mKind == EFlavour::kGame;
+}
+
+size_t TFlavour::SceneAmbientCapacity() const
+{
+    return mKind == EFlavour::kScreenSaver ? 96 : 0;
+}
+
+size_t TFlavour::MusicEntryCapacity() const
+{
+    return 48;
+}
+
+size_t TFlavour::SceneMusicNameCapacity() const
+{
+    return mKind == EFlavour::kScreenSaver ? 96 : 0;
+}
+
 void SetFlavourForTesting(const TFlavour* flavour)
 {
     gInstalledFlavour.store(flavour, std::memory_order_release);

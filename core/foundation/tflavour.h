@@ -5,6 +5,7 @@
 // saver's start-up installs beside its flavour.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace LF50 {
@@ -48,6 +49,21 @@ public:
     bool HasPlainDialogs() const;
     // The name a window described without one takes ("noname"); empty where it keeps none.
     const char* GetUnnamedWindowName() const;
+
+    // Model lookups, player profiles and sound-controller capacities.
+    // A model whose file still loads is answered by a stand-in that finds it later (else empty).
+    bool ModelLookupGivesStandIns() const;
+    // The profile functions read the global "curuser" at every call instead of the store's
+    // current player; the custom-cursor switch then falls back to the global entry.
+    bool ProfilesFollowCurUser() const;
+    // DeleteUser removes and reselects without the range checks and the sound-settings copy.
+    bool DeleteUserWithoutChecks() const;
+    // A full-screen change calls the scripts' "OnFullScreenToggle".
+    bool CallsFullScreenToggleHook() const;
+    // The sound controller's lists: scene ambients, music entries, scene music names (0: no cap).
+    size_t SceneAmbientCapacity() const;
+    size_t MusicEntryCapacity() const;
+    size_t SceneMusicNameCapacity() const;
 
 private:
     EFlavour mKind;

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/model/tcontainerfile.h"
+#include "core/render/tanimatedtexture.h"
+#include "core/render/tkeyframedanimation.h"
 
 namespace LF50 {
 
@@ -15,15 +18,32 @@ T3dAnimationInstance::T3dAnimationInstance(std::shared_ptr<TAnimation> animation
     SetTime(startTime);
 }
 
-std::shared_ptr<T3dAnimationInstance> T3dAnimationInstance::Create(const TString& name, float startTime, float weight,
-                                                                   std::shared_ptr<TClock> clock)
+std::shared_ptr<T3dAnimationInstance> T3dAnimationInstance::Create(const TString& reference, float startTime,
+                                                                   float weight, std::shared_ptr<TClock> clock)
 {
-    std::shared_ptr<TAnimation> animation;
-    if (TAssetManager* assets = GetAssetManager()) {
-        std::shared_ptr<TAsset> asset = assets->LoadAsset(name, false, false);
-        animation = SharedCast<TAnimation>(asset.get());
+    return std::make_shared<T3dAnimationInstance>(FindAnimationByReference(reference), startTime, weight,
+                                                  std::move(clock));
+}
+
+std::shared_ptr<TAnimation> FindAnimationByReference(const TString& reference)
+{
+    const int32_t open = reference.FindChar('<', TString::kDefaultStart, TString::kReverse);
+    const int32_t close = reference.FindChar('>', TString::kDefaultStart, TString::kReverse);
+    if (open < 0 || close < open)
+        return nullptr;
+    const TString file = reference.Substr(0, open);
+    const TString name = reference.Substr(open + 1, close - open - 1);
+    const TString rest = reference.Substr(close + 1, -1);
+    const TString completed = FindAssetFile(file);
+    if (completed.Find(".xml") >= 0 || completed.Find(".anm") >= 0) {
+        const std::shared_ptr<TAnimatedTexture> frames = TAnimatedTexture::Get(completed + rest, true);
+        return frames != nullptr ? frames->FindTimeline(name) : nullptr;
     }
-    return std::make_shared<T3dAnimationInstance>(std::move(animation), startTime, weight, std::move(clock));
+    const std::shared_ptr<TContainerFileImpl> container =
+        SharedCast<TContainerFileImpl>(TContainerFile::CreateForFile(file + rest, false).get());
+    if (container == nullptr || container->GetLoadState() != kAssetLoaded)
+        return nullptr;
+    return container->FindAnimation(name);
 }
 
 float T3dAnimationInstance::GetProgress()

@@ -22,9 +22,9 @@ public:
     // Starts at startTime seconds, playing back and forth.
     T3dAnimationInstance(std::shared_ptr<TAnimation> animation, float startTime, float weight,
                          std::shared_ptr<TClock> clock);
-    // The instance of the animation named "container<animation>"; its animation is empty when
-    // there is none of that name.
-    static std::shared_ptr<T3dAnimationInstance> Create(const TString& name, float startTime, float weight,
+    // The instance of the animation a reference names (FindAnimationByReference); its animation
+    // is empty when there is none. The weight is the creator's value, kept as given.
+    static std::shared_ptr<T3dAnimationInstance> Create(const TString& reference, float startTime, float weight,
                                                         std::shared_ptr<TClock> clock);
 
     // The seconds into the animation: the time itself (a pause counted) inside it; outside, by
@@ -41,5 +41,11 @@ private:
     float mWeight = 0.0f;
     int32_t mPlayMode = kPlayBackAndForth;
 };
+
+// The animation of a reference "file<name>rest": the timeline name of the animated texture
+// file + rest when the file is a frame animation (".xml", ".anm"), else the animation name of
+// the model container file + rest once that has finished loading. Empty otherwise, and for a
+// reference without "<" and a ">" after it.
+std::shared_ptr<TAnimation> FindAnimationByReference(const TString& reference);
 
 } // namespace LF50

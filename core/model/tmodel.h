@@ -44,9 +44,9 @@ public:
     // Parts in drawing order; entries keep their addresses while others come and go.
     using TMeshDataList = std::list<TModelMeshData>;
 
-    // The model named "file<model>": the container's model when the file is loaded, a stand-in
-    // that finds it on first use while it loads, empty for a name without "<" and ">" after it
-    // or a file no container is made for.
+    // The model named "file<model>": the container's model when the file is loaded; while it
+    // loads, a stand-in that finds it on first use, or empty where the flavour has no stand-ins;
+    // empty for a name without "<" and ">" after it or a file no container is made for.
     static std::shared_ptr<TModel> GetByName(const TString& name);
 
     const TString& GetName() const { return mName; }

@@ -1,6 +1,7 @@
 // Model lookup by "file<model>" and the stand-in for models whose file is still loading.
 #include "core/model/tproxymodel.h"
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/model/tcontainerfile.h"
 
@@ -33,6 +34,8 @@ std::shared_ptr<TModel> TModel::GetByName(const TString& name)
         return nullptr;
     if (container->GetLoadState() == kAssetLoaded)
         return container->FindModel(ObjectName(name));
+    if (!TFlavour::Current().ModelLookupGivesStandIns())
+        return nullptr;
     return std::make_shared<TProxyModel>(name, container);
 }
 

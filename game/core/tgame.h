@@ -58,6 +58,9 @@ public:
     explicit TGameThread(TGame* game) : mGame(game) { }
     bool Animate() override;
     TAniList& GetGlobalAnis() { return mGlobalAnis; }
+    TGame* GetGame() const { return mGame; }
+    // The seconds of the last step.
+    float GetLastFrameTime() const { return mDelta; }
 
 private:
     TGame* mGame;
@@ -319,6 +322,12 @@ public:
     // Flies the effect window of that name to (x, y) on a wobbling path over time seconds.
     void MoveAbilityFx(LF50::TString name, float x, float y, float time);
     const LF50::TString& GetAbilityFxName() const { return mAbilityFxName; }
+
+protected:
+    // The animation task Init schedules; a program's own controller gives its own.
+    virtual TGameThread* CreateGameThread() { return new TGameThread(this); }
+    // The edition flag Init reads from "runCE".
+    void SetRunCE(bool on) { mRunCE = on; }
 
 private:
     // The game window's effects: the inventory trail, the sparkles, the throw, the hint and

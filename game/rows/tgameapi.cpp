@@ -387,7 +387,7 @@ void TGame::ForgetBinding()
 
 void TGame::Init(TWindowStyle& style)
 {
-    mGameThread = new TGameThread(this);
+    mGameThread = CreateGameThread();
     mGameThread->SetPeriod(kGameTaskPeriod);
     if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->GetLinks().mTaskList) {
         mGameTaskList = manager->GetLinks().mTaskList;

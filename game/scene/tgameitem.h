@@ -265,6 +265,8 @@ public:
     bool ShouldDrawCountText() const;
     // The item's own effect, made once and switched on; null when it cannot be made.
     TFxSprite* CreateSparkles();
+    // The item's own effect while it has one (CreateSparkles makes it), else null.
+    TFxSprite* GetSparkleEffect() const { return mSparkleEffect.get(); }
     void EnableSparkles(bool on);
     void UpdateSparkles();
     void DrawSparkles();

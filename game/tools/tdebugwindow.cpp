@@ -132,6 +132,11 @@ void TDebugWindow::Init(TWindowStyle& style)
         description->SetString("name", "DebugWindow");
     SetPosition(0, 0);
     SetSize(kDesignWidth, kDesignHeight);
+    BindDebugInGameOut();
+}
+
+void TDebugWindow::BindDebugInGameOut()
+{
     RegisterToolWindowFunction(this, "DebugInGameOut", &DebugInGameOutCall, false);
 }
 

@@ -56,6 +56,10 @@ public:
     // The edit-mode line of the cursor and the focus window.
     LF50::TString EditModeText() const;
 
+protected:
+    // Binds the Lua global DebugInGameOut to this window (a closure that outlives it safely).
+    void BindDebugInGameOut();
+
 private:
     LF50::TPoint mCursor{0, 0};
     std::array<LF50::TString, kTraceLines> mTrace;

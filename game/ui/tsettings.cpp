@@ -12,6 +12,7 @@
 #include "core/app/tapplication.h"
 #include "core/app/tplatform.h"
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
@@ -217,7 +218,7 @@ void LuaChangeCurrentUserName(TString name)
         settings->ChangeCurrentUserName(name);
 }
 
-void LuaDeleteUser(unsigned int index)
+void LuaDeleteUser(int index)
 {
     if (TSettings* settings = SettingsFor("DeleteUser"))
         settings->DeleteUser(index);
@@ -349,17 +350,28 @@ void TSettings::CreateNewUser(const TString& name)
     SetCurrentUser(index);
 }
 
-void TSettings::DeleteUser(uint32_t index)
+void TSettings::DeleteUser(int32_t index)
 {
     const int32_t count = GetNumUsers();
-    if (count <= 0 || index >= static_cast<uint32_t>(count))
+    if (TFlavour::Current().DeleteUserWithoutChecks()) {
+        // A negative index names no player (-1 is the global entry): nothing is removed, but
+        // a player is still selected.
+        if (index >= 0 && index < count)
+            mPrefs->RemoveUser(index);
+        int32_t next = index - 1;
+        if (next < 0)
+            next = GetNumUsers() - 1;
+        SetCurrentUser(next);
+        return;
+    }
+    if (count <= 0 || index < 0 || index >= count)
         return;
     int32_t next = TPrefsDB::kNoUser;
     if (count == 1)
         CopyUserSoundSettings(GetCurrentUser(), TPrefsDB::kGlobals);
     else
-        next = index == 0 ? count - 2 : static_cast<int32_t>(index) - 1;
-    mPrefs->RemoveUser(static_cast<int32_t>(index));
+        next = index == 0 ? count - 2 : index - 1;
+    mPrefs->RemoveUser(index);
     SetCurrentUser(next);
 }
 
@@ -399,57 +411,72 @@ void TSettings::SetCurrentLevel(int32_t level)
 
 // --- Properties and blobs ---
 
+int32_t TSettings::PropertyUser(int32_t fallback) const
+{
+    if (!TFlavour::Current().ProfilesFollowCurUser())
+        return kCurrent;
+    const int32_t user = mPrefs->GetInt("curuser", fallback, TPrefsDB::kGlobals);
+    // A write for an index past the players would make every player up to it: a damaged
+    // "curuser" reads and writes the global entry instead. The count itself is the next player,
+    // so a first write with no player makes player 0.
+    if (user < TPrefsDB::kGlobals || user > GetNumUsers())
+        return TPrefsDB::kGlobals;
+    return user;
+}
+
 bool TSettings::GetPropertyBool(const TString& key, bool defaultValue)
 {
-    return mPrefs->GetInt(key, defaultValue ? 1 : 0, kCurrent) > 0;
+    return mPrefs->GetInt(key, defaultValue ? 1 : 0, PropertyUser()) > 0;
 }
 
 void TSettings::SetPropertyBool(const TString& key, bool value)
 {
-    mPrefs->SetInt(key, value ? 1 : 0, kCurrent, mBlobBatch == 0);
+    mPrefs->SetInt(key, value ? 1 : 0, PropertyUser(), mBlobBatch == 0);
     ReadCustomCursor();
 }
 
 int32_t TSettings::GetPropertyInt(const TString& key, int32_t defaultValue)
 {
-    return mPrefs->GetInt(key, defaultValue, kCurrent);
+    return mPrefs->GetInt(key, defaultValue, PropertyUser());
 }
 
 void TSettings::SetPropertyInt(const TString& key, int32_t value)
 {
-    mPrefs->SetInt(key, value, kCurrent, mBlobBatch == 0);
+    mPrefs->SetInt(key, value, PropertyUser(), mBlobBatch == 0);
     ReadCustomCursor();
 }
 
 TString TSettings::GetPropertyStr(const TString& key, const TString& defaultValue)
 {
-    return mPrefs->GetString(key, defaultValue, kCurrent);
+    return mPrefs->GetString(key, defaultValue, PropertyUser());
 }
 
 void TSettings::SetPropertyStr(const TString& key, const TString& value)
 {
-    mPrefs->SetString(key, value, kCurrent, mBlobBatch == 0);
+    mPrefs->SetString(key, value, PropertyUser(), mBlobBatch == 0);
     ReadCustomCursor();
 }
 
 bool TSettings::GetPropertyBinary(const TString& key, void* buffer, int32_t count)
 {
-    return count >= 0 && mPrefs->GetBytes(key, nullptr, 0, kCurrent) == count &&
-           mPrefs->GetBytes(key, buffer, count, kCurrent) == 0;
+    const int32_t user = PropertyUser();
+    return count >= 0 && mPrefs->GetBytes(key, nullptr, 0, user) == count &&
+           mPrefs->GetBytes(key, buffer, count, user) == 0;
 }
 
 void TSettings::SetPropertyBinary(const TString& key, const void* data, int32_t count)
 {
-    mPrefs->SetBytes(key, data, count, kCurrent, mBlobBatch == 0);
+    mPrefs->SetBytes(key, data, count, PropertyUser(), mBlobBatch == 0);
     ReadCustomCursor();
 }
 
 void TSettings::SetPropertyBlob(const TString& key, const TBuffer& buffer)
 {
     const int32_t size = buffer.GetPosition();
+    const int32_t user = PropertyUser();
     // The size waits for the bytes' commit, so a kill between the two never leaves one alone.
-    mPrefs->SetInt(key + "_data_size", size, kCurrent, false);
-    mPrefs->SetBytes(key + "_data", buffer.GetData(), size, kCurrent, mBlobBatch == 0);
+    mPrefs->SetInt(key + "_data_size", size, user, false);
+    mPrefs->SetBytes(key + "_data", buffer.GetData(), size, user, mBlobBatch == 0);
 }
 
 bool TSettings::EndBlobBatch()
@@ -462,7 +489,8 @@ bool TSettings::EndBlobBatch()
 bool TSettings::LoadPropertyBlob(TBuffer& buffer, const TString& key)
 {
     buffer.SetPosition(0);
-    const TString sizeText = mPrefs->GetString(key + "_data_size", TString(), kCurrent);
+    const int32_t user = PropertyUser();
+    const TString sizeText = mPrefs->GetString(key + "_data_size", TString(), user);
     if (sizeText.IsEmpty())
         return false;
     int32_t size = 0;
@@ -474,7 +502,7 @@ bool TSettings::LoadPropertyBlob(TBuffer& buffer, const TString& key)
     // An empty blob is stored as size 0: absent.
     if (size == 0)
         return false;
-    const std::optional<std::vector<uint8_t>> bytes = mPrefs->GetBytes(key + "_data", kCurrent);
+    const std::optional<std::vector<uint8_t>> bytes = mPrefs->GetBytes(key + "_data", user);
     if (!bytes || bytes->size() != static_cast<size_t>(size)) {
         LogLine(TString::Format("[TSettings::LoadPropertyBlob] The blob \"%s\" holds %d bytes, not its size %d.",
                                 key.CStr(), bytes ? static_cast<int32_t>(bytes->size()) : 0, size));
@@ -561,8 +589,9 @@ void TSettings::ToggleSoundMute()
 
 void TSettings::ToggleCustomCursor()
 {
-    const int32_t value = (mPrefs->GetInt("customcursor", 1, kCurrent) + 1) % 2;
-    mPrefs->SetInt("customcursor", value, kCurrent, true);
+    const int32_t user = PropertyUser(TPrefsDB::kGlobals);
+    const int32_t value = (mPrefs->GetInt("customcursor", 1, user) + 1) % 2;
+    mPrefs->SetInt("customcursor", value, user, true);
     ReadCustomCursor();
     TGameContext* context = GetGameContext();
     if (context == nullptr)
@@ -575,6 +604,9 @@ void TSettings::ToggleCustomCursor()
 
 bool TSettings::IsCustomCursor() const
 {
+    // Where "curuser" decides, nothing is cached: another path may have changed it.
+    if (TFlavour::Current().ProfilesFollowCurUser())
+        return mPrefs->GetInt("customcursor", 1, PropertyUser(TPrefsDB::kGlobals)) == 1;
     return mCustomCursorOn;
 }
 
@@ -613,6 +645,8 @@ void TSettings::OnFullScreenChanged(bool fullScreen)
     mPrefs->SetInt("fullscreen", fullScreen ? 1 : 0, TPrefsDB::kGlobals, true);
     SetButtonOn("fullscreen", fullScreen);
     SetWindowVisible("letterbox", fullScreen);
+    if (!TFlavour::Current().CallsFullScreenToggleHook())
+        return;
     TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;

@@ -48,7 +48,9 @@ public:
     // selected. The name is stored as given.
     void CreateNewUser(const LF50::TString& name);
     // Removes the player and selects the one before it (the last one left when the first goes).
-    void DeleteUser(uint32_t index);
+    // Where the flavour drops the checks, an index that names no player removes nothing and the
+    // selection still moves.
+    void DeleteUser(int32_t index);
     void ChangeCurrentUserName(const LF50::TString& name);
     // True when a player's name equals name, ASCII letters compared without case.
     bool IsNameInUse(const LF50::TString& name);
@@ -57,7 +59,8 @@ public:
     void SetCurrentLevel(int32_t level);
 
     // Per-player properties (of the global entry while no player is current), committed at once
-    // or, inside a blob batch, with it.
+    // or, inside a blob batch, with it. Where the flavour says so, the player is the global
+    // "curuser" read at every call (0 when absent).
     bool GetPropertyBool(const LF50::TString& key, bool defaultValue);
     void SetPropertyBool(const LF50::TString& key, bool value);
     int32_t GetPropertyInt(const LF50::TString& key, int32_t defaultValue);
@@ -131,6 +134,9 @@ public:
     static void SetWindowVisible(const LF50::TString& name, bool visible);
 
 private:
+    // The player of the property functions: the store's current one, or the global "curuser"
+    // (fallback when absent) where the flavour says so.
+    int32_t PropertyUser(int32_t fallback = 0) const;
     void ReadCustomCursor();
 
     TCustomCursor* mCustomCursor = nullptr;

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tmtrandom.h"
 #include "core/foundation/tpath.h"
@@ -328,7 +329,8 @@ void TSoundContoller::ReadMusicList(const TString& scene)
     if (!list)
         return;
     const size_t count = list->GetLength();
-    for (size_t i = 1; i <= count; ++i) {
+    const size_t capacity = TFlavour::Current().SceneMusicNameCapacity();
+    for (size_t i = 1; i <= count && (capacity == 0 || mMusicNames.size() < capacity); ++i) {
         if (const std::unique_ptr<TLuaTable> entry = list->GetTable(static_cast<double>(i)))
             mMusicNames.push_back(entry->GetString("music", TString()));
     }
@@ -474,6 +476,8 @@ bool TSoundContoller::AddAmbient(const TString& name, float period, float volume
         existing->mVolume = volume;
         return true;
     }
+    if (const size_t capacity = TFlavour::Current().SceneAmbientCapacity(); capacity != 0 && mAmbients.size() >= capacity)
+        return false;
     const TString soundName = period == 0.0f ? TString::Format("audio/ambients/%s.ogg?group=%d", name, group)
                                              : TString::Format("audio/ambients/%s.ogg?inmemory?group=%d", name, group);
     // An urgent load: the period needs the sound's length now.
@@ -569,7 +573,7 @@ void TSoundContoller::PlayMusic(const TString& name, float fade)
         existing->mFading = true;
         return;
     }
-    if (mMusics.size() >= kMaxMusics)
+    if (const size_t capacity = TFlavour::Current().MusicEntryCapacity(); capacity != 0 && mMusics.size() >= capacity)
         return;
     const TString soundName = TString::Format("audio/music/%s.ogg", name) + SoundGroupSuffix(kSoundGroupMusic);
     std::shared_ptr<TSound> sound = TSound::Get(soundName, false);

@@ -38,6 +38,7 @@ enum TSoundGroup : int32_t {
 class TSoundContoller : public LF50::TAnimTask {
 public:
     static constexpr int32_t kStepPeriodMs = 20;
+    // The music entries held at most (the flavour's capacity, the same in both programs).
     static constexpr size_t kMaxMusics = 48;
     // Seconds of every duck ramp.
     static constexpr float kDuckRamp = 0.4f;
@@ -107,7 +108,8 @@ public:
 
     // A new or re-activated ambient; period 0 loops, else it recurs after period to 1.1 x period
     // seconds (at least 1.5 x the sound's length); phase > 0 is the delay of its first start.
-    // False when the sound does not exist.
+    // False when the sound does not exist, or a new ambient finds the list at the flavour's
+    // capacity.
     bool AddAmbient(const LF50::TString& name, float period, float volume, float phase, int32_t group);
     bool PlaySceneAmbient(const LF50::TString& name, float fade);
     void RemoveAmbient(const LF50::TString& name, float fade);

@@ -25,7 +25,9 @@
 #include "core/gui/twindowscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
+#include "game/base/toolservices.h"
 #include "game/scene/tbasedialog.h"
+#include "game/scene/tfxemitter.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
@@ -123,6 +125,17 @@ protected:
             result = text;
         lua_settop(L, top);
         return result;
+    }
+    // The Alt key held down, the grave accent pressed and let go, then Alt let go.
+    void PressAltWithTheGraveAccent()
+    {
+        PushKey(SDL_SCANCODE_LALT, SDLK_LALT, true, KMOD_NUM | KMOD_LALT);
+        ASSERT_FALSE(Frame());
+        PushKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, true, KMOD_NUM | KMOD_LALT);
+        ASSERT_FALSE(Frame());
+        PushKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, false, KMOD_NUM | KMOD_LALT);
+        PushKey(SDL_SCANCODE_LALT, SDLK_LALT, false, KMOD_NUM);
+        ASSERT_FALSE(Frame());
     }
     RECT Client()
     {
@@ -270,6 +283,48 @@ TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndCloses
     for (int i = 0; i < 50 && !ended; ++i)
         ended = Frame();
     EXPECT_TRUE(ended);
+}
+
+TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellAndTheCellarInTurn)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    ASSERT_NE(Find("DebugWindow"), nullptr) << "the effects' window";
+    // A shorter stay per scene than the show's (longer than the square's fade), so that a round fits in
+    // a few frames.
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto shown = [&](const char* name) {
+        const TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    };
+    // Once a fade has ended, one scene shows at a time, in the show's order.
+    const auto only = [&](const char* name) {
+        int visible = 0;
+        for (const char* scene : {"village", "wellcloseup", "cellar"})
+            visible += shown(scene) ? 1 : 0;
+        return shown(name) && visible == 1;
+    };
+    ASSERT_TRUE(only("village"));
+    for (const char* next : {"wellcloseup", "cellar", "village", "wellcloseup"}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(FramesUntil([&] { return only(next); }, 150));
+    }
+    // The shown close-up's emitter runs; the hidden square's content has gone with it.
+    TFxEmitter* fireflies = AsFxEmitter(Find("wellfireflies"));
+    ASSERT_NE(fireflies, nullptr);
+    EXPECT_TRUE(fireflies->IsActive());
+    EXPECT_EQ(Find("fireflies"), nullptr);
+
+    // Developer keys are dead without cheat mode: Alt with the grave accent leaves edit mode off.
+    PressAltWithTheGraveAccent();
+    EXPECT_FALSE(IsEditMode());
+}
+
+TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)
+{
+    ASSERT_TRUE(StartTheShow("/c --developer"));
+    PressAltWithTheGraveAccent();
+    EXPECT_TRUE(IsEditMode()) << "the debug window draws the cursor's line in edit mode";
+    ResetDebugToolFlags();
 }
 
 TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)

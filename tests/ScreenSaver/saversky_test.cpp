@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "ScreenSaver/saverwindowtypes.h"
 #include "ScreenSaver/tsky.h"
 #include "core/foundation/tflavour.h"
 #include "core/foundation/ttasklist.h"
+#include "core/gui/twindowmanager.h"
 #include "game/app/gamemain.h"
 #include "game/core/tgame.h"
 #include "tests/support/flavoursupport.h"
@@ -24,7 +26,7 @@ protected:
         WispTest::TMeshTest::SetUp();
         mGame = MakeGame();
         ASSERT_NE(mGame, nullptr);
-        Saver::RegisterSaverWindowTypes();
+        Saver::RegisterSaverWindowTypes(*TWindowManager::Instance());
         AddFlatImage("clouds.png", 64, 32, 0xFF8090A0u);
     }
     void TearDown() override

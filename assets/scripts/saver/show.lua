@@ -1,9 +1,11 @@
 -- The screen saver's show: the night square without menu, HUD or items to take. The square
--- fades in, the fireflies drift over the well, the moth flies its path, the well's water ripples,
--- the clouds pass the moon and a groove of lantern light at the foot fills with the night's
--- minute, then starts again. The square is centred on the saver's design size, whatever size its
--- settings give. In the configuration run (a window) a caption says what this is and a Close
--- button leaves through the quit question, as the window's close does.
+-- fades in, the fireflies drift over the well, the moth flies its path, the well's water ripples
+-- and the clouds pass the moon. Every few seconds of the game clock the show moves on: the square,
+-- the well close-up, the cellar, and round again; each scene's sparkles and emitters run only while
+-- it shows. A groove of lantern light at the foot fills with the night's minute, then starts again.
+-- The square is centred on the saver's design size, whatever size its settings give. In the
+-- configuration run (a window) a caption says what this is and a Close button leaves through the
+-- quit question, as the window's close does.
 local kConfigure = ScreenSaver_GetMode() == kScreenSaverModeScreenConfigure
 local kLeft = math.floor((kDeviceWidth - 1024) / 2)
 local kTop = math.floor((kDeviceHeight - 768) / 2)
@@ -20,10 +22,6 @@ end
 local kNightSeconds = 60
 local gShowTime = 0
 
-function Common_GameProcess(dt)
-    gShowTime = (gShowTime + dt) % kNightSeconds
-    SetProgress("nightclock", gShowTime / kNightSeconds)
-end
 
 -- The fireflies' drift: offsets from where their emitter stands, round and round.
 local kFireflyPath = {
@@ -38,6 +36,14 @@ ReadFile("scripts/levels/lanternnight/squarelife.lua")
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
 ]] .. SquareLife()
+
+-- The close-up's fireflies over the water and the sparks of the cellar's candle.
+local kWellCloseup = [[
+    FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
+]]
+local kCellar = [[
+    FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
+]]
 
 -- The configuration run's caption and Close button, in the design area's top and bottom right
 -- corner (the game window they sit in is the square, placed at kLeft, kTop).
@@ -76,11 +82,21 @@ MakeDialog {
         ImageWindow {
             name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
             ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; showTime = 1.0; childrenItems = kSquare },
+            ImageWindow {
+                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
+                image = "images/chapter/wellcloseup"; childrenItems = kWellCloseup;
+            },
+            ImageWindow {
+                name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
+                childrenItems = kCellar;
+            },
         },
         Progress {
             name = "nightclock"; x = 412; y = 672; w = 200; h = 6; progress = 0; sizeFromImage = false;
             image = "images/chapter/hint_meter"; backImage = "images/chapter/hint_meter_back";
         },
+        -- The game's effects (the trail, hints, sparkles) are drawn over the scenes by this window.
+        DebugWindow {},
         ConfigureControls(),
     },
 }
@@ -89,3 +105,24 @@ ActiveGameScene = "village"
 ShowWindow("village", true)
 StartAniPathMove("village:fireflies", kFireflyPath)
 StartSplineMove("moth")
+
+-- The scenes in the order the show visits them, and the seconds each one stays.
+kSaverScenes = { "village", "wellcloseup", "cellar" }
+kSaverSceneSeconds = 8
+SaverSceneIndex = 1
+SaverSceneTime = 0
+
+-- The game clock's step: after its time the scene shown gives way to the next one.
+function Common_GameProcess(dt)
+    gShowTime = (gShowTime + dt) % kNightSeconds
+    SetProgress("nightclock", gShowTime / kNightSeconds)
+    SaverSceneTime = SaverSceneTime + dt
+    if SaverSceneTime < kSaverSceneSeconds then
+        return
+    end
+    SaverSceneTime = 0
+    local shown = kSaverScenes[SaverSceneIndex]
+    SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
+    ShowWindow(shown, false, "")
+    ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
+end

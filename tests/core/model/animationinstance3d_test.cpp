@@ -113,6 +113,18 @@ TEST(AnimationInstance3dTest, StartTimeAndZeroDuration)
     EXPECT_EQ(without.GetProgress(), 0.0f);
 }
 
+TEST(AnimationInstance3dTest, AFarTimeStaysInsideTheAnimationInEveryMode)
+{
+    TManualClock time(1000);
+    T3dAnimationInstance instance(Lasting(2.0f), 1.0e12f, 1.0f, time.Clock());
+    for (int32_t mode : {0, 1, 2}) {
+        instance.SetPlayMode(mode);
+        const float progress = instance.GetProgress();
+        EXPECT_GE(progress, 0.0f) << mode;
+        EXPECT_LE(progress, 2.0f) << mode;
+    }
+}
+
 TEST(AnimationInstance3dTest, ClampedModeReadsTheClockAloneWhileTheBaseCountsThePause)
 {
     TManualClock time(10000);

@@ -21,6 +21,8 @@
 #include "core/render/teffect.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/clocksupport.h"
+#include "tests/support/flavoursupport.h"
+#include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/modelsupport.h"
 #include "tests/support/rendersupport.h"
@@ -271,6 +273,63 @@ TEST_F(ModelFileTest, NamesFindModelsOrStandInsThatResolveOnFirstUse)
     TLogCapture log;
     EXPECT_FALSE(proxy->Process());
     EXPECT_TRUE(log.Contains("TProxyModel::Process : TProxyModels should never try to load."));
+}
+
+TEST_F(ModelFileTest, SaverLookupsGiveNothingUntilTheFileHasLoaded)
+{
+    TFlavourScope saver(&TFlavour::ScreenSaver());
+    mFiles.Write("models/chest.p3d", ChestFile());
+    TGate gate;
+    auto blocker = TFakeAsset::Create("blocker");
+    blocker->mGate = &gate;
+    blocker->QueueLoad(false);
+    ASSERT_TRUE(gate.WaitArrived());
+    // The loader is held: the container exists but has not loaded.
+    EXPECT_EQ(TModel::GetByName("models/chest.p3d<chest>"), nullptr);
+    EXPECT_EQ(FindAnimationByReference("models/chest.p3d<slide>"), nullptr);
+    gate.Open();
+    // The caller keeps the container (the cache does not): loaded now, the lookups find in it.
+    const std::shared_ptr<TContainerFileImpl> held = Container("models/chest.p3d");
+    ASSERT_EQ(held->GetLoadState(), kAssetLoaded);
+
+    std::shared_ptr<TModel> chest = TModel::GetByName("models/chest.p3d<chest>");
+    ASSERT_NE(chest, nullptr);
+    EXPECT_STREQ(chest->GetClassName(), "TSkinnedModel");
+    std::shared_ptr<TAnimation> slide = FindAnimationByReference("models/chest.p3d<slide>");
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide, held->FindAnimation("slide"));
+    // The file part is completed by the asset search; the last brackets split.
+    EXPECT_EQ(FindAnimationByReference("models/chest<slide>"), slide);
+    for (const char* wrong : {"models/chest.p3d", "models/chest.p3d>slide<", "models/chest.p3d<none>"})
+        EXPECT_EQ(FindAnimationByReference(wrong), nullptr) << wrong;
+
+    // An instance made from a reference: the creator's value kept, back and forth, the start time.
+    TManualClock time(1000);
+    std::shared_ptr<T3dAnimationInstance> instance =
+        T3dAnimationInstance::Create("models/chest.p3d<slide>", 0.25f, 7.0f, time.Clock());
+    EXPECT_EQ(instance->GetAnimation(), slide);
+    EXPECT_EQ(instance->GetWeight(), 7.0f);
+    EXPECT_EQ(instance->GetPlayMode(), T3dAnimationInstance::kPlayBackAndForth);
+    EXPECT_FLOAT_EQ(instance->GetTime(), 0.25f);
+    time.Advance(1000);
+    EXPECT_FLOAT_EQ(instance->GetProgress(), 0.75f);
+    EXPECT_EQ(T3dAnimationInstance::Create("models/none.p3d<slide>", 0.0f, 1.0f, time.Clock())->GetAnimation(),
+              nullptr);
+}
+
+TEST_F(ModelFileTest, AFrameAnimationReferenceGivesTheTimelineOfThatName)
+{
+    mFiles.Write("anims/sheet.png", EncodeArgbPng(4, 2, std::vector<uint32_t>(8, kWhite)));
+    mFiles.Write("anims/flicker.xml", R"(<s><img name="sheet.png"/><framelist><frame x="0" w="2" h="2"/>
+        <frame x="2" w="2" h="2"/></framelist><timeline name="glow"><keyframe frame="1" time="100"/>
+        <keyframe frame="2" time="300"/></timeline></s>)");
+    std::shared_ptr<TAnimation> glow = FindAnimationByReference("anims/flicker<glow>");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_FLOAT_EQ(glow->GetLength(), 0.4f);
+    std::shared_ptr<TAnimation> named = FindAnimationByReference("anims/flicker.xml<glow>");
+    ASSERT_NE(named, nullptr);
+    EXPECT_FLOAT_EQ(named->GetLength(), 0.4f);
+    EXPECT_EQ(FindAnimationByReference("anims/flicker<dim>"), nullptr);
 }
 
 TEST_F(ModelFileTest, AStandInForAMissingModelIsAnEmptyModelForGood)

@@ -24,6 +24,7 @@
 #include "game/ui/tcustomcursor.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/prefssupport.h"
@@ -251,23 +252,110 @@ TEST_F(SettingsTest, SoundSettingsReachTheGroupsAndTheMasterVolume)
     EXPECT_EQ(std::find(mStates.begin(), mStates.end(), "mute=0") != mStates.end(), true);
 }
 
-TEST_F(SettingsTest, FullScreenChangesReachTheStoreTheButtonsAndTheScript)
+TEST_F(SettingsTest, FullScreenChangesReachTheStoreTheButtonsAndOnlyTheGamesScript)
 {
-    EXPECT_EQ(Eval("Toggled = 0 function OnFullScreenToggle() Toggled = Toggled + 1 end"), "");
     auto* fullScreen = new TButton();
     fullScreen->SetName("fullscreen");
     auto* letterbox = new TButton();
     letterbox->SetName("letterbox");
     Make("box", TRect(0, 0, 10, 10))->AddChild(fullScreen, false);
     mScreen->AddChild(letterbox, false);
-    for (bool on : {true, false, true}) {
-        SCOPED_TRACE(on);
-        Settings().OnFullScreenChanged(on);
-        EXPECT_EQ(Settings().GetPrefs()->GetInt("fullscreen", -1, TPrefsDB::kGlobals), on ? 1 : 0);
-        EXPECT_EQ(fullScreen->IsOn(), on);
-        EXPECT_EQ(letterbox->HasFlags(TWindow::kFlagVisible), on);
+    for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
+        SCOPED_TRACE(flavour->GetName());
+        TFlavourScope scope(flavour);
+        EXPECT_EQ(Eval("Toggled = 0 function OnFullScreenToggle() Toggled = Toggled + 1 end"), "");
+        for (bool on : {true, false, true}) {
+            SCOPED_TRACE(on);
+            Settings().OnFullScreenChanged(on);
+            EXPECT_EQ(Settings().GetPrefs()->GetInt("fullscreen", -1, TPrefsDB::kGlobals), on ? 1 : 0);
+            EXPECT_EQ(fullScreen->IsOn(), on);
+            EXPECT_EQ(letterbox->HasFlags(TWindow::kFlagVisible), on);
+        }
+        EXPECT_EQ(Eval("return Toggled"), flavour->IsScreenSaver() ? "0" : "3");
     }
-    EXPECT_EQ(Eval("return Toggled"), "3");
+}
+
+TEST_F(SettingsTest, SaverProfilesReadCurUserAtEveryCallAndDeleteWithoutChecks)
+{
+    TFlavourScope saver(&TFlavour::ScreenSaver());
+    TPrefsDB* prefs = nullptr;
+    // Players and values written straight into the store; "curuser" as the case gives it (the
+    // profiles store one as they start, so it is never absent once they run).
+    const auto start = [&](std::initializer_list<const char*> names, const char* curUser) {
+        Wipe();
+        prefs = Settings().GetPrefs();
+        int32_t index = 0;
+        for (const char* name : names)
+            prefs->SetString("name", name, index++, true);
+        prefs->SetInt("customcursor", 0, TPrefsDB::kGlobals, true);
+        prefs->SetInt("x", 6, TPrefsDB::kGlobals, true);
+        if (index > 0)
+            prefs->SetInt("x", 5, 0, true);
+        prefs->SetString("curuser", curUser, TPrefsDB::kGlobals, true);
+    };
+    const struct {
+        const char* mName;
+        std::initializer_list<const char*> mPlayers;
+        const char* mCurUser;
+        const char* mChunk;
+        const char* mExpected;
+    } cases[] = {
+        {"player 0's properties and custom cursor",
+         {"A", "B"},
+         "0",
+         "return GetPropertyIntDefault('x', 9), GetPropertyStr('name'), IsCustomCursor()",
+         "5 A true"},
+        {"-1: the global entry's properties and custom cursor",
+         {"A"},
+         "-1",
+         "local a = IsCustomCursor() ToggleCustomCursor() "
+         "return GetPropertyInt('x'), a, IsCustomCursor(), GetPropertyIntDefault('customcursor', 9)",
+         "6 false true 1"},
+        {"past the players: the global entry, and a write makes no player",
+         {"A"},
+         "1000",
+         "SetPropertyInt('y', 2) return GetPropertyInt('x'), GetNumUsers()",
+         "6 1"},
+        {"with no player, a first write for index 0 makes player 0",
+         {},
+         "0",
+         "SetPropertyInt('y', 2) return GetNumUsers(), GetPropertyInt('y')",
+         "1 2"},
+        {"deleting the first of three selects index 1 of the two left",
+         {"A", "B", "C"},
+         "0",
+         "DeleteUser(0) return GetNumUsers(), GetPropertyStr('name')",
+         "2 C"},
+        {"deleting the only player selects none and copies no sound settings",
+         {"A"},
+         "0",
+         "SetPropertyInt('soundlevel', 123) DeleteUser(0) "
+         "return GetNumUsers(), GetPropertyStrDefault('name', '-'), GetPropertyIntDefault('soundlevel', 9)",
+         "0 - 9"},
+        {"a negative index removes nothing and selects the last player",
+         {"A", "B", "C"},
+         "0",
+         "DeleteUser(-1) return GetNumUsers(), GetPropertyStr('name')",
+         "3 C"},
+        {"an index past the players removes nothing; the selection it asks for is ignored",
+         {"A", "B", "C"},
+         "0",
+         "DeleteUser(2) local a = GetPropertyStr('name') DeleteUser(7) return a, GetNumUsers(), GetPropertyStr('name')",
+         "B 2 B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        start(c.mPlayers, c.mCurUser);
+        EXPECT_EQ(Eval(c.mChunk), c.mExpected);
+    }
+
+    // "curuser" changed by another path counts at the next call: nothing is cached.
+    start({"A", "B"}, "0");
+    EXPECT_EQ(Eval("return GetPropertyStrDefault('name', '-'), IsCustomCursor()"), "A true");
+    prefs->SetString("curuser", "-1", TPrefsDB::kGlobals, true);
+    EXPECT_EQ(Eval("return GetPropertyStrDefault('name', '-'), IsCustomCursor()"), "- false");
+    prefs->SetString("curuser", "1", TPrefsDB::kGlobals, true);
+    EXPECT_EQ(Eval("return GetPropertyStrDefault('name', '-')"), "B");
 }
 
 TEST_F(SettingsTest, TheDisplaySettingsMakeTheCursorOverlayOnce)

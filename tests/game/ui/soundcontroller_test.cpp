@@ -15,6 +15,7 @@
 #include "core/media/tsoundmanager.h"
 #include "game/base/tgametimer.h"
 #include "game/ui/tsoundcontoller.h"
+#include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
@@ -226,6 +227,30 @@ TEST_F(SoundControllerTest, AtMost48MusicTracksPlay)
     mController->PlayMusic("track3", 0.5f);
     EXPECT_EQ(mController->GetMusics().size(), TSoundContoller::kMaxMusics);
     EXPECT_TRUE(Music("track3")->mFading);
+}
+
+TEST_F(SoundControllerTest, TheSaverKeepsAtMost96AmbientsAndSceneMusicNames)
+{
+    const std::string tone = OggToneFile(0.1);
+    for (int i = 1; i <= 97; ++i)
+        WriteAsset("audio/ambients/a" + std::to_string(i) + ".ogg", tone);
+    WriteAsset("scripts/levels/lanternnight/sounds.lua",
+               "Ambients = {} for i = 1, 97 do Ambients[i] = { sound = 'a' .. i } end "
+               "Musics = {} for i = 1, 97 do Musics[i] = { music = 'm' .. i } end");
+    for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
+        SCOPED_TRACE(flavour->GetName());
+        TFlavourScope scope(flavour);
+        EXPECT_TRUE(mController->FadeOutSounds(0.0f));
+        EXPECT_EQ(Eval("LevelName = 'lanternnight' return SoundsFadeIn('square', 0)"), "true");
+        const size_t kept = flavour->IsScreenSaver() ? 96u : 97u;
+        ASSERT_EQ(mController->GetAmbients().size(), kept);
+        EXPECT_EQ(mController->GetAmbients().back().mName, TString::Format("a%d", static_cast<int>(kept)));
+        ASSERT_EQ(mController->GetMusicNames().size(), kept);
+        EXPECT_EQ(mController->GetMusicNames().back(), TString::Format("m%d", static_cast<int>(kept)));
+        // A known ambient still comes back when the list is full.
+        EXPECT_TRUE(mController->AddAmbient("a1", 0.0f, 0.5f, 0.0f, 1));
+        EXPECT_EQ(mController->AddAmbient("wind", 0.0f, 1.0f, 0.0f, 1), !flavour->IsScreenSaver());
+    }
 }
 
 TEST_F(SoundControllerTest, AVoiceOverDucksMusicAndAmbientsWhileTheGameIsActive)

@@ -1,0 +1,30 @@
+// The scene saves that the saver's game window calls when it shows and hides scenes: an
+// interface over the game's save code, so that the saver's own save format can take its place.
+#pragma once
+
+namespace LF50 {
+class TWindow;
+} // namespace LF50
+
+class TGame;
+
+namespace Saver {
+
+class TSceneSaves {
+public:
+    virtual ~TSceneSaves() = default;
+    // Applies what is kept of the scene as it is shown.
+    virtual void LoadScene(::TGame& game, LF50::TWindow* scene) = 0;
+    // Keeps the scene and the common record as it is hidden.
+    virtual void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene) = 0;
+};
+
+// The saver's own form, which its progress storage will give: until then it keeps and applies
+// nothing, and says so in the log at each call.
+class TSaverSceneSaves : public TSceneSaves {
+public:
+    void LoadScene(::TGame& game, LF50::TWindow* scene) override;
+    void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene) override;
+};
+
+} // namespace Saver
