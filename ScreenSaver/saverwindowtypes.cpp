@@ -2,6 +2,8 @@
 #include "ScreenSaver/saverwindowtypes.h"
 
 #include "ScreenSaver/saverdebugwindow.h"
+#include "ScreenSaver/savergameitemex.h"
+#include "ScreenSaver/saverispywindow.h"
 #include "ScreenSaver/savergame.h"
 #include "ScreenSaver/tsky.h"
 #include "core/gui/twindowmanager.h"
@@ -11,7 +13,10 @@ namespace Saver {
 void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
 {
     manager.RegisterWindowType("DebugWindow", &TDebugWindow::Create);
+    manager.RegisterWindowType("GameItemEx", &TGameItemEx::Create);
     manager.RegisterWindowType("GameWindow", &TGame::Create);
+    manager.RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
+    manager.RegisterWindowType("ISpyWindowBW", &TISpyWindowBW::Create);
     manager.RegisterWindowType("Sky", &TSky::Create);
 }
 

@@ -171,7 +171,7 @@ void TGameItemEx::ScheduleTask()
 
 void TGameItemEx::AdoptAnimation(const TString& name, bool describedFrameTime, int32_t frameTime)
 {
-    const std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(name, true);
+    const std::shared_ptr<TAnimatedTexture> texture = FetchAnimatedTexture(name);
     if (texture == nullptr)
         return;
     mSprite->SetTexture(texture);
@@ -309,11 +309,14 @@ bool TGameItemEx::Animate()
     const float dt = Delta();
     if (mSplineSet && mSplineMoving) {
         mSplineTime += dt;
-        if (mSplineTime >= mSplineDuration) {
+        const bool ended = mSplineTime >= mSplineDuration;
+        if (ended) {
             mSplineMoving = false;
             mSplineTime = mSplineDuration;
         }
         ApplySplinePosition();
+        if (ended && EndsTickAtSplineEnd())
+            return true;
     }
     if (mMorphActive) {
         mMorphElapsed += dt;
@@ -482,6 +485,11 @@ void TGameItemEx::OnFadeFinished()
 {
     if (GetAlpha() == 0.0f)
         mState |= itHidden;
+}
+
+std::shared_ptr<TAnimatedTexture> TGameItemEx::FetchAnimatedTexture(const TString& name)
+{
+    return TAnimatedTexture::Get(name, true);
 }
 
 void TGameItemEx::SetAnimationMain(const TString& name, int32_t morphTime)
@@ -690,7 +698,7 @@ bool TGameItemEx::Deserialize(TBuffer& buffer)
     mY = mDraw1.mMatrix.m[7];
     if (mSprite != nullptr) {
         if (!animationName.IsEmpty()) {
-            if (const std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(animationName, true))
+            if (const std::shared_ptr<TAnimatedTexture> texture = FetchAnimatedTexture(animationName))
                 mSprite->SetTexture(texture);
         }
         if (animating) {

@@ -1,0 +1,303 @@
+// The saver's item variants and hidden-object windows, and the appearance walk behind the Lua
+// AppearItem, DisappearItem and MorphAlpha: names for unnamed windows, textures from the scene's
+// asset map, the spline item's own alpha morph, "blend" letting clicks through, the HUD effect's
+// place, and each faded class's own fade.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScreenSaver/savergame.h"
+#include "ScreenSaver/savergameitemex.h"
+#include "ScreenSaver/saverispywindow.h"
+#include "ScreenSaver/saverwindowtypes.h"
+#include "core/foundation/tflavour.h"
+#include "core/gui/twindowmanager.h"
+#include "core/render/tanimatedsprite.h"
+#include "core/media/tassetmap.h"
+#include "game/app/gamemain.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
+#include "game/scene/tispywindow.h"
+#include "tests/support/animationsupport.h"
+#include "tests/support/flavoursupport.h"
+#include "tests/support/gamesupport.h"
+#include "tests/support/imagesupport.h"
+#include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class SaverItemsTest : public TGameTest {
+protected:
+    void SetUp() override
+    {
+        TGameTest::SetUp();
+        mSounds = std::make_unique<TGameSounds>();
+        RegisterProgramWindowTypes(*mManager, {"GameItem", "GameItemEx", "ImageWindow", "ISpyWindow", "ISpyWindowBW",
+                                               "FxEmitter"});
+        Saver::RegisterSaverWindowTypes(*mManager);
+        // Two 8 x 8 frames, red and green.
+        WriteAsset("anims/moth.png", FrameSheetPng(8, 8, {kRed, kGreen}));
+        WriteAsset("anims/moth.xml", "<s><img name=\"moth.png\"/><framelist>"
+                                     "<frame x=\"0\" w=\"8\" h=\"8\" regx=\"4\" regy=\"4\"/>"
+                                     "<frame x=\"8\" w=\"8\" h=\"8\" regx=\"4\" regy=\"4\"/></framelist>"
+                                     "<timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/>"
+                                     "<keyframe frame=\"2\"/></timeline></s>");
+        WriteAsset("images/box.png", EncodeArgbPng(20, 20, std::vector<uint32_t>(400, 0xFF804020u)));
+        WriteAsset("fx/spark.lua", "n = 0");
+        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        ASSERT_NE(mGame, nullptr);
+        TISpyWindow::RegisterLua();
+        gScreenMouseCaptured = false;
+    }
+    void TearDown() override
+    {
+        mSounds.reset();
+        TGameTest::TearDown();
+        ShutdownGameSingletons();
+    }
+    Saver::TGameItemEx* SplineItem(TWindow* under, const std::string& fields)
+    {
+        return dynamic_cast<Saver::TGameItemEx*>(MakeDialogUnder(under, "GameItemEx { " + fields + " }"));
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame(20);
+    }
+
+    TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
+    TRenderHarness mHarness{64, 48};
+    std::unique_ptr<TGameSounds> mSounds;
+    Saver::TGame* mGame = nullptr;
+};
+
+TEST_F(SaverItemsTest, GameWindowsDescribedWithoutANameAreNoname)
+{
+    for (const char* type : {"ISpyWindow", "ISpyWindowBW", "GameItemEx"}) {
+        SCOPED_TRACE(type);
+        TWindow* unnamed = MakeDialogUnder(mGame, std::string(type) + " { x = 0, y = 0 }");
+        TWindow* named = MakeDialogUnder(mGame, std::string(type) + " { name = 'cellar', x = 0, y = 0 }");
+        ASSERT_NE(unnamed, nullptr);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(mGame->FindByName("noname"), unnamed);
+        EXPECT_EQ(named->GetName(), TString("cellar"));
+        // The saver's classes, known as the game's.
+        EXPECT_TRUE(dynamic_cast<Saver::TAssetMapOwner*>(unnamed) != nullptr ||
+                    dynamic_cast<Saver::TGameItemEx*>(unnamed) != nullptr);
+        mManager->SafeDestroyWindow(unnamed);
+        mManager->SafeDestroyWindow(named);
+        Frame();
+    }
+}
+
+TEST_F(SaverItemsTest, SplineItemTexturesComeFromTheirScenesAssetMap)
+{
+    auto* well = dynamic_cast<TImageWindow*>(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0 }"));
+    auto* cellar = dynamic_cast<Saver::TISpyWindow*>(MakeDialogUnder(mGame, "ISpyWindow { name = 'Cellar' }"));
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(cellar, nullptr);
+    const size_t gameBefore = mGame->GetAssetMap().GetSize();
+    const struct {
+        TWindow* mScene;
+        TAssetMap* mMap;
+    } cases[] = {{well, &well->GetDialogAssetMap()}, {cellar, &cellar->GetAssetMap()}, {mGame, &mGame->GetAssetMap()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mScene->GetName().CStr());
+        const size_t before = c.mMap->GetSize();
+        Saver::TGameItemEx* moth = SplineItem(c.mScene, "name = 'moth', image = 'anims/moth', x = 50, y = 60");
+        ASSERT_NE(moth, nullptr);
+        EXPECT_NE(moth->GetSprite()->GetAnimatedTexture(), nullptr);
+        EXPECT_EQ(c.mMap->GetSize(), before + 1);
+        EXPECT_NE(c.mMap->GetAnimatedTexture("anims/moth"), nullptr);
+    }
+    EXPECT_EQ(mGame->GetAssetMap().GetSize(), gameBefore + 1) << "only the item under the game window";
+}
+
+TEST_F(SaverItemsTest, SplineItemFadesAtOnceForATimeOfZeroOrBelow)
+{
+    const struct {
+        const char* mWhat;
+        bool mHidden;
+        float mTarget;
+        float mSeconds;
+        bool mShownAfter;
+        float mAlphaAfter;
+    } cases[] = {
+        {"shown, to 0", false, 0.0f, 0.0f, false, 0.0f},
+        {"hidden, to 1", true, 1.0f, 0.0f, true, 1.0f},
+        {"hidden, to 0 over a second stays hidden", true, 0.0f, 1.0f, false, 0.0f},
+        {"shown, to 0.5 with a negative time", false, 0.5f, -2.0f, true, 0.5f},
+        {"shown, to 0 with a negative time", false, 0.0f, -1.0f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        Saver::TGameItemEx* moth = SplineItem(mGame, std::string("name = 'moth', image = 'anims/moth', state = ") +
+                                                         (c.mHidden ? "4" : "0"));
+        ASSERT_NE(moth, nullptr);
+        moth->FadeTo(c.mTarget, c.mSeconds);
+        EXPECT_EQ(!moth->HasState(itHidden), c.mShownAfter);
+        EXPECT_EQ(moth->HasFlags(TWindow::kFlagVisible), c.mShownAfter);
+        EXPECT_FLOAT_EQ(moth->GetAlpha(), c.mAlphaAfter);
+        EXPECT_FALSE(moth->GetAlphaMorph().mActive);
+        // Nothing moves it later.
+        Frames(3);
+        EXPECT_FLOAT_EQ(moth->GetAlpha(), c.mAlphaAfter);
+        mManager->SafeDestroyWindow(moth);
+        Frame();
+    }
+}
+
+TEST_F(SaverItemsTest, SplineItemMorphsItsAlphaOnItsTicksAndHidesAtZero)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 4");
+    ASSERT_NE(moth, nullptr);
+    Saver::TGameItemEx* gnat = SplineItem(mGame, "name = 'gnat', image = 'anims/moth'");
+    ASSERT_NE(gnat, nullptr);
+    // The hidden one starts from 0, shown at once; the shown one from where it stands.
+    moth->FadeIn(0.2f);
+    gnat->FadeOut(0.2f);
+    EXPECT_TRUE(moth->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(gnat->GetAlpha(), 1.0f);
+    Frames(6);
+    EXPECT_GT(moth->GetAlpha(), 0.05f);
+    EXPECT_LT(moth->GetAlpha(), 0.95f);
+    EXPECT_NEAR(moth->GetAlpha() + gnat->GetAlpha(), 1.0f, 1e-5f);
+    EXPECT_TRUE(gnat->HasFlags(TWindow::kFlagVisible)) << "hidden only at the end";
+    Frames(10);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(gnat->GetAlpha(), 0.0f);
+    EXPECT_FALSE(moth->HasState(itHidden));
+    EXPECT_TRUE(gnat->HasState(itHidden));
+    EXPECT_FALSE(gnat->HasFlags(TWindow::kFlagVisible));
+}
+
+TEST_F(SaverItemsTest, StoppingAFrameAnimationDropsTheTicksUntilTheNextStart)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', morphTime = 50");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_TRUE(moth->IsFrameMode());
+    moth->FadeTo(0.0f, 1.0f);
+    Frames(5);
+    moth->StopAnimation();
+    const float stopped = moth->GetAlpha();
+    EXPECT_LT(stopped, 1.0f);
+    Frames(5);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), stopped) << "no ticks after the stop";
+    // A new fade makes a new task.
+    moth->FadeTo(1.0f, 0.1f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 1.0f);
+}
+
+TEST_F(SaverItemsTest, BlendedHiddenObjectWindowLetsPressAndReleaseThrough)
+{
+    for (int blend : {0, 1}) {
+        SCOPED_TRACE(blend);
+        TProbeWindow* below = Make("below", TRect(0, 0, 100, 100), mGame);
+        below->mTakeDown = true;
+        below->mTakeUp = true;
+        TWindow* cellar = MakeDialogUnder(
+            mGame, "ISpyWindow { name = 'Cellar', enabled = true, w = 200, h = 200, blend = " + std::to_string(blend) +
+                       " }");
+        ASSERT_NE(cellar, nullptr);
+        mJournal.clear();
+        Event(kEventMouseMove, 50, 50);
+        Event(kEventButtonDown, 50, 50);
+        Event(kEventLeftButtonUp, 50, 50);
+        std::string journal;
+        for (const std::string& line : mJournal)
+            journal += line.substr(0, line.find(' ')) + ";";
+        EXPECT_EQ(journal.find("below:down") != std::string::npos, blend != 0) << journal;
+        EXPECT_EQ(journal.find("below:up") != std::string::npos, blend != 0) << journal;
+        mManager->SafeDestroyWindow(cellar);
+        mManager->SafeDestroyWindow(below);
+        Frame();
+    }
+}
+
+TEST_F(SaverItemsTest, TheHudEffectStartsTenAboveTheItemsCentre)
+{
+    auto* spark = AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    ASSERT_NE(spark, nullptr);
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', childrenItems = \"GameItem { name = 'jar', x = 100, y = 200, w = 40, "
+               "h = 30, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    ASSERT_EQ(cellar->GetHudEffect(0), spark);
+    TGameItem* jar = AsGameItem(cellar->FindByName("jar"));
+    ASSERT_NE(jar, nullptr);
+    cellar->MoveHudEffect(jar);
+    EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[6], 120.0f);
+    EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+class SaverAppearTest : public SaverItemsTest {};
+
+TEST_F(SaverAppearTest, AHiddenItemOfAHiddenObjectWindowJoinsItsCandidatesBeforeFadingIn)
+{
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'cup', x = 10, "
+               "y = 10, w = 20, h = 20, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    // Made by a script after the scene was prepared, hidden: no candidate yet.
+    TGameItem* jar = MakeItemUnder(cellar, "name = 'jar', x = 40, y = 10, w = 20, h = 20, image = 'images/box.png', "
+                                           "state = 5");
+    ASSERT_NE(jar, nullptr);
+    ASSERT_TRUE(jar->HasState(itHidden));
+    ASSERT_FALSE(cellar->IsAvailable(jar));
+    const size_t before = cellar->GetAvailableItems().size();
+    EXPECT_EQ(Eval("AppearItem('jar', 0)"), "");
+    EXPECT_TRUE(cellar->IsAvailable(jar));
+    EXPECT_FALSE(jar->HasState(itHidden));
+    EXPECT_EQ(cellar->GetAvailableItems().size(), before + 1);
+    EXPECT_EQ(Eval("AppearItem('jar', 0)"), "");
+    EXPECT_EQ(cellar->GetAvailableItems().size(), before + 1) << "once";
+}
+
+TEST_F(SaverAppearTest, AFadedWindowIsNotDescendedIntoAnyOtherIs)
+{
+    // Inside a faded spline item and inside a plain window, an item of the same name.
+    TWindow* shelf = MakeDialogUnder(mGame, "Window { name = 'lamp', x = 0, y = 0, w = 100, h = 100 }");
+    ASSERT_NE(shelf, nullptr);
+    TGameItem* lamp = MakeItemUnder(shelf, "name = 'lamp', x = 0, y = 0, w = 10, h = 10, image = 'images/box.png'");
+    ASSERT_NE(lamp, nullptr);
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth'");
+    ASSERT_NE(moth, nullptr);
+    TGameItem* inner = MakeItemUnder(moth, "name = 'moth', x = 0, y = 0, w = 10, h = 10, image = 'images/box.png'");
+    ASSERT_NE(inner, nullptr);
+
+    EXPECT_EQ(Eval("DisappearItem('lamp', 0) DisappearItem('moth', 0)"), "");
+    EXPECT_FLOAT_EQ(lamp->GetAlpha(), 0.0f) << "below a plain window of the name";
+    EXPECT_TRUE(moth->HasState(itHidden));
+    EXPECT_FLOAT_EQ(inner->GetAlpha(), 1.0f) << "below a faded spline item";
+}
+
+TEST_F(SaverAppearTest, DialogsShowOverTheDurationAndMorphToZeroHides)
+{
+    auto* well = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 10, h = 10 }"));
+    ASSERT_NE(well, nullptr);
+    const struct {
+        const char* mCall;
+        bool mShown;
+    } cases[] = {{"AppearItem('Well', 0.5)", true}, {"MorphAlpha('Well', 0, 0.5)", false},
+                 {"MorphAlpha('Well', 0.3, 0.5)", true}, {"DisappearItem('Well', 0.5)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mCall);
+        EXPECT_EQ(Eval(c.mCall), "");
+        EXPECT_FLOAT_EQ(well->GetShowTime(), 0.5f);
+        Frames(40);
+        EXPECT_EQ(well->HasFlags(TWindow::kFlagVisible), c.mShown);
+    }
+}
+
+} // namespace
