@@ -5,9 +5,12 @@
 
 #include "ScreenSaver/saversceneassets.h"
 #include "core/foundation/tflavour.h"
+#include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/media/tassetmap.h"
+#include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/tgameitem.h"
 
 using namespace LF50;
@@ -89,6 +92,61 @@ void TGameItemEx::StopAnimation()
     ::TGameItemEx::StopAnimation();
     if (IsFrameMode())
         DetachAnimation();
+}
+
+void TGameItemEx::Serialize(TBuffer& buffer)
+{
+    buffer.WriteInt(static_cast<int32_t>(GetState()));
+    buffer.WriteFloat(mAlpha.mElapsed);
+    buffer.WriteFloat(mAlpha.mDuration);
+    buffer.WriteChar(mAlpha.mActive ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        buffer.WriteChar(0);
+    buffer.WriteFloat(mAlpha.mStart);
+    buffer.WriteFloat(mAlpha.mTarget);
+    WriteRecordBody(buffer);
+    buffer.WriteInt(GetFrame());
+    buffer.WriteChar(GetSprite() != nullptr && GetSprite()->IsAnimating() ? 1 : 0);
+}
+
+bool TGameItemEx::Deserialize(TBuffer& buffer)
+{
+    const uint32_t state = static_cast<uint32_t>(buffer.ReadInt());
+    TAlphaMorph morph;
+    morph.mElapsed = buffer.ReadFloat();
+    morph.mDuration = buffer.ReadFloat();
+    morph.mActive = buffer.ReadChar() != 0;
+    for (int i = 0; i < 3; ++i)
+        buffer.ReadChar();
+    morph.mStart = buffer.ReadFloat();
+    morph.mTarget = buffer.ReadFloat();
+    TRecordBody body;
+    ReadRecordBody(buffer, body);
+    const int32_t frame = buffer.ReadInt();
+    const bool animating = buffer.ReadChar() != 0;
+    if (buffer.HasError()) {
+        LogLine(TString::Format("[Saver::TGameItemEx::Deserialize] Short record for \"%s\"; the item keeps its state.",
+                                GetName().CStr()));
+        return false;
+    }
+
+    ReplayState(state, ~state);
+    mAlpha = morph;
+    ApplyRecordBody(body);
+    ApplySplinePosition();
+    if (mAlpha.mActive)
+        ScheduleTask();
+    if (const std::shared_ptr<TAnimatedSprite>& sprite = GetSprite()) {
+        if (animating) {
+            sprite->PlayAnimation("main");
+        } else if (frame >= 0 && frame < sprite->GetFrameCount()) {
+            sprite->SetFrame(frame);
+        } else {
+            LogLine(TString::Format("[Saver::TGameItemEx::Deserialize] \"%s\" has no frame %d; it keeps frame %d.",
+                                    GetName().CStr(), frame, sprite->GetFrame()));
+        }
+    }
+    return true;
 }
 
 } // namespace Saver

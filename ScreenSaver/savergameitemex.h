@@ -33,6 +33,14 @@ public:
     // In frame mode the window's task is dropped too: no ticks until an animation starts again.
     void StopAnimation() override;
 
+    // The saver's record: no window part; the state word, the alpha morph (elapsed, duration,
+    // the active flag padded to four bytes, start and target), the record body both programs
+    // share, the sprite's frame and whether it animates.
+    void Serialize(TBuffer& buffer) override;
+    // False (one log line, the item as it was) when the record is short. A frame the sprite
+    // does not have keeps the current one (logged); an active morph runs on from where it was.
+    bool Deserialize(TBuffer& buffer) override;
+
     const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
 
 protected:

@@ -215,6 +215,23 @@ public:
     int32_t GetSplineReads() const { return mSplineReads; }
 
 protected:
+    // The record's middle, from the draw record to the frame time, which both programs write.
+    struct TRecordBody {
+        LF50::TWindowTransform mDraw1, mDraw2;
+        float mAngle = 0.0f;
+        bool mHFlip = false, mVFlip = false;
+        LF50::TString mSplineName;
+        float mSplineLength = 0.0f;
+        bool mSplineSet = false;
+        float mSplineTime = 0.0f, mSplineAngle = 0.0f, mSplineDuration = 0.0f;
+        bool mSplineMoving = false;
+        bool mFrameMode = false, mFrameRunning = false;
+        int32_t mMorphTime = 0, mPreviousFrame = -1, mFrameTime = -1, mFrameElapsed = 0;
+    };
+    void WriteRecordBody(TBuffer& buffer) const;
+    // Reads without applying; the buffer's error flag tells a short record.
+    void ReadRecordBody(TBuffer& buffer, TRecordBody& body) const;
+    void ApplyRecordBody(const TRecordBody& body);
     // The animated texture of that name; the saver takes it from the scene's asset map.
     virtual std::shared_ptr<LF50::TAnimatedTexture> FetchAnimatedTexture(const LF50::TString& name);
     // Whether the tick in which the spline motion ends stops after the final position.

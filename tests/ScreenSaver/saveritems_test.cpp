@@ -17,6 +17,7 @@
 #include "core/render/tanimatedsprite.h"
 #include "core/media/tassetmap.h"
 #include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
@@ -25,6 +26,7 @@
 #include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/rendersupport.h"
 #include "tests/support/windowtypesupport.h"
 
@@ -195,6 +197,67 @@ TEST_F(SaverItemsTest, StoppingAFrameAnimationDropsTheTicksUntilTheNextStart)
     moth->FadeTo(1.0f, 0.1f);
     Frames(10);
     EXPECT_FLOAT_EQ(moth->GetAlpha(), 1.0f);
+}
+
+TEST_F(SaverItemsTest, ASplineItemSavedMidFadeResumesTheFadeAfterLoading)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 1");
+    Saver::TGameItemEx* copy = SplineItem(mGame, "name = 'copy', image = 'anims/moth'");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    moth->SetFrame(1);
+    moth->FadeTo(0.25f, 0.2f);
+    Frames(4);
+    ASSERT_TRUE(moth->GetAlphaMorph().mActive);
+    TBuffer record;
+    moth->Serialize(record);
+    record.SetPosition(0);
+    ASSERT_TRUE(copy->Deserialize(record));
+    EXPECT_EQ(record.GetBytesLeft(), 0);
+    EXPECT_EQ(copy->GetState(), 1u);
+    EXPECT_EQ(copy->GetFrame(), 1);
+    const Saver::TGameItemEx::TAlphaMorph& restored = copy->GetAlphaMorph();
+    EXPECT_TRUE(restored.mActive);
+    EXPECT_FLOAT_EQ(restored.mElapsed, moth->GetAlphaMorph().mElapsed);
+    EXPECT_FLOAT_EQ(restored.mDuration, 0.2f);
+    EXPECT_FLOAT_EQ(restored.mStart, 1.0f);
+    EXPECT_FLOAT_EQ(restored.mTarget, 0.25f) << "the whole target, not its first byte";
+    // Both run on to the same end.
+    Frames(12);
+    EXPECT_FLOAT_EQ(copy->GetAlpha(), 0.25f);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 0.25f);
+    EXPECT_FALSE(copy->GetAlphaMorph().mActive);
+}
+
+TEST_F(SaverItemsTest, ASplineItemRefusesEveryShortRecordAndKeepsAFrameItLacks)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 1");
+    Saver::TGameItemEx* copy = SplineItem(mGame, "name = 'copy', image = 'anims/moth', state = 2");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    moth->FadeTo(0.0f, 1.0f);
+    TBuffer whole;
+    moth->Serialize(whole);
+    for (int32_t length = 0; length < whole.GetSize(); ++length) {
+        TBuffer prefix;
+        prefix.Assign(whole.GetData(), length);
+        WispTest::TLogCapture log;
+        ASSERT_FALSE(copy->Deserialize(prefix)) << length;
+        EXPECT_TRUE(log.Contains("Short record")) << length;
+    }
+    EXPECT_EQ(copy->GetState(), 2u);
+    EXPECT_FALSE(copy->GetAlphaMorph().mActive);
+
+    // The frame is the record's last int32 before the animating byte: 7 is past the two frames.
+    TBuffer bad;
+    std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + whole.GetSize());
+    bytes[bytes.size() - 5] = 7;
+    bad.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+    copy->SetFrame(1);
+    WispTest::TLogCapture log;
+    ASSERT_TRUE(copy->Deserialize(bad));
+    EXPECT_EQ(copy->GetFrame(), 1);
+    EXPECT_TRUE(log.Contains("has no frame 7"));
 }
 
 TEST_F(SaverItemsTest, BlendedHiddenObjectWindowLetsPressAndReleaseThrough)
