@@ -1,7 +1,8 @@
 // Saver::TISpyWindow ("ISpyWindow") and Saver::TISpyWindowBW ("ISpyWindowBW"): the game's
 // hidden-object windows named "noname" when described without a name, keeping the assets of
 // their items in a map of their own, letting clicks through while "blend" is set and starting
-// the HUD effect 10 units above the found item's centre. Main thread only.
+// the HUD effect 10 units above the found item's centre; a list fill draws from at most 50
+// candidates of each kind and is not tried again when it comes out empty. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ template <class Base>
 class TSaverISpyRules : public Base, public TAssetMapOwner {
 public:
     static constexpr int32_t kHudEffectLift = 10;
+    // The saver's candidate lists have room for this many items each.
+    static constexpr int32_t kMaxCandidates = 50;
 
     TSaverISpyRules() { mAssets.SetAutoLoad(true); }
 
@@ -32,6 +35,9 @@ public:
 
 protected:
     int32_t GetHudEffectLift() const override { return kHudEffectLift; }
+    int32_t GetCandidateLimit() const override { return kMaxCandidates; }
+    // One pass: an empty fill stays empty.
+    bool RetriesEmptyFill() const override { return false; }
 
 private:
     LF50::TAssetMap mAssets;

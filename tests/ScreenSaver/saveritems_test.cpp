@@ -4,6 +4,7 @@
 // place, and each faded class's own fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,6 +302,26 @@ TEST_F(SaverItemsTest, TheHudEffectStartsTenAboveTheItemsCentre)
     cellar->MoveHudEffect(jar);
     EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[6], 120.0f);
     EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+TEST_F(SaverItemsTest, AListFillDrawsFromTheFirstFiftyCandidates)
+{
+    std::string children;
+    for (int i = 0; i < 60; ++i)
+        children += "GameItem { name = 'it_" + std::to_string(i) + "', x = " + std::to_string(i * 10) +
+                    ", y = 10, w = 8, h = 8, image = 'images/box.png', state = 1 }, ";
+    auto* cellar = AsISpyWindow(MakeDialogUnder(mGame, "ISpyWindow { name = 'Cellar', childrenItems = \"" + children + "\" }"));
+    ASSERT_NE(cellar, nullptr);
+    TLogCapture log;
+    cellar->PrepareScene();
+    const std::vector<TGameItem*> available = cellar->GetAvailableItems();
+    ASSERT_GE(available.size(), 60u);
+    ASSERT_EQ(cellar->GetListCount(), TISpyWindow::kMaxListed);
+    for (int32_t position = 0; position < cellar->GetListCount(); ++position) {
+        const auto at = std::find(available.begin(), available.end(), cellar->GetListed(position));
+        EXPECT_LT(at - available.begin(), 50) << position;
+    }
+    EXPECT_TRUE(log.Contains("Cellar has more than 50 candidates; 10 are left out."));
 }
 
 class SaverAppearTest : public SaverItemsTest {};
