@@ -2,6 +2,7 @@
 #include "ScreenSaver/saverwindowtypes.h"
 
 #include "ScreenSaver/saverdebugwindow.h"
+#include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/savergameitemex.h"
 #include "ScreenSaver/saverispywindow.h"
 #include "ScreenSaver/savergame.h"
@@ -13,6 +14,7 @@ namespace Saver {
 void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
 {
     manager.RegisterWindowType("DebugWindow", &TDebugWindow::Create);
+    manager.RegisterWindowType("GameItem", &TGameItem::Create);
     manager.RegisterWindowType("GameItemEx", &TGameItemEx::Create);
     manager.RegisterWindowType("GameWindow", &TGame::Create);
     manager.RegisterWindowType("ISpyWindow", &TISpyWindow::Create);

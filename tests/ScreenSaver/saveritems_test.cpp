@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScreenSaver/savergame.h"
+#include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/savergameitemex.h"
 #include "ScreenSaver/saverispywindow.h"
 #include "ScreenSaver/saverwindowtypes.h"
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(SaverItemsTest, GameWindowsDescribedWithoutANameAreNoname)
 {
-    for (const char* type : {"ISpyWindow", "ISpyWindowBW", "GameItemEx"}) {
+    for (const char* type : {"ISpyWindow", "ISpyWindowBW", "GameItemEx", "GameItem"}) {
         SCOPED_TRACE(type);
         TWindow* unnamed = MakeDialogUnder(mGame, std::string(type) + " { x = 0, y = 0 }");
         TWindow* named = MakeDialogUnder(mGame, std::string(type) + " { name = 'cellar', x = 0, y = 0 }");
@@ -93,7 +94,8 @@ TEST_F(SaverItemsTest, GameWindowsDescribedWithoutANameAreNoname)
         EXPECT_EQ(named->GetName(), TString("cellar"));
         // The saver's classes, known as the game's.
         EXPECT_TRUE(dynamic_cast<Saver::TAssetMapOwner*>(unnamed) != nullptr ||
-                    dynamic_cast<Saver::TGameItemEx*>(unnamed) != nullptr);
+                    dynamic_cast<Saver::TGameItemEx*>(unnamed) != nullptr ||
+                    dynamic_cast<Saver::TGameItem*>(unnamed) != nullptr);
         mManager->SafeDestroyWindow(unnamed);
         mManager->SafeDestroyWindow(named);
         Frame();
@@ -324,6 +326,119 @@ TEST_F(SaverItemsTest, AListFillDrawsFromTheFirstFiftyCandidates)
     EXPECT_TRUE(log.Contains("Cellar has more than 50 candidates; 10 are left out."));
 }
 
+Saver::TGameItem* SceneItem(TWindow* item)
+{
+    return dynamic_cast<Saver::TGameItem*>(item);
+}
+
+TEST_F(SaverItemsTest, SceneItemsReadTheirUnionNameAndTakePicturesFromTheScenesMap)
+{
+    auto* well = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0 }"));
+    ASSERT_NE(well, nullptr);
+    const size_t before = well->GetDialogAssetMap().GetSize();
+    Saver::TGameItem* bucket = SceneItem(MakeItemUnder(well, "name = 'bucket', x = 0, y = 0, image = 'images/box.png'"));
+    Saver::TGameItem* rope =
+        SceneItem(MakeItemUnder(well, "name = 'rope', unionName = 'gear', x = 0, y = 0, image = 'images/box.png'"));
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_NE(rope, nullptr);
+    bucket->LoadImage();
+    rope->LoadImage();
+    EXPECT_NE(bucket->GetImageTexture(), nullptr);
+    EXPECT_EQ(bucket->GetImageTexture(), rope->GetImageTexture());
+    EXPECT_EQ(well->GetDialogAssetMap().GetSize(), before + 1);
+    EXPECT_EQ(bucket->GetUnionName(), TString("bucket"));
+    EXPECT_EQ(rope->GetUnionName(), TString("gear"));
+}
+
+TEST_F(SaverItemsTest, AFadeScreenSwallowsClicksOnlyAboveAlphaZero)
+{
+    for (float alpha : {1.0f, 0.0f}) {
+        SCOPED_TRACE(alpha);
+        TProbeWindow* below = Make("below", TRect(0, 0, 100, 100), mGame);
+        below->mTakeDown = true;
+        Saver::TGameItem* screen =
+            SceneItem(MakeItemUnder(mGame, "name = 'FadeScreen', x = 0, y = 0, w = 200, h = 200"));
+        ASSERT_NE(screen, nullptr);
+        screen->SetAlpha(alpha);
+        EXPECT_EQ(screen->IsInputBlocked(), alpha != 0.0f);
+        mJournal.clear();
+        Event(kEventMouseMove, 50, 50);
+        Event(kEventButtonDown, 50, 50);
+        std::string journal;
+        for (const std::string& line : mJournal)
+            journal += line + ";";
+        EXPECT_EQ(journal.find("below:down") != std::string::npos, alpha == 0.0f) << journal;
+        mManager->SafeDestroyWindow(screen);
+        mManager->SafeDestroyWindow(below);
+        Frame();
+    }
+    // The capture blocks any item.
+    Saver::TGameItem* cup = SceneItem(MakeItemUnder(mGame, "name = 'cup', x = 0, y = 0, w = 20, h = 20"));
+    ASSERT_NE(cup, nullptr);
+    EXPECT_FALSE(cup->IsInputBlocked());
+    gScreenMouseCaptured = true;
+    EXPECT_TRUE(cup->IsInputBlocked());
+    gScreenMouseCaptured = false;
+}
+
+TEST_F(SaverItemsTest, SceneItemsMorphTheirAlphaAndHideAtZero)
+{
+    Saver::TGameItem* cup = SceneItem(MakeItemUnder(mGame, "name = 'cup', x = 0, y = 0, w = 20, h = 20"));
+    Saver::TGameItem* jug = SceneItem(MakeItemUnder(mGame, "name = 'jug', x = 0, y = 0, w = 20, h = 20, state = 4"));
+    ASSERT_NE(cup, nullptr);
+    ASSERT_NE(jug, nullptr);
+    jug->ModifyFlags(TWindow::kFlagVisible, false);
+    cup->FadeTo(0.0f, 0.2f);
+    jug->FadeTo(1.0f, 0.2f);
+    EXPECT_TRUE(jug->HasFlags(TWindow::kFlagVisible)) << "shown at once, from 0";
+    EXPECT_FLOAT_EQ(jug->GetAlpha(), 0.0f);
+    // The same target again does not restart it.
+    Frames(5);
+    const float mid = cup->GetAlpha();
+    cup->FadeTo(0.0f, 0.2f);
+    EXPECT_FLOAT_EQ(cup->GetAlphaMorph().mStart, 1.0f);
+    EXPECT_GT(mid, 0.05f);
+    EXPECT_LT(mid, 0.95f);
+    EXPECT_NEAR(mid + jug->GetAlpha(), 1.0f, 1e-5f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(cup->GetAlpha(), 0.0f);
+    EXPECT_TRUE(cup->HasState(itHidden));
+    EXPECT_FALSE(cup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(jug->GetAlpha(), 1.0f);
+    EXPECT_FALSE(jug->HasState(itHidden));
+    EXPECT_EQ(cup->GetRunningCount(), 0);
+
+    // Time 0 (or below) ends at once.
+    for (float seconds : {0.0f, -1.0f}) {
+        jug->FadeTo(0.0f, seconds);
+        EXPECT_TRUE(jug->HasState(itHidden)) << seconds;
+        EXPECT_FALSE(jug->HasFlags(TWindow::kFlagVisible)) << seconds;
+        EXPECT_FALSE(jug->GetAlphaMorph().mActive) << seconds;
+        jug->FadeTo(1.0f, 0.0f);
+        EXPECT_FLOAT_EQ(jug->GetAlpha(), 1.0f) << seconds;
+    }
+}
+
+TEST_F(SaverItemsTest, AFoundItemMovesTheHudEffectAsItsFadeStarts)
+{
+    auto* spark = AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    ASSERT_NE(spark, nullptr);
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'jar', x = 100, "
+               "y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    Saver::TGameItem* jar = SceneItem(cellar->FindByName("jar"));
+    ASSERT_NE(jar, nullptr);
+    jar->SetState(itIspyEliminate, 1);
+    jar->FadeTo(0.0f, 0.2f);
+    EXPECT_EQ(cellar->GetNextEffect(), 0) << "not before the first step";
+    Frame();
+    Frame();
+    EXPECT_EQ(cellar->GetNextEffect(), 1);
+    EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
 class SaverAppearTest : public SaverItemsTest {};
 
 TEST_F(SaverAppearTest, AHiddenItemOfAHiddenObjectWindowJoinsItsCandidatesBeforeFadingIn)
@@ -361,9 +476,9 @@ TEST_F(SaverAppearTest, AFadedWindowIsNotDescendedIntoAnyOtherIs)
     ASSERT_NE(inner, nullptr);
 
     EXPECT_EQ(Eval("DisappearItem('lamp', 0) DisappearItem('moth', 0)"), "");
-    EXPECT_FLOAT_EQ(lamp->GetAlpha(), 0.0f) << "below a plain window of the name";
+    EXPECT_TRUE(lamp->HasState(itHidden)) << "below a plain window of the name";
     EXPECT_TRUE(moth->HasState(itHidden));
-    EXPECT_FLOAT_EQ(inner->GetAlpha(), 1.0f) << "below a faded spline item";
+    EXPECT_FALSE(inner->HasState(itHidden)) << "below a faded spline item";
 }
 
 TEST_F(SaverAppearTest, DialogsShowOverTheDurationAndMorphToZeroHides)
