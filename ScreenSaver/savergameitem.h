@@ -35,6 +35,14 @@ public:
     // The screen-mouse capture, or a fade screen not fully transparent.
     virtual bool IsInputBlocked() const;
 
+    // The saver's record (savergameitemrecord.cpp): no window part; state, counts, drag image,
+    // the frame animation (name, then start, looped, morph time and morph clock when named),
+    // origin, angle, flips, the image when changed, HUD factor, swap progress and a model flag
+    // with the model's clock and animation behind it. Read whole; a short or damaged record
+    // fails with one log line and leaves the item as it was.
+    void Serialize(TBuffer& buffer) override;
+    bool Deserialize(TBuffer& buffer) override;
+
     const LF50::TString& GetUnionName() const { return mUnionName; }
     const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
 

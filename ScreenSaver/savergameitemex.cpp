@@ -30,7 +30,12 @@ void TGameItemEx::PostChildrenInit(TWindowStyle& style)
 
 std::shared_ptr<TAnimatedTexture> TGameItemEx::FetchAnimatedTexture(const TString& name)
 {
-    return GetSceneAssetMap(this).GetAnimatedTexture(name);
+    // Loaded through the shared cache, whose path builds the frame atlas from its picture; the
+    // scene's map holds it from then on.
+    const std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(name, true);
+    if (texture != nullptr)
+        GetSceneAssetMap(this).AddAsset(name, true, texture);
+    return texture;
 }
 
 void TGameItemEx::ShowFor(float target)

@@ -428,6 +428,19 @@ protected:
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
     static void PlayGameSound(const LF50::TString& path);
+    // What a record of another layout (the saver's) restores.
+    void SetDragImage(const LF50::TString& name) { mDragImage = name; }
+    void SetSwapBlend(float blend) { mSwapBlend = blend; }
+
+public:
+    // What such a record reads.
+    const LF50::TString& GetDragImage() const { return mDragImage; }
+    bool GetAnimationStart() const { return mStart; }
+    bool IsAnimationLooped() const { return mLooped; }
+    int32_t GetAnimationMorphTime() const { return mMorphTime; }
+    bool GetFlipH() const { return mHFlip; }
+    bool GetFlipV() const { return mVFlip; }
+    const LF50::TString& GetInitialImage() const { return mInitialImage; }
 
 private:
     // The steps of PostChildrenInit, in its order.

@@ -316,12 +316,17 @@ TEST_F(SaverItemsTest, AListFillDrawsFromTheFirstFiftyCandidates)
     ASSERT_NE(cellar, nullptr);
     TLogCapture log;
     cellar->PrepareScene();
-    const std::vector<TGameItem*> available = cellar->GetAvailableItems();
-    ASSERT_GE(available.size(), 60u);
+    // The candidates in the order the fill meets them; the window may hold other items too.
+    std::vector<TGameItem*> candidates;
+    for (TGameItem* item : cellar->GetAvailableItems()) {
+        if (item->GetName().View().starts_with("it_"))
+            candidates.push_back(item);
+    }
+    ASSERT_EQ(candidates.size(), 60u);
     ASSERT_EQ(cellar->GetListCount(), TISpyWindow::kMaxListed);
     for (int32_t position = 0; position < cellar->GetListCount(); ++position) {
-        const auto at = std::find(available.begin(), available.end(), cellar->GetListed(position));
-        EXPECT_LT(at - available.begin(), 50) << position;
+        const auto at = std::find(candidates.begin(), candidates.end(), cellar->GetListed(position));
+        EXPECT_LT(at - candidates.begin(), 50) << position;
     }
     EXPECT_TRUE(log.Contains("Cellar has more than 50 candidates; 10 are left out."));
 }
@@ -437,6 +442,73 @@ TEST_F(SaverItemsTest, AFoundItemMovesTheHudEffectAsItsFadeStarts)
     Frame();
     EXPECT_EQ(cellar->GetNextEffect(), 1);
     EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+TEST_F(SaverItemsTest, SceneItemRecordsRoundTripAndStayAlignedBehindAModelPart)
+{
+    Saver::TGameItem* jar = SceneItem(MakeItemUnder(
+        mGame, "name = 'jar', x = 10, y = 10, image = 'images/box.png', state = 1, maxcount = 3, count = 2, "
+               "animation = 'anims/moth', looped = false, start = false, morphTime = 40"));
+    Saver::TGameItem* copy = SceneItem(MakeItemUnder(mGame, "name = 'copy', x = 10, y = 10, image = 'images/box.png'"));
+    Saver::TGameItem* plain = SceneItem(MakeItemUnder(mGame, "name = 'plain', x = 10, y = 10, image = 'images/box.png'"));
+    ASSERT_NE(jar, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(plain, nullptr);
+    jar->SetAngle(0.5f);
+    jar->SetOrigin(3.0f, 4.0f);
+    jar->SetFlipV(true);
+    jar->SetMorphClock(1.25f);
+    plain->SetUseCount(7);
+
+    // A model part (clock 400 ms, paused, "swing", second half and loop) behind the jar's record,
+    // then the plain item's record: an image item reads past the model part.
+    TBuffer record;
+    jar->Serialize(record);
+    ASSERT_EQ(record.GetData()[record.GetSize() - 1], 0);
+    record.SetPosition(record.GetSize() - 1);
+    record.WriteChar(1);
+    record.WriteInt(400);
+    record.WriteChar(1);
+    record.WriteString("swing");
+    record.WriteChar(1);
+    record.WriteChar(1);
+    plain->Serialize(record);
+    record.SetPosition(0);
+
+    Saver::TGameItem* other = SceneItem(MakeItemUnder(mGame, "name = 'other', x = 10, y = 10, image = 'images/box.png'"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(copy->Deserialize(record));
+    ASSERT_TRUE(other->Deserialize(record));
+    EXPECT_EQ(record.GetBytesLeft(), 0);
+    EXPECT_EQ(copy->GetState(), jar->GetState());
+    EXPECT_TRUE(copy->HasState(itAvailable));
+    EXPECT_EQ(copy->GetCount(), 2);
+    EXPECT_EQ(copy->GetMaxCount(), 3);
+    EXPECT_EQ(copy->GetAnimationName(), TString("anims/moth"));
+    EXPECT_FALSE(copy->GetAnimationStart());
+    EXPECT_FALSE(copy->IsAnimationLooped());
+    EXPECT_EQ(copy->GetAnimationMorphTime(), 40);
+    EXPECT_FLOAT_EQ(copy->GetMorphClock(), 1.25f);
+    EXPECT_FLOAT_EQ(copy->GetAngle(), 0.5f);
+    EXPECT_FLOAT_EQ(copy->GetOrigin().x, 3.0f);
+    EXPECT_TRUE(copy->GetFlipV());
+    EXPECT_FALSE(copy->GetFlipH());
+    EXPECT_EQ(other->GetUseCount(), 7);
+
+    // Every prefix is refused and leaves the item as it was.
+    TBuffer whole;
+    jar->Serialize(whole);
+    Saver::TGameItem* probe = SceneItem(MakeItemUnder(mGame, "name = 'probe', x = 10, y = 10, state = 2"));
+    ASSERT_NE(probe, nullptr);
+    for (int32_t length = 0; length < whole.GetSize(); ++length) {
+        TBuffer prefix;
+        prefix.Assign(whole.GetData(), length);
+        TLogCapture log;
+        ASSERT_FALSE(probe->Deserialize(prefix)) << length;
+        EXPECT_TRUE(log.Contains("is short or damaged")) << length;
+    }
+    EXPECT_EQ(probe->GetState(), 2u);
+    EXPECT_TRUE(probe->GetAnimationName().IsEmpty());
 }
 
 class SaverAppearTest : public SaverItemsTest {};
