@@ -33,6 +33,9 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
 {
     SetName(style.GetString("name", TFlavour::ScreenSaver().GetUnnamedWindowName()));
     ::TGameItem::PostChildrenInit(style);
+    // The game gives its forced fade screen a clock of its own; the saver's morph runs on the
+    // game's frame time like every item's.
+    SetOwnTimer(false);
     mUnionName = style.GetString("unionName", GetName());
 }
 

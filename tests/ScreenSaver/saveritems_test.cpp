@@ -352,6 +352,9 @@ TEST_F(SaverItemsTest, SceneItemsReadTheirUnionNameAndTakePicturesFromTheScenesM
     EXPECT_EQ(bucket->GetImageTexture(), rope->GetImageTexture());
     EXPECT_EQ(well->GetDialogAssetMap().GetSize(), before + 1);
     EXPECT_EQ(bucket->GetUnionName(), TString("bucket"));
+    Saver::TGameItem* forced = SceneItem(MakeItemUnder(well, "name = 'ForcedFadeScreen', x = 0, y = 0"));
+    ASSERT_NE(forced, nullptr);
+    EXPECT_EQ(forced->GetOwnTimer(), nullptr) << "no clock of its own";
     EXPECT_EQ(rope->GetUnionName(), TString("gear"));
 }
 
