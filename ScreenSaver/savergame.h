@@ -67,6 +67,8 @@ public:
 
 protected:
     ::TGameThread* CreateGameThread() override { return new TGameThread(this); }
+    // Each class its own fade (saveritemappear.cpp).
+    void FadeNamedWindows(LF50::TWindow* root, const LF50::TString& name, float seconds, float alpha, int mode) override;
 
 private:
     // The developer keys' parts.

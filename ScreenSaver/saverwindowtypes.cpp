@@ -2,7 +2,10 @@
 #include "ScreenSaver/saverwindowtypes.h"
 
 #include "ScreenSaver/saverdebugwindow.h"
+#include "ScreenSaver/savergameitem.h"
+#include "ScreenSaver/savergameitemex.h"
 #include "ScreenSaver/savergame.h"
+#include "ScreenSaver/saverispywindow.h"
 #include "ScreenSaver/tsky.h"
 #include "core/gui/twindowmanager.h"
 
@@ -11,7 +14,11 @@ namespace Saver {
 void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
 {
     manager.RegisterWindowType("DebugWindow", &TDebugWindow::Create);
+    manager.RegisterWindowType("GameItem", &TGameItem::Create);
+    manager.RegisterWindowType("GameItemEx", &TGameItemEx::Create);
     manager.RegisterWindowType("GameWindow", &TGame::Create);
+    manager.RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
+    manager.RegisterWindowType("ISpyWindowBW", &TISpyWindowBW::Create);
     manager.RegisterWindowType("Sky", &TSky::Create);
 }
 

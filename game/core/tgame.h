@@ -204,6 +204,10 @@ public:
     void AppearItem(LF50::TString path, float seconds) override;
     void DisappearItem(LF50::TString path, float seconds) override;
     void MorphAlpha(LF50::TString path, float alpha, float seconds);
+    // Fades the windows called name below root: mode 0 out, 1 in, 2 to alpha. The saver
+    // dispatches on the window's class instead.
+    virtual void FadeNamedWindows(LF50::TWindow* root, const LF50::TString& name, float seconds, float alpha,
+                                  int mode);
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
 

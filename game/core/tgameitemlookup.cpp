@@ -213,7 +213,7 @@ void TGame::AppearItem(TString path, float seconds)
     if (TImageWindow* scene = AsImageWindow(root);
         scene != nullptr && scene->RecordItemState(path, TItemStateRecord::kAppear, 0, true))
         return;
-    FadeBelow(root, path, seconds, 0.0f, 1);
+    FadeNamedWindows(root, path, seconds, 0.0f, 1);
 }
 
 void TGame::DisappearItem(TString path, float seconds)
@@ -222,12 +222,17 @@ void TGame::DisappearItem(TString path, float seconds)
     if (TImageWindow* scene = AsImageWindow(root);
         scene != nullptr && scene->RecordItemState(path, TItemStateRecord::kAppear, 0, false))
         return;
-    FadeBelow(root, path, seconds, 0.0f, 0);
+    FadeNamedWindows(root, path, seconds, 0.0f, 0);
 }
 
 void TGame::MorphAlpha(TString path, float alpha, float seconds)
 {
     TWindow* root = LookupRoot(this, path);
-    FadeBelow(root, path, seconds, alpha, 2);
+    FadeNamedWindows(root, path, seconds, alpha, 2);
+}
+
+void TGame::FadeNamedWindows(TWindow* root, const TString& name, float seconds, float alpha, int mode)
+{
+    FadeBelow(root, name, seconds, alpha, mode);
 }
 

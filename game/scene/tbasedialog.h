@@ -131,6 +131,7 @@ public:
     const LF50::TString& GetSkipText() const { return mSkipText; }
     const LF50::TString& GetDoneText() const { return mDoneText; }
     float GetShowTime() const { return mShowTime; }
+    void SetShowTime(float seconds) { mShowTime = seconds; }
     int32_t GetBlend() const { return mBlend; }
     const LF50::TString& GetLocateText() const { return mLocateText; }
     bool IsOwnFadeRunning() const { return mFadeRunning; }

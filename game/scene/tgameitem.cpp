@@ -606,7 +606,7 @@ void TGameItem::LoadImage()
         }
         if (!mHudImage.IsEmpty()) {
             if (mHudImage != mMissingHudImage)
-                mHudTexture = TTexture::Get(mHudImage);
+                mHudTexture = PictureTexture(mHudImage);
             if (mHudTexture) {
                 mHudImageWidth = mHudTexture->GetWidth();
                 mHudImageHeight = mHudTexture->GetHeight();
@@ -635,7 +635,7 @@ void TGameItem::LoadImage()
             }
         }
         if (!mSwapImage.IsEmpty() && mSwapImage != mMissingSwapImage) {
-            mSwapTexture = TTexture::Get(mSwapImage);
+            mSwapTexture = PictureTexture(mSwapImage);
             if (!mSwapTexture)
                 mMissingSwapImage = mSwapImage;
         }

@@ -415,6 +415,33 @@ public:
     // Stops the move, resize, scale and elimination records where they stand.
     void StopFlightRecords();
 
+protected:
+    // The saver's own alpha morph, stepped first in every StepAnimations.
+    virtual void StepAlphaMorph(float /*dt*/) { }
+    // Whether a found item's flight end plays the reward and moves the HUD effect.
+    virtual bool RewardsAtFlightEnd() const { return true; }
+    // The flight into the inventory leaves the pulse (the item is in front already).
+    virtual void OnFlightLaunched() { }
+    // The textures of the item's image (not "screenshot") and of its HUD and swap pictures.
+    virtual std::shared_ptr<LF50::TTexture> ItemImageTexture(const LF50::TString& path);
+    virtual std::shared_ptr<LF50::TTexture> PictureTexture(const LF50::TString& path);
+    // Sets or clears bits without side effects.
+    void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
+    static void PlayGameSound(const LF50::TString& path);
+    // What a record of another layout (the saver's) restores.
+    void SetDragImage(const LF50::TString& name) { mDragImage = name; }
+    void SetSwapBlend(float blend) { mSwapBlend = blend; }
+
+public:
+    // What such a record reads.
+    const LF50::TString& GetDragImage() const { return mDragImage; }
+    bool GetAnimationStart() const { return mStart; }
+    bool IsAnimationLooped() const { return mLooped; }
+    int32_t GetAnimationMorphTime() const { return mMorphTime; }
+    bool GetFlipH() const { return mHFlip; }
+    bool GetFlipV() const { return mVFlip; }
+    const LF50::TString& GetInitialImage() const { return mInitialImage; }
+
 private:
     // The steps of PostChildrenInit, in its order.
     // The offsets, names, state, counts, origins, speeds, angle, flips, skew, zoom and morph keys.
@@ -439,8 +466,6 @@ private:
     void CentreInParent(LF50::TWindowStyle& style);
     // An item placed outside its parent loads its picture now.
     void LoadPictureOutsideParent();
-    // Sets or clears bits without side effects.
-    void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
     bool TransitionTake();
     bool TransitionEliminate(bool wasActive);
     // The start of a take into the inventory once the flying item is known.
@@ -452,7 +477,6 @@ private:
     bool RunItemText(const LF50::TString& text);
     // The alpha copy of texture for the pixel test; false when the texture cannot be read.
     bool LoadHitMask(const std::shared_ptr<LF50::TTexture>& texture);
-    static void PlayGameSound(const LF50::TString& path);
     void SwitchSparkle(bool on);
     // One image layer with the item's rotation or its zoom and skew.
     void DrawImageLayer(const LF50::TRect& rect, const std::shared_ptr<LF50::TTexture>& texture,

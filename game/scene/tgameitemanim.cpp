@@ -123,6 +123,7 @@ void TGameItem::StepPulseScale(float p)
 
 bool TGameItem::StepAnimations(float dt)
 {
+    StepAlphaMorph(dt);
     // The elimination, the found flight, the pulse and the moves hold the records after them.
     if (mElimination.mActive) {
         StepElimination(dt);
@@ -228,6 +229,7 @@ void TGameItem::StepFoundFlight(float dt)
         return;
     mFoundFlight.mActive = false;
     BringToFront();
+    OnFlightLaunched();
     BeginMoveCenterTo(mFoundFlight.mTarget, ComputeMoveDuration(mFoundFlight.mTarget, kFlightSpeedFactor), true);
     if (mInventoryWidth >= 0 && mInventoryHeight >= 0)
         BeginResize(mInventoryWidth, mInventoryHeight, mMove.mDuration);
@@ -418,9 +420,11 @@ void TGameItem::StepMoveRecord(TMove& move, float dt, bool exRecord)
     if (exRecord || !ended)
         return;
     if ((mState & itIspyEliminate) != 0) {
-        PlayGameSound("audio/common/reward.ogg");
-        if (TISpyWindow* window = AsISpyWindow(GetParent()))
-            window->MoveHudEffect(this);
+        if (RewardsAtFlightEnd()) {
+            PlayGameSound("audio/common/reward.ogg");
+            if (TISpyWindow* window = AsISpyWindow(GetParent()))
+                window->MoveHudEffect(this);
+        }
     } else {
         MoveIntoInventorySlot();
     }

@@ -171,7 +171,7 @@ void TGameItemEx::ScheduleTask()
 
 void TGameItemEx::AdoptAnimation(const TString& name, bool describedFrameTime, int32_t frameTime)
 {
-    const std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(name, true);
+    const std::shared_ptr<TAnimatedTexture> texture = FetchAnimatedTexture(name);
     if (texture == nullptr)
         return;
     mSprite->SetTexture(texture);
@@ -309,11 +309,14 @@ bool TGameItemEx::Animate()
     const float dt = Delta();
     if (mSplineSet && mSplineMoving) {
         mSplineTime += dt;
-        if (mSplineTime >= mSplineDuration) {
+        const bool ended = mSplineTime >= mSplineDuration;
+        if (ended) {
             mSplineMoving = false;
             mSplineTime = mSplineDuration;
         }
         ApplySplinePosition();
+        if (ended && EndsTickAtSplineEnd())
+            return true;
     }
     if (mMorphActive) {
         mMorphElapsed += dt;
@@ -484,6 +487,11 @@ void TGameItemEx::OnFadeFinished()
         mState |= itHidden;
 }
 
+std::shared_ptr<TAnimatedTexture> TGameItemEx::FetchAnimatedTexture(const TString& name)
+{
+    return TAnimatedTexture::Get(name, true);
+}
+
 void TGameItemEx::SetAnimationMain(const TString& name, int32_t morphTime)
 {
     StopAnimation();
@@ -591,10 +599,8 @@ bool TGameItemEx::IsShown() const
     return IsActive() && (mState & itHidden) == 0;
 }
 
-void TGameItemEx::Serialize(TBuffer& buffer)
+void TGameItemEx::WriteRecordBody(TBuffer& buffer) const
 {
-    TWindowRGBA::Serialize(buffer);
-    buffer.WriteInt(static_cast<int32_t>(mState));
     WriteSpriteState(mDraw1, buffer);
     buffer.WriteFloat(mAngle);
     buffer.WriteChar(mHFlip ? 1 : 0);
@@ -613,6 +619,62 @@ void TGameItemEx::Serialize(TBuffer& buffer)
     buffer.WriteInt(mPreviousFrame);
     buffer.WriteInt(mFrameTime);
     buffer.WriteInt(mFrameElapsed);
+}
+
+void TGameItemEx::ReadRecordBody(TBuffer& buffer, TRecordBody& body) const
+{
+    body.mDraw1 = mDraw1;
+    ReadSpriteState(buffer, body.mDraw1);
+    body.mAngle = buffer.ReadFloat();
+    body.mHFlip = buffer.ReadChar() != 0;
+    body.mVFlip = buffer.ReadChar() != 0;
+    buffer.ReadString(body.mSplineName);
+    body.mSplineLength = buffer.ReadFloat();
+    body.mSplineSet = buffer.ReadChar() != 0;
+    body.mSplineTime = buffer.ReadFloat();
+    body.mSplineAngle = buffer.ReadFloat();
+    body.mSplineDuration = buffer.ReadFloat();
+    body.mSplineMoving = buffer.ReadChar() != 0;
+    body.mDraw2 = mDraw2;
+    ReadSpriteState(buffer, body.mDraw2);
+    body.mFrameMode = buffer.ReadChar() != 0;
+    body.mFrameRunning = buffer.ReadChar() != 0;
+    body.mMorphTime = buffer.ReadInt();
+    body.mPreviousFrame = buffer.ReadInt();
+    body.mFrameTime = buffer.ReadInt();
+    body.mFrameElapsed = buffer.ReadInt();
+}
+
+void TGameItemEx::ApplyRecordBody(const TRecordBody& body)
+{
+    mDraw1 = body.mDraw1;
+    mAngle = body.mAngle;
+    mHFlip = body.mHFlip;
+    mVFlip = body.mVFlip;
+    if (body.mSplineName != mSplineName || body.mSplineLength != mSplineLength)
+        SetSpline(body.mSplineName);
+    mSplineLength = body.mSplineLength;
+    mSplineSet = body.mSplineSet;
+    mSplineTime = body.mSplineTime;
+    mSplineAngle = body.mSplineAngle;
+    mSplineDuration = body.mSplineDuration;
+    mSplineMoving = body.mSplineMoving;
+    mDraw2 = body.mDraw2;
+    mFrameMode = body.mFrameMode;
+    mFrameRunning = body.mFrameRunning;
+    mMorphTime = body.mMorphTime;
+    mPreviousFrame = body.mPreviousFrame;
+    mFrameTime = body.mFrameTime;
+    mFrameElapsed = body.mFrameElapsed;
+    mX = mDraw1.mMatrix.m[6];
+    mY = mDraw1.mMatrix.m[7];
+}
+
+void TGameItemEx::Serialize(TBuffer& buffer)
+{
+    TWindowRGBA::Serialize(buffer);
+    buffer.WriteInt(static_cast<int32_t>(mState));
+    WriteRecordBody(buffer);
     const std::shared_ptr<TAnimatedTexture> texture = mSprite != nullptr ? mSprite->GetAnimatedTexture() : nullptr;
     buffer.WriteString(texture != nullptr ? texture->GetName() : TString());
     const std::shared_ptr<T2dAnimationInstance> instance =
@@ -631,27 +693,8 @@ bool TGameItemEx::Deserialize(TBuffer& buffer)
         return false;
     // Read whole before anything is applied: a short record leaves the item as it was.
     const uint32_t state = static_cast<uint32_t>(buffer.ReadInt());
-    TWindowTransform draw1 = mDraw1;
-    ReadSpriteState(buffer, draw1);
-    const float angle = buffer.ReadFloat();
-    const bool hFlip = buffer.ReadChar() != 0;
-    const bool vFlip = buffer.ReadChar() != 0;
-    TString splineName;
-    buffer.ReadString(splineName);
-    const float splineLength = buffer.ReadFloat();
-    const bool splineSet = buffer.ReadChar() != 0;
-    const float splineTime = buffer.ReadFloat();
-    const float splineAngle = buffer.ReadFloat();
-    const float splineDuration = buffer.ReadFloat();
-    const bool splineMoving = buffer.ReadChar() != 0;
-    TWindowTransform draw2 = mDraw2;
-    ReadSpriteState(buffer, draw2);
-    const bool frameMode = buffer.ReadChar() != 0;
-    const bool frameRunning = buffer.ReadChar() != 0;
-    const int32_t morphTime = buffer.ReadInt();
-    const int32_t previousFrame = buffer.ReadInt();
-    const int32_t frameTime = buffer.ReadInt();
-    const int32_t frameElapsed = buffer.ReadInt();
+    TRecordBody body;
+    ReadRecordBody(buffer, body);
     TString animationName;
     buffer.ReadString(animationName);
     TString timelineName;
@@ -667,30 +710,10 @@ bool TGameItemEx::Deserialize(TBuffer& buffer)
     }
 
     mState = state;
-    mDraw1 = draw1;
-    mAngle = angle;
-    mHFlip = hFlip;
-    mVFlip = vFlip;
-    if (splineName != mSplineName || splineLength != mSplineLength)
-        SetSpline(splineName);
-    mSplineLength = splineLength;
-    mSplineSet = splineSet;
-    mSplineTime = splineTime;
-    mSplineAngle = splineAngle;
-    mSplineDuration = splineDuration;
-    mSplineMoving = splineMoving;
-    mDraw2 = draw2;
-    mFrameMode = frameMode;
-    mFrameRunning = frameRunning;
-    mMorphTime = morphTime;
-    mPreviousFrame = previousFrame;
-    mFrameTime = frameTime;
-    mFrameElapsed = frameElapsed;
-    mX = mDraw1.mMatrix.m[6];
-    mY = mDraw1.mMatrix.m[7];
+    ApplyRecordBody(body);
     if (mSprite != nullptr) {
         if (!animationName.IsEmpty()) {
-            if (const std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(animationName, true))
+            if (const std::shared_ptr<TAnimatedTexture> texture = FetchAnimatedTexture(animationName))
                 mSprite->SetTexture(texture);
         }
         if (animating) {

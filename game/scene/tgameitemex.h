@@ -22,6 +22,7 @@
 
 namespace LF50 {
 class TAnimatedSprite;
+class TAnimatedTexture;
 class TTaskList;
 class TTexture;
 } // namespace LF50
@@ -91,7 +92,7 @@ public:
     // Animation. SetAnimationMain stops the animation, loads name and sets the morph time.
     void SetAnimationMain(const LF50::TString& name, int32_t morphTime);
     void StartAnimation(const LF50::TString& timeline);
-    void StopAnimation();
+    virtual void StopAnimation();
     int32_t GetFrame() const;
     void SetFrame(int32_t frame);
     // Clears itHidden and morphs the window colour over seconds.
@@ -198,9 +199,34 @@ public:
     // How often the spline file has been read (a load that changed nothing included).
     int32_t GetSplineReads() const { return mSplineReads; }
 
-private:
+protected:
+    // The record's middle, from the draw record to the frame time, which both programs write.
+    struct TRecordBody {
+        LF50::TWindowTransform mDraw1, mDraw2;
+        float mAngle = 0.0f;
+        bool mHFlip = false, mVFlip = false;
+        LF50::TString mSplineName;
+        float mSplineLength = 0.0f;
+        bool mSplineSet = false;
+        float mSplineTime = 0.0f, mSplineAngle = 0.0f, mSplineDuration = 0.0f;
+        bool mSplineMoving = false;
+        bool mFrameMode = false, mFrameRunning = false;
+        int32_t mMorphTime = 0, mPreviousFrame = -1, mFrameTime = -1, mFrameElapsed = 0;
+    };
+    void WriteRecordBody(TBuffer& buffer) const;
+    // Reads without applying; the buffer's error flag tells a short record.
+    void ReadRecordBody(TBuffer& buffer, TRecordBody& body) const;
+    void ApplyRecordBody(const TRecordBody& body);
+    // The animated texture of that name; the saver takes it from the scene's asset map.
+    virtual std::shared_ptr<LF50::TAnimatedTexture> FetchAnimatedTexture(const LF50::TString& name);
+    // Whether the tick in which the spline motion ends stops after the final position.
+    virtual bool EndsTickAtSplineEnd() const { return false; }
     // Binds the window task to the game clock and schedules it every 20 ms from now.
     void ScheduleTask();
+    // The game's frame time in seconds (0 without a game).
+    static float Delta();
+
+private:
     // Takes the animation's bounds; a render texture when frame mode or a spline wants one.
     void AdoptAnimation(const LF50::TString& name, bool describedFrameTime, int32_t frameTime);
     void MakeRenderTexture();
@@ -209,7 +235,6 @@ private:
     void RemoveTextureTask();
     void StepFrameAnimation(float dt);
     void RunText(const LF50::TString& text);
-    static float Delta();
     // The control points of segment i.
     void SegmentPoints(int32_t i, float p[8]) const;
 

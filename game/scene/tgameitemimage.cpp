@@ -27,10 +27,20 @@ int32_t ItemImageExtensionDot(const TString& path)
 
 } // namespace
 
+std::shared_ptr<TTexture> TGameItem::ItemImageTexture(const TString& path)
+{
+    return GetSharedItemImage(path);
+}
+
+std::shared_ptr<TTexture> TGameItem::PictureTexture(const TString& path)
+{
+    return TTexture::Get(path);
+}
+
 std::shared_ptr<TTexture> TGameItem::ImageTextureOf(const TString& path)
 {
     if (path != "screenshot")
-        return GetSharedItemImage(path);
+        return ItemImageTexture(path);
     TGameContext* game = Game();
     if (game == nullptr)
         return nullptr;

@@ -58,7 +58,10 @@ bool TriggerUnlocked(lua_State* L, int index)
 
 } // namespace
 
-TImageWindow::TImageWindow() = default;
+TImageWindow::TImageWindow()
+{
+    mDialogAssets.SetAutoLoad(true);
+}
 
 TImageWindow::~TImageWindow()
 {

@@ -14,6 +14,7 @@
 
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/tstring.h"
+#include "core/media/tassetmap.h"
 #include "game/anim/tanilist.h"
 #include "game/scene/tbasedialog.h"
 
@@ -58,6 +59,8 @@ public:
     void AddLayerFlag(const LF50::TString& name, bool on);
     // Once: hides the skip windows, holds the skip and runs "OnSkipGame".
     void SkipGame();
+    // The assets the scene's items take in the saver; kept while the window lives.
+    LF50::TAssetMap& GetDialogAssetMap() { return mDialogAssets; }
     // The names of the window's scene children, front to back, each followed by a space, without
     // "LockLayer" and "WindowLayer" (and, in the saver, "hint_item").
     static LF50::TString CollectSceneNames(LF50::TWindow* window);
@@ -82,6 +85,7 @@ public:
     size_t GetLayerFlagCount() const { return mLayerFlags.size(); }
 
 private:
+    LF50::TAssetMap mDialogAssets;
     // Byte-wise order of the names.
     struct TNameLess {
         bool operator()(const LF50::TString& a, const LF50::TString& b) const { return a.View() < b.View(); }

@@ -97,7 +97,8 @@ void TISpyWindow::SetLocalItem(const TString& name)
 void TISpyWindow::RebuildList(const TString& localName)
 {
     // A fill that comes out empty runs once more; a second empty one ends with an empty list.
-    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    const int32_t attempts = RetriesEmptyFill() ? 2 : 1;
+    for (int32_t attempt = 0; attempt < attempts; ++attempt) {
         SetLocalItem(localName);
         mListCount = 0;
         if (!mKeepListed)
@@ -111,7 +112,7 @@ void TISpyWindow::RebuildList(const TString& localName)
             mChosen.clear();
             if (!hadCandidates)
                 return;
-            if (attempt == 1)
+            if (attempt == attempts - 1)
                 LogLine(TString::Format("[TISpyWindow::RebuildList] %s found nothing to list.", GetName()));
             continue;
         }
@@ -146,6 +147,8 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
             mList[mListCount++] = item;
     };
     const std::vector<TGameItem*> available = GetAvailableItems();
+    const size_t limit = GetCandidateLimit() > 0 ? static_cast<size_t>(GetCandidateLimit()) : available.size();
+    size_t dropped = 0;
     for (size_t k = 0; k < available.size(); ++k) {
         TGameItem* item = available[k];
         if (item->HasState(itTrigger)) {
@@ -153,15 +156,25 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
             item->SetState(itAvailable, 0);
         }
         if (item->HasAllStates(itAvailable | itHidden) && !item->HasState(itTrigger) &&
-            !item->GetLinkedTrigger().IsEmpty())
-            hidden.push_back(k);
+            !item->GetLinkedTrigger().IsEmpty()) {
+            if (hidden.size() < limit)
+                hidden.push_back(k);
+            else
+                ++dropped;
+        }
         if (item->GetName() == localName) {
             Choose(item);
             append(item);
         } else if (item->HasState(itAvailable) && !item->HasState(itHidden | itTrigger | itIspyEliminate)) {
-            ordinary.push_back(item);
+            if (ordinary.size() < limit)
+                ordinary.push_back(item);
+            else
+                ++dropped;
         }
     }
+    if (dropped > 0)
+        LogLine(TString::Format("[TISpyWindow::RebuildList] %s has more than %d candidates; %d are left out.", GetName(),
+                                static_cast<int32_t>(limit), static_cast<int32_t>(dropped)));
     // Without any trigger nothing could reveal a hidden item: none is listed.
     if (triggers.empty())
         hidden.clear();

@@ -1,6 +1,7 @@
 // The hidden-object window: building the scene, the HUD, the found items, the end and the record.
 #include "game/scene/tispywindow.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
@@ -452,7 +453,8 @@ void TISpyWindow::MoveHudEffect(TGameItem* item)
     if (TFxEmitter* effect = mHudEffects[mNextEffect].Get(); effect != nullptr && item != nullptr) {
         const TRect& rect = item->GetRect();
         effect->GetTransform().mMatrix.m[6] = static_cast<float>(rect.left + (rect.right - rect.left) / 2);
-        effect->GetTransform().mMatrix.m[7] = static_cast<float>(rect.top + (rect.bottom - rect.top) / 2);
+        effect->GetTransform().mMatrix.m[7] =
+            static_cast<float>(rect.top + (rect.bottom - rect.top) / 2 - GetHudEffectLift());
         effect->LoadEffect();
         if (effect->GetEffect() != nullptr)
             effect->GetEffect()->SetActive(true);
@@ -670,6 +672,18 @@ TGameItem* TISpyWindow::GetListed(int32_t position) const
 TGameItem* TISpyWindow::GetLocalItem() const
 {
     return mLocalItem.Get();
+}
+
+bool TISpyWindow::IsAvailable(const TGameItem* item) const
+{
+    return std::any_of(mAvailable.begin(), mAvailable.end(),
+                       [item](const TISpyLink<TGameItem>& link) { return link.Get() == item; });
+}
+
+void TISpyWindow::AddAvailableItem(TGameItem* item)
+{
+    if (item != nullptr && !IsAvailable(item))
+        mAvailable.emplace_back(item);
 }
 
 std::vector<TGameItem*> TISpyWindow::GetAvailableItems() const

@@ -178,6 +178,9 @@ public:
     int32_t GetBackAreaHideCount() const { return mBackAreaHideCount; }
     // The available items that still exist.
     std::vector<TGameItem*> GetAvailableItems() const;
+    bool IsAvailable(const TGameItem* item) const;
+    // Makes the item a candidate of later list fills (once).
+    void AddAvailableItem(TGameItem* item);
     TGameItem* GetLocalItem() const;
     TAniList& GetSceneAnis() { return mSceneAnis; }
     const LF50::TString& GetImage() const { return mImage; }
@@ -202,6 +205,12 @@ public:
     void SetTrigger(const LF50::TString& trigger) { mTrigger = trigger; }
 
 protected:
+    // How far above the item's centre the HUD effect starts.
+    virtual int32_t GetHudEffectLift() const { return 0; }
+    // How many hidden and how many ordinary candidates one fill draws from (0: all).
+    virtual int32_t GetCandidateLimit() const { return 0; }
+    // Whether a fill that came out empty runs once more.
+    virtual bool RetriesEmptyFill() const { return true; }
     // The Lua text in the window script; nothing for an empty text.
     void RunText(const LF50::TString& text);
     // Sends the hidden-object event with the window's name (the manager is made on first use).

@@ -1,0 +1,134 @@
+// The saver's scene item: its names, pictures, alpha morph, rewards and input block.
+#include "ScreenSaver/savergameitem.h"
+
+#include <new>
+
+#include "ScreenSaver/saversceneassets.h"
+#include "core/foundation/tflavour.h"
+#include "core/gui/twindowstyle.h"
+#include "core/media/tassetmap.h"
+#include "game/base/gamecontext.h"
+#include "game/core/tgame.h"
+#include "game/scene/tispywindow.h"
+#include "game/ui/tsoundcontoller.h"
+
+using namespace LF50;
+
+namespace Saver {
+
+namespace {
+
+constexpr const char* kRewardSound = "audio/common/reward.ogg";
+constexpr const char* kSwooshSounds = "audio/common/item_swoosh%d.ogg";
+constexpr int kSwooshVariants = 2;
+
+} // namespace
+
+TWindow* TGameItem::Create()
+{
+    return new (std::nothrow) TGameItem();
+}
+
+void TGameItem::PostChildrenInit(TWindowStyle& style)
+{
+    SetName(style.GetString("name", TFlavour::ScreenSaver().GetUnnamedWindowName()));
+    ::TGameItem::PostChildrenInit(style);
+    // The game gives its forced fade screen a clock of its own; the saver's morph runs on the
+    // game's frame time like every item's.
+    SetOwnTimer(false);
+    mUnionName = style.GetString("unionName", GetName());
+}
+
+bool TGameItem::IsInputBlocked() const
+{
+    if (gScreenMouseCaptured)
+        return true;
+    const TString& name = GetName();
+    return (name == "FadeScreen" || name == "ForcedFadeScreen") && GetAlpha() != 0.0f;
+}
+
+bool TGameItem::OnMouseDown(const TPoint& point)
+{
+    if (IsInputBlocked())
+        return true;
+    return ::TGameItem::OnMouseDown(point);
+}
+
+void TGameItem::FadeTo(float alpha, float seconds)
+{
+    TWindow* parent = GetParent();
+    if (parent == nullptr || !parent->IsActive()) {
+        if (alpha == 1.0f) {
+            ModifyState(itHidden, false);
+            ModifyFlags(kFlagVisible, true);
+        } else if (alpha == 0.0f) {
+            ModifyState(itHidden, true);
+            ModifyFlags(kFlagVisible, false);
+        }
+        SetAlpha(alpha);
+        return;
+    }
+    if (!IsActive() && alpha == 0.0f) {
+        ModifyState(itHidden, true);
+        SetAlpha(0.0f);
+        return;
+    }
+    if (mAlpha.mActive && mAlpha.mTarget == alpha && seconds > 0.0f)
+        return;
+    // A negative time would never end.
+    const bool immediate = seconds <= 0.0f;
+    const bool wasRunning = mAlpha.mActive;
+    mAlpha = TAlphaMorph{0.0f, immediate ? kImmediateFadeSeconds : seconds, false, GetAlpha(), alpha};
+    if (alpha > 0.0f && (HasState(itHidden) || !IsActive())) {
+        ModifyState(itHidden, false);
+        ModifyFlags(kFlagVisible, true);
+        mAlpha.mStart = 0.0f;
+    }
+    SetAlpha(mAlpha.mStart);
+    mAlpha.mActive = true;
+    // One running count per morph: a morph that replaces another keeps its count.
+    if (!wasRunning)
+        StartAnimating();
+    if (immediate)
+        StepAlphaMorph(kImmediateFadeSeconds);
+}
+
+void TGameItem::StepAlphaMorph(float dt)
+{
+    if (!mAlpha.mActive)
+        return;
+    if (mAlpha.mElapsed == 0.0f && HasState(itIspyEliminate)) {
+        PlayGameSound(kRewardSound);
+        if (::TISpyWindow* window = AsISpyWindow(GetParent()))
+            window->MoveHudEffect(this);
+    }
+    mAlpha.mElapsed += dt;
+    float p = mAlpha.mDuration > 0.0f ? mAlpha.mElapsed / mAlpha.mDuration : 1.0f;
+    if (p > 1.0f)
+        p = 1.0f;
+    SetAlpha((1.0f - p) * mAlpha.mStart + p * mAlpha.mTarget);
+    if (p < 1.0f)
+        return;
+    mAlpha.mActive = false;
+    const bool hide = GetAlpha() == 0.0f && !HasState(itIspyEliminate);
+    OnFadeFinished();
+    if (hide)
+        ModifyFlags(kFlagVisible, false);
+}
+
+void TGameItem::OnFlightLaunched()
+{
+    PlayRandomSound(SoundRandom(), kSwooshSounds, kSwooshVariants);
+}
+
+std::shared_ptr<TTexture> TGameItem::ItemImageTexture(const TString& path)
+{
+    return GetSceneAssetMap(this).GetTexture(path);
+}
+
+std::shared_ptr<TTexture> TGameItem::PictureTexture(const TString& path)
+{
+    return GetSceneAssetMap(this).GetTexture(path);
+}
+
+} // namespace Saver

@@ -1,0 +1,577 @@
+// The saver's item variants and hidden-object windows, and the appearance walk behind the Lua
+// AppearItem, DisappearItem and MorphAlpha: names for unnamed windows, textures from the scene's
+// asset map, the spline item's own alpha morph, "blend" letting clicks through, the HUD effect's
+// place, and each faded class's own fade.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScreenSaver/savergame.h"
+#include "ScreenSaver/savergameitem.h"
+#include "ScreenSaver/savergameitemex.h"
+#include "ScreenSaver/saverispywindow.h"
+#include "ScreenSaver/saverwindowtypes.h"
+#include "core/foundation/tflavour.h"
+#include "core/gui/twindowmanager.h"
+#include "core/render/tanimatedsprite.h"
+#include "core/media/tassetmap.h"
+#include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
+#include "game/scene/tispywindow.h"
+#include "tests/support/animationsupport.h"
+#include "tests/support/flavoursupport.h"
+#include "tests/support/gamesupport.h"
+#include "tests/support/imagesupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/rendersupport.h"
+#include "tests/support/windowtypesupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class SaverItemsTest : public TGameTest {
+protected:
+    void SetUp() override
+    {
+        TGameTest::SetUp();
+        mSounds = std::make_unique<TGameSounds>();
+        RegisterProgramWindowTypes(*mManager, {"GameItem", "GameItemEx", "ImageWindow", "ISpyWindow", "ISpyWindowBW",
+                                               "FxEmitter"});
+        Saver::RegisterSaverWindowTypes(*mManager);
+        // Two 8 x 8 frames, red and green.
+        WriteAsset("anims/moth.png", FrameSheetPng(8, 8, {kRed, kGreen}));
+        WriteAsset("anims/moth.xml", "<s><img name=\"moth.png\"/><framelist>"
+                                     "<frame x=\"0\" w=\"8\" h=\"8\" regx=\"4\" regy=\"4\"/>"
+                                     "<frame x=\"8\" w=\"8\" h=\"8\" regx=\"4\" regy=\"4\"/></framelist>"
+                                     "<timeline name=\"main\" frametime=\"100\"><keyframe frame=\"1\"/>"
+                                     "<keyframe frame=\"2\"/></timeline></s>");
+        WriteAsset("images/box.png", EncodeArgbPng(20, 20, std::vector<uint32_t>(400, 0xFF804020u)));
+        WriteAsset("fx/spark.lua", "n = 0");
+        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        ASSERT_NE(mGame, nullptr);
+        TISpyWindow::RegisterLua();
+        gScreenMouseCaptured = false;
+    }
+    void TearDown() override
+    {
+        mSounds.reset();
+        TGameTest::TearDown();
+        ShutdownGameSingletons();
+    }
+    Saver::TGameItemEx* SplineItem(TWindow* under, const std::string& fields)
+    {
+        return dynamic_cast<Saver::TGameItemEx*>(MakeDialogUnder(under, "GameItemEx { " + fields + " }"));
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame(20);
+    }
+
+    TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
+    TRenderHarness mHarness{64, 48};
+    std::unique_ptr<TGameSounds> mSounds;
+    Saver::TGame* mGame = nullptr;
+};
+
+TEST_F(SaverItemsTest, GameWindowsDescribedWithoutANameAreNoname)
+{
+    for (const char* type : {"ISpyWindow", "ISpyWindowBW", "GameItemEx", "GameItem"}) {
+        SCOPED_TRACE(type);
+        TWindow* unnamed = MakeDialogUnder(mGame, std::string(type) + " { x = 0, y = 0 }");
+        TWindow* named = MakeDialogUnder(mGame, std::string(type) + " { name = 'cellar', x = 0, y = 0 }");
+        ASSERT_NE(unnamed, nullptr);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(mGame->FindByName("noname"), unnamed);
+        EXPECT_EQ(named->GetName(), TString("cellar"));
+        // The saver's classes, known as the game's.
+        EXPECT_TRUE(dynamic_cast<Saver::TAssetMapOwner*>(unnamed) != nullptr ||
+                    dynamic_cast<Saver::TGameItemEx*>(unnamed) != nullptr ||
+                    dynamic_cast<Saver::TGameItem*>(unnamed) != nullptr);
+        mManager->SafeDestroyWindow(unnamed);
+        mManager->SafeDestroyWindow(named);
+        Frame();
+    }
+}
+
+TEST_F(SaverItemsTest, SplineItemTexturesComeFromTheirScenesAssetMap)
+{
+    auto* well = dynamic_cast<TImageWindow*>(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0 }"));
+    auto* cellar = dynamic_cast<Saver::TISpyWindow*>(MakeDialogUnder(mGame, "ISpyWindow { name = 'Cellar' }"));
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(cellar, nullptr);
+    const size_t gameBefore = mGame->GetAssetMap().GetSize();
+    const struct {
+        TWindow* mScene;
+        TAssetMap* mMap;
+    } cases[] = {{well, &well->GetDialogAssetMap()}, {cellar, &cellar->GetAssetMap()}, {mGame, &mGame->GetAssetMap()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mScene->GetName().CStr());
+        const size_t before = c.mMap->GetSize();
+        Saver::TGameItemEx* moth = SplineItem(c.mScene, "name = 'moth', image = 'anims/moth', x = 50, y = 60");
+        ASSERT_NE(moth, nullptr);
+        EXPECT_NE(moth->GetSprite()->GetAnimatedTexture(), nullptr);
+        EXPECT_EQ(c.mMap->GetSize(), before + 1);
+        EXPECT_NE(c.mMap->GetAnimatedTexture("anims/moth"), nullptr);
+    }
+    EXPECT_EQ(mGame->GetAssetMap().GetSize(), gameBefore + 1) << "only the item under the game window";
+}
+
+TEST_F(SaverItemsTest, SplineItemFadesAtOnceForATimeOfZeroOrBelow)
+{
+    const struct {
+        const char* mWhat;
+        bool mHidden;
+        float mTarget;
+        float mSeconds;
+        bool mShownAfter;
+        float mAlphaAfter;
+    } cases[] = {
+        {"shown, to 0", false, 0.0f, 0.0f, false, 0.0f},
+        {"hidden, to 1", true, 1.0f, 0.0f, true, 1.0f},
+        {"hidden, to 0 over a second stays hidden", true, 0.0f, 1.0f, false, 0.0f},
+        {"shown, to 0.5 with a negative time", false, 0.5f, -2.0f, true, 0.5f},
+        {"shown, to 0 with a negative time", false, 0.0f, -1.0f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        Saver::TGameItemEx* moth = SplineItem(mGame, std::string("name = 'moth', image = 'anims/moth', state = ") +
+                                                         (c.mHidden ? "4" : "0"));
+        ASSERT_NE(moth, nullptr);
+        moth->FadeTo(c.mTarget, c.mSeconds);
+        EXPECT_EQ(!moth->HasState(itHidden), c.mShownAfter);
+        EXPECT_EQ(moth->HasFlags(TWindow::kFlagVisible), c.mShownAfter);
+        EXPECT_FLOAT_EQ(moth->GetAlpha(), c.mAlphaAfter);
+        EXPECT_FALSE(moth->GetAlphaMorph().mActive);
+        // Nothing moves it later.
+        Frames(3);
+        EXPECT_FLOAT_EQ(moth->GetAlpha(), c.mAlphaAfter);
+        mManager->SafeDestroyWindow(moth);
+        Frame();
+    }
+}
+
+TEST_F(SaverItemsTest, SplineItemMorphsItsAlphaOnItsTicksAndHidesAtZero)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 4");
+    ASSERT_NE(moth, nullptr);
+    Saver::TGameItemEx* gnat = SplineItem(mGame, "name = 'gnat', image = 'anims/moth'");
+    ASSERT_NE(gnat, nullptr);
+    // The hidden one starts from 0, shown at once; the shown one from where it stands.
+    moth->FadeIn(0.2f);
+    gnat->FadeOut(0.2f);
+    EXPECT_TRUE(moth->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(gnat->GetAlpha(), 1.0f);
+    Frames(6);
+    EXPECT_GT(moth->GetAlpha(), 0.05f);
+    EXPECT_LT(moth->GetAlpha(), 0.95f);
+    EXPECT_NEAR(moth->GetAlpha() + gnat->GetAlpha(), 1.0f, 1e-5f);
+    EXPECT_TRUE(gnat->HasFlags(TWindow::kFlagVisible)) << "hidden only at the end";
+    Frames(10);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(gnat->GetAlpha(), 0.0f);
+    EXPECT_FALSE(moth->HasState(itHidden));
+    EXPECT_TRUE(gnat->HasState(itHidden));
+    EXPECT_FALSE(gnat->HasFlags(TWindow::kFlagVisible));
+}
+
+TEST_F(SaverItemsTest, StoppingAFrameAnimationDropsTheTicksUntilTheNextStart)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', morphTime = 50");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_TRUE(moth->IsFrameMode());
+    moth->FadeTo(0.0f, 1.0f);
+    Frames(5);
+    moth->StopAnimation();
+    const float stopped = moth->GetAlpha();
+    EXPECT_LT(stopped, 1.0f);
+    Frames(5);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), stopped) << "no ticks after the stop";
+    // A new fade makes a new task.
+    moth->FadeTo(1.0f, 0.1f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 1.0f);
+}
+
+TEST_F(SaverItemsTest, ASplineItemSavedMidFadeResumesTheFadeAfterLoading)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 1");
+    Saver::TGameItemEx* copy = SplineItem(mGame, "name = 'copy', image = 'anims/moth'");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    moth->SetFrame(1);
+    moth->FadeTo(0.25f, 0.2f);
+    Frames(4);
+    ASSERT_TRUE(moth->GetAlphaMorph().mActive);
+    TBuffer record;
+    moth->Serialize(record);
+    record.SetPosition(0);
+    ASSERT_TRUE(copy->Deserialize(record));
+    EXPECT_EQ(record.GetBytesLeft(), 0);
+    EXPECT_EQ(copy->GetState(), 1u);
+    EXPECT_EQ(copy->GetFrame(), 1);
+    const Saver::TGameItemEx::TAlphaMorph& restored = copy->GetAlphaMorph();
+    EXPECT_TRUE(restored.mActive);
+    EXPECT_FLOAT_EQ(restored.mElapsed, moth->GetAlphaMorph().mElapsed);
+    EXPECT_FLOAT_EQ(restored.mDuration, 0.2f);
+    EXPECT_FLOAT_EQ(restored.mStart, 1.0f);
+    EXPECT_FLOAT_EQ(restored.mTarget, 0.25f) << "the whole target, not its first byte";
+    // Both run on to the same end.
+    Frames(12);
+    EXPECT_FLOAT_EQ(copy->GetAlpha(), 0.25f);
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 0.25f);
+    EXPECT_FALSE(copy->GetAlphaMorph().mActive);
+}
+
+TEST_F(SaverItemsTest, ASplineItemRefusesEveryShortRecordAndKeepsAFrameItLacks)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 1");
+    Saver::TGameItemEx* copy = SplineItem(mGame, "name = 'copy', image = 'anims/moth', state = 2");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    moth->FadeTo(0.0f, 1.0f);
+    TBuffer whole;
+    moth->Serialize(whole);
+    for (int32_t length = 0; length < whole.GetSize(); ++length) {
+        TBuffer prefix;
+        prefix.Assign(whole.GetData(), length);
+        WispTest::TLogCapture log;
+        ASSERT_FALSE(copy->Deserialize(prefix)) << length;
+        EXPECT_TRUE(log.Contains("Short record")) << length;
+    }
+    EXPECT_EQ(copy->GetState(), 2u);
+    EXPECT_FALSE(copy->GetAlphaMorph().mActive);
+
+    // The frame is the record's last int32 before the animating byte: 7 is past the two frames.
+    TBuffer bad;
+    std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + whole.GetSize());
+    bytes[bytes.size() - 5] = 7;
+    bad.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+    copy->SetFrame(1);
+    WispTest::TLogCapture log;
+    ASSERT_TRUE(copy->Deserialize(bad));
+    EXPECT_EQ(copy->GetFrame(), 1);
+    EXPECT_TRUE(log.Contains("has no frame 7"));
+}
+
+TEST_F(SaverItemsTest, BlendedHiddenObjectWindowLetsPressAndReleaseThrough)
+{
+    for (int blend : {0, 1}) {
+        SCOPED_TRACE(blend);
+        TProbeWindow* below = Make("below", TRect(0, 0, 100, 100), mGame);
+        below->mTakeDown = true;
+        below->mTakeUp = true;
+        TWindow* cellar = MakeDialogUnder(
+            mGame, "ISpyWindow { name = 'Cellar', enabled = true, w = 200, h = 200, blend = " + std::to_string(blend) +
+                       " }");
+        ASSERT_NE(cellar, nullptr);
+        mJournal.clear();
+        Event(kEventMouseMove, 50, 50);
+        Event(kEventButtonDown, 50, 50);
+        Event(kEventLeftButtonUp, 50, 50);
+        std::string journal;
+        for (const std::string& line : mJournal)
+            journal += line.substr(0, line.find(' ')) + ";";
+        EXPECT_EQ(journal.find("below:down") != std::string::npos, blend != 0) << journal;
+        EXPECT_EQ(journal.find("below:up") != std::string::npos, blend != 0) << journal;
+        mManager->SafeDestroyWindow(cellar);
+        mManager->SafeDestroyWindow(below);
+        Frame();
+    }
+}
+
+TEST_F(SaverItemsTest, TheHudEffectStartsTenAboveTheItemsCentre)
+{
+    auto* spark = AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    ASSERT_NE(spark, nullptr);
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', childrenItems = \"GameItem { name = 'jar', x = 100, y = 200, w = 40, "
+               "h = 30, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    ASSERT_EQ(cellar->GetHudEffect(0), spark);
+    TGameItem* jar = AsGameItem(cellar->FindByName("jar"));
+    ASSERT_NE(jar, nullptr);
+    cellar->MoveHudEffect(jar);
+    EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[6], 120.0f);
+    EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+TEST_F(SaverItemsTest, AListFillDrawsFromTheFirstFiftyCandidates)
+{
+    std::string children;
+    for (int i = 0; i < 60; ++i)
+        children += "GameItem { name = 'it_" + std::to_string(i) + "', x = " + std::to_string(i * 10) +
+                    ", y = 10, w = 8, h = 8, image = 'images/box.png', state = 1 }, ";
+    auto* cellar = AsISpyWindow(MakeDialogUnder(mGame, "ISpyWindow { name = 'Cellar', childrenItems = \"" + children + "\" }"));
+    ASSERT_NE(cellar, nullptr);
+    TLogCapture log;
+    cellar->PrepareScene();
+    // The candidates in the order the fill meets them; the window may hold other items too.
+    std::vector<TGameItem*> candidates;
+    for (TGameItem* item : cellar->GetAvailableItems()) {
+        if (item->GetName().View().starts_with("it_"))
+            candidates.push_back(item);
+    }
+    ASSERT_EQ(candidates.size(), 60u);
+    ASSERT_EQ(cellar->GetListCount(), TISpyWindow::kMaxListed);
+    for (int32_t position = 0; position < cellar->GetListCount(); ++position) {
+        const auto at = std::find(candidates.begin(), candidates.end(), cellar->GetListed(position));
+        EXPECT_LT(at - candidates.begin(), 50) << position;
+    }
+    EXPECT_TRUE(log.Contains("Cellar has more than 50 candidates; 10 are left out."));
+}
+
+Saver::TGameItem* SceneItem(TWindow* item)
+{
+    return dynamic_cast<Saver::TGameItem*>(item);
+}
+
+TEST_F(SaverItemsTest, SceneItemsReadTheirUnionNameAndTakePicturesFromTheScenesMap)
+{
+    auto* well = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0 }"));
+    ASSERT_NE(well, nullptr);
+    const size_t before = well->GetDialogAssetMap().GetSize();
+    Saver::TGameItem* bucket = SceneItem(MakeItemUnder(well, "name = 'bucket', x = 0, y = 0, image = 'images/box.png'"));
+    Saver::TGameItem* rope =
+        SceneItem(MakeItemUnder(well, "name = 'rope', unionName = 'gear', x = 0, y = 0, image = 'images/box.png'"));
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_NE(rope, nullptr);
+    bucket->LoadImage();
+    rope->LoadImage();
+    EXPECT_NE(bucket->GetImageTexture(), nullptr);
+    EXPECT_EQ(bucket->GetImageTexture(), rope->GetImageTexture());
+    EXPECT_EQ(well->GetDialogAssetMap().GetSize(), before + 1);
+    EXPECT_EQ(bucket->GetUnionName(), TString("bucket"));
+    Saver::TGameItem* forced = SceneItem(MakeItemUnder(well, "name = 'ForcedFadeScreen', x = 0, y = 0"));
+    ASSERT_NE(forced, nullptr);
+    EXPECT_EQ(forced->GetOwnTimer(), nullptr) << "no clock of its own";
+    EXPECT_EQ(rope->GetUnionName(), TString("gear"));
+}
+
+TEST_F(SaverItemsTest, AFadeScreenSwallowsClicksOnlyAboveAlphaZero)
+{
+    for (float alpha : {1.0f, 0.0f}) {
+        SCOPED_TRACE(alpha);
+        TProbeWindow* below = Make("below", TRect(0, 0, 100, 100), mGame);
+        below->mTakeDown = true;
+        Saver::TGameItem* screen =
+            SceneItem(MakeItemUnder(mGame, "name = 'FadeScreen', x = 0, y = 0, w = 200, h = 200"));
+        ASSERT_NE(screen, nullptr);
+        screen->SetAlpha(alpha);
+        EXPECT_EQ(screen->IsInputBlocked(), alpha != 0.0f);
+        mJournal.clear();
+        Event(kEventMouseMove, 50, 50);
+        Event(kEventButtonDown, 50, 50);
+        std::string journal;
+        for (const std::string& line : mJournal)
+            journal += line + ";";
+        EXPECT_EQ(journal.find("below:down") != std::string::npos, alpha == 0.0f) << journal;
+        mManager->SafeDestroyWindow(screen);
+        mManager->SafeDestroyWindow(below);
+        Frame();
+    }
+    // The capture blocks any item.
+    Saver::TGameItem* cup = SceneItem(MakeItemUnder(mGame, "name = 'cup', x = 0, y = 0, w = 20, h = 20"));
+    ASSERT_NE(cup, nullptr);
+    EXPECT_FALSE(cup->IsInputBlocked());
+    gScreenMouseCaptured = true;
+    EXPECT_TRUE(cup->IsInputBlocked());
+    gScreenMouseCaptured = false;
+}
+
+TEST_F(SaverItemsTest, SceneItemsMorphTheirAlphaAndHideAtZero)
+{
+    Saver::TGameItem* cup = SceneItem(MakeItemUnder(mGame, "name = 'cup', x = 0, y = 0, w = 20, h = 20"));
+    Saver::TGameItem* jug = SceneItem(MakeItemUnder(mGame, "name = 'jug', x = 0, y = 0, w = 20, h = 20, state = 4"));
+    ASSERT_NE(cup, nullptr);
+    ASSERT_NE(jug, nullptr);
+    jug->ModifyFlags(TWindow::kFlagVisible, false);
+    cup->FadeTo(0.0f, 0.2f);
+    jug->FadeTo(1.0f, 0.2f);
+    EXPECT_TRUE(jug->HasFlags(TWindow::kFlagVisible)) << "shown at once, from 0";
+    EXPECT_FLOAT_EQ(jug->GetAlpha(), 0.0f);
+    // The same target again does not restart it.
+    Frames(5);
+    const float mid = cup->GetAlpha();
+    cup->FadeTo(0.0f, 0.2f);
+    EXPECT_FLOAT_EQ(cup->GetAlphaMorph().mStart, 1.0f);
+    EXPECT_GT(mid, 0.05f);
+    EXPECT_LT(mid, 0.95f);
+    EXPECT_NEAR(mid + jug->GetAlpha(), 1.0f, 1e-5f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(cup->GetAlpha(), 0.0f);
+    EXPECT_TRUE(cup->HasState(itHidden));
+    EXPECT_FALSE(cup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(jug->GetAlpha(), 1.0f);
+    EXPECT_FALSE(jug->HasState(itHidden));
+    EXPECT_EQ(cup->GetRunningCount(), 0);
+
+    // Time 0 (or below) ends at once.
+    for (float seconds : {0.0f, -1.0f}) {
+        jug->FadeTo(0.0f, seconds);
+        EXPECT_TRUE(jug->HasState(itHidden)) << seconds;
+        EXPECT_FALSE(jug->HasFlags(TWindow::kFlagVisible)) << seconds;
+        EXPECT_FALSE(jug->GetAlphaMorph().mActive) << seconds;
+        jug->FadeTo(1.0f, 0.0f);
+        EXPECT_FLOAT_EQ(jug->GetAlpha(), 1.0f) << seconds;
+    }
+}
+
+TEST_F(SaverItemsTest, AFoundItemMovesTheHudEffectAsItsFadeStarts)
+{
+    auto* spark = AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    ASSERT_NE(spark, nullptr);
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'jar', x = 100, "
+               "y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    Saver::TGameItem* jar = SceneItem(cellar->FindByName("jar"));
+    ASSERT_NE(jar, nullptr);
+    jar->SetState(itIspyEliminate, 1);
+    jar->FadeTo(0.0f, 0.2f);
+    EXPECT_EQ(cellar->GetNextEffect(), 0) << "not before the first step";
+    Frame();
+    Frame();
+    EXPECT_EQ(cellar->GetNextEffect(), 1);
+    EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+TEST_F(SaverItemsTest, SceneItemRecordsRoundTripAndStayAlignedBehindAModelPart)
+{
+    Saver::TGameItem* jar = SceneItem(MakeItemUnder(
+        mGame, "name = 'jar', x = 10, y = 10, image = 'images/box.png', state = 1, maxcount = 3, count = 2, "
+               "animation = 'anims/moth', looped = false, start = false, morphTime = 40"));
+    Saver::TGameItem* copy = SceneItem(MakeItemUnder(mGame, "name = 'copy', x = 10, y = 10, image = 'images/box.png'"));
+    Saver::TGameItem* plain = SceneItem(MakeItemUnder(mGame, "name = 'plain', x = 10, y = 10, image = 'images/box.png'"));
+    ASSERT_NE(jar, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(plain, nullptr);
+    jar->SetAngle(0.5f);
+    jar->SetOrigin(3.0f, 4.0f);
+    jar->SetFlipV(true);
+    jar->SetMorphClock(1.25f);
+    plain->SetUseCount(7);
+
+    // A model part (clock 400 ms, paused, "swing", second half and loop) behind the jar's record,
+    // then the plain item's record: an image item reads past the model part.
+    TBuffer record;
+    jar->Serialize(record);
+    ASSERT_EQ(record.GetData()[record.GetSize() - 1], 0);
+    record.SetPosition(record.GetSize() - 1);
+    record.WriteChar(1);
+    record.WriteInt(400);
+    record.WriteChar(1);
+    record.WriteString("swing");
+    record.WriteChar(1);
+    record.WriteChar(1);
+    plain->Serialize(record);
+    record.SetPosition(0);
+
+    Saver::TGameItem* other = SceneItem(MakeItemUnder(mGame, "name = 'other', x = 10, y = 10, image = 'images/box.png'"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(copy->Deserialize(record));
+    ASSERT_TRUE(other->Deserialize(record));
+    EXPECT_EQ(record.GetBytesLeft(), 0);
+    EXPECT_EQ(copy->GetState(), jar->GetState());
+    EXPECT_TRUE(copy->HasState(itAvailable));
+    EXPECT_EQ(copy->GetCount(), 2);
+    EXPECT_EQ(copy->GetMaxCount(), 3);
+    EXPECT_EQ(copy->GetAnimationName(), TString("anims/moth"));
+    EXPECT_FALSE(copy->GetAnimationStart());
+    EXPECT_FALSE(copy->IsAnimationLooped());
+    EXPECT_EQ(copy->GetAnimationMorphTime(), 40);
+    EXPECT_FLOAT_EQ(copy->GetMorphClock(), 1.25f);
+    EXPECT_FLOAT_EQ(copy->GetAngle(), 0.5f);
+    EXPECT_FLOAT_EQ(copy->GetOrigin().x, 3.0f);
+    EXPECT_TRUE(copy->GetFlipV());
+    EXPECT_FALSE(copy->GetFlipH());
+    EXPECT_EQ(other->GetUseCount(), 7);
+
+    // Every prefix is refused and leaves the item as it was.
+    TBuffer whole;
+    jar->Serialize(whole);
+    Saver::TGameItem* probe = SceneItem(MakeItemUnder(mGame, "name = 'probe', x = 10, y = 10, state = 2"));
+    ASSERT_NE(probe, nullptr);
+    for (int32_t length = 0; length < whole.GetSize(); ++length) {
+        TBuffer prefix;
+        prefix.Assign(whole.GetData(), length);
+        TLogCapture log;
+        ASSERT_FALSE(probe->Deserialize(prefix)) << length;
+        EXPECT_TRUE(log.Contains("is short or damaged")) << length;
+    }
+    EXPECT_EQ(probe->GetState(), 2u);
+    EXPECT_TRUE(probe->GetAnimationName().IsEmpty());
+}
+
+class SaverAppearTest : public SaverItemsTest {};
+
+TEST_F(SaverAppearTest, AHiddenItemOfAHiddenObjectWindowJoinsItsCandidatesBeforeFadingIn)
+{
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'cup', x = 10, "
+               "y = 10, w = 20, h = 20, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    // Made by a script after the scene was prepared, hidden: no candidate yet.
+    TGameItem* jar = MakeItemUnder(cellar, "name = 'jar', x = 40, y = 10, w = 20, h = 20, image = 'images/box.png', "
+                                           "state = 5");
+    ASSERT_NE(jar, nullptr);
+    ASSERT_TRUE(jar->HasState(itHidden));
+    ASSERT_FALSE(cellar->IsAvailable(jar));
+    const size_t before = cellar->GetAvailableItems().size();
+    EXPECT_EQ(Eval("AppearItem('jar', 0)"), "");
+    EXPECT_TRUE(cellar->IsAvailable(jar));
+    EXPECT_FALSE(jar->HasState(itHidden));
+    EXPECT_EQ(cellar->GetAvailableItems().size(), before + 1);
+    EXPECT_EQ(Eval("AppearItem('jar', 0)"), "");
+    EXPECT_EQ(cellar->GetAvailableItems().size(), before + 1) << "once";
+}
+
+TEST_F(SaverAppearTest, AFadedWindowIsNotDescendedIntoAnyOtherIs)
+{
+    // Inside a faded spline item and inside a plain window, an item of the same name.
+    TWindow* shelf = MakeDialogUnder(mGame, "Window { name = 'lamp', x = 0, y = 0, w = 100, h = 100 }");
+    ASSERT_NE(shelf, nullptr);
+    TGameItem* lamp = MakeItemUnder(shelf, "name = 'lamp', x = 0, y = 0, w = 10, h = 10, image = 'images/box.png'");
+    ASSERT_NE(lamp, nullptr);
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth'");
+    ASSERT_NE(moth, nullptr);
+    TGameItem* inner = MakeItemUnder(moth, "name = 'moth', x = 0, y = 0, w = 10, h = 10, image = 'images/box.png'");
+    ASSERT_NE(inner, nullptr);
+
+    EXPECT_EQ(Eval("DisappearItem('lamp', 0) DisappearItem('moth', 0)"), "");
+    EXPECT_TRUE(lamp->HasState(itHidden)) << "below a plain window of the name";
+    EXPECT_TRUE(moth->HasState(itHidden));
+    EXPECT_FALSE(inner->HasState(itHidden)) << "below a faded spline item";
+}
+
+TEST_F(SaverAppearTest, DialogsShowOverTheDurationAndMorphToZeroHides)
+{
+    auto* well = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 10, h = 10 }"));
+    ASSERT_NE(well, nullptr);
+    const struct {
+        const char* mCall;
+        bool mShown;
+    } cases[] = {{"AppearItem('Well', 0.5)", true}, {"MorphAlpha('Well', 0, 0.5)", false},
+                 {"MorphAlpha('Well', 0.3, 0.5)", true}, {"DisappearItem('Well', 0.5)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mCall);
+        EXPECT_EQ(Eval(c.mCall), "");
+        EXPECT_FLOAT_EQ(well->GetShowTime(), 0.5f);
+        Frames(40);
+        EXPECT_EQ(well->HasFlags(TWindow::kFlagVisible), c.mShown);
+    }
+}
+
+} // namespace
