@@ -8,7 +8,8 @@ class TWindowManager;
 
 namespace Saver {
 
-// Registers the saver's revisions ("DebugWindow", "GameItem", "GameItemEx", "GameWindow", "ISpyWindow", "ISpyWindowBW", "Sky") on the manager's script.
+// Registers the saver's revisions ("DebugWindow", "GameItem", "GameItemEx", "GameWindow",
+// "ISpyWindow", "ISpyWindowBW", "Sky") on the manager's script.
 void RegisterSaverWindowTypes(LF50::TWindowManager& manager);
 
 } // namespace Saver
