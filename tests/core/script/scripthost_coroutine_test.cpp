@@ -245,12 +245,12 @@ TEST_F(ScriptCoroutineTest, DeletingTheScriptUnwindsItsWaitingCoroutine)
     EXPECT_EQ(gHostHeldAlive, before);
 }
 
-struct TInsideCase {
+struct TReturnedInsideCase {
     const char* name;
     const char* call;  // made from inside the running coroutine; sets seen
 };
 
-const TInsideCase kInsideCases[] = {
+const TReturnedInsideCase kReturnedInsideCases[] = {
     {"RunFunction", "local f, status = HostCall(function() return function() end end) seen = type(f) .. ' ' .. status"},
     {"DoLuaString", "HostString('return function() end') seen = 'done'"},
 };
@@ -259,7 +259,7 @@ TEST_F(ScriptCoroutineTest, AFunctionReturnedInsideTheRunningCoroutineDoesNotRep
 {
     const std::vector<std::string> refused = {
         "[TScript::RunFunction] A function returned inside the running coroutine cannot replace it"};
-    for (const TInsideCase& c : kInsideCases) {
+    for (const TReturnedInsideCase& c : kReturnedInsideCases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Run(std::string("return function() ") + c.call + " coroutine.yield() after = true end"), 0);
         lua_State* co = mScript->GetLuaState();

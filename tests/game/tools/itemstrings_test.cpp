@@ -115,7 +115,7 @@ TEST_F(ItemStringsTest, OutsideDeveloperModeNothingIsWritten)
     EXPECT_EQ(Read("assets/items_main.xml"), "<none>");
 }
 
-std::string Row(const std::string& key, const std::string& text, const char* style = "")
+std::string StyledRow(const std::string& key, const std::string& text, const char* style = "")
 {
     return std::string("<Row>\n<Cell") + style + "><Data ss:Type=\"String\">" + key + "</Data></Cell>\n<Cell" + style +
            "><Data ss:Type=\"String\">" + text + "</Data></Cell>\n</Row>\n";
@@ -127,9 +127,9 @@ TEST_F(ItemStringsTest, UpdateStringsReKeysRewritesAndAddsOnceAndTheResultLoads)
     const std::string head = "<Workbook><Worksheet><Table ss:ExpandedRowCount=\"5\">\n";
     const std::string tail = "</Table></Worksheet></Workbook>\n";
     mFiles.Write("assets/items_ispy.xml",
-                 head + Row("ISpycellar:it_spoon", "old spoon") + Row("it_cup", "Cup") +
+                 head + StyledRow("ISpycellar:it_spoon", "old spoon") + StyledRow("it_cup", "Cup") +
                      "<Row>\n<Cell><Data ss:Type=\"String\">ISpycellar:it_pair</Data></Cell>\n</Row>\n" +
-                     Row("neighbour", "keep") + Row("note", "Fish &amp; chips&#10;  two") + tail);
+                     StyledRow("neighbour", "keep") + StyledRow("note", "Fish &amp; chips&#10;  two") + tail);
     RunUpdateStrings();
     const std::string added = ItemStringRow("ISpycellar:it_lamp", "LAMP", false) +
                               // A text too long for a row keeps its record, which the update adds empty.
@@ -141,8 +141,8 @@ TEST_F(ItemStringsTest, UpdateStringsReKeysRewritesAndAddsOnceAndTheResultLoads)
          "><Data ss:Type=\"String\">Silver spoon</Data></Cell>\n</Row>\n") +
         ("<Row>\n<Cell><Data ss:Type=\"String\">ISpycellar:it_cup</Data></Cell>\n<Cell" + s63 +
          "><Data ss:Type=\"String\">Tea cup</Data></Cell>\n</Row>\n") +
-        "<Row>\n<Cell><Data ss:Type=\"String\">ISpycellar:it_pair</Data></Cell>\n</Row>\n" + Row("neighbour", "keep") +
-        Row("note", "Fish &amp; chips&#10;  two") + added + tail;
+        "<Row>\n<Cell><Data ss:Type=\"String\">ISpycellar:it_pair</Data></Cell>\n</Row>\n" + StyledRow("neighbour", "keep") +
+        StyledRow("note", "Fish &amp; chips&#10;  two") + added + tail;
     EXPECT_EQ(Read("assets/items_ispy.xml"), expected);
 
     // The second run finds every row by its key: nothing added, the same bytes.
