@@ -93,6 +93,20 @@ void CloseFaceStream(FT_Stream stream)
     delete own;
 }
 
+// A face read through the stream; FreeType closes the stream itself when the face does not open.
+FT_Face OpenFaceOnStream(FT_Library library, FT_StreamRec& record, const TString& fileName)
+{
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &record;
+    FT_Face face = nullptr;
+    if (FT_Open_Face(library, &args, 0, &face) != 0) {
+        LogLine(TString::Format("[TFreeTypeFontManager::GetFace] No font face in %s", fileName));
+        return nullptr;
+    }
+    return face;
+}
+
 } // namespace
 
 TFreeTypeFontManager::TFreeTypeFontManager() : mExtensions{".ttf", ".otf"}
@@ -150,16 +164,7 @@ FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
     stream->mRecord.descriptor.pointer = stream;
     stream->mRecord.read = &ReadStream;
     stream->mRecord.close = &CloseStream;
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &stream->mRecord;
-    FT_Face face = nullptr;
-    // FreeType closes the stream itself when the face does not open.
-    if (FT_Open_Face(mLibrary, &args, 0, &face) != 0) {
-        LogLine(TString::Format("[TFreeTypeFontManager::GetFace] No font face in %s", fileName));
-        return nullptr;
-    }
-    return face;
+    return OpenFaceOnStream(mLibrary, stream->mRecord, fileName);
 }
 
 FT_FaceRec_* TFreeTypeFontManager::OpenFaceWithOwnStream(const TString& fileName)
@@ -176,16 +181,7 @@ FT_FaceRec_* TFreeTypeFontManager::OpenFaceWithOwnStream(const TString& fileName
     stream->mRecord.read = &ReadFaceStream;
     stream->mRecord.close = &CloseFaceStream;
     ++mFaceStreamCount;
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &stream->mRecord;
-    FT_Face face = nullptr;
-    // FreeType closes the stream itself when the face does not open.
-    if (FT_Open_Face(mLibrary, &args, 0, &face) != 0) {
-        LogLine(TString::Format("[TFreeTypeFontManager::GetFace] No font face in %s", fileName));
-        return nullptr;
-    }
-    return face;
+    return OpenFaceOnStream(mLibrary, stream->mRecord, fileName);
 }
 
 } // namespace LF50

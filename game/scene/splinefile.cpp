@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <tinyxml.h>
 
@@ -18,30 +19,40 @@ using namespace LF50;
 
 namespace {
 
-const char* SplineKindName(int32_t kind)
+// The names the files give the point kinds and move types, for reading and writing alike.
+struct SplineValueName {
+    int32_t mValue;
+    const char* mName;
+};
+
+constexpr SplineValueName kSplineKindNames[] = {
+    {SplineBasePointKind::kBezier, "Bezier"},
+    {SplineBasePointKind::kCorner, "Corner"},
+    {SplineBasePointKind::kBezierCorner, "BezierCorner"},
+};
+
+constexpr SplineValueName kSplineMoveTypeNames[] = {
+    {SplineMoveType::kDefault, "Default"},
+    {SplineMoveType::kTangentDirection, "TangentDirection"},
+};
+
+const char* SplineNameOf(std::span<const SplineValueName> names, int32_t value)
 {
-    switch (kind) {
-    case SplineBasePointKind::kBezier:
-        return "Bezier";
-    case SplineBasePointKind::kCorner:
-        return "Corner";
-    case SplineBasePointKind::kBezierCorner:
-        return "BezierCorner";
-    default:
-        return "Unknown";
+    for (const SplineValueName& entry : names) {
+        if (entry.mValue == value)
+            return entry.mName;
     }
+    return "Unknown";
 }
 
-const char* SplineMoveTypeName(int32_t moveType)
+// The value of a name; an absent or unknown one reads as the table's first.
+int32_t SplineValueOf(std::span<const SplineValueName> names, const char* name)
 {
-    switch (moveType) {
-    case SplineMoveType::kDefault:
-        return "Default";
-    case SplineMoveType::kTangentDirection:
-        return "TangentDirection";
-    default:
-        return "Unknown";
+    for (const SplineValueName& entry : names) {
+        if (name != nullptr && std::strcmp(entry.mName, name) == 0)
+            return entry.mValue;
     }
+    return names[0].mValue;
 }
 
 void SetSplineInt(TiXmlElement& element, const char* name, int32_t value)
@@ -101,13 +112,7 @@ bool ReadSplineNumber(const TiXmlElement& element, const char* name, float& valu
 SplineBasePoint ReadSplineBasePoint(const TiXmlElement& element)
 {
     SplineBasePoint point;
-    point.mType = SplineBasePointKind::kBezier;
-    if (const char* type = element.Attribute("type")) {
-        if (std::strcmp(type, "Corner") == 0)
-            point.mType = SplineBasePointKind::kCorner;
-        else if (std::strcmp(type, "BezierCorner") == 0)
-            point.mType = SplineBasePointKind::kBezierCorner;
-    }
+    point.mType = SplineValueOf(kSplineKindNames, element.Attribute("type"));
     ReadSplineInt(element, "x", point.mX);
     ReadSplineInt(element, "y", point.mY);
     ReadSplineInt(element, "vx1", point.mVx1);
@@ -132,12 +137,8 @@ bool ReadSplineDocument(const TiXmlElement& root, SplinePath& path, SplinePointR
         ReadSplineInt(*anchor, "x", path.mAnchorX);
         ReadSplineInt(*anchor, "y", path.mAnchorY);
     }
-    path.mMoveType = SplineMoveType::kDefault;
-    if (const TiXmlElement* move = root.FirstChildElement("MoveType")) {
-        const char* type = move->Attribute("type");
-        if (type != nullptr && std::strcmp(type, "TangentDirection") == 0)
-            path.mMoveType = SplineMoveType::kTangentDirection;
-    }
+    const TiXmlElement* move = root.FirstChildElement("MoveType");
+    path.mMoveType = SplineValueOf(kSplineMoveTypeNames, move != nullptr ? move->Attribute("type") : nullptr);
     if (const TiXmlElement* length = root.FirstChildElement("SplineLenght"))
         ReadSplineNumber(*length, "value", path.mLength);
     if (const TiXmlElement* maxTime = root.FirstChildElement("MaxTime"))
@@ -183,13 +184,13 @@ bool SaveSplineFile(const SplinePath& path, const TString& fileName)
     TiXmlElement* anchor = AddSplineElement(*root, "AnchorPoint");
     SetSplineInt(*anchor, "x", path.mAnchorX);
     SetSplineInt(*anchor, "y", path.mAnchorY);
-    AddSplineElement(*root, "MoveType")->SetAttribute("type", SplineMoveTypeName(path.mMoveType));
+    AddSplineElement(*root, "MoveType")->SetAttribute("type", SplineNameOf(kSplineMoveTypeNames, path.mMoveType));
     SetSplineNumber(*AddSplineElement(*root, "SplineLenght"), "value", path.mLength);
     SetSplineNumber(*AddSplineElement(*root, "MaxTime"), "value", path.mMaxTime);
     TiXmlElement* points = AddSplineElement(*root, "Basepoints");
     for (const SplineBasePoint& point : path.mBasePoints) {
         TiXmlElement* element = AddSplineElement(*points, "Basepoint");
-        element->SetAttribute("type", SplineKindName(point.mType));
+        element->SetAttribute("type", SplineNameOf(kSplineKindNames, point.mType));
         SetSplineInt(*element, "x", point.mX);
         SetSplineInt(*element, "y", point.mY);
         SetSplineInt(*element, "vx1", point.mVx1);

@@ -77,6 +77,14 @@ bool TCommaLocale::Use() const
     return !mName.empty() && std::setlocale(LC_ALL, mName.c_str()) != nullptr;
 }
 
+locale_t TCommaLocale::NewLocale() const
+{
+    if (mName.empty())
+        return static_cast<locale_t>(0);
+    const TCommaLocaleLoad load;
+    return newlocale(LC_ALL_MASK, mName.c_str(), static_cast<locale_t>(0));
+}
+
 bool TCommaLocale::Usable(const char* name)
 {
     const TCommaLocaleLoad load;

@@ -3,6 +3,8 @@
 // compiled from tests/fixtures/comma_numeric.locale into a temporary folder.
 #pragma once
 
+#include <locale.h>
+
 #include <filesystem>
 #include <string>
 
@@ -21,6 +23,9 @@ public:
     const std::string& Name() const { return mName; }
     // setlocale(LC_ALL) to it; false when that fails.
     bool Use() const;
+    // A locale object of it for uselocale() on one thread, freed by the caller; (locale_t)0
+    // when it cannot be loaded.
+    locale_t NewLocale() const;
 
 private:
     static bool Usable(const char* name);

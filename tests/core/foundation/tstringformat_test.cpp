@@ -1,24 +1,12 @@
 // TString formatting: specs, positions, argument types, Printf and "C"-locale numbers.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/foundation/tstring.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
-extern char** environ;
+#include "tests/support/localesupport.h"
 
 using namespace LF50;
 
@@ -35,19 +23,6 @@ std::string CPrintf(const char* format, const void* pointer)
     std::snprintf(buffer, sizeof buffer, format, pointer);
     return buffer;
 }
-
-// glibc keeps the search path it builds from LOCPATH and never frees it; the leak checker is
-// paused while a locale is loaded from there.
-class TLocaleLoad {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    TLocaleLoad() { __lsan_disable(); }
-    ~TLocaleLoad() { __lsan_enable(); }
-#else
-    TLocaleLoad() {}
-    ~TLocaleLoad() {}
-#endif
-};
 
 struct FormatCase {
     const char* name;
@@ -242,57 +217,13 @@ TEST(TStringPrintfTest, PrintfAndCountConversions)
 
 // --- Locale independence ---
 
-// Puts a locale whose decimal separator is a comma in reach of the C library: an installed
-// German or French locale, or else one compiled from a fixture into a temporary folder.
+// The process switches to a locale whose decimal separator is a comma (tests/support).
 class CommaLocale : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-            if (Usable(name)) {
-                mName = name;
-                return;
-            }
-        }
-        mFolder = std::filesystem::temp_directory_path() / ("wisp-locale-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mFolder / "xx_XX");
-        const std::string source = std::string(WISP_FIXTURES_DIR) + "/comma_numeric.locale";
-        const std::string output = (mFolder / "xx_XX").string();
-        const char* argv[] = {"localedef", "-c", "-i", source.c_str(), output.c_str(), nullptr};
-        // localedef warns about every category the fixture leaves out; keep that quiet.
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "localedef", &quiet, nullptr, const_cast<char**>(argv), environ) == 0)
-            waitpid(child, &status, 0);
-        posix_spawn_file_actions_destroy(&quiet);
-        setenv("LOCPATH", mFolder.c_str(), 1);
-        if (Usable("xx_XX"))
-            mName = "xx_XX";
-        else
+        if (mComma.Name().empty())
             GTEST_SKIP() << "no locale with a decimal comma could be found or built";
-    }
-
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, "C");
-        if (!mFolder.empty()) {
-            unsetenv("LOCPATH");
-            std::error_code ignored;
-            std::filesystem::remove_all(mFolder, ignored);
-        }
-    }
-
-    static bool Usable(const char* name)
-    {
-        const TLocaleLoad load;
-        const locale_t locale = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
-        if (locale == static_cast<locale_t>(0))
-            return false;
-        freelocale(locale);
-        return true;
     }
 
     // Every number conversion of the string type, checked against "C" locale results.
@@ -311,26 +242,18 @@ protected:
         EXPECT_EQ(FormattedBytes(TString::Format("%f", TString("0.75"))), "0.750000");
     }
 
-    std::string mName;
-    std::filesystem::path mFolder;
+    WispTest::TCommaLocale mComma;
 };
 
 TEST_F(CommaLocale, ProcessLocaleDoesNotReachNumbers)
 {
-    {
-        const TLocaleLoad load;
-        ASSERT_NE(std::setlocale(LC_ALL, mName.c_str()), nullptr);
-    }
+    ASSERT_TRUE(mComma.Use());
     ExpectCNumbers();
 }
 
 TEST_F(CommaLocale, ThreadLocaleDoesNotReachNumbers)
 {
-    locale_t comma = static_cast<locale_t>(0);
-    {
-        const TLocaleLoad load;
-        comma = newlocale(LC_ALL_MASK, mName.c_str(), static_cast<locale_t>(0));
-    }
+    const locale_t comma = mComma.NewLocale();
     ASSERT_NE(comma, static_cast<locale_t>(0));
     const locale_t previous = uselocale(comma);
     ExpectCNumbers();

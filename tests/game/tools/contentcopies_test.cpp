@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "core/foundation/tsettings.h"
 #include "game/rows/gameglobals.h"
 #include "game/tools/contentcopies.h"
+#include "tests/game/tools/generatortreetest.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
@@ -20,18 +19,6 @@ using namespace LF50;
 using namespace WispTest;
 
 namespace {
-
-const std::filesystem::path kCopiesFixture = std::filesystem::path(WISP_FIXTURES_DIR) / "generators";
-
-std::string BytesOf(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return "<none>";
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
 
 // The file names in a folder.
 std::set<std::string> Names(const std::filesystem::path& folder)
@@ -43,23 +30,11 @@ std::set<std::string> Names(const std::filesystem::path& folder)
     return names;
 }
 
-class ContentCopiesTest : public TGameTest {
+class ContentCopiesTest : public TGeneratorTreeTest {
 protected:
-    void SetUp() override
-    {
-        TGameTest::SetUp();
-        std::filesystem::copy(kCopiesFixture / "assets", mFiles.Root() / "assets", std::filesystem::copy_options::recursive);
-        SetConfigValue(SettingKeys::kCheatMode, "1");
-    }
-    void TearDown() override
-    {
-        SetConfigValue(SettingKeys::kCheatMode, "0");
-        TGameTest::TearDown();
-    }
-    std::string Read(const std::string& relative) const { return BytesOf(mFiles.Root() / relative); }
     std::string Picture(const char* name) const
     {
-        return BytesOf(kCopiesFixture / "assets/images/levels/level1/ispy" / name);
+        return BytesOrNone(kGeneratorFixture / "assets/images/levels/level1/ispy" / name);
     }
 };
 
@@ -109,7 +84,7 @@ TEST_F(ContentCopiesTest, OnlyThePathBelowTheWorkingFolderIsLowerCased)
     std::filesystem::rename(mFiles.Root() / "assets", work / "assets");
     const TCurrentFolder here(work);
     RunCreateImages();
-    EXPECT_EQ(BytesOf(work / "ispy_items/cellar/it_cup.png"), Picture("cup.png"));
+    EXPECT_EQ(BytesOrNone(work / "ispy_items/cellar/it_cup.png"), Picture("cup.png"));
 }
 
 TEST_F(ContentCopiesTest, CreateTextsCopiesEachLevelsWorkbookOnceAndWritesItsLoader)

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "game/tools/generatorcommands.h"
 #include "game/tools/hinttablegenerator.h"
 #include "game/ui/tsettings.h"
+#include "tests/game/tools/generatortreetest.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/windowtypesupport.h"
@@ -32,39 +31,22 @@ using namespace WispTest;
 
 namespace {
 
-const std::filesystem::path kFixture = std::filesystem::path(WISP_FIXTURES_DIR) / "generators";
-
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return "<none>";
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-class GeneratorsTest : public TGameTest {
+class GeneratorsTest : public TGeneratorTreeTest {
 protected:
     void SetUp() override
     {
-        TGameTest::SetUp();
+        TGeneratorTreeTest::SetUp();
         RegisterProgramWindowTypes(*mManager, {"ImageWindow", "GameItem", "ISpyWindow"});
-        std::filesystem::copy(kFixture / "assets", mFiles.Root() / "assets", std::filesystem::copy_options::recursive);
         ResetFileLayer();
         ScanFolder("assets", "");
-        SetConfigValue(SettingKeys::kCheatMode, "1");
         RegisterItemStateNames(mScript->GetOwnLuaState());
     }
     void TearDown() override
     {
-        SetConfigValue(SettingKeys::kCheatMode, "0");
-        TGameTest::TearDown();
+        TGeneratorTreeTest::TearDown();
         // Scene items made the loading screen, which must go before the window name index.
         ShutdownGameSingletons();
     }
-    std::string Output(const std::string& relative) const { return ReadBytes(mFiles.Root() / relative); }
-    std::string Golden(const std::string& name) const { return ReadBytes(kFixture / "goldens" / name); }
     // The log lines of a run that carry one of the generators' tags.
     static std::vector<std::string> GeneratorLines(const TLogCapture& log)
     {
@@ -123,7 +105,7 @@ TEST_F(GeneratorsTest, ScenesTableListsTheTriggersOfEachSceneAndLeavesLoadedScen
     Scene("Hall")->LoadImages();
     TLogCapture log;
     RunGenerateScenesTable();
-    const std::string first = Output("assets/scripts/hud/hint_table_SE.lua");
+    const std::string first = Read("assets/scripts/hud/hint_table_SE.lua");
     EXPECT_EQ(first, Golden("hint_table_SE.lua"));
     EXPECT_EQ(GeneratorLines(log), std::vector<std::string>{});
     // Only the scenes the command loaded are unloaded again.
@@ -144,7 +126,7 @@ TEST_F(GeneratorsTest, ScenesTableListsTheTriggersOfEachSceneAndLeavesLoadedScen
     ASSERT_TRUE(GetScenesHierarchy("assets/scripts/hud/hint_table_CE.lua", fresh));
     EXPECT_EQ(fresh, sets);
     RunGenerateScenesTable();
-    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), first);
+    EXPECT_EQ(Read("assets/scripts/hud/hint_table_SE.lua"), first);
 }
 
 TEST_F(GeneratorsTest, ScenesTableGoesToTheCollectorsEditionFileOnceThePlayerCompletedTheFirst)
@@ -162,8 +144,8 @@ TEST_F(GeneratorsTest, ScenesTableGoesToTheCollectorsEditionFileOnceThePlayerCom
     RunGenerateScenesTable();
     TSettings::Destroy();
     SetConfigValue(SettingKeys::kEncryptionKey, key);
-    EXPECT_EQ(Output("assets/scripts/hud/hint_table_CE.lua"), Golden("hint_table_SE.lua"));
-    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), ReadBytes(kFixture / "assets/scripts/hud/hint_table_SE.lua"));
+    EXPECT_EQ(Read("assets/scripts/hud/hint_table_CE.lua"), Golden("hint_table_SE.lua"));
+    EXPECT_EQ(Read("assets/scripts/hud/hint_table_SE.lua"), BytesOrNone(kGeneratorFixture / "assets/scripts/hud/hint_table_SE.lua"));
 }
 
 TEST_F(GeneratorsTest, ScenesSpiderVisitsScenesAfterTheirChildrenAndHiddenObjectWindowsWhenAsked)
@@ -205,7 +187,7 @@ TEST_F(GeneratorsTest, HintTablesOfBothEditionsMatchTheirGoldens)
     for (const Case& c : cases) {
         TLogCapture log;
         RunGenerateHintTable(c.ce);
-        EXPECT_EQ(Output(std::string("assets/scripts/hud/") + c.file), Golden(c.file)) << c.file;
+        EXPECT_EQ(Read(std::string("assets/scripts/hud/") + c.file), Golden(c.file)) << c.file;
         EXPECT_EQ(GeneratorLines(log), c.log) << c.file;
     }
 }
@@ -214,7 +196,7 @@ TEST_F(GeneratorsTest, DisabledUsesTableMatchesItsGoldenWithEveryMessage)
 {
     TLogCapture log;
     RunGenerateDisabledUsesTable("");
-    EXPECT_EQ(Output("assets/scripts/levels/level1/disabled_uses_table.lua"), Golden("disabled_uses_table.lua"));
+    EXPECT_EQ(Read("assets/scripts/levels/level1/disabled_uses_table.lua"), Golden("disabled_uses_table.lua"));
     const std::string tag = "[GenerateDisabledUsesTable] ";
     EXPECT_EQ(GeneratorLines(log),
               (std::vector<std::string>{
@@ -252,12 +234,12 @@ TEST_F(GeneratorsTest, DisabledUsesStopsOrGoesOnAsEachInputFails)
     };
     const std::string output = "assets/scripts/levels/level1/disabled_uses_table.lua";
     for (const Case& c : cases) {
-        const std::string original = ReadBytes(mFiles.Root() / "assets" / c.file);
+        const std::string original = BytesOrNone(mFiles.Root() / "assets" / c.file);
         WriteAsset(c.file, c.text);
         std::filesystem::remove(mFiles.Root() / output);
         TLogCapture log;
         RunGenerateDisabledUsesTable(output);
-        EXPECT_EQ(Output(output) != "<none>", c.written) << c.name;
+        EXPECT_EQ(Read(output) != "<none>", c.written) << c.name;
         EXPECT_TRUE(log.Contains(c.message)) << c.name;
         WriteAsset(c.file, original);
     }
@@ -269,7 +251,7 @@ TEST_F(GeneratorsTest, NamesThatNeedQuotingCannotEndTheirLiterals)
                "GameItem { name = [[say \"hi\"\\]], state = itAvailable, }\n"
                "GameItem { name = [[a\nb]], state = itAvailable, }\n");
     RunGenerateHintTable(false);
-    const std::string text = Output("assets/scripts/hud/hint_items_SE.lua");
+    const std::string text = Read("assets/scripts/hud/hint_items_SE.lua");
     EXPECT_NE(text.find("\t\t\t\"say \\\"hi\\\"\\\\\",\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\t\t\t\"a\\nb\",\n"), std::string::npos) << text;
     // The table still reads back as Lua with the names as they were.
@@ -284,7 +266,7 @@ TEST_F(GeneratorsTest, AnOutputThatCannotBeWrittenLeavesTheOldFile)
     mFiles.MakeFolder(output + ".part");
     TLogCapture log;
     RunGenerateHintTable(false);
-    EXPECT_EQ(Output(output), "old");
+    EXPECT_EQ(Read(output), "old");
     EXPECT_TRUE(log.Contains("[GenerateHintTable] Unable to write \"" + output + "\": the file there stays as it was."));
 }
 
@@ -313,7 +295,7 @@ TEST_F(GeneratorsTest, OutputPathsFromScriptsStayBelowAssets)
             EXPECT_TRUE(log.Contains("[GenerateDisabledUsesTable] The output path \"" + c.path + "\" is refused")) << c.path;
             EXPECT_EQ(GeneratorLines(log).size(), 1u) << c.path;
         } else {
-            EXPECT_EQ(Output(c.written), Golden("disabled_uses_table.lua")) << c.path;
+            EXPECT_EQ(Read(c.written), Golden("disabled_uses_table.lua")) << c.path;
         }
     }
     EXPECT_FALSE(std::filesystem::exists(mFiles.Root() / "escape.lua"));
@@ -335,14 +317,14 @@ TEST_F(GeneratorsTest, OutsideDeveloperModeTheLuaCommandsOnlySaySo)
                                         "[CreateLists] Developer mode is off."}));
     EXPECT_FALSE(Scene("attic")->IsContentLoaded());
     for (const char* file : {"assets/scripts/hud/hint_items_CE.lua", "assets/x.lua"})
-        EXPECT_EQ(Output(file), "<none>") << file;
-    EXPECT_EQ(Output("assets/scripts/hud/hint_table_SE.lua"), ReadBytes(kFixture / "assets/scripts/hud/hint_table_SE.lua"));
+        EXPECT_EQ(Read(file), "<none>") << file;
+    EXPECT_EQ(Read("assets/scripts/hud/hint_table_SE.lua"), BytesOrNone(kGeneratorFixture / "assets/scripts/hud/hint_table_SE.lua"));
 
     // In developer mode the same Lua calls do the work: Lua truthiness and the default path.
     SetConfigValue(SettingKeys::kCheatMode, "1");
     EXPECT_EQ(Eval("GenerateHintTable(0) GenerateDisabledUsesTable(nil) CreateLists()"), "");
-    EXPECT_EQ(Output("assets/scripts/hud/hint_items_CE.lua"), Golden("hint_items_CE.lua"));
-    EXPECT_EQ(Output("assets/scripts/levels/level1/disabled_uses_table.lua"), Golden("disabled_uses_table.lua"));
+    EXPECT_EQ(Read("assets/scripts/hud/hint_items_CE.lua"), Golden("hint_items_CE.lua"));
+    EXPECT_EQ(Read("assets/scripts/levels/level1/disabled_uses_table.lua"), Golden("disabled_uses_table.lua"));
     EXPECT_TRUE(Scene("attic")->IsContentLoaded());
 }
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/foundation/tfileindex.h"
@@ -14,6 +12,7 @@
 #include "game/rows/gameglobals.h"
 #include "game/tools/generatorcommands.h"
 #include "game/tools/ispystrings.h"
+#include "tests/game/tools/generatortreetest.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
@@ -21,8 +20,6 @@ using namespace LF50;
 using namespace WispTest;
 
 namespace {
-
-const std::filesystem::path kISpyFixture = std::filesystem::path(WISP_FIXTURES_DIR) / "generators";
 
 std::string Workbook(const std::string& tableTag, const std::string& rows)
 {
@@ -155,29 +152,13 @@ TEST(ISpyStrings, TextsThatAreNotWorkbooksAreRefused)
     }
 }
 
-class ISpyStringsCommandTest : public TGameTest {
+class ISpyStringsCommandTest : public TGeneratorTreeTest {
 protected:
     void SetUp() override
     {
-        TGameTest::SetUp();
-        std::filesystem::copy(kISpyFixture / "assets", mFiles.Root() / "assets", std::filesystem::copy_options::recursive);
+        TGeneratorTreeTest::SetUp();
         ResetFileLayer();
         ScanFolder("assets", "");
-        SetConfigValue(SettingKeys::kCheatMode, "1");
-    }
-    void TearDown() override
-    {
-        SetConfigValue(SettingKeys::kCheatMode, "0");
-        TGameTest::TearDown();
-    }
-    std::string Read(const std::string& relative) const
-    {
-        std::ifstream stream(mFiles.Root() / relative, std::ios::binary);
-        if (!stream)
-            return "<none>";
-        std::ostringstream bytes;
-        bytes << stream.rdbuf();
-        return bytes.str();
     }
 };
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/foundation/tfileindex.h"
@@ -14,6 +12,7 @@
 #include "core/script/tstringtable.h"
 #include "game/rows/gameglobals.h"
 #include "game/tools/itemstrings.h"
+#include "tests/game/tools/generatortreetest.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
@@ -22,39 +21,19 @@ using namespace WispTest;
 
 namespace {
 
-const std::filesystem::path kStringsFixture = std::filesystem::path(WISP_FIXTURES_DIR) / "generators";
 const std::filesystem::path kTemplate = std::filesystem::path(WISP_FIXTURES_DIR) / "../../assets/strings_templ.xml";
 
-std::string FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return "<none>";
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    return bytes.str();
-}
-
-class ItemStringsTest : public TGameTest {
+class ItemStringsTest : public TGeneratorTreeTest {
 protected:
     void SetUp() override
     {
-        TGameTest::SetUp();
-        std::filesystem::copy(kStringsFixture / "assets", mFiles.Root() / "assets", std::filesystem::copy_options::recursive);
+        TGeneratorTreeTest::SetUp();
         std::filesystem::copy_file(kTemplate, mFiles.Root() / "assets/strings_templ.xml");
         ResetFileLayer();
         ScanFolder("assets", "");
         ASSERT_TRUE(mTable.LoadFile("scripts/levels/level1/strings.xml"));
         LinkStringTable(&mTable);
-        SetConfigValue(SettingKeys::kCheatMode, "1");
     }
-    void TearDown() override
-    {
-        SetConfigValue(SettingKeys::kCheatMode, "0");
-        TGameTest::TearDown();
-    }
-    std::string Read(const std::string& relative) const { return FileBytes(mFiles.Root() / relative); }
-    std::string Golden(const std::string& name) const { return FileBytes(kStringsFixture / "goldens" / name); }
 
     TStringTable mTable;
 };
@@ -78,7 +57,7 @@ TEST_F(ItemStringsTest, WithoutItemScriptsTheWorkbooksHaveNoRows)
     std::filesystem::remove(mFiles.Root() / "assets/scripts/levels/level1/items_ispy_cellar.lua");
     std::filesystem::remove(mFiles.Root() / "assets/scripts/levels/level1/use.lua");
     RunCreateStrings();
-    std::string empty = FileBytes(kTemplate);
+    std::string empty = BytesOrNone(kTemplate);
     empty.replace(empty.find("ExpandedRowCount=\"\""), 19, "ExpandedRowCount=\"0\"");
     empty.replace(empty.find("<TABLE BODY>"), 12, "");
     for (const char* name : {"assets/items_ispy.xml", "assets/items_main.xml", "assets/items_names.xml"})
