@@ -6,6 +6,7 @@
 #include "ScreenSaver/saversceneassets.h"
 #include "core/foundation/tdesignsize.h"
 #include "core/foundation/tflavour.h"
+#include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/media/tassetmap.h"
 #include "core/render/trenderer.h"
@@ -47,7 +48,7 @@ bool TGameItem::CallOnMouseMove(const TPoint& point)
 {
     if (mOnMouseMoveText.IsEmpty())
         return false;
-    if (TGameContext* game = Game()) {
+    if (TGameContext* game = GetGameContext()) {
         game->SetLuaNumber("PosX", point.x);
         game->SetLuaNumber("PosY", point.y);
         game->SetLuaString("thisItem", GetName());

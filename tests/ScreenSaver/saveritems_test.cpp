@@ -458,14 +458,15 @@ TEST_F(SaverItemsTest, OnMouseMoveIsTextRunBeforeTheHoverAndAHeldItemDragsAfterB
     EXPECT_EQ(Eval("trace = {}"), "");
     Event(kEventMouseMove, 12, 7);
     EXPECT_EQ(TakeTrace(";"), "move cup 12,7;enter");
-    // A held item still runs its text and its hover; outside it nothing runs and it stays put.
+    // A held item still runs its text and its hover (left outside it, entered again); outside it
+    // nothing runs and it stays put.
     mGame->SetCapturedItem(cup);
     const TRect before = cup->GetRect();
     Event(kEventMouseMove, 300, 300);
     EXPECT_EQ(TakeTrace(";"), "");
     EXPECT_EQ(cup->GetRect(), before);
     Event(kEventMouseMove, 14, 9);
-    EXPECT_EQ(TakeTrace(";"), "move cup 14,9");
+    EXPECT_EQ(TakeTrace(";"), "move cup 14,9;enter");
     mGame->SetCapturedItem(nullptr);
     // Without a text the item reports nothing run.
     Saver::TGameItem* jug = SceneItem(MakeItemUnder(mGame, "name = 'jug', x = 0, y = 0, w = 20, h = 20"));
