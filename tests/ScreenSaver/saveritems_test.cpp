@@ -19,6 +19,11 @@
 #include "core/render/tanimatedsprite.h"
 #include "core/render/trenderer.h"
 #include "core/media/tassetmap.h"
+#include "game/ui/tsoundcontoller.h"
+#include "core/foundation/tmtrandom.h"
+#include "core/media/tsoundmanager.h"
+#include "core/media/tsoundinstance.h"
+#include "core/media/tsound.h"
 #include "game/app/gamemain.h"
 #include "game/base/tbuffer.h"
 #include "game/scene/tfxemitter.h"
@@ -446,6 +451,45 @@ TEST_F(SaverItemsTest, AFoundItemMovesTheHudEffectAsItsFadeStarts)
     Frame();
     EXPECT_EQ(cellar->GetNextEffect(), 1);
     EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+TEST_F(SaverItemsTest, AFoundItemRewardsAsItsFadeStartsAndSwooshesOffWithNoSecondReward)
+{
+    for (const char* name : {"audio/common/reward.ogg", "audio/common/item_swoosh1.ogg", "audio/common/item_swoosh2.ogg"})
+        WriteAsset(name, OggToneFile(3.0));
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'jar', x = 100, "
+               "y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    Saver::TGameItem* jar = SceneItem(cellar->FindByName("jar"));
+    ASSERT_NE(jar, nullptr);
+    // The sounds in the order they start.
+    std::vector<std::string> heard;
+    std::vector<std::shared_ptr<TSoundInstance>> seen;
+    auto listen = [&] {
+        for (const std::shared_ptr<TSoundInstance>& instance : TSoundManager::Instance()->GetPlayingInstances()) {
+            if (std::find(seen.begin(), seen.end(), instance) != seen.end() || !instance->GetSound())
+                continue;
+            seen.push_back(instance);
+            heard.push_back(instance->GetSound()->GetName().CStr());
+        }
+    };
+    SeedSoundRandom(7);
+    const int variant = MtRandomRange(SoundRandom(), 1, 2);
+    SeedSoundRandom(7);
+    jar->SetState(itIspyEliminate, 1);
+    jar->FadeTo(0.0f, 0.2f);
+    jar->BeginISpyFlight(0.1f);
+    for (int i = 0; i < 200 && (jar->GetFoundFlight().mActive || jar->GetMove().mActive); ++i) {
+        Frame(20);
+        listen();
+    }
+    EXPECT_FALSE(jar->GetMove().mActive) << "the flight ended";
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NE(heard[0].find("audio/common/reward.ogg"), std::string::npos) << heard[0];
+    EXPECT_NE(heard[1].find("audio/common/item_swoosh" + std::to_string(variant) + ".ogg"), std::string::npos)
+        << heard[1];
 }
 
 TEST_F(SaverItemsTest, OnMouseMoveIsTextRunBeforeTheHoverAndAHeldItemDragsAfterBoth)
