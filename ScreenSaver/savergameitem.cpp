@@ -4,10 +4,14 @@
 #include <new>
 
 #include "ScreenSaver/saversceneassets.h"
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tflavour.h"
+#include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/media/tassetmap.h"
+#include "core/render/trenderer.h"
 #include "game/base/gamecontext.h"
+#include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/scene/tispywindow.h"
 #include "game/ui/tsoundcontoller.h"
@@ -37,6 +41,21 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     // game's frame time like every item's.
     SetOwnTimer(false);
     mUnionName = style.GetString("unionName", GetName());
+    mOnMouseMoveText = style.GetString("OnMouseMove", TString());
+}
+
+bool TGameItem::CallOnMouseMove(const TPoint& point)
+{
+    if (mOnMouseMoveText.IsEmpty())
+        return false;
+    if (TGameContext* game = GetGameContext()) {
+        game->SetLuaNumber("PosX", point.x);
+        game->SetLuaNumber("PosY", point.y);
+        game->SetLuaString("thisItem", GetName());
+    }
+    if (TWindowScript* script = WindowScript())
+        script->DoLuaString(mOnMouseMoveText);
+    return true;
 }
 
 bool TGameItem::IsInputBlocked() const
@@ -129,6 +148,18 @@ std::shared_ptr<TTexture> TGameItem::ItemImageTexture(const TString& path)
 std::shared_ptr<TTexture> TGameItem::PictureTexture(const TString& path)
 {
     return GetSceneAssetMap(this).GetTexture(path);
+}
+
+std::shared_ptr<TAnimatedTexture> TGameItem::AnimationTexture(const TString& name)
+{
+    return GetSceneAssetMap(this).GetAnimatedTexture(name);
+}
+
+void TGameItem::PrepareSparkleScreen(TRenderer& renderer)
+{
+    const TRect screen(0, 0, kDesignWidth, kDesignHeight);
+    renderer.SetClipRect(screen);
+    renderer.SetViewport(screen);
 }
 
 } // namespace Saver

@@ -25,7 +25,8 @@ public:
     // The creator registered as "GameItem" in the saver.
     static LF50::TWindow* Create();
 
-    // "name" (default "noname") first, the game's keys, then "unionName" (default: the name).
+    // "name" (default "noname") first, the game's keys, then "unionName" (default: the name);
+    // "OnMouseMove" is Lua text like the other handlers.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // A blocked press is handled and goes no further.
     bool OnMouseDown(const LF50::TPoint& point) override;
@@ -34,6 +35,8 @@ public:
     void FadeTo(float alpha, float seconds) override;
     // The screen-mouse capture, or a fade screen not fully transparent.
     virtual bool IsInputBlocked() const;
+    // Runs the OnMouseMove text with PosX, PosY and thisItem set; false without a text.
+    bool CallOnMouseMove(const LF50::TPoint& point) override;
 
     // The saver's record (savergameitemrecord.cpp): no window part; state, counts, drag image,
     // the frame animation (name, then start, looped, morph time and morph clock when named),
@@ -52,10 +55,18 @@ protected:
     void OnFlightLaunched() override;
     std::shared_ptr<LF50::TTexture> ItemImageTexture(const LF50::TString& path) override;
     std::shared_ptr<LF50::TTexture> PictureTexture(const LF50::TString& path) override;
+    std::shared_ptr<LF50::TAnimatedTexture> AnimationTexture(const LF50::TString& name) override;
+    // The hit test, OnMouseMove and the hover come before a held item's drag moves.
+    bool DragsBeforeHover() const override { return false; }
+    // Pictures load when the item is first drawn.
+    bool LoadsPicturesOutsideParent() const override { return false; }
+    // The whole design screen as clip and viewport, in place of the stacks' tops, left so.
+    void PrepareSparkleScreen(LF50::TRenderer& renderer) override;
 
 private:
     TAlphaMorph mAlpha;
     LF50::TString mUnionName;
+    LF50::TString mOnMouseMoveText;
 };
 
 } // namespace Saver

@@ -1,11 +1,14 @@
 // Fuzz target: bytes read as a scene item's save record (the game window base's record, then the
 // item's own) into a built item. A failed read must leave the item's record as it was; a good
-// one is written again and read into a second item, which must take all of it.
+// one is written again and read into a second item, which must take all of it. Under
+// WISP_FUZZ_FLAVOUR=saver the items are the screen saver's, reading the saver's record.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "ScreenSaver/savergameitem.h"
+#include "fuzz/fuzzflavour.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/app/gamemain.h"
 #include "game/base/tbuffer.h"
@@ -24,8 +27,14 @@ void MakeItemTree()
     // Items with a picture make the loading screen, which must go before the window name index
     // does at exit.
     std::atexit([] { ShutdownGameSingletons(); });
-    gFuzzItem = AddFuzzWindow<TGameItem>(screen, "item");
-    gFuzzItemCopy = AddFuzzWindow<TGameItem>(AddFuzzWindow<TWindowRGBA>(screen, "scene"), "item");
+    TWindow* scene = AddFuzzWindow<TWindowRGBA>(screen, "scene");
+    if (FuzzRunsSaver()) {
+        gFuzzItem = AddFuzzWindow<Saver::TGameItem>(screen, "item");
+        gFuzzItemCopy = AddFuzzWindow<Saver::TGameItem>(scene, "item");
+    } else {
+        gFuzzItem = AddFuzzWindow<TGameItem>(screen, "item");
+        gFuzzItemCopy = AddFuzzWindow<TGameItem>(scene, "item");
+    }
 }
 
 bool SameRecord(const TBuffer& a, const TBuffer& b)
@@ -35,6 +44,12 @@ bool SameRecord(const TBuffer& a, const TBuffer& b)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    InstallFuzzFlavour();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -61,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again.Assign(saved.GetData(), saved.GetSize());
     if (!gFuzzItemCopy->Deserialize(again) || again.GetBytesLeft() != 0)
         std::abort();
-    // Fades and their counts do not pile up from one input to the next.
-    gFuzzItem->StopFade();
-    gFuzzItemCopy->StopFade();
+    // Fades and their counts do not pile up from one input to the next (the saver's items keep
+    // no timed fade of the window base).
+    if (!FuzzRunsSaver()) {
+        gFuzzItem->StopFade();
+        gFuzzItemCopy->StopFade();
+    }
     return 0;
 }

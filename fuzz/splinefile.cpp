@@ -3,7 +3,8 @@
 // that the editor's reader loads too: its recomputed timing must be finite, the nearest point
 // found, and the spline written to the desktop must read back the same; odd, the rest is the
 // item's save record, which, once read, must write a record that a second item reads whole. A
-// failed record read must leave the item's spline time as it was.
+// failed record read must leave the item's spline time as it was. Under WISP_FUZZ_FLAVOUR=saver
+// the items are the screen saver's, reading the saver's record.
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,6 +18,8 @@
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
+#include "ScreenSaver/savergameitemex.h"
+#include "fuzz/fuzzflavour.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/base/tbuffer.h"
 #include "game/scene/splinefile.h"
@@ -51,8 +54,13 @@ void MakeSplineTree()
     SetFileFolders(desktop.c_str(), desktop.c_str(), desktop.c_str(), (desktop + "/").c_str(), desktop.c_str());
     ScanFolder("assets", "");
     TScreen* screen = MakeFuzzScreen();
-    gFuzzMoth = AddFuzzWindow<TGameItemEx>(screen, "moth");
-    gFuzzCopy = AddFuzzWindow<TGameItemEx>(screen, "copy");
+    if (FuzzRunsSaver()) {
+        gFuzzMoth = AddFuzzWindow<Saver::TGameItemEx>(screen, "moth");
+        gFuzzCopy = AddFuzzWindow<Saver::TGameItemEx>(screen, "copy");
+    } else {
+        gFuzzMoth = AddFuzzWindow<TGameItemEx>(screen, "moth");
+        gFuzzCopy = AddFuzzWindow<TGameItemEx>(screen, "copy");
+    }
 }
 
 bool SameSplineNumber(float a, float b)
@@ -130,6 +138,12 @@ void FuzzRecord(const uint8_t* data, size_t size)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    InstallFuzzFlavour();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -123,7 +123,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     ReadGlobalOrigin(style);
     ApplyDepthPositionAndClock();
     CentreInParent(style);
-    LoadPictureOutsideParent();
+    if (LoadsPicturesOutsideParent())
+        LoadPictureOutsideParent();
 }
 
 void TGameItem::ReadStateAndTransform(TWindowStyle& style)

@@ -23,6 +23,7 @@ namespace LF50 {
 class TAnimatedSprite;
 class TAnimatedTexture;
 class TLuaFunction;
+class TRenderer;
 class TScript;
 class TTexture;
 struct TWindowTransform;
@@ -400,7 +401,7 @@ public:
     bool RunOnEndDrag();
     bool RunOnSetCursor();
     bool RunOnMouseEnter();
-    bool CallOnMouseMove(const LF50::TPoint& point);
+    virtual bool CallOnMouseMove(const LF50::TPoint& point);
     // Calls the script's global function of that name with the item's name, when there is one.
     void CallItemFunction(const char* function, LF50::TScript* script);
     bool UpdateTip();
@@ -425,6 +426,14 @@ protected:
     // The textures of the item's image (not "screenshot") and of its HUD and swap pictures.
     virtual std::shared_ptr<LF50::TTexture> ItemImageTexture(const LF50::TString& path);
     virtual std::shared_ptr<LF50::TTexture> PictureTexture(const LF50::TString& path);
+    // The animated texture SetAnimation plays.
+    virtual std::shared_ptr<LF50::TAnimatedTexture> AnimationTexture(const LF50::TString& name);
+    // Whether a held item's drag moves first in OnMouseMove, before the hit test and the hover.
+    virtual bool DragsBeforeHover() const { return true; }
+    // Whether an item placed outside its parent loads its pictures while it is built.
+    virtual bool LoadsPicturesOutsideParent() const { return true; }
+    // Sets up the renderer for the item's own sparkle effect.
+    virtual void PrepareSparkleScreen(LF50::TRenderer& /*renderer*/) { }
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
     static void PlayGameSound(const LF50::TString& path);

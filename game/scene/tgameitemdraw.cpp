@@ -264,6 +264,7 @@ void TGameItem::DrawSparkles()
     const TRect& rect = GetRect();
     effect->SetPosition(TVec2(static_cast<float>(rect.GetWidth() / 2), static_cast<float>(rect.GetHeight() / 2)));
     TRenderer* renderer = TRenderer::Instance();
+    PrepareSparkleScreen(*renderer);
     const bool entered = !renderer->Is2d() && renderer->Begin2d();
     effect->Draw(TWindowTransform());
     if (entered)

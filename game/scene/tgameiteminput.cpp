@@ -421,7 +421,7 @@ bool TGameItem::OnMouseMove(const TPoint& point)
             LocalToScreen(screen);
             game->SetTipPos(screen);
         }
-        if (game->GetCapturedItem() == this)
+        if (game->GetCapturedItem() == this && DragsBeforeHover())
             return UpdateDrag(point);
     }
     if (!HitTest(point)) {
@@ -429,7 +429,10 @@ bool TGameItem::OnMouseMove(const TPoint& point)
         return false;
     }
     CallOnMouseMove(point);
-    if (RunOnMouseEnter())
+    const bool hovered = RunOnMouseEnter();
+    if (game != nullptr && game->GetCapturedItem() == this)
+        return UpdateDrag(point);
+    if (hovered)
         return true;
     const bool availableOrDrag = (mState & (itAvailable | itOnlyDrag)) != 0;
     bool handled = false;

@@ -28,9 +28,14 @@ constexpr int32_t kMorphRenderSecond = 6;
 
 } // namespace
 
+std::shared_ptr<TAnimatedTexture> TGameItem::AnimationTexture(const TString& name)
+{
+    return TAnimatedTexture::Get(name, true);
+}
+
 bool TGameItem::SetAnimation(const TString& name, int32_t morphTime, bool looped, const TString& sequence)
 {
-    std::shared_ptr<TAnimatedTexture> texture = TAnimatedTexture::Get(name, true);
+    std::shared_ptr<TAnimatedTexture> texture = AnimationTexture(name);
     if (!texture) {
         LogLine(TString::Format("[TGameItem::SetAnimation] %s: no animation %s.", GetName(), name));
         return false;

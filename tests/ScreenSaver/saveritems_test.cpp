@@ -17,7 +17,13 @@
 #include "core/foundation/tflavour.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
+#include "core/render/trenderer.h"
 #include "core/media/tassetmap.h"
+#include "game/ui/tsoundcontoller.h"
+#include "core/foundation/tmtrandom.h"
+#include "core/media/tsoundmanager.h"
+#include "core/media/tsoundinstance.h"
+#include "core/media/tsound.h"
 #include "game/app/gamemain.h"
 #include "game/base/tbuffer.h"
 #include "game/scene/tfxemitter.h"
@@ -445,6 +451,139 @@ TEST_F(SaverItemsTest, AFoundItemMovesTheHudEffectAsItsFadeStarts)
     Frame();
     EXPECT_EQ(cellar->GetNextEffect(), 1);
     EXPECT_FLOAT_EQ(spark->GetTransform().mMatrix.m[7], 205.0f);
+}
+
+TEST_F(SaverItemsTest, AFoundItemRewardsAsItsFadeStartsAndSwooshesOffWithNoSecondReward)
+{
+    for (const char* name : {"audio/common/reward.ogg", "audio/common/item_swoosh1.ogg", "audio/common/item_swoosh2.ogg"})
+        WriteAsset(name, OggToneFile(3.0));
+    auto* cellar = AsISpyWindow(MakeDialogUnder(
+        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'jar', x = 100, "
+               "y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    Saver::TGameItem* jar = SceneItem(cellar->FindByName("jar"));
+    ASSERT_NE(jar, nullptr);
+    // The sounds in the order they start.
+    std::vector<std::string> heard;
+    std::vector<std::shared_ptr<TSoundInstance>> seen;
+    auto listen = [&] {
+        for (const std::shared_ptr<TSoundInstance>& instance : TSoundManager::Instance()->GetPlayingInstances()) {
+            if (std::find(seen.begin(), seen.end(), instance) != seen.end() || !instance->GetSound())
+                continue;
+            seen.push_back(instance);
+            heard.push_back(instance->GetSound()->GetName().CStr());
+        }
+    };
+    SeedSoundRandom(7);
+    const int variant = MtRandomRange(SoundRandom(), 1, 2);
+    SeedSoundRandom(7);
+    jar->SetState(itIspyEliminate, 1);
+    jar->FadeTo(0.0f, 0.2f);
+    jar->BeginISpyFlight(0.1f);
+    for (int i = 0; i < 200 && (jar->GetFoundFlight().mActive || jar->GetMove().mActive); ++i) {
+        Frame(20);
+        listen();
+    }
+    EXPECT_FALSE(jar->GetMove().mActive) << "the flight ended";
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NE(heard[0].find("audio/common/reward.ogg"), std::string::npos) << heard[0];
+    EXPECT_NE(heard[1].find("audio/common/item_swoosh" + std::to_string(variant) + ".ogg"), std::string::npos)
+        << heard[1];
+}
+
+TEST_F(SaverItemsTest, OnMouseMoveIsTextRunBeforeTheHoverAndAHeldItemDragsAfterBoth)
+{
+    Saver::TGameItem* cup = SceneItem(MakeItemUnder(
+        mGame, "name = 'cup', x = 0, y = 0, w = 40, h = 40, state = 1, "
+               "OnMouseMove = \"table.insert(trace, 'move ' .. thisItem .. ' ' .. PosX .. ',' .. PosY)\", "
+               "OnMouseEnter = \"table.insert(trace, 'enter')\""));
+    ASSERT_NE(cup, nullptr);
+    EXPECT_EQ(Eval("trace = {}"), "");
+    Event(kEventMouseMove, 12, 7);
+    EXPECT_EQ(TakeTrace(";"), "move cup 12,7;enter");
+    // A held item still runs its text and its hover (left outside it, entered again); outside it
+    // nothing runs and it stays put.
+    mGame->SetCapturedItem(cup);
+    const TRect before = cup->GetRect();
+    Event(kEventMouseMove, 300, 300);
+    EXPECT_EQ(TakeTrace(";"), "");
+    EXPECT_EQ(cup->GetRect(), before);
+    Event(kEventMouseMove, 14, 9);
+    EXPECT_EQ(TakeTrace(";"), "move cup 14,9;enter");
+    mGame->SetCapturedItem(nullptr);
+    // Without a text the item reports nothing run.
+    Saver::TGameItem* jug = SceneItem(MakeItemUnder(mGame, "name = 'jug', x = 0, y = 0, w = 20, h = 20"));
+    ASSERT_NE(jug, nullptr);
+    EXPECT_FALSE(jug->CallOnMouseMove(TPoint(1, 1)));
+}
+
+TEST_F(SaverItemsTest, ItemsOutsideTheirSceneLoadTheirPicturesWhenFirstDrawn)
+{
+    Saver::TGameItem* far =
+        SceneItem(MakeItemUnder(mGame, "name = 'far', x = -50, y = 10, image = 'images/box.png'"));
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->GetImageTexture(), nullptr);
+    far->Draw();
+    EXPECT_NE(far->GetImageTexture(), nullptr);
+}
+
+TEST_F(SaverItemsTest, FrameAnimationsComeFromTheScenesMap)
+{
+    auto* well = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0 }"));
+    ASSERT_NE(well, nullptr);
+    Saver::TGameItem* moth = SceneItem(MakeItemUnder(well, "name = 'moth', x = 0, y = 0, w = 8, h = 8"));
+    ASSERT_NE(moth, nullptr);
+    const size_t wellBefore = well->GetDialogAssetMap().GetSize();
+    const size_t gameBefore = mGame->GetAssetMap().GetSize();
+    ASSERT_TRUE(moth->SetAnimation("anims/moth", 0, true, "main"));
+    EXPECT_EQ(well->GetDialogAssetMap().GetSize(), wellBefore + 1);
+    EXPECT_EQ(mGame->GetAssetMap().GetSize(), gameBefore);
+    EXPECT_EQ(moth->GetSprite()->GetAnimatedTexture(), well->GetDialogAssetMap().GetAnimatedTexture("anims/moth"));
+}
+
+TEST_F(SaverItemsTest, SparklesLeaveTheWholeScreenAsClipAndViewportInPlaceOfTheTops)
+{
+    WriteAsset("fx/sparkling.lua", "n = 0");
+    Saver::TGameItem* key =
+        SceneItem(MakeItemUnder(mGame, "name = 'key', x = 5, y = 5, w = 10, h = 10, state = " +
+                                           std::to_string(itAvailable | itTrigger | itIspyEffect)));
+    ASSERT_NE(key, nullptr);
+    TRenderer* renderer = TRenderer::Instance();
+    const TRect outer(0, 0, 64, 48);
+    renderer->SetClipRect(outer);
+    renderer->PushClipRect(TRect(10, 10, 20, 20));
+    key->DrawSparkles();
+    EXPECT_EQ(renderer->GetClipRect(), TRect(0, 0, 1024, 768));
+    renderer->PopClipRect();
+    EXPECT_EQ(renderer->GetClipRect(), outer) << "the top was replaced, not pushed";
+}
+
+TEST_F(SaverItemsTest, TheTickThatEndsASplineSkipsTheColourMorphUnlessAnAlphaMorphRuns)
+{
+    // A straight path along x over 2 s.
+    WriteAsset("splines/line.xml",
+               "<Spline><AnchorPoint x=\"0\" y=\"0\"/><MoveType type=\"Default\"/><SplineLenght value=\"300\"/>"
+               "<MaxTime value=\"2\"/><Basepoints>"
+               "<Point x=\"0\" y=\"0\" vx1=\"100\" vy1=\"0\" Speed=\"100\" Time=\"0\"/>"
+               "<Point x=\"300\" y=\"0\" vx1=\"200\" vy1=\"0\" Time=\"2\"/></Basepoints></Spline>");
+    for (bool fading : {false, true}) {
+        SCOPED_TRACE(fading);
+        Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', spline = 'line.xml'");
+        ASSERT_NE(moth, nullptr);
+        moth->StartSplineMotion();
+        moth->SetSplineTime(1.95f);
+        moth->StartColorMorph(1.0f, TColor(1.0f, 1.0f, 1.0f, 1.0f), TColor(0.0f, 0.0f, 0.0f, 1.0f));
+        if (fading)
+            moth->FadeTo(0.5f, 1.0f);
+        mGame->SetFrameDelta(0.1f);
+        moth->Animate();
+        EXPECT_FALSE(moth->IsSplineMoving());
+        EXPECT_EQ(moth->GetX(), 300.0f) << "the final place is applied";
+        EXPECT_EQ(moth->GetColor().r < 1.0f, fading) << "the colour morph steps only beside an alpha morph";
+        mManager->SafeDestroyWindow(moth);
+        Frame();
+    }
 }
 
 TEST_F(SaverItemsTest, SceneItemRecordsRoundTripAndStayAlignedBehindAModelPart)
