@@ -4,12 +4,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloaderhooks.h"
 #include "core/foundation/tthreadregistry.h"
 #include "core/foundation/tlog.h"
-#include "platform/win32/win32_timer.h"
 
 namespace LF50 {
 
@@ -19,8 +19,9 @@ std::atomic<TLoader*> gInstance{nullptr};
 
 // The renderer option that says nothing is drawn, so nobody needs to wait for an asset.
 constexpr const char* kGfxNullOption = "gfxnull";
-// The pause before every wait of the loader thread and between looks of an urgent waiter.
-constexpr DWORD kLoaderPauseMs = 5;
+// The pause before every wait of the loader thread, and the longest sleep of an urgent waiter
+// between looks at the renderer option and the thread.
+constexpr auto kLoaderPause = std::chrono::milliseconds(5);
 // Below normal: the main thread keeps most of the processor while assets come in.
 constexpr int kLoaderPriority = -1;
 
@@ -79,11 +80,13 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
         if (mUrgent && mUrgent != asset)
             mQueue.push_front(std::move(mUrgent)); // a replaced request keeps the head of the queue
         mUrgent = asset;
+        mUrgentPending.store(true, std::memory_order_release);
         const auto queued = std::find(mQueue.begin(), mQueue.end(), asset);
         if (queued != mQueue.end())
             mQueue.erase(queued);
     }
     mWakeUp.Post();
+    Signal();
     WaitForUrgent(asset);
 }
 
@@ -92,7 +95,11 @@ void TLoader::WaitForUrgent(const std::shared_ptr<TAsset>& asset)
     // The load step may need the renderer lock, which this thread may hold inside a frame.
     TMutex* rendererLock = GetRendererLock();
     const int32_t levels = rendererLock != nullptr ? rendererLock->ReleaseAll() : 0;
-    while (asset->GetLoadState() == kAssetNotLoaded && !(GetRendererOption(kGfxNullOption) == "1")) {
+    for (;;) {
+        // Read before the look, so that a step ending in between cuts the wait short.
+        const uint64_t seen = StepsEnded();
+        if (asset->GetLoadState() != kAssetNotLoaded || GetRendererOption(kGfxNullOption) == "1")
+            break;
         if (!IsServing()) {
             // No thread will take the request: do its work here rather than wait forever.
             LogLine(TString::Format("[TLoader::Queue] The loader thread is not running; loading %s[%p] on the calling thread",
@@ -103,7 +110,7 @@ void TLoader::WaitForUrgent(const std::shared_ptr<TAsset>& asset)
         }
         if (TAssetManager* manager = GetAssetManager())
             manager->GetLoader();
-        Sleep(kLoaderPauseMs);
+        WaitForStepAfter(seen);
     }
     if (rendererLock != nullptr)
         rendererLock->Reacquire(levels);
@@ -113,6 +120,42 @@ void TLoader::RequestStop()
 {
     TThread::RequestStop();
     mWakeUp.Post();
+    Signal();
+}
+
+void TLoader::PauseUnlessUrgent()
+{
+    std::unique_lock<std::mutex> lock(mStepLock);
+    mStepSignal.wait_for(lock, kLoaderPause,
+                         [this] { return mUrgentPending.load(std::memory_order_acquire) || IsStopRequested(); });
+}
+
+void TLoader::NoteStepEnded()
+{
+    {
+        std::lock_guard<std::mutex> lock(mStepLock);
+        ++mStepsEnded;
+    }
+    mStepSignal.notify_all();
+}
+
+uint64_t TLoader::StepsEnded()
+{
+    std::lock_guard<std::mutex> lock(mStepLock);
+    return mStepsEnded;
+}
+
+void TLoader::WaitForStepAfter(uint64_t seen)
+{
+    std::unique_lock<std::mutex> lock(mStepLock);
+    mStepSignal.wait_for(lock, kLoaderPause, [this, seen] { return mStepsEnded != seen; });
+}
+
+void TLoader::Signal()
+{
+    // Taking the lock orders the change before a waiter's look, so the wake-up is not lost.
+    { std::lock_guard<std::mutex> lock(mStepLock); }
+    mStepSignal.notify_all();
 }
 
 bool TLoader::Suspend()
@@ -160,15 +203,18 @@ void TLoader::Run(TThreadState& /*state*/)
         return;
     }
     while (!IsStopRequested()) {
-        Sleep(kLoaderPauseMs);
+        PauseUnlessUrgent();
         mWakeUp.Wait();
         if (IsStopRequested())
             break;
-        TMutexLock lock(mLoaderLock);
-        // A suspend that began between the wake-up and the lock must win: the step waits for the
-        // resume, which wakes the loader again.
-        if (IsRunning())
-            LoadStep();
+        {
+            TMutexLock lock(mLoaderLock);
+            // A suspend that began between the wake-up and the lock must win: the step waits for
+            // the resume, which wakes the loader again.
+            if (IsRunning())
+                LoadStep();
+        }
+        NoteStepEnded();
     }
     NotifyLoaderThreadDone();
     mServing.store(false, std::memory_order_release);
@@ -182,6 +228,7 @@ void TLoader::LoadStep()
         if (mUrgent) {
             mCurrent = std::move(mUrgent);
             mUrgent.reset();
+            mUrgentPending.store(false, std::memory_order_release);
         } else if (!mQueue.empty()) {
             mCurrent = std::move(mQueue.front());
             mQueue.pop_front();

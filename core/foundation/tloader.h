@@ -6,13 +6,16 @@
 // load step, and by the view across a device reset), then the queue lock (guards the queue, the
 // urgent slot, the current asset and the running and display-changed flags; never held while a
 // load step runs). An urgent waiter holds neither and has given up the renderer lock, so a load
-// step may take the renderer lock after the loader lock.
+// step may take the renderer lock after the loader lock. The step lock (alone, or last) guards
+// only the count of ended steps that wakes urgent waiters.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "core/foundation/tasset.h"
 #include "core/foundation/tcvsemaphore.h"
@@ -62,6 +65,15 @@ protected:
 private:
     void LoadStep();
     void WaitForUrgent(const std::shared_ptr<TAsset>& asset);
+    // The loader's pause before each wait, cut short by an urgent request or a stop.
+    void PauseUnlessUrgent();
+    // Counts an ended step and wakes every urgent waiter.
+    void NoteStepEnded();
+    uint64_t StepsEnded();
+    // Waits until a step ends after the count seen, at most one pause.
+    void WaitForStepAfter(uint64_t seen);
+    // Wakes a pause or a waiter to look at its condition again.
+    void Signal();
     // The load step of one asset, when it is still not loaded; the caller holds the loader lock.
     static void ProcessAsset(TAsset& asset);
 
@@ -75,6 +87,12 @@ private:
     std::shared_ptr<TAsset> mCurrent;
     std::shared_ptr<TAsset> mUrgent;
     std::deque<std::shared_ptr<TAsset>> mQueue;
+    // An urgent waiter sleeps until a step ends rather than in fixed pauses, and the loader skips
+    // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
+    std::atomic<bool> mUrgentPending{false};
+    std::mutex mStepLock;
+    std::condition_variable mStepSignal;
+    uint64_t mStepsEnded = 0;
 };
 
 } // namespace LF50
