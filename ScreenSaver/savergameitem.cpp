@@ -75,23 +75,8 @@ bool TGameItem::OnMouseDown(const TPoint& point)
 
 void TGameItem::FadeTo(float alpha, float seconds)
 {
-    TWindow* parent = GetParent();
-    if (parent == nullptr || !parent->IsActive()) {
-        if (alpha == 1.0f) {
-            ModifyState(itHidden, false);
-            ModifyFlags(kFlagVisible, true);
-        } else if (alpha == 0.0f) {
-            ModifyState(itHidden, true);
-            ModifyFlags(kFlagVisible, false);
-        }
-        SetAlpha(alpha);
+    if (FadeAtOnceWhenUnseen(alpha))
         return;
-    }
-    if (!IsActive() && alpha == 0.0f) {
-        ModifyState(itHidden, true);
-        SetAlpha(0.0f);
-        return;
-    }
     if (mAlpha.mActive && mAlpha.mTarget == alpha && seconds > 0.0f)
         return;
     // A negative time would never end.

@@ -417,6 +417,9 @@ public:
     void StopFlightRecords();
 
 protected:
+    // Outside a shown parent a fade takes its alpha at once, and a hidden item that fades out only
+    // hides. Answers whether the fade was applied so.
+    bool FadeAtOnceWhenUnseen(float alpha);
     // The saver's own alpha morph, stepped first in every StepAnimations.
     virtual void StepAlphaMorph(float /*dt*/) { }
     // Whether a found item's flight end plays the reward and moves the HUD effect.

@@ -825,22 +825,8 @@ void TGameItem::FadeTo(float alpha, float seconds)
         if (TISpyWindow* window = AsISpyWindow(parent); window != nullptr && !window->IsListed(this))
             window->HighlightEntry(this);
     }
-    if (parent == nullptr || !parent->IsActive()) {
-        if (alpha == 1.0f) {
-            ModifyState(itHidden, false);
-            ModifyFlags(kFlagVisible, true);
-        } else if (alpha == 0.0f) {
-            ModifyState(itHidden, true);
-            ModifyFlags(kFlagVisible, false);
-        }
-        SetAlpha(alpha);
+    if (FadeAtOnceWhenUnseen(alpha))
         return;
-    }
-    if (!IsActive() && alpha == 0.0f) {
-        ModifyState(itHidden, true);
-        SetAlpha(0.0f);
-        return;
-    }
     if (alpha > 0.0f && ((mState & itHidden) != 0 || !IsActive())) {
         ModifyState(itHidden, false);
         ModifyFlags(kFlagVisible, true);
@@ -852,6 +838,28 @@ void TGameItem::FadeTo(float alpha, float seconds)
     TWindowRGBA::FadeTo(alpha, seconds);
     if (seconds > 0.0f)
         StartAnimating();
+}
+
+bool TGameItem::FadeAtOnceWhenUnseen(float alpha)
+{
+    TWindow* parent = GetParent();
+    if (parent == nullptr || !parent->IsActive()) {
+        if (alpha == 1.0f) {
+            ModifyState(itHidden, false);
+            ModifyFlags(kFlagVisible, true);
+        } else if (alpha == 0.0f) {
+            ModifyState(itHidden, true);
+            ModifyFlags(kFlagVisible, false);
+        }
+        SetAlpha(alpha);
+        return true;
+    }
+    if (!IsActive() && alpha == 0.0f) {
+        ModifyState(itHidden, true);
+        SetAlpha(0.0f);
+        return true;
+    }
+    return false;
 }
 
 void TGameItem::StopFade()
