@@ -371,6 +371,16 @@ protected:
         PushKey(scancode, key, false);
         Frame();
     }
+    // A line typed into the developer console as a player does: F4 opens it, the text and Enter
+    // run it, F4 closes it.
+    void TypeInConsole(const char* line)
+    {
+        PressKey(SDL_SCANCODE_F4, SDLK_F4);
+        PushText(line);
+        Frame();
+        PressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        PressKey(SDL_SCANCODE_F4, SDLK_F4);
+    }
     // The window of that name exists and is visible.
     bool Shown(const char* name)
     {
@@ -1435,7 +1445,7 @@ TEST_F(WalkthroughTest, DeveloperModeEditsTheMothsPathAndSavesIt)
     ASSERT_EQ(shipped, moth->GetAnchors().size());
     EXPECT_FALSE(Shown("SplineEditor"));
 
-    EXPECT_EQ(RunLua("SetFocus('SplineEditor') return 'focused'"), "focused");
+    TypeInConsole("SetFocus('SplineEditor')");
     PressKey(SDL_SCANCODE_E, SDLK_e);
     ASSERT_TRUE(editor->IsActiveEditor());
     EXPECT_TRUE(Shown("SplineEditor"));
