@@ -61,7 +61,7 @@ end
 -- The cellar's search plays itself: every kCellarFindSeconds the next listed item in sight is
 -- found; once only hidden ones are left the crate opens and they are found in turn. A round of
 -- finds belongs to one visit: a call of an earlier visit does nothing.
-kCellarFindSeconds = 0.9
+kCellarFindSeconds = 0.6
 local gCellarVisit = 0
 local gCrateOpen = false
 
