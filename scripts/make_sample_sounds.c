@@ -8,6 +8,8 @@
  *   assets/audio/common/ispy_sound.ogg, reward.ogg  short mono chimes
  *   assets/audio/common/splash.ogg  a 0.6 s mono splash of decaying noise (the well's pebble)
  *   assets/audio/common/apply_item1.ogg  a 0.25 s mono wooden clack (a puzzle piece or gear set in)
+ *   assets/audio/common/item_swoosh1.ogg, item_swoosh2.ogg  0.4 s mono swooshes of swept noise (an
+ *                             item flying off to the list), one rising, one falling
  *   assets/audio/voice/welcome.ogg  a 1.5 s mono murmur standing in for a voice-over
  *
  * Run from the repository root:
@@ -162,6 +164,39 @@ static void ApplyItem(long frame, float *left, float *right)
     *left = *right = (float)(0.45 * body + 0.35 * noise * exp(-t * 400.0));
 }
 
+/* A swoosh: noise through a two-pole band-pass whose centre sweeps between the two frequencies,
+ * swelling and dying away over the sound's length. */
+static void Swoosh(long frame, float *left, float *right, double from, double to, unsigned start)
+{
+    static unsigned seed = 0u;
+    static double low = 0.0, band = 0.0;
+    const double seconds = 0.4;
+    if (frame == 0) {
+        seed = start;
+        low = band = 0.0;
+    }
+    const double t = (double)frame / RATE;
+    seed = seed * 1103515245u + 12345u;
+    const double noise = ((seed >> 16) & 0x7FFF) / 16384.0 - 1.0;
+    const double centre = from * pow(to / from, t / seconds);
+    /* A state-variable filter: f from the centre, a broad band (damping 0.8). */
+    const double f = 2.0 * sin(kPi * centre / RATE);
+    low += f * band;
+    band += f * (noise - low - 0.8 * band);
+    const double envelope = sin(kPi * t / seconds) * sin(kPi * t / seconds);
+    *left = *right = (float)(0.9 * envelope * band);
+}
+
+static void SwooshUp(long frame, float *left, float *right)
+{
+    Swoosh(frame, left, right, 400.0, 2400.0, 31337u);
+}
+
+static void SwooshDown(long frame, float *left, float *right)
+{
+    Swoosh(frame, left, right, 2800.0, 600.0, 9001u);
+}
+
 /* A murmur of vowel-like formants in syllables. */
 static void Voice(long frame, float *left, float *right)
 {
@@ -200,7 +235,9 @@ int main(void)
         Write("assets/audio/ambients/wind.ogg", 4.0, Wind) != 0 || Write("assets/audio/ambients/owl.ogg", 1.2, Owl) != 0 ||
         Write("assets/audio/common/ispy_sound.ogg", 0.3, ISpySound) != 0 ||
         Write("assets/audio/common/reward.ogg", 0.8, Reward) != 0 || Write("assets/audio/common/splash.ogg", 0.6, Splash) != 0 || Write("assets/audio/voice/welcome.ogg", 1.5, Voice) != 0 ||
-        Write("assets/audio/common/apply_item1.ogg", 0.25, ApplyItem) != 0)
+        Write("assets/audio/common/apply_item1.ogg", 0.25, ApplyItem) != 0 ||
+        Write("assets/audio/common/item_swoosh1.ogg", 0.4, SwooshUp) != 0 ||
+        Write("assets/audio/common/item_swoosh2.ogg", 0.4, SwooshDown) != 0)
         return 1;
     puts("wrote assets/sounds/ and assets/audio/");
     return 0;

@@ -5,14 +5,19 @@
 // and lets input through; "/p" ends during the start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
 #include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/savergameitem.h"
+#include "ScreenSaver/savergameitemex.h"
 #include "ScreenSaver/saverstartup.h"
 #include "ScreenSaver/screensavermode.h"
 #include "ScreenSaver/tsky.h"
@@ -24,11 +29,16 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/media/tsound.h"
+#include "core/media/tsoundinstance.h"
+#include "core/media/tsoundmanager.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tfxemitter.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tispywindow.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
@@ -59,6 +69,7 @@ protected:
     }
     void TearDown() override
     {
+        mHeard.clear();
         Stop();
         mClock.reset();
         gGameClock.reset();
@@ -145,7 +156,25 @@ protected:
         return client;
     }
 
+    // The sounds started since the last call, by their file names, in the order they started.
+    std::vector<std::string> NewSounds()
+    {
+        std::vector<std::string> started;
+        TSoundManager* sound = TSoundManager::Instance();
+        if (sound == nullptr)
+            return started;
+        for (const std::shared_ptr<TSoundInstance>& instance : sound->GetPlayingInstances()) {
+            if (!instance->GetSound() || std::find(mHeard.begin(), mHeard.end(), instance) != mHeard.end())
+                continue;
+            mHeard.push_back(instance);
+            const std::string name = instance->GetSound()->GetName().CStr();
+            started.push_back(name.substr(0, name.find('?')));
+        }
+        return started;
+    }
+
     TCurrentFolder mHere{WISP_SOURCE_DIR};
+    std::vector<std::shared_ptr<TSoundInstance>> mHeard;
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
     std::unique_ptr<TManualClock> mClock;
 };
@@ -416,6 +445,137 @@ TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellAndTheCellarInTurn)
     // Developer keys are dead without cheat mode: Alt with the grave accent leaves edit mode off.
     PressAltWithTheGraveAccent();
     EXPECT_FALSE(IsEditMode());
+}
+
+TEST_F(SaverWalkthroughTest, TheMothFadesInOnItsPathEachTimeTheSquareShows)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    auto* moth = dynamic_cast<Saver::TGameItemEx*>(Find("moth"));
+    ASSERT_NE(moth, nullptr) << "the saver's spline item stands under \"GameItemEx\"";
+    // Its own alpha rises over two seconds of the show while it flies its path.
+    EXPECT_LT(moth->GetAlpha(), 0.1f);
+    const float start = moth->GetSplineTime();
+    float last = moth->GetAlpha();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_FALSE(Frame());
+        EXPECT_GE(moth->GetAlpha(), last) << "frame " << i;
+        last = moth->GetAlpha();
+    }
+    EXPECT_GT(last, 0.3f);
+    EXPECT_LT(last, 0.7f);
+    EXPECT_TRUE(moth->GetAlphaMorph().mActive);
+    EXPECT_TRUE(moth->IsSplineMoving());
+    EXPECT_GT(moth->GetSplineTime(), start) << "the moth stands still";
+    for (int i = 0; i < 60; ++i)
+        ASSERT_FALSE(Frame());
+    EXPECT_FLOAT_EQ(moth->GetAlpha(), 1.0f);
+    EXPECT_FALSE(moth->GetAlphaMorph().mActive);
+
+    // The next round's square makes a new moth, which fades in again.
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    // The square fading in over the cellar fading out.
+    const auto squareAgain = [&] {
+        const TWindow* village = Find("village");
+        return Find("cellar") != nullptr && Find("cellar")->HasFlags(TWindow::kFlagVisible) && village != nullptr &&
+               village->HasFlags(TWindow::kFlagVisible) && Find("moth") != nullptr;
+    };
+    ASSERT_TRUE(FramesUntil(squareAgain, 400)) << "the show did not come round to the square";
+    moth = dynamic_cast<Saver::TGameItemEx*>(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    EXPECT_LT(moth->GetAlpha(), 0.1f);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_FALSE(Frame());
+    EXPECT_GT(moth->GetAlpha(), 0.3f);
+    EXPECT_LT(moth->GetAlpha(), 0.7f);
+}
+
+// The cellar's search plays itself: its items are found one by one. Each swooshes off to its
+// list entry (one of the two swooshes) and, as it starts to fade there, the reward sounds and the
+// search's HUD sparkle moves to it, 10 units above its centre.
+TEST_F(SaverWalkthroughTest, TheCellarsItemsAreFoundOneByOneWithASwooshThenTheReward)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar") != nullptr && Find("bottle") != nullptr; }, 400))
+        << "the show did not come to the cellar's search";
+    // The cellar stays while its items are found.
+    RunLua("kSaverSceneSeconds = 60");
+    NewSounds();
+
+    const std::vector<const char*> names = {"bottle", "candle", "horseshoe", "spoon", "book",
+                                            "cup",    "bell",   "coin",      "ring"};
+    struct TSeen {
+        bool mFlying = false;
+        int mSwooshFrame = -1;
+        int mRewardFrame = -1;
+    };
+    std::map<std::string, TSeen> seen;
+    std::vector<std::string> order;
+    const auto item = [&](const char* name) { return dynamic_cast<Saver::TGameItem*>(Find(name)); };
+    for (int frame = 0; frame < 700; ++frame) {
+        ASSERT_FALSE(Frame());
+        int swooshes = 0, rewards = 0;
+        for (const std::string& sound : NewSounds()) {
+            if (sound == "audio/common/item_swoosh1.ogg" || sound == "audio/common/item_swoosh2.ogg")
+                ++swooshes;
+            else if (sound == "audio/common/reward.ogg")
+                ++rewards;
+        }
+        // Each sound belongs to an item that launched or started its fade in this frame.
+        int launched = 0, fading = 0;
+        for (const char* name : names) {
+            Saver::TGameItem* found = item(name);
+            ASSERT_NE(found, nullptr) << name;
+            TSeen& record = seen[name];
+            if (found->GetFoundFlight().mActive) {
+                if (!record.mFlying)
+                    order.push_back(name);
+                record.mFlying = true;
+            } else if (record.mFlying && record.mSwooshFrame < 0) {
+                record.mSwooshFrame = frame;
+                ++launched;
+            }
+            if (record.mSwooshFrame >= 0 && record.mRewardFrame < 0 && found->GetAlphaMorph().mActive &&
+                found->GetAlphaMorph().mElapsed > 0.0f) {
+                record.mRewardFrame = frame;
+                ++fading;
+                // The HUD sparkle stands over the item where it fades.
+                const TRect rect = found->GetRect();
+                const float x = static_cast<float>(rect.left + (rect.right - rect.left) / 2);
+                const float y = static_cast<float>(rect.top + (rect.bottom - rect.top) / 2);
+                int over = 0;
+                for (int k = 1; k <= 5; ++k) {
+                    TFxEmitter* sparkle = AsFxEmitter(Find(("ISpyHUDFx_" + std::to_string(k)).c_str()));
+                    ASSERT_NE(sparkle, nullptr);
+                    const float* m = sparkle->GetTransform().mMatrix.m;
+                    if (m[6] == x && m[7] == y - 10.0f)
+                        ++over;
+                }
+                EXPECT_EQ(over, 1) << name << " fades at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(swooshes, launched) << "frame " << frame;
+        EXPECT_EQ(rewards, fading) << "frame " << frame;
+        if (order.size() == 8 &&
+            std::all_of(order.begin(), order.end(), [&](const std::string& name) { return seen[name].mRewardFrame >= 0; }))
+            break;
+    }
+    // The search's eight, one at a time: the seven in the open in the scene's order, then the
+    // crate's listed one once the crate has opened. Each swooshes off, then rewards.
+    ASSERT_EQ(order.size(), 8u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(order[i], names[i]);
+    EXPECT_TRUE(order.back() == "coin" || order.back() == "ring") << order.back();
+    EXPECT_TRUE(item(order.back().c_str())->HasState(itIspyEliminate));
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        const TSeen& record = seen[order[i]];
+        EXPECT_GE(record.mSwooshFrame, 0);
+        EXPECT_GT(record.mRewardFrame, record.mSwooshFrame);
+        if (i > 0) {
+            EXPECT_GT(record.mSwooshFrame, seen[order[i - 1]].mSwooshFrame);
+        }
+    }
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

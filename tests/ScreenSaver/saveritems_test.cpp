@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScreenSaver/savergame.h"
@@ -366,12 +367,14 @@ TEST_F(SaverItemsTest, SceneItemsReadTheirUnionNameAndTakePicturesFromTheScenesM
 
 TEST_F(SaverItemsTest, AFadeScreenSwallowsClicksOnlyAboveAlphaZero)
 {
-    for (float alpha : {1.0f, 0.0f}) {
+    for (const auto& [name, alpha] : {std::pair{"FadeScreen", 1.0f}, std::pair{"FadeScreen", 0.0f},
+                                      std::pair{"ForcedFadeScreen", 1.0f}, std::pair{"ForcedFadeScreen", 0.0f}}) {
+        SCOPED_TRACE(name);
         SCOPED_TRACE(alpha);
         TProbeWindow* below = Make("below", TRect(0, 0, 100, 100), mGame);
         below->mTakeDown = true;
-        Saver::TGameItem* screen =
-            SceneItem(MakeItemUnder(mGame, "name = 'FadeScreen', x = 0, y = 0, w = 200, h = 200"));
+        Saver::TGameItem* screen = SceneItem(
+            MakeItemUnder(mGame, std::string("name = '") + name + "', x = 0, y = 0, w = 200, h = 200"));
         ASSERT_NE(screen, nullptr);
         screen->SetAlpha(alpha);
         EXPECT_EQ(screen->IsInputBlocked(), alpha != 0.0f);
@@ -393,6 +396,16 @@ TEST_F(SaverItemsTest, AFadeScreenSwallowsClicksOnlyAboveAlphaZero)
     gScreenMouseCaptured = true;
     EXPECT_TRUE(cup->IsInputBlocked());
     gScreenMouseCaptured = false;
+}
+
+TEST_F(SaverItemsTest, TheInventoryAnswersToGameInventoryWhateverItsDescriptionSays)
+{
+    RegisterProgramWindowTypes(*mManager, {"GameInventory"});
+    TWindow* bar = MakeDialogUnder(mGame, "GameInventory { name = 'bar', x = 100, y = 600, w = 700, h = 100 }");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetName(), TString("GameInventory"));
+    EXPECT_EQ(mGame->FindByName("GameInventory"), bar);
+    EXPECT_EQ(mGame->FindByName("bar"), nullptr);
 }
 
 TEST_F(SaverItemsTest, SceneItemsMorphTheirAlphaAndHideAtZero)

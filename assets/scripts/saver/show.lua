@@ -41,9 +41,65 @@ local kSquare = [[
 local kWellCloseup = [[
     FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
 ]]
+-- The cellar shows the chapter's search, whose items the show finds by itself.
+ReadFile("scripts/levels/lanternnight/cellaritems.lua")
 local kCellar = [[
     FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
+    ISpyWindowBW { name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; childrenItems = CellarObjects() },
 ]]
+
+-- The square's life starts each time it shows (its windows are made anew): the fireflies drift,
+-- and the moth fades in as it sets off along its path.
+kMothFadeSeconds = 2
+function SquareShown()
+    StartAniPathMove("village:fireflies", kFireflyPath)
+    StartSplineMove("moth")
+    DisappearItem("moth", 0)
+    AppearItem("moth", kMothFadeSeconds)
+end
+
+-- The cellar's search plays itself: every kCellarFindSeconds the next listed item in sight is
+-- found; once only hidden ones are left the crate opens and they are found in turn. A round of
+-- finds belongs to one visit: a call of an earlier visit does nothing.
+kCellarFindSeconds = 0.6
+local gCellarVisit = 0
+local gCrateOpen = false
+
+local function NextCellarFind()
+    local hidden = false
+    for _, name in ipairs(CellarObjectNames) do
+        if Ispy_IsItemInList("Cellar", name) and IsItemState(name, itAvailable) then
+            if not IsItemState(name, itHidden) then
+                return name, hidden
+            end
+            hidden = true
+        end
+    end
+    return nil, hidden
+end
+
+function CellarFindNext(visit)
+    if visit ~= gCellarVisit then
+        return
+    end
+    local name, hidden = NextCellarFind()
+    if name then
+        SetItemState(name, itIspyEliminate)
+    elseif hidden and not gCrateOpen then
+        gCrateOpen = true
+        OpenCrate()
+    else
+        return
+    end
+    DelayedCommand(kCellarFindSeconds, "CellarFindNext(" .. visit .. ")")
+end
+
+function CellarShown()
+    gCellarVisit = gCellarVisit + 1
+    gCrateOpen = false
+    ShowWindow("Cellar", true)
+    DelayedCommand(kCellarFindSeconds, "CellarFindNext(" .. gCellarVisit .. ")")
+end
 
 -- The configuration run's caption and Close button, in the design area's top and bottom right
 -- corner (the game window they sit in is the square, placed at kLeft, kTop).
@@ -81,14 +137,17 @@ MakeDialog {
         },
         ImageWindow {
             name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
-            ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; showTime = 1.0; childrenItems = kSquare },
+            ImageWindow {
+                name = "village"; x = 0; y = 0; w = 1024; h = 768; showTime = 1.0; childrenItems = kSquare;
+                OnShow = "SquareShown()";
+            },
             ImageWindow {
                 name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
                 image = "images/chapter/wellcloseup"; childrenItems = kWellCloseup;
             },
             ImageWindow {
                 name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
-                childrenItems = kCellar;
+                childrenItems = kCellar; OnShow = "CellarShown()";
             },
         },
         Progress {
@@ -103,8 +162,6 @@ MakeDialog {
 
 ActiveGameScene = "village"
 ShowWindow("village", true)
-StartAniPathMove("village:fireflies", kFireflyPath)
-StartSplineMove("moth")
 
 -- The scenes in the order the show visits them, and the seconds each one stays.
 kSaverScenes = { "village", "wellcloseup", "cellar" }
