@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -63,6 +65,15 @@ std::shared_ptr<TAsset> FindContainerObject(const std::shared_ptr<TAsset>& conta
         return nullptr;
     }
     return finder(container, ObjectNameOf(objectPart));
+}
+
+// A folder may share a picture's name ("cellar" beside "cellar.png"): only a file is an asset.
+bool IsFileName(const TString& name)
+{
+    if (!FileExists(name))
+        return false;
+    std::error_code error;
+    return !std::filesystem::is_directory(ResolvePath(name, true).CStr(), error);
 }
 
 } // namespace
@@ -269,7 +280,7 @@ void TAssetManager::ReleaseAsset(std::shared_ptr<TAsset> asset)
 TString FindAssetFile(const TString& name)
 {
     const TString lower = name.Lowered();
-    if (FileExists(lower))
+    if (IsFileName(lower))
         return lower;
     std::string_view base = lower.View();
     for (const std::string_view extension : kAssetExtensions) {
@@ -281,7 +292,7 @@ TString FindAssetFile(const TString& name)
     for (const std::string_view extension : kAssetExtensions) {
         TString candidate = TString::FromView(base);
         candidate.Append(extension.data(), extension.size());
-        if (FileExists(candidate))
+        if (IsFileName(candidate))
             return candidate;
     }
     return TString();

@@ -12,6 +12,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "tests/support/assetsupport.h"
+#include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -192,6 +193,19 @@ TEST_F(AssetManagerTest, FindAssetFileTriesTheStandardExtensionsInOrder)
         AddFiles(c.files);
         EXPECT_STREQ(FindAssetFile(c.name).CStr(), c.expected) << c.name;
     }
+}
+
+TEST_F(AssetManagerTest, FindAssetFilePassesOverAFolderOfTheSameName)
+{
+    // A scene's picture beside the folder of its items: the folder is no asset.
+    TTempTree tree;
+    TCurrentFolder here(tree.Root());
+    tree.Write("assets/scene/cellar.png", "x");
+    tree.Write("assets/scene/cellar/crate.png", "x");
+    EXPECT_STREQ(FindAssetFile("scene/cellar").CStr(), "scene/cellar.png");
+    EXPECT_STREQ(FindAssetFile("scene/cellar/crate").CStr(), "scene/cellar/crate.png");
+    tree.MakeFolder("assets/scene/attic");
+    EXPECT_STREQ(FindAssetFile("scene/attic").CStr(), "");
 }
 
 TEST_F(AssetManagerTest, LoadAssetChoosesTheKindByExtensionAndCachesTheWholeName)
