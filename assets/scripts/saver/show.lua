@@ -37,8 +37,10 @@ local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
 ]] .. SquareLife()
 
--- The close-up's fireflies over the water and the sparks of the cellar's candle.
+-- The close-up's picture (which the show zooms into), its fireflies over the water and the
+-- sparks of the cellar's candle.
 local kWellCloseup = [[
+    GameItem { name = "welldepth"; image = "images/chapter/wellcloseup"; x = 0; y = 0 },
     FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
 ]]
 local kCellar = [[
@@ -83,8 +85,7 @@ MakeDialog {
             name = "MainGameScene"; x = 0; y = 0; w = 1024; h = 768; show = true;
             ImageWindow { name = "village"; x = 0; y = 0; w = 1024; h = 768; showTime = 1.0; childrenItems = kSquare },
             ImageWindow {
-                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
-                image = "images/chapter/wellcloseup"; childrenItems = kWellCloseup;
+                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; childrenItems = kWellCloseup;
             },
             ImageWindow {
                 name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
@@ -125,4 +126,11 @@ function Common_GameProcess(dt)
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
     ShowWindow(shown, false, "")
     ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
+    -- The shown scene's actions run; at the well the view sinks into it while an owl calls.
+    ActiveGameScene = kSaverScenes[SaverSceneIndex]
+    if ActiveGameScene == "wellcloseup" then
+        StartAniZoom("welldepth", 1.25, kSaverSceneSeconds)
+        PlaySoundVolume = 0.5
+        PlaySound("audio/ambients/owl.ogg", false)
+    end
 end
