@@ -125,9 +125,10 @@ function Common_GameProcess(dt)
     local shown = kSaverScenes[SaverSceneIndex]
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
     ShowWindow(shown, false, "")
-    ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
-    -- The shown scene's actions run; at the well the view sinks into it while an owl calls.
+    -- The scene about to show becomes the active one, whose actions run (those its showing
+    -- starts too); at the well the view sinks into it while an owl calls.
     ActiveGameScene = kSaverScenes[SaverSceneIndex]
+    ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
     if ActiveGameScene == "wellcloseup" then
         StartAniZoom("welldepth", 1.25, kSaverSceneSeconds)
         PlaySoundVolume = 0.5
