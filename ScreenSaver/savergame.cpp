@@ -1,8 +1,7 @@
 // The saver's game window: its task, developer keys, ShowWindow, pause and asset map.
 #include "ScreenSaver/savergame.h"
 
-#include <lua.hpp>
-
+#include "ScreenSaver/saverluarows.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tkeycodes.h"
 #include "core/gui/tmodalwindow.h"
@@ -10,7 +9,6 @@
 #include "core/gui/twindowspider.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tsound.h"
-#include "core/script/luabinding.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toggleactivewindow.h"
@@ -26,7 +24,6 @@
 #include "game/scene/tgameitemex.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
-#include "game/tools/toolbinding.h"
 #include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
@@ -68,31 +65,6 @@ private:
     bool mActive;
 };
 
-// The Lua arguments are read without anything that raises: a wrong type reads as empty.
-TString SaverLuaText(lua_State* L, int index)
-{
-    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-    return text != nullptr ? TString(text) : TString();
-}
-
-int SaverShowWindowCall(TWindow* window, lua_State* L)
-{
-    static_cast<TGame*>(window)->ShowWindow(SaverLuaText(L, 1), lua_toboolean(L, 2) != 0, SaverLuaText(L, 3));
-    return 0;
-}
-
-int SaverPurgeResourcesCall(TWindow* window, lua_State*)
-{
-    static_cast<TGame*>(window)->PurgeResources();
-    return 0;
-}
-
-int SaverReleaseResourcesCall(TWindow* window, lua_State*)
-{
-    static_cast<TGame*>(window)->ReleaseResources();
-    return 0;
-}
-
 } // namespace
 
 bool TGameThread::Animate()
@@ -128,9 +100,22 @@ void TGame::Init(TWindowStyle& style)
     ::TGame::Init(style);
     // The saver's save keys carry no edition.
     SetRunCE(false);
-    RegisterToolWindowFunction(this, "ShowWindow", &SaverShowWindowCall, true);
-    RegisterToolWindowFunction(this, "PurgeResources", &SaverPurgeResourcesCall, true);
-    RegisterToolWindowFunction(this, "ReleaseResources", &SaverReleaseResourcesCall, true);
+}
+
+std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const
+{
+    return SaverLuaRowRevisions();
+}
+
+void TGame::AppearItem(TString path, float seconds)
+{
+    TWindow* scope = ResolveItemScope(path);
+    // The two records ShowItem (name, true) writes, where the game keeps one appear record.
+    if (TImageWindow* scene = AsImageWindow(scope);
+        scene != nullptr && scene->RecordItemState(path, TItemStateRecord::kShown, 0, true) &&
+        scene->RecordItemState(path, TItemStateRecord::kState, static_cast<int32_t>(itHidden), false))
+        return;
+    FadeNamedWindows(scope != nullptr ? scope : this, path, seconds, 0.0f, 1);
 }
 
 // Keys (modifiers: shift 1, ctrl 2, alt 4), developer keys only with cheat mode:
@@ -326,13 +311,29 @@ void TGame::PurgeResources()
 
 void TGame::ReleaseResources()
 {
-    RowReleaseResources(*this);
+    ::RowReleaseResources(*this);
     mAssetMap.Clear();
 }
 
 std::shared_ptr<TSound> TGame::GetControllerSound(const TString& name)
 {
     return mAssetMap.GetSound(name);
+}
+
+// The rows bound by the saver's table: only its game window registers them.
+void RowShowWindow(::TGame& game, TString name, bool show, TString luaText)
+{
+    static_cast<TGame&>(game).ShowWindow(name, show, luaText);
+}
+
+void RowPurgeResources(::TGame& game)
+{
+    static_cast<TGame&>(game).PurgeResources();
+}
+
+void RowReleaseResources(::TGame& game)
+{
+    static_cast<TGame&>(game).ReleaseResources();
 }
 
 } // namespace Saver

@@ -38,8 +38,8 @@ public:
     // The creator of the saver's window type "GameWindow".
     static LF50::TWindow* Create();
 
-    // The game's Init without the edition flag; ShowWindow, PurgeResources and ReleaseResources
-    // bound to the saver's revisions.
+    // The game's Init without the edition flag; its Lua functions are the saver's revision of the
+    // game's table (saverluarows.h).
     void Init(LF50::TWindowStyle& style) override;
     // The developer keys (see the key table in the .cpp); Esc answers true whatever the mode.
     bool OnKeyDown(int8_t key, int32_t modifiers) override;
@@ -53,6 +53,9 @@ public:
     // scene items' sparkles and its emitters following, luaText run last. Nothing for a name no
     // window has.
     void ShowWindow(const LF50::TString& name, bool show, const LF50::TString& luaText);
+    // Where the item's scope is a scene that keeps records (a hidden one), records it shown and
+    // not hidden, as ShowItem does; otherwise fades it in.
+    void AppearItem(LF50::TString path, float seconds) override;
     // Empties the asset map (a playing sound plays on: its voice holds it).
     void PurgeResources();
     // The game's release (its music stopped), then the asset map emptied.
@@ -67,6 +70,7 @@ public:
 
 protected:
     ::TGameThread* CreateGameThread() override { return new TGameThread(this); }
+    std::span<const TGameLuaRow> GetLuaRowRevisions() const override;
     // Each class its own fade (saveritemappear.cpp).
     void FadeNamedWindows(LF50::TWindow* root, const LF50::TString& name, float seconds, float alpha, int mode) override;
 

@@ -176,4 +176,10 @@ bool TFlavour::LeavesOutOfSceneNames(const char* name) const
     return ListHolds(kGameSceneNameExclusions, name);
 }
 
+// The saver's game functions.
+bool TFlavour::RecordsItemStatesWhileHidden() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
 } // namespace LF50

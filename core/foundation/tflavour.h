@@ -87,6 +87,11 @@ public:
     size_t MusicEntryCapacity() const;
     size_t SceneMusicNameCapacity() const;
 
+    // The saver's game functions.
+    // A dialog keeps item-state records only while it is hidden, whether or not its content is
+    // loaded; otherwise only while its content is not loaded.
+    bool RecordsItemStatesWhileHidden() const;
+
 private:
     EFlavour mKind;
     const char* mName;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,6 +42,7 @@ class TTexture;
 
 class TFxSprite;
 class TGame;
+struct TGameLuaRow;
 
 class TGameInventory;
 class TGameItem;
@@ -330,6 +332,9 @@ public:
 protected:
     // The animation task Init schedules; a program's own controller gives its own.
     virtual TGameThread* CreateGameThread() { return new TGameThread(this); }
+    // A program's revision of the registration table (see ReviseGameLuaRows); the game's is
+    // empty.
+    virtual std::span<const TGameLuaRow> GetLuaRowRevisions() const;
     // The edition flag Init reads from "runCE".
     void SetRunCE(bool on) { mRunCE = on; }
 
@@ -356,7 +361,8 @@ private:
     // Calls the scripts' global function name with one number. A hook the scripts do not define
     // is skipped, said once per run.
     void CallScriptHook(const char* name, double argument);
-    // Binds every row of the registration table on the window script.
+    // Binds every row of the registration table, as the window's revision changes it, on the
+    // window script.
     void RegisterLuaFunctions();
     // Unbinds this window's serial: its closures log and do nothing from now on.
     void ForgetBinding();

@@ -1,5 +1,7 @@
 // The game window's Init and the registration of the game's Lua functions.
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
@@ -55,6 +57,13 @@ template <lua_CFunction Function>
 void BindFunction(lua_State* L, uint64_t, const char*)
 {
     lua_pushcfunction(L, Function);
+}
+
+// A row bound to a number: the action-owner constants.
+template <int Value>
+void BindNumber(lua_State* L, uint64_t, const char*)
+{
+    lua_pushnumber(L, Value);
 }
 
 // Audio_KillSounds(): every sound stopped and a fresh sound controller.
@@ -359,7 +368,20 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"GameItem3D_GetScale", &BindGameRow<&RowItem3DGetScale>}, // (string) -> vector
     {"GameItem3D_SetScale", &BindGameRow<&RowItem3DSetScale>}, // (string, float) -> none
     {"GameItem3D_SetScaleVector", &BindGameRow<&RowItem3DSetScaleVector>}, // (string, vector) -> none
+    {"kParentGameScene", &BindNumber<TGame::kParentGameScene>},
+    {"kActiveGameScene", &BindNumber<TGame::kActiveGameScene>},
+    {"kMainGameScene", &BindNumber<TGame::kMainGameScene>},
+    {"kGlobal", &BindNumber<TGame::kGlobal>},
 };
+
+const TGameLuaRow* FindLuaRow(std::span<const TGameLuaRow> rows, const char* name)
+{
+    for (const TGameLuaRow& row : rows) {
+        if (std::strcmp(row.mName, name) == 0)
+            return &row;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -372,6 +394,29 @@ void LogGameFunctionGone(const char* name)
 std::span<const TGameLuaRow> GameLuaRows()
 {
     return kGameLuaRows;
+}
+
+std::vector<TGameLuaRow> ReviseGameLuaRows(std::span<const TGameLuaRow> rows, std::span<const TGameLuaRow> revision)
+{
+    std::vector<TGameLuaRow> revised;
+    revised.reserve(rows.size() + revision.size());
+    for (const TGameLuaRow& row : rows) {
+        const TGameLuaRow* replaced = FindLuaRow(revision, row.mName);
+        if (replaced == nullptr)
+            revised.push_back(row);
+        else if (replaced->mBind != nullptr)
+            revised.push_back(*replaced);
+    }
+    for (const TGameLuaRow& row : revision) {
+        if (row.mBind != nullptr && FindLuaRow(rows, row.mName) == nullptr)
+            revised.push_back(row);
+    }
+    return revised;
+}
+
+std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const
+{
+    return {};
 }
 
 TGame* TGame::FindBoundGame(uint64_t serial)
@@ -415,12 +460,6 @@ void TGame::Init(TWindowStyle& style)
     mOnClickText = style.GetString("OnClick", TString());
     if (const TString image = style.GetString("image", TString()); !image.IsEmpty())
         mBackgroundImage = TTexture::Get(image);
-    if (mScript != nullptr) {
-        mScript->SetGlobalNumber("kParentGameScene", kParentGameScene);
-        mScript->SetGlobalNumber("kActiveGameScene", kActiveGameScene);
-        mScript->SetGlobalNumber("kMainGameScene", kMainGameScene);
-        mScript->SetGlobalNumber("kGlobal", kGlobal);
-    }
     RegisterLuaFunctions();
 }
 
@@ -431,7 +470,7 @@ void TGame::RegisterLuaFunctions()
     ForgetBinding();
     mBindingSerial = ++gLastBindingSerial;
     BoundGames()[mBindingSerial] = this;
-    for (const TGameLuaRow& row : kGameLuaRows) {
+    for (const TGameLuaRow& row : ReviseGameLuaRows(kGameLuaRows, GetLuaRowRevisions())) {
         lua_State* L = mScript->GetLuaState();
         lua_checkstack(L, 4);
         lua_pushcfunction(L, &AssignGlobal);

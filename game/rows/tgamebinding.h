@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -25,7 +26,7 @@ struct TGameBinding {
     static void Gone(const char* name) { LogGameFunctionGone(name); }
 };
 
-// One row of the registration table: the Lua name and how it is bound.
+// One row of the registration table: the Lua name and how it is bound (a function or a number).
 struct TGameLuaRow {
     const char* mName;
     void (*mBind)(lua_State* L, uint64_t serial, const char* name);
@@ -33,3 +34,8 @@ struct TGameLuaRow {
 
 // The registration table, in registration order.
 std::span<const TGameLuaRow> GameLuaRows();
+
+// The rows a game window registers: rows revised by a program's revision table. A revision row
+// with a null bind leaves out the row of that name, one with a bind takes its place, and one of a
+// name the rows lack is added after them, in the revision's order.
+std::vector<TGameLuaRow> ReviseGameLuaRows(std::span<const TGameLuaRow> rows, std::span<const TGameLuaRow> revision);

@@ -504,7 +504,9 @@ void TBaseDialog::ResetButtons()
 
 bool TBaseDialog::RecordItemState(const TString& name, int32_t kind, int32_t bits, bool set)
 {
-    if (mChildrenDescription.IsEmpty() || mContentLoaded)
+    if (mChildrenDescription.IsEmpty())
+        return false;
+    if (TFlavour::Current().RecordsItemStatesWhileHidden() ? HasFlags(kFlagVisible) : mContentLoaded)
         return false;
     TItemStateRecord record;
     record.mName = name;

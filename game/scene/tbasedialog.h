@@ -104,8 +104,8 @@ public:
     // Disables the skip and GameInfo buttons and hides all five windows.
     void ResetButtons();
 
-    // Appends the change while the dialog has a description and no content: true. False when
-    // the caller must change the item itself.
+    // Appends the change while the dialog has a description and no content (the saver: and is
+    // hidden, content or not): true. False when the caller must change the item itself.
     bool RecordItemState(const LF50::TString& name, int32_t kind, int32_t bits, bool set);
     // The log's answer. Kind 2: true when any queried bit's newest record has the queried set
     // flag. Other kinds: the newest record of the name and kind has the set flag and its mask

@@ -41,10 +41,8 @@ public:
     }
     bool Visit(TWindow* child) override
     {
-        TGameItem* item = AsGameItem(child);
-        if (item != nullptr && item->HasFlags(TWindow::kFlagEnabled | TWindow::kFlagVisible) &&
-            !item->HasState(kGoneStates) && (mTakeAll || item->HasState(itAvailable)))
-            mItems->emplace_back(item);
+        if (IsAvailableSceneItem(child, mTakeAll))
+            mItems->emplace_back(AsGameItem(child));
         return true;
     }
 
@@ -73,6 +71,13 @@ private:
 };
 
 } // namespace
+
+bool IsAvailableSceneItem(TWindow* child, bool takeAll)
+{
+    const TGameItem* item = AsGameItem(child);
+    return item != nullptr && item->HasFlags(TWindow::kFlagEnabled | TWindow::kFlagVisible) &&
+        !item->HasState(kGoneStates) && (takeAll || item->HasState(itAvailable));
+}
 
 void TISpyWindow::CollectAvailableItems()
 {

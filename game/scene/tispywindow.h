@@ -319,3 +319,7 @@ private:
 // The window as a hidden-object window, or null.
 TISpyWindow* AsISpyWindow(LF50::TWindow* window);
 TISpyWindowBW* AsISpyWindowBW(LF50::TWindow* window);
+
+// Whether a direct child counts among its parent's available items: a scene item enabled and
+// visible, not on its way out, and (unless takeAll) available.
+bool IsAvailableSceneItem(LF50::TWindow* child, bool takeAll);

@@ -32,6 +32,7 @@
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
+#include "core/media/tsoundvoice.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
@@ -576,6 +577,32 @@ TEST_F(SaverWalkthroughTest, TheCellarsItemsAreFoundOneByOneWithASwooshThenTheRe
             EXPECT_GT(record.mSwooshFrame, seen[order[i - 1]].mSwooshFrame);
         }
     }
+}
+
+TEST_F(SaverWalkthroughTest, AtTheWellTheViewSinksFromItsOwnSizeWhileAnOwlCallsAtHalfVolume)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto depth = [&] { return dynamic_cast<TGameItem*>(Find("welldepth")); };
+    ASSERT_TRUE(FramesUntil([&] { return depth() != nullptr; }, 150)) << "the show did not reach the well";
+    // The zoom starts from 1 and grows over the scene's stay.
+    const float start = depth()->GetAniZoom();
+    EXPECT_GE(start, 1.0f);
+    EXPECT_LT(start, 1.05f);
+    for (int i = 0; i < 35; ++i)
+        ASSERT_FALSE(Frame());
+    const float mid = depth()->GetAniZoom();
+    EXPECT_GT(mid, 1.08f);
+    EXPECT_LT(mid, 1.18f);
+    // The owl plays at half its group's gain, the next sound at the full gain again.
+    std::shared_ptr<TSoundInstance> owl;
+    for (const std::shared_ptr<TSoundInstance>& instance : TSoundManager::Instance()->GetPlayingInstances()) {
+        if (instance->GetSound() != nullptr && instance->GetSound()->GetName().View().find("owl") != std::string_view::npos)
+            owl = instance;
+    }
+    ASSERT_NE(owl, nullptr) << "no owl";
+    EXPECT_FLOAT_EQ(owl->GetVoice()->GetGroupGain(), 0.5f);
+    EXPECT_EQ(RunLua("return PlaySoundVolume"), "1");
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

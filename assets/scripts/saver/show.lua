@@ -37,8 +37,10 @@ local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
 ]] .. SquareLife()
 
--- The close-up's fireflies over the water and the sparks of the cellar's candle.
+-- The close-up's picture (which the show zooms into), its fireflies over the water and the
+-- sparks of the cellar's candle.
 local kWellCloseup = [[
+    GameItem { name = "welldepth"; image = "images/chapter/wellcloseup"; x = 0; y = 0 },
     FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
 ]]
 -- The cellar shows the chapter's search, whose items the show finds by itself.
@@ -142,8 +144,7 @@ MakeDialog {
                 OnShow = "SquareShown()";
             },
             ImageWindow {
-                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
-                image = "images/chapter/wellcloseup"; childrenItems = kWellCloseup;
+                name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; childrenItems = kWellCloseup;
             },
             ImageWindow {
                 name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
@@ -181,5 +182,13 @@ function Common_GameProcess(dt)
     local shown = kSaverScenes[SaverSceneIndex]
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
     ShowWindow(shown, false, "")
+    -- The scene about to show becomes the active one, whose actions run (those its showing
+    -- starts too); at the well the view sinks into it while an owl calls.
+    ActiveGameScene = kSaverScenes[SaverSceneIndex]
     ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
+    if ActiveGameScene == "wellcloseup" then
+        StartAniZoom("welldepth", 1.25, kSaverSceneSeconds)
+        PlaySoundVolume = 0.5
+        PlaySound("audio/ambients/owl.ogg", false)
+    end
 end

@@ -188,9 +188,12 @@ TEST_F(GameWindowTest, InitBindsEveryNameAndReplacesTheGuisGlobals)
                    "assigned = {} setmetatable(_G, {__newindex = function(t, k, v) assigned[k] = true rawset(t, k, v) end})"),
               "");
     ASSERT_NE(MakeGame(), nullptr);
-    EXPECT_EQ(GameLuaRows().size(), 279u);
-    for (const TGameLuaRow& row : GameLuaRows())
-        EXPECT_EQ(Eval(std::string("return type(") + row.mName + ")"), "function") << row.mName;
+    EXPECT_EQ(GameLuaRows().size(), 283u);
+    // Every row is a function but the action-owner constants.
+    for (const TGameLuaRow& row : GameLuaRows()) {
+        const bool constant = std::string(row.mName).rfind("k", 0) == 0;
+        EXPECT_EQ(Eval(std::string("return type(") + row.mName + ")"), constant ? "number" : "function") << row.mName;
+    }
     EXPECT_EQ(Eval("return PlaySound ~= guiPlaySound, SetWindowVisible ~= guiSetWindowVisible, type(guiPlaySound)"),
               "true true function");
     EXPECT_EQ(Eval("return assigned.LockMouseClick, assigned.GetScreenShot"), "true true");
