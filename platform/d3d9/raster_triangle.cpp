@@ -70,48 +70,17 @@ TEdge MakeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb)
     return e;
 }
 
-// An edge walked down the rows: the column bound of row py is floor((K(py) - bias) / |A|),
-// a lower bound (negated) where A > 0 and an upper one where A < 0; a horizontal edge leaves
-// a row whole or empties it by the sign of K(py) - bias. The quotient and remainder
-// step by whole rows, so that a row costs additions instead of three divisions.
-struct TEdgeWalk {
-    int64_t quotient = 0, remainder = 0; // of K(py) - bias by the divisor
-    int64_t stepQuotient = 0, stepRemainder = 0;
-    int64_t divisor = 1; // a horizontal edge (A = 0) walks K(py) - bias itself
-    int sign = 0;        // of A
-
-    TEdgeWalk(const TEdge& e, int64_t py)
-    {
-        const int64_t value = e.b * py + e.c - e.bias;
-        sign = e.a > 0 ? 1 : e.a < 0 ? -1 : 0;
-        divisor = e.a > 0 ? e.a : e.a < 0 ? -e.a : 1;
-        quotient = FloorDiv(value, divisor);
-        remainder = value - quotient * divisor;
-        stepQuotient = FloorDiv(e.b, divisor);
-        stepRemainder = e.b - stepQuotient * divisor;
-    }
-
-    // Narrows [lo, hi] to the columns of the current row inside the edge.
-    void Apply(int64_t& lo, int64_t& hi) const
-    {
-        if (sign > 0)
-            lo = std::max(lo, -quotient);
-        else if (sign < 0)
-            hi = std::min(hi, quotient);
-        else if (quotient < 0)
-            hi = lo - 1;
-    }
-
-    void NextRow()
-    {
-        quotient += stepQuotient;
-        remainder += stepRemainder;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            ++quotient;
-        }
-    }
-};
+// Narrows [lo, hi] to the columns of row py inside the edge.
+void ApplyEdge(const TEdge& e, int64_t py, int64_t& lo, int64_t& hi)
+{
+    int64_t k = e.b * py + e.c;
+    if (e.a > 0)
+        lo = std::max(lo, CeilDiv(e.bias - k, e.a));
+    else if (e.a < 0)
+        hi = std::min(hi, FloorDiv(k - e.bias, -e.a));
+    else if (k < e.bias)
+        hi = lo - 1;
+}
 
 TFilter ChooseFilter(const TPixelState& state, const TGradients& g, const TScreenVertex& a)
 {
@@ -256,13 +225,10 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
     TPipelineSteps steps;
     if (pipeline)
         steps = ChoosePipelineSteps(state, target, g.linear);
-    TEdgeWalk walks[3] = {{edges[0], rowLo}, {edges[1], rowLo}, {edges[2], rowLo}};
     for (int64_t py = rowLo; py <= rowHi; ++py) {
         int64_t lo = colLo, hi = colHi;
-        for (TEdgeWalk& walk : walks) {
-            walk.Apply(lo, hi);
-            walk.NextRow();
-        }
+        for (const TEdge& e : edges)
+            ApplyEdge(e, py, lo, hi);
         if (lo > hi)
             continue;
         if (py + kPrefetchRows <= rowHi)
