@@ -1,6 +1,7 @@
 // The software device against pixman and memset/memcpy, side by side in one run, on what a
 // game draws: the clear; a 1:1 full-screen blend; a faded (diffuse alpha 0x80) and a scaled
-// blend of noise and of game-like content (mostly clear or opaque, soft edges); a rotated quad;
+// blend of noise and of game-like content (mostly clear or opaque, soft edges); a small opaque
+// picture stretched over the screen; a layer a fraction of a pixel off; a rotated quad;
 // a perspective, depth-tested mesh over 45 % of the screen; the 1024 x 768 frame scaled to
 // 1440 x 1080 letterboxed; a frame of sprites; an opaque copy. Device cases run at 1, 2 and 4
 // threads (the argument).
@@ -254,6 +255,7 @@ struct TImageCase {
     double scale;
     D3DCOLOR diffuse;
     bool opaque = false; // every texel's alpha 255, as a full-screen background's
+    float offset = 0.0f; // of the quad right and down, in pixels
 };
 
 constexpr TImageCase kOneToOne{false, 1.0, 0xFFFFFFFF};
@@ -262,6 +264,10 @@ constexpr TImageCase kFadedScaled{false, kScale, 0x80FFFFFF};
 constexpr TImageCase kGameScaled{true, kScale, 0xFFFFFFFF};
 constexpr TImageCase kOpaqueBackground{true, 1.0, 0xFFFFFFFF, true};
 constexpr TImageCase kOpaqueScaledBackground{true, kScale, 0xFFFFFFFF, true};
+// A 160 x 120 corner of the picture stretched over the screen, as a scene's night sky.
+constexpr TImageCase kStretchedBackground{true, 160.0 / kWidth, 0xFFFFFFFF, true};
+// A layer at its own size a fraction of a pixel off, as a drifting cloud layer.
+constexpr TImageCase kDriftingGameLayer{true, 1.0, 0xFFFFFFFF, false, 0.3f};
 
 std::vector<uint32_t> ImageOf(const TImageCase& c)
 {
@@ -279,8 +285,8 @@ void DeviceImage(benchmark::State& state, const TImageCase& c)
     IDirect3DTexture9* image = scene.Texture(kWidth, kHeight, ImageOf(c));
     scene.SetBlendMode(0);
     std::vector<TVertex> quad;
-    TDeviceScene::AddQuad(quad, 0, 0, kWidth, kHeight, static_cast<float>(c.scale), static_cast<float>(c.scale),
-                          c.diffuse);
+    TDeviceScene::AddQuad(quad, c.offset, c.offset, kWidth + c.offset, kHeight + c.offset, static_cast<float>(c.scale),
+                          static_cast<float>(c.scale), c.diffuse);
     for (auto _ : state)
         scene.Draw(image, quad);
     SetPixelsPerSecond(state, int64_t(kWidth) * kHeight);
@@ -329,6 +335,8 @@ BENCHMARK_CAPTURE(PixmanImageOver, OpaqueBackgroundBlend, kOpaqueBackground)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(DeviceImage, OpaqueScaledBackgroundBlend, kOpaqueScaledBackground)->Apply(Threads);
+BENCHMARK_CAPTURE(DeviceImage, StretchedBackground, kStretchedBackground)->Apply(Threads);
+BENCHMARK_CAPTURE(DeviceImage, DriftingGameLayer, kDriftingGameLayer)->Apply(Threads);
 BENCHMARK_CAPTURE(PixmanImageOver, OpaqueScaledBackgroundBlend, kOpaqueScaledBackground)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

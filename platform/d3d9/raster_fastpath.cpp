@@ -9,6 +9,7 @@
 #include "platform/d3d9/raster_colour.h"
 #include "platform/d3d9/raster_fill.h"
 #include "platform/d3d9/raster_prefetch.h"
+#include "platform/d3d9/raster_rows.h"
 #include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
 #include "platform/d3d9/raster_stage.h"
@@ -457,7 +458,11 @@ bool ShadeOverFast(const TPixelState& state, const TAffineRun& run, bool linear,
             const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
             const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
             const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
-            BlendBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse, rule);
+            if (run.du == (int64_t(1) << kTexelShift))
+                BlendUnitStepRow(row0, row1, fy, run.u + run.du * first, dst + first, last - first, diffuse, rule);
+            else
+                BlendBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse,
+                                 rule);
             if (first > 0)
                 BlendRun(linearSampler, run, diffuse, rule, dst, first);
             edge.u = run.u + run.du * last;
@@ -521,7 +526,11 @@ bool ShadeAffineFast(const TPixelState& state, const TGradients& g, const TAffin
         const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
         const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
         const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
-        CopyBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
+        // Stretched two pixels a texel or more, a texel's blend down the rows pays for itself.
+        if (run.du > 0 && run.du <= (int64_t(1) << (kTexelShift - 1)))
+            CopyMagnifiedRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
+        else
+            CopyBilinearRow(row0, row1, fy, run.u + run.du * first, run.du, dst + first, last - first, diffuse);
         auto copyClamped = [&](int from, int to) {
             for (int i = from; i < to; ++i) {
                 uint32_t quad[4], fx, fyClamped;

@@ -328,9 +328,9 @@ struct TRunStart {
     double texW, texH;
 };
 
-void AffineBlock(const TPixelState& state, const TGradients& g, const TAffineRun& run, int first, int n, TBlock& b)
+void AffineBlock(const TGradients& g, const TAffineRun& run, int first, int n, TBlock& b, bool coordinates)
 {
-    if (state.textured) {
+    if (coordinates) {
         for (int k = 0; k < n; ++k) {
             b.u[k] = run.u + run.du * (first + k);
             b.v[k] = run.v + run.dv * (first + k);
@@ -994,6 +994,19 @@ TWriteBlock ChooseWriter(TBlendKind kind, bool tested, bool masked)
 
 namespace {
 
+// The texels of an affine run that lands on one texel centre a pixel along a texture row inside
+// the texture, or null: there both filters read just those texels, whatever the addressing.
+const uint32_t* TexelExactRow(const TPixelState& state, const TAffineRun& run, int count)
+{
+    if (!state.textured || run.du != (int64_t(1) << kTexelShift) || run.dv != 0 || ((run.u | run.v) & 0xFFFF) != 0)
+        return nullptr;
+    const TTextureView& tex = state.texture;
+    const int64_t tx = run.u >> kTexelShift, ty = run.v >> kTexelShift;
+    if (tx < 0 || ty < 0 || ty >= tex.height || tx + count > tex.width)
+        return nullptr;
+    return tex.texels + ty * tex.pitch + tx;
+}
+
 // A run of either kind; each keeps only its own start values, which short runs would otherwise
 // spend a good part of their set-up clearing.
 template <bool kPerspective>
@@ -1002,6 +1015,7 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
 {
     std::conditional_t<kPerspective, TRunStart, TAffineRun> run;
     double z0, dz;
+    const uint32_t* texelRow = nullptr;
     if constexpr (kPerspective) {
         const double fx = x - g.ox, fy = y - g.oy;
         for (int a = 0; a < kAttrCount; ++a)
@@ -1012,6 +1026,7 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
         dz = g.dx[kAttrZ];
     } else {
         SetUpAffineRun(state, g, x, y, run);
+        texelRow = TexelExactRow(state, run, count);
         z0 = run.z;
         dz = run.dz;
     }
@@ -1030,7 +1045,7 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
         if constexpr (kPerspective)
             PerspectiveBlock(state, g, run, first, n, knot, b);
         else
-            AffineBlock(state, g, run, first, n, b);
+            AffineBlock(g, run, first, n, b, state.textured && !texelRow);
         // With tests, a block whose row has room runs every step on whole fours: the pixels past
         // the run repeat its last one and fail the tests, so the target and depth keep their
         // values there, and no step takes its one-pixel tail.
@@ -1046,8 +1061,12 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
                 m = whole;
             }
         }
-        if (steps.sample)
+        if (texelRow) {
+            std::memcpy(b.texel, texelRow + first, static_cast<size_t>(n) * sizeof(uint32_t));
+            std::fill(b.texel + n, b.texel + m, b.texel[n - 1]);
+        } else if (steps.sample) {
             steps.sample(state.texture, b.u, b.v, m, b.texel);
+        }
         CombineBlock(state, b, m);
         if (steps.alpha)
             steps.alpha(b.colour, state.alphaRef, m, b.keep);

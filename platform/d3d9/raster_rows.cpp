@@ -1,0 +1,193 @@
+// Filtered texture rows. At one texel a pixel the horizontal weight of every sample is the same,
+// so four pixels take whole-register loads of their texels; magnified, a texel's blend of the two
+// rows is worked out once and serves every pixel that lands beside it.
+#include "platform/d3d9/raster_rows.h"
+
+#include <algorithm>
+
+#include "platform/d3d9/raster_colour.h"
+
+namespace D3D9Soft {
+
+namespace {
+
+#if defined(__SSE2__)
+
+inline __m128i Load4(const uint32_t* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// The rows' blend of two texels each (16-bit channels): low half first, high half second.
+inline void Vertical(__m128i top, __m128i bottom, __m128i gy, __m128i fy, __m128i& low, __m128i& high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), gy),
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), fy));
+    high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), gy),
+                         _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), fy));
+}
+
+// The horizontal step of one pixel from its (left, right) channel pairs: four 32-bit channels.
+inline __m128i HorizontalPairs(__m128i pairs, __m128i weights)
+{
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(1 << (2 * kWeightBits - 1))),
+                          2 * kWeightBits);
+}
+
+inline __m128i WeightsOf(uint32_t fx)
+{
+    return _mm_set1_epi32(static_cast<int>((fx << 16) | (kWeightOne - fx)));
+}
+
+#endif
+
+template <bool kWhite, TAlphaRule kRule>
+void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst, int count,
+                        uint32_t diffuse)
+{
+    const uint32_t fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+    const uint32_t* top = row0 + (u >> kTexelShift);
+    const uint32_t* bottom = row1 + (u >> kTexelShift);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), zero);
+    const __m128i gy = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
+    const __m128i fyv = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i weights = WeightsOf(fx);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // Copying opaque samples is exact only when the diffuse colour keeps them opaque.
+    const bool opaqueCopies = kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t0 = Load4(top + i), t1 = Load4(top + i + 1);
+        const __m128i b0 = Load4(bottom + i), b1 = Load4(bottom + i + 1);
+        // Game images are mostly clear or opaque: four pixels whose texels are all clear leave
+        // the target as it is; all opaque ones replace it.
+        const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1)), alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF)
+            continue;
+        __m128i left0, left1, right0, right1;
+        Vertical(t0, b0, gy, fyv, left0, left1);
+        Vertical(t1, b1, gy, fyv, right0, right1);
+        __m128i low = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left0, right0), weights),
+                                      HorizontalPairs(_mm_unpackhi_epi16(left0, right0), weights));
+        __m128i high = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left1, right1), weights),
+                                       HorizontalPairs(_mm_unpackhi_epi16(left1, right1), weights));
+        if constexpr (!kWhite) {
+            low = ModulateConst16(low, diffuse16);
+            high = ModulateConst16(high, diffuse16);
+        }
+        if (opaqueCopies) {
+            const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(b0, b1)), alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alphaMask)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+                continue;
+            }
+        }
+        const __m128i d = Load4(dst + i);
+        __m128i out = _mm_packus_epi16(OverHalf(low, _mm_unpacklo_epi8(d, zero)), OverHalf(high, _mm_unpackhi_epi8(d, zero)));
+        if constexpr (kRule == TAlphaRule::kKeepDest)
+            out = KeepDestAlpha(out, d);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t texel = BilinearMix(top[i], top[i + 1], bottom[i], bottom[i + 1], fx, fy);
+        dst[i] = OverPixel(kWhite ? texel : Modulate(texel, diffuse), dst[i], kRule);
+    }
+}
+
+#if defined(__SSE2__)
+
+// Pixels of a magnified row at a time: their texels, blended down the rows, fit the stack.
+constexpr int kMagnifiedChunk = 256;
+
+// Pixels i .. i + n - 1 of a magnified row; their samples span at most n + 1 texels.
+void CopyMagnifiedChunk(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, int64_t du, uint32_t* dst,
+                        int n, uint32_t diffuse)
+{
+    const int64_t base = u >> kTexelShift;
+    const int span = static_cast<int>(((u + du * (n - 1)) >> kTexelShift) - base) + 1;
+    const uint32_t* top = row0 + base;
+    const uint32_t* bottom = row1 + base;
+    const __m128i gy = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
+    const __m128i fyv = _mm_set1_epi16(static_cast<short>(fy));
+    // pairs[t]: texel t and texel t + 1 blended down the rows, channel by channel side by side,
+    // as the horizontal step's products take them.
+    __m128i pairs[kMagnifiedChunk + 4];
+    int t = 0;
+    for (; t + 4 <= span; t += 4) {
+        __m128i left0, left1, right0, right1;
+        Vertical(Load4(top + t), Load4(bottom + t), gy, fyv, left0, left1);
+        Vertical(Load4(top + t + 1), Load4(bottom + t + 1), gy, fyv, right0, right1);
+        pairs[t] = _mm_unpacklo_epi16(left0, right0);
+        pairs[t + 1] = _mm_unpackhi_epi16(left0, right0);
+        pairs[t + 2] = _mm_unpacklo_epi16(left1, right1);
+        pairs[t + 3] = _mm_unpackhi_epi16(left1, right1);
+    }
+    for (; t < span; ++t) {
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + t));
+        const __m128i twoBelow = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + t));
+        __m128i both, unused;
+        Vertical(two, twoBelow, gy, fyv, both, unused);
+        pairs[t] = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
+    }
+    const bool white = diffuse == 0xFFFFFFFFu;
+    const __m128i diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), _mm_setzero_si128());
+    auto sample = [&](int64_t su) {
+        const uint32_t fx = static_cast<uint32_t>(su >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        return HorizontalPairs(pairs[(su >> kTexelShift) - base], WeightsOf(fx));
+    };
+    int i = 0;
+    for (; i + 2 <= n; i += 2, u += 2 * du) {
+        __m128i src16 = _mm_packs_epi32(sample(u), sample(u + du));
+        if (!white)
+            src16 = ModulateConst16(src16, diffuse16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(src16, src16));
+    }
+    if (i < n) {
+        __m128i src16 = _mm_packs_epi32(sample(u), sample(u));
+        if (!white)
+            src16 = ModulateConst16(src16, diffuse16);
+        dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(src16, src16)));
+    }
+}
+
+#endif
+
+} // namespace
+
+void BlendUnitStepRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst, int count,
+                      uint32_t diffuse, TAlphaRule rule)
+{
+    const bool white = diffuse == 0xFFFFFFFFu;
+    if (rule == TAlphaRule::kBlend) {
+        if (white)
+            BlendUnitStepRowOf<true, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse);
+        else
+            BlendUnitStepRowOf<false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse);
+    } else {
+        if (white)
+            BlendUnitStepRowOf<true, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse);
+        else
+            BlendUnitStepRowOf<false, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse);
+    }
+}
+
+void CopyMagnifiedRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, int64_t du, uint32_t* dst,
+                      int count, uint32_t diffuse)
+{
+#if defined(__SSE2__)
+    for (int i = 0; i < count; i += kMagnifiedChunk)
+        CopyMagnifiedChunk(row0, row1, fy, u + du * i, du, dst + i, std::min(kMagnifiedChunk, count - i), diffuse);
+#else
+    for (int i = 0; i < count; ++i, u += du) {
+        const int64_t x = u >> kTexelShift;
+        const uint32_t fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+        dst[i] = Modulate(BilinearMix(row0[x], row0[x + 1], row1[x], row1[x + 1], fx, fy), diffuse);
+    }
+#endif
+}
+
+} // namespace D3D9Soft

@@ -1,0 +1,181 @@
+// Long filtered rows and texel-aligned runs against the one-pixel-at-a-time reference path: a
+// picture at its own size a fraction of a pixel off (every sample filtered with the same
+// weights), a small picture stretched across a wide target (many pixels a texel, rows longer
+// than the stretched row's working chunk) and pictures whose texels land on pixel centres (no
+// filtering needed). Each is drawn as the fast paths take it, through the general pipeline (a
+// depth test that always passes) and through the reference path; all three must be identical.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "platform/d3d9/d3d9_testhooks.h"
+#include "tests/support/devicesupport.h"
+#include "tests/support/rastersupport.h"
+
+using namespace WispTest;
+
+namespace {
+
+constexpr UINT kTargetWidth = 600, kTargetHeight = 40;
+
+// Game-like texels: runs of clear, of opaque and of soft texels, so that whole groups of
+// pixels are skipped, copied and blended.
+std::vector<uint32_t> GamePixels(UINT w, UINT h)
+{
+    std::mt19937 random(11);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (UINT y = 0; y < h; ++y) {
+        for (UINT x = 0; x < w; ++x) {
+            const uint32_t colour = random() & 0x00FFFFFFu;
+            const UINT band = (x / 24 + y / 5) % 3;
+            const uint32_t alpha = band == 0 ? 0u : band == 1 ? 0xFFu : random() & 0xFFu;
+            pixels[static_cast<size_t>(y) * w + x] = alpha << 24 | colour;
+        }
+    }
+    return pixels;
+}
+
+enum class TTexels { kGame, kOpaque };
+
+struct TRowCase {
+    const char* name;
+    std::function<void(TDevice&)> states;
+    TTexels texels;
+    UINT texWidth, texHeight;
+    float x0, y0, x1, y1; // the quad on the target
+    float u0, v0, u1, v1; // its texture corners
+    D3DCOLOR diffuse;
+};
+
+void Blend(TDevice& device, D3DBLEND src, D3DBLEND dest)
+{
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, src);
+    device->SetRenderState(D3DRS_DESTBLEND, dest);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+}
+
+void Sampler(TDevice& device, DWORD address)
+{
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+}
+
+std::function<void(TDevice&)> Normal(DWORD address)
+{
+    return [address](TDevice& d) {
+        Blend(d, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        Sampler(d, address);
+    };
+}
+
+void KeepDestinationAlpha(TDevice& d)
+{
+    Normal(D3DTADDRESS_CLAMP)(d);
+    d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO);
+    d->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+}
+
+void Opaque(TDevice& d)
+{
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    Sampler(d, D3DTADDRESS_CLAMP);
+}
+
+void Additive(TDevice& d)
+{
+    Blend(d, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+    Sampler(d, D3DTADDRESS_CLAMP);
+}
+
+std::vector<TRowCase> Cases()
+{
+    constexpr D3DCOLOR kWhite = 0xFFFFFFFF, kTint = 0xC080FF40, kOpaqueTint = 0xFF80C040;
+    // 520 x 16 texels at one texel a pixel, 0.3 of a pixel right and 0.6 down.
+    const TRowCase fraction{"", Normal(D3DTADDRESS_CLAMP), TTexels::kGame, 520, 16, 20.3f, 3.6f, 540.3f, 19.6f,
+                            0, 0, 1, 1, kWhite};
+    // 40 x 8 texels stretched over 589 x 38 pixels.
+    const TRowCase stretched{"", Opaque, TTexels::kOpaque, 40, 8, 1.3f, 0.7f, 590.3f, 38.7f, 0, 0, 1, 1, kWhite};
+    // 520 x 16 texels whose centres land on pixel centres.
+    const TRowCase aligned{"", Additive, TTexels::kGame, 520, 16, 10.5f, 2.5f, 530.5f, 18.5f, 0, 0, 1, 1, kWhite};
+    std::vector<TRowCase> cases;
+    auto add = [&](const char* name, TRowCase c, const std::function<void(TRowCase&)>& change) {
+        c.name = name;
+        change(c);
+        cases.push_back(c);
+    };
+    add("OneTexelAPixelAtAFraction", fraction, [](TRowCase&) {});
+    add("OneTexelAPixelAtAFractionTinted", fraction, [&](TRowCase& c) { c.diffuse = kTint; });
+    add("OneTexelAPixelAtAFractionKeepingAlpha", fraction, [](TRowCase& c) { c.states = KeepDestinationAlpha; });
+    add("OneTexelAPixelAtAFractionOfAColumnOnly", fraction, [](TRowCase& c) { c.y0 = 3.5f, c.y1 = 19.5f; });
+    add("OneTexelAPixelCutByTheTarget", fraction, [](TRowCase& c) { c.x0 = 200.7f, c.x1 = 720.7f; });
+    add("StretchedCopy", stretched, [](TRowCase&) {});
+    add("StretchedCopyTinted", stretched, [&](TRowCase& c) { c.diffuse = kOpaqueTint; });
+    add("StretchedOpaqueOver", stretched, [](TRowCase& c) { c.states = Normal(D3DTADDRESS_CLAMP); });
+    add("StretchedPastTheTexture", stretched, [](TRowCase& c) { c.u0 = -0.2f, c.u1 = 1.3f; });
+    add("TexelAlignedAdditive", aligned, [](TRowCase&) {});
+    add("TexelAlignedAdditiveTinted", aligned, [&](TRowCase& c) { c.diffuse = kTint; });
+    add("TexelAlignedNormal", aligned, [](TRowCase& c) { c.states = Normal(D3DTADDRESS_CLAMP); });
+    add("TexelAlignedWrapped", aligned, [](TRowCase& c) { c.states = Normal(D3DTADDRESS_WRAP); });
+    // The texture starts 7 texels left of the quad: some rows' runs begin outside it.
+    add("TexelAlignedWrappedAcrossTheEdge", aligned, [](TRowCase& c) {
+        c.states = Normal(D3DTADDRESS_WRAP);
+        c.u0 = -7.0f / 520, c.u1 = 513.0f / 520;
+    });
+    return cases;
+}
+
+enum class TPath { kFast, kGeneral, kReference };
+
+std::vector<uint32_t> Render(const TRowCase& c, TPath path)
+{
+    TDevice device(kTargetWidth, kTargetHeight);
+    WispD3D9UseReferencePath(device.Get(), path == TPath::kReference);
+    IDirect3DTexture9* background =
+        device.MakeTexture(kTargetWidth, kTargetHeight, NoisePixels(kTargetWidth * kTargetHeight, 1, false));
+    const size_t texels = static_cast<size_t>(c.texWidth) * c.texHeight;
+    IDirect3DTexture9* texture = device.MakeTexture(
+        c.texWidth, c.texHeight, c.texels == TTexels::kGame ? GamePixels(c.texWidth, c.texHeight) : NoisePixels(texels, 3, true));
+    device.BeginFrame(0);
+    device.SetTextureModulate(background);
+    device.DrawPre(D3DPT_TRIANGLEFAN,
+                   PreQuad(-0.5f, -0.5f, kTargetWidth - 0.5f, kTargetHeight - 0.5f, 0xFFFFFFFF), 2);
+    device.SetTextureModulate(texture);
+    c.states(device);
+    if (path == TPath::kGeneral) {
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    }
+    const std::vector<TPreVertex> quad = {{c.x0, c.y0, 0.5f, 1.0f, c.diffuse, c.u0, c.v0},
+                                          {c.x1, c.y0, 0.5f, 1.0f, c.diffuse, c.u1, c.v0},
+                                          {c.x1, c.y1, 0.5f, 1.0f, c.diffuse, c.u1, c.v1},
+                                          {c.x0, c.y1, 0.5f, 1.0f, c.diffuse, c.u0, c.v1}};
+    device.DrawPre(D3DPT_TRIANGLEFAN, quad, 2);
+    device.EndFrame();
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    background->Release();
+    return device.ReadTarget();
+}
+
+TEST(FilteredRowsTest, FastAndGeneralPathsDrawTheReferencePixels)
+{
+    for (const TRowCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> reference = Render(c, TPath::kReference);
+        ExpectSamePixels(Render(c, TPath::kFast), reference, kTargetWidth);
+        ExpectSamePixels(Render(c, TPath::kGeneral), reference, kTargetWidth);
+    }
+}
+
+} // namespace
