@@ -103,8 +103,8 @@ function CellarShown()
     DelayedCommand(kCellarFindSeconds, "CellarFindNext(" .. gCellarVisit .. ")")
 end
 
--- The configuration run's caption and Close button, in the design area's top and bottom right
--- corner (the game window they sit in is the square, placed at kLeft, kTop).
+-- The configuration run's caption and Close button, along the design area's bottom edge, clear of
+-- the cellar's item list at the top (the game window they sit in is the square, placed at kLeft, kTop).
 local function ConfigureControls()
     if not kConfigure then
         return nil
@@ -112,7 +112,8 @@ local function ConfigureControls()
     return Window {
         name = "saver_controls"; x = -kLeft; y = -kTop; w = kDeviceWidth; h = kDeviceHeight;
         Text {
-            name = "saver_caption"; x = 0; y = 16; w = kDeviceWidth; h = 32; flags = kHAlignCenter + kVAlignCenter;
+            name = "saver_caption"; x = 24; y = kDeviceHeight - 54; w = kDeviceWidth - 200; h = 32;
+            flags = kHAlignLeft + kVAlignCenter;
             font = { "fonts/default", 22, { 1, 0.88, 0.62, 1 } }; label = "saver_caption";
         },
         Button {
