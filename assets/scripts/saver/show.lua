@@ -37,9 +37,14 @@ local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
 ]] .. SquareLife()
 
--- The close-up's fireflies over the water and the sparks of the cellar's candle.
+-- The close-up's fireflies over the water, its lantern swinging from the crossbar, and the sparks
+-- of the cellar's candle.
 local kWellCloseup = [[
     FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
+    GameItem {
+        name = "welllantern"; model = "lantern_upright.dae<lantern>"; modelAnim = { anim = "lantern"; flags = 2 };
+        modelPos = { -1.66, 0, 1.63 }; scale = 0.5;
+    },
 ]]
 local kCellar = [[
     FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
