@@ -104,6 +104,8 @@ public:
     int32_t GetModelAnimationLengthMs() const { return static_cast<int32_t>(mModelAnimationLength); }
     void SetModelPos(const LF50::TVec3& position) { mModelPos = position; }
     void GetModelPos(LF50::TVec3& position) const { position = mModelPos; }
+    // The editor's zoom of the model.
+    void SetModelScale(float scale) { SetItemScale(scale); }
     void SetShowBounds(bool on) { mShowBounds = on; }
     void SetHighlight(bool on) { mHighlight = on; }
     // The scene whose camera draws the model; a scene gone means the built-in camera.

@@ -12,6 +12,7 @@
 
 #include "ScreenSaver/savergame.h"
 #include "ScreenSaver/savergameitem.h"
+#include "ScreenSaver/saverscene3d.h"
 #include "ScreenSaver/saverwindowtypes.h"
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tclock.h"
@@ -90,7 +91,7 @@ protected:
         mSounds = std::make_unique<TGameSounds>();
         InstallModelEffectCodec();
         InstallModelContainers();
-        RegisterProgramWindowTypes(*mManager, {"GameItem", "Scene3D"});
+        RegisterProgramWindowTypes(*mManager, {"GameItem", "Scene3D", "ImageWindow"});
         Saver::RegisterSaverWindowTypes(*mManager);
         WriteAsset("models/plate.dae", PlateDocument());
         mGame = dynamic_cast<Saver::TGame*>(MakeGame());
@@ -447,6 +448,118 @@ TEST_F(SaverModelItemTest, ModelAndImageRecordsCrossAndEveryPrefixIsRefused)
         EXPECT_TRUE(log.Contains("is short or damaged")) << length;
     }
     EXPECT_TRUE(model->GetModelAnimationName().IsEmpty());
+}
+
+// The saver's 3D scene: its model items, the editor's keys and the object drags.
+class SaverScene3DTest : public SaverModelItemTest {
+protected:
+    // A scene beside count model items under a dialog, collected.
+    Saver::TScene3D* SceneWith(int count)
+    {
+        TWindow* dialog = MakeDialogUnder(mGame, "ImageWindow { name = 'room', x = 0, y = 0 }");
+        for (int i = 0; i < count; ++i)
+            ModelItemOf(MakeItemUnder(dialog, "model = 'plate.dae<plate>', name = 'p" + std::to_string(i) + "'"));
+        // An image item is no object.
+        MakeItemUnder(dialog, "name = 'jar', x = 1, y = 1");
+        auto* scene = dynamic_cast<Saver::TScene3D*>(MakeDialogUnder(dialog, "Scene3D { camParam = {3, 0, 0} }"));
+        if (scene != nullptr)
+            scene->CollectObjects();
+        return scene;
+    }
+};
+
+TEST_F(SaverScene3DTest, AtMost1024ModelItemsAreCollectedAndLinkedToTheScene)
+{
+    Saver::TScene3D* scene = SceneWith(1030);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetObjectCount(), 1024);
+    ASSERT_NE(scene->GetItem(1023), nullptr);
+    EXPECT_EQ(scene->GetItem(1023)->GetScene3D(), static_cast<::TScene3D*>(scene));
+    EXPECT_EQ(scene->GetItem(1024), nullptr);
+}
+
+TEST_F(SaverScene3DTest, TheEditorKeysShowBoundsHighlightTheSelectionAndRestartIt)
+{
+    Saver::TScene3D* scene = SceneWith(2);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetObjectCount(), 2);
+    Saver::TGameItem* first = scene->GetItem(0);
+    Saver::TGameItem* second = scene->GetItem(1);
+    EXPECT_FALSE(scene->OnKeyDown('C', 0)) << "the editor is off";
+
+    scene->ToggleEditor();
+    EXPECT_TRUE(scene->IsEditorOn());
+    EXPECT_TRUE(first->IsShowingBounds());
+    EXPECT_TRUE(second->IsShowingBounds());
+
+    const struct {
+        int mSelected;
+        bool mFirst, mSecond;
+    } tabs[] = {{0, true, false}, {1, false, true}, {-1, false, false}, {0, true, false}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.mSelected);
+        EXPECT_TRUE(scene->OnKeyDown(9, 0));
+        EXPECT_EQ(scene->GetSelectedObject(), tab.mSelected);
+        EXPECT_EQ(first->IsHighlighted(), tab.mFirst);
+        EXPECT_EQ(second->IsHighlighted(), tab.mSecond);
+    }
+
+    // "P" restarts the selected item's animation from its take's start.
+    first->SetModelAnimation("plate", true, true, true);
+    first->GetModelClock()->SetTime(3000);
+    EXPECT_TRUE(scene->OnKeyDown('P', 0));
+    EXPECT_EQ(first->GetModelClock()->GetTime(), 2000);
+    EXPECT_FALSE(first->GetModelClock()->IsPaused());
+
+    EXPECT_TRUE(scene->OnKeyDown('C', 0));
+    EXPECT_FALSE(scene->IsEditorOn());
+    EXPECT_FALSE(first->IsShowingBounds());
+    EXPECT_FALSE(second->IsShowingBounds());
+
+    // An item gone leaves a hole the keys step over.
+    scene->ToggleEditor();
+    mManager->SafeDestroyWindow(first);
+    Frame();
+    EXPECT_EQ(scene->GetItem(0), nullptr);
+    EXPECT_TRUE(scene->OnKeyDown('P', 0));
+    EXPECT_TRUE(scene->OnKeyDown(9, 0));
+    EXPECT_TRUE(second->IsHighlighted());
+}
+
+TEST_F(SaverScene3DTest, DragsScaleTheSelectedItemPanItAlongTheViewOrLiftIt)
+{
+    Saver::TScene3D* scene = SceneWith(1);
+    ASSERT_NE(scene, nullptr);
+    Saver::TGameItem* plate = scene->GetItem(0);
+    ASSERT_NE(plate, nullptr);
+    scene->ToggleEditor();
+    ASSERT_TRUE(scene->OnKeyDown(9, 0));
+    // The camera 3 before the target along -y: view (0, 3, 0), its side view x z = (3, 0, 0).
+    const struct {
+        const char* mWhat;
+        int32_t mModifiers;
+        float mScale;
+        TVec3 mPosition;
+    } drags[] = {
+        {"zoom", 1, 0.98f, TVec3(0.0f, 0.0f, 0.0f)},
+        {"pan", 0, 0.98f, TVec3(-3.0f * 10.0f / 500.0f, -3.0f * 20.0f / 500.0f, 0.0f)},
+        {"lift", 4, 0.98f, TVec3(-3.0f * 10.0f / 500.0f, -3.0f * 20.0f / 500.0f, -20.0f / 500.0f)},
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.mWhat);
+        EXPECT_TRUE(scene->OnKeyDown(0, drag.mModifiers));
+        ASSERT_TRUE(scene->OnMouseDown(TPoint(100, 100)));
+        EXPECT_TRUE(scene->OnMouseMove(TPoint(110, 120)));
+        EXPECT_TRUE(scene->OnMouseUp(TPoint(110, 120)));
+        EXPECT_NEAR(plate->GetScale(), drag.mScale, 1e-5f);
+        TVec3 position;
+        plate->GetModelPos(position);
+        EXPECT_NEAR(position.x, drag.mPosition.x, 1e-5f);
+        EXPECT_NEAR(position.y, drag.mPosition.y, 1e-5f);
+        EXPECT_NEAR(position.z, drag.mPosition.z, 1e-5f);
+        // Shift's zoom ends with its key; the pan mode stays.
+        scene->OnKeyUp(static_cast<int8_t>(135));
+    }
 }
 
 } // namespace
