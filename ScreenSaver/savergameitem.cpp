@@ -37,6 +37,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
 {
     SetName(style.GetString("name", TFlavour::ScreenSaver().GetUnnamedWindowName()));
     ::TGameItem::PostChildrenInit(style);
+    if (HasModel())
+        return;
     // The game gives its forced fade screen a clock of its own; the saver's morph runs on the
     // game's frame time like every item's.
     SetOwnTimer(false);
@@ -68,6 +70,8 @@ bool TGameItem::IsInputBlocked() const
 
 bool TGameItem::OnMouseDown(const TPoint& point)
 {
+    if (HasModel())
+        return false;
     if (IsInputBlocked())
         return true;
     return ::TGameItem::OnMouseDown(point);

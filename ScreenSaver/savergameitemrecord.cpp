@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
 #include "game/base/tbuffer.h"
 
@@ -74,8 +75,14 @@ void TGameItem::Serialize(TBuffer& buffer)
     buffer.WriteString(GetImagePath() != GetInitialImage() ? GetImagePath() : TString());
     buffer.WriteFloat(GetHudImageFactor());
     buffer.WriteFloat(GetSwapBlend());
-    // No model part: the saver's model items are not built yet.
-    buffer.WriteChar(0);
+    buffer.WriteChar(HasModel() ? 1 : 0);
+    if (HasModel()) {
+        buffer.WriteInt(mModelClock->GetTime());
+        buffer.WriteChar(mModelClock->IsPaused() ? 1 : 0);
+        buffer.WriteString(mModelAnimation);
+        buffer.WriteChar(mSecondHalf ? 1 : 0);
+        buffer.WriteChar(mModelLoop ? 1 : 0);
+    }
 }
 
 bool TGameItem::Deserialize(TBuffer& buffer)
@@ -116,7 +123,9 @@ bool TGameItem::Deserialize(TBuffer& buffer)
         return false;
     }
 
-    LoadImage();
+    // A model item has no picture to load.
+    if (!HasModel())
+        LoadImage();
     UpdateCenter();
     SetState(itIspyEffect, (r.mState & itIspyEffect) != 0 ? 1 : 0);
     SetState(itAvailable, (r.mState & itAvailable) != 0 ? 1 : 0);
@@ -140,6 +149,14 @@ bool TGameItem::Deserialize(TBuffer& buffer)
         SetImageName(r.mImage);
     SetHudImageFactor(GetHudImagePath().IsEmpty() ? 0.0f : r.mHudImageFactor);
     SetSwapBlend(r.mSwapBlend);
+    if (r.mHasModel && HasModel()) {
+        SetModelAnimation(r.mModelAnimation, r.mSecondHalf, r.mLoop, true);
+        if (!r.mModelPaused) {
+            mModelClock->Resume();
+            ScheduleModelTask();
+        }
+        mModelClock->SetTime(r.mModelTimeMs);
+    }
     return true;
 }
 

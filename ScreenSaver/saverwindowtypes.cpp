@@ -6,6 +6,7 @@
 #include "ScreenSaver/savergameitemex.h"
 #include "ScreenSaver/savergame.h"
 #include "ScreenSaver/saverispywindow.h"
+#include "ScreenSaver/saverscene3d.h"
 #include "ScreenSaver/tsky.h"
 #include "core/gui/twindowmanager.h"
 
@@ -19,6 +20,7 @@ void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
     manager.RegisterWindowType("GameWindow", &TGame::Create);
     manager.RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
     manager.RegisterWindowType("ISpyWindowBW", &TISpyWindowBW::Create);
+    manager.RegisterWindowType("Scene3D", &TScene3D::Create);
     manager.RegisterWindowType("Sky", &TSky::Create);
 }
 

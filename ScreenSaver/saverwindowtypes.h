@@ -9,7 +9,7 @@ class TWindowManager;
 namespace Saver {
 
 // Registers the saver's revisions ("DebugWindow", "GameItem", "GameItemEx", "GameWindow",
-// "ISpyWindow", "ISpyWindowBW", "Sky") on the manager's script.
+// "ISpyWindow", "ISpyWindowBW", "Scene3D", "Sky") on the manager's script.
 void RegisterSaverWindowTypes(LF50::TWindowManager& manager);
 
 } // namespace Saver

@@ -10,6 +10,10 @@
   every animation library "animation".
 - assets/models/textures/lantern.png: the lantern texture, where the reader looks for the images
   of the models in assets/models.
+- assets/models/lantern_upright.dae: the same lantern for a camera whose up is +z (the screen
+  saver's model items): its joints hang under one more joint, "upright" (sid Upright), whose rest
+  pose turns y up into z up and the front (-z) towards -y. The swing's channels name only the
+  lantern's own joints, so the animation of lantern.dae plays on it as well.
 
 The engine builds a mesh vertex per distinct index combination, in the order the triangles first
 use them, so the mesh's vertex order differs from the .p3d one; the triangles are the same.
@@ -220,7 +224,14 @@ def animations():
     return element("library_animations", children=channels)
 
 
-def visual_scenes():
+# Column vectors: y goes to z, -z (the front) to -y, and x to -x; a turn (determinant 1).
+UPRIGHT = [-1, 0, 0, 0,
+           0, 0, 1, 0,
+           0, 1, 0, 0,
+           0, 0, 0, 1]
+
+
+def visual_scenes(upright=False):
     def joint(index):
         name, node, _, (x, y, z) = lantern.BONES[index]
         children = [element("matrix", {"sid": "transform"}, text=numbers(lantern.translation(x, y, z)))]
@@ -235,14 +246,19 @@ def visual_scenes():
         ])
     ])
     # The skinned mesh hangs outside the skeleton: a node of the skeleton would move it twice.
+    skeleton = joint(0)
+    if upright:
+        skeleton = element("node", {"id": "upright", "name": "upright", "sid": "Upright", "type": "JOINT"},
+                           [element("matrix", {"sid": "transform"}, text=numbers(UPRIGHT)), skeleton])
     body = element("node", {"id": "lantern-body", "name": "lantern-body", "type": "NODE"}, [
-        element("instance_controller", {"url": "#lantern-skin"}, [element("skeleton", text="#hook"), binding])
+        element("instance_controller", {"url": "#lantern-skin"},
+                [element("skeleton", text="#upright" if upright else "#hook"), binding])
     ])
-    scene = element("visual_scene", {"id": "lantern", "name": "lantern"}, [joint(0), body])
+    scene = element("visual_scene", {"id": "lantern", "name": "lantern"}, [skeleton, body])
     return element("library_visual_scenes", children=[scene])
 
 
-def document():
+def document(upright=False):
     vertices = lantern.lantern_vertices()
     indices = lantern.lantern_indices()
     asset = element("asset", children=[
@@ -261,7 +277,7 @@ def document():
         geometry(vertices, indices),
         controllers(vertices),
         animations(),
-        visual_scenes(),
+        visual_scenes(upright),
         scene,
     ])
     return '<?xml version="1.0" encoding="utf-8"?>\n' + "\n".join(root) + "\n"
@@ -272,6 +288,8 @@ def main():
     os.makedirs(os.path.join(root, "textures"), exist_ok=True)
     with open(os.path.join(root, "lantern.dae"), "w", encoding="utf-8", newline="\n") as f:
         f.write(document())
+    with open(os.path.join(root, "lantern_upright.dae"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(document(upright=True))
     with open(os.path.join(root, "textures", "lantern.png"), "wb") as f:
         f.write(lantern.texture())
 

@@ -456,8 +456,13 @@ void DrawText2D(int32_t x, int32_t y, const TString& text, const TString& fontNa
 
 void DrawLine3D(const TVec3& p1, const TVec3& p2, TColor32 color)
 {
+    DrawLine3D(p1, p2, color, color);
+}
+
+void DrawLine3D(const TVec3& p1, const TVec3& p2, TColor32 color1, TColor32 color2)
+{
     TDraw2DState& state = GetDraw2DState();
-    TVertex2d line[2] = {{p1.x, p1.y, p1.z, color, 0.0f, 0.0f}, {p2.x, p2.y, p2.z, color, 0.0f, 0.0f}};
+    TVertex2d line[2] = {{p1.x, p1.y, p1.z, color1, 0.0f, 0.0f}, {p2.x, p2.y, p2.z, color2, 0.0f, 0.0f}};
     TRenderer* renderer = TRenderer::Instance();
     renderer->SetEffect(state.mEffect);
     renderer->DrawVertices(kDraw2dLineList, TVertexArray(TVertexArray::kFormatColor3d, line, 2));

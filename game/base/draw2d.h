@@ -109,3 +109,5 @@ void DrawText2D(int32_t x, int32_t y, const LF50::TString& text, const LF50::TSt
                 LF50::TColor32 color);
 // One 3D segment through the record's effect, inside a 3D block.
 void DrawLine3D(const LF50::TVec3& p1, const LF50::TVec3& p2, LF50::TColor32 color);
+// The same, its colour running from color1 at p1 to color2 at p2.
+void DrawLine3D(const LF50::TVec3& p1, const LF50::TVec3& p2, LF50::TColor32 color1, LF50::TColor32 color2);

@@ -267,9 +267,9 @@ void TScene3D::Draw()
         DrawText2D(10, y, line, kSceneTextSize, kSceneTextColour);
         y += 13;
     }
-    if (!selected)
+    TWindow* object = selected ? GetObject(mSelected) : nullptr;
+    if (object == nullptr)
         return;
-    TWindow* object = mObjects[static_cast<size_t>(mSelected)];
     const TString objectLines[] = {
         TString("Selected object:"),
         TString(" name: \"") + object->GetName() + TString("\""),

@@ -50,10 +50,12 @@ public:
     // azimuth about z.
     void UpdateCamera();
     // The developer switch of the editor; nothing in the game calls it.
-    void ToggleEditor() { mEditorOn = !mEditorOn; }
+    virtual void ToggleEditor() { mEditorOn = !mEditorOn; }
     // Empties the object list and walks the parent's children for objects; a dialog calls it
     // after building new content.
-    void CollectObjects();
+    virtual void CollectObjects();
+    // The object at index, null when it is gone.
+    virtual LF50::TWindow* GetObject(int32_t index) const { return mObjects[static_cast<size_t>(index)]; }
 
     bool IsEditorOn() const { return mEditorOn; }
     const LF50::TVec3& GetCameraPosition() const { return mCameraPosition; }
@@ -67,7 +69,7 @@ public:
     // The lines of the editor's panel, top to bottom.
     std::array<LF50::TString, 8> PanelLines() const;
 
-private:
+protected:
     std::array<LF50::TWindow*, kMaxObjects> mObjects{};
     int32_t mObjectCount = 0;
     LF50::TVec3 mCameraPosition;

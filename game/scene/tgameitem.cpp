@@ -110,6 +110,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     ReadShapes(style, GetName());
     // Building a scene with many items keeps the loading screen alive.
     GetLoadingScreen()->Draw();
+    if (ReadsModelInstead(style))
+        return;
     if (GetName() == "ForcedFadeScreen" && GetOwnTimer() == nullptr)
         SetOwnTimer(true);
 

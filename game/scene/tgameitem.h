@@ -437,6 +437,10 @@ protected:
     virtual bool LoadsPicturesOutsideParent() const { return true; }
     // Sets up the renderer for the item's own sparkle effect.
     virtual void PrepareSparkleScreen(LF50::TRenderer& /*renderer*/) { }
+    // A revision that builds the item from a 3D model answers true, and the 2D keys after the
+    // shapes are left unread.
+    virtual bool ReadsModelInstead(LF50::TWindowStyle& /*style*/) { return false; }
+    void SetItemScale(float scale) { mScale = scale; }
     // Sets or clears bits without side effects.
     void ModifyState(uint32_t bits, bool on) { mState = on ? (mState | bits) : (mState & ~bits); }
     static void PlayGameSound(const LF50::TString& path);

@@ -23,6 +23,7 @@
 #include "ScreenSaver/tsky.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tplatform.h"
+#include "core/foundation/tclock.h"
 #include "core/foundation/tconfigfile.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tsettings.h"
@@ -33,6 +34,7 @@
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
 #include "core/media/tsoundvoice.h"
+#include "core/model/tmodelinstance.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
@@ -603,6 +605,36 @@ TEST_F(SaverWalkthroughTest, AtTheWellTheViewSinksFromItsOwnSizeWhileAnOwlCallsA
     ASSERT_NE(owl, nullptr) << "no owl";
     EXPECT_FLOAT_EQ(owl->GetVoice()->GetGroupGain(), 0.5f);
     EXPECT_EQ(RunLua("return PlaySoundVolume"), "1");
+}
+
+TEST_F(SaverWalkthroughTest, TheWellsLanternSwingsOnItsOwnModelClockAndLoops)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    ASSERT_TRUE(FramesUntil([&] { return Find("welllantern") != nullptr; }, 150));
+    auto* lantern = dynamic_cast<Saver::TGameItem*>(Find("welllantern"));
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_TRUE(lantern->HasModel());
+    EXPECT_FALSE(lantern->GetModelInstance()->GetMeshDataList().empty()) << "the model file was read";
+    EXPECT_EQ(lantern->GetModelAnimationName(), TString("lantern"));
+    EXPECT_TRUE(lantern->IsModelLooping());
+    EXPECT_EQ(lantern->GetModelAnimationLengthMs(), 2000);
+    RunLua("kSaverSceneSeconds = 100 SaverSceneTime = 0");
+    const std::shared_ptr<TClock> clock = lantern->GetModelClock();
+    const int32_t start = clock->GetTime();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(Frame());
+    EXPECT_GT(clock->GetTime(), start);
+    // Past its two seconds the swing starts over.
+    int32_t latest = clock->GetTime();
+    bool wrapped = false;
+    for (int i = 0; i < 120 && !wrapped; ++i) {
+        ASSERT_FALSE(Frame());
+        wrapped = clock->GetTime() < latest;
+        latest = clock->GetTime();
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_LT(latest, 2000);
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

@@ -37,11 +37,15 @@ local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
 ]] .. SquareLife()
 
--- The close-up's picture (which the show zooms into), its fireflies over the water and the
--- sparks of the cellar's candle.
+-- The close-up's picture (which the show zooms into), its fireflies over the water, its lantern
+-- swinging from the crossbar, and the sparks of the cellar's candle.
 local kWellCloseup = [[
     GameItem { name = "welldepth"; image = "images/chapter/wellcloseup"; x = 0; y = 0 },
     FxEmitter { name = "wellfireflies"; fx = "fireflies"; x = 512; y = 300; active = true },
+    GameItem {
+        name = "welllantern"; model = "lantern_upright.dae<lantern>"; modelAnim = { anim = "lantern"; flags = 2 };
+        modelPos = { -1.66, 0, 1.63 }; scale = 0.5;
+    },
 ]]
 -- The cellar shows the chapter's search, whose items the show finds by itself.
 ReadFile("scripts/levels/lanternnight/cellaritems.lua")
