@@ -3,7 +3,6 @@
 #include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/saverluarows.h"
 #include "game/base/gamemath.h"
-#include "game/base/loglineonce.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/rows/anirows.h"
@@ -37,12 +36,11 @@ void RowStartAniAlpha(::TGame&, TString name, float alpha, float seconds)
         item->FadeTo(alpha, seconds);
 }
 
-void RowStart3DAnimation(::TGame&, TString name, TString, int32_t)
+void RowStart3DAnimation(::TGame&, TString name, TString animation, int32_t flags)
 {
-    // The scene items' model animations are not there yet: say so rather than look as if the
-    // animation started.
-    if (AsGameItem(FindOnScreen(name)) != nullptr)
-        LogLineOnce("[Start3DAnimation] Not built yet: model animations of scene items.");
+    // Bits 0 to 2: the second take, looping, and selecting without starting.
+    if (auto* item = dynamic_cast<Saver::TGameItem*>(FindOnScreen(name)))
+        item->SetModelAnimation(animation, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0);
 }
 
 void RowSetItemAngle(::TGame& game, TString path, float degrees)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ScreenSaver/savergame.h"
+#include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/saverluarows.h"
 #include "ScreenSaver/saverwindowtypes.h"
 #include "core/foundation/tmtrandom.h"
@@ -394,7 +395,7 @@ TEST_F(SaverLuaRowsTest, TheNextAvailableItemIsTheFirstAmongTheScenesOwnChildren
     EXPECT_EQ(Eval("return GetNextAvailableItem('Hall', false), GetNextAvailableItem('Hall', true)"), "117 48");
 }
 
-TEST_F(SaverLuaRowsTest, UnionNamesAnglesAndTheModelAnimationPlaceholder)
+TEST_F(SaverLuaRowsTest, UnionNamesAnglesAndModelAnimationsOfOtherWindows)
 {
     auto* hall = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Hall', x = 0, y = 0, w = 200, h = 200, "
                                                       "show = true }"));
@@ -410,9 +411,9 @@ TEST_F(SaverLuaRowsTest, UnionNamesAnglesAndTheModelAnimationPlaceholder)
     ASSERT_EQ(Eval("SetItemAngle('rope', 90) SetItemAngle('Hall', 90)"), "");
     EXPECT_NEAR(rope->GetAngle(), 1.5707964f, 1e-6f);
 
-    TLogCapture log;
+    // Neither an image window nor an item without a model takes a model animation.
     ASSERT_EQ(Eval("Start3DAnimation('Hall', 'open', 3) Start3DAnimation('rope', 'open', 3)"), "");
-    EXPECT_EQ(log.Matching("Not built yet").size(), 1u);
+    EXPECT_FALSE(dynamic_cast<Saver::TGameItem*>(rope)->HasModel());
 }
 
 TEST_F(SaverLuaRowsTest, RestartISpyKeepsTheLocalItemAndBuildsTheListOnceMore)

@@ -283,6 +283,23 @@ TEST_F(SaverModelItemTest, TheSameAnimationWithOtherFlagsOnlyTakesTheFlags)
     EXPECT_EQ(plate->GetModelInstance()->GetAnimations().front(), first);
 }
 
+TEST_F(SaverModelItemTest, Start3DAnimationReadsTheTakeTheLoopAndTheHoldFromItsFlags)
+{
+    Saver::TGameItem* plate = Model("name = 'lamp', modelAnim = { anim = 'plate', flags = 2 }");
+    ASSERT_NE(plate, nullptr);
+    Frames(10);
+    const int32_t before = plate->GetModelClock()->GetTime();
+    ASSERT_EQ(Eval("Start3DAnimation('lamp', 'plate', 5)"), "");
+    EXPECT_TRUE(plate->IsModelSecondHalf());
+    EXPECT_FALSE(plate->IsModelLooping());
+    EXPECT_EQ(plate->GetModelClock()->GetTime(), before) << "bit 2 selects without starting";
+    ASSERT_EQ(Eval("Start3DAnimation('lamp', 'plate', 2)"), "");
+    EXPECT_FALSE(plate->IsModelSecondHalf());
+    EXPECT_TRUE(plate->IsModelLooping());
+    EXPECT_EQ(plate->GetModelClock()->GetTime(), 0) << "restarted in the first take";
+    EXPECT_FALSE(plate->GetModelClock()->IsPaused());
+}
+
 TEST_F(SaverModelItemTest, TheModelDrawsMirroredWithTheBuiltInCameraOrItsScenes)
 {
     Saver::TGameItem* plate = Model("scale = 1.2");
