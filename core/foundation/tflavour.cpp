@@ -176,4 +176,10 @@ bool TFlavour::LeavesOutOfSceneNames(const char* name) const
     return ListHolds(kGameSceneNameExclusions, name);
 }
 
+// Save records and colours of the mesh grids.
+bool TFlavour::GridRecordsKeepFloatColours() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
 } // namespace LF50

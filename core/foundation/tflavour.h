@@ -87,6 +87,11 @@ public:
     size_t MusicEntryCapacity() const;
     size_t SceneMusicNameCapacity() const;
 
+    // Save records and colours of the mesh grids.
+    // Node and cell grid records carry float colours, quantised to bytes on load, and a count
+    // that must match the grid's nodes or cells.
+    bool GridRecordsKeepFloatColours() const;
+
 private:
     EFlavour mKind;
     const char* mName;

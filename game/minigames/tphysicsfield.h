@@ -116,7 +116,8 @@ public:
     // The body's list, or null.
     const TEntityList* GetAttachments(const b2Body* body) const;
 
-    // The window record, gravity, the named bodies with their fixtures, the attachments.
+    // The window record (none on a colour-only base), gravity, the named bodies with their
+    // fixtures, the attachments.
     void Serialize(TBuffer& buffer) override;
     // Applies a record to the bodies and fixtures the description made; false when it is short
     // or damaged (a damaged body block alone is skipped with a log line).
