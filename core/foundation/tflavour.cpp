@@ -182,4 +182,14 @@ bool TFlavour::GridRecordsKeepFloatColours() const
     return mKind == EFlavour::kScreenSaver;
 }
 
+bool TFlavour::FillCountsUnclampedStep() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::FieldHasPreUpdateAndDebugDraw() const
+{
+    return mKind == EFlavour::kGame;
+}
+
 } // namespace LF50
