@@ -115,9 +115,9 @@ void WriteGridColor(TBuffer& buffer, const TColor& color)
 TColor ReadGridColor(TBuffer& buffer)
 {
     TColor color;
-    color.r = buffer.ReadFloat();
-    color.g = buffer.ReadFloat();
-    color.b = buffer.ReadFloat();
-    color.a = buffer.ReadFloat();
+    color.r = ClampUnit(buffer.ReadFloat());
+    color.g = ClampUnit(buffer.ReadFloat());
+    color.b = ClampUnit(buffer.ReadFloat());
+    color.a = ClampUnit(buffer.ReadFloat());
     return color;
 }

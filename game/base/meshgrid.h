@@ -103,6 +103,7 @@ bool ReadGridLayout(TWindowRGBA& window, LF50::TWindowStyle& style, TGridLayout&
 void DrawGridStrip(const std::shared_ptr<LF50::TTexture>& image, bool showGrid, LF50::TVertex2d* vertices,
                    uint32_t count);
 
-// Grid colours in records that keep them as floats: red, green, blue, alpha.
+// Grid colours in records that keep them as floats: red, green, blue, alpha. A read colour has
+// each channel clamped to 0 .. 1 (NaN 0): packed, a channel beyond would spill into the next.
 void WriteGridColor(TBuffer& buffer, const LF50::TColor& color);
 LF50::TColor ReadGridColor(TBuffer& buffer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,15 @@ TEST_F(SaverOnlyRecordTest, LoadedColoursAreQuantisedAndBaseColoursKept)
     // A reset returns the cell to the packed base colour.
     ApplyCellGridReset(cells);
     EXPECT_EQ(cells->GetCells()[0].mColor.GetValue(), 0xFF7F7F7Fu);
+
+    // Channels beyond 0 .. 1 are clamped as they are read: packed, they would spill into the
+    // next channel.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto wild = TSaverRecordBytes().Int(1).Int(1).Int(1).Float(1).Color(2, nan, -1, 0.5f).Color(1e12f, 0, nan, 1).Reader();
+    ASSERT_TRUE(cells->Deserialize(*wild));
+    EXPECT_EQ(cells->GetCells()[0].mColor.GetValue(), 0x7FFF0000u);
+    EXPECT_EQ(cells->GetCells()[0].mFloatBaseColor, TColor(1, 0, 0, 1));
+    EXPECT_EQ(cells->GetCells()[0].mBaseColor.GetValue(), 0xFFFF0000u);
 }
 
 // A count that is not the grid's own fails the record; the grid stays as it was.
