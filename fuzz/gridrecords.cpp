@@ -2,12 +2,16 @@
 // mesh; the rest is read as its record (rows and columns may change). A failed read must leave a
 // whole mesh; a good one is painted, written and read into a second grid of the class, which
 // must take it whole and end with the same colours. Every vertex must stay listed by exactly one
-// node or cell, in its colour.
+// node or cell, in its colour. With WISP_FUZZ_FLAVOUR=saver the records are the screen saver's
+// (no window part, float colours, counts that must match the grid).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "fuzz/fuzzflavour.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/base/tbuffer.h"
 #include "game/minigames/tcellgrid.h"
@@ -32,16 +36,28 @@ void MakeGridTree()
     }
 }
 
-// The record that builds a 3 x 4 mesh (no nodes or cells), with the fill fields when asked.
-void WriteBuiltRecord(TBuffer& buffer, bool fillable)
+// The record that builds a 3 x 4 mesh, with the fill fields when asked: the game's without nodes
+// or cells, the saver's with every one of them (its count must be the grid's), white.
+void WriteBuiltRecord(TBuffer& buffer, bool fillable, bool cells)
 {
-    for (int i = 0; i < 4; ++i)
-        buffer.WriteFloat(1.0f);
-    buffer.WriteBool(false);
+    const bool saver = FuzzRunsSaver();
+    if (!saver) {
+        for (int i = 0; i < 4; ++i)
+            buffer.WriteFloat(1.0f);
+        buffer.WriteBool(false);
+    }
+    const int32_t count = !saver ? 0 : (cells ? 3 * 4 : 4 * 5);
     buffer.WriteInt(3);
     buffer.WriteInt(4);
-    buffer.WriteInt(0);
+    buffer.WriteInt(count);
     buffer.WriteFloat(1.0f);
+    for (int32_t i = 0; i < count; ++i) {
+        for (int f = 0; f < 8; ++f)
+            buffer.WriteFloat(1.0f);
+        if (!cells)
+            for (int f = 0; f < 3; ++f)
+                buffer.WriteFloat(0.0f);
+    }
     if (fillable) {
         buffer.WriteFloat(0.1f);
         buffer.WriteFloat(0.0f);
@@ -56,7 +72,7 @@ template <class TGrid>
 void Reset(TGrid& grid, bool fillable)
 {
     TBuffer record;
-    WriteBuiltRecord(record, fillable);
+    WriteBuiltRecord(record, fillable, std::is_same_v<TGrid, TCellGrid>);
     TBuffer input;
     input.Assign(record.GetData(), record.GetSize());
     if (!grid.Deserialize(input) || grid.GetRows() != 3 || grid.GetColumns() != 4)
@@ -145,17 +161,28 @@ void Run(TGrid* grids[2], TOwners owners, bool fillable, const uint8_t* data, si
     const auto& b = (copy.*owners)();
     if (a.size() != b.size())
         std::abort();
-    for (size_t i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < a.size(); ++i) {
         if (!(a[i].mColor == b[i].mColor) || !(a[i].mBaseColor == b[i].mBaseColor))
             std::abort();
+        // The saver keeps base colours as written, NaN bits and all; a loaded colour is what
+        // its bytes show.
+        if (FuzzRunsSaver() && (std::memcmp(&a[i].mFloatBaseColor, &b[i].mFloatBaseColor, sizeof(TColor)) != 0 ||
+                                !(b[i].mFloatColor == b[i].mColor.ToColor())))
+            std::abort();
+    }
 }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    InstallFuzzFlavour();
+    MakeGridTree();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool made = (MakeGridTree(), true);
-    (void)made;
     if (size < 1 || size > (1u << 16))
         return 0;
     switch (data[0] % 3) {

@@ -2,7 +2,8 @@
 // description (named and unnamed bodies and fixtures, a chain with its twin, attachments to two
 // scene items), after the field was put back to its built state. Box2D asserts on values it
 // cannot take, so nothing the reader lets through may reach it unchecked; after a load the field
-// steps, and its own record must load again.
+// steps, and its own record must load again. With WISP_FUZZ_FLAVOUR=saver the field is the
+// screen saver's: its record has no window part, and it steps by its own timer too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluatable.h"
+#include "fuzz/fuzzflavour.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
@@ -44,6 +46,7 @@ TBuffer* gFuzzBuilt = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     SetDebugOutputSink([](const char16_t*) { });
+    InstallFuzzFlavour();
     TScreen* screen = MakeFuzzScreen();
     auto* game = AddFuzzWindow<TGame>(screen, "GameField");
     AddFuzzWindow<TGameItem>(game, "pebble");

@@ -182,4 +182,20 @@ bool TFlavour::RecordsItemStatesWhileHidden() const
     return mKind == EFlavour::kScreenSaver;
 }
 
+// Save records and colours of the mesh grids.
+bool TFlavour::GridRecordsKeepFloatColours() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::FillCountsUnclampedStep() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+bool TFlavour::FieldHasPreUpdateAndDebugDraw() const
+{
+    return mKind == EFlavour::kGame;
+}
+
 } // namespace LF50

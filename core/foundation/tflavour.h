@@ -92,6 +92,17 @@ public:
     // loaded; otherwise only while its content is not loaded.
     bool RecordsItemStatesWhileHidden() const;
 
+    // Save records and colours of the mesh grids.
+    // Node and cell grid records carry float colours, quantised to bytes on load, and a count
+    // that must match the grid's nodes or cells.
+    bool GridRecordsKeepFloatColours() const;
+    // A fill pass counts a node by its alpha less the step as it is, below 0 too; otherwise by
+    // the lowered alpha, which stops at 0.
+    bool FillCountsUnclampedStep() const;
+    // The physics field reads "preUpdateCallback" and its Lua table offers "ToggleDebugDraw" and
+    // "ShowDebugDraw".
+    bool FieldHasPreUpdateAndDebugDraw() const;
+
 private:
     EFlavour mKind;
     const char* mName;

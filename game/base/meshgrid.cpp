@@ -8,6 +8,7 @@
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "game/base/tbuffer.h"
 #include "game/base/twindowrgba.h"
 
 using namespace LF50;
@@ -101,4 +102,22 @@ void DrawGridStrip(const std::shared_ptr<TTexture>& image, bool showGrid, TVerte
             effect->SetTexture(nullptr);
         renderer->DrawVertices(kGridLineStrip, array);
     }
+}
+
+void WriteGridColor(TBuffer& buffer, const TColor& color)
+{
+    buffer.WriteFloat(color.r);
+    buffer.WriteFloat(color.g);
+    buffer.WriteFloat(color.b);
+    buffer.WriteFloat(color.a);
+}
+
+TColor ReadGridColor(TBuffer& buffer)
+{
+    TColor color;
+    color.r = ClampUnit(buffer.ReadFloat());
+    color.g = ClampUnit(buffer.ReadFloat());
+    color.b = ClampUnit(buffer.ReadFloat());
+    color.a = ClampUnit(buffer.ReadFloat());
+    return color;
 }

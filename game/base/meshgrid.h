@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/foundation/tcolor.h"
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/render/tvertexarray.h"
@@ -14,6 +15,7 @@ class TTexture;
 class TWindowStyle;
 } // namespace LF50
 
+class TBuffer;
 class TWindowRGBA;
 
 // The vertices standing at one node or owned by one cell, kept inline: a node has at most three,
@@ -100,3 +102,8 @@ bool ReadGridLayout(TWindowRGBA& window, LF50::TWindowStyle& style, TGridLayout&
 // strip; nothing without a picture and grid lines, or without vertices.
 void DrawGridStrip(const std::shared_ptr<LF50::TTexture>& image, bool showGrid, LF50::TVertex2d* vertices,
                    uint32_t count);
+
+// Grid colours in records that keep them as floats: red, green, blue, alpha. A read colour has
+// each channel clamped to 0 .. 1 (NaN 0): packed, a channel beyond would spill into the next.
+void WriteGridColor(TBuffer& buffer, const LF50::TColor& color);
+LF50::TColor ReadGridColor(TBuffer& buffer);

@@ -9,6 +9,7 @@
 #include <box2d/b2_shape.h>
 #include <box2d/b2_world.h>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/luaconvert.h"
@@ -200,6 +201,18 @@ const luaL_Reg kFieldMethods[] = {
     {"WakeAllBodies", &FieldWakeAllBodies},
     {"ToggleDebugDraw", &FieldToggleDebugDraw},
     {"ShowDebugDraw", &FieldShowDebugDraw},
+    {nullptr, nullptr},
+};
+
+// The same without the debug-draw methods (TFlavour::FieldHasPreUpdateAndDebugDraw).
+const luaL_Reg kFieldMethodsWithoutDebugDraw[] = {
+    {"DetachEntity", &FieldDetachEntity},
+    {"AttachEntity", &FieldAttachEntity},
+    {"GetGravity", &FieldGetGravity},
+    {"SetGravity", &FieldSetGravity},
+    {"GetAllowSleeping", &FieldGetAllowSleeping},
+    {"SetAllowSleeping", &FieldSetAllowSleeping},
+    {"WakeAllBodies", &FieldWakeAllBodies},
     {nullptr, nullptr},
 };
 
@@ -706,7 +719,9 @@ void RegisterBox2dLua(lua_State* L)
     lua_pop(L, 1);
     lua_setfield(L, LUA_GLOBALSINDEX, "box2d");
 
-    B2RegisterIndexedMetatable(L, kBox2dFieldMeta, kBox2dFieldIndex, kFieldMethods);
+    B2RegisterIndexedMetatable(L, kBox2dFieldMeta, kBox2dFieldIndex,
+                               TFlavour::Current().FieldHasPreUpdateAndDebugDraw() ? kFieldMethods
+                                                                                  : kFieldMethodsWithoutDebugDraw);
     B2RegisterIndexedMetatable(L, kBox2dBodyMeta, kBox2dBodyIndex, kBodyMethods);
     luaL_newmetatable(L, kBox2dFixtureMeta);
     lua_pushvalue(L, -1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Colour and base colour.
 constexpr int32_t kCellRecordBytes = 8;
+// The same as four floats each.
+constexpr int32_t kFloatCellRecordBytes = 32;
 
 TCellGrid* AsCellGrid(TWindow* window)
 {
@@ -88,7 +91,8 @@ void TCellGrid::BuildMesh()
     mCellWidth = static_cast<float>(rect.right - rect.left) / static_cast<float>(columns);
     mCellHeight = static_cast<float>(rect.bottom - rect.top) / static_cast<float>(rows);
     mCells.resize(size_t(rows) * columns);
-    const TColor32 white = PackColor(TColor(1.0f, 1.0f, 1.0f, mLayout.mDefaultAlpha));
+    const TColor whiteFloat(1.0f, 1.0f, 1.0f, mLayout.mDefaultAlpha);
+    const TColor32 white = PackColor(whiteFloat);
 
     uint32_t next = 0;
     const auto put = [&](float x, float y, float u, float v, size_t cell) {
@@ -96,6 +100,8 @@ void TCellGrid::BuildMesh()
         Cell& target = mCells[cell];
         target.mColor = white;
         target.mBaseColor = white;
+        target.mFloatColor = whiteFloat;
+        target.mFloatBaseColor = whiteFloat;
         target.mVertices.Add(next);
         ++next;
     };
@@ -128,9 +134,18 @@ void TCellGrid::BuildMesh()
     }
 }
 
+void TCellGrid::Cell::ResetToBase(TVertex2d* vertices)
+{
+    mColor = mBaseColor;
+    mFloatColor = mFloatBaseColor;
+    for (uint32_t vertex : mVertices)
+        vertices[vertex].color = mBaseColor;
+}
+
 void TCellGrid::PaintCell(Cell& cell, TColor32 color)
 {
     cell.mColor = color;
+    cell.mFloatColor = color.ToColor();
     for (uint32_t vertex : cell.mVertices)
         mVertices[vertex].color = color;
 }
@@ -139,25 +154,36 @@ void TCellGrid::SetCellAlpha(size_t cell, float alpha)
 {
     if (cell >= mCells.size())
         return;
-    TColor32 color = mCells[cell].mColor;
-    color.SetAlpha(static_cast<uint8_t>(255.0f * ClampUnit(alpha)));
-    PaintCell(mCells[cell], color);
+    const float clamped = ClampUnit(alpha);
+    Cell& target = mCells[cell];
+    const TColor floatColor = target.mFloatColor;
+    TColor32 color = target.mColor;
+    color.SetAlpha(static_cast<uint8_t>(255.0f * clamped));
+    PaintCell(target, color);
+    // The float red, green and blue keep what they were; without vertices the alpha too keeps
+    // its own precision.
+    target.mFloatColor = TColor(floatColor.r, floatColor.g, floatColor.b,
+                                target.mVertices.empty() ? clamped : target.mFloatColor.a);
 }
 
 void TCellGrid::SetCellRGB(size_t cell, TColor32 rgb)
 {
     if (cell >= mCells.size())
         return;
-    const TColor32 color((mCells[cell].mColor.GetValue() & 0xFF000000u) | (rgb.GetValue() & 0x00FFFFFFu));
-    PaintCell(mCells[cell], color);
+    Cell& target = mCells[cell];
+    const float floatAlpha = target.mFloatColor.a;
+    const TColor32 color((target.mColor.GetValue() & 0xFF000000u) | (rgb.GetValue() & 0x00FFFFFFu));
+    PaintCell(target, color);
+    target.mFloatColor.a = floatAlpha;
 }
 
 void TCellGrid::ResetCells()
 {
-    const uint8_t alpha = static_cast<uint8_t>(255.0f * mLayout.mDefaultAlpha);
+    const float alpha = ClampUnit(mLayout.mDefaultAlpha);
     for (Cell& cell : mCells) {
-        cell.mBaseColor.SetAlpha(alpha);
-        PaintCell(cell, cell.mBaseColor);
+        cell.mFloatBaseColor.a = alpha;
+        cell.mBaseColor.SetAlpha(static_cast<uint8_t>(255.0f * alpha));
+        cell.ResetToBase(mVertices.get());
     }
 }
 
@@ -168,7 +194,12 @@ void TCellGrid::Draw()
 
 void TCellGrid::Serialize(TBuffer& buffer)
 {
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
+    if (TFlavour::Current().GridRecordsKeepFloatColours()) {
+        SerializeFloatColours(buffer);
+        return;
+    }
     buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
     buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
     buffer.WriteInt(static_cast<int32_t>(mCells.size()));
@@ -181,8 +212,10 @@ void TCellGrid::Serialize(TBuffer& buffer)
 
 bool TCellGrid::Deserialize(TBuffer& buffer)
 {
-    if (!TWindowRGBA::Deserialize(buffer))
+    if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
+    if (TFlavour::Current().GridRecordsKeepFloatColours())
+        return DeserializeFloatColours(buffer);
     const int32_t rows = buffer.ReadInt();
     const int32_t columns = buffer.ReadInt();
     const int32_t count = buffer.ReadInt();
@@ -213,6 +246,63 @@ bool TCellGrid::Deserialize(TBuffer& buffer)
     for (size_t i = 0; i < applied; ++i) {
         mCells[i].mBaseColor = saved[i].second;
         PaintCell(mCells[i], saved[i].first);
+    }
+    return true;
+}
+
+void TCellGrid::SerializeFloatColours(TBuffer& buffer) const
+{
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
+    buffer.WriteInt(static_cast<int32_t>(mCells.size()));
+    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    for (const Cell& cell : mCells) {
+        WriteGridColor(buffer, cell.mFloatColor);
+        WriteGridColor(buffer, cell.mFloatBaseColor);
+    }
+}
+
+bool TCellGrid::DeserializeFloatColours(TBuffer& buffer)
+{
+    const int32_t rows = buffer.ReadInt();
+    const int32_t columns = buffer.ReadInt();
+    const int32_t count = buffer.ReadInt();
+    const float defaultAlpha = buffer.ReadFloat();
+    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kFloatCellRecordBytes) {
+        LogLine(TString::Format("[TCellGrid::Deserialize] \"%s\": the cell record is short.", GetName()));
+        buffer.MarkError();
+        return false;
+    }
+    const bool resized =
+        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
+    if (resized && !GridCountsValid(rows, columns, TGridStrip::kCells, "TCellGrid::Deserialize")) {
+        buffer.MarkError();
+        return false;
+    }
+    const size_t cells = resized ? size_t(rows) * size_t(columns) : mCells.size();
+    if (static_cast<size_t>(count) != cells) {
+        LogLine(TString::Format("[TCellGrid::Deserialize] \"%s\": %d cells saved for a grid of %zu.", GetName(), count,
+                                cells));
+        buffer.MarkError();
+        return false;
+    }
+    std::vector<std::pair<TColor, TColor>> saved(static_cast<size_t>(count));
+    for (auto& [color, base] : saved) {
+        color = ReadGridColor(buffer);
+        base = ReadGridColor(buffer);
+    }
+    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
+    if (resized) {
+        mLayout.mRows = static_cast<uint32_t>(rows);
+        mLayout.mColumns = static_cast<uint32_t>(columns);
+        Rebuild();
+    }
+    const size_t applied = std::min(saved.size(), mCells.size());
+    for (size_t i = 0; i < applied; ++i) {
+        // The vertices carry bytes: the colour comes back as they show it.
+        PaintCell(mCells[i], PackColor(saved[i].first));
+        mCells[i].mFloatBaseColor = saved[i].second;
+        mCells[i].mBaseColor = PackColor(saved[i].second);
     }
     return true;
 }

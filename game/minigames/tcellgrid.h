@@ -18,8 +18,15 @@ public:
         LF50::TColor32 mColor;
         // What a reset returns the cell to: white with the default alpha.
         LF50::TColor32 mBaseColor;
+        // The two colours as floats, at the precision they were set with: the records that keep
+        // float colours (TFlavour::GridRecordsKeepFloatColours) write these.
+        LF50::TColor mFloatColor;
+        LF50::TColor mFloatBaseColor;
         // Indices of the cell's own corner vertices (and joining vertices at row ends).
         TVertexList mVertices;
+
+        // The cell and every vertex of it back to the base colour.
+        void ResetToBase(LF50::TVertex2d* vertices);
     };
 
     TCellGrid();
@@ -38,10 +45,11 @@ public:
     virtual void Rebuild();
 
     // The window record, rows, columns, cell count, default alpha, then per cell colour and
-    // base colour.
+    // base colour; as the node grid's where records keep float colours.
     void Serialize(TBuffer& buffer) override;
     // As the node grid's: a short or damaged record fails with one log line, a changed size
-    // rebuilds, of a differing cell count the cells that fit are applied.
+    // rebuilds, of a differing cell count the cells that fit are applied; a float record must
+    // hold exactly the cells of its size and its colours are quantised to bytes.
     bool Deserialize(TBuffer& buffer) override;
 
     // Cell operations by cell index (row x columns + column); out of range does nothing.
@@ -49,7 +57,7 @@ public:
     void SetCellAlpha(size_t cell, float alpha);
     // The red, green and blue bytes of rgb replace the cell's; its alpha stays.
     void SetCellRGB(size_t cell, LF50::TColor32 rgb);
-    // Every cell back to its base colour, whose alpha becomes the default alpha.
+    // Every cell back to its base colour, whose alpha becomes the default alpha (clamped).
     void ResetCells();
 
     uint32_t GetRows() const { return mLayout.mRows; }
@@ -63,6 +71,8 @@ public:
 private:
     void BuildMesh();
     void PaintCell(Cell& cell, LF50::TColor32 color);
+    void SerializeFloatColours(TBuffer& buffer) const;
+    bool DeserializeFloatColours(TBuffer& buffer);
 
     TGridLayout mLayout;
     uint32_t mVertexCount = 0;

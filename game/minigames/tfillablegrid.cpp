@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
@@ -161,7 +162,8 @@ bool TFillableGrid::PaintNode(uint32_t row, uint32_t column, float step)
     if (w <= 0.0f)
         return true;
     const float threshold = mAlphaThreshold;
-    if ((threshold < w * a || a == 1.0f) && w * n <= threshold)
+    const float lowered = TFlavour::Current().FillCountsUnclampedStep() ? a - step : n;
+    if ((threshold < w * a || a == 1.0f) && w * lowered <= threshold)
         ++mFilledCount;
     return true;
 }

@@ -49,7 +49,8 @@ public:
     // node changed.
     bool PaintAt(const LF50::TPoint& p);
     // Takes step from the node's alpha (kept within 0 .. 1) and counts the node when this pass
-    // takes its weighted alpha to the threshold. True when the node changed and has weights.
+    // takes its weighted alpha to the threshold (the alpha less the step as it is, where
+    // TFlavour::FillCountsUnclampedStep). True when the node changed and has weights.
     bool PaintNode(uint32_t row, uint32_t column, float step);
     // Sets the completed flag and calls the callback once enough nodes are filled.
     void CheckFillComplete();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "game/base/tbuffer.h"
@@ -17,12 +18,25 @@ namespace {
 
 // Colour, base colour and the offset's three floats.
 constexpr int32_t kNodeRecordBytes = 20;
+// The same with both colours as four floats.
+constexpr int32_t kFloatNodeRecordBytes = 44;
 
 struct TSavedNode {
     TColor32 mColor;
     TColor32 mBaseColor;
     TVec3 mOffset;
 };
+
+struct TSavedFloatNode {
+    TColor mColor;
+    TColor mBaseColor;
+    TVec3 mOffset;
+};
+
+bool IsFiniteOffset(const TVec3& offset)
+{
+    return std::isfinite(offset.x) && std::isfinite(offset.y) && std::isfinite(offset.z);
+}
 
 } // namespace
 
@@ -84,7 +98,8 @@ void TNodeGrid::BuildMesh()
     const TRect& rect = mLayout.mRect;
     mCellWidth = static_cast<float>(rect.right - rect.left) / static_cast<float>(columns);
     mCellHeight = static_cast<float>(rect.bottom - rect.top) / static_cast<float>(rows);
-    const TColor32 white = PackColor(TColor(1.0f, 1.0f, 1.0f, mLayout.mDefaultAlpha));
+    const TColor whiteFloat(1.0f, 1.0f, 1.0f, mLayout.mDefaultAlpha);
+    const TColor32 white = PackColor(whiteFloat);
     mNodes.resize(size_t(rows + 1) * (columns + 1));
 
     uint32_t next = 0;
@@ -93,6 +108,8 @@ void TNodeGrid::BuildMesh()
         Node& target = mNodes[node];
         target.mColor = white;
         target.mBaseColor = white;
+        target.mFloatColor = whiteFloat;
+        target.mFloatBaseColor = whiteFloat;
         target.mPosition = TVec3(x, y, 0.0f);
         target.mVertices.Add(next);
         ++next;
@@ -121,9 +138,26 @@ void TNodeGrid::BuildMesh()
     }
 }
 
+void TNodeGrid::Node::ResetToBase(TVertex2d* vertices)
+{
+    mColor = mBaseColor;
+    mFloatColor = mFloatBaseColor;
+    for (uint32_t vertex : mVertices) {
+        vertices[vertex].color = mBaseColor;
+        vertices[vertex].x = mPosition.x;
+        vertices[vertex].y = mPosition.y;
+        vertices[vertex].z = mPosition.z;
+    }
+}
+
 void TNodeGrid::SetNodeAlpha(size_t node, float alpha)
 {
-    SetNodeAlphaByte(node, static_cast<uint8_t>(255.0f * ClampUnit(alpha)));
+    if (node >= mNodes.size())
+        return;
+    const float clamped = ClampUnit(alpha);
+    SetNodeAlphaByte(node, static_cast<uint8_t>(255.0f * clamped));
+    if (mNodes[node].mVertices.empty())
+        mNodes[node].mFloatColor.a = clamped;
 }
 
 void TNodeGrid::SetNodeColor(size_t node, TColor32 color)
@@ -132,6 +166,7 @@ void TNodeGrid::SetNodeColor(size_t node, TColor32 color)
         return;
     Node& target = mNodes[node];
     target.mColor = color;
+    target.mFloatColor = color.ToColor();
     for (uint32_t vertex : target.mVertices)
         mVertices[vertex].color = color;
 }
@@ -158,7 +193,12 @@ void TNodeGrid::Draw()
 
 void TNodeGrid::Serialize(TBuffer& buffer)
 {
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
+    if (TFlavour::Current().GridRecordsKeepFloatColours()) {
+        SerializeFloatColours(buffer);
+        return;
+    }
     buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
     buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
     buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
@@ -174,8 +214,10 @@ void TNodeGrid::Serialize(TBuffer& buffer)
 
 bool TNodeGrid::Deserialize(TBuffer& buffer)
 {
-    if (!TWindowRGBA::Deserialize(buffer))
+    if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
+    if (TFlavour::Current().GridRecordsKeepFloatColours())
+        return DeserializeFloatColours(buffer);
     const int32_t rows = buffer.ReadInt();
     const int32_t columns = buffer.ReadInt();
     const int32_t count = buffer.ReadInt();
@@ -199,7 +241,7 @@ bool TNodeGrid::Deserialize(TBuffer& buffer)
         node.mOffset.y = buffer.ReadFloat();
         node.mOffset.z = buffer.ReadFloat();
         // A vertex at infinity or NaN would reach the rasterizer.
-        if (!std::isfinite(node.mOffset.x) || !std::isfinite(node.mOffset.y) || !std::isfinite(node.mOffset.z)) {
+        if (!IsFiniteOffset(node.mOffset)) {
             LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
             buffer.MarkError();
             return false;
@@ -215,6 +257,76 @@ bool TNodeGrid::Deserialize(TBuffer& buffer)
     for (size_t i = 0; i < applied; ++i) {
         SetNodeColor(i, saved[i].mColor);
         mNodes[i].mBaseColor = saved[i].mBaseColor;
+        SetNodeOffset(i, saved[i].mOffset);
+    }
+    return true;
+}
+
+void TNodeGrid::SerializeFloatColours(TBuffer& buffer) const
+{
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
+    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
+    buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
+    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    for (const Node& node : mNodes) {
+        WriteGridColor(buffer, node.mFloatColor);
+        WriteGridColor(buffer, node.mFloatBaseColor);
+        buffer.WriteFloat(node.mOffset.x);
+        buffer.WriteFloat(node.mOffset.y);
+        buffer.WriteFloat(node.mOffset.z);
+    }
+}
+
+bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
+{
+    const int32_t rows = buffer.ReadInt();
+    const int32_t columns = buffer.ReadInt();
+    const int32_t count = buffer.ReadInt();
+    const float defaultAlpha = buffer.ReadFloat();
+    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kFloatNodeRecordBytes) {
+        LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": the node record is short.", GetName()));
+        buffer.MarkError();
+        return false;
+    }
+    const bool resized =
+        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
+    if (resized && !GridCountsValid(rows, columns, TGridStrip::kNodes, "TNodeGrid::Deserialize")) {
+        buffer.MarkError();
+        return false;
+    }
+    // Nodes beyond the mesh would land past it, and missing ones would leave it half loaded.
+    const size_t nodes = resized ? size_t(rows + 1) * size_t(columns + 1) : mNodes.size();
+    if (static_cast<size_t>(count) != nodes) {
+        LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": %d nodes saved for a grid of %zu.", GetName(), count,
+                                nodes));
+        buffer.MarkError();
+        return false;
+    }
+    std::vector<TSavedFloatNode> saved(static_cast<size_t>(count));
+    for (TSavedFloatNode& node : saved) {
+        node.mColor = ReadGridColor(buffer);
+        node.mBaseColor = ReadGridColor(buffer);
+        node.mOffset.x = buffer.ReadFloat();
+        node.mOffset.y = buffer.ReadFloat();
+        node.mOffset.z = buffer.ReadFloat();
+        if (!IsFiniteOffset(node.mOffset)) {
+            LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
+            buffer.MarkError();
+            return false;
+        }
+    }
+    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
+    if (resized) {
+        mLayout.mRows = static_cast<uint32_t>(rows);
+        mLayout.mColumns = static_cast<uint32_t>(columns);
+        Rebuild();
+    }
+    const size_t applied = std::min(saved.size(), mNodes.size());
+    for (size_t i = 0; i < applied; ++i) {
+        // The vertices carry bytes: the colour comes back as they show it.
+        SetNodeColor(i, PackColor(saved[i].mColor));
+        mNodes[i].mFloatBaseColor = saved[i].mBaseColor;
+        mNodes[i].mBaseColor = PackColor(saved[i].mBaseColor);
         SetNodeOffset(i, saved[i].mOffset);
     }
     return true;

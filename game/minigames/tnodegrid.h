@@ -19,11 +19,19 @@ public:
         LF50::TColor32 mColor;
         // White with the default alpha; saved with the node.
         LF50::TColor32 mBaseColor;
+        // The two colours as floats, at the precision they were set with: the records that keep
+        // float colours (TFlavour::GridRecordsKeepFloatColours) write these.
+        LF50::TColor mFloatColor;
+        LF50::TColor mFloatBaseColor;
         LF50::TVec3 mPosition;
         // The node's vertices stand at position + offset once an offset is set.
         LF50::TVec3 mOffset;
         // Indices of every vertex standing at this node (one to three).
         TVertexList mVertices;
+
+        // Every vertex of the node back to the base colour and to the node's position, and the
+        // node's colour with them.
+        void ResetToBase(LF50::TVertex2d* vertices);
     };
 
     TNodeGrid();
@@ -42,11 +50,13 @@ public:
     virtual void Rebuild();
 
     // The window record, rows, columns, node count, default alpha, then per node colour, base
-    // colour and offset.
+    // colour and offset. Where records keep float colours there is no window record (the base
+    // holds a colour only) and both colours are four floats.
     void Serialize(TBuffer& buffer) override;
     // False (one log line) for a short or damaged record; the mesh then stays as it was. A
     // changed size rebuilds before the nodes; of a node count that differs from the mesh's the
-    // nodes that fit are applied.
+    // nodes that fit are applied. A float record must hold exactly the nodes of its size, and its
+    // colours are quantised to bytes as the vertices carry them.
     bool Deserialize(TBuffer& buffer) override;
 
     // Node operations by node index (row x (columns + 1) + column); an index out of range does
@@ -58,9 +68,12 @@ public:
             return;
         Node& target = mNodes[node];
         target.mColor.SetAlpha(alpha);
+        target.mFloatColor.a = static_cast<float>(alpha) / 255.0f;
         for (uint32_t vertex : target.mVertices)
             mVertices[vertex].color.SetAlpha(alpha);
     }
+    // The alpha clamped to 0 .. 1 (NaN is 0) as a byte; a node without vertices keeps the
+    // clamped value itself as its float alpha.
     void SetNodeAlpha(size_t node, float alpha);
     void SetNodeColor(size_t node, LF50::TColor32 color);
     void SetNodeOffset(size_t node, const LF50::TVec3& offset);
@@ -84,6 +97,8 @@ protected:
 private:
     void BuildMesh();
     void FreeMesh();
+    void SerializeFloatColours(TBuffer& buffer) const;
+    bool DeserializeFloatColours(TBuffer& buffer);
 
     uint32_t mVertexCount = 0;
     std::unique_ptr<LF50::TVertex2d[]> mVertices;

@@ -11,6 +11,7 @@
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_friction_joint.h>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
@@ -147,7 +148,10 @@ std::unique_ptr<TBodyEntity> MakeBodyEntity(TWindow* window, const b2Vec2& offse
 TPhysicsField::TPhysicsField()
 {
     b2Draw::SetFlags(e_shapeBit | e_jointBit);
-    SetOwnTimer(true);
+    if (IsColourOnlyBase())
+        mFieldTimer = std::make_unique<TGameTimer>();
+    else
+        SetOwnTimer(true);
 }
 
 TPhysicsField::~TPhysicsField()
@@ -225,7 +229,8 @@ void TPhysicsField::PostChildrenInit(TWindowStyle& style)
     }
     StartAnimation(kAnimationPeriodMs);
     mWorld.SetDebugDraw(this);
-    mPreUpdateCallback = style.GetFunction("preUpdateCallback");
+    if (TFlavour::Current().FieldHasPreUpdateAndDebugDraw())
+        mPreUpdateCallback = style.GetFunction("preUpdateCallback");
     mPostUpdateCallback = style.GetFunction("postUpdateCallback");
 }
 
@@ -369,6 +374,12 @@ void TPhysicsField::CreateJoints(const TLuaTable& joints)
 
 bool TPhysicsField::Animate()
 {
+    if (mFieldTimer != nullptr) {
+        Advance(mFieldTimer->GetElapsed());
+        if (mPostUpdateCallback != nullptr)
+            mPostUpdateCallback->Call(0, 0);
+        return true;
+    }
     TWindowRGBA::Animate();
     if (mPreUpdateCallback != nullptr)
         mPreUpdateCallback->Call(0, 0);
@@ -381,6 +392,23 @@ bool TPhysicsField::Animate()
     if (mPostUpdateCallback != nullptr)
         mPostUpdateCallback->Call(0, 0);
     return true;
+}
+
+void TPhysicsField::OnAnimationStarted()
+{
+    TWindowRGBA::OnAnimationStarted();
+    if (mFieldTimer != nullptr)
+        mFieldTimer->Restart();
+}
+
+void TPhysicsField::SetAnimationSuspended(bool suspended)
+{
+    if (mFieldTimer == nullptr) {
+        TWindowRGBA::SetAnimationSuspended(suspended);
+        return;
+    }
+    mFieldTimer->SetPaused(suspended);
+    mFieldTimer->Restart();
 }
 
 void TPhysicsField::Advance(float seconds)

@@ -85,13 +85,19 @@ public:
     bool IsKindOf(LF50::ClassId id) const override;
 
     // "scale", "debugDraw", "world" = {gravity = {x, y} in px/s², bodies = {...}}, "joints",
-    // "onBeginContact", "onEndContact", "preUpdateCallback", "postUpdateCallback"; then the
-    // 5 ms animation task.
+    // "onBeginContact", "onEndContact", "preUpdateCallback" (only where the flavour has it),
+    // "postUpdateCallback"; then the 5 ms animation task.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Nothing of the window itself; the world and the window's outline when debugging.
     void Draw() override;
-    // The pre-update callback, Advance by the own clock's seconds, the post-update callback.
+    // The pre-update callback, Advance by the own clock's seconds, the post-update callback. On
+    // a colour-only base Advance by the field's timer and the post-update callback alone.
     bool Animate() override;
+    void OnAnimationStarted() override;
+    // Pauses or resumes the field's clock, restarting it either way so that no time jumps in.
+    void SetAnimationSuspended(bool suspended) override;
+    // The clock of a colour-only base (which has no own clock); null elsewhere.
+    TGameTimer* GetFieldTimer() const { return mFieldTimer.get(); }
 
     // Adds seconds to the accumulator, steps the world while it holds more than a step (no
     // cap: a long frame catches up exactly), then moves every attached item.
@@ -116,7 +122,8 @@ public:
     // The body's list, or null.
     const TEntityList* GetAttachments(const b2Body* body) const;
 
-    // The window record, gravity, the named bodies with their fixtures, the attachments.
+    // The window record (none on a colour-only base), gravity, the named bodies with their
+    // fixtures, the attachments.
     void Serialize(TBuffer& buffer) override;
     // Applies a record to the bodies and fixtures the description made; false when it is short
     // or damaged (a damaged body block alone is skipped with a log line).
@@ -179,6 +186,7 @@ private:
     bool mDebugDraw = false;
     std::unique_ptr<TPhysicsContactListener> mContactListener;
     std::unique_ptr<LF50::TLuaFunction> mPreUpdateCallback;
+    std::unique_ptr<TGameTimer> mFieldTimer;
     std::unique_ptr<LF50::TLuaFunction> mPostUpdateCallback;
     std::unique_ptr<LF50::TLuaObjectWrapper> mLuaObject;
     std::unique_ptr<LF50::TLuaObjectWrapper> mBodiesTable;

@@ -181,7 +181,8 @@ void ApplyBodyRecord(b2Body& body, const TBodyRecord& record)
 
 void TPhysicsField::Serialize(TBuffer& buffer)
 {
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
     buffer.WriteFloat(mWorld.GetGravity().x);
     buffer.WriteFloat(mWorld.GetGravity().y);
     TBuffer bodies;
@@ -223,7 +224,7 @@ void TPhysicsField::Serialize(TBuffer& buffer)
 
 bool TPhysicsField::Deserialize(TBuffer& buffer)
 {
-    if (!TWindowRGBA::Deserialize(buffer))
+    if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
     b2Vec2 gravity;
     gravity.x = buffer.ReadFloat();

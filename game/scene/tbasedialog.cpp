@@ -630,7 +630,8 @@ void TBaseDialog::Serialize(TBuffer& buffer)
 {
     if (!IsSerializable())
         return;
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
     buffer.WriteBool(mSkipHeldByScript);
     buffer.WriteFloat(mSkipTimer);
 }
@@ -639,7 +640,7 @@ bool TBaseDialog::Deserialize(TBuffer& buffer)
 {
     if (!IsSerializable())
         return true;
-    if (!TWindowRGBA::Deserialize(buffer))
+    if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
     const bool held = buffer.ReadBool();
     const float timer = buffer.ReadFloat();

@@ -120,7 +120,8 @@ public:
     // Replaces the log; false (log empty, one log line) when the record is short or damaged.
     bool DeserializeItemStates(TBuffer& buffer);
 
-    // When serializable: the base record, the skip-held byte and the skip timer.
+    // When serializable: the base record (none on a colour-only base), the skip-held byte and
+    // the skip timer.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
 

@@ -320,7 +320,8 @@ void TFxEmitter::SetAnimationSuspended(bool suspended)
 
 void TFxEmitter::Serialize(TBuffer& buffer)
 {
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
     buffer.WriteBool(mShown);
     WriteSpriteState(mTransform, buffer);
     buffer.WriteBool(IsActive());
@@ -331,7 +332,7 @@ void TFxEmitter::Serialize(TBuffer& buffer)
 
 bool TFxEmitter::Deserialize(TBuffer& buffer)
 {
-    if (!TWindowRGBA::Deserialize(buffer))
+    if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
     const bool shown = buffer.ReadBool();
     TWindowTransform transform = mTransform;

@@ -61,7 +61,8 @@ public:
     const LF50::TString& GetFxName() const { return mFxName; }
     float GetPendingSeconds() const { return mPendingSeconds; }
 
-    // The base record, shown byte, the transform, the active byte and the effect's record.
+    // The base record (none on a colour-only base), shown byte, the transform, the active byte
+    // and the effect's record.
     void Serialize(TBuffer& buffer) override;
     // False (one log line) when the record is short; an effect in the record is made first.
     bool Deserialize(TBuffer& buffer) override;

@@ -103,7 +103,8 @@ void TProgress::Draw()
 
 void TProgress::Serialize(TBuffer& buffer)
 {
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
     buffer.WriteFloat(mProgress);
 }
 
@@ -111,15 +112,20 @@ bool TProgress::Deserialize(TBuffer& buffer)
 {
     // The window part is applied as it is read: its record as it stood puts it back when the
     // progress after it is missing.
+    const bool windowPart = !IsColourOnlyBase();
     TBuffer before;
-    TWindowRGBA::Serialize(before);
-    if (!TWindowRGBA::Deserialize(buffer))
-        return false;
+    if (windowPart) {
+        TWindowRGBA::Serialize(before);
+        if (!TWindowRGBA::Deserialize(buffer))
+            return false;
+    }
     const float progress = buffer.ReadFloat();
     if (buffer.HasError()) {
         LogLine(TString::Format("[TProgress::Deserialize] The record of %s has no progress.", GetName()));
-        before.SetPosition(0);
-        TWindowRGBA::Deserialize(before);
+        if (windowPart) {
+            before.SetPosition(0);
+            TWindowRGBA::Deserialize(before);
+        }
         return false;
     }
     mProgress = progress;

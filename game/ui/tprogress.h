@@ -34,7 +34,7 @@ public:
 
     // Saved in either program.
     bool HasSaveRecord() const override { return true; }
-    // The window record, then the progress.
+    // The window record (none on a colour-only base), then the progress.
     void Serialize(TBuffer& buffer) override;
     // False (one log line, the window as it was) when the record is short or damaged.
     bool Deserialize(TBuffer& buffer) override;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <box2d/b2_body.h>
 #include <lua.hpp>
 
 #include "ScreenSaver/saverdisplay.h"
@@ -38,6 +39,7 @@
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
+#include "game/minigames/tphysicsfield.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tgameitem.h"
@@ -635,6 +637,34 @@ TEST_F(SaverWalkthroughTest, TheWellsLanternSwingsOnItsOwnModelClockAndLoops)
     }
     EXPECT_TRUE(wrapped);
     EXPECT_LT(latest, 2000);
+}
+
+// The well's field steps on its own clock, which the saver's engine time drives: two seconds
+// after the square opens the pebble lies asleep in the bucket, its item with it.
+TEST_F(SaverWalkthroughTest, TheWellsPebbleTumblesIntoTheBucketOnTheFieldsOwnClock)
+{
+    ASSERT_TRUE(StartTheShow("/c", "WellField"));
+    RunLua("kSaverSceneSeconds = 100");
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->GetFieldTimer(), nullptr);
+    b2Body* pebble = field->FindBody("pebble");
+    ASSERT_NE(pebble, nullptr);
+    TGameItem* item = AsGameItem(Find("pebble"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_LT(field->GetScale() * pebble->GetPosition().y, 500.0f) << "above the rim as the square opens";
+    for (int i = 0; i < 100; ++i)
+        ASSERT_FALSE(Frame());
+    const TRect bucket = Find("bucket")->GetGlobalRect();
+    const b2Vec2 at = field->GetScale() * pebble->GetPosition();
+    EXPECT_GT(at.x, bucket.left + 10);
+    EXPECT_LT(at.x, bucket.right - 10);
+    EXPECT_GT(at.y, bucket.top + 24);
+    EXPECT_LT(at.y, bucket.bottom);
+    EXPECT_FALSE(pebble->IsAwake());
+    const TPoint centre = item->GetGlobalCenter();
+    EXPECT_NEAR(centre.x, at.x, 1.0f);
+    EXPECT_NEAR(centre.y, at.y, 1.0f);
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

@@ -32,9 +32,14 @@ local kFireflyPath = {
 }
 
 ReadFile("scripts/levels/lanternnight/squarelife.lua")
+ReadFile("scripts/levels/lanternnight/wellfield.lua")
 
+-- The well's pebble tumbles off the rim into the bucket as the square opens, on the field's own
+-- clock.
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
+    GameItem { name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket"; state = itAvailable },
+    WellField(),
 ]] .. SquareLife()
 
 -- The close-up's picture (which the show zooms into), its fireflies over the water, its lantern
