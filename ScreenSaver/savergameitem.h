@@ -48,6 +48,8 @@ public:
 
     const LF50::TString& GetUnionName() const { return mUnionName; }
     const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
+    // Leaves the alpha where the running morph has brought it.
+    void StopAlphaMorph() { mAlpha.mActive = false; }
 
 protected:
     void StepAlphaMorph(float dt) override;
