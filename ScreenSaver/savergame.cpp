@@ -1,5 +1,6 @@
 // The saver's game window: its task, developer keys, ShowWindow, pause and asset map.
 #include "ScreenSaver/savergame.h"
+#include "ScreenSaver/saverprogress.h"
 
 #include <lua.hpp>
 
@@ -131,6 +132,7 @@ void TGame::Init(TWindowStyle& style)
     RegisterToolWindowFunction(this, "ShowWindow", &SaverShowWindowCall, true);
     RegisterToolWindowFunction(this, "PurgeResources", &SaverPurgeResourcesCall, true);
     RegisterToolWindowFunction(this, "ReleaseResources", &SaverReleaseResourcesCall, true);
+    RegisterProgressRows(this);
 }
 
 // Keys (modifiers: shift 1, ctrl 2, alt 4), developer keys only with cheat mode:

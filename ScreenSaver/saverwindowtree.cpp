@@ -233,19 +233,21 @@ void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
         state->Serialize(out);
 }
 
-bool DeserializeWindowTree(::TGame& game, TWindow* root, TBuffer& in, bool readRootVisible)
+bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readRootVisible)
 {
     int32_t version = 0;
     bool visible = false;
     TWinStates states;
     const bool read = ReadSaverWindowTree(in, readRootVisible, version, visible, states);
     if (!IsSaverTreeVersion(version)) {
-        game.SetSerializeState(0);
+        if (game != nullptr)
+            game->SetSerializeState(0);
         LogLine(TString::Format("[Saver::DeserializeWindowTree] Window tree block of version %d refused.", version));
         return false;
     }
     if (!read) {
-        game.SetSerializeState(0);
+        if (game != nullptr)
+            game->SetSerializeState(0);
         LogLine("[Saver::DeserializeWindowTree] The window tree block is short or damaged.");
         return false;
     }

@@ -85,9 +85,9 @@ TWinState* GetSavedWindowState(SerializeSpider& spider, const LF50::TString& nam
 // records of root's subtree. A null root writes no records.
 void SerializeWindowTree(LF50::TWindow* root, bool writeRootVisible, TBuffer& out);
 // Reads a block and lays it over root's subtree. False when the version is neither 102 nor 103
-// (the controller's serialize state goes to 0) or the block is short or damaged (logged); no
-// window is changed then.
-bool DeserializeWindowTree(::TGame& game, LF50::TWindow* root, TBuffer& in, bool readRootVisible);
+// or the block is short or damaged (logged); no window is changed then and the controller's
+// serialize state (when there is a controller) goes to 0.
+bool DeserializeWindowTree(::TGame* game, LF50::TWindow* root, TBuffer& in, bool readRootVisible);
 // Reads one block without applying or logging anything; false when refused, short or damaged.
 bool CheckWindowTree(TBuffer& in, bool readRootVisible);
 

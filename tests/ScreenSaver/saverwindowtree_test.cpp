@@ -297,7 +297,7 @@ TEST_F(SaverWindowTreeTest, SceneComesBackOverItsFreshContent)
     TLogCapture log;
     TBuffer in;
     in.Assign(block.GetData(), block.GetPosition());
-    ASSERT_TRUE(Saver::DeserializeWindowTree(*mGame, hall, in, false));
+    ASSERT_TRUE(Saver::DeserializeWindowTree(mGame, hall, in, false));
     EXPECT_EQ(in.GetBytesLeft(), 0);
 
     coins = CoinsOf(hall);
@@ -409,7 +409,7 @@ TEST_F(SaverWindowTreeTest, VersionsOtherThan102And103AreRefusedWithNoWindowChan
         TBuffer in;
         in.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
         mGame->SetSerializeState(2);
-        EXPECT_EQ(Saver::DeserializeWindowTree(*mGame, hall, in, true), c.loads);
+        EXPECT_EQ(Saver::DeserializeWindowTree(mGame, hall, in, true), c.loads);
         EXPECT_EQ(key->GetRect().left, c.loads ? 40 : 10);
         // A scene's own record says hidden: shown again by its script.
         EXPECT_FALSE(hall->HasFlags(TWindow::kFlagVisible));
@@ -438,7 +438,7 @@ TEST_F(SaverWindowTreeTest, EveryShortenedBlockIsRefusedWithNoWindowChanged)
         TBuffer in;
         in.Assign(block.GetData(), size);
         mGame->SetSerializeState(2);
-        ASSERT_FALSE(Saver::DeserializeWindowTree(*mGame, hall, in, true)) << size;
+        ASSERT_FALSE(Saver::DeserializeWindowTree(mGame, hall, in, true)) << size;
         ASSERT_EQ(mGame->GetSerializeState(), 0);
         ASSERT_EQ(key->GetRect().left, 10) << size;
         ASSERT_NE(hall->FindByName("gem"), nullptr) << size;
@@ -459,7 +459,7 @@ TEST_F(SaverWindowTreeTest, TheRootByteStopsARootItemsMorph)
     ASSERT_TRUE(key->GetAlphaMorph().mActive);
     TBuffer in;
     in.Assign(block.GetData(), block.GetPosition());
-    ASSERT_TRUE(Saver::DeserializeWindowTree(*mGame, key, in, true));
+    ASSERT_TRUE(Saver::DeserializeWindowTree(mGame, key, in, true));
     EXPECT_FALSE(key->GetAlphaMorph().mActive);
     EXPECT_TRUE(key->HasFlags(TWindow::kFlagVisible));
 }
