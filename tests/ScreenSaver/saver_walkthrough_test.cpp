@@ -5,6 +5,8 @@
 // and lets input through; "/p" ends during the start-up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -416,6 +418,40 @@ TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellAndTheCellarInTurn)
     // Developer keys are dead without cheat mode: Alt with the grave accent leaves edit mode off.
     PressAltWithTheGraveAccent();
     EXPECT_FALSE(IsEditMode());
+}
+
+TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto shown = [&](const char* name) {
+        const TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    };
+    ASSERT_TRUE(FramesUntil([&] { return shown("cellar") && !shown("wellcloseup"); }, 300));
+    Stop();
+
+    // The same profile, the program's start-up steps again: the show starts in the cellar, where
+    // it was.
+    Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+    Saver::InstallSaverPolicies();
+    SetGameHooks(Saver::SaverHooks());
+    ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+    Saver::SetGameIdentitySettings();
+    ASSERT_TRUE(StartTheShow("/c", "cellarsparks"));
+    EXPECT_TRUE(shown("cellar"));
+    EXPECT_FALSE(shown("village"));
+    EXPECT_EQ(RunLua("return SaverSceneIndex"), "3");
+    Stop();
+
+    // Everything the two runs wrote lies in the saver's own folders: the game's profile is not
+    // touched.
+    std::vector<std::string> elsewhere;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mHome.Path("."))) {
+        if (entry.is_regular_file() && entry.path().string().find("ScreenSaver") == std::string::npos)
+            elsewhere.push_back(entry.path().string());
+    }
+    EXPECT_EQ(elsewhere, std::vector<std::string>());
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

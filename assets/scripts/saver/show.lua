@@ -10,12 +10,18 @@ local kConfigure = ScreenSaver_GetMode() == kScreenSaverModeScreenConfigure
 local kLeft = math.floor((kDeviceWidth - 1024) / 2)
 local kTop = math.floor((kDeviceHeight - 768) / 2)
 
--- The game window calls BeginGame as it starts, and the game's save hook when the program is
--- closed by a signal: the show begins nothing more and keeps no progress.
+-- The game window calls BeginGame as it starts: the show begins nothing more.
 function BeginGame()
 end
 
+-- The show keeps its step in the saver's profile, saved at each scene change, so that the next
+-- run goes on where this one was.
 function Common_Serialize()
+    SaverStep = tostring(SaverSceneIndex)
+    SerializeString("SaverStep")
+end
+
+function Common_Deserialize()
 end
 
 -- The night's clock: the show's own time (it stands while the saver is paused), a minute round.
@@ -95,22 +101,26 @@ MakeDialog {
             name = "nightclock"; x = 412; y = 672; w = 200; h = 6; progress = 0; sizeFromImage = false;
             image = "images/chapter/hint_meter"; backImage = "images/chapter/hint_meter_back";
         },
+        -- The saver's progress loads only where there is a bar; the show's stays hidden and empty.
+        GameInventory { name = "GameInventory"; x = 0; y = 0; w = 1; h = 1; visible = false },
         -- The game's effects (the trail, hints, sparkles) are drawn over the scenes by this window.
         DebugWindow {},
         ConfigureControls(),
     },
 }
 
-ActiveGameScene = "village"
-ShowWindow("village", true)
-StartAniPathMove("village:fireflies", kFireflyPath)
-StartSplineMove("moth")
-
 -- The scenes in the order the show visits them, and the seconds each one stays.
 kSaverScenes = { "village", "wellcloseup", "cellar" }
 kSaverSceneSeconds = 8
-SaverSceneIndex = 1
 SaverSceneTime = 0
+
+-- Where the last run was.
+LoadGameProgress()
+SaverSceneIndex = kSaverScenes[tonumber(SaverStep)] and tonumber(SaverStep) or 1
+ActiveGameScene = kSaverScenes[SaverSceneIndex]
+ShowWindow(ActiveGameScene, true)
+StartAniPathMove("village:fireflies", kFireflyPath)
+StartSplineMove("moth")
 
 -- The game clock's step: after its time the scene shown gives way to the next one.
 function Common_GameProcess(dt)
@@ -123,6 +133,8 @@ function Common_GameProcess(dt)
     SaverSceneTime = 0
     local shown = kSaverScenes[SaverSceneIndex]
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
+    ActiveGameScene = kSaverScenes[SaverSceneIndex]
     ShowWindow(shown, false, "")
-    ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
+    ShowWindow(ActiveGameScene, true, "")
+    SaveGameProgress()
 end
