@@ -2,6 +2,7 @@
 #include "ScreenSaver/savergame.h"
 
 #include "ScreenSaver/saverluarows.h"
+#include "ScreenSaver/saverprogress.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tkeycodes.h"
 #include "core/gui/tmodalwindow.h"
@@ -100,6 +101,7 @@ void TGame::Init(TWindowStyle& style)
     ::TGame::Init(style);
     // The saver's save keys carry no edition.
     SetRunCE(false);
+    RegisterProgressRows(this);
 }
 
 std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const

@@ -75,6 +75,8 @@ public:
 
     const LF50::TString& GetUnionName() const { return mUnionName; }
     const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
+    // Leaves the alpha where the running morph has brought it.
+    void StopAlphaMorph() { mAlpha.mActive = false; }
 
     // The model item (savergameitemmodel.cpp).
     // A model item only moves its clock; an image item runs the game's step.

@@ -42,6 +42,8 @@ public:
     bool Deserialize(TBuffer& buffer) override;
 
     const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
+    // Leaves the alpha where the running morph has brought it.
+    void StopAlphaMorph() { mAlpha.mActive = false; }
 
 protected:
     std::shared_ptr<LF50::TAnimatedTexture> FetchAnimatedTexture(const LF50::TString& name) override;

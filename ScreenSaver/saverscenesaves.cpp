@@ -1,19 +1,18 @@
-// The saver's scene saves: not built yet.
+// The saver's scene saves: its own progress storage.
 #include "ScreenSaver/saverscenesaves.h"
 
-#include "core/foundation/tlog.h"
+#include "ScreenSaver/saverprogress.h"
 
 namespace Saver {
 
-void TSaverSceneSaves::LoadScene(::TGame&, LF50::TWindow*)
+void TSaverSceneSaves::LoadScene(::TGame& game, LF50::TWindow* scene)
 {
-    // Said at every call: a scene switch is rare, and each one applies nothing.
-    LF50::LogLine("[Saver::TGame] Not built yet: the saver's scene saves (nothing is loaded).");
+    Saver::LoadScene(game, scene);
 }
 
-void TSaverSceneSaves::SaveSceneAndCommon(::TGame&, LF50::TWindow*)
+void TSaverSceneSaves::SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene)
 {
-    LF50::LogLine("[Saver::TGame] Not built yet: the saver's scene saves (nothing is saved).");
+    Saver::SaveSceneAndCommon(game, scene);
 }
 
 } // namespace Saver

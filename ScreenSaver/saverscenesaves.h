@@ -19,8 +19,7 @@ public:
     virtual void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene) = 0;
 };
 
-// The saver's own form, which its progress storage will give: until then it keeps and applies
-// nothing, and says so in the log at each call.
+// The saver's own form (saverprogress.h).
 class TSaverSceneSaves : public TSceneSaves {
 public:
     void LoadScene(::TGame& game, LF50::TWindow* scene) override;

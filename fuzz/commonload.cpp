@@ -6,6 +6,10 @@
 // each input the golden blob loads again, the windows and globals the input made go, and a save
 // must then write the golden bytes: an input leaves no trace and the runs do not pile up.
 //
+// With WISP_FUZZ_FLAVOUR=saver the game is the screen saver's: its own common blob under its own
+// keys, its window records and its variables text (the hooks also register a string), seeded
+// from corpus/commonload-saver/.
+//
 // With WISP_FUZZ_SEED_DIR set, the target writes its seeds there at start-up (the golden blob
 // and one with an item in the inventory), read from this same game so that their window ids match.
 #include <cstddef>
@@ -18,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "ScreenSaver/saverprogress.h"
+#include "ScreenSaver/saverwindowtypes.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowscript.h"
+#include "fuzz/fuzzflavour.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/rows/saverows.h"
 #include "game/rows/gameglobals.h"
@@ -59,12 +66,22 @@ std::string gFixtureFolder;
 // Lines the load logs when it stops at a block, counted by the debugger output sink.
 int gStopLines = 0;
 
+bool gSaverRun = false;
+
 std::vector<uint8_t> SavedCommonBlob()
 {
-    gFixture.mGame->SaveCommon();
     TBuffer blob;
-    if (!TSettings::Instance()->LoadPropertyBlob(blob, gFixture.mGame->GetSaveCommonKey()))
-        return {};
+    if (gSaverRun) {
+        Saver::SaveCommon(*gFixture.mGame);
+        if (TSettings::Instance()->LoadPropertySizedBinary(Saver::ProgressKeys::kCommonSize,
+                                                           Saver::ProgressKeys::kCommonData,
+                                                           blob) != TSettings::TSizedBinary::kRead)
+            return {};
+    } else {
+        gFixture.mGame->SaveCommon();
+        if (!TSettings::Instance()->LoadPropertyBlob(blob, gFixture.mGame->GetSaveCommonKey()))
+            return {};
+    }
     return {blob.GetData(), blob.GetData() + blob.GetSize()};
 }
 
@@ -73,7 +90,16 @@ void StoreCommonBlob(const uint8_t* data, size_t size)
     TBuffer blob;
     if (size > 0)
         blob.WriteBytes(data, static_cast<int32_t>(size));
-    TSettings::Instance()->SetPropertyBlob(gFixture.mGame->GetSaveCommonKey(), blob);
+    if (gSaverRun)
+        TSettings::Instance()->SetPropertySizedBinary(Saver::ProgressKeys::kCommonSize,
+                                                      Saver::ProgressKeys::kCommonData, blob);
+    else
+        TSettings::Instance()->SetPropertyBlob(gFixture.mGame->GetSaveCommonKey(), blob);
+}
+
+bool LoadCommonBlob()
+{
+    return gSaverRun ? Saver::LoadCommon(*gFixture.mGame) : RowLoadGameProgress(*gFixture.mGame);
 }
 
 void CollectWindows(TWindow* window, std::set<TWindow*>& into)
@@ -143,7 +169,7 @@ void RestoreGlobals()
 bool LoadGolden()
 {
     StoreCommonBlob(gFixture.mGolden.data(), gFixture.mGolden.size());
-    return RowLoadGameProgress(*gFixture.mGame);
+    return LoadCommonBlob();
 }
 
 void WriteSeed(const char* folder, const char* name, const std::vector<uint8_t>& bytes)
@@ -194,6 +220,8 @@ bool BuildFixture()
     gFixture.mManager->RegisterWindowType("ImageWindow", &TImageWindow::Create);
     gFixture.mManager->RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
     gFixture.mManager->RegisterWindowType("GameInventory", &TGameInventory::Create);
+    if (gSaverRun)
+        Saver::RegisterSaverWindowTypes(*gFixture.mManager);
     TSettings* settings = TSettings::Create();
     if (settings == nullptr)
         return false;
@@ -228,12 +256,18 @@ bool BuildFixture()
     if (hall == nullptr || cellar == nullptr || TGameInventory::GetInstance() == nullptr ||
         game->FindByName("Flag") == nullptr)
         return false;
-    if (luaL_dostring(L, "function Common_Serialize() SerializeWindow('Hud') SerializeBoolTable('Flags') end "
-                         "function Common_Deserialize() DeserializeWindow('Hud') end "
-                         "Flags = {lit = true} lamps = 2.5") != 0)
+    if (luaL_dostring(L, gSaverRun ? "function Common_Serialize() SerializeWindow('Hud') SerializeString('hero') end "
+                                     "function Common_Deserialize() DeserializeWindow('Hud') end "
+                                     "hero = 'Tom' lamps = 2.5"
+                                   : "function Common_Serialize() SerializeWindow('Hud') SerializeBoolTable('Flags') end "
+                                     "function Common_Deserialize() DeserializeWindow('Hud') end "
+                                     "Flags = {lit = true} lamps = 2.5") != 0)
         return false;
     game->LockMouseClick();
-    game->SaveScene(hall);
+    if (gSaverRun)
+        Saver::SaveScene(*game, hall);
+    else
+        game->SaveScene(hall);
     hall->AddLayerFlag("door", true);
     cellar->SetTrigger("crate");
     game->AddActionAvailable("lit", true);
@@ -258,9 +292,13 @@ bool BuildFixture()
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
+    InstallFuzzFlavour();
+    gSaverRun = FuzzRunsSaver();
     SetDebugOutputSink([](const char16_t* line) {
         static const std::u16string kStops = u"[TGame::LoadCommon] The blob ";
-        if (std::u16string(line).find(kStops) != std::u16string::npos)
+        static const std::u16string kSaverStops = u"[Saver::LoadCommon] The blob ";
+        const std::u16string text(line);
+        if (text.find(gSaverRun ? kSaverStops : kStops) != std::u16string::npos)
             ++gStopLines;
     });
     if (!BuildFixture())
@@ -282,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TGame* game = gFixture.mGame;
     StoreCommonBlob(data, size);
     gStopLines = 0;
-    const bool loaded = RowLoadGameProgress(*game);
+    const bool loaded = LoadCommonBlob();
     if (game->IsSerializing() || gSaveBuffer != nullptr || gStopLines != (loaded ? 0 : 1))
         std::abort();
     // The game before the input was the golden one; a refused input leaves it so.

@@ -5,6 +5,8 @@
 //   after each input, so inputs do not pile up.
 // - 2: a scenes-common block over the tree.
 // - 3: a string-to-boolean map; a taken one writes bytes that read back the same map.
+// With WISP_FUZZ_FLAVOUR=saver the blocks are the screen saver's (its own window records, and for
+// 2 a scene's part of its common blob), seeded from corpus/scenetreeload-saver/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ScreenSaver/saverprogress.h"
+#include "ScreenSaver/saverwindowtree.h"
+#include "fuzz/fuzzflavour.h"
 #include "fuzz/fuzzwindowtree.h"
 #include "game/base/tbuffer.h"
 #include "game/core/windowtreesave.h"
@@ -76,6 +81,22 @@ void SetBack(const TTreeFixture& tree, const std::vector<TWindowShot>& shots)
     }
 }
 
+bool gSaverRun = false;
+
+bool ReadTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+{
+    return gSaverRun ? Saver::DeserializeWindowTree(nullptr, root, buffer, rootVisible)
+                     : DeserializeWindowTree(buffer, nullptr, root, rootVisible);
+}
+
+void WriteTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+{
+    if (gSaverRun)
+        Saver::SerializeWindowTree(root, rootVisible, buffer);
+    else
+        SerializeWindowTree(buffer, root, rootVisible);
+}
+
 void FuzzTreeBlock(const uint8_t* data, size_t size, bool rootVisible)
 {
     TTreeFixture& tree = FuzzTree();
@@ -83,7 +104,7 @@ void FuzzTreeBlock(const uint8_t* data, size_t size, bool rootVisible)
     TBuffer input;
     input.Assign(data, static_cast<int32_t>(size));
     TSaveBufferScope reading(input);
-    const bool taken = DeserializeWindowTree(input, nullptr, tree.mRoot, rootVisible);
+    const bool taken = ReadTree(input, tree.mRoot, rootVisible);
     if (!taken) {
         if (!SameShots(before, Shoot(tree)))
             std::abort();
@@ -91,11 +112,11 @@ void FuzzTreeBlock(const uint8_t* data, size_t size, bool rootVisible)
     }
     TBuffer saved;
     reading.Switch(saved);
-    SerializeWindowTree(saved, tree.mRoot, rootVisible);
+    WriteTree(saved, tree.mRoot, rootVisible);
     TBuffer again;
     again.Assign(saved.GetData(), saved.GetPosition());
     reading.Switch(again);
-    const bool takenAgain = DeserializeWindowTree(again, nullptr, tree.mRoot, rootVisible);
+    const bool takenAgain = ReadTree(again, tree.mRoot, rootVisible);
     if (!takenAgain)
         std::abort();
     SetBack(tree, before);
@@ -105,7 +126,20 @@ void FuzzScenesCommon(const uint8_t* data, size_t size)
 {
     TBuffer input;
     input.Assign(data, static_cast<int32_t>(size));
-    LoadScenesCommon(input, FuzzTree().mRoot);
+    if (!gSaverRun) {
+        LoadScenesCommon(input, FuzzTree().mRoot);
+        return;
+    }
+    // The saver's part of one scene; a taken one is written again and reads back the same bytes.
+    TWindow* hall = FuzzTree().mWindows.back();
+    if (!Saver::LoadSceneCommonData(input, hall))
+        return;
+    TBuffer written;
+    Saver::SaveSceneCommonData(written, hall);
+    TBuffer back;
+    back.Assign(written.GetData(), written.GetPosition());
+    if (!Saver::LoadSceneCommonData(back, hall) || back.GetBytesLeft() != 0)
+        std::abort();
 }
 
 void FuzzMap(const uint8_t* data, size_t size)
@@ -128,6 +162,13 @@ void FuzzMap(const uint8_t* data, size_t size)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    InstallFuzzFlavour();
+    gSaverRun = FuzzRunsSaver();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -187,6 +187,17 @@ public:
     // when they are the same list).
     void ProcessSceneAnis(int pauseClass, float dt);
     bool IsSceneSaved(LF50::TString name) { return mSavedScenes.count(name) != 0; }
+    // The controller's part of a progress save, for a save form other than the game's.
+    struct TProgressFields {
+        int& mClickLockCount;
+        bool& mClickForceLocked;
+        std::set<LF50::TString>& mSavedScenes;
+        std::map<LF50::TString, bool, LF50::TStringOrder>& mActions;
+    };
+    TProgressFields GetProgressFields()
+    {
+        return {mClickLockCount, mClickForceLocked, mSavedScenes, mActions};
+    }
     // Changes an existing trigger entry of an image window; nothing otherwise.
     static void SetImageWindowTrigger(LF50::TWindow* window, const LF50::TString& trigger, bool available);
     // Seconds until the next sparkle.

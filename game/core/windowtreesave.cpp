@@ -386,8 +386,7 @@ void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
     gSaveBuffer = &buffer;
     TWinStates states;
     if (root != nullptr) {
-        TItemsSerializePrepare prepare;
-        root->WalkChildren(prepare);
+        ItemsSerializePrepare(root);
         TSerializeSpider capture(true, states);
         capture.Visit(root);
     }
@@ -424,6 +423,14 @@ bool DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, bool roo
         apply.Visit(root);
     }
     return true;
+}
+
+void ItemsSerializePrepare(TWindow* root)
+{
+    if (root == nullptr)
+        return;
+    TItemsSerializePrepare prepare;
+    root->WalkChildren(prepare);
 }
 
 void SaveScenesCommon(TBuffer& buffer, TWindow* root)

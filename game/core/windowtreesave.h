@@ -70,6 +70,10 @@ void SerializeWindowTree(TBuffer& buffer, LF50::TWindow* root, bool rootVisible)
 // 0) or the block is short; nothing of the block is applied then.
 bool DeserializeWindowTree(TBuffer& buffer, TGame* game, LF50::TWindow* root, bool rootVisible);
 
+// Settles the running transitions of the scene items under root (root itself left out), so that
+// their records show the end state.
+void ItemsSerializePrepare(LF50::TWindow* root);
+
 // Appends the scenes-common block of every serializable scene window under root (root included).
 void SaveScenesCommon(TBuffer& buffer, LF50::TWindow* root);
 // Reads a scenes-common block and gives each scene window under root the first unused record

@@ -127,6 +127,8 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
     CentreInParent(style);
     if (LoadsPicturesOutsideParent())
         LoadPictureOutsideParent();
+    if (const TWindow* parent = GetParent())
+        mOwnerName = parent->GetName();
 }
 
 void TGameItem::ReadStateAndTransform(TWindowStyle& style)

@@ -360,6 +360,8 @@ public:
     const std::shared_ptr<LF50::TTexture>& GetImageTexture() const { return mImageTexture; }
     const LF50::TString& GetImagePath() const { return mImage; }
     const LF50::TString& GetHudImagePath() const { return mHudImage; }
+    // The name of the window the item was made in; it stays when the item moves (into the bar).
+    const LF50::TString& GetOwnerName() const { return mOwnerName; }
     // The trigger item whose use reveals this hidden item ("linked_trigger").
     const LF50::TString& GetLinkedTrigger() const { return mLinkedTrigger; }
 
@@ -563,6 +565,7 @@ private:
     int32_t mUseCount = 0;
     int32_t mUserData = 0;
     LF50::TString mCountableName;
+    LF50::TString mOwnerName;
     LF50::TString mDragItemName;
     LF50::TString mDragImage;
     LF50::TString mLinkedTrigger;

@@ -516,6 +516,34 @@ bool TSettings::HasPropertyBlob(const TString& key)
     return GetPropertyInt(key + "_data_size", 0) > 0;
 }
 
+void TSettings::SetPropertySizedBinary(const TString& sizeKey, const TString& dataKey, const TBuffer& buffer)
+{
+    const int32_t size = buffer.GetPosition();
+    const int32_t user = PropertyUser();
+    // The size waits for the bytes' commit.
+    mPrefs->SetInt(sizeKey, size, user, false);
+    mPrefs->SetBytes(dataKey, buffer.GetData(), size, user, mBlobBatch == 0);
+}
+
+TSettings::TSizedBinary TSettings::LoadPropertySizedBinary(const TString& sizeKey, const TString& dataKey,
+                                                           TBuffer& buffer)
+{
+    const int32_t user = PropertyUser();
+    const int32_t size = mPrefs->GetInt(sizeKey, 0, user);
+    if (size == 0)
+        return TSizedBinary::kNone;
+    const std::optional<std::vector<uint8_t>> bytes = mPrefs->GetBytes(dataKey, user);
+    if (size < 0 || !bytes || bytes->size() != static_cast<size_t>(size)) {
+        LogLine(TString::Format("[TSettings::LoadPropertySizedBinary] \"%s\" holds %d bytes, not its size %d.",
+                                dataKey.CStr(), bytes ? static_cast<int32_t>(bytes->size()) : 0, size));
+        return TSizedBinary::kDamaged;
+    }
+    if (!buffer.Assign(bytes->data(), size))
+        return TSizedBinary::kDamaged;
+    buffer.SetPosition(0);
+    return TSizedBinary::kRead;
+}
+
 bool TSettings::IsGameProgressSaved(bool collectorsEdition)
 {
     return HasPropertyBlob(TString("savecommon_") + (collectorsEdition ? "ce" : "se"));

@@ -79,6 +79,13 @@ public:
     // none or its stored bytes do not match its size.
     bool LoadPropertyBlob(TBuffer& buffer, const LF50::TString& key);
     bool HasPropertyBlob(const LF50::TString& key);
+    // A blob kept as two properties, its size (integer) under sizeKey and its bytes under
+    // dataKey, written in one commit: a kill between them never leaves one without the other.
+    void SetPropertySizedBinary(const LF50::TString& sizeKey, const LF50::TString& dataKey, const TBuffer& buffer);
+    enum class TSizedBinary { kNone, kRead, kDamaged };
+    // Reads such a blob into buffer, position 0: kNone when its size is 0 or absent, kDamaged
+    // (buffer untouched, one log line) when the bytes kept are not exactly its size.
+    TSizedBinary LoadPropertySizedBinary(const LF50::TString& sizeKey, const LF50::TString& dataKey, TBuffer& buffer);
     // While a batch is open, blob and property writes wait for its end, which commits them in one
     // transaction: a save killed half-way leaves the blobs of before or of after, whole. Batches
     // nest.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -665,6 +666,40 @@ TEST_F(SaverWalkthroughTest, TheWellsPebbleTumblesIntoTheBucketOnTheFieldsOwnClo
     const TPoint centre = item->GetGlobalCenter();
     EXPECT_NEAR(centre.x, at.x, 1.0f);
     EXPECT_NEAR(centre.y, at.y, 1.0f);
+}
+
+TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto shown = [&](const char* name) {
+        const TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    };
+    ASSERT_TRUE(FramesUntil([&] { return shown("cellar") && !shown("wellcloseup"); }, 300));
+    Stop();
+
+    // The same profile, the program's start-up steps again: the show starts in the cellar, where
+    // it was.
+    Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+    Saver::InstallSaverPolicies();
+    SetGameHooks(Saver::SaverHooks());
+    ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+    Saver::SetGameIdentitySettings();
+    ASSERT_TRUE(StartTheShow("/c", "cellarsparks"));
+    EXPECT_TRUE(shown("cellar"));
+    EXPECT_FALSE(shown("village"));
+    EXPECT_EQ(RunLua("return SaverSceneIndex"), "3");
+    Stop();
+
+    // Everything the two runs wrote lies in the saver's own folders: the game's profile is not
+    // touched.
+    std::vector<std::string> elsewhere;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mHome.Path("."))) {
+        if (entry.is_regular_file() && entry.path().string().find("ScreenSaver") == std::string::npos)
+            elsewhere.push_back(entry.path().string());
+    }
+    EXPECT_EQ(elsewhere, std::vector<std::string>());
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

@@ -10,12 +10,18 @@ local kConfigure = ScreenSaver_GetMode() == kScreenSaverModeScreenConfigure
 local kLeft = math.floor((kDeviceWidth - 1024) / 2)
 local kTop = math.floor((kDeviceHeight - 768) / 2)
 
--- The game window calls BeginGame as it starts, and the game's save hook when the program is
--- closed by a signal: the show begins nothing more and keeps no progress.
+-- The game window calls BeginGame as it starts: the show begins nothing more.
 function BeginGame()
 end
 
+-- The show keeps its step in the saver's profile, saved at each scene change, so that the next
+-- run goes on where this one was.
 function Common_Serialize()
+    SaverStep = tostring(SaverSceneIndex)
+    SerializeString("SaverStep")
+end
+
+function Common_Deserialize()
 end
 
 -- The night's clock: the show's own time (it stands while the saver is paused), a minute round.
@@ -165,20 +171,35 @@ MakeDialog {
             name = "nightclock"; x = 412; y = 672; w = 200; h = 6; progress = 0; sizeFromImage = false;
             image = "images/chapter/hint_meter"; backImage = "images/chapter/hint_meter_back";
         },
+        -- The saver's progress loads only where there is a bar; the show's stays hidden and empty.
+        GameInventory { name = "GameInventory"; x = 0; y = 0; w = 1; h = 1; visible = false },
         -- The game's effects (the trail, hints, sparkles) are drawn over the scenes by this window.
         DebugWindow {},
         ConfigureControls(),
     },
 }
 
-ActiveGameScene = "village"
-ShowWindow("village", true)
-
 -- The scenes in the order the show visits them, and the seconds each one stays.
 kSaverScenes = { "village", "wellcloseup", "cellar" }
 kSaverSceneSeconds = 8
-SaverSceneIndex = 1
 SaverSceneTime = 0
+
+-- The scene about to show becomes the active one, whose actions run (those its showing starts
+-- too); at the well the view sinks into it while an owl calls.
+local function ShowSaverScene()
+    ActiveGameScene = kSaverScenes[SaverSceneIndex]
+    ShowWindow(ActiveGameScene, true, "")
+    if ActiveGameScene == "wellcloseup" then
+        StartAniZoom("welldepth", 1.25, kSaverSceneSeconds)
+        PlaySoundVolume = 0.5
+        PlaySound("audio/ambients/owl.ogg", false)
+    end
+end
+
+-- Where the last run was.
+LoadGameProgress()
+SaverSceneIndex = kSaverScenes[tonumber(SaverStep)] and tonumber(SaverStep) or 1
+ShowSaverScene()
 
 -- The game clock's step: after its time the scene shown gives way to the next one.
 function Common_GameProcess(dt)
@@ -192,13 +213,6 @@ function Common_GameProcess(dt)
     local shown = kSaverScenes[SaverSceneIndex]
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
     ShowWindow(shown, false, "")
-    -- The scene about to show becomes the active one, whose actions run (those its showing
-    -- starts too); at the well the view sinks into it while an owl calls.
-    ActiveGameScene = kSaverScenes[SaverSceneIndex]
-    ShowWindow(kSaverScenes[SaverSceneIndex], true, "")
-    if ActiveGameScene == "wellcloseup" then
-        StartAniZoom("welldepth", 1.25, kSaverSceneSeconds)
-        PlaySoundVolume = 0.5
-        PlaySound("audio/ambients/owl.ogg", false)
-    end
+    ShowSaverScene()
+    SaveGameProgress()
 end

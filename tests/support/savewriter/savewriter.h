@@ -3,6 +3,7 @@
 // round, so that the test can tell which round a loaded scene comes from.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/foundation/tpath.h"
@@ -48,7 +49,10 @@ inline int SaveWriterItemTop(int round, int item)
 class TSaveWriterGame : public TGameTest {
 protected:
     // The game on the profiles of userFolder, the scripts' hooks saving the HUD and the round.
-    bool SetUpSaveGame(const std::string& userFolder)
+    // registerTypes, when given, registers more window types before the game is made (the
+    // screen saver's).
+    bool SetUpSaveGame(const std::string& userFolder,
+                       const std::function<void(LF50::TWindowManager&)>& registerTypes = nullptr)
     {
         using namespace LF50;
         SetFileFolders(userFolder.c_str(), userFolder.c_str(), userFolder.c_str(), userFolder.c_str(),
@@ -60,6 +64,8 @@ protected:
         if (TSettings::Instance()->GetNumUsers() == 0)
             TSettings::Instance()->CreateNewUser("Ada");
         RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory"});
+        if (registerTypes)
+            registerTypes(*mManager);
         mGame = MakeGame();
         if (mGame == nullptr)
             return false;

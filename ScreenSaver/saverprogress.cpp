@@ -1,0 +1,668 @@
+// The saver's progress storage: keys, the common blob and its check, scene copies, the hand-over
+// of the plain scene entries, the reset and the scripts' variables.
+#include "ScreenSaver/saverprogress.h"
+
+#include <cctype>
+#include <lua.hpp>
+#include <set>
+#include <string>
+
+#include "ScreenSaver/saverwindowtree.h"
+#include "core/foundation/tlog.h"
+#include "core/script/luaquote.h"
+#include "core/script/tscript.h"
+#include "game/anim/tanilist.h"
+#include "game/base/lualiteral.h"
+#include "game/base/windowlookup.h"
+#include "game/core/gamescenes.h"
+#include "game/core/luavariables.h"
+#include "game/core/tgame.h"
+#include "game/core/windowtreesave.h"
+#include "game/scene/inventoryrecord.h"
+#include "game/scene/scenesspider.h"
+#include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/timagewindow.h"
+#include "game/scene/tispywindow.h"
+#include "game/tools/toolbinding.h"
+#include "game/ui/tgametasks.h"
+#include "game/ui/tsettings.h"
+
+using namespace LF50;
+
+namespace Saver {
+
+namespace {
+
+constexpr int32_t kSaverBlobChunk = 65535;
+constexpr int kSaverIdle = 0;
+constexpr int kSaverSaving = 1;
+constexpr int kSaverLoading = 2;
+// The smallest variable record: an empty name and its type.
+constexpr int32_t kSaverVariableMinBytes = 4 + 4;
+constexpr int32_t kSaverSceneNameMinBytes = 4;
+// The smallest item-state record: an empty name, three words and a byte.
+constexpr int32_t kSaverItemStateMinBytes = 4 + 12 + 1;
+
+TSettings* SaverProfile(const char* origin)
+{
+    TSettings* settings = TSettings::Instance();
+    if (settings == nullptr)
+        LogLine(TString::Format("[%s] No player profiles: progress is not kept.", origin));
+    return settings;
+}
+
+lua_State* SaverLuaState(::TGame& game)
+{
+    TScript* script = game.GetScript();
+    return script != nullptr ? script->GetLuaState() : nullptr;
+}
+
+// Keeps the writes of one save in one commit of the profile store.
+class TSaverCommit {
+public:
+    explicit TSaverCommit(TSettings* settings) : mSettings(settings)
+    {
+        if (mSettings != nullptr)
+            mSettings->BeginBlobBatch();
+    }
+    ~TSaverCommit()
+    {
+        if (mSettings != nullptr && !mSettings->EndBlobBatch())
+            LogLine("[Saver::SaveGameProgress] The profile store did not take the save.");
+    }
+    TSaverCommit(const TSaverCommit&) = delete;
+    TSaverCommit& operator=(const TSaverCommit&) = delete;
+
+private:
+    TSettings* mSettings;
+};
+
+bool IsHintItemScene(TWindow* scene)
+{
+    return scene->GetName() == "hint_item";
+}
+
+// Walks the controller's scenes (hidden-object windows included), children first.
+void ForEachScene(::TGame& game, const ScenesSpider::TCallback& callback)
+{
+    ScenesSpider spider(callback, true);
+    spider.Visit(&game);
+}
+
+// Reads a scene's part of section 6 and drops it.
+void CheckSceneCommonData(TBuffer& buffer, TWindow* scene)
+{
+    if (IsHintItemScene(scene) || buffer.HasError())
+        return;
+    if (AsImageWindow(scene) != nullptr) {
+        const int32_t count = buffer.ReadInt();
+        if (count < 0 || count > buffer.GetBytesLeft() / kSaverItemStateMinBytes)
+            buffer.MarkError();
+        for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+            TString name;
+            buffer.ReadString(name);
+            buffer.ReadInt();
+            buffer.ReadInt();
+            buffer.ReadInt();
+            buffer.ReadChar();
+        }
+        if (!buffer.HasError() && !CheckStringBoolMap(buffer))
+            buffer.MarkError();
+    } else if (AsISpyWindow(scene) != nullptr) {
+        for (int i = 0; i < 5; ++i) {
+            TString name;
+            buffer.ReadString(name);
+        }
+    }
+}
+
+// The common blob read whole before any of it applies.
+struct TSaverStagedCommon {
+    int32_t mLockCount = 0;
+    bool mForceLocked = false;
+    std::set<TString> mScenes;
+    // The scripts' window-tree blocks: [begin, end).
+    int32_t mScriptBegin = 0;
+    int32_t mScriptEnd = 0;
+    std::vector<TLuaVariable> mVariables;
+    TString mVariablesText;
+    // Where section 6 starts.
+    int32_t mScenesAt = 0;
+};
+
+// Reads from the variables to the end; null when all of it reads and ends with the blob, else
+// the name of the section that does not.
+const char* ReadSaverCommonTail(::TGame& game, TBuffer& buffer, TSaverStagedCommon& staged)
+{
+    const int32_t count = buffer.ReadInt();
+    if (count < 0 || count > buffer.GetBytesLeft() / kSaverVariableMinBytes)
+        buffer.MarkError();
+    std::vector<TLuaVariable> variables;
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TLuaVariable variable;
+        buffer.ReadString(variable.mName);
+        variable.mType = buffer.ReadInt();
+        if (variable.mType == TLuaVariable::kBoolean)
+            variable.mBoolean = buffer.ReadBool();
+        else if (variable.mType == TLuaVariable::kNumber)
+            variable.mNumber = buffer.ReadDouble();
+        else if (variable.mType == TLuaVariable::kString)
+            buffer.ReadString(variable.mString);
+        variables.push_back(std::move(variable));
+    }
+    if (buffer.HasError())
+        return "variables";
+    TString variablesText;
+    buffer.ReadString(variablesText);
+    if (buffer.HasError())
+        return "variables text";
+    const int32_t scenesAt = buffer.GetPosition();
+    ForEachScene(game, [&buffer](TWindow* scene) { CheckSceneCommonData(buffer, scene); });
+    if (buffer.HasError())
+        return "scenes' common data";
+    if (!CheckStringBoolMap(buffer))
+        return "actions map";
+    TAniList anis;
+    anis.Deserialize(buffer);
+    if (buffer.HasError())
+        return "main scene animations";
+    std::vector<TSavedItem> items;
+    std::vector<TSavedEntry> entries;
+    bool dropped = false;
+    if (!ReadInventoryRecord(buffer, items, entries, dropped))
+        return "inventory";
+    if (!Saver::CheckWindowTree(buffer, false))
+        return "inventory window tree";
+    if (!TGameTaskManager::CheckRecord(buffer))
+        return "tasks";
+    if (buffer.GetBytesLeft() != 0)
+        return "bytes past the tasks";
+    staged.mVariables = std::move(variables);
+    staged.mVariablesText = std::move(variablesText);
+    staged.mScenesAt = scenesAt;
+    return nullptr;
+}
+
+// Reads the whole blob into staged without applying anything; null when it all reads.
+const char* ReadSaverCommon(::TGame& game, const TBuffer& blob, TSaverStagedCommon& staged)
+{
+    TBuffer buffer;
+    buffer.Assign(blob.GetData(), blob.GetSize());
+    staged.mLockCount = buffer.ReadInt();
+    staged.mForceLocked = buffer.ReadBool();
+    const int32_t sceneCount = buffer.ReadInt();
+    if (sceneCount < 0 || sceneCount > buffer.GetBytesLeft() / kSaverSceneNameMinBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < sceneCount && !buffer.HasError(); ++i) {
+        TString name;
+        buffer.ReadString(name);
+        staged.mScenes.insert(name);
+    }
+    if (buffer.HasError())
+        return "click lock and saved scenes";
+    // The scripts' blocks carry no count: the window-tree blocks that follow, after which the
+    // rest must read to the end. The longest run first; fewer in case the variables' count
+    // happens to read as a block's version.
+    staged.mScriptBegin = buffer.GetPosition();
+    std::vector<int32_t> blockEnds{staged.mScriptBegin};
+    while (buffer.GetBytesLeft() >= 4) {
+        const int32_t at = buffer.GetPosition();
+        const int32_t version = buffer.ReadInt();
+        buffer.SetPosition(at);
+        if (version != kWindowTreeVersion && version != kWindowTreeVersionAlike)
+            break;
+        if (!Saver::CheckWindowTree(buffer, true))
+            break;
+        blockEnds.push_back(buffer.GetPosition());
+    }
+    const char* stopsAt = nullptr;
+    for (auto end = blockEnds.rbegin(); end != blockEnds.rend(); ++end) {
+        TBuffer tail;
+        tail.Assign(blob.GetData(), blob.GetSize());
+        tail.SetPosition(*end);
+        const char* section = ReadSaverCommonTail(game, tail, staged);
+        if (section == nullptr) {
+            staged.mScriptEnd = *end;
+            return nullptr;
+        }
+        if (stopsAt == nullptr)
+            stopsAt = section;
+    }
+    return stopsAt;
+}
+
+void WriteVariables(TBuffer& buffer, const std::vector<TLuaVariable>& variables)
+{
+    buffer.WriteInt(static_cast<int32_t>(variables.size()));
+    for (const TLuaVariable& variable : variables) {
+        buffer.WriteString(variable.mName);
+        buffer.WriteInt(variable.mType);
+        if (variable.mType == TLuaVariable::kBoolean)
+            buffer.WriteBool(variable.mBoolean);
+        else if (variable.mType == TLuaVariable::kNumber)
+            buffer.WriteDouble(variable.mNumber);
+        else if (variable.mType == TLuaVariable::kString)
+            buffer.WriteString(variable.mString);
+    }
+}
+
+bool IsLuaNameText(const TString& name)
+{
+    const std::string text = name.CStr();
+    if (text.empty() || (std::isalpha(static_cast<unsigned char>(text[0])) == 0 && text[0] != '_'))
+        return false;
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_')
+            return false;
+    }
+    return true;
+}
+
+// The Lua functions. Arguments are read without anything that raises.
+TString ProgressLuaText(lua_State* L, int index)
+{
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+    return text != nullptr ? TString(text) : TString();
+}
+
+::TGame& GameOf(TWindow* window)
+{
+    return *static_cast<::TGame*>(window);
+}
+
+int ProgressSaveCommonCall(TWindow* window, lua_State*)
+{
+    SaveCommon(GameOf(window));
+    return 0;
+}
+
+int ProgressSaveGameProgressCall(TWindow* window, lua_State*)
+{
+    SaveGameProgress(GameOf(window));
+    return 0;
+}
+
+int ProgressLoadGameProgressCall(TWindow* window, lua_State* L)
+{
+    LoadCommon(GameOf(window));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int ProgressResetGameProgressCall(TWindow* window, lua_State*)
+{
+    ResetGameProgress(GameOf(window));
+    return 0;
+}
+
+int ProgressSerializeStringCall(TWindow* window, lua_State* L)
+{
+    SerializeString(GameOf(window), ProgressLuaText(L, 1));
+    return 0;
+}
+
+int ProgressApplyGameScenesProgressCall(TWindow* window, lua_State*)
+{
+    ApplyGameScenesProgress(GameOf(window));
+    return 0;
+}
+
+int ProgressDoOnLoadActiveGameSceneCall(TWindow*, lua_State*)
+{
+    return 0;
+}
+
+int ProgressSerializeWindowCall(TWindow* window, lua_State* L)
+{
+    const TString name = ProgressLuaText(L, 1);
+    if (gSaveBuffer == nullptr || GameOf(window).GetSerializeState() != kSaverSaving) {
+        LogLine(TString::Format("[Saver::SerializeWindow] No save in progress: \"%s\" not written.", name));
+        return 0;
+    }
+    SerializeWindowTree(FindOnScreen(name), true, *gSaveBuffer);
+    return 0;
+}
+
+int ProgressDeserializeWindowCall(TWindow* window, lua_State* L)
+{
+    const TString name = ProgressLuaText(L, 1);
+    ::TGame& game = GameOf(window);
+    if (gSaveBuffer == nullptr || game.GetSerializeState() != kSaverLoading) {
+        LogLine(TString::Format("[Saver::DeserializeWindow] No load in progress: \"%s\" not read.", name));
+        return 0;
+    }
+    TBuffer& buffer = *gSaveBuffer;
+    if (buffer.HasError())
+        return 0;
+    // The buffer stays marked: the hook's later blocks are not read.
+    if (!DeserializeWindowTree(&game, FindOnScreen(name), buffer, true))
+        buffer.MarkError();
+    return 0;
+}
+
+} // namespace
+
+TString SceneCopyKey(const TString& scene)
+{
+    return TString("savedscene_") + scene + "_orig";
+}
+
+TString SceneCopySizeKey(const TString& scene)
+{
+    return TString("savedscenesize_") + scene + "_orig";
+}
+
+TString HandedSceneKey(const TString& scene)
+{
+    return TString("savedscene_") + scene;
+}
+
+TString HandedSceneSizeKey(const TString& scene)
+{
+    return TString("savedscenesize_") + scene;
+}
+
+TString HandedSceneNameKey(int32_t index)
+{
+    return TString::Format("savedscene_name%d", static_cast<int>(index));
+}
+
+void SaveSceneCommonData(TBuffer& buffer, TWindow* scene)
+{
+    if (IsHintItemScene(scene))
+        return;
+    if (TImageWindow* image = AsImageWindow(scene))
+        image->SerializeCommon(buffer);
+    else if (TISpyWindow* ispy = AsISpyWindow(scene))
+        ispy->SaveNames(buffer);
+}
+
+bool LoadSceneCommonData(TBuffer& buffer, TWindow* scene)
+{
+    if (IsHintItemScene(scene))
+        return true;
+    if (TImageWindow* image = AsImageWindow(scene))
+        return image->DeserializeCommon(buffer);
+    if (TISpyWindow* ispy = AsISpyWindow(scene))
+        return ispy->LoadNames(buffer);
+    return true;
+}
+
+void SaveCommon(::TGame& game)
+{
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    if (TGameItem* captured = AsGameItem(game.GetCapturedItem()); captured != nullptr && inventory != nullptr)
+        inventory->TakeFromField(captured);
+    lua_State* L = SaverLuaState(game);
+    if (L != nullptr)
+        gCapturedLuaVariables = CaptureLuaVariables(L);
+    game.SetSerializeState(kSaverSaving);
+    gLuaVariablesString = TString();
+    TBuffer buffer(kSaverBlobChunk);
+    TSaveBufferScope saving(buffer);
+    ::TGame::TProgressFields fields = game.GetProgressFields();
+
+    buffer.WriteInt(fields.mClickLockCount);
+    buffer.WriteBool(fields.mClickForceLocked);
+    buffer.WriteInt(static_cast<int32_t>(fields.mSavedScenes.size()));
+    for (const TString& name : fields.mSavedScenes)
+        buffer.WriteString(name);
+    if (TScript* script = game.GetScript())
+        script->DoLuaString("Common_Serialize();");
+    // The hook may have run a nested save, which ends idle: this one goes on saving.
+    game.SetSerializeState(kSaverSaving);
+    saving.Switch(buffer);
+    WriteVariables(buffer, gCapturedLuaVariables);
+    buffer.WriteString(gLuaVariablesString);
+    ForEachScene(game, [&buffer](TWindow* scene) { SaveSceneCommonData(buffer, scene); });
+    WriteStringBoolMap(buffer, fields.mActions);
+    // Always written, so that a main scene present at one end only cannot misalign the blob.
+    TImageWindow* main = AsImageWindow(GetMainGameScene());
+    TAniList none;
+    (main != nullptr ? main->GetSceneAnis() : none).Serialize(buffer);
+    if (inventory != nullptr) {
+        inventory->SaveItems(buffer);
+    } else {
+        // An inventory without items: no items text, no slots.
+        buffer.WriteString(TString());
+        buffer.WriteInt(0);
+    }
+    SerializeWindowTree(inventory, false, buffer);
+    TGameTaskManager::Instance().Serialize(buffer);
+
+    if (TSettings* settings = SaverProfile("Saver::SaveCommon")) {
+        TSaverCommit commit(settings);
+        settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
+        settings->SaveAchievements();
+    }
+    game.SetSerializeState(kSaverIdle);
+}
+
+bool LoadCommon(::TGame& game)
+{
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    TSettings* settings = TSettings::Instance();
+    if (inventory == nullptr || settings == nullptr)
+        return true;
+    TBuffer buffer(kSaverBlobChunk);
+    const TSettings::TSizedBinary read =
+        settings->LoadPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
+    if (read == TSettings::TSizedBinary::kNone)
+        return true;
+    auto stop = [&game](const char* section) {
+        LogLine(TString::Format("[Saver::LoadCommon] The blob \"%s\" stops at its %s.", ProgressKeys::kCommonData,
+                                section));
+        game.SetSerializeState(kSaverIdle);
+        return false;
+    };
+    if (read == TSettings::TSizedBinary::kDamaged)
+        return stop("size");
+    // The whole blob is read before any of it applies: a damaged one leaves the game as it is.
+    TSaverStagedCommon staged;
+    if (const char* section = ReadSaverCommon(game, buffer, staged))
+        return stop(section);
+
+    game.SetSerializeState(kSaverLoading);
+    gLuaVariablesString = TString();
+    ::TGame::TProgressFields fields = game.GetProgressFields();
+    fields.mClickLockCount = staged.mLockCount;
+    fields.mClickForceLocked = staged.mForceLocked;
+    fields.mSavedScenes = std::move(staged.mScenes);
+    inventory->ClearInventory();
+    TGameTaskManager& tasks = TGameTaskManager::Instance();
+    ClearGameTaskList(tasks);
+    if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
+        listener->OnTasksCleared();
+    // The hook reads its own blocks and no further.
+    TBuffer scriptBlocks(kSaverBlobChunk);
+    scriptBlocks.Assign(buffer.GetData() + staged.mScriptBegin, staged.mScriptEnd - staged.mScriptBegin);
+    TSaveBufferScope loading(scriptBlocks);
+    if (TScript* script = game.GetScript())
+        script->DoLuaString("Common_Deserialize();");
+    game.SetSerializeState(kSaverLoading);
+
+    gCapturedLuaVariables = std::move(staged.mVariables);
+    LoadVariables(game, gCapturedLuaVariables);
+    gLuaVariablesString = staged.mVariablesText;
+    // The registered entries are literals: read, never run.
+    if (lua_State* L = SaverLuaState(game))
+        AssignLuaLiterals(L, staged.mVariablesText.View());
+
+    buffer.SetPosition(staged.mScenesAt);
+    loading.Switch(buffer);
+    bool scenesRead = true;
+    ForEachScene(game, [&buffer, &scenesRead](TWindow* scene) {
+        if (scenesRead && !LoadSceneCommonData(buffer, scene))
+            scenesRead = false;
+    });
+    if (!scenesRead)
+        return stop("scenes' common data");
+    if (!ReadStringBoolMap(fields.mActions, buffer))
+        return stop("actions map");
+    TImageWindow* main = AsImageWindow(GetMainGameScene());
+    TAniList dropped;
+    TAniList& anis = main != nullptr ? main->GetSceneAnis() : dropped;
+    // The load replaces the list: commands queued before it would otherwise run twice.
+    anis.Clear();
+    anis.Deserialize(buffer);
+    if (buffer.HasError())
+        return stop("main scene animations");
+    if (!inventory->LoadItems(buffer))
+        return stop("inventory");
+    if (!DeserializeWindowTree(&game, inventory, buffer, false))
+        return stop("inventory window tree");
+    if (!tasks.Deserialize(buffer))
+        return stop("tasks");
+    game.SetSerializeState(kSaverIdle);
+    game.ResetTimer();
+    return true;
+}
+
+void SaveScene(::TGame& game, TWindow* scene)
+{
+    if (scene == nullptr)
+        return;
+    game.ReturnCapturedItem();
+    game.ProcessMovingToInventoryItems();
+    game.SetSerializeState(kSaverSaving);
+    TBuffer buffer(kSaverBlobChunk);
+    SerializeWindowTree(scene, false, buffer);
+    const TString name = scene->GetName();
+    if (TSettings* settings = SaverProfile("Saver::SaveScene"))
+        settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
+    game.SetSerializeState(kSaverIdle);
+    game.GetProgressFields().mSavedScenes.insert(name);
+}
+
+void LoadScene(::TGame& game, TWindow* scene)
+{
+    if (scene == nullptr)
+        return;
+    TImageWindow* image = AsImageWindow(scene);
+    const TString name = scene->GetName();
+    if (game.IsSceneSaved(name)) {
+        TBuffer buffer(kSaverBlobChunk);
+        TSettings* settings = SaverProfile("Saver::LoadScene");
+        const TSettings::TSizedBinary read =
+            settings != nullptr ? settings->LoadPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer)
+                                : TSettings::TSizedBinary::kNone;
+        if (read == TSettings::TSizedBinary::kRead) {
+            game.SetSerializeState(kSaverLoading);
+            if (!DeserializeWindowTree(&game, scene, buffer, false))
+                LogLine(TString::Format("[Saver::LoadScene] The blob \"%s\" stops at its window tree.",
+                                        SceneCopyKey(name)));
+            gSaveBuffer = nullptr;
+            game.SetSerializeState(kSaverIdle);
+            game.ResetTimer();
+        } else if (read == TSettings::TSizedBinary::kNone) {
+            LogLine(TString::Format("[Saver::LoadScene] The scene %s is saved but has no working copy.", name));
+        }
+    }
+    if (image != nullptr)
+        image->ApplyItemStates();
+}
+
+void SaveGameProgress(::TGame& game)
+{
+    TSaverCommit commit(TSettings::Instance());
+    if (TWindow* active = GetActiveScene())
+        SaveScene(game, active);
+    SaveCommon(game);
+}
+
+void SaveSceneAndCommon(::TGame& game, TWindow* scene)
+{
+    if (scene == nullptr)
+        return;
+    TImageWindow* image = AsImageWindow(scene);
+    if (image != nullptr && !image->IsSerializable())
+        return;
+    TSaverCommit commit(TSettings::Instance());
+    SaveScene(game, scene);
+    SaveCommon(game);
+}
+
+void ApplyGameScenesProgress(::TGame& game)
+{
+    TSettings* settings = SaverProfile("Saver::ApplyGameScenesProgress");
+    if (settings == nullptr)
+        return;
+    TSaverCommit commit(settings);
+    const int32_t count = settings->GetPropertyInt(ProgressKeys::kSceneCount, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const TString name = settings->GetPropertyStr(HandedSceneNameKey(i), TString());
+        TBuffer buffer(kSaverBlobChunk);
+        // A damaged entry (logged) is not handed over: its working copy stays as it was.
+        if (settings->LoadPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), buffer) !=
+            TSettings::TSizedBinary::kRead)
+            continue;
+        buffer.SetPosition(buffer.GetSize());
+        settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
+    }
+    ClearSavedScenes(game);
+}
+
+void ClearSavedScenes(::TGame&)
+{
+    TSettings* settings = SaverProfile("Saver::ClearSavedScenes");
+    if (settings == nullptr)
+        return;
+    TSaverCommit commit(settings);
+    const int32_t count = settings->GetPropertyInt(ProgressKeys::kSceneCount, 0);
+    settings->SetPropertyInt(ProgressKeys::kSceneCount, 0);
+    const TBuffer empty;
+    for (int32_t i = 0; i < count; ++i) {
+        const TString name = settings->GetPropertyStr(HandedSceneNameKey(i), TString());
+        settings->SetPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), empty);
+    }
+}
+
+void ResetGameProgress(::TGame& game)
+{
+    if (TScript* script = game.GetScript())
+        script->SetGlobalNumber("CurrentLevel", -1.0);
+    if (TSettings* settings = SaverProfile("Saver::ResetGameProgress")) {
+        const TBuffer empty;
+        settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, empty);
+    }
+    game.GetProgressFields().mSavedScenes.clear();
+}
+
+void SerializeString(::TGame& game, const TString& name)
+{
+    if (game.GetSerializeState() != kSaverSaving)
+        return;
+    // The name becomes the left side of an entry: anything but a Lua name could forge others.
+    if (!IsLuaNameText(name)) {
+        LogLine(TString::Format("[Saver::SerializeString] \"%s\" is not a Lua name: not saved.", name));
+        return;
+    }
+    TScript* script = game.GetScript();
+    if (script == nullptr)
+        return;
+    const std::string quoted = QuoteForLua(script->GetGlobalString(name));
+    gLuaVariablesString += name + "=" + TString(quoted.c_str()) + "; ";
+}
+
+void LoadVariables(::TGame& game, std::vector<TLuaVariable>& variables)
+{
+    if (lua_State* L = SaverLuaState(game))
+        RestoreLuaVariables(L, variables);
+    variables.clear();
+}
+
+void RegisterProgressRows(TWindow* game)
+{
+    RegisterToolWindowFunction(game, "SaveCommon", &ProgressSaveCommonCall, true);
+    RegisterToolWindowFunction(game, "SaveGameProgress", &ProgressSaveGameProgressCall, true);
+    RegisterToolWindowFunction(game, "LoadGameProgress", &ProgressLoadGameProgressCall, true);
+    RegisterToolWindowFunction(game, "ResetGameProgress", &ProgressResetGameProgressCall, true);
+    RegisterToolWindowFunction(game, "SerializeString", &ProgressSerializeStringCall, true);
+    RegisterToolWindowFunction(game, "ApplyGameScenesProgress", &ProgressApplyGameScenesProgressCall, true);
+    RegisterToolWindowFunction(game, "DoOnLoadActiveGameScene", &ProgressDoOnLoadActiveGameSceneCall, true);
+    RegisterToolWindowFunction(game, "SerializeWindow", &ProgressSerializeWindowCall, true);
+    RegisterToolWindowFunction(game, "DeserializeWindow", &ProgressDeserializeWindowCall, true);
+}
+
+} // namespace Saver

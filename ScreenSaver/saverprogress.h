@@ -1,0 +1,71 @@
+// The saver's progress storage: its own keys in the current player's profile (no edition), a
+// working copy of each scene blob under "_orig" keys, the plain scene entries handed over once,
+// and its own common blob. Every blob is a size and a bytes property written in one commit and
+// read only when the bytes kept are exactly its size. The common blob is read whole before any
+// of it applies, so a damaged one changes nothing. Nothing from a save runs as Lua code.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/tstring.h"
+
+namespace LF50 {
+class TWindow;
+} // namespace LF50
+
+class TBuffer;
+class TGame;
+struct TLuaVariable;
+
+namespace Saver {
+
+namespace ProgressKeys {
+constexpr const char* kCommonSize = "savecommon_size";
+constexpr const char* kCommonData = "savecommon_data";
+constexpr const char* kSceneCount = "savedscene_count";
+} // namespace ProgressKeys
+
+// "savedscene_" + name + "_orig" and "savedscenesize_" + name + "_orig": the working copy.
+LF50::TString SceneCopyKey(const LF50::TString& scene);
+LF50::TString SceneCopySizeKey(const LF50::TString& scene);
+// "savedscene_" + name and "savedscenesize_" + name: the entry handed over.
+LF50::TString HandedSceneKey(const LF50::TString& scene);
+LF50::TString HandedSceneSizeKey(const LF50::TString& scene);
+// "savedscene_name" + index in decimal.
+LF50::TString HandedSceneNameKey(int32_t index);
+
+// One scene's part of the common blob: a scene window's item states and trigger map, or a
+// hidden-object window's five names; nothing for "hint_item" or other windows.
+void SaveSceneCommonData(TBuffer& buffer, LF50::TWindow* scene);
+bool LoadSceneCommonData(TBuffer& buffer, LF50::TWindow* scene);
+
+// Builds and stores the common blob (the achievements after it).
+void SaveCommon(::TGame& game);
+// Reads and applies the common blob; true when there is none or it all applied, false (one log
+// line naming the key and the section) when it is damaged.
+bool LoadCommon(::TGame& game);
+// Builds and stores the scene's working copy and marks the scene saved.
+void SaveScene(::TGame& game, LF50::TWindow* scene);
+// Lays the scene's working copy over it when the scene is saved, then replays its item states.
+void LoadScene(::TGame& game, LF50::TWindow* scene);
+// The active scene, then the common blob, in one commit.
+void SaveGameProgress(::TGame& game);
+// The scene, then the common blob, in one commit (a scene shown as not serialisable is skipped).
+void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene);
+// Copies each listed non-empty entry to its working copy, then ClearSavedScenes.
+void ApplyGameScenesProgress(::TGame& game);
+// Count 0 and every listed entry emptied; the name entries stay.
+void ClearSavedScenes(::TGame& game);
+// CurrentLevel -1, the common blob emptied, no scene saved; the working copies stay.
+void ResetGameProgress(::TGame& game);
+// While a save writes: appends name = 'value'; for the Lua global name. Nothing otherwise.
+void SerializeString(::TGame& game, const LF50::TString& name);
+// Sets the globals of the records, "GameTotalTime" last; empties the records.
+void LoadVariables(::TGame& game, std::vector<TLuaVariable>& variables);
+
+// Binds the saver's progress functions on the game window's script, in place of the game's.
+void RegisterProgressRows(LF50::TWindow* game);
+
+} // namespace Saver

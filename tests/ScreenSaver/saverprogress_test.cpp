@@ -1,0 +1,361 @@
+// The saver's progress storage: its keys, a scene's working copy, the hand-over of the plain
+// scene entries, the common blob's bytes and every cut of it refused with nothing changed, the
+// scripts' variables in and out of a save, "hint_item" and the reset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "ScreenSaver/savergame.h"
+#include "ScreenSaver/saverprogress.h"
+#include "ScreenSaver/saverwindowtypes.h"
+#include "core/foundation/tflavour.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/twindowmanager.h"
+#include "game/app/gamemain.h"
+#include "game/core/luavariables.h"
+#include "game/core/windowtreesave.h"
+#include "game/rows/gameglobals.h"
+#include "game/scene/tgameinventory.h"
+#include "game/scene/timagewindow.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/tgametasks.h"
+#include "game/ui/tsettings.h"
+#include "tests/support/flavoursupport.h"
+#include "tests/support/gamesupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/windowtypesupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class TBlobBytes {
+public:
+    TBlobBytes& Word(int32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            mBytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+        return *this;
+    }
+    TBlobBytes& Byte(uint8_t value)
+    {
+        mBytes.push_back(value);
+        return *this;
+    }
+    TBlobBytes& Text(const std::string& text)
+    {
+        Word(static_cast<int32_t>(text.size()));
+        mBytes.insert(mBytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    TBlobBytes& Double(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            mBytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        return *this;
+    }
+    std::vector<uint8_t> mBytes;
+};
+
+std::vector<uint8_t> Stored(const TString& sizeKey, const TString& dataKey)
+{
+    TBuffer blob;
+    if (TSettings::Instance()->LoadPropertySizedBinary(sizeKey, dataKey, blob) != TSettings::TSizedBinary::kRead)
+        return {};
+    return {blob.GetData(), blob.GetData() + blob.GetSize()};
+}
+
+void Store(const TString& sizeKey, const TString& dataKey, const std::vector<uint8_t>& bytes)
+{
+    TBuffer blob;
+    if (!bytes.empty())
+        blob.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    TSettings::Instance()->SetPropertySizedBinary(sizeKey, dataKey, blob);
+}
+
+class SaverProgressTest : public TGameTest {
+protected:
+    void SetUp() override
+    {
+        TGameTest::SetUp();
+        mFiles.MakeFolder("user");
+        const std::string user = mFiles.Path("user");
+        SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());
+        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+        TAchievementsManager::Destroy();
+        ASSERT_NE(TSettings::Create(), nullptr);
+        TSettings::Instance()->CreateNewUser("Ada");
+        RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory", "ISpyWindow"});
+        Saver::RegisterSaverWindowTypes(*mManager);
+        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        ASSERT_NE(mGame, nullptr);
+        RegisterGameGlobalFunctions();
+        ASSERT_EQ(Eval("FillExclusionVariables()"), "");
+        MakeDialogUnder(mGame, "GameInventory { name = 'bar', x = 100, y = 600, w = 700, h = 100 }");
+        MakeDialogUnder(mGame, "ImageWindow { name = 'hint_item', x = 0, y = 0, w = 10, h = 10 }");
+        mHall = AsImageWindow(MakeDialogUnder(
+            mGame, "ImageWindow { name = 'Hall', x = 0, y = 0, w = 1024, h = 768, childrenItems = \""
+                   "GameItem{ name = 'key', x = 10, y = 10, w = 4, h = 4 }, "
+                   "GameItem{ name = 'gem', x = 30, y = 30, w = 4, h = 4 }\" }"));
+        ASSERT_NE(mHall, nullptr);
+        mHall->LoadImages();
+        ASSERT_EQ(Eval("function Common_Serialize() SerializeString('hero') end "
+                       "function Common_Deserialize() end"),
+                  "");
+    }
+    void TearDown() override
+    {
+        ResetExcludedVariables();
+        TSettings::Destroy();
+        gLuaVariablesString = TString();
+        gCapturedLuaVariables.clear();
+        gSaveBuffer = nullptr;
+        TGameTest::TearDown();
+        ShutdownGameSingletons();
+    }
+    void RebuildHall()
+    {
+        mHall->UnloadImages();
+        mHall->LoadImages();
+    }
+
+    TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
+    Saver::TGame* mGame = nullptr;
+    TImageWindow* mHall = nullptr;
+};
+
+TEST_F(SaverProgressTest, SavingHallWritesItsWorkingCopyAndLoadsItOnlyOnceSaved)
+{
+    EXPECT_EQ(Saver::SceneCopyKey("Hall"), TString("savedscene_Hall_orig"));
+    EXPECT_EQ(Saver::SceneCopySizeKey("Hall"), TString("savedscenesize_Hall_orig"));
+    EXPECT_EQ(Saver::HandedSceneNameKey(12), TString("savedscene_name12"));
+    mHall->FindByName("key")->SetPosition(40, 50);
+    RebuildHall();
+    Saver::LoadScene(*mGame, mHall);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 10);
+
+    mHall->FindByName("key")->SetPosition(40, 50);
+    Saver::SaveScene(*mGame, mHall);
+    EXPECT_TRUE(mGame->IsSceneSaved("Hall"));
+    EXPECT_FALSE(Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig").empty());
+    EXPECT_EQ(TSettings::Instance()->GetPropertyInt("savedscenesize_Hall", -7), -7);
+    EXPECT_EQ(mGame->GetSerializeState(), 0);
+
+    RebuildHall();
+    ASSERT_EQ(mHall->FindByName("key")->GetRect().left, 10);
+    Saver::LoadScene(*mGame, mHall);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 40);
+
+    // A working copy whose bytes are not its size is not read.
+    Store("savedscenesize_Hall_orig", "savedscene_Hall_orig", {1, 2, 3});
+    TSettings::Instance()->SetPropertyInt("savedscenesize_Hall_orig", 9);
+    RebuildHall();
+    TLogCapture log;
+    Saver::LoadScene(*mGame, mHall);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 10);
+    EXPECT_FALSE(log.Matching("not its size").empty());
+}
+
+TEST_F(SaverProgressTest, HandOverCopiesListedNonEmptyScenesAndEmptiesTheIndex)
+{
+    TSettings* settings = TSettings::Instance();
+    settings->SetPropertyInt("savedscene_count", 3);
+    settings->SetPropertyStr("savedscene_name0", "Hall");
+    settings->SetPropertyStr("savedscene_name1", "Attic");
+    settings->SetPropertyStr("savedscene_name2", "Cellar");
+    settings->SetPropertyInt("savedscenesize_Hall", 0);
+    Store("savedscenesize_Attic", "savedscene_Attic", {102, 0, 0, 0, 0, 0, 0, 0});
+    // Damaged: its size says more than it holds.
+    Store("savedscenesize_Cellar", "savedscene_Cellar", {102, 0});
+    settings->SetPropertyInt("savedscenesize_Cellar", 8);
+    Store("savedscenesize_Cellar_orig", "savedscene_Cellar_orig", {7});
+
+    ASSERT_EQ(Eval("ApplyGameScenesProgress()"), "");
+    EXPECT_EQ(Stored("savedscenesize_Attic_orig", "savedscene_Attic_orig"),
+              (std::vector<uint8_t>{102, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig").empty());
+    EXPECT_EQ(Stored("savedscenesize_Cellar_orig", "savedscene_Cellar_orig"), std::vector<uint8_t>{7});
+    EXPECT_EQ(settings->GetPropertyInt("savedscene_count", -1), 0);
+    for (const char* name : {"Hall", "Attic", "Cellar"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(settings->GetPropertyInt(TString("savedscenesize_") + name, -1), 0);
+    }
+    EXPECT_EQ(settings->GetPropertyStr("savedscene_name1", ""), TString("Attic"));
+
+    // Again: count 0, nothing moves.
+    Store("savedscenesize_Attic", "savedscene_Attic", {1});
+    ASSERT_EQ(Eval("ApplyGameScenesProgress()"), "");
+    EXPECT_EQ(Stored("savedscenesize_Attic_orig", "savedscene_Attic_orig").size(), 8u);
+    EXPECT_EQ(Eval("return DoOnLoadActiveGameScene()"), "");
+}
+
+TEST_F(SaverProgressTest, SerializeStringAppendsOnlyWhileSaving)
+{
+    ASSERT_EQ(Eval("hero = 'Tom'"), "");
+    gLuaVariablesString = TString();
+    ASSERT_EQ(Eval("SerializeString('hero')"), "");
+    EXPECT_TRUE(gLuaVariablesString.IsEmpty());
+    Saver::SaveCommon(*mGame);
+    EXPECT_EQ(gLuaVariablesString, TString("hero='Tom'; "));
+}
+
+// Variables go out and come back as values, never as code.
+TEST_F(SaverProgressTest, VariablesComeBackAsTheyWere)
+{
+    struct Case {
+        const char* label;
+        const char* set;
+        const char* check;
+        // A text: it also goes through SerializeString.
+        bool text;
+    };
+    const Case cases[] = {
+        {"quotes", "v = [[it's \"x\"]]", "return v == [[it's \"x\"]]", true},
+        {"long bracket end", "v = 'a]]b'", "return v == 'a]]b'", true},
+        {"backslashes", "v = 'a\\\\b'", "return v == 'a\\\\b'", true},
+        {"newlines", "v = 'a\\nb\\r'", "return v == 'a\\nb\\r'", true},
+        {"infinity", "v = 1/0", "return v == 1/0", false},
+        {"minus infinity", "v = -1/0", "return v == -1/0", false},
+        {"not a number", "v = 0/0", "return v ~= v", false},
+        {"small", "v = 1e-7", "return v == 1e-7", false},
+        {"boolean", "v = false", "return v == false", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(Eval(std::string(c.set) + " hero = v"), "");
+        Saver::SaveCommon(*mGame);
+        ASSERT_EQ(Eval("v = 'other' hero = 'other'"), "");
+        ASSERT_TRUE(Saver::LoadCommon(*mGame));
+        EXPECT_EQ(Eval(c.check), "true");
+        if (c.text) {
+            EXPECT_EQ(Eval("return hero == v"), "true");
+        }
+    }
+    // A record whose name is not a Lua name is skipped; the others still come back.
+    std::vector<TLuaVariable> records(2);
+    records[0].mName = "x; os = nil";
+    records[0].mType = TLuaVariable::kNumber;
+    records[1].mName = "good";
+    records[1].mType = TLuaVariable::kNumber;
+    records[1].mNumber = 4;
+    TLogCapture log;
+    Saver::LoadVariables(*mGame, records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(Eval("return good, rawget(_G, 'x; os = nil') == nil"), "4 true");
+    // SerializeString refuses a name that could forge another entry.
+    gLuaVariablesString = TString();
+    mGame->SetSerializeState(1);
+    Saver::SerializeString(*mGame, "a='1'; b");
+    mGame->SetSerializeState(0);
+    EXPECT_TRUE(gLuaVariablesString.IsEmpty());
+}
+
+TEST_F(SaverProgressTest, CommonBlobBytesAndEveryCutRefusedWithNothingChanged)
+{
+    ASSERT_EQ(Eval("hero = 'Tom' lamps = 2.5"), "");
+    ASSERT_EQ(Eval("for k, v in pairs(_G) do if type(v) ~= 'function' and type(v) ~= 'table' and "
+                   "k ~= 'hero' and k ~= 'lamps' and k:sub(1, 1) ~= '_' then _G[k] = nil end end"),
+              "");
+    mGame->LockMouseClick();
+    Saver::SaveScene(*mGame, mHall);
+    mHall->AddLayerFlag("door", true);
+    mGame->AddActionAvailable("lit", true);
+    TGameTaskManager::Instance().Add("lamp", "Light the lamp");
+    Saver::SaveCommon(*mGame);
+    const std::vector<uint8_t> stored = Stored("savecommon_size", "savecommon_data");
+    ASSERT_FALSE(stored.empty());
+
+    TBlobBytes prefix;
+    prefix.Word(1).Byte(0).Word(1).Text("Hall");
+    const size_t variablesAt = prefix.mBytes.size();
+    ASSERT_GT(stored.size(), variablesAt);
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<long>(variablesAt)), prefix.mBytes);
+    // The variables: whichever order the capture takes, each once, then the registered text.
+    TBuffer in;
+    in.Assign(stored.data(), static_cast<int32_t>(stored.size()));
+    in.SetPosition(static_cast<int32_t>(variablesAt));
+    std::vector<std::string> names;
+    const int32_t count = in.ReadInt();
+    for (int32_t i = 0; i < count && !in.HasError(); ++i) {
+        TString name;
+        in.ReadString(name);
+        names.push_back(name.CStr());
+        const int32_t type = in.ReadInt();
+        if (type == TLuaVariable::kNumber)
+            in.ReadDouble();
+        else if (type == TLuaVariable::kString) {
+            TString value;
+            in.ReadString(value);
+        } else if (type == TLuaVariable::kBoolean) {
+            in.ReadChar();
+        }
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "hero"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "lamps"), names.end());
+    const int32_t restAt = in.GetPosition();
+    TBlobBytes rest;
+    rest.Text("hero='Tom'; ");
+    // Section 6: the hall's item states and trigger map; "hint_item" and the bar nothing.
+    rest.Word(0).Word(1).Text("door").Byte(1);
+    rest.Word(1).Text("lit").Byte(1);
+    rest.Word(0);          // no main scene: an empty animation list
+    rest.Text("").Word(0); // no items in the bar
+    const std::vector<uint8_t> tail(stored.begin() + restAt, stored.end());
+    ASSERT_GE(tail.size(), rest.mBytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(tail.begin(), tail.begin() + static_cast<long>(rest.mBytes.size())), rest.mBytes);
+    TBlobBytes tasks;
+    tasks.Word(1).Text("lamp").Text("Light the lamp").Byte(0);
+    EXPECT_EQ(std::vector<uint8_t>(stored.end() - static_cast<long>(tasks.mBytes.size()), stored.end()),
+              tasks.mBytes);
+
+    // It loads whole.
+    mHall->AddLayerFlag("door", false);
+    ASSERT_EQ(Eval("hero = 'Ann'"), "");
+    ASSERT_TRUE(Saver::LoadCommon(*mGame));
+    EXPECT_EQ(Eval("return hero"), "Tom");
+    EXPECT_TRUE(mHall->GetLayerFlag("door"));
+
+    // Every cut is refused: nothing of it applies.
+    TLogCapture log;
+    for (size_t size = 1; size < stored.size(); ++size) {
+        Store("savecommon_size", "savecommon_data", std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<long>(size)));
+        ASSERT_EQ(Eval("hero = 'Ann'"), "");
+        mHall->AddLayerFlag("door", false);
+        ASSERT_FALSE(Saver::LoadCommon(*mGame)) << size;
+        ASSERT_EQ(Eval("return hero"), "Ann") << size;
+        ASSERT_FALSE(mHall->GetLayerFlag("door")) << size;
+        ASSERT_EQ(mGame->GetSerializeState(), 0);
+    }
+    EXPECT_FALSE(log.Matching("savecommon_data").empty());
+}
+
+TEST_F(SaverProgressTest, ResetEmptiesTheCommonBlobAndForgetsTheSavedScenes)
+{
+    Saver::SaveScene(*mGame, mHall);
+    Saver::SaveCommon(*mGame);
+    ASSERT_EQ(Eval("CurrentLevel = 3 hero = 'Tom'"), "");
+    ASSERT_EQ(Eval("ResetGameProgress()"), "");
+    EXPECT_EQ(Eval("return CurrentLevel"), "-1");
+    EXPECT_FALSE(mGame->IsSceneSaved("Hall"));
+    EXPECT_EQ(TSettings::Instance()->GetPropertyInt("savecommon_size", -1), 0);
+    EXPECT_FALSE(Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig").empty());
+    ASSERT_EQ(Eval("hero = 'Ann'"), "");
+    EXPECT_EQ(Eval("return LoadGameProgress()"), "true");
+    EXPECT_EQ(Eval("return hero"), "Ann");
+    mHall->FindByName("key")->SetPosition(70, 70);
+    Saver::LoadScene(*mGame, mHall);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 70);
+}
+
+} // namespace
