@@ -34,10 +34,21 @@ constexpr bool ImageSizeAllowed(int64_t width, int64_t height)
         width * height <= kMaxImagePixels;
 }
 
+// Where a decoder writes when its rows go straight to their final storage. Asked once the header
+// is read: the first of height rows of width words and the distance between rows in words, or
+// null to refuse the image (the decode then fails without a log line of its own).
+class TImageRows {
+public:
+    virtual ~TImageRows() = default;
+    virtual uint32_t* Rows(int32_t width, int32_t height, int32_t& pitch) = 0;
+};
+
 // 16-bit samples are stripped to 8; palette, low-depth and transparency-chunk images are
 // expanded; grey becomes RGB; images without alpha get 0xFF; interlaced images decode too.
 // A PNG always reports alpha.
 bool LoadPngImage(const TString& path, TDecodedImage& image);
+// The same decode into the rows the target hands out; a failure may leave them half written.
+bool LoadPngImageInto(const TString& path, TImageRows& target);
 // Writes an 8-bit RGBA PNG; pitch is the distance between rows in bytes.
 bool SavePngImage(const TString& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
 

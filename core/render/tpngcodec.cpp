@@ -129,9 +129,41 @@ struct TPngWriteStructs {
 
 } // namespace
 
+namespace {
+
+// Decoded rows into a picture of its own.
+class TPictureRows final : public TImageRows {
+public:
+    explicit TPictureRows(TDecodedImage& image) : mImage(image) { }
+    uint32_t* Rows(int32_t width, int32_t height, int32_t& pitch) override
+    {
+        mImage.mPixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        mImage.mWidth = width;
+        mImage.mHeight = height;
+        pitch = width;
+        return mImage.mPixels.data();
+    }
+
+private:
+    TDecodedImage& mImage;
+};
+
+} // namespace
+
 bool LoadPngImage(const TString& path, TDecodedImage& image)
 {
     image = TDecodedImage{};
+    TPictureRows rows(image);
+    if (!LoadPngImageInto(path, rows)) {
+        image = TDecodedImage{};
+        return false;
+    }
+    image.mHasAlpha = true;
+    return true;
+}
+
+bool LoadPngImageInto(const TString& path, TImageRows& target)
+{
     std::unique_ptr<TFile> file = OpenFileNew(path, kFileRead);
     if (file == nullptr) {
         LogLine(TString::Printf("[LoadPngImage] %s: the file does not open", path.CStr()));
@@ -157,17 +189,14 @@ bool LoadPngImage(const TString& path, TDecodedImage& image)
     png_uint_32 height = 0;
     if (!ReadPngHeader(structs.mPng, structs.mInfo, &width, &height))
         return false;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    int32_t pitch = 0;
+    uint32_t* first = target.Rows(static_cast<int32_t>(width), static_cast<int32_t>(height), pitch);
+    if (first == nullptr || pitch < static_cast<int32_t>(width))
+        return false;
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * width);
-    if (!ReadPngRows(structs.mPng, structs.mInfo, rows.data()))
-        return false;
-    image.mPixels = std::move(pixels);
-    image.mWidth = static_cast<int32_t>(width);
-    image.mHeight = static_cast<int32_t>(height);
-    image.mHasAlpha = true;
-    return true;
+        rows[y] = reinterpret_cast<png_bytep>(first + static_cast<size_t>(y) * static_cast<size_t>(pitch));
+    return ReadPngRows(structs.mPng, structs.mInfo, rows.data());
 }
 
 bool SavePngImage(const TString& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch)

@@ -49,6 +49,55 @@ const bool kMakerRegistered = [] {
     return true;
 }();
 
+// A picture's rows decoded straight into its texture, locked for the decode: no copy of the
+// picture on the way, and the texture's fresh pages fault in together. A picture above the largest
+// texture, or one the device refuses, is left to the way through memory, which knows what to do.
+class TTextureRows final : public TImageRows {
+public:
+    explicit TTextureRows(TTextureData& data) : mData(data) { }
+    ~TTextureRows() override { mData.Unlock(); }
+    TTextureRows(const TTextureRows&) = delete;
+    TTextureRows& operator=(const TTextureRows&) = delete;
+
+    uint32_t* Rows(int32_t width, int32_t height, int32_t& pitch) override
+    {
+        mAsked = true;
+        if (width > TTexture::GetMaxSize() || height > TTexture::GetMaxSize() || !mData.Create(width, height, false))
+            return nullptr;
+        uint32_t* pixels = nullptr;
+        if (!mData.LockForFill(&pixels, &pitch))
+            return nullptr;
+        mPixels = pixels;
+        mPitch = pitch;
+        mWidth = width;
+        mHeight = height;
+        return pixels;
+    }
+    // Whether the header was read and the rows were asked for.
+    bool Asked() const { return mAsked; }
+    // Whether the decode reached the texture: when not, the way through memory may still load it.
+    bool Reached() const { return mPixels != nullptr; }
+    bool AllOpaque() const
+    {
+        for (int32_t y = 0; y < mHeight; ++y) {
+            const uint32_t* row = mPixels + static_cast<ptrdiff_t>(y) * mPitch;
+            if (!std::all_of(row, row + mWidth, [](uint32_t pixel) { return (pixel >> 24) == 0xFFu; }))
+                return false;
+        }
+        return true;
+    }
+    int32_t GetWidth() const { return mWidth; }
+    int32_t GetHeight() const { return mHeight; }
+
+private:
+    TTextureData& mData;
+    bool mAsked = false;
+    uint32_t* mPixels = nullptr;
+    int32_t mPitch = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+};
+
 } // namespace
 
 TSurfaceTexture::TSurfaceTexture()
@@ -269,6 +318,33 @@ bool TSurfaceTexture::LoadData(const TString& name, const TString& maskName)
             if (!noAlpha)
                 data.SetFlag(TTextureData::kHasAlpha, true);
         }
+    }
+
+    if (resolvedMask.IsEmpty() && Contains(resolved.View(), ".png") && !data.HasFlag(TTextureData::kSlow) &&
+        !data.HasFlag(TTextureData::kKeepSurface)) {
+        TTextureRows rows(data);
+        const bool decoded = LoadPngImageInto(resolved, rows);
+        if (rows.Reached()) {
+            if (!decoded) {
+                // Half a picture never shows: the failed texture is left clear.
+                data.Unlock();
+                data.Clear();
+                return false;
+            }
+            data.SetName(name);
+            data.SetMaskName(maskName);
+            if (data.HasFlag(TTextureData::kAlphaFromImage))
+                data.SetFlag(TTextureData::kHasAlpha, true);
+            const bool opaque = rows.AllOpaque();
+            data.Unlock();
+            data.SetSize(static_cast<int32_t>(static_cast<float>(rows.GetWidth()) / data.GetScale()),
+                         static_cast<int32_t>(static_cast<float>(rows.GetHeight()) / data.GetScale()));
+            data.SetFlag(TTextureData::kOpaque, opaque);
+            return true;
+        }
+        // A file that failed before its size was known is logged once, not decoded again.
+        if (!rows.Asked())
+            return false;
     }
 
     TDecodedImage image;

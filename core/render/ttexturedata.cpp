@@ -1,6 +1,9 @@
 // Direct3D 9 texture device data.
 #include "core/render/ttexturedata.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +27,22 @@ void CopyRows(const D3DLOCKED_RECT& locked, int32_t width, int32_t height, const
 }
 
 } // namespace
+
+bool TTextureData::LockForFill(uint32_t** pixels, int32_t* pitch)
+{
+    if (!Lock(pixels, pitch, kLockWriteOnly))
+        return false;
+    // Only whole pages inside the rows: a shared edge page keeps faulting in on its own. A kernel
+    // without the advice answers an error, and the rows fault in as they are written.
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(*pixels);
+    const uintptr_t end = begin + static_cast<uintptr_t>(*pitch) * static_cast<uintptr_t>(mSurfaceHeight) * 4;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = end & ~(page - 1);
+    if (page > 0 && last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    return true;
+}
 
 bool TTextureData::LoadPvr(const TString& colourFile, const TString& alphaFile)
 {
@@ -196,7 +215,8 @@ bool TDx9TextureData::SetPixels(int32_t width, int32_t height, const uint32_t* p
         return false;
     uint32_t* surface = nullptr;
     int32_t pitch = 0;
-    if (!Lock(&surface, &pitch, kLockWriteOnly))
+    const bool whole = width == mSurfaceWidth && height == mSurfaceHeight;
+    if (!(whole ? LockForFill(&surface, &pitch) : Lock(&surface, &pitch, kLockWriteOnly)))
         return false;
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(surface + static_cast<ptrdiff_t>(y) * pitch, pixels + static_cast<ptrdiff_t>(y) * width,

@@ -61,6 +61,9 @@ public:
     // texture without a device texture answers its kept pixels.
     virtual bool Lock(uint32_t** pixels, int32_t* pitch, int32_t mode) = 0;
     virtual void Unlock() = 0;
+    // Lock in kLockWriteOnly for a caller that writes every row of the surface: its pages, fresh
+    // for a new texture, are faulted in by one call rather than one fault per page as rows land.
+    bool LockForFill(uint32_t** pixels, int32_t* pitch);
     // Compressed handheld textures: never on this device.
     virtual bool LoadPvr(const TString& colourFile, const TString& alphaFile);
 

@@ -120,6 +120,64 @@ TEST_F(SurfaceTextureThreadTest, LoadedOnLoaderThreadDrawnAndBackAfterDeviceLoss
     EXPECT_NE(target->GetTextureData(), nullptr);
 }
 
+// A PNG decodes straight into its texture: every row lands at the texture's pitch, the opaque
+// mark follows the last pixel too, and a file that fails is logged once and draws nothing.
+TEST_F(SurfaceTextureThreadTest, PngRowsLandInTheTextureWithItsOpaqueMark)
+{
+    TPngSource pattern{5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+    for (int y = 0; y < 3; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 5; ++x)
+            row.insert(row.end(), {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 80), 7, 255});
+        pattern.mRows.push_back(row);
+    }
+    Write("pattern.png", EncodePng(pattern));
+    pattern.mRows[2][4 * 4 + 3] = 0x7F; // the last pixel only is translucent
+    Write("lastpixel.png", EncodePng(pattern));
+    for (const auto& [name, opaque] : {std::pair{"pattern.png", true}, std::pair{"lastpixel.png", false}}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<TSurfaceTexture> texture = Loaded(name);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->GetWidth(), 5);
+        ASSERT_EQ(texture->GetHeight(), 3);
+        const std::vector<uint32_t> pixels = Pixels(*texture);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 5; ++x)
+                EXPECT_EQ(pixels[y * 5 + x] & 0x00FFFFFFu, (x * 40) << 16 | (y * 80) << 8 | 7) << x << "," << y;
+        EXPECT_EQ(pixels.back() >> 24, opaque ? 0xFFu : 0x7Fu);
+        EXPECT_TRUE(texture->HasAlpha());
+        EXPECT_EQ(texture->GetTextureData()->HasFlag(TTextureData::kOpaque), opaque);
+    }
+
+    // Cut inside its pixel data: the header is read and the texture made before the rows fail.
+    TPngSource noisy{64, 64, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+    uint32_t seed = 1;
+    for (int y = 0; y < 64; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 64 * 4; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            row.push_back(x % 4 == 3 ? 255 : static_cast<uint8_t>(seed >> 24));
+        }
+        noisy.mRows.push_back(row);
+    }
+    const std::string whole = EncodePng(noisy);
+    Write("cut.png", whole.substr(0, whole.size() * 3 / 4));
+    Write("notpng.png", "plain text, not a picture");
+    for (const char* name : {"cut.png", "notpng.png"}) {
+        SCOPED_TRACE(name);
+        TLogCapture log;
+        const std::shared_ptr<TTexture> texture = TTexture::Get(name);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return texture->GetLoadState() != kAssetNotLoaded; }));
+        EXPECT_EQ(texture->GetLoadState(), kAssetFailed);
+        EXPECT_EQ(log.Matching("[LoadPngImage]").size(), 1u);
+        if (texture->GetTextureData() != nullptr) {
+            const std::vector<uint32_t> pixels = Pixels(*texture);
+            EXPECT_EQ(pixels, std::vector<uint32_t>(pixels.size(), 0u));
+        }
+    }
+}
+
 TEST_F(SurfaceTextureThreadTest, NamesResolveByExtensionOrder)
 {
     Write("a.png", FlatPng(1, 1, {1, 2, 3, 255}));
