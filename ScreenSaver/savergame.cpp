@@ -11,6 +11,7 @@
 #include "core/media/tgamestate.h"
 #include "core/media/tsound.h"
 #include "core/script/luabinding.h"
+#include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toggleactivewindow.h"
@@ -20,6 +21,7 @@
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tscene3d.h"
 #include "game/rows/tgamerows.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
 #include "game/scene/tgameitem.h"
@@ -81,6 +83,21 @@ int SaverShowWindowCall(TWindow* window, lua_State* L)
     return 0;
 }
 
+// StartAniFunction (item name, global function name) -> boolean: through StartAniFunctionOn, so
+// only scene and spline items take one.
+int SaverStartAniFunctionCall(TWindow* window, lua_State* L)
+{
+    auto* game = static_cast<TGame*>(window);
+    const TString name = SaverLuaText(L, 1);
+    const TString function = SaverLuaText(L, 2);
+    bool started = false;
+    TWindow* item = name.IsSet() ? game->FindItemWindow(name) : nullptr;
+    if (item != nullptr && function.IsSet() && game->GetScript() != nullptr)
+        started = StartAniFunctionOn(item, game->GetScript()->GetGlobalFunction(function));
+    lua_pushboolean(L, started ? 1 : 0);
+    return 1;
+}
+
 int SaverPurgeResourcesCall(TWindow* window, lua_State*)
 {
     static_cast<TGame*>(window)->PurgeResources();
@@ -102,9 +119,14 @@ bool TGameThread::Animate()
         GetGame()->SetFrameDelta(0.0f);
         return true;
     }
-    // Every action of either class, each once.
-    GetGlobalAnis().Process(mDelta, kAniUnpausable);
-    GetGlobalAnis().Process(mDelta, kAniPausable);
+    // Every action once, whatever its class: the global list's, then the scenes'.
+    GetGlobalAnis().Process(mDelta);
+    TAniList* active = GetActiveSceneAniList();
+    if (active != nullptr)
+        active->Process(mDelta);
+    TAniList* main = GetMainSceneAniList(GetGame());
+    if (main != nullptr && main != active)
+        main->Process(mDelta);
     GetGame()->CallGameProcess(mDelta);
     UpdateMasterVolumeFade(mDelta);
     TWindowManager::RequestRedraw();
@@ -131,6 +153,7 @@ void TGame::Init(TWindowStyle& style)
     RegisterToolWindowFunction(this, "ShowWindow", &SaverShowWindowCall, true);
     RegisterToolWindowFunction(this, "PurgeResources", &SaverPurgeResourcesCall, true);
     RegisterToolWindowFunction(this, "ReleaseResources", &SaverReleaseResourcesCall, true);
+    RegisterToolWindowFunction(this, "StartAniFunction", &SaverStartAniFunctionCall, true);
 }
 
 // Keys (modifiers: shift 1, ctrl 2, alt 4), developer keys only with cheat mode:
