@@ -119,14 +119,8 @@ bool TGameThread::Animate()
         GetGame()->SetFrameDelta(0.0f);
         return true;
     }
-    // Every action once, whatever its class: the global list's, then the scenes'.
+    // Every action once, whatever its class (the scenes' lists step with the game window).
     GetGlobalAnis().Process(mDelta);
-    TAniList* active = GetActiveSceneAniList();
-    if (active != nullptr)
-        active->Process(mDelta);
-    TAniList* main = GetMainSceneAniList(GetGame());
-    if (main != nullptr && main != active)
-        main->Process(mDelta);
     GetGame()->CallGameProcess(mDelta);
     UpdateMasterVolumeFade(mDelta);
     TWindowManager::RequestRedraw();

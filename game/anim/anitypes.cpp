@@ -33,13 +33,12 @@ void AniMoveWindow(TWindow* window, float x, float y)
     window->SetPosition(AniTruncate(x), AniTruncate(y));
 }
 
-// A spline item takes the position as its float position; other windows move to it truncated,
-// but for the saver's revision only scene items.
-void AniPlaceWindow(TWindow* window, float x, float y, bool itemsOnly)
+// A spline item takes the position as its float position; other windows move to it truncated.
+void AniPlaceWindow(TWindow* window, float x, float y)
 {
     if (TWindowRGBA* item = AsAniSplineItem(window))
         item->SetAniPosition(x, y);
-    else if (!itemsOnly || AsAniSceneItem(window) != nullptr)
+    else
         AniMoveWindow(window, x, y);
 }
 
@@ -372,15 +371,25 @@ bool TAniMove::InitFromTable(TLuaTable& table)
 
 bool TAniMove::Process(float dt)
 {
-    // The saver's revision takes no step without a target.
-    if (mSaverRevision && mTarget == nullptr)
-        return false;
+    // The saver's revision takes no step without a target and places items only.
+    if (mSaverRevision) {
+        if (mTarget == nullptr)
+            return false;
+        TAni::Process(dt);
+        const float p = mAcc ? mProgress * mProgress : mProgress;
+        const float x = static_cast<float>(mStartX) + mOffsetX * p;
+        const float y = static_cast<float>(mStartY) + mOffsetY * p;
+        if (mTargetSplineItem != nullptr)
+            mTargetSplineItem->SetAniPosition(x, y);
+        else if (mTargetSceneItem != nullptr)
+            AniMoveWindow(mTarget, x, y);
+        return true;
+    }
     TAni::Process(dt);
     if (mTarget == nullptr)
         return false;
     const float f = mAcc ? mProgress * mProgress : mProgress;
-    AniPlaceWindow(mTarget, static_cast<float>(mStartX) + mOffsetX * f, static_cast<float>(mStartY) + mOffsetY * f,
-                   mSaverRevision);
+    AniPlaceWindow(mTarget, static_cast<float>(mStartX) + mOffsetX * f, static_cast<float>(mStartY) + mOffsetY * f);
     return true;
 }
 
@@ -598,7 +607,7 @@ bool TAniPathMove::Process(float dt)
         x = cur.x + (next.x - cur.x) * f;
         y = cur.y + (next.y - cur.y) * f;
     }
-    AniPlaceWindow(mTarget, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY), false);
+    AniPlaceWindow(mTarget, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY));
     return true;
 }
 

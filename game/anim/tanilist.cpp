@@ -68,7 +68,8 @@ void TAniList::Pass(float dt, const int* pauseClass)
                 sweep = true;
                 continue;
             }
-            if (pauseClass != nullptr && ani->GetPauseClass() != *pauseClass)
+            // The saver's actions have no pause class: every pass steps them all.
+            if (pauseClass != nullptr && !mSaverRevision && ani->GetPauseClass() != *pauseClass)
                 continue;
             // Windows go between frames: a target destroyed since the last step is dropped.
             ani->ForgetDeadTarget();

@@ -24,7 +24,8 @@ public:
     TAniList& operator=(const TAniList&) = delete;
 
     // One pass: steps the anis of the pause class that are not stopped by dt seconds, then
-    // deletes every stopped ani of either class. Does nothing while paused or inside a pass.
+    // deletes every stopped ani of either class. Does nothing while paused or inside a pass. The
+    // saver's lists step every ani whatever the class.
     void Process(float dt, int pauseClass);
     // The same for every ani, whatever its pause class (the saver's pass).
     void Process(float dt);

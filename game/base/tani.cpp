@@ -12,6 +12,7 @@
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tserializeentity.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 
@@ -33,6 +34,10 @@ void TAni::BindTarget(TWindow* window)
 {
     mTarget = window;
     mTargetAlive = window != nullptr ? window->GetAliveHandle() : std::weak_ptr<const bool>();
+    TWindowRGBA* rgba = window != nullptr ? AsWindowRGBA(window) : nullptr;
+    const TWindowRGBA::TAniKind kind = rgba != nullptr ? rgba->GetAniKind() : TWindowRGBA::TAniKind::kWindow;
+    mTargetSceneItem = kind == TWindowRGBA::TAniKind::kSceneItem ? rgba : nullptr;
+    mTargetSplineItem = kind == TWindowRGBA::TAniKind::kSplineItem ? rgba : nullptr;
 }
 
 bool TAni::InitFromTable(TLuaTable& table)

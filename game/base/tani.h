@@ -18,6 +18,7 @@ class TWindow;
 } // namespace LF50
 
 class TBuffer;
+class TWindowRGBA;
 
 // Pause classes of an ani: pausable ones stop with the game clock.
 inline constexpr int kAniPausable = 0;
@@ -103,6 +104,10 @@ protected:
 
     LF50::TWindow* mTarget = nullptr;
     std::weak_ptr<const bool> mTargetAlive;
+    // The target as a scene item or a spline item (null otherwise), found once as it is bound:
+    // the moves ask every step.
+    TWindowRGBA* mTargetSceneItem = nullptr;
+    TWindowRGBA* mTargetSplineItem = nullptr;
     float mElapsed = 0.0f;
     float mDuration = 0.0f;
     float mProgress = 0.0f;
