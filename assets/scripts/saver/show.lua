@@ -33,8 +33,11 @@ local kFireflyPath = {
 
 ReadFile("scripts/levels/lanternnight/squarelife.lua")
 
+ReadFile("scripts/levels/lanternnight/squareanis.lua")
+
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
+    GameItem { name = "innsign"; x = 664; y = 256; w = 96; h = 72; image = "images/chapter/items/innsign"; state = 0 },
 ]] .. SquareLife()
 
 -- The close-up's fireflies over the water and the sparks of the cellar's candle.
@@ -105,6 +108,8 @@ ActiveGameScene = "village"
 ShowWindow("village", true)
 StartAniPathMove("village:fireflies", kFireflyPath)
 StartSplineMove("moth")
+-- The inn's sign swings on the square's list.
+SwayInnSign(4, 0.75)
 
 -- The scenes in the order the show visits them, and the seconds each one stays.
 kSaverScenes = { "village", "wellcloseup", "cellar" }
