@@ -10,6 +10,8 @@
 #include "core/gui/twindowspider.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tsound.h"
+#include "core/script/luabinding.h"
+#include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toggleactivewindow.h"
@@ -19,6 +21,7 @@
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tscene3d.h"
 #include "game/rows/tgamerows.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
 #include "game/scene/tgameitem.h"
@@ -66,6 +69,28 @@ private:
     bool mActive;
 };
 
+// The Lua arguments are read without anything that raises: a wrong type reads as empty.
+TString SaverLuaText(lua_State* L, int index)
+{
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+    return text != nullptr ? TString(text) : TString();
+}
+
+// StartAniFunction (item name, global function name) -> boolean: through StartAniFunctionOn, so
+// only scene and spline items take one.
+int SaverStartAniFunctionCall(TWindow* window, lua_State* L)
+{
+    auto* game = static_cast<TGame*>(window);
+    const TString name = SaverLuaText(L, 1);
+    const TString function = SaverLuaText(L, 2);
+    bool started = false;
+    TWindow* item = name.IsSet() ? game->FindItemWindow(name) : nullptr;
+    if (item != nullptr && function.IsSet() && game->GetScript() != nullptr)
+        started = StartAniFunctionOn(item, game->GetScript()->GetGlobalFunction(function));
+    lua_pushboolean(L, started ? 1 : 0);
+    return 1;
+}
+
 } // namespace
 
 bool TGameThread::Animate()
@@ -75,9 +100,8 @@ bool TGameThread::Animate()
         GetGame()->SetFrameDelta(0.0f);
         return true;
     }
-    // Every action of either class, each once.
-    GetGlobalAnis().Process(mDelta, kAniUnpausable);
-    GetGlobalAnis().Process(mDelta, kAniPausable);
+    // Every action once, whatever its class (the scenes' lists step with the game window).
+    GetGlobalAnis().Process(mDelta);
     GetGame()->CallGameProcess(mDelta);
     UpdateMasterVolumeFade(mDelta);
     TWindowManager::RequestRedraw();
@@ -102,6 +126,7 @@ void TGame::Init(TWindowStyle& style)
     // The saver's save keys carry no edition.
     SetRunCE(false);
     RegisterProgressRows(this);
+    RegisterToolWindowFunction(this, "StartAniFunction", &SaverStartAniFunctionCall, true);
 }
 
 std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const

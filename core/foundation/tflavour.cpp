@@ -198,4 +198,20 @@ bool TFlavour::FieldHasPreUpdateAndDebugDraw() const
     return mKind == EFlavour::kGame;
 }
 
+// Animation actions.
+bool TFlavour::HasSaverAniRevision() const
+{
+    return mKind == EFlavour::kScreenSaver;
+}
+
+size_t TFlavour::AniListCapacity() const
+{
+    return mKind == EFlavour::kScreenSaver ? 768 : 0;
+}
+
+size_t TFlavour::ActionStepCapacity() const
+{
+    return mKind == EFlavour::kScreenSaver ? 64 : 0;
+}
+
 } // namespace LF50

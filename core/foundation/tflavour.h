@@ -103,6 +103,15 @@ public:
     // "ShowDebugDraw".
     bool FieldHasPreUpdateAndDebugDraw() const;
 
+    // Animation actions.
+    // The saver's action revision: own fields before the base record, start position, rectangle
+    // and owner name in it, factory keys by class text only, starts captured from items alone,
+    // no pause classes, skip marks, exact name search and one-slot removal by target.
+    bool HasSaverAniRevision() const;
+    // The most actions an action list holds and steps an action keeps (0: no limit).
+    size_t AniListCapacity() const;
+    size_t ActionStepCapacity() const;
+
 private:
     EFlavour mKind;
     const char* mName;

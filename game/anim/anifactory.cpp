@@ -1,6 +1,7 @@
 // The ani and predicate factories and the predicates' keys.
 #include "game/anim/anifactory.h"
 
+#include "core/foundation/tflavour.h"
 #include "core/gui/twindow.h"
 #include "core/script/tluatable.h"
 #include "game/anim/anitypes.h"
@@ -11,34 +12,42 @@ using namespace LF50;
 
 namespace {
 
-// Save names first, then the script names, so that either works for StartAni.
+// Save names first, then the script names (when given), so that either works for StartAni.
 template <class X>
 void RegisterAniClass(TAniFactory& factory, const char* saveName, const char* scriptName)
 {
     factory.Register<X>(saveName);
-    factory.Register<X>(scriptName);
+    if (scriptName != nullptr)
+        factory.Register<X>(scriptName);
+}
+
+// The saver builds actions only from list records: its keys are the class texts alone.
+void FillAniFactory(TAniFactory& made, bool scriptNames)
+{
+    RegisterAniClass<TAniMove>(made, TAniMove::kSaveName, scriptNames ? "move" : nullptr);
+    RegisterAniClass<TAniShake>(made, TAniShake::kSaveName, scriptNames ? "shake" : nullptr);
+    RegisterAniClass<TAniScale>(made, TAniScale::kSaveName, scriptNames ? "scale" : nullptr);
+    RegisterAniClass<TAniRotate>(made, TAniRotate::kSaveName, scriptNames ? "rotate" : nullptr);
+    RegisterAniClass<TAniZoom>(made, TAniZoom::kSaveName, scriptNames ? "zoom" : nullptr);
+    RegisterAniClass<TAniFunc>(made, TAniFunc::kSaveName, scriptNames ? "func" : nullptr);
+    RegisterAniClass<TAction>(made, TAction::kSaveName, scriptNames ? "action" : nullptr);
+    RegisterAniClass<TAniCommand>(made, TAniCommand::kSaveName, scriptNames ? "command" : nullptr);
+    RegisterAniClass<TAniPathMove>(made, TAniPathMove::kSaveName, scriptNames ? "pathMove" : nullptr);
 }
 
 } // namespace
 
 TAniFactory& GetAniFactory()
 {
-    static TAniFactory factory;
+    static TAniFactory game;
+    static TAniFactory saver;
     static const bool filled = [] {
-        TAniFactory& made = factory;
-        RegisterAniClass<TAniMove>(made, TAniMove::kSaveName, "move");
-        RegisterAniClass<TAniShake>(made, TAniShake::kSaveName, "shake");
-        RegisterAniClass<TAniScale>(made, TAniScale::kSaveName, "scale");
-        RegisterAniClass<TAniRotate>(made, TAniRotate::kSaveName, "rotate");
-        RegisterAniClass<TAniZoom>(made, TAniZoom::kSaveName, "zoom");
-        RegisterAniClass<TAniFunc>(made, TAniFunc::kSaveName, "func");
-        RegisterAniClass<TAction>(made, TAction::kSaveName, "action");
-        RegisterAniClass<TAniCommand>(made, TAniCommand::kSaveName, "command");
-        RegisterAniClass<TAniPathMove>(made, TAniPathMove::kSaveName, "pathMove");
+        FillAniFactory(game, true);
+        FillAniFactory(saver, false);
         return true;
     }();
     (void)filled;
-    return factory;
+    return TFlavour::Current().HasSaverAniRevision() ? saver : game;
 }
 
 TAniPredicateFactory& GetAniPredicateFactory()

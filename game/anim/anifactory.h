@@ -107,6 +107,7 @@ bool TNamedAniPredicate<TAniCommand>::Matches(const TAni& ani) const;
 class TAniFactory : public TAbstractFactory<TAni> { };
 class TAniPredicateFactory : public TAbstractFactory<TAniPredicate> { };
 
-// The process-wide factories, filled on first use.
+// The process-wide factories, filled on first use; the action factory is the installed
+// flavour's (the saver's knows only the class texts).
 TAniFactory& GetAniFactory();
 TAniPredicateFactory& GetAniPredicateFactory();

@@ -68,22 +68,47 @@ TWindowRGBA* AsAniItem(TWindow* window)
     return rgba != nullptr && rgba->GetAniKind() != TWindowRGBA::TAniKind::kWindow ? rgba : nullptr;
 }
 
+void SetAniTarget(TWindow* window, TAni& ani)
+{
+    ani.SetTargetOnly(window);
+    if (window == nullptr)
+        return;
+    // A spline item starts from its float position, truncated.
+    if (const TWindowRGBA* item = AsAniSplineItem(window)) {
+        ani.SetStart(TWindow::ToCoordinate(item->GetAniX()), TWindow::ToCoordinate(item->GetAniY()));
+        return;
+    }
+    if (AsAniSceneItem(window) != nullptr) {
+        ani.SetStart(window->GetRect().left, window->GetRect().top);
+        ani.SetStartRect(window->GetGlobalRect());
+        return;
+    }
+    if (!ani.IsSaverRevision())
+        ani.SetStart(window->GetRect().left, window->GetRect().top);
+}
+
+void SetRotateTarget(TWindow* window, TAniRotate& ani)
+{
+    SetAniTarget(window, ani);
+    ani.ClearStopped();
+    if (const TWindowRGBA* item = AsAniSceneItem(window))
+        ani.mStartAngle = item->GetAniAngle();
+}
+
+void SetupRotate(TAniRotate& ani, float degrees, float seconds)
+{
+    ani.SetDuration(seconds);
+    ani.mDelta = degrees * kAniPi / 180.0f;
+    if (seconds < 0.0f)
+        ani.mSpeed = ani.mDelta / std::fabs(seconds);
+}
+
 // --- TAniTransformPos ---
 
 bool TAniTransformPos::SetTarget(TWindow* window)
 {
-    BindTarget(window);
-    if (window == nullptr)
-        return false;
-    // A spline item starts from its float position, truncated.
-    if (const TWindowRGBA* item = AsAniSplineItem(window)) {
-        mStartX = TWindow::ToCoordinate(item->GetAniX());
-        mStartY = TWindow::ToCoordinate(item->GetAniY());
-        return true;
-    }
-    mStartX = window->GetRect().left;
-    mStartY = window->GetRect().top;
-    return true;
+    SetAniTarget(window, *this);
+    return window != nullptr;
 }
 
 void TAniTransformPos::SerializeStart(TBuffer& buffer) const
@@ -106,6 +131,11 @@ void TAniTransformPos::DeserializeStart(TBuffer& buffer)
 
 bool TAniRotate::Setup(TWindow* window, float degrees, float seconds)
 {
+    if (mSaverRevision) {
+        SetRotateTarget(window, *this);
+        SetupRotate(*this, degrees, seconds);
+        return AsAniSceneItem(window) != nullptr;
+    }
     BindTarget(window);
     // Only scene items turn; another window keeps the ani, which changes nothing.
     const TWindowRGBA* item = AsAniSceneItem(window);
@@ -203,23 +233,25 @@ bool TAniScale::Process(float dt)
 
 bool TAniScale::Serialize(TBuffer& buffer)
 {
-    TAni::Serialize(buffer);
+    // The game's record has the base first, the saver's last.
+    if (!mSaverRevision)
+        TAni::Serialize(buffer);
     buffer.WriteInt(kAniRecordVersion);
     buffer.WriteFloat(mBaseScale);
     buffer.WriteFloat(mScaleChange);
     buffer.WriteBool(mAcc);
-    return true;
+    return mSaverRevision ? TAni::Serialize(buffer) : true;
 }
 
 bool TAniScale::Deserialize(TBuffer& buffer)
 {
-    if (!TAni::Deserialize(buffer))
+    if (!mSaverRevision && !TAni::Deserialize(buffer))
         return false;
     buffer.ReadInt();
     const float base = buffer.ReadFloat();
     const float change = buffer.ReadFloat();
     const bool acc = buffer.ReadBool();
-    if (buffer.HasError())
+    if (buffer.HasError() || (mSaverRevision && !TAni::Deserialize(buffer)))
         return false;
     mBaseScale = base;
     mScaleChange = change;
@@ -231,10 +263,13 @@ bool TAniScale::Deserialize(TBuffer& buffer)
 
 void TAniZoom::Setup(TWindow* window, float zoom, float seconds)
 {
-    BindTarget(window);
+    SetAniTarget(window, *this);
     mDuration = seconds;
     mTargetZoom = zoom;
-    // The source is the item's zoom or scale; another window leaves it as it was.
+    // The source is the item's zoom or scale; another window leaves it as it was. The saver's
+    // revision zooms from its source (1 unless a caller sets another).
+    if (mSaverRevision)
+        return;
     if (const TWindowRGBA* item = AsAniItem(window))
         mSourceZoom = item->GetAniZoom();
 }
@@ -274,25 +309,26 @@ bool TAniZoom::Process(float dt)
 
 bool TAniZoom::Serialize(TBuffer& buffer)
 {
-    TAni::Serialize(buffer);
+    if (!mSaverRevision)
+        TAni::Serialize(buffer);
     buffer.WriteInt(kAniRecordVersion);
     buffer.WriteFloat(mAcc);
     buffer.WriteFloat(mCurrentZoom);
     buffer.WriteFloat(mTargetZoom);
     buffer.WriteFloat(mSourceZoom);
-    return true;
+    return mSaverRevision ? TAni::Serialize(buffer) : true;
 }
 
 bool TAniZoom::Deserialize(TBuffer& buffer)
 {
-    if (!TAni::Deserialize(buffer))
+    if (!mSaverRevision && !TAni::Deserialize(buffer))
         return false;
     buffer.ReadInt();
     const float acc = buffer.ReadFloat();
     const float current = buffer.ReadFloat();
     const float target = buffer.ReadFloat();
     const float source = buffer.ReadFloat();
-    if (buffer.HasError())
+    if (buffer.HasError() || (mSaverRevision && !TAni::Deserialize(buffer)))
         return false;
     mAcc = acc;
     mCurrentZoom = current;
@@ -335,6 +371,20 @@ bool TAniMove::InitFromTable(TLuaTable& table)
 
 bool TAniMove::Process(float dt)
 {
+    // The saver's revision takes no step without a target and places items only.
+    if (mSaverRevision) {
+        if (mTarget == nullptr)
+            return false;
+        TAni::Process(dt);
+        const float p = mAcc ? mProgress * mProgress : mProgress;
+        const float x = static_cast<float>(mStartX) + mOffsetX * p;
+        const float y = static_cast<float>(mStartY) + mOffsetY * p;
+        if (mTargetSplineItem != nullptr)
+            mTargetSplineItem->SetAniPosition(x, y);
+        else if (mTargetSceneItem != nullptr)
+            AniMoveWindow(mTarget, x, y);
+        return true;
+    }
     TAni::Process(dt);
     if (mTarget == nullptr)
         return false;
@@ -345,6 +395,13 @@ bool TAniMove::Process(float dt)
 
 bool TAniMove::Serialize(TBuffer& buffer)
 {
+    if (mSaverRevision) {
+        buffer.WriteInt(kAniRecordVersion);
+        buffer.WriteBool(mAcc);
+        buffer.WriteFloat(mOffsetX);
+        buffer.WriteFloat(mOffsetY);
+        return TAni::Serialize(buffer);
+    }
     TAni::Serialize(buffer);
     SerializeStart(buffer);
     buffer.WriteInt(kAniRecordVersion);
@@ -356,6 +413,18 @@ bool TAniMove::Serialize(TBuffer& buffer)
 
 bool TAniMove::Deserialize(TBuffer& buffer)
 {
+    if (mSaverRevision) {
+        buffer.ReadInt();
+        const bool acc = buffer.ReadBool();
+        const float x = buffer.ReadFloat();
+        const float y = buffer.ReadFloat();
+        if (buffer.HasError() || !TAni::Deserialize(buffer))
+            return false;
+        mAcc = acc;
+        mOffsetX = x;
+        mOffsetY = y;
+        return true;
+    }
     if (!TAni::Deserialize(buffer))
         return false;
     DeserializeStart(buffer);
@@ -434,6 +503,10 @@ bool TAniShake::Process(float dt)
 
 bool TAniShake::Serialize(TBuffer& buffer)
 {
+    if (mSaverRevision) {
+        buffer.WriteInt(kAniRecordVersion);
+        return TAni::Serialize(buffer);
+    }
     TAni::Serialize(buffer);
     SerializeStart(buffer);
     return true;
@@ -441,11 +514,17 @@ bool TAniShake::Serialize(TBuffer& buffer)
 
 bool TAniShake::Deserialize(TBuffer& buffer)
 {
-    if (!TAni::Deserialize(buffer))
-        return false;
-    DeserializeStart(buffer);
-    if (buffer.HasError())
-        return false;
+    if (mSaverRevision) {
+        buffer.ReadInt();
+        if (buffer.HasError() || !TAni::Deserialize(buffer))
+            return false;
+    } else {
+        if (!TAni::Deserialize(buffer))
+            return false;
+        DeserializeStart(buffer);
+        if (buffer.HasError())
+            return false;
+    }
     // The record holds no area or speed: the restored shake holds the window at its start.
     mRx = mRy = mSpeed = 0.0f;
     mSegmentX = mEndX = static_cast<float>(mStartX);
@@ -542,7 +621,8 @@ bool TAniPathMove::Serialize(TBuffer& buffer)
         buffer.WriteFloat(point.time);
     }
     TAni::Serialize(buffer);
-    SerializeStart(buffer);
+    if (!mSaverRevision)
+        SerializeStart(buffer);
     return true;
 }
 
@@ -564,7 +644,9 @@ bool TAniPathMove::Deserialize(TBuffer& buffer)
     }
     if (buffer.HasError() || !TAni::Deserialize(buffer))
         return false;
-    DeserializeStart(buffer);
+    // The saver's start is in its base record.
+    if (!mSaverRevision)
+        DeserializeStart(buffer);
     if (buffer.HasError())
         return false;
     mPoints = std::move(points);

@@ -16,24 +16,30 @@ TWindowRGBA* AsAniSceneItem(LF50::TWindow* window);
 TWindowRGBA* AsAniSplineItem(LF50::TWindow* window);
 TWindowRGBA* AsAniItem(LF50::TWindow* window);
 
+class TAniRotate;
+
+// Binds the action to the window and takes its start: a scene item's position and global
+// rectangle, a spline item's float position truncated; any other window keeps the start as it
+// was in the saver's revision and gives its position in the game's.
+void SetAniTarget(LF50::TWindow* window, TAni& ani);
+// Binds, clears the stop and takes a scene item's angle as the start angle.
+void SetRotateTarget(LF50::TWindow* window, TAniRotate& ani);
+// The turn by degrees in seconds; a negative time turns forever at the angle per |time|.
+void SetupRotate(TAniRotate& ani, float degrees, float seconds);
+
 // The anis that change a window's geometry.
 class TAniTransform : public TAni { };
 
 // The anis that move a window: they remember where it stood when they were bound to it.
 class TAniTransformPos : public TAniTransform {
 public:
-    // Null gives false; otherwise the window's left and top become the start position.
+    // SetAniTarget; null gives false.
     bool SetTarget(LF50::TWindow* window) override;
-    int32_t GetStartX() const { return mStartX; }
-    int32_t GetStartY() const { return mStartY; }
 
 protected:
-    // The start position after the base record (the move, shake and path records).
+    // The game's start position after the base record (the move, shake and path records).
     void SerializeStart(TBuffer& buffer) const;
     void DeserializeStart(TBuffer& buffer);
-
-    int32_t mStartX = 0;
-    int32_t mStartY = 0;
 };
 
 // Turns a scene item by an angle, or forever at a speed when the time is negative.
@@ -49,6 +55,7 @@ public:
     bool Deserialize(TBuffer& buffer) override;
     const char* GetSaveName() const override { return kSaveName; }
 
+    float GetStartAngle() const { return mStartAngle; }
     float GetDelta() const { return mDelta; }
     float GetSpeed() const { return mSpeed; }
     // Progress squared instead of linear.
@@ -56,6 +63,9 @@ public:
     bool GetAcc() const { return mAcc; }
 
 private:
+    friend void SetRotateTarget(LF50::TWindow* window, TAniRotate& ani);
+    friend void SetupRotate(TAniRotate& ani, float degrees, float seconds);
+
     float mStartAngle = 0.0f;
     float mDelta = 0.0f;
     float mSpeed = 0.0f;

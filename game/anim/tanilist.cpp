@@ -1,8 +1,10 @@
 // TAniList: passes, slots, predicates and the list record.
 #include "game/anim/tanilist.h"
 
+#include <typeinfo>
 #include <utility>
 
+#include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "game/anim/anifactory.h"
 #include "game/anim/tanilua.h"
@@ -26,6 +28,11 @@ private:
 
 } // namespace
 
+TAniList::TAniList()
+    : mCapacity(TFlavour::Current().AniListCapacity()), mSaverRevision(TFlavour::Current().HasSaverAniRevision())
+{
+}
+
 TAniList::~TAniList()
 {
     mAnis.clear();
@@ -33,6 +40,16 @@ TAniList::~TAniList()
 }
 
 void TAniList::Process(float dt, int pauseClass)
+{
+    Pass(dt, &pauseClass);
+}
+
+void TAniList::Process(float dt)
+{
+    Pass(dt, nullptr);
+}
+
+void TAniList::Pass(float dt, const int* pauseClass)
 {
     if (mPaused || mProcessing)
         return;
@@ -51,7 +68,8 @@ void TAniList::Process(float dt, int pauseClass)
                 sweep = true;
                 continue;
             }
-            if (ani->GetPauseClass() != pauseClass)
+            // The saver's actions have no pause class: every pass steps them all.
+            if (pauseClass != nullptr && !mSaverRevision && ani->GetPauseClass() != *pauseClass)
                 continue;
             // Windows go between frames: a target destroyed since the last step is dropped.
             ani->ForgetDeadTarget();
@@ -79,10 +97,51 @@ void TAniList::Sweep()
     mAnis.resize(kept);
 }
 
-void TAniList::Add(std::unique_ptr<TAni> ani)
+bool TAniList::Add(std::unique_ptr<TAni> ani)
 {
-    if (ani != nullptr)
-        mAnis.push_back(std::move(ani));
+    if (ani == nullptr || IsFull())
+        return false;
+    mAnis.push_back(std::move(ani));
+    return true;
+}
+
+void TAniList::StepAll(float dt)
+{
+    // Inside a pass (a command's step) the pass owns the slots; otherwise this one does, so that
+    // Lua taking anis out cannot free one under its step.
+    const bool ownPass = !mProcessing;
+    if (ownPass)
+        mProcessing = true;
+    const size_t count = mAnis.size();
+    for (size_t i = 0; i < count && i < mAnis.size(); ++i) {
+        TAni* ani = mAnis[i].get();
+        if (ani == nullptr || ani->IsSkipMarked())
+            continue;
+        ani->ForgetDeadTarget();
+        ani->Process(dt);
+    }
+    ClearSkipMarks();
+    if (ownPass) {
+        mProcessing = false;
+        std::erase(mAnis, nullptr);
+        mParked.clear();
+    }
+}
+
+void TAniList::MarkAllSkip()
+{
+    for (auto& ani : mAnis) {
+        if (ani != nullptr)
+            ani->SetSkipMark(true);
+    }
+}
+
+void TAniList::ClearSkipMarks()
+{
+    for (auto& ani : mAnis) {
+        if (ani != nullptr)
+            ani->SetSkipMark(false);
+    }
 }
 
 int TAniList::FindByTarget(const TWindow* window, bool append)
@@ -91,7 +150,7 @@ int TAniList::FindByTarget(const TWindow* window, bool append)
         if (mAnis[i] == nullptr || mAnis[i]->GetTarget() == window)
             return static_cast<int>(i);
     }
-    if (!append)
+    if (!append || IsFull())
         return -1;
     mAnis.emplace_back();
     return static_cast<int>(mAnis.size()) - 1;
@@ -100,11 +159,15 @@ int TAniList::FindByTarget(const TWindow* window, bool append)
 int TAniList::FindAction(const TString& tableName, bool append)
 {
     for (size_t i = 0; i < mAnis.size(); ++i) {
-        const auto* action = dynamic_cast<const TAction*>(mAnis[i].get());
+        const TAni* ani = mAnis[i].get();
+        // The saver's search takes the class itself, not ones derived from it.
+        if (ani == nullptr || (mSaverRevision && typeid(*ani) != typeid(TAction)))
+            continue;
+        const auto* action = dynamic_cast<const TAction*>(ani);
         if (action != nullptr && action->GetTableName() == tableName)
             return static_cast<int>(i);
     }
-    if (!append)
+    if (!append || IsFull())
         return -1;
     mAnis.emplace_back();
     return static_cast<int>(mAnis.size()) - 1;
@@ -175,6 +238,17 @@ TAni* TAniList::FindMatching(const TAniPredicate& predicate) const
 
 bool TAniList::RemoveByTarget(const TWindow* window)
 {
+    if (mSaverRevision) {
+        for (size_t i = 0; i < mAnis.size(); ++i) {
+            if (mAnis[i] != nullptr && mAnis[i]->GetTarget() != window)
+                continue;
+            Discard(static_cast<int>(i));
+            if (!mProcessing)
+                mAnis.erase(mAnis.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+        return false;
+    }
     TWindowAniPredicate<TAni> predicate;
     predicate.SetWindow(window);
     return RemoveMatching(predicate);
@@ -240,6 +314,23 @@ void TAniList::Deserialize(TBuffer& buffer)
             LogLine(TString::Format("[TAniList::Deserialize] Bad record of \"%s\".", saveName));
             return;
         }
-        mAnis.push_back(std::move(ani));
+        // Past a full list the record is read and the ani dropped.
+        Add(std::move(ani));
     }
+}
+
+void AddDelayedCommand(TAniList& list, float delay, const TString& command)
+{
+    auto ani = std::make_unique<TAniCommand>();
+    ani->Setup(delay, command);
+    ani->Start();
+    if (!list.Add(std::move(ani)))
+        LogLine(TString::Format("[AddDelayedCommand] The action list is full; \"%s\" is dropped.", command));
+}
+
+bool RemoveDelayedCommands(const TString& command, TAniList& list)
+{
+    TNamedAniPredicate<TAniCommand> predicate;
+    predicate.SetName(command);
+    return list.RemoveMatching(predicate);
 }

@@ -6,11 +6,14 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/tflavour.h"
+#include "core/foundation/tlog.h"
 #include "core/gui/twindow.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
+#include "game/anim/tanilist.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/windowlookup.h"
@@ -51,19 +54,30 @@ bool TAction::LoadTable(const TString& name)
     mGameField = TItemLink(FindOnScreen("GameField"));
     mDuration = 0.0f;
     mSteps.clear();
+    // The saver keeps a fixed number of steps; the later ones still count in the duration.
+    const size_t capacity = mSaverRevision ? TFlavour::Current().ActionStepCapacity() : 0;
+    bool dropped = false;
     const size_t count = table->GetLength();
     for (size_t i = 1; i <= count; ++i) {
         std::unique_ptr<TLuaTable> entry = table->GetTable(static_cast<double>(i));
         if (entry == nullptr)
             continue;
+        const auto time = static_cast<float>(entry->GetNumber("time", 0.0));
+        mDuration += time;
+        if (capacity != 0 && mSteps.size() >= capacity) {
+            dropped = true;
+            continue;
+        }
         TStep step;
-        step.time = static_cast<float>(entry->GetNumber("time", 0.0));
+        step.time = time;
         step.onBegin = entry->GetFunction("onBegin");
         step.onEnd = entry->GetFunction("onEnd");
         step.onProcess = entry->GetFunction("onProcess");
-        mDuration += step.time;
         mSteps.push_back(std::move(step));
     }
+    if (dropped)
+        LogLine(TString::Format("[TAction::LoadTable] %s has more than %d steps; the rest are left out.", name,
+                                static_cast<int>(capacity)));
     return true;
 }
 
@@ -167,9 +181,33 @@ bool TAniCommand::InitFromTable(TLuaTable& table)
 
 bool TAniCommand::Process(float dt)
 {
+    if (!mSaverRevision) {
+        TAni::Process(dt);
+        if (mStopped)
+            RunCommand();
+        return true;
+    }
+    const bool wasStopped = mStopped;
     TAni::Process(dt);
-    if (mStopped)
-        RunCommand();
+    if (!mStopped || wasStopped)
+        return true;
+    // The actions already in the active scene's list are marked, so that stepping the ones the
+    // command starts by its lateness does not step them twice.
+    TGameContext* game = GetGameContext();
+    TAniList* marked = game != nullptr ? game->GetActiveSceneAnis() : nullptr;
+    if (marked != nullptr)
+        marked->MarkAllSkip();
+    const float late = mElapsed - mDuration;
+    RunCommand();
+    // The command may have switched scenes (and parked this action): look the list up again.
+    game = GetGameContext();
+    TAniList* active = game != nullptr ? game->GetActiveSceneAnis() : nullptr;
+    if (active != nullptr && active == marked) {
+        if (late > 0.0f)
+            active->StepAll(late);
+        else
+            active->ClearSkipMarks();
+    }
     return true;
 }
 
@@ -183,20 +221,21 @@ void TAniCommand::RunCommand()
 
 bool TAniCommand::Serialize(TBuffer& buffer)
 {
-    TAni::Serialize(buffer);
+    if (!mSaverRevision)
+        TAni::Serialize(buffer);
     buffer.WriteInt(kAniRecordVersion);
     buffer.WriteString(mCommand);
-    return true;
+    return mSaverRevision ? TAni::Serialize(buffer) : true;
 }
 
 bool TAniCommand::Deserialize(TBuffer& buffer)
 {
-    if (!TAni::Deserialize(buffer))
+    if (!mSaverRevision && !TAni::Deserialize(buffer))
         return false;
     buffer.ReadInt();
     TString command;
     buffer.ReadString(command);
-    if (buffer.HasError())
+    if (buffer.HasError() || (mSaverRevision && !TAni::Deserialize(buffer)))
         return false;
     mCommand = command;
     BindTarget(nullptr);
@@ -252,12 +291,17 @@ bool TAniFunc::Process(float dt)
 
 bool TAniFunc::Serialize(TBuffer& buffer)
 {
+    // The saver's function actions have no record at all.
+    if (mSaverRevision)
+        return false;
     buffer.WriteInt(kAniRecordVersion);
     return TAni::Serialize(buffer);
 }
 
 bool TAniFunc::Deserialize(TBuffer& buffer)
 {
+    if (mSaverRevision)
+        return false;
     buffer.ReadInt();
     if (buffer.HasError())
         return false;

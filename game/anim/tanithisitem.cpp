@@ -60,7 +60,9 @@ int LuaSetThisItemAngle(lua_State* L)
 
 int LuaSetThisItemAlpha(lua_State* L)
 {
-    const float alpha = std::fabs(ThisItemNumber(L, 1));
+    // NaN counts as 0.
+    const float number = ThisItemNumber(L, 1);
+    const float alpha = std::isnan(number) ? 0.0f : std::fabs(number);
     if (TWindowRGBA* window = AsWindowRGBA(ThisItemWindow(L, "SetThisItemAlpha")))
         window->SetAlpha(alpha);
     return 0;

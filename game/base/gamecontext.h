@@ -19,6 +19,7 @@ class TScript;
 class TTexture;
 } // namespace LF50
 
+class TAniList;
 class TFxSprite;
 
 class TGameContext {
@@ -38,6 +39,8 @@ public:
     virtual void SetLuaString(const LF50::TString& name, const LF50::TString& value) = 0;
     virtual bool SetLuaNumber(const LF50::TString& name, double value) = 0;
     virtual void DelayedCommand(float delay, LF50::TString command) = 0;
+    // The action list of the active scene; null when no scene is active.
+    virtual TAniList* GetActiveSceneAnis() = 0;
 
     // The scene, close-up or item an ani or a script names; null when none.
     virtual LF50::TWindow* FindItemWindow(const LF50::TString& name) = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/foundation/tflavour.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindow.h"
 #include "core/gui/twindowmanager.h"
@@ -11,6 +12,7 @@
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tserializeentity.h"
+#include "game/base/twindowrgba.h"
 
 using namespace LF50;
 
@@ -26,10 +28,16 @@ TWindow* FindAniTarget(const TString& name)
     return game != nullptr ? game->FindItemWindow(name) : nullptr;
 }
 
+TAni::TAni() : mSaverRevision(TFlavour::Current().HasSaverAniRevision()) { }
+
 void TAni::BindTarget(TWindow* window)
 {
     mTarget = window;
     mTargetAlive = window != nullptr ? window->GetAliveHandle() : std::weak_ptr<const bool>();
+    TWindowRGBA* rgba = window != nullptr ? AsWindowRGBA(window) : nullptr;
+    const TWindowRGBA::TAniKind kind = rgba != nullptr ? rgba->GetAniKind() : TWindowRGBA::TAniKind::kWindow;
+    mTargetSceneItem = kind == TWindowRGBA::TAniKind::kSceneItem ? rgba : nullptr;
+    mTargetSplineItem = kind == TWindowRGBA::TAniKind::kSplineItem ? rgba : nullptr;
 }
 
 bool TAni::InitFromTable(TLuaTable& table)
@@ -63,6 +71,18 @@ bool TAni::Serialize(TBuffer& buffer)
     buffer.WriteFloat(mProgress);
     buffer.WriteBool(mLoop);
     buffer.WriteBool(mStopped);
+    if (mSaverRevision) {
+        buffer.WriteInt(mStartX);
+        buffer.WriteInt(mStartY);
+        buffer.WriteInt(mStartRect.left);
+        buffer.WriteInt(mStartRect.top);
+        buffer.WriteInt(mStartRect.right);
+        buffer.WriteInt(mStartRect.bottom);
+        const TWindow* owner = mTarget != nullptr ? mTarget->GetParent() : nullptr;
+        buffer.WriteString(mTarget != nullptr ? mTarget->GetName() : TString());
+        buffer.WriteString(owner != nullptr ? owner->GetName() : TString());
+        return true;
+    }
     const TString name = mTarget != nullptr ? mTarget->GetName() : TString();
     buffer.WriteString(name);
     if (name.IsSet())
@@ -70,8 +90,42 @@ bool TAni::Serialize(TBuffer& buffer)
     return true;
 }
 
+bool TAni::DeserializeSaverBase(TBuffer& buffer)
+{
+    buffer.ReadInt();
+    const float elapsed = buffer.ReadFloat();
+    const float duration = buffer.ReadFloat();
+    const float progress = buffer.ReadFloat();
+    const bool loop = buffer.ReadBool();
+    const bool stopped = buffer.ReadBool();
+    int32_t start[6];
+    for (int32_t& value : start)
+        value = buffer.ReadInt();
+    TString name;
+    TString owner;
+    buffer.ReadString(name);
+    // The owner's name is kept for the layout only: the target is found by its own name.
+    buffer.ReadString(owner);
+    if (buffer.HasError())
+        return false;
+    mElapsed = elapsed;
+    mDuration = duration;
+    mProgress = progress;
+    mLoop = loop;
+    mStopped = stopped;
+    mStartX = start[0];
+    mStartY = start[1];
+    mStartRect = TRect(start[2], start[3], start[4], start[5]);
+    mSkip = false;
+    TWindow* root = GetAniRootWindow();
+    BindTarget(name.IsSet() && root != nullptr ? root->FindByName(name) : nullptr);
+    return true;
+}
+
 bool TAni::Deserialize(TBuffer& buffer)
 {
+    if (mSaverRevision)
+        return DeserializeSaverBase(buffer);
     buffer.ReadInt();
     const float elapsed = buffer.ReadFloat();
     const float duration = buffer.ReadFloat();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 
 namespace LF50 {
@@ -17,6 +18,7 @@ class TWindow;
 } // namespace LF50
 
 class TBuffer;
+class TWindowRGBA;
 
 // Pause classes of an ani: pausable ones stop with the game clock.
 inline constexpr int kAniPausable = 0;
@@ -24,7 +26,8 @@ inline constexpr int kAniUnpausable = 1;
 
 class TAni {
 public:
-    TAni() = default;
+    // Takes the installed flavour's revision of the family (records, starts, steps).
+    TAni();
     virtual ~TAni() = default;
     TAni(const TAni&) = delete;
     TAni& operator=(const TAni&) = delete;
@@ -49,7 +52,8 @@ public:
     virtual void Reset();
     // Advances by dt seconds; false asks the list to stop the ani.
     virtual bool Process(float dt);
-    // The base record: version, timing, flags, target name and id.
+    // The base record: version, timing, flags, target name and id; in the saver's revision the
+    // start position and rectangle follow the flags and the owner's name the target's.
     virtual bool Serialize(TBuffer& buffer);
     // Reads the base record; false when the buffer ran short (it is then marked).
     virtual bool Deserialize(TBuffer& buffer);
@@ -76,18 +80,45 @@ public:
     int GetPauseClass() const { return mPauseClass; }
     void SetPauseClass(int pauseClass) { mPauseClass = pauseClass; }
 
+    // Made under the saver's flavour: its records, starts and steps are the saver's.
+    bool IsSaverRevision() const { return mSaverRevision; }
+    // Where the target stood when it was bound (SetAniTarget, anitypes.h).
+    int32_t GetStartX() const { return mStartX; }
+    int32_t GetStartY() const { return mStartY; }
+    const LF50::TRect& GetStartRect() const { return mStartRect; }
+    void SetStart(int32_t x, int32_t y) { mStartX = x, mStartY = y; }
+    void SetStartRect(const LF50::TRect& rect) { mStartRect = rect; }
+    // Binds the target only; the start stays.
+    void SetTargetOnly(LF50::TWindow* window) { BindTarget(window); }
+    void ClearStopped() { mStopped = false; }
+    // A list's mark: the actions a delayed command finds in the list are not stepped again
+    // with the ones it starts.
+    bool IsSkipMarked() const { return mSkip; }
+    void SetSkipMark(bool skip) { mSkip = skip; }
+
 protected:
     // Sets the target and the handle that tells when it is destroyed.
     void BindTarget(LF50::TWindow* window);
+    // The saver's base record; the target found by name from the top window.
+    bool DeserializeSaverBase(TBuffer& buffer);
 
     LF50::TWindow* mTarget = nullptr;
     std::weak_ptr<const bool> mTargetAlive;
+    // The target as a scene item or a spline item (null otherwise), found once as it is bound:
+    // the moves ask every step.
+    TWindowRGBA* mTargetSceneItem = nullptr;
+    TWindowRGBA* mTargetSplineItem = nullptr;
     float mElapsed = 0.0f;
     float mDuration = 0.0f;
     float mProgress = 0.0f;
     bool mLoop = false;
     bool mStopped = true;
     int mPauseClass = kAniPausable;
+    int32_t mStartX = 0;
+    int32_t mStartY = 0;
+    LF50::TRect mStartRect;
+    bool mSkip = false;
+    const bool mSaverRevision;
 
 private:
     static inline uint32_t sStopCount = 0;
@@ -109,6 +140,8 @@ inline bool TAni::Process(float dt)
         mElapsed = overshoot;
         if (mDuration > 0.0f)
             mProgress = std::clamp(overshoot / mDuration, 0.0f, 1.0f);
+        else if (mSaverRevision)
+            mProgress = 1.0f;
     } else if (!mStopped) {
         Stop();
     }

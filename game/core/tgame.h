@@ -306,6 +306,7 @@ public:
     // A delayed Lua command on the main scene's list (game/core/tgameanicalls.cpp); without the
     // list nothing is queued.
     void DelayedCommand(float delay, LF50::TString command) override;
+    TAniList* GetActiveSceneAnis() override;
 
     // Hints (game/core/tgamehints.cpp). The trigger item of the active scene whose close-up
     // holds something to do now; "" when there is none or no active scene.

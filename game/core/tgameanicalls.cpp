@@ -10,12 +10,13 @@ using namespace LF50;
 
 void QueueDelayedCommand(TAniList* list, float delay, const TString& command)
 {
-    if (list == nullptr)
-        return;
-    auto ani = std::make_unique<TAniCommand>();
-    ani->Setup(delay, command);
-    ani->Start();
-    list->Add(std::move(ani));
+    if (list != nullptr)
+        AddDelayedCommand(*list, delay, command);
+}
+
+TAniList* TGame::GetActiveSceneAnis()
+{
+    return GetActiveSceneAniList();
 }
 
 void TGame::DelayedCommand(float delay, TString command)

@@ -24,15 +24,6 @@ using namespace LF50;
 
 namespace {
 
-bool RemoveDelayedCommands(TAniList* list, const TString& command)
-{
-    if (list == nullptr)
-        return false;
-    TNamedAniPredicate<TAniCommand> predicate;
-    predicate.SetName(command);
-    return list->RemoveMatching(predicate);
-}
-
 // The active scene's list, else the main scene's below the game window; null when neither.
 TAniList* ActionList(TGame& game)
 {
@@ -61,9 +52,12 @@ bool StartActionOnList(const TString& name, TAniList& list)
     auto action = std::make_unique<TAction>();
     action->LoadTable(name);
     action->Start();
-    if (slot < 0)
-        list.Add(std::move(action));
-    else
+    if (slot < 0) {
+        if (!list.Add(std::move(action))) {
+            LogLine(TString::Format("[StartAction] The action list is full; %s is dropped.", name));
+            return false;
+        }
+    } else
         list.SetAt(slot, std::move(action));
     return true;
 }
@@ -186,12 +180,14 @@ void RowSceneDelayedCommand(TGame&, float delay, TString command)
 
 bool RowRemoveDelayedCommand(TGame& game, TString command)
 {
-    return RemoveDelayedCommands(GetMainSceneAniList(&game), command);
+    TAniList* list = GetMainSceneAniList(&game);
+    return list != nullptr && RemoveDelayedCommands(command, *list);
 }
 
 bool RowRemoveSceneDelayedCommand(TGame&, TString command)
 {
-    return RemoveDelayedCommands(GetActiveSceneAniList(), command);
+    TAniList* list = GetActiveSceneAniList();
+    return list != nullptr && RemoveDelayedCommands(command, *list);
 }
 
 void RowDelayedCommand(TGame& game, float delay, TString command)

@@ -259,10 +259,14 @@ bool RowStartAniPathMove(TGame& game, TString name, TLuaTable* path)
     ani->SetPath(window, *path);
     ani->Start();
     const int slot = AniClaimSlot(*list, window, false, false);
-    if (slot < 0)
-        list->Add(std::move(ani));
-    else
+    if (slot >= 0) {
         list->SetAt(slot, std::move(ani));
+        return true;
+    }
+    if (!list->Add(std::move(ani))) {
+        LogLine(TString::Format("[StartAniPathMove] The action list is full; the path of %s is dropped.", name));
+        return false;
+    }
     return true;
 }
 

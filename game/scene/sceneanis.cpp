@@ -3,6 +3,7 @@
 
 #include "core/gui/twindow.h"
 #include "core/script/tluafunction.h"
+#include "game/anim/anitypes.h"
 #include "game/anim/tanilua.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
@@ -64,6 +65,19 @@ bool StartAniFuncOn(TWindow* window, std::unique_ptr<TLuaFunction> function)
     return AniStartInSlot(window, true, [&] {
         auto ani = std::make_unique<TAniFunc>();
         ani->Setup(window, std::move(function));
+        return ani;
+    });
+}
+
+bool StartAniFunctionOn(TWindow* item, std::unique_ptr<TLuaFunction> function)
+{
+    if (AsAniItem(item) == nullptr || function == nullptr)
+        return false;
+    return AniStartInSlot(item, true, [&] {
+        auto ani = std::make_unique<TAniFunc>();
+        SetAniTarget(item, *ani);
+        ani->Setup(item, std::move(function));
+        ani->SetDuration(-1.0f);
         return ani;
     });
 }

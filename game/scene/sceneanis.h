@@ -43,3 +43,6 @@ bool AniStartInSlot(LF50::TWindow* window, bool guarded, TMake&& make)
 // Starts a function ani calling function for window every frame in its owning scene's list, in
 // the window's target slot; false without a window or a list, or while an ani runs in the slot.
 bool StartAniFuncOn(LF50::TWindow* window, std::unique_ptr<LF50::TLuaFunction> function);
+// The saver's form: only a scene item or a spline item takes a function ani (false for any
+// other window); bound with SetAniTarget, endless.
+bool StartAniFunctionOn(LF50::TWindow* item, std::unique_ptr<LF50::TLuaFunction> function);

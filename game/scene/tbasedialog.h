@@ -139,6 +139,7 @@ public:
     bool IsSkipHeldByScript() const { return mSkipHeldByScript; }
     void SetSkipHeldByScript(bool held) { mSkipHeldByScript = held; }
     float GetSkipTimer() const { return mSkipTimer; }
+    void SetSkipTimer(float seconds) { mSkipTimer = seconds; }
     float GetSkipTime() const { return mSkipTime; }
     LF50::TWindow* GetSkipButton() const { return mSkipButton; }
     LF50::TWindow* GetSkipDisabledButton() const { return mSkipDisabledButton; }

@@ -225,14 +225,31 @@ TString TImageWindow::CollectSceneNames(TWindow* window)
 
 void TImageWindow::Serialize(TBuffer& buffer)
 {
-    TBaseDialog::Serialize(buffer);
+    // The saver's window base has no record: its dialog part is the skip timer alone.
+    if (!TFlavour::Current().HasColourOnlyWindowBase()) {
+        TBaseDialog::Serialize(buffer);
+    } else if (IsSerializable()) {
+        buffer.WriteBool(IsSkipHeldByScript());
+        buffer.WriteFloat(GetSkipTimer());
+    }
     mSceneAnis.Serialize(buffer);
 }
 
 bool TImageWindow::Deserialize(TBuffer& buffer)
 {
-    if (!TBaseDialog::Deserialize(buffer))
-        return false;
+    if (!TFlavour::Current().HasColourOnlyWindowBase()) {
+        if (!TBaseDialog::Deserialize(buffer))
+            return false;
+    } else if (IsSerializable()) {
+        const bool held = buffer.ReadBool();
+        const float timer = buffer.ReadFloat();
+        if (buffer.HasError()) {
+            LogLine(TString::Format("[TImageWindow::Deserialize] The record of %s is short.", GetName()));
+            return false;
+        }
+        SetSkipHeldByScript(held);
+        SetSkipTimer(timer);
+    }
     mSceneAnis.Deserialize(buffer);
     if (buffer.HasError()) {
         LogLine(TString::Format("[TImageWindow::Deserialize] The actions of %s are short or damaged.", GetName()));

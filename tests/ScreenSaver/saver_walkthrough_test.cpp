@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,7 +38,9 @@
 #include "core/media/tsoundmanager.h"
 #include "core/media/tsoundvoice.h"
 #include "core/model/tmodelinstance.h"
+#include "game/anim/anitypes.h"
 #include "game/base/gamecontext.h"
+#include "game/base/twindowrgba.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
 #include "game/minigames/tphysicsfield.h"
@@ -374,7 +377,11 @@ TEST_F(SaverWalkthroughTest, TheConfigurationWindowShowsTheWholeDesignScreenScal
     const int faceY = (panel.top + 40) * 600 / 768;
     const D3DCOLOR left = BackBufferPixel(400 - halfWidth + inset, faceY);
     const D3DCOLOR right = BackBufferPixel(400 + halfWidth - inset, faceY);
-    EXPECT_EQ(left, right) << std::hex << left << " " << right;
+    // The square behind the translucent face (the inn's sign stands on the right) may shade a
+    // channel by a step or two.
+    for (int shift : {0, 8, 16, 24})
+        EXPECT_NEAR(static_cast<int>((left >> shift) & 0xFF), static_cast<int>((right >> shift) & 0xFF), 3)
+            << std::hex << left << " " << right;
     EXPECT_NEAR(static_cast<int>(left & 0xFF), 58, 12) << "not the panel's face: " << std::hex << left;
 }
 
@@ -700,6 +707,27 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
             elsewhere.push_back(entry.path().string());
     }
     EXPECT_EQ(elsewhere, std::vector<std::string>());
+}
+
+TEST_F(SaverWalkthroughTest, TheSquaresFirefliesDriftAndItsSignSwingsOnItsList)
+{
+    ASSERT_TRUE(StartTheShow("/s"));
+    const auto sign = [&] { return AsAniSceneItem(Find("innsign")); };
+    ASSERT_NE(sign(), nullptr);
+    TWindow* fireflies = Find("fireflies");
+    ASSERT_NE(fireflies, nullptr);
+    const TPoint start(fireflies->GetRect().left, fireflies->GetRect().top);
+    // A second of the show: the swarm is half way along its first leg (40, -30 over two seconds)
+    // and the sign has swung out and back within its eight degrees.
+    float widest = 0.0f;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_FALSE(Frame());
+        widest = std::max(widest, std::fabs(sign()->GetAniAngle()));
+    }
+    EXPECT_NEAR(fireflies->GetRect().left - start.x, 20, 3);
+    EXPECT_NEAR(fireflies->GetRect().top - start.y, -15, 3);
+    EXPECT_GT(widest, 3.0f * 3.1415927f / 180.0f);
+    EXPECT_LE(widest, 8.0f * 3.1415927f / 180.0f + 1e-4f);
 }
 
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)

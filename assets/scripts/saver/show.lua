@@ -40,12 +40,15 @@ local kFireflyPath = {
 ReadFile("scripts/levels/lanternnight/squarelife.lua")
 ReadFile("scripts/levels/lanternnight/wellfield.lua")
 
+ReadFile("scripts/levels/lanternnight/squareanis.lua")
+
 -- The well's pebble tumbles off the rim into the bucket as the square opens, on the field's own
 -- clock.
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
     GameItem { name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket"; state = itAvailable },
     WellField(),
+    GameItem { name = "innsign"; x = 664; y = 256; w = 96; h = 72; image = "images/chapter/items/innsign"; state = 0 },
 ]] .. SquareLife()
 
 -- The close-up's picture (which the show zooms into), its fireflies over the water, its lantern
@@ -200,6 +203,8 @@ end
 LoadGameProgress()
 SaverSceneIndex = kSaverScenes[tonumber(SaverStep)] and tonumber(SaverStep) or 1
 ShowSaverScene()
+-- The inn's sign swings on the square's list.
+SwayInnSign(4, 0.75)
 
 -- The game clock's step: after its time the scene shown gives way to the next one.
 function Common_GameProcess(dt)
