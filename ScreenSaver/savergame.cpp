@@ -10,8 +10,6 @@
 #include "core/gui/twindowspider.h"
 #include "core/media/tgamestate.h"
 #include "core/media/tsound.h"
-#include "core/script/luabinding.h"
-#include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/base/gamecontext.h"
 #include "game/base/toggleactivewindow.h"
@@ -69,28 +67,6 @@ private:
     bool mActive;
 };
 
-// The Lua arguments are read without anything that raises: a wrong type reads as empty.
-TString SaverLuaText(lua_State* L, int index)
-{
-    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-    return text != nullptr ? TString(text) : TString();
-}
-
-// StartAniFunction (item name, global function name) -> boolean: through StartAniFunctionOn, so
-// only scene and spline items take one.
-int SaverStartAniFunctionCall(TWindow* window, lua_State* L)
-{
-    auto* game = static_cast<TGame*>(window);
-    const TString name = SaverLuaText(L, 1);
-    const TString function = SaverLuaText(L, 2);
-    bool started = false;
-    TWindow* item = name.IsSet() ? game->FindItemWindow(name) : nullptr;
-    if (item != nullptr && function.IsSet() && game->GetScript() != nullptr)
-        started = StartAniFunctionOn(item, game->GetScript()->GetGlobalFunction(function));
-    lua_pushboolean(L, started ? 1 : 0);
-    return 1;
-}
-
 } // namespace
 
 bool TGameThread::Animate()
@@ -126,7 +102,6 @@ void TGame::Init(TWindowStyle& style)
     // The saver's save keys carry no edition.
     SetRunCE(false);
     RegisterProgressRows(this);
-    RegisterToolWindowFunction(this, "StartAniFunction", &SaverStartAniFunctionCall, true);
 }
 
 std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const

@@ -2,10 +2,13 @@
 // without the 3D item, the hidden-object restart, union names and the next available item.
 #include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/saverluarows.h"
+#include "core/script/tluafunction.h"
+#include "core/script/tscript.h"
 #include "game/base/gamemath.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/rows/anirows.h"
+#include "game/scene/sceneanis.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/scene/tispywindow.h"
@@ -28,6 +31,15 @@ bool RowStartAniZoom(::TGame& game, TString name, float zoom, float seconds)
 bool RowStartAniZoomAcc(::TGame& game, TString name, float zoom, float seconds, float acc)
 {
     return ::RowStartAniZoomFromAcc(game, name, 1.0f, zoom, acc, seconds);
+}
+
+bool RowStartAniFunction(::TGame& game, TString name, TString function)
+{
+    // Only scene and spline items take a function (StartAniFunctionOn refuses other windows).
+    TWindow* item = game.FindItemWindow(name);
+    if (item == nullptr || function.IsEmpty() || game.GetScript() == nullptr)
+        return false;
+    return StartAniFunctionOn(item, game.GetScript()->GetGlobalFunction(function));
 }
 
 void RowStartAniAlpha(::TGame&, TString name, float alpha, float seconds)

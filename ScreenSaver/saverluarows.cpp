@@ -46,6 +46,7 @@ constexpr TGameLuaRow kSaverLuaRows[] = {
     {"StopVoiceOver", &BindGameRow<&RowStopVoiceOver>}, // (string) -> none
     {"StartAniZoom", &BindGameRow<&RowStartAniZoom>}, // (string, float, float) -> boolean
     {"StartAniZoomAcc", &BindGameRow<&RowStartAniZoomAcc>}, // (string, float, float, float) -> boolean
+    {"StartAniFunction", &BindGameRow<&RowStartAniFunction>}, // (string, string) -> boolean
     {"StartAniAlpha", &BindGameRow<&RowStartAniAlpha>}, // (string, float, float) -> none
     {"Start3DAnimation", &BindGameRow<&RowStart3DAnimation>}, // (string, string, int) -> none
     {"SetItemAngle", &BindGameRow<&RowSetItemAngle>}, // (string, float) -> none

@@ -39,6 +39,8 @@ void RowPlayVoiceOver(::TGame& game, LF50::TString name);
 void RowStopVoiceOver(::TGame& game, LF50::TString name);
 
 // Items (saveritemrows.cpp). A missing window, or one of another class, changes nothing.
+// A Lua function stepped as an action of a scene or spline item; other windows take none.
+bool RowStartAniFunction(::TGame& game, LF50::TString name, LF50::TString function);
 // Zooms start from 1, whatever the item shows.
 bool RowStartAniZoom(::TGame& game, LF50::TString name, float zoom, float seconds);
 bool RowStartAniZoomAcc(::TGame& game, LF50::TString name, float zoom, float seconds, float acc);
