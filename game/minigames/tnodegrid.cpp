@@ -2,6 +2,9 @@
 #include "game/minigames/tnodegrid.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -27,11 +30,57 @@ struct TSavedNode {
     TVec3 mOffset;
 };
 
-struct TSavedFloatNode {
-    TColor mColor;
-    TColor mBaseColor;
-    TVec3 mOffset;
-};
+// The float record's node as floats, and how many nodes go through the stack at a time.
+constexpr size_t kFloatNodeFloats = kFloatNodeRecordBytes / 4;
+constexpr size_t kNodeBatch = 64;
+
+// Floats to and from the record's little-endian bytes.
+void PutNodeFloatBytes(uint8_t* out, const float* values, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, values, count * 4);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t bits = std::bit_cast<uint32_t>(values[i]);
+            for (size_t k = 0; k < 4; ++k)
+                out[4 * i + k] = static_cast<uint8_t>(bits >> (8 * k));
+        }
+    }
+}
+
+void GetNodeFloatBytes(float* out, const uint8_t* in, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, count * 4);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t bits = 0;
+            for (size_t k = 0; k < 4; ++k)
+                bits |= static_cast<uint32_t>(in[4 * i + k]) << (8 * k);
+            out[i] = std::bit_cast<float>(bits);
+        }
+    }
+}
+
+// A clamped channel's byte as PackColor takes it, and a byte's float as ToColor gives it, looked
+// up: four divisions per colour were most of a load.
+uint32_t UnitByte(float clamped)
+{
+    return static_cast<uint32_t>(clamped * 255.0f);
+}
+
+const std::array<float, 256> kByteUnits = [] {
+    std::array<float, 256> units{};
+    for (uint32_t i = 0; i < 256; ++i)
+        units[i] = static_cast<float>(i) / 255.0f;
+    return units;
+}();
+
+// A record colour's four floats, each clamped as ReadGridColor does.
+TColor TakeGridColor(const float* in)
+{
+    return TColor(ClampUnit(in[0]), ClampUnit(in[1]), ClampUnit(in[2]), ClampUnit(in[3]));
+}
 
 bool IsFiniteOffset(const TVec3& offset)
 {
@@ -268,12 +317,29 @@ void TNodeGrid::SerializeFloatColours(TBuffer& buffer) const
     buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
     buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
     buffer.WriteFloat(mLayout.mDefaultAlpha);
-    for (const Node& node : mNodes) {
-        WriteGridColor(buffer, node.mFloatColor);
-        WriteGridColor(buffer, node.mFloatBaseColor);
-        buffer.WriteFloat(node.mOffset.x);
-        buffer.WriteFloat(node.mOffset.y);
-        buffer.WriteFloat(node.mOffset.z);
+    // The room for every node at once, then the nodes in batches of whole floats: a call and a
+    // bounds check per float cost several times the copying.
+    const size_t total = mNodes.size() * kFloatNodeRecordBytes;
+    if (total > static_cast<size_t>(INT32_MAX)) {
+        buffer.MarkError();
+        return;
+    }
+    if (!buffer.Reserve(static_cast<int32_t>(total)))
+        return;
+    uint8_t batch[kNodeBatch * kFloatNodeRecordBytes];
+    for (size_t first = 0; first < mNodes.size(); first += kNodeBatch) {
+        const size_t count = std::min(kNodeBatch, mNodes.size() - first);
+        uint8_t* out = batch;
+        for (size_t i = first; i < first + count; ++i, out += kFloatNodeRecordBytes) {
+            const Node& node = mNodes[i];
+            const TColor& color = node.mFloatColor;
+            const TColor& base = node.mFloatBaseColor;
+            const float values[kFloatNodeFloats] = {color.r, color.g, color.b, color.a, base.r, base.g,
+                                                    base.b,  base.a,  node.mOffset.x, node.mOffset.y,
+                                                    node.mOffset.z};
+            PutNodeFloatBytes(out, values, kFloatNodeFloats);
+        }
+        buffer.WriteBytes(batch, static_cast<int32_t>(count * kFloatNodeRecordBytes));
     }
 }
 
@@ -302,32 +368,68 @@ bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
         buffer.MarkError();
         return false;
     }
-    std::vector<TSavedFloatNode> saved(static_cast<size_t>(count));
-    for (TSavedFloatNode& node : saved) {
-        node.mColor = ReadGridColor(buffer);
-        node.mBaseColor = ReadGridColor(buffer);
-        node.mOffset.x = buffer.ReadFloat();
-        node.mOffset.y = buffer.ReadFloat();
-        node.mOffset.z = buffer.ReadFloat();
-        if (!IsFiniteOffset(node.mOffset)) {
-            LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
-            buffer.MarkError();
+    // Two passes over the node block in stack-sized batches: the first checks every offset, so
+    // that a bad node leaves the mesh as it was; the second applies. A copy of the whole block
+    // would cost a heap block of the record's size, zeroed, per load.
+    const int32_t block = buffer.GetPosition();
+    uint8_t batch[kNodeBatch * kFloatNodeRecordBytes];
+    float node[kFloatNodeFloats];
+    for (size_t first = 0; first < nodes; first += kNodeBatch) {
+        const size_t batchNodes = std::min(kNodeBatch, nodes - first);
+        if (!buffer.ReadBytes(batch, static_cast<int32_t>(batchNodes * kFloatNodeRecordBytes)))
             return false;
+        for (size_t i = 0; i < batchNodes; ++i) {
+            GetNodeFloatBytes(node, batch + i * kFloatNodeRecordBytes + 32, 3);
+            if (!IsFiniteOffset(TVec3(node[0], node[1], node[2]))) {
+                LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
+                buffer.MarkError();
+                return false;
+            }
         }
     }
+    const int32_t end = buffer.GetPosition();
     mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
     if (resized) {
         mLayout.mRows = static_cast<uint32_t>(rows);
         mLayout.mColumns = static_cast<uint32_t>(columns);
         Rebuild();
     }
-    const size_t applied = std::min(saved.size(), mNodes.size());
-    for (size_t i = 0; i < applied; ++i) {
-        // The vertices carry bytes: the colour comes back as they show it.
-        SetNodeColor(i, PackColor(saved[i].mColor));
-        mNodes[i].mFloatBaseColor = saved[i].mBaseColor;
-        mNodes[i].mBaseColor = PackColor(saved[i].mBaseColor);
-        SetNodeOffset(i, saved[i].mOffset);
+    const size_t applied = std::min(nodes, mNodes.size());
+    buffer.SetPosition(block);
+    for (size_t first = 0; first < applied; first += kNodeBatch) {
+        const size_t batchNodes = std::min(kNodeBatch, applied - first);
+        buffer.ReadBytes(batch, static_cast<int32_t>(batchNodes * kFloatNodeRecordBytes));
+        const uint8_t* in = batch;
+        for (size_t i = first; i < first + batchNodes; ++i, in += kFloatNodeRecordBytes) {
+            GetNodeFloatBytes(node, in, kFloatNodeFloats);
+            ApplyFloatNode(mNodes[i], node);
+        }
     }
+    buffer.SetPosition(end);
     return true;
+}
+
+void TNodeGrid::ApplyFloatNode(Node& node, const float* in)
+{
+    // The vertices carry bytes: the colour comes back as they show it.
+    const TColor read = TakeGridColor(in);
+    const uint32_t r = UnitByte(read.r), g = UnitByte(read.g), b = UnitByte(read.b), a = UnitByte(read.a);
+    const TColor32 color(a << 24 | r << 16 | g << 8 | b);
+    node.mColor = color;
+    node.mFloatColor = TColor(kByteUnits[r], kByteUnits[g], kByteUnits[b], kByteUnits[a]);
+    const TColor base = TakeGridColor(in + 4);
+    node.mFloatBaseColor = base;
+    node.mBaseColor =
+        TColor32(UnitByte(base.a) << 24 | UnitByte(base.r) << 16 | UnitByte(base.g) << 8 | UnitByte(base.b));
+    for (uint32_t vertex : node.mVertices)
+        mVertices[vertex].color = color;
+    // As SetNodeOffset: a node without vertices keeps its offset.
+    if (node.mVertices.empty())
+        return;
+    node.mOffset = TVec3(in[8], in[9], in[10]);
+    for (uint32_t vertex : node.mVertices) {
+        mVertices[vertex].x = node.mPosition.x + node.mOffset.x;
+        mVertices[vertex].y = node.mPosition.y + node.mOffset.y;
+        mVertices[vertex].z = node.mPosition.z + node.mOffset.z;
+    }
 }
