@@ -597,11 +597,10 @@ TEST_F(SaverWalkthroughTest, AtTheChestTheShowSkipsTheEmblemBoardSoThatTheEmblem
     RunLua("kSaverSceneSeconds = 60");
     const std::vector<std::string> quarters = {"emblem_1", "emblem_2", "emblem_3", "emblem_4"};
     const auto quarter = [&](const std::string& name) { return dynamic_cast<TGameItem*>(Find(name.c_str())); };
+    // Its place in the recess, in the board's coordinates as its own rectangle is.
     const auto home = [&](TGameItem* piece) {
-        const TRect rect = piece->GetRect();
-        const TRect lock = board()->GetRect();
         const TPoint base = piece->GetBasePosition();
-        return rect.left - lock.left == base.x && rect.top - lock.top == base.y;
+        return piece->GetRect().left == base.x && piece->GetRect().top == base.y;
     };
     EXPECT_FALSE(board()->IsDone());
     for (const std::string& name : quarters) {

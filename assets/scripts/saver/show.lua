@@ -60,11 +60,14 @@ local kCellar = [[
 ]]
 
 -- After the cellar its chest, light: the lid and the chapter's emblem board without the chapter's
--- ending, which the show solves a moment after it shows.
+-- ending, which the show solves a moment after it shows. The quarters are the board's own children
+-- here: the saver builds the content of scenes only.
 ReadFile("scripts/levels/lanternnight/chestscene.lua")
 local kChest = [[
     GameItem { name = "chestlid"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/lid" },
-    GameJoinPieces { name = "ChestLock"; x = 312; y = 234; w = 400; h = 300; childrenItems = EmblemQuarters() },
+    GameJoinPieces { name = "ChestLock"; x = 312; y = 234; w = 400; h = 300;
+]] .. EmblemQuarters() .. [[
+    },
 ]]
 kChestSolveSeconds = 2
 function ChestShown()
