@@ -48,25 +48,23 @@ void PutNodeFloatBytes(uint8_t* out, const float* values, size_t count)
     }
 }
 
-void GetNodeFloatBytes(float* out, const uint8_t* in, size_t count)
+float GetNodeFloat(const uint8_t* in)
 {
+    uint32_t bits = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, in, count * 4);
+        std::memcpy(&bits, in, 4);
     } else {
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t bits = 0;
-            for (size_t k = 0; k < 4; ++k)
-                bits |= static_cast<uint32_t>(in[4 * i + k]) << (8 * k);
-            out[i] = std::bit_cast<float>(bits);
-        }
+        for (size_t k = 0; k < 4; ++k)
+            bits |= static_cast<uint32_t>(in[k]) << (8 * k);
     }
+    return std::bit_cast<float>(bits);
 }
 
 // A clamped channel's byte as PackColor takes it, and a byte's float as ToColor gives it, looked
 // up: four divisions per colour were most of a load.
 uint32_t UnitByte(float clamped)
 {
-    return static_cast<uint32_t>(clamped * 255.0f);
+    return static_cast<uint32_t>(static_cast<int32_t>(clamped * 255.0f));
 }
 
 const std::array<float, 256> kByteUnits = [] {
@@ -76,11 +74,12 @@ const std::array<float, 256> kByteUnits = [] {
     return units;
 }();
 
-// A record colour's four floats, each clamped as ReadGridColor does.
-TColor TakeGridColor(const float* in)
+// ClampUnit without branches (NaN is 0 here too): the record's colours vary node by node.
+float ClampChannel(float value)
 {
-    return TColor(ClampUnit(in[0]), ClampUnit(in[1]), ClampUnit(in[2]), ClampUnit(in[3]));
+    return std::min(std::max(0.0f, value), 1.0f);
 }
+
 
 bool IsFiniteOffset(const TVec3& offset)
 {
@@ -373,14 +372,13 @@ bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
     // would cost a heap block of the record's size, zeroed, per load.
     const int32_t block = buffer.GetPosition();
     uint8_t batch[kNodeBatch * kFloatNodeRecordBytes];
-    float node[kFloatNodeFloats];
     for (size_t first = 0; first < nodes; first += kNodeBatch) {
         const size_t batchNodes = std::min(kNodeBatch, nodes - first);
         if (!buffer.ReadBytes(batch, static_cast<int32_t>(batchNodes * kFloatNodeRecordBytes)))
             return false;
         for (size_t i = 0; i < batchNodes; ++i) {
-            GetNodeFloatBytes(node, batch + i * kFloatNodeRecordBytes + 32, 3);
-            if (!IsFiniteOffset(TVec3(node[0], node[1], node[2]))) {
+            const uint8_t* offset = batch + i * kFloatNodeRecordBytes + 32;
+            if (!IsFiniteOffset(TVec3(GetNodeFloat(offset), GetNodeFloat(offset + 4), GetNodeFloat(offset + 8)))) {
                 LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
                 buffer.MarkError();
                 return false;
@@ -400,36 +398,40 @@ bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
         const size_t batchNodes = std::min(kNodeBatch, applied - first);
         buffer.ReadBytes(batch, static_cast<int32_t>(batchNodes * kFloatNodeRecordBytes));
         const uint8_t* in = batch;
-        for (size_t i = first; i < first + batchNodes; ++i, in += kFloatNodeRecordBytes) {
-            GetNodeFloatBytes(node, in, kFloatNodeFloats);
-            ApplyFloatNode(mNodes[i], node);
-        }
+        for (size_t i = first; i < first + batchNodes; ++i, in += kFloatNodeRecordBytes)
+            ApplyFloatNode(mNodes[i], in);
     }
     buffer.SetPosition(end);
     return true;
 }
 
-void TNodeGrid::ApplyFloatNode(Node& node, const float* in)
+void TNodeGrid::ApplyFloatNode(Node& node, const uint8_t* in)
 {
     // The vertices carry bytes: the colour comes back as they show it.
-    const TColor read = TakeGridColor(in);
-    const uint32_t r = UnitByte(read.r), g = UnitByte(read.g), b = UnitByte(read.b), a = UnitByte(read.a);
-    const TColor32 color(a << 24 | r << 16 | g << 8 | b);
+    // Both colours' channels clamped as ReadGridColor does, and their bytes, in plain loops the
+    // compiler runs four at a time.
+    float channels[8];
+    uint32_t bytes[8];
+    for (size_t k = 0; k < 8; ++k)
+        channels[k] = ClampChannel(GetNodeFloat(in + 4 * k));
+    for (size_t k = 0; k < 8; ++k)
+        bytes[k] = UnitByte(channels[k]);
+    const TColor32 color(bytes[3] << 24 | bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
     node.mColor = color;
-    node.mFloatColor = TColor(kByteUnits[r], kByteUnits[g], kByteUnits[b], kByteUnits[a]);
-    const TColor base = TakeGridColor(in + 4);
-    node.mFloatBaseColor = base;
-    node.mBaseColor =
-        TColor32(UnitByte(base.a) << 24 | UnitByte(base.r) << 16 | UnitByte(base.g) << 8 | UnitByte(base.b));
-    for (uint32_t vertex : node.mVertices)
-        mVertices[vertex].color = color;
+    node.mFloatColor = TColor(kByteUnits[bytes[0]], kByteUnits[bytes[1]], kByteUnits[bytes[2]], kByteUnits[bytes[3]]);
+    node.mFloatBaseColor = TColor(channels[4], channels[5], channels[6], channels[7]);
+    node.mBaseColor = TColor32(bytes[7] << 24 | bytes[4] << 16 | bytes[5] << 8 | bytes[6]);
     // As SetNodeOffset: a node without vertices keeps its offset.
     if (node.mVertices.empty())
         return;
-    node.mOffset = TVec3(in[8], in[9], in[10]);
+    node.mOffset = TVec3(GetNodeFloat(in + 32), GetNodeFloat(in + 36), GetNodeFloat(in + 40));
+    const TVec3 at(node.mPosition.x + node.mOffset.x, node.mPosition.y + node.mOffset.y,
+                   node.mPosition.z + node.mOffset.z);
     for (uint32_t vertex : node.mVertices) {
-        mVertices[vertex].x = node.mPosition.x + node.mOffset.x;
-        mVertices[vertex].y = node.mPosition.y + node.mOffset.y;
-        mVertices[vertex].z = node.mPosition.z + node.mOffset.z;
+        TVertex2d& out = mVertices[vertex];
+        out.color = color;
+        out.x = at.x;
+        out.y = at.y;
+        out.z = at.z;
     }
 }
