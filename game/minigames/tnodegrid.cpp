@@ -2,6 +2,9 @@
 #include "game/minigames/tnodegrid.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -27,11 +30,56 @@ struct TSavedNode {
     TVec3 mOffset;
 };
 
-struct TSavedFloatNode {
-    TColor mColor;
-    TColor mBaseColor;
-    TVec3 mOffset;
-};
+// The float record's node as floats, and how many nodes go through the stack at a time.
+constexpr size_t kFloatNodeFloats = kFloatNodeRecordBytes / 4;
+constexpr size_t kNodeBatch = 64;
+
+// Floats to and from the record's little-endian bytes.
+void PutNodeFloatBytes(uint8_t* out, const float* values, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, values, count * 4);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t bits = std::bit_cast<uint32_t>(values[i]);
+            for (size_t k = 0; k < 4; ++k)
+                out[4 * i + k] = static_cast<uint8_t>(bits >> (8 * k));
+        }
+    }
+}
+
+float GetNodeFloat(const uint8_t* in)
+{
+    uint32_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, in, 4);
+    } else {
+        for (size_t k = 0; k < 4; ++k)
+            bits |= static_cast<uint32_t>(in[k]) << (8 * k);
+    }
+    return std::bit_cast<float>(bits);
+}
+
+// A clamped channel's byte as PackColor takes it, and a byte's float as ToColor gives it, looked
+// up: four divisions per colour were most of a load.
+uint32_t UnitByte(float clamped)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(clamped * 255.0f));
+}
+
+const std::array<float, 256> kByteUnits = [] {
+    std::array<float, 256> units{};
+    for (uint32_t i = 0; i < 256; ++i)
+        units[i] = static_cast<float>(i) / 255.0f;
+    return units;
+}();
+
+// ClampUnit without branches (NaN is 0 here too): the record's colours vary node by node.
+float ClampChannel(float value)
+{
+    return std::min(std::max(0.0f, value), 1.0f);
+}
+
 
 bool IsFiniteOffset(const TVec3& offset)
 {
@@ -268,12 +316,29 @@ void TNodeGrid::SerializeFloatColours(TBuffer& buffer) const
     buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
     buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
     buffer.WriteFloat(mLayout.mDefaultAlpha);
-    for (const Node& node : mNodes) {
-        WriteGridColor(buffer, node.mFloatColor);
-        WriteGridColor(buffer, node.mFloatBaseColor);
-        buffer.WriteFloat(node.mOffset.x);
-        buffer.WriteFloat(node.mOffset.y);
-        buffer.WriteFloat(node.mOffset.z);
+    // The room for every node at once, then the nodes in batches of whole floats: a call and a
+    // bounds check per float cost several times the copying.
+    const size_t total = mNodes.size() * kFloatNodeRecordBytes;
+    if (total > static_cast<size_t>(INT32_MAX)) {
+        buffer.MarkError();
+        return;
+    }
+    if (!buffer.Reserve(static_cast<int32_t>(total)))
+        return;
+    uint8_t batch[kNodeBatch * kFloatNodeRecordBytes];
+    for (size_t first = 0; first < mNodes.size(); first += kNodeBatch) {
+        const size_t count = std::min(kNodeBatch, mNodes.size() - first);
+        uint8_t* out = batch;
+        for (size_t i = first; i < first + count; ++i, out += kFloatNodeRecordBytes) {
+            const Node& node = mNodes[i];
+            const TColor& color = node.mFloatColor;
+            const TColor& base = node.mFloatBaseColor;
+            const float values[kFloatNodeFloats] = {color.r, color.g, color.b, color.a, base.r, base.g,
+                                                    base.b,  base.a,  node.mOffset.x, node.mOffset.y,
+                                                    node.mOffset.z};
+            PutNodeFloatBytes(out, values, kFloatNodeFloats);
+        }
+        buffer.WriteBytes(batch, static_cast<int32_t>(count * kFloatNodeRecordBytes));
     }
 }
 
@@ -302,32 +367,71 @@ bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
         buffer.MarkError();
         return false;
     }
-    std::vector<TSavedFloatNode> saved(static_cast<size_t>(count));
-    for (TSavedFloatNode& node : saved) {
-        node.mColor = ReadGridColor(buffer);
-        node.mBaseColor = ReadGridColor(buffer);
-        node.mOffset.x = buffer.ReadFloat();
-        node.mOffset.y = buffer.ReadFloat();
-        node.mOffset.z = buffer.ReadFloat();
-        if (!IsFiniteOffset(node.mOffset)) {
-            LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
-            buffer.MarkError();
+    // Two passes over the node block in stack-sized batches: the first checks every offset, so
+    // that a bad node leaves the mesh as it was; the second applies. A copy of the whole block
+    // would cost a heap block of the record's size, zeroed, per load.
+    const int32_t block = buffer.GetPosition();
+    uint8_t batch[kNodeBatch * kFloatNodeRecordBytes];
+    for (size_t first = 0; first < nodes; first += kNodeBatch) {
+        const size_t batchNodes = std::min(kNodeBatch, nodes - first);
+        if (!buffer.ReadBytes(batch, static_cast<int32_t>(batchNodes * kFloatNodeRecordBytes)))
             return false;
+        for (size_t i = 0; i < batchNodes; ++i) {
+            const uint8_t* offset = batch + i * kFloatNodeRecordBytes + 32;
+            if (!IsFiniteOffset(TVec3(GetNodeFloat(offset), GetNodeFloat(offset + 4), GetNodeFloat(offset + 8)))) {
+                LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": a node offset is not a number.", GetName()));
+                buffer.MarkError();
+                return false;
+            }
         }
     }
+    const int32_t end = buffer.GetPosition();
     mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
     if (resized) {
         mLayout.mRows = static_cast<uint32_t>(rows);
         mLayout.mColumns = static_cast<uint32_t>(columns);
         Rebuild();
     }
-    const size_t applied = std::min(saved.size(), mNodes.size());
-    for (size_t i = 0; i < applied; ++i) {
-        // The vertices carry bytes: the colour comes back as they show it.
-        SetNodeColor(i, PackColor(saved[i].mColor));
-        mNodes[i].mFloatBaseColor = saved[i].mBaseColor;
-        mNodes[i].mBaseColor = PackColor(saved[i].mBaseColor);
-        SetNodeOffset(i, saved[i].mOffset);
+    const size_t applied = std::min(nodes, mNodes.size());
+    buffer.SetPosition(block);
+    for (size_t first = 0; first < applied; first += kNodeBatch) {
+        const size_t batchNodes = std::min(kNodeBatch, applied - first);
+        buffer.ReadBytes(batch, static_cast<int32_t>(batchNodes * kFloatNodeRecordBytes));
+        const uint8_t* in = batch;
+        for (size_t i = first; i < first + batchNodes; ++i, in += kFloatNodeRecordBytes)
+            ApplyFloatNode(mNodes[i], in);
     }
+    buffer.SetPosition(end);
     return true;
+}
+
+void TNodeGrid::ApplyFloatNode(Node& node, const uint8_t* in)
+{
+    // The vertices carry bytes: the colour comes back as they show it.
+    // Both colours' channels clamped as ReadGridColor does, and their bytes, in plain loops the
+    // compiler runs four at a time.
+    float channels[8];
+    uint32_t bytes[8];
+    for (size_t k = 0; k < 8; ++k)
+        channels[k] = ClampChannel(GetNodeFloat(in + 4 * k));
+    for (size_t k = 0; k < 8; ++k)
+        bytes[k] = UnitByte(channels[k]);
+    const TColor32 color(bytes[3] << 24 | bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
+    node.mColor = color;
+    node.mFloatColor = TColor(kByteUnits[bytes[0]], kByteUnits[bytes[1]], kByteUnits[bytes[2]], kByteUnits[bytes[3]]);
+    node.mFloatBaseColor = TColor(channels[4], channels[5], channels[6], channels[7]);
+    node.mBaseColor = TColor32(bytes[7] << 24 | bytes[4] << 16 | bytes[5] << 8 | bytes[6]);
+    // As SetNodeOffset: a node without vertices keeps its offset.
+    if (node.mVertices.empty())
+        return;
+    node.mOffset = TVec3(GetNodeFloat(in + 32), GetNodeFloat(in + 36), GetNodeFloat(in + 40));
+    const TVec3 at(node.mPosition.x + node.mOffset.x, node.mPosition.y + node.mOffset.y,
+                   node.mPosition.z + node.mOffset.z);
+    for (uint32_t vertex : node.mVertices) {
+        TVertex2d& out = mVertices[vertex];
+        out.color = color;
+        out.x = at.x;
+        out.y = at.y;
+        out.z = at.z;
+    }
 }

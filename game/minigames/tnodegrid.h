@@ -99,6 +99,8 @@ private:
     void FreeMesh();
     void SerializeFloatColours(TBuffer& buffer) const;
     bool DeserializeFloatColours(TBuffer& buffer);
+    // One node of a checked float record (its 44 bytes): colours quantised, offset applied.
+    void ApplyFloatNode(Node& node, const uint8_t* in);
 
     uint32_t mVertexCount = 0;
     std::unique_ptr<LF50::TVertex2d[]> mVertices;

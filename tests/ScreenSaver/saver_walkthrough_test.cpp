@@ -43,6 +43,7 @@
 #include "game/base/twindowrgba.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
+#include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tfxemitter.h"
@@ -426,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Letterbox, SaverWideWindowTest,
                          ::testing::Values(TWideWindowCase{"1", 66, 667}, TWideWindowCase{"0", 0, 800}));
 
 
-TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellAndTheCellarInTurn)
+TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellTheCellarAndItsChestInTurn)
 {
     ASSERT_TRUE(StartTheShow("/c"));
     ASSERT_NE(Find("DebugWindow"), nullptr) << "the effects' window";
@@ -440,12 +441,12 @@ TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellAndTheCellarInTurn)
     // Once a fade has ended, one scene shows at a time, in the show's order.
     const auto only = [&](const char* name) {
         int visible = 0;
-        for (const char* scene : {"village", "wellcloseup", "cellar"})
+        for (const char* scene : {"village", "wellcloseup", "cellar", "chest"})
             visible += shown(scene) ? 1 : 0;
         return shown(name) && visible == 1;
     };
     ASSERT_TRUE(only("village"));
-    for (const char* next : {"wellcloseup", "cellar", "village", "wellcloseup"}) {
+    for (const char* next : {"wellcloseup", "cellar", "chest", "village", "wellcloseup"}) {
         SCOPED_TRACE(next);
         ASSERT_TRUE(FramesUntil([&] { return only(next); }, 150));
     }
@@ -486,10 +487,10 @@ TEST_F(SaverWalkthroughTest, TheMothFadesInOnItsPathEachTimeTheSquareShows)
 
     // The next round's square makes a new moth, which fades in again.
     RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
-    // The square fading in over the cellar fading out.
+    // The square fading in over the chest fading out.
     const auto squareAgain = [&] {
         const TWindow* village = Find("village");
-        return Find("cellar") != nullptr && Find("cellar")->HasFlags(TWindow::kFlagVisible) && village != nullptr &&
+        return Find("chest") != nullptr && Find("chest")->HasFlags(TWindow::kFlagVisible) && village != nullptr &&
                village->HasFlags(TWindow::kFlagVisible) && Find("moth") != nullptr;
     };
     ASSERT_TRUE(FramesUntil(squareAgain, 400)) << "the show did not come round to the square";
@@ -589,6 +590,49 @@ TEST_F(SaverWalkthroughTest, TheCellarsItemsAreFoundOneByOneWithASwooshThenTheRe
             EXPECT_GT(record.mSwooshFrame, seen[order[i - 1]].mSwooshFrame);
         }
     }
+}
+
+// After the cellar its chest: the emblem's quarters lie beside the recess until the show skips the
+// board, which puts each home fading in with its glow; the chapter's ending never comes.
+TEST_F(SaverWalkthroughTest, AtTheChestTheShowSkipsTheEmblemBoardSoThatTheEmblemEndsSolved)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto board = [&] { return AsGameJoinPieces(Find("ChestLock")); };
+    ASSERT_TRUE(FramesUntil([&] { return board() != nullptr && board()->HasFlags(TWindow::kFlagVisible); }, 400))
+        << "the show did not come to the chest";
+    // The chest stays while its board is solved.
+    RunLua("kSaverSceneSeconds = 60");
+    const std::vector<std::string> quarters = {"emblem_1", "emblem_2", "emblem_3", "emblem_4"};
+    const auto quarter = [&](const std::string& name) { return dynamic_cast<TGameItem*>(Find(name.c_str())); };
+    // Its place in the recess, in the board's coordinates as its own rectangle is.
+    const auto home = [&](TGameItem* piece) {
+        const TPoint base = piece->GetBasePosition();
+        return piece->GetRect().left == base.x && piece->GetRect().top == base.y;
+    };
+    EXPECT_FALSE(board()->IsDone());
+    for (const std::string& name : quarters) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(quarter(name), nullptr);
+        EXPECT_FALSE(home(quarter(name))) << "the quarter starts in its place";
+        EXPECT_NE(quarter(name)->GetState(), 0);
+    }
+
+    ASSERT_TRUE(FramesUntil([&] { return board()->IsDone(); }, 200)) << "the board was not skipped";
+    for (int i = 0; i < 100; ++i)
+        ASSERT_FALSE(Frame());
+    for (const std::string& name : quarters) {
+        SCOPED_TRACE(name);
+        TGameItem* piece = quarter(name);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_TRUE(home(piece));
+        EXPECT_EQ(piece->GetState(), 0) << "in place";
+        EXPECT_FLOAT_EQ(piece->GetAlpha(), 1.0f);
+        TGameItem* glow = quarter(name + "_glow");
+        ASSERT_NE(glow, nullptr);
+        EXPECT_FALSE(glow->HasState(itHidden));
+    }
+    EXPECT_TRUE(Find("chest")->HasFlags(TWindow::kFlagVisible));
 }
 
 TEST_F(SaverWalkthroughTest, AtTheWellTheViewSinksFromItsOwnSizeWhileAnOwlCallsAtHalfVolume)

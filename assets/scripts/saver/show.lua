@@ -1,7 +1,7 @@
 -- The screen saver's show: the night square without menu, HUD or items to take. The square
 -- fades in, the fireflies drift over the well, the moth flies its path, the well's water ripples
 -- and the clouds pass the moon. Every few seconds of the game clock the show moves on: the square,
--- the well close-up, the cellar, and round again; each scene's sparkles and emitters run only while
+-- the well close-up, the cellar, its chest, and round again; each scene's sparkles and emitters run only while
 -- it shows. A groove of lantern light at the foot fills with the night's minute, then starts again.
 -- The square is centred on the saver's design size, whatever size its settings give. In the
 -- configuration run (a window) a caption says what this is and a Close button leaves through the
@@ -67,6 +67,22 @@ local kCellar = [[
     FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
     ISpyWindowBW { name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; childrenItems = CellarObjects() },
 ]]
+
+-- After the cellar its chest, light: the lid and the chapter's emblem board without the chapter's
+-- ending, which the show solves a moment after it shows. The quarters are the board's own children
+-- here: the saver builds the content of scenes only.
+ReadFile("scripts/levels/lanternnight/chestscene.lua")
+local kChest = [[
+    GameItem { name = "chestlid"; x = 312; y = 234; w = 400; h = 300; image = "images/chapter/chest/lid" },
+    GameJoinPieces { name = "ChestLock"; x = 312; y = 234; w = 400; h = 300;
+]] .. EmblemQuarters() .. [[
+    },
+]]
+kChestSolveSeconds = 2
+function ChestShown()
+    ShowWindow("ChestLock", true)
+    DelayedCommand(kChestSolveSeconds, "SkipGame('ChestLock')")
+end
 
 -- The square's life starts each time it shows (its windows are made anew): the fireflies drift,
 -- and the moth fades in as it sets off along its path.
@@ -169,6 +185,10 @@ MakeDialog {
                 name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
                 childrenItems = kCellar; OnShow = "CellarShown()";
             },
+            ImageWindow {
+                name = "chest"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
+                childrenItems = kChest; OnShow = "ChestShown()";
+            },
         },
         Progress {
             name = "nightclock"; x = 412; y = 672; w = 200; h = 6; progress = 0; sizeFromImage = false;
@@ -183,7 +203,7 @@ MakeDialog {
 }
 
 -- The scenes in the order the show visits them, and the seconds each one stays.
-kSaverScenes = { "village", "wellcloseup", "cellar" }
+kSaverScenes = { "village", "wellcloseup", "cellar", "chest" }
 kSaverSceneSeconds = 8
 SaverSceneTime = 0
 

@@ -245,6 +245,72 @@ TEST_F(SaverOnlyRecordTest, LoadedColoursAreQuantisedAndBaseColoursKept)
     EXPECT_EQ(cells->GetCells()[0].mBaseColor.GetValue(), 0xFFFF0000u);
 }
 
+// A grid of more nodes than the record code handles at a time (10 x 10, 121 nodes): every node is
+// written in order, read with its channels clamped, and a bad offset in the last node fails the
+// record before any node changes.
+TEST_F(SaverOnlyRecordTest, ALargeNodeGridRecordCoversEveryNode)
+{
+    auto* grid = Make<TNodeGrid>("{ name = 'grid', w = 200, h = 200, rows = 10, columns = 10 }");
+    ASSERT_EQ(grid->GetNodes().size(), 121u);
+    for (size_t i = 0; i < 121; ++i) {
+        grid->SetNodeAlpha(i, static_cast<float>(i) / 121.0f);
+        grid->SetNodeOffset(i, TVec3(static_cast<float>(i), -static_cast<float>(i), 0));
+    }
+    TSaverRecordBytes saved;
+    saved.Int(10).Int(10).Int(121).Float(1);
+    for (const TNodeGrid::Node& node : grid->GetNodes()) {
+        const TColor& c = node.mFloatColor;
+        const TColor& b = node.mFloatBaseColor;
+        saved.Color(c.r, c.g, c.b, c.a).Color(b.r, b.g, b.b, b.a).Float(node.mOffset.x).Float(node.mOffset.y).Float(0);
+    }
+    EXPECT_EQ(RecordOf(*grid), saved.Bytes());
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TSaverRecordBytes record;
+    record.Int(10).Int(10).Int(121).Float(1);
+    for (int i = 0; i < 121; ++i) {
+        if (i == 100)
+            record.Color(2, nan, -1, 0.5f).Color(1e12f, 0, nan, 1);
+        else
+            record.Color(0.5f, 0.5f, 0.5f, 0.5f).Color(0.5f, 0.25f, 0, 0.5f);
+        record.Float(1).Float(2).Float(0);
+    }
+    auto reader = record.Reader();
+    ASSERT_TRUE(grid->Deserialize(*reader));
+    EXPECT_EQ(reader->GetBytesLeft(), 0);
+    const float half = 127.0f / 255.0f;
+    const auto expectLoaded = [&] {
+        for (size_t i = 0; i < 121; ++i) {
+            SCOPED_TRACE(i);
+            const TNodeGrid::Node& node = grid->GetNodes()[i];
+            const uint32_t color = i == 100 ? 0x7FFF0000u : 0x7F7F7F7Fu;
+            EXPECT_EQ(node.mColor.GetValue(), color);
+            EXPECT_EQ(node.mFloatColor, i == 100 ? TColor(1, 0, 0, half) : TColor(half, half, half, half));
+            EXPECT_EQ(node.mFloatBaseColor, i == 100 ? TColor(1, 0, 0, 1) : TColor(0.5f, 0.25f, 0, 0.5f));
+            EXPECT_EQ(node.mBaseColor.GetValue(), i == 100 ? 0xFFFF0000u : 0x7F7F3F00u);
+            EXPECT_EQ(node.mOffset, TVec3(1, 2, 0));
+            for (uint32_t vertex : node.mVertices) {
+                EXPECT_EQ(grid->GetVertices()[vertex].color.GetValue(), color);
+                EXPECT_FLOAT_EQ(grid->GetVertices()[vertex].x, node.mPosition.x + 1.0f);
+                EXPECT_FLOAT_EQ(grid->GetVertices()[vertex].y, node.mPosition.y + 2.0f);
+            }
+        }
+    };
+    expectLoaded();
+
+    TSaverRecordBytes bad;
+    bad.Int(10).Int(10).Int(121).Float(0.5f);
+    for (int i = 0; i < 121; ++i)
+        bad.Color(1, 0, 0, 1).Color(1, 0, 0, 1).Float(5).Float(i == 120 ? nan : 5.0f).Float(0);
+    WispTest::TLogCapture log;
+    auto badReader = bad.Reader();
+    EXPECT_FALSE(grid->Deserialize(*badReader));
+    EXPECT_TRUE(badReader->HasError());
+    EXPECT_EQ(log.Matching("a node offset is not a number").size(), 1u);
+    EXPECT_FLOAT_EQ(grid->GetDefaultAlpha(), 1.0f);
+    expectLoaded();
+}
+
 // A count that is not the grid's own fails the record; the grid stays as it was.
 TEST_F(SaverOnlyRecordTest, ARecordWhoseCountIsNotTheGridsFailsAndKeepsTheGrid)
 {

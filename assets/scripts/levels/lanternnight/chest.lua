@@ -6,6 +6,8 @@
 -- close-up (OpenChest).
 skipTime = 20
 
+ReadFile("scripts/levels/lanternnight/chestscene.lua")
+
 -- The chapter's end: the game time it ended at, kept in the progress (saves.lua); nil while the
 -- chapter is played.
 ChapterEndTime = nil
@@ -59,19 +61,6 @@ end
 
 local kSkipPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
 
--- One quarter of the emblem: its place (x0, y0) in the recess, where it lies first, and its glow
--- as its own child, so that the board does not count it.
-local function Quarter(index, x0, y0, x, y)
-    return string.format([[
-    GameItem {
-        name = "emblem_%d"; x = %d; y = %d; x0 = %d; y0 = %d; w = 100; h = 100;
-        image = "images/chapter/chest/emblem_%d"; state = itOnlyDrag;
-        GameItem { name = "emblem_%d_glow"; x = -8; y = -8; w = 116; h = 116;
-                   image = "images/chapter/chest/emblem_%d_glow"; state = itHidden; alpha = 0 },
-    },
-]], index, x, y, x0, y0, index, index, index)
-end
-
 -- The opened chest and the lid under the board, the skip windows, then the board (its skip windows
 -- exist before it), made in this order as one entry of the game window's description.
 function ChestCloseUp()
@@ -109,8 +98,7 @@ function ChestCloseUp()
         OnShow = "AppearItem('chestlid', 0.25) ShowSkipButton('ChestLock') EnableSkipButton('ChestLock', true)";
         OnHide = "DisappearItem('chestlid', 0.25)";
         OnDoneGame = "ChestUnlocked()";
-        childrenItems = Quarter(1, 100, 50, 10, 190) .. Quarter(2, 200, 50, 290, 10) ..
-            Quarter(3, 100, 150, 10, 10) .. Quarter(4, 200, 150, 290, 190);
+        childrenItems = EmblemQuarters();
     },
     }
     return function()
