@@ -131,10 +131,15 @@ inline __m128i Gather4(const uint32_t* texels, const int32_t* at)
     return _mm_unpacklo_epi64(a, b);
 }
 
-// The texels at the given word offsets and those after them, pixel 0 in the low lanes.
-inline void Gather4Pairs(const uint32_t* texels, const int32_t* at, __m128i& first, __m128i& second)
+// The texels at four word offsets (non-negative, one a lane) and those after them, pixel 0 in
+// the low lanes. The offsets leave the register two at a time rather than through memory.
+inline void Gather4Pairs(const uint32_t* texels, __m128i at, __m128i& first, __m128i& second)
 {
-    auto pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[j])); };
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
+    const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)));
+    const uint32_t offsets[4] = {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32),
+                                 static_cast<uint32_t>(high), static_cast<uint32_t>(high >> 32)};
+    auto pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + offsets[j])); };
     // first0 second0 first1 second1 -> first0 first1 second0 second1
     const __m128i a = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(0), pair(1)), _MM_SHUFFLE(3, 1, 2, 0));
     const __m128i b = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(2), pair(3)), _MM_SHUFFLE(3, 1, 2, 0));
@@ -179,15 +184,16 @@ int SampleLinear4(const TTextureView& tex, const TAxis<kU>& axisU, const TAxis<k
         Indices4<kV>(axisV, lowV, fitsV, v + k, y0, y1);
         // rows as word offsets: y < 2^15 and the pitch too, so one 16-bit product each
         const __m128i row0 = _mm_madd_epi16(y0, pitch), row1 = _mm_madd_epi16(y1, pitch);
-        alignas(16) int32_t at[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(row0, x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + 8), _mm_add_epi32(row1, x0));
+        const __m128i top = _mm_add_epi32(row0, x0), bottom = _mm_add_epi32(row1, x0);
         __m128i c00, c10, c01, c11;
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
             // each pixel's right texels follow its left ones: one 8-byte load a row
-            Gather4Pairs(tex.texels, at, c00, c10);
-            Gather4Pairs(tex.texels, at + 8, c01, c11);
+            Gather4Pairs(tex.texels, top, c00, c10);
+            Gather4Pairs(tex.texels, bottom, c01, c11);
         } else {
+            alignas(16) int32_t at[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), top);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at + 8), bottom);
             _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), _mm_add_epi32(row0, x1));
             _mm_store_si128(reinterpret_cast<__m128i*>(at + 12), _mm_add_epi32(row1, x1));
             c00 = Gather4(tex.texels, at);
@@ -823,11 +829,14 @@ void DepthTestBlock(double z0, double dz, int first, int n, float* depth, uint8_
 {
     int k = 0;
 #if defined(__SSE2__)
-    const __m128d start = _mm_set1_pd(z0), step = _mm_set1_pd(dz);
+    const __m128d start = _mm_set1_pd(z0), step = _mm_set1_pd(dz), four = _mm_set1_pd(4.0);
+    // pixel indices as doubles, stepped by exact additions instead of four conversions a group
+    __m128d indexLow = _mm_set_pd(first + 1, first), indexHigh = _mm_set_pd(first + 3, first + 2);
     for (; k + 4 <= n; k += 4) {
-        const int i = first + k;
-        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, _mm_set_pd(i + 1, i)));
-        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, _mm_set_pd(i + 3, i + 2)));
+        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, indexLow));
+        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, indexHigh));
+        indexLow = _mm_add_pd(indexLow, four);
+        indexHigh = _mm_add_pd(indexHigh, four);
         const __m128 z = _mm_movelh_ps(DepthPair(low), DepthPair(high));
         const __m128 stored = _mm_loadu_ps(depth + k);
         const __m128 pass = _mm_and_ps(DepthMask4<kFunc>(z, stored), _mm_castsi128_ps(LoadKeep4(keep + k)));
@@ -990,6 +999,91 @@ TWriteBlock ChooseWriter(TBlendKind kind, bool tested, bool masked)
     return WriterOf<TBlendKind::kOther>(tested, masked);
 }
 
+// The depth test and the blend of a block in one pass: each four pixels' pass mask goes
+// straight from the depth compare to the blend's select instead of through the keep bytes.
+template <TCompare kFunc, bool kWrite, TBlendKind kKind>
+void DepthWriteBlock(const TPixelState& state, const TBlock& b, double z0, double dz, int first, int n, float* depth,
+                     uint32_t* pixels)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d start = _mm_set1_pd(z0), step = _mm_set1_pd(dz), four = _mm_set1_pd(4.0);
+    __m128d indexLow = _mm_set_pd(first + 1, first), indexHigh = _mm_set_pd(first + 3, first + 2);
+    for (; k + 4 <= n; k += 4) {
+        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, indexLow));
+        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, indexHigh));
+        indexLow = _mm_add_pd(indexLow, four);
+        indexHigh = _mm_add_pd(indexHigh, four);
+        const __m128 z = _mm_movelh_ps(DepthPair(low), DepthPair(high));
+        const __m128 stored = _mm_loadu_ps(depth + k);
+        const __m128 pass = _mm_and_ps(DepthMask4<kFunc>(z, stored), _mm_castsi128_ps(LoadKeep4(b.keep + k)));
+        if (_mm_movemask_ps(pass) == 0)
+            continue;
+        if constexpr (kWrite)
+            _mm_storeu_ps(depth + k, _mm_or_ps(_mm_and_ps(pass, z), _mm_andnot_ps(pass, stored)));
+        const __m128i keep = _mm_castps_si128(pass);
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.colour + k));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
+        const __m128i out = Blend4(kKind, src, dst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k),
+                         _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, dst)));
+    }
+#endif
+    for (; k < n; ++k) {
+        if (!b.keep[k])
+            continue;
+        const float z = ClampDepth(z0 + dz * (first + k));
+        if (!Compare(kFunc, z, depth[k]))
+            continue;
+        if constexpr (kWrite)
+            depth[k] = z;
+        WritePixel<kKind, false>(state, b.colour[k], pixels + k);
+    }
+}
+
+using TDepthWrite = void (*)(const TPixelState& state, const TBlock& b, double z0, double dz, int first, int n,
+                             float* depth, uint32_t* pixels);
+
+template <TBlendKind kKind, bool kWrite>
+TDepthWrite DepthWriteOf(TCompare func)
+{
+    switch (func) {
+    case TCompare::kNever: return DepthWriteBlock<TCompare::kNever, kWrite, kKind>;
+    case TCompare::kLess: return DepthWriteBlock<TCompare::kLess, kWrite, kKind>;
+    case TCompare::kEqual: return DepthWriteBlock<TCompare::kEqual, kWrite, kKind>;
+    case TCompare::kLessEqual: return DepthWriteBlock<TCompare::kLessEqual, kWrite, kKind>;
+    case TCompare::kGreater: return DepthWriteBlock<TCompare::kGreater, kWrite, kKind>;
+    case TCompare::kNotEqual: return DepthWriteBlock<TCompare::kNotEqual, kWrite, kKind>;
+    case TCompare::kGreaterEqual: return DepthWriteBlock<TCompare::kGreaterEqual, kWrite, kKind>;
+    case TCompare::kAlways: break;
+    }
+    return DepthWriteBlock<TCompare::kAlways, kWrite, kKind>;
+}
+
+// The fused pass covers depth-tested draws that replace or blend over the target with every
+// channel written; anything else keeps the separate steps.
+TDepthWrite ChooseDepthWrite(const TPixelState& state, const TRasterTarget& target)
+{
+#if defined(__SSE2__)
+    if (!target.depth || !state.depthTest || state.writeMask != 0xFFFFFFFFu)
+        return nullptr;
+    switch (ClassifyBlend(state)) {
+    case TBlendKind::kNone:
+        return state.depthWrite ? DepthWriteOf<TBlendKind::kNone, true>(state.depthFunc)
+                                : DepthWriteOf<TBlendKind::kNone, false>(state.depthFunc);
+    case TBlendKind::kOver:
+        return state.depthWrite ? DepthWriteOf<TBlendKind::kOver, true>(state.depthFunc)
+                                : DepthWriteOf<TBlendKind::kOver, false>(state.depthFunc);
+    default:
+        break;
+    }
+#else
+    (void)state;
+    (void)target;
+#endif
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -1074,6 +1168,10 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
             std::memset(b.keep, 1, static_cast<size_t>(n));
         if (m > n)
             std::memset(b.keep + n, 0, 3);
+        if (steps.depthWrite) {
+            steps.depthWrite(state, b, z0, dz, first, m, depth + first, pixels + first);
+            continue;
+        }
         if (steps.depth)
             steps.depth(z0, dz, first, m, depth + first, b.keep);
         steps.write(state, b, m, pixels + first);
@@ -1090,6 +1188,7 @@ TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget
     steps.alpha = tests.alpha;
     steps.depth = tests.depth;
     steps.write = ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
+    steps.depthWrite = tests.depth ? ChooseDepthWrite(state, target) : nullptr;
     return steps;
 }
 

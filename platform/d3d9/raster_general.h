@@ -19,6 +19,9 @@ struct TPipelineSteps {
     void (*alpha)(const uint32_t* colour, uint32_t reference, int n, uint8_t* keep) = nullptr;
     void (*depth)(double z0, double dz, int first, int n, float* depth, uint8_t* keep) = nullptr;
     void (*write)(const TPixelState& state, const TPipelineBlock& b, int n, uint32_t* pixels) = nullptr;
+    // The depth test and the write in one pass, where the state allows; it replaces both.
+    void (*depthWrite)(const TPixelState& state, const TPipelineBlock& b, double z0, double dz, int first, int n,
+                       float* depth, uint32_t* pixels) = nullptr;
 };
 
 TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget& target, bool linear);
