@@ -38,7 +38,10 @@ ReadFile("scripts/levels/lanternnight/wellfield.lua")
 -- clock.
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
-    GameItem { name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket"; state = itAvailable },
+    GameItem {
+        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = itAvailable;
+        animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
+    },
     WellField(),
 ]] .. SquareLife()
 
