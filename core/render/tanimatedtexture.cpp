@@ -123,8 +123,11 @@ bool TAnimatedTexture::Process()
 
 bool TAnimatedTexture::LoadSheet()
 {
-    // Frames that an atlas already holds are taken as they are; the sheet is not needed.
-    if (TAssetManager* assets = GetAssetManager()) {
+    // Frames that an atlas already holds are taken as they are; the sheet is not needed. An
+    // atlas member ("proxyload") always needs it: the atlas packs the frames from it, and frames
+    // cached under the same names may be another animation's, cut from that one's sheet.
+    const bool atlasMember = Options(mData->mName.View()).find("proxyload") != std::string_view::npos;
+    if (TAssetManager* assets = atlasMember ? nullptr : GetAssetManager()) {
         if (assets->FindAsset(FrameName(mData->mName, 0)) != nullptr) {
             BuildFramesFromAtlas();
             return true;

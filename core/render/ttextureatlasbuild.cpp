@@ -104,9 +104,15 @@ void TTextureAtlasData::AddFrameImages(TAtlasFrameSource& source)
     LoadMember(*asset);
     if (asset->GetLoadState() != kAssetLoaded)
         return;
+    const std::shared_ptr<TTexture> sheet = source.GetAtlasSheet();
+    if (sheet == nullptr) {
+        // Its frames come from elsewhere (an earlier atlas); there are no pixels to pack.
+        LogLine(TString::Printf("[TTextureAtlasData::BuildTextures] %s has no sheet; its frames are not packed",
+                                source.GetAtlasBaseName().CStr()));
+        return;
+    }
     const int32_t frames = source.GetAtlasFrameCount();
     mTotal += std::max(frames - 1, 0);
-    const std::shared_ptr<TTexture> sheet = source.GetAtlasSheet();
     const TString baseName = source.GetAtlasBaseName();
     std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, TTextureImageInfo*> seen;
     for (int32_t i = 0; i < frames; ++i) {

@@ -9,6 +9,7 @@
 #include "core/foundation/tlog.h"
 #include "game/base/box2dreaders.h"
 #include "game/base/gamecontext.h"
+#include "game/base/tgametimer.h"
 #include "game/minigames/tphysicsfield.h"
 
 using namespace LF50;
@@ -325,5 +326,9 @@ bool TPhysicsField::Deserialize(TBuffer& buffer)
         LogLine(TString::Format("[TPhysicsField::Deserialize] The record of %s is short or damaged.", GetName()));
         return false;
     }
+    // The time the load took is no time the field lived through (the window record restarts the
+    // game's own clock the same way).
+    if (mFieldTimer != nullptr)
+        mFieldTimer->Restart();
     return true;
 }

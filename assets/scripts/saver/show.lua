@@ -46,7 +46,10 @@ ReadFile("scripts/levels/lanternnight/squareanis.lua")
 -- clock.
 local kSquare = [[
     FxEmitter { name = "fireflies"; fx = "fireflies"; x = 512; y = 360; active = true },
-    GameItem { name = "bucket"; x = 560; y = 520; w = 64; h = 64; image = "images/chapter/items/bucket"; state = itAvailable },
+    GameItem {
+        name = "bucket"; x = 560; y = 520; w = 64; h = 64; state = itAvailable;
+        animation = "images/chapter/items/bucket_swing"; morphMode = 0; morphTime = 600;
+    },
     WellField(),
     GameItem { name = "innsign"; x = 664; y = 256; w = 96; h = 72; image = "images/chapter/items/innsign"; state = 0 },
 ]] .. SquareLife()

@@ -418,3 +418,59 @@ TEST_F(TextureAtlasTest, TurnedCopyMapsRowsToColumnsAndCutsBadRectangles)
                                        0, 0, 1, 4};
     EXPECT_EQ(Pixels(*page), cut);
 }
+
+// A scene that shows an animation before its atlas group is built: its frames are cut from its
+// own sheet and cached under the names the atlas's entries take. The atlas's member still packs
+// the frames from a sheet of its own, and the scene's animation keeps drawing its cut frames.
+TEST_F(TextureAtlasTest, AnAnimationShownBeforeItsGroupIsBuiltIsPackedFromItsSheet)
+{
+    const std::vector<uint32_t> colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    mTree.Write("assets/anims/sheet.png", FrameSheetPng(6, 6, colours));
+    mTree.Write("assets/anims/glow.xml", R"(<s><img name="sheet.png"/><framelist>
+  <frame x="0" w="6" h="6"/><frame x="6" w="6" h="6"/><frame x="12" w="6" h="6"/></framelist></s>)");
+    std::shared_ptr<TAnimatedTexture> shown = TAnimatedTexture::Get("anims/glow.xml", true);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetLoadState(), kAssetLoaded);
+    ASSERT_NE(shown->GetSheet(), nullptr);
+    ASSERT_NE(TTexture::Find("anims/glow.xml[0]"), nullptr);
+
+    std::shared_ptr<TTextureAtlas> atlas = Build({"anims/glow.xml"});
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    ASSERT_EQ(atlas->GetPages().size(), 1u);
+    ASSERT_EQ(atlas->GetEntries().size(), 3u);
+    const std::vector<uint32_t> page = Pixels(*atlas->GetPages()[0]);
+    const int32_t pitch = atlas->GetPages()[0]->GetWidth();
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto entry = std::dynamic_pointer_cast<TProxyTexture>(TTexture::Find(TString::Printf("anims/glow.xml[%d]", i)));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetPage(), atlas->GetPages()[0]);
+        const TRect place = PlaceOf(entry);
+        EXPECT_EQ(page[static_cast<size_t>(place.top + 2) * pitch + place.left + 2], colours[static_cast<size_t>(i)]);
+
+        shown->SetFrame(i);
+        auto frame = std::dynamic_pointer_cast<TProxyTexture>(shown->GetCurrentFrameTexture());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetPage(), shown->GetSheet());
+    }
+}
+
+// A frame source whose sheet is gone (its frames were packed before) adds nothing to the pages;
+// the other members are packed as ever.
+TEST_F(TextureAtlasTest, AFrameSourceWithoutASheetIsLeftOutOfThePages)
+{
+    Write("plain.png", 8, 8, Flat(8, 8, 0xFF808080));
+    auto frames = std::make_shared<TFakeFrames>(nullptr, std::vector<TRect>{{0, 0, 4, 4}, {4, 0, 8, 4}});
+    TLogCapture log;
+    std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("sheetless");
+    TTextureAtlas::AddImage(*atlas, "plain.png");
+    atlas->AddFrameSource(frames);
+    atlas->Start();
+    ASSERT_TRUE(WaitUntil([&] { return atlas->GetLoadState() != kAssetNotLoaded; }));
+    EXPECT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(log.Matching("anim.xml has no sheet").size(), 1u);
+    EXPECT_TRUE(log.Matching("Bad TTextureInfo").empty());
+    ASSERT_EQ(atlas->GetEntries().size(), 1u);
+    EXPECT_EQ(TTexture::Find("anim.xml[0]"), nullptr);
+    EXPECT_EQ(frames->mRepointed, 1);
+}

@@ -1,7 +1,7 @@
 // The physics field and the grids in either program: the saver's field steps on a timer of its
 // own, runs no pre-update callback and has no debug-draw methods; grid alphas are clamped bytes
 // whose floats the saver keeps, cell colours come from bytes, and a fill pass counts a node by
-// the unclamped alpha in the saver.
+// the unclamped alpha in the saver. A loaded record starts either program's field clock again.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,6 +11,7 @@
 
 #include "core/foundation/tflavour.h"
 #include "game/app/gamemain.h"
+#include "game/base/tbuffer.h"
 #include "game/base/tgametimer.h"
 #include "game/core/tgame.h"
 #include "game/minigames/box2dlua.h"
@@ -90,6 +91,24 @@ TEST_P(FieldGridFlavourTest, TheFieldStepsByItsClockAndRunsThePreUpdateCallbackO
     mClock.Advance(50);
     EXPECT_TRUE(field->Animate());
     EXPECT_NEAR(Steps(*field), 5.0f, 1e-4f);
+}
+
+TEST_P(FieldGridFlavourTest, ALoadedRecordStartsTheFieldsClockAgain)
+{
+    TPhysicsField* field = Field(kFallingBall);
+    TGameTimer* clock = ClockOf(*field);
+    ASSERT_NE(clock, nullptr);
+    clock->Restart();
+    TBuffer record;
+    field->Serialize(record);
+    // The second before the load (the load itself, the scene being made) is not stepped: the
+    // ball falls only for the 50 ms after it.
+    mClock.Advance(1000);
+    record.SetPosition(0);
+    ASSERT_TRUE(field->Deserialize(record));
+    mClock.Advance(50);
+    EXPECT_TRUE(field->Animate());
+    EXPECT_NEAR(Steps(*field), 2.0f, 1e-4f);
 }
 
 TEST_P(FieldGridFlavourTest, TheDebugDrawMethodsExistOnlyInTheGame)
