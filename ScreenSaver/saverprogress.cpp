@@ -374,7 +374,7 @@ void SaveSceneCommonData(TBuffer& buffer, TWindow* scene)
         return;
     if (TImageWindow* image = AsImageWindow(scene))
         image->SerializeCommon(buffer);
-    else if (TISpyWindow* ispy = AsISpyWindow(scene))
+    else if (::TISpyWindow* ispy = AsISpyWindow(scene))
         ispy->SaveNames(buffer);
 }
 
@@ -384,7 +384,7 @@ bool LoadSceneCommonData(TBuffer& buffer, TWindow* scene)
         return true;
     if (TImageWindow* image = AsImageWindow(scene))
         return image->DeserializeCommon(buffer);
-    if (TISpyWindow* ispy = AsISpyWindow(scene))
+    if (::TISpyWindow* ispy = AsISpyWindow(scene))
         return ispy->LoadNames(buffer);
     return true;
 }
@@ -392,7 +392,7 @@ bool LoadSceneCommonData(TBuffer& buffer, TWindow* scene)
 void SaveCommon(::TGame& game)
 {
     TGameInventory* inventory = TGameInventory::GetInstance();
-    if (TGameItem* captured = AsGameItem(game.GetCapturedItem()); captured != nullptr && inventory != nullptr)
+    if (::TGameItem* captured = AsGameItem(game.GetCapturedItem()); captured != nullptr && inventory != nullptr)
         inventory->TakeFromField(captured);
     lua_State* L = SaverLuaState(game);
     if (L != nullptr)
