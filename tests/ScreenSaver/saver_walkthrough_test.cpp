@@ -40,6 +40,7 @@
 #include "game/base/gamecontext.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
+#include "game/core/luavariables.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tfxemitter.h"
@@ -677,6 +678,32 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
         return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
     };
     ASSERT_TRUE(FramesUntil([&] { return shown("cellar") && !shown("wellcloseup"); }, 300));
+    // The search finds a few of the cellar's items, then the player closes the window: Yes.
+    RunLua("kSaverSceneSeconds = 600");
+    const char* kFoundCount = "local found = 0 "
+                              "for _, name in ipairs(CellarObjectNames) do "
+                              "  if IsItemState(name, itIspyEliminate) then found = found + 1 end "
+                              "end "
+                              "return found";
+    ASSERT_TRUE(FramesUntil([&] { return std::stoi(RunLua(kFoundCount)) >= 3; }, 400)) << RunLua(kFoundCount);
+    Send(WM_CLOSE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50)) << "the close asks nothing";
+    const TRect yes = Find("quit_yes")->GetGlobalRect();
+    const int yesX = (yes.left + yes.right) / 2 * 800 / 1024, yesY = (yes.top + yes.bottom) / 2 * 600 / 768;
+    PushButton(SDL_BUTTON_LEFT, true, yesX, yesY);
+    bool ended = Frame();
+    PushButton(SDL_BUTTON_LEFT, false, yesX, yesY);
+    for (int i = 0; i < 50 && !ended; ++i)
+        ended = Frame();
+    ASSERT_TRUE(ended);
+    // The save carried the show's progress and none of the engine's or the show's constants.
+    std::vector<std::string> saved;
+    for (const TLuaVariable& variable : gCapturedLuaVariables)
+        saved.push_back(variable.mName.CStr());
+    for (const char* progress : {"SaverStep", "SaverSceneIndex", "ActiveGameScene"})
+        EXPECT_NE(std::find(saved.begin(), saved.end(), progress), saved.end()) << progress;
+    for (const char* constant : {"kDeviceWidth", "itAvailable", "itIspyEliminate", "kSaverSceneSeconds"})
+        EXPECT_EQ(std::find(saved.begin(), saved.end(), constant), saved.end()) << constant;
     Stop();
 
     // The same profile, the program's start-up steps again: the show starts in the cellar, where
