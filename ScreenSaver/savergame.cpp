@@ -104,6 +104,41 @@ void TGame::Init(TWindowStyle& style)
     RegisterProgressRows(this);
 }
 
+void TGame::LoadScene(TWindow* scene)
+{
+    Saver::LoadScene(*this, scene);
+}
+
+void TGame::SaveSceneAndCommon(TWindow* scene)
+{
+    Saver::SaveSceneAndCommon(*this, scene);
+}
+
+void TGame::SaveScene(TWindow* scene)
+{
+    Saver::SaveScene(*this, scene);
+}
+
+void TGame::SaveCommon()
+{
+    Saver::SaveCommon(*this);
+}
+
+bool TGame::LoadCommon()
+{
+    return Saver::LoadCommon(*this);
+}
+
+void TGame::SaveGameProgress()
+{
+    Saver::SaveGameProgress(*this);
+}
+
+void TGame::ResetGameProgress()
+{
+    Saver::ResetGameProgress(*this);
+}
+
 std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const
 {
     return SaverLuaRowRevisions();

@@ -65,6 +65,14 @@ public:
     // The sound of the controller's sound functions under name (with its group suffix): kept in
     // the asset map, loaded into it when missing; null, logged, when there is none.
     std::shared_ptr<LF50::TSound> GetControllerSound(const LF50::TString& name);
+    // The game's progress saves in the saver's own form (saverprogress.h), whoever calls them.
+    void LoadScene(LF50::TWindow* scene) override;
+    void SaveSceneAndCommon(LF50::TWindow* scene) override;
+    void SaveScene(LF50::TWindow* scene) override;
+    void SaveCommon() override;
+    bool LoadCommon() override;
+    void SaveGameProgress() override;
+    void ResetGameProgress() override;
     // The scene saves ShowWindow calls (the saver's own form unless replaced).
     void SetSceneSaves(std::unique_ptr<TSceneSaves> saves) { mSceneSaves = std::move(saves); }
 

@@ -77,6 +77,15 @@ bool TGameItem::OnMouseDown(const TPoint& point)
     return ::TGameItem::OnMouseDown(point);
 }
 
+void TGameItem::StopFade()
+{
+    if (mAlpha.mActive) {
+        mAlpha.mActive = false;
+        StopAnimating();
+    }
+    ::TGameItem::StopFade();
+}
+
 void TGameItem::FadeTo(float alpha, float seconds)
 {
     if (FadeAtOnceWhenUnseen(alpha))

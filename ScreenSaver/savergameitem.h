@@ -60,6 +60,8 @@ public:
     // Under an inactive parent at once; an inactive item faded to 0 is hidden; the running
     // morph's target again with a time is ignored; otherwise a morph (time 0: one 0.01 s step).
     void FadeTo(float alpha, float seconds) override;
+    // The running morph stops where it is, then the game's fade.
+    void StopFade() override;
     // The screen-mouse capture, or a fade screen not fully transparent.
     virtual bool IsInputBlocked() const;
     // Runs the OnMouseMove text with PosX, PosY and thisItem set; false without a text.

@@ -169,17 +169,19 @@ public:
     // The Lua functions that set and ask the state word of the items a path names.
     void SetItemState(LF50::TString path, int state);
     bool IsItemState(LF50::TString path, int state);
+    // The progress saves are virtual so that every caller (rows, a close by signal, scene
+    // switches) keeps a controller's progress in that controller's own save form.
     // Applies what is kept of the scene: its saved state, then a scene window's item-state log.
-    void LoadScene(LF50::TWindow* scene);
+    virtual void LoadScene(LF50::TWindow* scene);
     // Saves the scene and the common record before its content goes.
-    void SaveSceneAndCommon(LF50::TWindow* scene);
+    virtual void SaveSceneAndCommon(LF50::TWindow* scene);
     // Progress saves in the current player's profile (game/core/tgameprogress.cpp).
-    void SaveScene(LF50::TWindow* scene);
-    void SaveCommon();
+    virtual void SaveScene(LF50::TWindow* scene);
+    virtual void SaveCommon();
     // False only when a damaged blob stopped the load (what was applied before stays).
-    bool LoadCommon();
-    void SaveGameProgress();
-    void ResetGameProgress();
+    virtual bool LoadCommon();
+    virtual void SaveGameProgress();
+    virtual void ResetGameProgress();
     LF50::TString GetSaveSuffix() const;
     LF50::TString GetSaveCommonKey() const;
     LF50::TString MakeSavedSceneKey(const LF50::TString& sceneName) const;

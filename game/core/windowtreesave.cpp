@@ -193,13 +193,15 @@ public:
 private:
     static void Prepare(TGameItem* item)
     {
+        // A find still flying or fading ends here as its fade would end it: hidden and counted
+        // by its search. Putting it back as available would lose the find, and its list entry
+        // would wait for an item that was already taken.
         if (item->HasState(itIspyEliminate) && item->IsActive()) {
             item->StopFade();
             item->StopFlightRecords();
-            const bool hidden = item->HasState(itHidden);
-            item->RestoreImage();
-            item->SetState(itHidden, hidden ? 1 : 0);
-            item->SetState(itAvailable, 1);
+            item->ModifyFlags(TWindow::kFlagVisible, false);
+            if (TISpyWindow* search = AsISpyWindow(item->GetParent()))
+                search->ProcessFoundItem(item);
         }
         const TAniAlpha* fade = item->GetFade();
         if ((fade != nullptr && fade->GetTargetAlpha() <= 0.0f) ||

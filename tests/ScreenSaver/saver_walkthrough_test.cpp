@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@
 #include "game/base/twindowrgba.h"
 #include "game/base/tgametimer.h"
 #include "game/base/toolservices.h"
+#include "game/core/luavariables.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/scene/tbasedialog.h"
@@ -728,6 +730,38 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
         return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
     };
     ASSERT_TRUE(FramesUntil([&] { return shown("cellar") && !shown("wellcloseup"); }, 300));
+    // The search finds a few of the cellar's items, then the player closes the window: Yes.
+    RunLua("kSaverSceneSeconds = 600");
+    const char* kFoundCount = "local found = 0 "
+                              "for _, name in ipairs(CellarObjectNames) do "
+                              "  if IsItemState(name, itIspyEliminate) then found = found + 1 end "
+                              "end "
+                              "return found";
+    ASSERT_TRUE(FramesUntil([&] { return std::stoi(RunLua(kFoundCount)) >= 3; }, 400)) << RunLua(kFoundCount);
+    const char* kFoundNames = "local found = {} "
+                              "for _, name in ipairs(CellarObjectNames) do "
+                              "  if IsItemState(name, itIspyEliminate) then found[#found + 1] = name end "
+                              "end "
+                              "return table.concat(found, ' ')";
+    const std::string foundBefore = RunLua(kFoundNames);
+    Send(WM_CLOSE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50)) << "the close asks nothing";
+    const TRect yes = Find("quit_yes")->GetGlobalRect();
+    const int yesX = (yes.left + yes.right) / 2 * 800 / 1024, yesY = (yes.top + yes.bottom) / 2 * 600 / 768;
+    PushButton(SDL_BUTTON_LEFT, true, yesX, yesY);
+    bool ended = Frame();
+    PushButton(SDL_BUTTON_LEFT, false, yesX, yesY);
+    for (int i = 0; i < 50 && !ended; ++i)
+        ended = Frame();
+    ASSERT_TRUE(ended);
+    // The save carried the show's progress and none of the engine's or the show's constants.
+    std::vector<std::string> saved;
+    for (const TLuaVariable& variable : gCapturedLuaVariables)
+        saved.push_back(variable.mName.CStr());
+    for (const char* progress : {"SaverStep", "SaverSceneIndex", "ActiveGameScene"})
+        EXPECT_NE(std::find(saved.begin(), saved.end(), progress), saved.end()) << progress;
+    for (const char* constant : {"kDeviceWidth", "itAvailable", "itIspyEliminate", "kSaverSceneSeconds"})
+        EXPECT_EQ(std::find(saved.begin(), saved.end(), constant), saved.end()) << constant;
     Stop();
 
     // The same profile, the program's start-up steps again: the show starts in the cellar, where
@@ -737,10 +771,38 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
     SetGameHooks(Saver::SaverHooks());
     ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
     Saver::SetGameIdentitySettings();
+    WispTest::TLogCapture log;
     ASSERT_TRUE(StartTheShow("/c", "cellarsparks"));
     EXPECT_TRUE(shown("cellar"));
     EXPECT_FALSE(shown("village"));
     EXPECT_EQ(RunLua("return SaverSceneIndex"), "3");
+    // In the first frame the cellar shows, what was found is still found: gone from the scene
+    // and struck from the list; the others stay as they were.
+    EXPECT_EQ(RunLua(kFoundNames), foundBefore);
+    const auto* search = dynamic_cast<const TISpyWindow*>(Find("Cellar"));
+    ASSERT_NE(search, nullptr);
+    const auto struck = [&](const std::string& name) {
+        for (int32_t position = 0; position < search->GetListCount(); ++position) {
+            const TGameItem* listed = search->GetListed(position);
+            if (listed != nullptr && listed->GetName() == name.c_str())
+                return search->GetHudSlot(position) == -1;
+        }
+        return false;
+    };
+    std::istringstream foundWords(foundBefore);
+    int32_t foundCount = 0;
+    for (std::string name; foundWords >> name; ++foundCount) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(shown(name.c_str()));
+        EXPECT_TRUE(struck(name));
+    }
+    EXPECT_EQ(search->GetFoundCount(), foundCount);
+    for (const char* name : {"bottle", "candle", "horseshoe", "spoon", "book", "cup", "bell", "coin", "ring"})
+        EXPECT_EQ(Find((std::string(name) + "_removed").c_str()), nullptr) << name;
+    EXPECT_EQ(log.Matching("_removed"), std::vector<std::string>());
+    // The search goes on from there.
+    const int foundAtStart = std::stoi(RunLua(kFoundCount));
+    EXPECT_TRUE(FramesUntil([&] { return std::stoi(RunLua(kFoundCount)) > foundAtStart; }, 200));
     Stop();
 
     // Everything the two runs wrote lies in the saver's own folders: the game's profile is not

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -356,6 +357,49 @@ TEST_F(SaverProgressTest, ResetEmptiesTheCommonBlobAndForgetsTheSavedScenes)
     mHall->FindByName("key")->SetPosition(70, 70);
     Saver::LoadScene(*mGame, mHall);
     EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 70);
+}
+
+// Whoever asks the controller to save (a close by signal, the game's own rows, a scene switch),
+// the saver's profile gets the saver's keys and never the game's edition keys.
+TEST_F(SaverProgressTest, EveryCallerOfTheControllersSaveWritesTheSaversForm)
+{
+    ASSERT_EQ(Eval("ActiveGameScene = 'Hall' hero = 'Tom'"), "");
+    ::TGame& controller = *mGame;
+    const struct {
+        const char* mCaller;
+        std::function<void()> mSave;
+    } callers[] = {
+        {"close by signal", [] { VerifyQuit(TInputEvent(kEventCloseRequest, 15)); }},
+        {"the controller's SaveGameProgress", [&controller] { controller.SaveGameProgress(); }},
+        {"the controller's scene switch", [&controller, this] { controller.SaveSceneAndCommon(mHall); }},
+        {"the controller's SaveScene and SaveCommon", [&controller, this] {
+             controller.SaveScene(mHall);
+             controller.SaveCommon();
+         }},
+    };
+    TSettings* settings = TSettings::Instance();
+    for (const auto& caller : callers) {
+        SCOPED_TRACE(caller.mCaller);
+        ASSERT_EQ(gGame, mGame);
+        controller.ResetGameProgress();
+        ASSERT_EQ(settings->GetPropertyInt("savecommon_size", -1), 0);
+        Store("savedscenesize_Hall_orig", "savedscene_Hall_orig", {});
+        caller.mSave();
+        EXPECT_GT(settings->GetPropertyInt("savecommon_size", -1), 0);
+        EXPECT_FALSE(Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig").empty());
+        EXPECT_TRUE(mGame->IsSceneSaved("Hall"));
+        for (const char* gameKey : {"savecommon_se_data_size", "savecommon_ce_data_size", "savedsceneseHall_data_size",
+                                    "savedsceneceHall_data_size"})
+            EXPECT_EQ(settings->GetPropertyInt(gameKey, -1), -1) << gameKey;
+    }
+
+    // And the controller's load reads that form back.
+    ASSERT_EQ(Eval("hero = 'Ann'"), "");
+    EXPECT_TRUE(controller.LoadCommon());
+    EXPECT_EQ(Eval("return hero"), "Tom");
+    mHall->FindByName("key")->SetPosition(70, 70);
+    controller.LoadScene(mHall);
+    EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 10);
 }
 
 } // namespace

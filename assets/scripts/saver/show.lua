@@ -64,11 +64,11 @@ local kWellCloseup = [[
         modelPos = { -1.66, 0, 1.63 }; scale = 0.5;
     },
 ]]
--- The cellar shows the chapter's search, whose items the show finds by itself.
+-- The cellar shows the chapter's search, whose items the show finds by itself. The search's window
+-- stands beside the cellar for the whole run, so that every save and load walks the same scenes.
 ReadFile("scripts/levels/lanternnight/cellaritems.lua")
 local kCellar = [[
     FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
-    ISpyWindowBW { name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; childrenItems = CellarObjects() },
 ]]
 
 -- After the cellar its chest, light: the lid and the chapter's emblem board without the chapter's
@@ -133,9 +133,11 @@ function CellarFindNext(visit)
     DelayedCommand(kCellarFindSeconds, "CellarFindNext(" .. visit .. ")")
 end
 
+-- While it shows, the search is the active scene: a save keeps what it has found.
 function CellarShown()
     gCellarVisit = gCellarVisit + 1
     gCrateOpen = false
+    ActiveGameScene = "Cellar"
     ShowWindow("Cellar", true)
     DelayedCommand(kCellarFindSeconds, "CellarFindNext(" .. gCellarVisit .. ")")
 end
@@ -188,6 +190,7 @@ MakeDialog {
                 name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
                 childrenItems = kCellar; OnShow = "CellarShown()";
             },
+            ISpyWindowBW { name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; visible = false; childrenItems = CellarObjects() },
             ImageWindow {
                 name = "chest"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
                 childrenItems = kChest; OnShow = "ChestShown()";
@@ -222,6 +225,9 @@ local function ShowSaverScene()
     end
 end
 
+-- Every global so far is the engine's, the base scripts' or the show's make-up, not its progress:
+-- the saves leave them out, so that a save neither carries them nor brings old values back.
+FillExclusionVariables()
 -- Where the last run was.
 LoadGameProgress()
 SaverSceneIndex = kSaverScenes[tonumber(SaverStep)] and tonumber(SaverStep) or 1
@@ -240,6 +246,9 @@ function Common_GameProcess(dt)
     SaverSceneTime = 0
     local shown = kSaverScenes[SaverSceneIndex]
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
+    if shown == "cellar" then
+        ShowWindow("Cellar", false, "")
+    end
     ShowWindow(shown, false, "")
     ShowSaverScene()
     SaveGameProgress()

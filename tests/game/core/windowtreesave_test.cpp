@@ -413,6 +413,40 @@ TEST_F(WindowTreeSaveTest, AFlightIntoTheInventoryIsSavedOnTheHudImageWithItsBle
     EXPECT_FLOAT_EQ(key->GetHudImageFactor(), 0.0f);
 }
 
+// A find still flying to its list entry at a save ends there as its fade would end it: the
+// record keeps it found and hidden, and its search has counted it and struck its entry, once.
+TEST_F(WindowTreeSaveTest, AFindUnderWayAtASaveIsSavedFoundAndCountedOnce)
+{
+    auto* cellar = AsISpyWindow(MakeUnderGame(
+        "ISpyWindow { name = 'Cellar', x = 0, y = 0, w = 200, h = 200, childrenItems = \""
+        "GameItem{ name = 'cup', x = 10, y = 10, w = 8, h = 8, state = 1 }, "
+        "GameItem{ name = 'bell', x = 40, y = 40, w = 8, h = 8, state = 1 }\" }"));
+    ASSERT_NE(cellar, nullptr);
+    cellar->PrepareScene();
+    cellar->SetVisible(true);
+    TGameItem* cup = AsGameItem(cellar->FindByName("cup"));
+    ASSERT_NE(cup, nullptr);
+    ASSERT_EQ(cellar->GetListCount(), 2);
+    int32_t position = 0;
+    while (position < cellar->GetListCount() && cellar->GetListed(position) != cup)
+        ++position;
+    ASSERT_LT(position, cellar->GetListCount());
+    ASSERT_TRUE(cup->SetState(itIspyEliminate, 1));
+    ASSERT_TRUE(cup->IsActive());
+    ASSERT_EQ(cellar->GetFoundCount(), 0);
+
+    TBuffer block;
+    SerializeWindowTree(block, cellar, false);
+    EXPECT_TRUE(cup->HasState(itIspyEliminate));
+    EXPECT_FALSE(cup->HasState(itAvailable));
+    EXPECT_FALSE(cup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(cellar->GetFoundCount(), 1);
+    EXPECT_EQ(cellar->GetHudSlot(position), -1);
+    for (int i = 0; i < 150; ++i)
+        Frame(20);
+    EXPECT_EQ(cellar->GetFoundCount(), 1) << "the stopped flight and fade count it again";
+}
+
 TEST_F(WindowTreeSaveTest, ItemSavedInTheInventoryIsFoundByNameAlone)
 {
     TImageWindow* hall = MakeHall();
