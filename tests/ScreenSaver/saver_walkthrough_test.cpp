@@ -620,7 +620,9 @@ TEST_F(SaverWalkthroughTest, AtTheChestTheShowSkipsTheEmblemBoardSoThatTheEmblem
         EXPECT_NE(quarter(name)->GetState(), 0);
     }
 
+    WispTest::TLogCapture log;
     ASSERT_TRUE(FramesUntil([&] { return board()->IsDone(); }, 200)) << "the board was not skipped";
+    EXPECT_TRUE(log.Matching("Lua error").empty()) << "the solved board's news reaches the show";
     for (int i = 0; i < 100; ++i)
         ASSERT_FALSE(Frame());
     for (const std::string& name : quarters) {

@@ -86,6 +86,9 @@ function ChestShown()
     ShowWindow("ChestLock", true)
     DelayedCommand(kChestSolveSeconds, "SkipGame('ChestLock')")
 end
+-- The game window tells the scripts of every solved board; the show's chest only glows.
+function MiniGameDone(name)
+end
 
 -- The square's life starts each time it shows (its windows are made anew): the fireflies drift,
 -- and the moth fades in as it sets off along its path.
