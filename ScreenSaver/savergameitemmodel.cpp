@@ -33,6 +33,21 @@ constexpr float kModelFar = 100.0f;
 constexpr float kNormalLength = 0.1f;
 constexpr float kBoundsStart = 9999999.0f;
 
+// Every vertex of the model's meshes that carry 3D vertices.
+template <typename Visit>
+void ForEachModelVertex(TModelInstance& model, Visit&& visit)
+{
+    for (TModel::TModelMeshData& part : model.GetMeshDataList()) {
+        if (part.mMesh == nullptr)
+            continue;
+        const TVertex3d* vertices = part.mMesh->GetVertices3d();
+        if (vertices == nullptr)
+            continue;
+        for (int32_t i = 0; i < part.mMesh->GetVertexCount(); ++i)
+            visit(vertices[i]);
+    }
+}
+
 } // namespace
 
 bool TGameItem::ReadsModelInstead(TWindowStyle& style)
@@ -218,37 +233,21 @@ void TGameItem::DrawModel()
 
 void TGameItem::DrawModelNormals(TModelInstance& model)
 {
-    for (TModel::TModelMeshData& part : model.GetMeshDataList()) {
-        if (part.mMesh == nullptr)
-            continue;
-        const TVertex3d* vertices = part.mMesh->GetVertices3d();
-        if (vertices == nullptr)
-            continue;
-        for (int32_t i = 0; i < part.mMesh->GetVertexCount(); ++i) {
-            const TVertex3d& v = vertices[i];
-            const TVec3 base(v.x, v.y, v.z);
-            const TVec3 tip(v.x + kNormalLength * v.nx, v.y + kNormalLength * v.ny, v.z + kNormalLength * v.nz);
-            DrawLine3D(base, tip, kNormalBaseColour, kNormalTipColour);
-        }
-    }
+    ForEachModelVertex(model, [](const TVertex3d& v) {
+        const TVec3 base(v.x, v.y, v.z);
+        const TVec3 tip(v.x + kNormalLength * v.nx, v.y + kNormalLength * v.ny, v.z + kNormalLength * v.nz);
+        DrawLine3D(base, tip, kNormalBaseColour, kNormalTipColour);
+    });
 }
 
 void TGameItem::DrawModelBounds(TModelInstance& model)
 {
     TVec3 low(kBoundsStart, kBoundsStart, kBoundsStart);
     TVec3 high(-kBoundsStart, -kBoundsStart, -kBoundsStart);
-    for (TModel::TModelMeshData& part : model.GetMeshDataList()) {
-        if (part.mMesh == nullptr)
-            continue;
-        const TVertex3d* vertices = part.mMesh->GetVertices3d();
-        if (vertices == nullptr)
-            continue;
-        for (int32_t i = 0; i < part.mMesh->GetVertexCount(); ++i) {
-            low = TVec3(std::min(low.x, vertices[i].x), std::min(low.y, vertices[i].y), std::min(low.z, vertices[i].z));
-            high = TVec3(std::max(high.x, vertices[i].x), std::max(high.y, vertices[i].y),
-                         std::max(high.z, vertices[i].z));
-        }
-    }
+    ForEachModelVertex(model, [&](const TVertex3d& v) {
+        low = TVec3(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+        high = TVec3(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+    });
     if (low.x > high.x)
         return;
     // Corner i takes x from bit 0, y from bit 1 and z from bit 2 (clear: low, set: high).

@@ -121,3 +121,42 @@ TColor ReadGridColor(TBuffer& buffer)
     color.a = ClampUnit(buffer.ReadFloat());
     return color;
 }
+
+void WriteGridRecordHead(TBuffer& buffer, const TGridLayout& layout, size_t count)
+{
+    buffer.WriteInt(static_cast<int32_t>(layout.mRows));
+    buffer.WriteInt(static_cast<int32_t>(layout.mColumns));
+    buffer.WriteInt(static_cast<int32_t>(count));
+    buffer.WriteFloat(layout.mDefaultAlpha);
+}
+
+bool ReadGridRecordHead(TBuffer& buffer, const TGridLayout& layout, int32_t entryBytes, TGridStrip strip,
+                        const char* origin, const TString& name, const char* entry, TGridRecordHead& head)
+{
+    head.mRows = buffer.ReadInt();
+    head.mColumns = buffer.ReadInt();
+    head.mCount = buffer.ReadInt();
+    head.mDefaultAlpha = buffer.ReadFloat();
+    if (buffer.HasError() || head.mCount < 0 || head.mCount > buffer.GetBytesLeft() / entryBytes) {
+        LogLine(TString::Format("[%s] \"%s\": the %s record is short.", origin, name, entry));
+        buffer.MarkError();
+        return false;
+    }
+    head.mResized =
+        static_cast<uint32_t>(head.mRows) != layout.mRows || static_cast<uint32_t>(head.mColumns) != layout.mColumns;
+    if (head.mResized && !GridCountsValid(head.mRows, head.mColumns, strip, origin)) {
+        buffer.MarkError();
+        return false;
+    }
+    return true;
+}
+
+bool ApplyGridRecordHead(TGridLayout& layout, const TGridRecordHead& head)
+{
+    layout.mDefaultAlpha = ClampUnit(head.mDefaultAlpha);
+    if (!head.mResized)
+        return false;
+    layout.mRows = static_cast<uint32_t>(head.mRows);
+    layout.mColumns = static_cast<uint32_t>(head.mColumns);
+    return true;
+}

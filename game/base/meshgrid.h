@@ -2,6 +2,7 @@
 // grid placement and counts, and the one draw of a strip with its optional grid lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -107,3 +108,25 @@ void DrawGridStrip(const std::shared_ptr<LF50::TTexture>& image, bool showGrid, 
 // each channel clamped to 0 .. 1 (NaN 0): packed, a channel beyond would spill into the next.
 void WriteGridColor(TBuffer& buffer, const LF50::TColor& color);
 LF50::TColor ReadGridColor(TBuffer& buffer);
+
+// The opening of a grid record: rows, columns, the count of records after it and the default
+// alpha, and whether the counts differ from the grid's.
+struct TGridRecordHead {
+    int32_t mRows = 0;
+    int32_t mColumns = 0;
+    int32_t mCount = 0;
+    float mDefaultAlpha = 1.0f;
+    bool mResized = false;
+};
+
+void WriteGridRecordHead(TBuffer& buffer, const TGridLayout& layout, size_t count);
+
+// Reads the head of a record of count entries of entryBytes each. False, with the buffer marked,
+// when fewer bytes are left than the count asks ("[origin] "name": the <entry> record is short.")
+// or when new counts are out of range for the strip.
+bool ReadGridRecordHead(TBuffer& buffer, const TGridLayout& layout, int32_t entryBytes, TGridStrip strip,
+                        const char* origin, const LF50::TString& name, const char* entry, TGridRecordHead& head);
+
+// Takes the head's default alpha and counts into the layout; true when the counts changed and
+// the mesh is to be rebuilt.
+bool ApplyGridRecordHead(TGridLayout& layout, const TGridRecordHead& head);

@@ -90,14 +90,29 @@ bool TAni::Serialize(TBuffer& buffer)
     return true;
 }
 
-bool TAni::DeserializeSaverBase(TBuffer& buffer)
+TAni::TTiming TAni::ReadTiming(TBuffer& buffer)
 {
     buffer.ReadInt();
-    const float elapsed = buffer.ReadFloat();
-    const float duration = buffer.ReadFloat();
-    const float progress = buffer.ReadFloat();
-    const bool loop = buffer.ReadBool();
-    const bool stopped = buffer.ReadBool();
+    TTiming timing;
+    timing.mElapsed = buffer.ReadFloat();
+    timing.mDuration = buffer.ReadFloat();
+    timing.mProgress = buffer.ReadFloat();
+    timing.mLoop = buffer.ReadBool();
+    timing.mStopped = buffer.ReadBool();
+    return timing;
+}
+
+void TAni::ApplyTiming(const TTiming& timing)
+{
+    mElapsed = timing.mElapsed;
+    mDuration = timing.mDuration;
+    mProgress = timing.mProgress;
+    mLoop = timing.mLoop;
+    mStopped = timing.mStopped;
+}
+
+bool TAni::DeserializeSaverBase(TBuffer& buffer, const TTiming& timing)
+{
     int32_t start[6];
     for (int32_t& value : start)
         value = buffer.ReadInt();
@@ -108,11 +123,7 @@ bool TAni::DeserializeSaverBase(TBuffer& buffer)
     buffer.ReadString(owner);
     if (buffer.HasError())
         return false;
-    mElapsed = elapsed;
-    mDuration = duration;
-    mProgress = progress;
-    mLoop = loop;
-    mStopped = stopped;
+    ApplyTiming(timing);
     mStartX = start[0];
     mStartY = start[1];
     mStartRect = TRect(start[2], start[3], start[4], start[5]);
@@ -124,14 +135,9 @@ bool TAni::DeserializeSaverBase(TBuffer& buffer)
 
 bool TAni::Deserialize(TBuffer& buffer)
 {
+    const TTiming timing = ReadTiming(buffer);
     if (mSaverRevision)
-        return DeserializeSaverBase(buffer);
-    buffer.ReadInt();
-    const float elapsed = buffer.ReadFloat();
-    const float duration = buffer.ReadFloat();
-    const float progress = buffer.ReadFloat();
-    const bool loop = buffer.ReadBool();
-    const bool stopped = buffer.ReadBool();
+        return DeserializeSaverBase(buffer, timing);
     TString name;
     buffer.ReadString(name);
     WindowId id;
@@ -139,11 +145,7 @@ bool TAni::Deserialize(TBuffer& buffer)
         id = buffer.ReadWindowId();
     if (buffer.HasError())
         return false;
-    mElapsed = elapsed;
-    mDuration = duration;
-    mProgress = progress;
-    mLoop = loop;
-    mStopped = stopped;
+    ApplyTiming(timing);
     mPauseClass = kAniPausable;
     BindTarget(nullptr);
     TWindow* root = GetAniRootWindow();

@@ -99,8 +99,18 @@ public:
 protected:
     // Sets the target and the handle that tells when it is destroyed.
     void BindTarget(LF50::TWindow* window);
-    // The saver's base record; the target found by name from the top window.
-    bool DeserializeSaverBase(TBuffer& buffer);
+    // The timing both revisions of the base record open with, after the version.
+    struct TTiming {
+        float mElapsed = 0.0f;
+        float mDuration = 0.0f;
+        float mProgress = 0.0f;
+        bool mLoop = false;
+        bool mStopped = true;
+    };
+    static TTiming ReadTiming(TBuffer& buffer);
+    void ApplyTiming(const TTiming& timing);
+    // The rest of the saver's base record; the target found by name from the top window.
+    bool DeserializeSaverBase(TBuffer& buffer, const TTiming& timing);
 
     LF50::TWindow* mTarget = nullptr;
     std::weak_ptr<const bool> mTargetAlive;

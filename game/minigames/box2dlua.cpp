@@ -199,20 +199,13 @@ const luaL_Reg kFieldMethods[] = {
     {"GetAllowSleeping", &FieldGetAllowSleeping},
     {"SetAllowSleeping", &FieldSetAllowSleeping},
     {"WakeAllBodies", &FieldWakeAllBodies},
-    {"ToggleDebugDraw", &FieldToggleDebugDraw},
-    {"ShowDebugDraw", &FieldShowDebugDraw},
     {nullptr, nullptr},
 };
 
-// The same without the debug-draw methods (TFlavour::FieldHasPreUpdateAndDebugDraw).
-const luaL_Reg kFieldMethodsWithoutDebugDraw[] = {
-    {"DetachEntity", &FieldDetachEntity},
-    {"AttachEntity", &FieldAttachEntity},
-    {"GetGravity", &FieldGetGravity},
-    {"SetGravity", &FieldSetGravity},
-    {"GetAllowSleeping", &FieldGetAllowSleeping},
-    {"SetAllowSleeping", &FieldSetAllowSleeping},
-    {"WakeAllBodies", &FieldWakeAllBodies},
+// Only where the flavour has them (TFlavour::FieldHasPreUpdateAndDebugDraw).
+const luaL_Reg kFieldDebugDrawMethods[] = {
+    {"ToggleDebugDraw", &FieldToggleDebugDraw},
+    {"ShowDebugDraw", &FieldShowDebugDraw},
     {nullptr, nullptr},
 };
 
@@ -636,12 +629,16 @@ void B2SetMethods(lua_State* L, const luaL_Reg* methods)
     }
 }
 
-// A metatable whose __index looks in the method table, then in the object's own table there.
-void B2RegisterIndexedMetatable(lua_State* L, const char* metatableName, const char* indexName, const luaL_Reg* methods)
+// A metatable whose __index looks in the method table (methods, then moreMethods when set), then
+// in the object's own table there.
+void B2RegisterIndexedMetatable(lua_State* L, const char* metatableName, const char* indexName, const luaL_Reg* methods,
+                                const luaL_Reg* moreMethods = nullptr)
 {
     luaL_newmetatable(L, metatableName);
     lua_newtable(L);
     B2SetMethods(L, methods);
+    if (moreMethods != nullptr)
+        B2SetMethods(L, moreMethods);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, indexName);
     lua_pushcclosure(L, &MethodOrFieldIndex, 1);
@@ -719,9 +716,8 @@ void RegisterBox2dLua(lua_State* L)
     lua_pop(L, 1);
     lua_setfield(L, LUA_GLOBALSINDEX, "box2d");
 
-    B2RegisterIndexedMetatable(L, kBox2dFieldMeta, kBox2dFieldIndex,
-                               TFlavour::Current().FieldHasPreUpdateAndDebugDraw() ? kFieldMethods
-                                                                                  : kFieldMethodsWithoutDebugDraw);
+    B2RegisterIndexedMetatable(L, kBox2dFieldMeta, kBox2dFieldIndex, kFieldMethods,
+                               TFlavour::Current().FieldHasPreUpdateAndDebugDraw() ? kFieldDebugDrawMethods : nullptr);
     B2RegisterIndexedMetatable(L, kBox2dBodyMeta, kBox2dBodyIndex, kBodyMethods);
     luaL_newmetatable(L, kBox2dFixtureMeta);
     lua_pushvalue(L, -1);

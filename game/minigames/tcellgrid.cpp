@@ -200,10 +200,7 @@ void TCellGrid::Serialize(TBuffer& buffer)
         SerializeFloatColours(buffer);
         return;
     }
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
-    buffer.WriteInt(static_cast<int32_t>(mCells.size()));
-    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    WriteGridRecordHead(buffer, mLayout, mCells.size());
     for (const Cell& cell : mCells) {
         buffer.WriteInt(static_cast<int32_t>(cell.mColor.GetValue()));
         buffer.WriteInt(static_cast<int32_t>(cell.mBaseColor.GetValue()));
@@ -216,32 +213,18 @@ bool TCellGrid::Deserialize(TBuffer& buffer)
         return false;
     if (TFlavour::Current().GridRecordsKeepFloatColours())
         return DeserializeFloatColours(buffer);
-    const int32_t rows = buffer.ReadInt();
-    const int32_t columns = buffer.ReadInt();
-    const int32_t count = buffer.ReadInt();
-    const float defaultAlpha = buffer.ReadFloat();
-    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kCellRecordBytes) {
-        LogLine(TString::Format("[TCellGrid::Deserialize] \"%s\": the cell record is short.", GetName()));
-        buffer.MarkError();
+    TGridRecordHead head;
+    if (!ReadGridRecordHead(buffer, mLayout, kCellRecordBytes, TGridStrip::kCells, "TCellGrid::Deserialize", GetName(),
+                            "cell", head))
         return false;
-    }
-    const bool resized =
-        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
-    if (resized && !GridCountsValid(rows, columns, TGridStrip::kCells, "TCellGrid::Deserialize")) {
-        buffer.MarkError();
-        return false;
-    }
+    const int32_t count = head.mCount;
     std::vector<std::pair<TColor32, TColor32>> saved(static_cast<size_t>(count));
     for (auto& [color, base] : saved) {
         color = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
         base = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
     }
-    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
-    if (resized) {
-        mLayout.mRows = static_cast<uint32_t>(rows);
-        mLayout.mColumns = static_cast<uint32_t>(columns);
+    if (ApplyGridRecordHead(mLayout, head))
         Rebuild();
-    }
     const size_t applied = std::min(saved.size(), mCells.size());
     for (size_t i = 0; i < applied; ++i) {
         mCells[i].mBaseColor = saved[i].second;
@@ -252,10 +235,7 @@ bool TCellGrid::Deserialize(TBuffer& buffer)
 
 void TCellGrid::SerializeFloatColours(TBuffer& buffer) const
 {
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
-    buffer.WriteInt(static_cast<int32_t>(mCells.size()));
-    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    WriteGridRecordHead(buffer, mLayout, mCells.size());
     for (const Cell& cell : mCells) {
         WriteGridColor(buffer, cell.mFloatColor);
         WriteGridColor(buffer, cell.mFloatBaseColor);
@@ -264,22 +244,12 @@ void TCellGrid::SerializeFloatColours(TBuffer& buffer) const
 
 bool TCellGrid::DeserializeFloatColours(TBuffer& buffer)
 {
-    const int32_t rows = buffer.ReadInt();
-    const int32_t columns = buffer.ReadInt();
-    const int32_t count = buffer.ReadInt();
-    const float defaultAlpha = buffer.ReadFloat();
-    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kFloatCellRecordBytes) {
-        LogLine(TString::Format("[TCellGrid::Deserialize] \"%s\": the cell record is short.", GetName()));
-        buffer.MarkError();
+    TGridRecordHead head;
+    if (!ReadGridRecordHead(buffer, mLayout, kFloatCellRecordBytes, TGridStrip::kCells, "TCellGrid::Deserialize",
+                            GetName(), "cell", head))
         return false;
-    }
-    const bool resized =
-        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
-    if (resized && !GridCountsValid(rows, columns, TGridStrip::kCells, "TCellGrid::Deserialize")) {
-        buffer.MarkError();
-        return false;
-    }
-    const size_t cells = resized ? size_t(rows) * size_t(columns) : mCells.size();
+    const int32_t count = head.mCount;
+    const size_t cells = head.mResized ? size_t(head.mRows) * size_t(head.mColumns) : mCells.size();
     if (static_cast<size_t>(count) != cells) {
         LogLine(TString::Format("[TCellGrid::Deserialize] \"%s\": %d cells saved for a grid of %zu.", GetName(), count,
                                 cells));
@@ -291,12 +261,8 @@ bool TCellGrid::DeserializeFloatColours(TBuffer& buffer)
         color = ReadGridColor(buffer);
         base = ReadGridColor(buffer);
     }
-    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
-    if (resized) {
-        mLayout.mRows = static_cast<uint32_t>(rows);
-        mLayout.mColumns = static_cast<uint32_t>(columns);
+    if (ApplyGridRecordHead(mLayout, head))
         Rebuild();
-    }
     const size_t applied = std::min(saved.size(), mCells.size());
     for (size_t i = 0; i < applied; ++i) {
         // The vertices carry bytes: the colour comes back as they show it.

@@ -247,10 +247,7 @@ void TNodeGrid::Serialize(TBuffer& buffer)
         SerializeFloatColours(buffer);
         return;
     }
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
-    buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
-    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    WriteGridRecordHead(buffer, mLayout, mNodes.size());
     for (const Node& node : mNodes) {
         buffer.WriteInt(static_cast<int32_t>(node.mColor.GetValue()));
         buffer.WriteInt(static_cast<int32_t>(node.mBaseColor.GetValue()));
@@ -266,21 +263,11 @@ bool TNodeGrid::Deserialize(TBuffer& buffer)
         return false;
     if (TFlavour::Current().GridRecordsKeepFloatColours())
         return DeserializeFloatColours(buffer);
-    const int32_t rows = buffer.ReadInt();
-    const int32_t columns = buffer.ReadInt();
-    const int32_t count = buffer.ReadInt();
-    const float defaultAlpha = buffer.ReadFloat();
-    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kNodeRecordBytes) {
-        LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": the node record is short.", GetName()));
-        buffer.MarkError();
+    TGridRecordHead head;
+    if (!ReadGridRecordHead(buffer, mLayout, kNodeRecordBytes, TGridStrip::kNodes, "TNodeGrid::Deserialize", GetName(),
+                            "node", head))
         return false;
-    }
-    const bool resized =
-        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
-    if (resized && !GridCountsValid(rows, columns, TGridStrip::kNodes, "TNodeGrid::Deserialize")) {
-        buffer.MarkError();
-        return false;
-    }
+    const int32_t count = head.mCount;
     std::vector<TSavedNode> saved(static_cast<size_t>(count));
     for (TSavedNode& node : saved) {
         node.mColor = TColor32(static_cast<uint32_t>(buffer.ReadInt()));
@@ -295,12 +282,8 @@ bool TNodeGrid::Deserialize(TBuffer& buffer)
             return false;
         }
     }
-    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
-    if (resized) {
-        mLayout.mRows = static_cast<uint32_t>(rows);
-        mLayout.mColumns = static_cast<uint32_t>(columns);
+    if (ApplyGridRecordHead(mLayout, head))
         Rebuild();
-    }
     const size_t applied = std::min(saved.size(), mNodes.size());
     for (size_t i = 0; i < applied; ++i) {
         SetNodeColor(i, saved[i].mColor);
@@ -312,10 +295,7 @@ bool TNodeGrid::Deserialize(TBuffer& buffer)
 
 void TNodeGrid::SerializeFloatColours(TBuffer& buffer) const
 {
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mRows));
-    buffer.WriteInt(static_cast<int32_t>(mLayout.mColumns));
-    buffer.WriteInt(static_cast<int32_t>(mNodes.size()));
-    buffer.WriteFloat(mLayout.mDefaultAlpha);
+    WriteGridRecordHead(buffer, mLayout, mNodes.size());
     // The room for every node at once, then the nodes in batches of whole floats: a call and a
     // bounds check per float cost several times the copying.
     const size_t total = mNodes.size() * kFloatNodeRecordBytes;
@@ -344,23 +324,13 @@ void TNodeGrid::SerializeFloatColours(TBuffer& buffer) const
 
 bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
 {
-    const int32_t rows = buffer.ReadInt();
-    const int32_t columns = buffer.ReadInt();
-    const int32_t count = buffer.ReadInt();
-    const float defaultAlpha = buffer.ReadFloat();
-    if (buffer.HasError() || count < 0 || count > buffer.GetBytesLeft() / kFloatNodeRecordBytes) {
-        LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": the node record is short.", GetName()));
-        buffer.MarkError();
+    TGridRecordHead head;
+    if (!ReadGridRecordHead(buffer, mLayout, kFloatNodeRecordBytes, TGridStrip::kNodes, "TNodeGrid::Deserialize",
+                            GetName(), "node", head))
         return false;
-    }
-    const bool resized =
-        static_cast<uint32_t>(rows) != mLayout.mRows || static_cast<uint32_t>(columns) != mLayout.mColumns;
-    if (resized && !GridCountsValid(rows, columns, TGridStrip::kNodes, "TNodeGrid::Deserialize")) {
-        buffer.MarkError();
-        return false;
-    }
+    const int32_t count = head.mCount;
     // Nodes beyond the mesh would land past it, and missing ones would leave it half loaded.
-    const size_t nodes = resized ? size_t(rows + 1) * size_t(columns + 1) : mNodes.size();
+    const size_t nodes = head.mResized ? size_t(head.mRows + 1) * size_t(head.mColumns + 1) : mNodes.size();
     if (static_cast<size_t>(count) != nodes) {
         LogLine(TString::Format("[TNodeGrid::Deserialize] \"%s\": %d nodes saved for a grid of %zu.", GetName(), count,
                                 nodes));
@@ -386,12 +356,8 @@ bool TNodeGrid::DeserializeFloatColours(TBuffer& buffer)
         }
     }
     const int32_t end = buffer.GetPosition();
-    mLayout.mDefaultAlpha = ClampUnit(defaultAlpha);
-    if (resized) {
-        mLayout.mRows = static_cast<uint32_t>(rows);
-        mLayout.mColumns = static_cast<uint32_t>(columns);
+    if (ApplyGridRecordHead(mLayout, head))
         Rebuild();
-    }
     const size_t applied = std::min(nodes, mNodes.size());
     buffer.SetPosition(block);
     for (size_t first = 0; first < applied; first += kNodeBatch) {

@@ -805,6 +805,35 @@ inline __m128 DepthPair(__m128d z)
     return _mm_cvtpd_ps(_mm_max_pd(_mm_setzero_pd(), _mm_min_pd(_mm_set1_pd(1.0), z)));
 }
 
+// The clamped depths of four pixels a step, z0 + dz * index from pixel first on. The indices are
+// doubles stepped by exact additions instead of four conversions a group.
+class TDepthRamp4 {
+public:
+    TDepthRamp4(double z0, double dz, int first)
+        : mStart(_mm_set1_pd(z0)),
+          mStep(_mm_set1_pd(dz)),
+          mIndexLow(_mm_set_pd(first + 1, first)),
+          mIndexHigh(_mm_set_pd(first + 3, first + 2))
+    {
+    }
+
+    __m128 Next()
+    {
+        const __m128d low = _mm_add_pd(mStart, _mm_mul_pd(mStep, mIndexLow));
+        const __m128d high = _mm_add_pd(mStart, _mm_mul_pd(mStep, mIndexHigh));
+        const __m128d four = _mm_set1_pd(4.0);
+        mIndexLow = _mm_add_pd(mIndexLow, four);
+        mIndexHigh = _mm_add_pd(mIndexHigh, four);
+        return _mm_movelh_ps(DepthPair(low), DepthPair(high));
+    }
+
+private:
+    __m128d mStart;
+    __m128d mStep;
+    __m128d mIndexLow;
+    __m128d mIndexHigh;
+};
+
 #endif
 
 template <TCompare kFunc>
@@ -829,15 +858,9 @@ void DepthTestBlock(double z0, double dz, int first, int n, float* depth, uint8_
 {
     int k = 0;
 #if defined(__SSE2__)
-    const __m128d start = _mm_set1_pd(z0), step = _mm_set1_pd(dz), four = _mm_set1_pd(4.0);
-    // pixel indices as doubles, stepped by exact additions instead of four conversions a group
-    __m128d indexLow = _mm_set_pd(first + 1, first), indexHigh = _mm_set_pd(first + 3, first + 2);
+    TDepthRamp4 ramp(z0, dz, first);
     for (; k + 4 <= n; k += 4) {
-        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, indexLow));
-        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, indexHigh));
-        indexLow = _mm_add_pd(indexLow, four);
-        indexHigh = _mm_add_pd(indexHigh, four);
-        const __m128 z = _mm_movelh_ps(DepthPair(low), DepthPair(high));
+        const __m128 z = ramp.Next();
         const __m128 stored = _mm_loadu_ps(depth + k);
         const __m128 pass = _mm_and_ps(DepthMask4<kFunc>(z, stored), _mm_castsi128_ps(LoadKeep4(keep + k)));
         if constexpr (kWrite)
@@ -1007,14 +1030,9 @@ void DepthWriteBlock(const TPixelState& state, const TBlock& b, double z0, doubl
 {
     int k = 0;
 #if defined(__SSE2__)
-    const __m128d start = _mm_set1_pd(z0), step = _mm_set1_pd(dz), four = _mm_set1_pd(4.0);
-    __m128d indexLow = _mm_set_pd(first + 1, first), indexHigh = _mm_set_pd(first + 3, first + 2);
+    TDepthRamp4 ramp(z0, dz, first);
     for (; k + 4 <= n; k += 4) {
-        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, indexLow));
-        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, indexHigh));
-        indexLow = _mm_add_pd(indexLow, four);
-        indexHigh = _mm_add_pd(indexHigh, four);
-        const __m128 z = _mm_movelh_ps(DepthPair(low), DepthPair(high));
+        const __m128 z = ramp.Next();
         const __m128 stored = _mm_loadu_ps(depth + k);
         const __m128 pass = _mm_and_ps(DepthMask4<kFunc>(z, stored), _mm_castsi128_ps(LoadKeep4(b.keep + k)));
         if (_mm_movemask_ps(pass) == 0)
