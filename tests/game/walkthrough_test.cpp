@@ -3195,6 +3195,54 @@ TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
     EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
 }
 
+// A find the player makes and leaves at once, while the item still flies to its entry, through
+// the pause's save-and-menu: Continue shows it found, gone from the cellar and struck from the
+// list, and the search goes on from there.
+TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return cellar->IsPrepared(); }, 50));
+    std::vector<std::string> inSight;
+    for (int32_t i = 0; i < cellar->GetListCount(); ++i) {
+        if (!cellar->GetListed(i)->HasState(itHidden))
+            inSight.push_back(cellar->GetListed(i)->GetName().CStr());
+    }
+    ASSERT_GE(inSight.size(), 2u);
+    const std::string first = inSight[0];
+    Click(Find(first.c_str()));
+    Frame();
+    ASSERT_EQ(cellar->GetFoundCount(), 0) << "the find ended before the player could leave";
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 10)) << "no pause dialog";
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; }, 50)) << "no main menu";
+
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("Cellar") != nullptr && Find("Cellar")->HasFlags(TWindow::kFlagVisible); }, 50))
+        << "Continue is not in the cellar";
+    cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return cellar->IsPrepared(); }, 50));
+    EXPECT_EQ(cellar->GetFoundCount(), 1) << "the find was lost with the save";
+    const TWindow* item = Find(first.c_str());
+    EXPECT_TRUE(item == nullptr || !item->HasFlags(TWindow::kFlagVisible)) << "the found item is back in the cellar";
+    bool struck = false;
+    for (int32_t slot = 0; slot < TISpyWindow::kMaxListed; ++slot) {
+        TText* text = cellar->GetHudText(slot);
+        if (text != nullptr && text->GetTextGraphic() != nullptr && text->GetTextGraphic()->GetColor() == TISpyWindow::kFoundColor)
+            struck = true;
+    }
+    EXPECT_TRUE(struck) << "no entry of the list is struck";
+
+    // The search goes on: the next item in sight is found as ever.
+    Click(Find(inSight[1].c_str()));
+    EXPECT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 2; }, 300));
+}
+
 // The pointer over the cellar door shows the door's tip beside it, drawn over the square, and
 // leaving the door takes it away; the cobweb shows the use cursor, and a click brushes it away.
 TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
