@@ -226,7 +226,7 @@ TEST_F(SaverItemsTest, ASplineItemSavedMidFadeResumesTheFadeAfterLoading)
     EXPECT_EQ(record.GetBytesLeft(), 0);
     EXPECT_EQ(copy->GetState(), 1u);
     EXPECT_EQ(copy->GetFrame(), 1);
-    const Saver::TGameItemEx::TAlphaMorph& restored = copy->GetAlphaMorph();
+    const Saver::TAlphaMorph& restored = copy->GetAlphaMorph();
     EXPECT_TRUE(restored.mActive);
     EXPECT_FLOAT_EQ(restored.mElapsed, moth->GetAlphaMorph().mElapsed);
     EXPECT_FLOAT_EQ(restored.mDuration, 0.2f);
