@@ -36,6 +36,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/recordsupport.h"
 #include "tests/support/rendersupport.h"
 #include "tests/support/windowtypesupport.h"
 
@@ -265,13 +266,8 @@ TEST_F(SaverItemsTest, ASplineItemRefusesEveryShortRecordAndKeepsAFrameItLacks)
     moth->FadeTo(0.0f, 1.0f);
     TBuffer whole;
     moth->Serialize(whole);
-    for (int32_t length = 0; length < whole.GetSize(); ++length) {
-        TBuffer prefix;
-        prefix.Assign(whole.GetData(), length);
-        WispTest::TLogCapture log;
-        ASSERT_FALSE(copy->Deserialize(prefix)) << length;
-        EXPECT_TRUE(log.Contains("Short record")) << length;
-    }
+    ASSERT_TRUE(EveryPrefixIsRefused(
+        whole, [&](TBuffer& prefix) { return copy->Deserialize(prefix); }, "Short record"));
     EXPECT_EQ(copy->GetState(), 2u);
     EXPECT_FALSE(copy->GetAlphaMorph().mActive);
 
@@ -662,13 +658,8 @@ TEST_F(SaverItemsTest, SceneItemRecordsRoundTripAndStayAlignedBehindAModelPart)
     jar->Serialize(whole);
     Saver::TGameItem* probe = SceneItem(MakeItemUnder(mGame, "name = 'probe', x = 10, y = 10, state = 2"));
     ASSERT_NE(probe, nullptr);
-    for (int32_t length = 0; length < whole.GetSize(); ++length) {
-        TBuffer prefix;
-        prefix.Assign(whole.GetData(), length);
-        TLogCapture log;
-        ASSERT_FALSE(probe->Deserialize(prefix)) << length;
-        EXPECT_TRUE(log.Contains("is short or damaged")) << length;
-    }
+    ASSERT_TRUE(EveryPrefixIsRefused(
+        whole, [&](TBuffer& prefix) { return probe->Deserialize(prefix); }, "is short or damaged"));
     EXPECT_EQ(probe->GetState(), 2u);
     EXPECT_TRUE(probe->GetAnimationName().IsEmpty());
 }
