@@ -119,11 +119,8 @@ void TGameItem::StepAlphaMorph(float dt)
         if (::TISpyWindow* window = AsISpyWindow(GetParent()))
             window->MoveHudEffect(this);
     }
-    mAlpha.mElapsed += dt;
-    float p = mAlpha.mDuration > 0.0f ? mAlpha.mElapsed / mAlpha.mDuration : 1.0f;
-    if (p > 1.0f)
-        p = 1.0f;
-    SetAlpha((1.0f - p) * mAlpha.mStart + p * mAlpha.mTarget);
+    const float p = mAlpha.Advance(dt);
+    SetAlpha(mAlpha.AlphaAt(p));
     if (p < 1.0f)
         return;
     mAlpha.mActive = false;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "ScreenSaver/saveralphamorph.h"
 #include "core/foundation/tvector.h"
 #include "game/base/titemlink.h"
 #include "game/scene/tgameitem.h"
@@ -25,7 +26,7 @@ class TScene3D;
 
 namespace Saver {
 
-class TGameItem : public ::TGameItem {
+class TGameItem : public ::TGameItem, public TAlphaMorphOwner {
 public:
     static constexpr float kImmediateFadeSeconds = 0.01f;
     // Flags of "modelAnim": the second take, looping, and selecting without starting.
@@ -40,14 +41,6 @@ public:
     static constexpr LF50::TColor32 kBoundsColour{0x96FFFFFF};
     static constexpr LF50::TColor32 kHighlightColour{0xFF00FF00};
     static constexpr LF50::TColor32 kHighlightFaceColour{0x6400FF00};
-
-    struct TAlphaMorph {
-        float mElapsed = 0.0f;
-        float mDuration = 0.0f;
-        bool mActive = false;
-        float mStart = 0.0f;
-        float mTarget = 0.0f;
-    };
 
     // The creator registered as "GameItem" in the saver.
     static LF50::TWindow* Create();
@@ -76,9 +69,6 @@ public:
     bool Deserialize(TBuffer& buffer) override;
 
     const LF50::TString& GetUnionName() const { return mUnionName; }
-    const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
-    // Leaves the alpha where the running morph has brought it.
-    void StopAlphaMorph() { mAlpha.mActive = false; }
 
     // The model item (savergameitemmodel.cpp).
     // A model item only moves its clock; an image item runs the game's step.
@@ -145,7 +135,6 @@ private:
     // The scheduling of the animation task, without counting it as a running animation.
     void ScheduleModelTask();
 
-    TAlphaMorph mAlpha;
     LF50::TString mUnionName;
     LF50::TString mOnMouseMoveText;
     std::shared_ptr<LF50::TModelInstance> mModel;

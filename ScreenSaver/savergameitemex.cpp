@@ -75,15 +75,13 @@ void TGameItemEx::StepAlphaMorph(float seconds)
 {
     if (!mAlpha.mActive)
         return;
-    mAlpha.mElapsed += seconds;
-    float p = mAlpha.mDuration > 0.0f ? mAlpha.mElapsed / mAlpha.mDuration : 1.0f;
+    const float p = mAlpha.Advance(seconds);
     if (p >= 1.0f) {
-        p = 1.0f;
         mAlpha.mActive = false;
         if (mAlpha.mTarget == 0.0f)
             ShowFor(0.0f);
     }
-    SetAlpha((1.0f - p) * mAlpha.mStart + p * mAlpha.mTarget);
+    SetAlpha(mAlpha.AlphaAt(p));
 }
 
 bool TGameItemEx::Animate()

@@ -3,21 +3,13 @@
 // by an alpha morph of its own (the saver's window base has no timed fade). Main thread only.
 #pragma once
 
+#include "ScreenSaver/saveralphamorph.h"
 #include "game/scene/tgameitemex.h"
 
 namespace Saver {
 
-class TGameItemEx : public ::TGameItemEx {
+class TGameItemEx : public ::TGameItemEx, public TAlphaMorphOwner {
 public:
-    // The alpha morph the item steps on its animation ticks.
-    struct TAlphaMorph {
-        float mElapsed = 0.0f;
-        float mDuration = 0.0f;
-        bool mActive = false;
-        float mStart = 0.0f;
-        float mTarget = 0.0f;
-    };
-
     // The creator registered as "GameItemEx" in the saver.
     static LF50::TWindow* Create();
 
@@ -41,10 +33,6 @@ public:
     // does not have keeps the current one (logged); an active morph runs on from where it was.
     bool Deserialize(TBuffer& buffer) override;
 
-    const TAlphaMorph& GetAlphaMorph() const { return mAlpha; }
-    // Leaves the alpha where the running morph has brought it.
-    void StopAlphaMorph() { mAlpha.mActive = false; }
-
 protected:
     std::shared_ptr<LF50::TAnimatedTexture> FetchAnimatedTexture(const LF50::TString& name) override;
     bool EndsTickAtSplineEnd() const override { return !mAlpha.mActive; }
@@ -52,9 +40,8 @@ protected:
 private:
     // Shown with a target above 0, hidden otherwise.
     void ShowFor(float target);
+    // The morph steps on the item's animation ticks.
     void StepAlphaMorph(float seconds);
-
-    TAlphaMorph mAlpha;
 };
 
 } // namespace Saver

@@ -12,11 +12,7 @@ namespace Saver {
 
 namespace {
 
-constexpr int8_t kEditKeyTab = 9;
-constexpr int8_t kEditKeyC = 'C';
 constexpr int8_t kEditKeyP = 'P';
-constexpr int32_t kEditModShift = 1;
-constexpr int32_t kEditModAlt = 4;
 
 } // namespace
 
@@ -68,33 +64,21 @@ void TScene3D::ToggleEditMode()
 
 bool TScene3D::OnKeyDown(int8_t key, int32_t modifiers)
 {
-    if (!mEditorOn)
+    if (!::TScene3D::OnKeyDown(key, modifiers))
         return false;
-    if (key == kEditKeyC)
-        ToggleEditMode();
-    if (modifiers == kEditModShift) {
-        mZoomModifier = true;
-        mPanMode = true;
-    } else if (modifiers == kEditModAlt) {
-        mZoomModifier = false;
-        mPanMode = false;
-    }
-    if (key == kEditKeyTab) {
-        ++mSelected;
-        if (mSelected >= mObjectCount) {
-            mSelected = -1;
-            mObjectDrag = false;
-        }
-        for (int32_t i = 0; i < mObjectCount; ++i) {
-            if (TGameItem* item = GetItem(i))
-                item->SetHighlight(i == mSelected);
-        }
-    }
     if (key == kEditKeyP) {
         if (TGameItem* item = GetItem(mSelected))
             item->RestartModelAnimation();
     }
     return true;
+}
+
+void TScene3D::OnSelectionChanged()
+{
+    for (int32_t i = 0; i < mObjectCount; ++i) {
+        if (TGameItem* item = GetItem(i))
+            item->SetHighlight(i == mSelected);
+    }
 }
 
 bool TScene3D::OnMouseMove(const TPoint& point)

@@ -24,7 +24,7 @@ public:
     // The editor flips; the mouse tracking and every object's bounds follow it.
     void ToggleEditor() override { ToggleEditMode(); }
     void ToggleEditMode();
-    // While the editor is on: "C", the modifiers, Tab, "P"; true.
+    // While the editor is on: the game's keys ("C" through ToggleEditor), then "P"; true.
     bool OnKeyDown(int8_t key, int32_t modifiers) override;
     // An object drag moves the selected item; a camera drag is the game's.
     bool OnMouseMove(const LF50::TPoint& point) override;
@@ -32,6 +32,10 @@ public:
     // The saver's item at index, null when it is gone.
     TGameItem* GetItem(int32_t index) const;
     void AddItem(TGameItem* item);
+
+protected:
+    // Tab highlights the selected object only.
+    void OnSelectionChanged() override;
 
 private:
     std::vector<TItemLink> mItems;

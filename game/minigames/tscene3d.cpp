@@ -175,8 +175,9 @@ bool TScene3D::OnKeyDown(int8_t key, int32_t modifiers)
 {
     if (!mEditorOn)
         return false;
+    // The editor is on here: its switch turns it off.
     if (key == kSceneKeyC)
-        mEditorOn = false;
+        ToggleEditor();
     if (modifiers == kSceneModShift) {
         mZoomModifier = true;
         mPanMode = true;
@@ -190,6 +191,7 @@ bool TScene3D::OnKeyDown(int8_t key, int32_t modifiers)
             mSelected = -1;
             mObjectDrag = false;
         }
+        OnSelectionChanged();
     }
     return true;
 }

@@ -49,7 +49,8 @@ public:
     // Camera position = target + (0, -distance, 0) turned by the elevation about x, then by the
     // azimuth about z.
     void UpdateCamera();
-    // The developer switch of the editor; nothing in the game calls it.
+    // The developer switch of the editor; the editor's "C" turns it off through it, nothing else
+    // in the game calls it.
     virtual void ToggleEditor() { mEditorOn = !mEditorOn; }
     // Empties the object list and walks the parent's children for objects; a dialog calls it
     // after building new content.
@@ -70,6 +71,9 @@ public:
     std::array<LF50::TString, 8> PanelLines() const;
 
 protected:
+    // After Tab has moved the selection (to none past the last object).
+    virtual void OnSelectionChanged() { }
+
     std::array<LF50::TWindow*, kMaxObjects> mObjects{};
     int32_t mObjectCount = 0;
     LF50::TVec3 mCameraPosition;

@@ -161,6 +161,25 @@ protected:
         PushKey(SDL_SCANCODE_LALT, SDLK_LALT, false, KMOD_NUM);
         ASSERT_FALSE(Frame());
     }
+    // The window's close asks the quit question and a click on Yes answers it; the click lands in
+    // the 800 x 600 configuration window, whose points are the design's scaled. Success once the
+    // program has ended.
+    ::testing::AssertionResult CloseAndAnswerYes()
+    {
+        Send(WM_CLOSE);
+        if (!FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50))
+            return ::testing::AssertionFailure() << "the close asks nothing";
+        const TRect yes = Find("quit_yes")->GetGlobalRect();
+        const int yesX = (yes.left + yes.right) / 2 * 800 / 1024, yesY = (yes.top + yes.bottom) / 2 * 600 / 768;
+        PushButton(SDL_BUTTON_LEFT, true, yesX, yesY);
+        bool ended = Frame();
+        PushButton(SDL_BUTTON_LEFT, false, yesX, yesY);
+        for (int i = 0; i < 50 && !ended; ++i)
+            ended = Frame();
+        if (!ended)
+            return ::testing::AssertionFailure() << "Yes did not end the program";
+        return ::testing::AssertionSuccess();
+    }
     RECT Client()
     {
         RECT client{};
@@ -329,17 +348,7 @@ TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndCloses
     EXPECT_EQ(RunLua("return SaverPauses"), "true;false;");
 
     // The window's close asks the quit question; Yes ends the program.
-    Send(WM_CLOSE);
-    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50)) << "the close asks nothing";
-    // The click lands in the window, whose points are the design's scaled.
-    const TRect yes = Find("quit_yes")->GetGlobalRect();
-    const int yesX = (yes.left + yes.right) / 2 * 800 / 1024, yesY = (yes.top + yes.bottom) / 2 * 600 / 768;
-    PushButton(SDL_BUTTON_LEFT, true, yesX, yesY);
-    bool ended = Frame();
-    PushButton(SDL_BUTTON_LEFT, false, yesX, yesY);
-    for (int i = 0; i < 50 && !ended; ++i)
-        ended = Frame();
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(CloseAndAnswerYes());
 }
 
 // The configuration window (800 x 600 in the sample settings) shows the 1024 x 768 design screen
@@ -746,16 +755,7 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
                               "end "
                               "return table.concat(found, ' ')";
     const std::string foundBefore = RunLua(kFoundNames);
-    Send(WM_CLOSE);
-    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50)) << "the close asks nothing";
-    const TRect yes = Find("quit_yes")->GetGlobalRect();
-    const int yesX = (yes.left + yes.right) / 2 * 800 / 1024, yesY = (yes.top + yes.bottom) / 2 * 600 / 768;
-    PushButton(SDL_BUTTON_LEFT, true, yesX, yesY);
-    bool ended = Frame();
-    PushButton(SDL_BUTTON_LEFT, false, yesX, yesY);
-    for (int i = 0; i < 50 && !ended; ++i)
-        ended = Frame();
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(CloseAndAnswerYes());
     // The save carried the show's progress and none of the engine's or the show's constants.
     std::vector<std::string> saved;
     for (const TLuaVariable& variable : gCapturedLuaVariables)

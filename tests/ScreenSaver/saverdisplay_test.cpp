@@ -33,8 +33,7 @@ protected:
     void TearDown() override
     {
         TApplicationTest::TearDown();
-        SetDisplayPolicy(nullptr);
-        SetShellPolicy(nullptr);
+        ClearPolicies();
         mFlavour.reset();
     }
 
@@ -44,6 +43,28 @@ protected:
         mFlavour = std::make_unique<TFlavourScope>(&flavour);
         if (flavour.IsScreenSaver())
             Saver::InstallSaverPolicies();
+    }
+
+    // A flavour's program in an 800 x 600 window, started and activated.
+    ::testing::AssertionResult StartActive(const TFlavour& flavour)
+    {
+        UseFlavour(flavour);
+        if (!Start(Display(800, 600, false)))
+            return ::testing::AssertionFailure() << "the program did not start";
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+        Pump();
+        return ::testing::AssertionSuccess();
+    }
+    // Ends the program and takes its flavour's policies away, for the next flavour's start.
+    void StopWithPolicies()
+    {
+        Stop();
+        ClearPolicies();
+    }
+    static void ClearPolicies()
+    {
+        SetDisplayPolicy(nullptr);
+        SetShellPolicy(nullptr);
     }
 
     static TGameScript Display(int32_t width, int32_t height, bool fullScreen)
@@ -139,9 +160,7 @@ TEST_F(SaverDisplayTest, AWindowAsLargeAsTheScreenIsShownFullScreenOnlyInTheSave
             const RECT client = ClientOnScreen();
             EXPECT_EQ(client.right - client.left, fullScreen ? 1920 : c.mWidth);
             EXPECT_EQ(client.bottom - client.top, fullScreen ? 1080 : c.mHeight);
-            Stop();
-            SetDisplayPolicy(nullptr);
-            SetShellPolicy(nullptr);
+            StopWithPolicies();
         }
     }
 }
@@ -182,10 +201,7 @@ TEST_F(SaverDisplayTest, ActivationFollowsTheFlavoursShellPolicy)
     };
     for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
         SCOPED_TRACE(flavour->GetName());
-        UseFlavour(*flavour);
-        ASSERT_TRUE(Start(Display(800, 600, false)));
-        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-        Pump();
+        ASSERT_TRUE(StartActive(*flavour));
         for (const Step& step : steps) {
             SCOPED_TRACE(step.mName);
             ClearEvents();
@@ -195,9 +211,7 @@ TEST_F(SaverDisplayTest, ActivationFollowsTheFlavoursShellPolicy)
                 codes.push_back(event.mCode);
             EXPECT_EQ(codes, flavour->IsScreenSaver() ? step.mSaverCodes : step.mGameCodes);
         }
-        Stop();
-        SetDisplayPolicy(nullptr);
-        SetShellPolicy(nullptr);
+        StopWithPolicies();
     }
 }
 
@@ -205,19 +219,14 @@ TEST_F(SaverDisplayTest, ADeviceResetPausesSoundOnlyInTheGame)
 {
     for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
         SCOPED_TRACE(flavour->GetName());
-        UseFlavour(*flavour);
-        ASSERT_TRUE(Start(Display(800, 600, false)));
-        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-        Pump();
+        ASSERT_TRUE(StartActive(*flavour));
         TRecordingSound* sound = InstallRecordingSound();
         IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
         WispD3D9ForceDeviceLost(device, 1);
         TDx9View::Instance()->BeginFrame();
         EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
         EXPECT_EQ(sound->mPauses, flavour->IsScreenSaver() ? std::vector<bool>{} : (std::vector<bool>{true, false}));
-        Stop();
-        SetDisplayPolicy(nullptr);
-        SetShellPolicy(nullptr);
+        StopWithPolicies();
     }
 }
 

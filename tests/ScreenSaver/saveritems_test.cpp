@@ -36,6 +36,7 @@
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/recordsupport.h"
 #include "tests/support/rendersupport.h"
 #include "tests/support/windowtypesupport.h"
 
@@ -77,6 +78,20 @@ protected:
     {
         return dynamic_cast<Saver::TGameItemEx*>(MakeDialogUnder(under, "GameItemEx { " + fields + " }"));
     }
+    // The hidden-object window "Cellar" over the given items, enabled, its scene prepared.
+    TISpyWindow* PreparedCellar(const std::string& items)
+    {
+        TISpyWindow* cellar = AsISpyWindow(MakeDialogUnder(
+            mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"" + items + "\" }"));
+        if (cellar != nullptr)
+            cellar->PrepareScene();
+        return cellar;
+    }
+    // The found-item effect the hidden-object windows move: "ISpyHUDFx_1" on the screen.
+    TFxEmitter* HudEffect()
+    {
+        return AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    }
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -85,6 +100,9 @@ protected:
 
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
     TRenderHarness mHarness{64, 48};
+    // A 40 x 30 item at (100, 200) for the cellar, with the game's state 1.
+    static constexpr const char* kJar =
+        "GameItem { name = 'jar', x = 100, y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }";
     std::unique_ptr<TGameSounds> mSounds;
     Saver::TGame* mGame = nullptr;
 };
@@ -226,7 +244,7 @@ TEST_F(SaverItemsTest, ASplineItemSavedMidFadeResumesTheFadeAfterLoading)
     EXPECT_EQ(record.GetBytesLeft(), 0);
     EXPECT_EQ(copy->GetState(), 1u);
     EXPECT_EQ(copy->GetFrame(), 1);
-    const Saver::TGameItemEx::TAlphaMorph& restored = copy->GetAlphaMorph();
+    const Saver::TAlphaMorph& restored = copy->GetAlphaMorph();
     EXPECT_TRUE(restored.mActive);
     EXPECT_FLOAT_EQ(restored.mElapsed, moth->GetAlphaMorph().mElapsed);
     EXPECT_FLOAT_EQ(restored.mDuration, 0.2f);
@@ -248,13 +266,8 @@ TEST_F(SaverItemsTest, ASplineItemRefusesEveryShortRecordAndKeepsAFrameItLacks)
     moth->FadeTo(0.0f, 1.0f);
     TBuffer whole;
     moth->Serialize(whole);
-    for (int32_t length = 0; length < whole.GetSize(); ++length) {
-        TBuffer prefix;
-        prefix.Assign(whole.GetData(), length);
-        WispTest::TLogCapture log;
-        ASSERT_FALSE(copy->Deserialize(prefix)) << length;
-        EXPECT_TRUE(log.Contains("Short record")) << length;
-    }
+    ASSERT_TRUE(EveryPrefixIsRefused(
+        whole, [&](TBuffer& prefix) { return copy->Deserialize(prefix); }, "Short record"));
     EXPECT_EQ(copy->GetState(), 2u);
     EXPECT_FALSE(copy->GetAlphaMorph().mActive);
 
@@ -298,13 +311,10 @@ TEST_F(SaverItemsTest, BlendedHiddenObjectWindowLetsPressAndReleaseThrough)
 
 TEST_F(SaverItemsTest, TheHudEffectStartsTenAboveTheItemsCentre)
 {
-    auto* spark = AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    TFxEmitter* spark = HudEffect();
     ASSERT_NE(spark, nullptr);
-    auto* cellar = AsISpyWindow(MakeDialogUnder(
-        mGame, "ISpyWindow { name = 'Cellar', childrenItems = \"GameItem { name = 'jar', x = 100, y = 200, w = 40, "
-               "h = 30, image = 'images/box.png', state = 1 }\" }"));
+    TISpyWindow* cellar = PreparedCellar(kJar);
     ASSERT_NE(cellar, nullptr);
-    cellar->PrepareScene();
     ASSERT_EQ(cellar->GetHudEffect(0), spark);
     TGameItem* jar = AsGameItem(cellar->FindByName("jar"));
     ASSERT_NE(jar, nullptr);
@@ -318,11 +328,10 @@ TEST_F(SaverItemsTest, AListFillDrawsFromTheFirstFiftyCandidates)
     std::string children;
     for (int i = 0; i < 60; ++i)
         children += "GameItem { name = 'it_" + std::to_string(i) + "', x = " + std::to_string(i * 10) +
-                    ", y = 10, w = 8, h = 8, image = 'images/box.png', state = 1 }, ";
-    auto* cellar = AsISpyWindow(MakeDialogUnder(mGame, "ISpyWindow { name = 'Cellar', childrenItems = \"" + children + "\" }"));
-    ASSERT_NE(cellar, nullptr);
+            ", y = 10, w = 8, h = 8, image = 'images/box.png', state = 1 }, ";
     TLogCapture log;
-    cellar->PrepareScene();
+    TISpyWindow* cellar = PreparedCellar(children);
+    ASSERT_NE(cellar, nullptr);
     // The candidates in the order the fill meets them; the window may hold other items too.
     std::vector<TGameItem*> candidates;
     for (TGameItem* item : cellar->GetAvailableItems()) {
@@ -448,13 +457,10 @@ TEST_F(SaverItemsTest, SceneItemsMorphTheirAlphaAndHideAtZero)
 
 TEST_F(SaverItemsTest, AFoundItemMovesTheHudEffectAsItsFadeStarts)
 {
-    auto* spark = AsFxEmitter(MakeDialogUnder(mScreen, "FxEmitter { name = 'ISpyHUDFx_1', fx = 'spark' }"));
+    TFxEmitter* spark = HudEffect();
     ASSERT_NE(spark, nullptr);
-    auto* cellar = AsISpyWindow(MakeDialogUnder(
-        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'jar', x = 100, "
-               "y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }\" }"));
+    TISpyWindow* cellar = PreparedCellar(kJar);
     ASSERT_NE(cellar, nullptr);
-    cellar->PrepareScene();
     Saver::TGameItem* jar = SceneItem(cellar->FindByName("jar"));
     ASSERT_NE(jar, nullptr);
     jar->SetState(itIspyEliminate, 1);
@@ -470,11 +476,8 @@ TEST_F(SaverItemsTest, AFoundItemRewardsAsItsFadeStartsAndSwooshesOffWithNoSecon
 {
     for (const char* name : {"audio/common/reward.ogg", "audio/common/item_swoosh1.ogg", "audio/common/item_swoosh2.ogg"})
         WriteAsset(name, OggToneFile(3.0));
-    auto* cellar = AsISpyWindow(MakeDialogUnder(
-        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'jar', x = 100, "
-               "y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }\" }"));
+    TISpyWindow* cellar = PreparedCellar(kJar);
     ASSERT_NE(cellar, nullptr);
-    cellar->PrepareScene();
     Saver::TGameItem* jar = SceneItem(cellar->FindByName("jar"));
     ASSERT_NE(jar, nullptr);
     // The sounds in the order they start.
@@ -655,13 +658,8 @@ TEST_F(SaverItemsTest, SceneItemRecordsRoundTripAndStayAlignedBehindAModelPart)
     jar->Serialize(whole);
     Saver::TGameItem* probe = SceneItem(MakeItemUnder(mGame, "name = 'probe', x = 10, y = 10, state = 2"));
     ASSERT_NE(probe, nullptr);
-    for (int32_t length = 0; length < whole.GetSize(); ++length) {
-        TBuffer prefix;
-        prefix.Assign(whole.GetData(), length);
-        TLogCapture log;
-        ASSERT_FALSE(probe->Deserialize(prefix)) << length;
-        EXPECT_TRUE(log.Contains("is short or damaged")) << length;
-    }
+    ASSERT_TRUE(EveryPrefixIsRefused(
+        whole, [&](TBuffer& prefix) { return probe->Deserialize(prefix); }, "is short or damaged"));
     EXPECT_EQ(probe->GetState(), 2u);
     EXPECT_TRUE(probe->GetAnimationName().IsEmpty());
 }
@@ -670,11 +668,9 @@ class SaverAppearTest : public SaverItemsTest {};
 
 TEST_F(SaverAppearTest, AHiddenItemOfAHiddenObjectWindowJoinsItsCandidatesBeforeFadingIn)
 {
-    auto* cellar = AsISpyWindow(MakeDialogUnder(
-        mGame, "ISpyWindow { name = 'Cellar', enabled = true, childrenItems = \"GameItem { name = 'cup', x = 10, "
-               "y = 10, w = 20, h = 20, image = 'images/box.png', state = 1 }\" }"));
+    TISpyWindow* cellar = PreparedCellar(
+        "GameItem { name = 'cup', x = 10, y = 10, w = 20, h = 20, image = 'images/box.png', state = 1 }");
     ASSERT_NE(cellar, nullptr);
-    cellar->PrepareScene();
     // Made by a script after the scene was prepared, hidden: no candidate yet.
     TGameItem* jar = MakeItemUnder(cellar, "name = 'jar', x = 40, y = 10, w = 20, h = 20, image = 'images/box.png', "
                                            "state = 5");

@@ -215,6 +215,11 @@ protected:
         return held;
     }
     size_t Playing() { return TSoundManager::Instance()->PlayingCount(); }
+    // The image window "Hall" under the game window, shown, at the given place.
+    TImageWindow* ShownHall(const std::string& place = "x = 0, y = 0, w = 200, h = 200")
+    {
+        return AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Hall', " + place + ", show = true }"));
+    }
 
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
     std::unique_ptr<TGameSounds> mSounds;
@@ -296,8 +301,7 @@ TEST_F(SaverLuaRowsTest, AVoiceOverDucksTheOthersForItsLengthAndItsStopBringsThe
 
 TEST_F(SaverLuaRowsTest, ZoomsStartFromOneWhateverTheItemShows)
 {
-    auto* hall = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Hall', x = 0, y = 0, w = 200, h = 200, "
-                                                      "show = true }"));
+    TImageWindow* hall = ShownHall();
     ASSERT_NE(hall, nullptr);
     TGameItem* bucket = MakeItemUnder(hall, "name = 'bucket', x = 10, y = 10, w = 20, h = 20");
     TGameItem* rope = MakeItemUnder(hall, "name = 'rope', x = 40, y = 10, w = 20, h = 20");
@@ -320,8 +324,7 @@ TEST_F(SaverLuaRowsTest, ZoomsStartFromOneWhateverTheItemShows)
 
 TEST_F(SaverLuaRowsTest, StartAniAlphaFadesSceneItemsOnly)
 {
-    auto* hall = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Hall', x = 0, y = 0, w = 200, h = 200, "
-                                                      "show = true }"));
+    TImageWindow* hall = ShownHall();
     ASSERT_NE(hall, nullptr);
     TGameItem* key = MakeItemUnder(hall, "name = 'key', x = 10, y = 10, w = 20, h = 20");
     ASSERT_NE(key, nullptr);
@@ -373,8 +376,7 @@ TEST_F(SaverLuaRowsTest, AppearItemActsOnAShownSceneAndRecordsOnAHiddenOne)
 
 TEST_F(SaverLuaRowsTest, TheNextAvailableItemIsTheFirstAmongTheScenesOwnChildren)
 {
-    auto* hall = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Hall', x = 7, y = 3, w = 300, h = 300, "
-                                                      "show = true }"));
+    TImageWindow* hall = ShownHall("x = 7, y = 3, w = 300, h = 300");
     ASSERT_NE(hall, nullptr);
     EXPECT_EQ(Eval("return GetNextAvailableItem('Hall', false), GetNextAvailableItem('Nowhere', true)"),
               "-1000 -1000");
@@ -397,8 +399,7 @@ TEST_F(SaverLuaRowsTest, TheNextAvailableItemIsTheFirstAmongTheScenesOwnChildren
 
 TEST_F(SaverLuaRowsTest, UnionNamesAnglesAndModelAnimationsOfOtherWindows)
 {
-    auto* hall = AsImageWindow(MakeDialogUnder(mGame, "ImageWindow { name = 'Hall', x = 0, y = 0, w = 200, h = 200, "
-                                                      "show = true }"));
+    TImageWindow* hall = ShownHall();
     ASSERT_NE(hall, nullptr);
     TGameItem* rope = MakeItemUnder(hall, "name = 'rope', unionName = 'gear', x = 0, y = 0, w = 10, h = 10");
     TGameItem* bucket = MakeItemUnder(hall, "name = 'bucket', x = 0, y = 0, w = 10, h = 10");

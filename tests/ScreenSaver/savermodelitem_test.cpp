@@ -33,7 +33,7 @@
 #include "tests/support/daesupport.h"
 #include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
-#include "tests/support/logsupport.h"
+#include "tests/support/recordsupport.h"
 #include "tests/support/rendersupport.h"
 #include "tests/support/windowtypesupport.h"
 
@@ -457,13 +457,8 @@ TEST_F(SaverModelItemTest, ModelAndImageRecordsCrossAndEveryPrefixIsRefused)
 
     TBuffer whole;
     plate->Serialize(whole);
-    for (int32_t length = 0; length < whole.GetSize(); ++length) {
-        TBuffer prefix;
-        prefix.Assign(whole.GetData(), length);
-        TLogCapture log;
-        ASSERT_FALSE(model->Deserialize(prefix)) << length;
-        EXPECT_TRUE(log.Contains("is short or damaged")) << length;
-    }
+    ASSERT_TRUE(EveryPrefixIsRefused(
+        whole, [&](TBuffer& prefix) { return model->Deserialize(prefix); }, "is short or damaged"));
     EXPECT_TRUE(model->GetModelAnimationName().IsEmpty());
 }
 
