@@ -452,12 +452,12 @@ TEST_F(SaverWalkthroughTest, TheShowVisitsTheSquareTheWellTheCellarAndItsChestIn
     // Once a fade has ended, one scene shows at a time, in the show's order.
     const auto only = [&](const char* name) {
         int visible = 0;
-        for (const char* scene : {"village", "wellcloseup", "cellar", "chest"})
+        for (const char* scene : {"village", "wellcloseup", "cellarroom", "chest"})
             visible += shown(scene) ? 1 : 0;
         return shown(name) && visible == 1;
     };
     ASSERT_TRUE(only("village"));
-    for (const char* next : {"wellcloseup", "cellar", "chest", "village", "wellcloseup"}) {
+    for (const char* next : {"wellcloseup", "cellarroom", "chest", "village", "wellcloseup"}) {
         SCOPED_TRACE(next);
         ASSERT_TRUE(FramesUntil([&] { return only(next); }, 150));
     }
@@ -740,7 +740,7 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
         const TWindow* window = Find(name);
         return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
     };
-    ASSERT_TRUE(FramesUntil([&] { return shown("cellar") && !shown("wellcloseup"); }, 300));
+    ASSERT_TRUE(FramesUntil([&] { return shown("cellarroom") && !shown("wellcloseup"); }, 300));
     // The search finds a few of the cellar's items, then the player closes the window: Yes.
     RunLua("kSaverSceneSeconds = 600");
     const char* kFoundCount = "local found = 0 "
@@ -775,7 +775,7 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
     Saver::SetGameIdentitySettings();
     WispTest::TLogCapture log;
     ASSERT_TRUE(StartTheShow("/c", "cellarsparks"));
-    EXPECT_TRUE(shown("cellar"));
+    EXPECT_TRUE(shown("cellarroom"));
     EXPECT_FALSE(shown("village"));
     EXPECT_EQ(RunLua("return SaverSceneIndex"), "3");
     // In the first frame the cellar shows, what was found is still found: gone from the scene
@@ -862,3 +862,53 @@ TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameS
 }
 
 } // namespace
+
+TEST_F(SaverWalkthroughTest, OnTheNextRoundTheCellarsFinishedSearchPlaysAgain)
+{
+    WispTest::TLogCapture log;
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 12 SaverSceneTime = 0");
+    const auto shown = [&](const char* name) {
+        const TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    };
+    const char* kFound = "local found = 0 "
+                         "for _, name in ipairs(CellarObjectNames) do "
+                         "  if IsItemState(name, itIspyEliminate) then found = found + 1 end "
+                         "end "
+                         "return found";
+    const char* kListedInSight = "local listed = 0 "
+                                 "for _, name in ipairs(CellarObjectNames) do "
+                                 "  if Ispy_IsItemInList('Cellar', name) and IsItemState(name, itAvailable) then "
+                                 "    listed = listed + 1 "
+                                 "  end "
+                                 "end "
+                                 "return listed";
+    // The first visit's search runs to its end.
+    ASSERT_TRUE(FramesUntil([&] { return shown("cellarroom"); }, 2000));
+    const auto* search = dynamic_cast<const TISpyWindow*>(Find("Cellar"));
+    ASSERT_NE(search, nullptr);
+    const int32_t listed = search->GetListCount();
+    ASSERT_GT(listed, 0);
+    ASSERT_TRUE(FramesUntil([&] { return std::stoi(RunLua(kFound)) >= listed; }, 2000)) << RunLua(kFound);
+
+    // Round the square and the well, back in the cellar: the search stands ready again, each listed
+    // item in its place under its own name, and the show finds them anew.
+    for (const char* next : {"chest", "village", "wellcloseup", "cellarroom"}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(FramesUntil([&] { return shown(next); }, 2000));
+    }
+    search = dynamic_cast<const TISpyWindow*>(Find("Cellar"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->GetFoundCount(), 0);
+    EXPECT_GE(search->GetListCount(), listed);
+    EXPECT_EQ(RunLua(kFound), "0");
+    EXPECT_EQ(RunLua(kListedInSight), std::to_string(search->GetListCount()));
+    for (int32_t position = 0; position < search->GetListCount(); ++position) {
+        const TGameItem* item = search->GetListed(position);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetName().Find("_removed"), -1) << item->GetName().CStr();
+    }
+    EXPECT_TRUE(FramesUntil([&] { return std::stoi(RunLua(kFound)) >= 2; }, 400));
+    EXPECT_EQ(log.Matching("_removed"), std::vector<std::string>());
+}

@@ -66,6 +66,8 @@ local kWellCloseup = [[
 ]]
 -- The cellar shows the chapter's search, whose items the show finds by itself. The search's window
 -- stands beside the cellar for the whole run, so that every save and load walks the same scenes.
+-- The cellar's own scene is "cellarroom": profile keys ignore case, so a scene named "cellar" would
+-- share its saved copy with the search "Cellar".
 ReadFile("scripts/levels/lanternnight/cellaritems.lua")
 local kCellar = [[
     FxEmitter { name = "cellarsparks"; fx = "sparks"; x = 700; y = 420; active = true },
@@ -190,7 +192,7 @@ MakeDialog {
                 name = "wellcloseup"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; childrenItems = kWellCloseup;
             },
             ImageWindow {
-                name = "cellar"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
+                name = "cellarroom"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5; image = "images/chapter/cellar";
                 childrenItems = kCellar; OnShow = "CellarShown()";
             },
             ISpyWindowBW { name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; visible = false; childrenItems = CellarObjects() },
@@ -212,7 +214,7 @@ MakeDialog {
 }
 
 -- The scenes in the order the show visits them, and the seconds each one stays.
-kSaverScenes = { "village", "wellcloseup", "cellar", "chest" }
+kSaverScenes = { "village", "wellcloseup", "cellarroom", "chest" }
 kSaverSceneSeconds = 8
 SaverSceneTime = 0
 
@@ -249,7 +251,7 @@ function Common_GameProcess(dt)
     SaverSceneTime = 0
     local shown = kSaverScenes[SaverSceneIndex]
     SaverSceneIndex = SaverSceneIndex % #kSaverScenes + 1
-    if shown == "cellar" then
+    if shown == "cellarroom" then
         ShowWindow("Cellar", false, "")
     end
     ShowWindow(shown, false, "")
