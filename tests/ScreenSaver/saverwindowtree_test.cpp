@@ -108,21 +108,15 @@ TEST(SaverWinStateTest, RecordBytesAreNamesFlagsPositionCountersAndData)
     }
 }
 
-class SaverWindowTreeTest : public TGameTest {
+class SaverWindowTreeTest : public TSaveGameTest {
 protected:
     void SetUp() override
     {
-        TGameTest::SetUp();
-        RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "ISpyWindow", "FxEmitter"});
-        Saver::RegisterSaverWindowTypes(*mManager);
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        TSaveGameTest::SetUp();
+        mGame = dynamic_cast<Saver::TGame*>(
+            MakeSaveGame({"GameItem", "ImageWindow", "ISpyWindow", "FxEmitter"},
+                         [](TWindowManager& manager) { Saver::RegisterSaverWindowTypes(manager); }));
         ASSERT_NE(mGame, nullptr);
-    }
-    void TearDown() override
-    {
-        gSaveBuffer = nullptr;
-        TGameTest::TearDown();
-        ShutdownGameSingletons();
     }
 
     // The scene "Hall": three coins of one owner, a key, a label, a shelf kept out of saves with a

@@ -34,6 +34,22 @@ void AppendText(std::vector<uint8_t>& out, const std::string& text)
     out.insert(out.end(), text.begin(), text.end());
 }
 
+TGame* TSaveGameTest::MakeSaveGame(std::initializer_list<const char*> windowTypes,
+                                   const std::function<void(TWindowManager&)>& registerTypes)
+{
+    RegisterProgramWindowTypes(*mManager, windowTypes);
+    if (registerTypes)
+        registerTypes(*mManager);
+    return MakeGame();
+}
+
+void TSaveGameTest::TearDown()
+{
+    gSaveBuffer = nullptr;
+    TGameTest::TearDown();
+    ShutdownGameSingletons();
+}
+
 TGame* TProgressGameTest::SetUpProgressGame(const std::string& userFolder, const std::string& tempFolder,
                                             std::initializer_list<const char*> windowTypes,
                                             const std::function<void(TWindowManager&)>& registerTypes)
@@ -45,10 +61,7 @@ TGame* TProgressGameTest::SetUpProgressGame(const std::string& userFolder, const
         return nullptr;
     if (TSettings::Instance()->GetNumUsers() == 0)
         TSettings::Instance()->CreateNewUser("Ada");
-    RegisterProgramWindowTypes(*mManager, windowTypes);
-    if (registerTypes)
-        registerTypes(*mManager);
-    TGame* game = MakeGame();
+    TGame* game = MakeSaveGame(windowTypes, registerTypes);
     if (game == nullptr)
         return nullptr;
     // As the game's start-up does: the engine's own globals stay out of the saves.
@@ -64,9 +77,7 @@ void TProgressGameTest::TearDown()
     TSettings::Destroy();
     gLuaVariablesString = TString();
     gCapturedLuaVariables.clear();
-    gSaveBuffer = nullptr;
-    TGameTest::TearDown();
-    ShutdownGameSingletons();
+    TSaveGameTest::TearDown();
 }
 
 } // namespace WispTest

@@ -69,8 +69,18 @@ private:
 
 class TBlobBytes : public TBlobBytesOf<TBlobBytes> { };
 
+// A game whose windows are saved: the program's window types named, more registered by
+// registerTypes when given, then the game made. Null (noted by the caller) when it is not made.
+class TSaveGameTest : public TGameTest {
+protected:
+    TGame* MakeSaveGame(std::initializer_list<const char*> windowTypes,
+                        const std::function<void(LF50::TWindowManager&)>& registerTypes = nullptr);
+    // Forgets the save buffer; then the game's test and singletons end.
+    void TearDown() override;
+};
+
 // A game on a profile store of its own, as the programs' start-up makes it.
-class TProgressGameTest : public TGameTest {
+class TProgressGameTest : public TSaveGameTest {
 protected:
     // The profile store on the profiles of userFolder (temporary files under tempFolder), with the
     // player "Ada" when it has no player, the program's window types named, more registered by
@@ -79,8 +89,8 @@ protected:
     TGame* SetUpProgressGame(const std::string& userFolder, const std::string& tempFolder,
                              std::initializer_list<const char*> windowTypes,
                              const std::function<void(LF50::TWindowManager&)>& registerTypes = nullptr);
-    // Forgets what a save or a load leaves behind: the names kept out, the profile store, the
-    // variables and the save buffer; then the game's test and singletons end.
+    // Forgets what a save or a load leaves behind: the names kept out, the profile store and the
+    // variables; then the save game's test ends.
     void TearDown() override;
 };
 

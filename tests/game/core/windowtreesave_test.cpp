@@ -228,20 +228,13 @@ TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
     }
 }
 
-class WindowTreeSaveTest : public WispTest::TGameTest {
+class WindowTreeSaveTest : public WispTest::TSaveGameTest {
 protected:
     void SetUp() override
     {
-        WispTest::TGameTest::SetUp();
-        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "ISpyWindow"});
-        mGame = MakeGame();
+        WispTest::TSaveGameTest::SetUp();
+        mGame = MakeSaveGame({"GameItem", "ImageWindow", "ISpyWindow"});
         ASSERT_NE(mGame, nullptr);
-    }
-    void TearDown() override
-    {
-        gSaveBuffer = nullptr;
-        WispTest::TGameTest::TearDown();
-        ShutdownGameSingletons();
     }
 
     TWindow* MakeUnderGame(const std::string& description)
