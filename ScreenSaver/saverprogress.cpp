@@ -311,14 +311,9 @@ bool LoadCommon(::TGame& game)
     game.SetSerializeState(kProgressLoading);
     gLuaVariablesString = TString();
     ::TGame::TProgressFields fields = game.GetProgressFields();
-    fields.mClickLockCount = staged.mLockCount;
-    fields.mClickForceLocked = staged.mForceLocked;
-    fields.mSavedScenes = std::move(staged.mScenes);
+    ApplyCommonHead(staged, fields.mClickLockCount, fields.mClickForceLocked, fields.mSavedScenes);
     inventory->ClearInventory();
-    TGameTaskManager& tasks = TGameTaskManager::Instance();
-    ClearGameTaskList(tasks);
-    if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
-        listener->OnTasksCleared();
+    TGameTaskManager& tasks = ClearTasksForLoad();
     // The hook reads its own blocks and no further.
     TBuffer scriptBlocks(kProgressBlobChunk);
     scriptBlocks.Assign(buffer.GetData() + staged.mScriptBegin, staged.mScriptEnd - staged.mScriptBegin);

@@ -143,6 +143,22 @@ const char* ReadStagedCommon(const TBuffer& blob, TStagedCommon& staged, TCheckT
     return damagedBlock && damagedBlockSection != nullptr ? damagedBlockSection : stopsAt;
 }
 
+void ApplyCommonHead(TStagedCommon& staged, int& lockCount, bool& forceLocked, std::set<TString>& scenes)
+{
+    lockCount = staged.mLockCount;
+    forceLocked = staged.mForceLocked;
+    scenes = std::move(staged.mScenes);
+}
+
+TGameTaskManager& ClearTasksForLoad()
+{
+    TGameTaskManager& tasks = TGameTaskManager::Instance();
+    ClearGameTaskList(tasks);
+    if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
+        listener->OnTasksCleared();
+    return tasks;
+}
+
 void WriteCommonEnd(TBuffer& buffer, const std::map<TString, bool, TStringOrder>& actions, TGameInventory* inventory,
                     const TWriteTreeBlock& writeTree)
 {

@@ -86,6 +86,11 @@ const char* ReadStagedCommon(const TBuffer& blob, TStagedCommon& staged, TCheckT
                              const std::function<const char*(TBuffer& tail)>& readTail,
                              const char* damagedBlockSection);
 
+// Lays the staged head over the controller's click lock and saved scenes (moved out of staged).
+void ApplyCommonHead(TStagedCommon& staged, int& lockCount, bool& forceLocked, std::set<LF50::TString>& scenes);
+// Empties the task list before a load fills it again, and tells its listener; the task manager.
+TGameTaskManager& ClearTasksForLoad();
+
 // The records after the scenes' part: the actions map, the main scene's animations (always, so
 // that a main scene present at one end only cannot misalign the blob), the inventory's items and
 // window tree, and the tasks.

@@ -229,15 +229,10 @@ bool TGame::LoadCommon()
 
     mSerializeState = kProgressLoading;
     gLuaVariablesString = TString();
-    mClickLockCount = staged.mLockCount;
-    mClickForceLocked = staged.mForceLocked;
-    mSavedScenes = std::move(staged.mScenes);
+    ApplyCommonHead(staged, mClickLockCount, mClickForceLocked, mSavedScenes);
     inventory->ClearInventory();
     ReturnItemsToTheirScenes(*this, *inventory);
-    TGameTaskManager& tasks = TGameTaskManager::Instance();
-    ClearGameTaskList(tasks);
-    if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
-        listener->OnTasksCleared();
+    TGameTaskManager& tasks = ClearTasksForLoad();
     // The hook reads its own blocks and no further: a hook that reads more or less than was
     // written cannot shift the records after them.
     TBuffer scriptBlocks(kProgressBlobChunk);
