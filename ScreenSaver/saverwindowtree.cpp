@@ -120,11 +120,7 @@ void ApplySavedWindowState(SerializeSpider& spider, TWindow* window)
 {
     TWinState* state = GetSavedWindowState(spider, window->GetName(), GetOwnerName(window));
     if (state == nullptr) {
-        // Taken away before the save: the hint search passes over the suffix.
-        if (AsGameItem(window) != nullptr) {
-            window->SetName(window->GetName() + "_removed");
-            window->ModifyFlags(TWindow::kFlagVisible, false);
-        }
+        HideItemTakenBeforeSave(window);
         return;
     }
     state->TWinStateFields::Apply(window, AsSerializeEntity(window));

@@ -93,12 +93,8 @@ private:
             state->TWinStateFields::Apply(window, entity);
             return;
         }
-        if (AsGameItem(window) != nullptr) {
-            // Taken away before the save: the hint search passes over the suffix.
-            window->SetName(window->GetName() + "_removed");
-            window->ModifyFlags(TWindow::kFlagVisible, false);
+        if (HideItemTakenBeforeSave(window))
             return;
-        }
         TWindow* parent = window->GetParent();
         LogLine(TString::Format("[Deserialize] GetSavedWindowState return NULL: name: %s, parentName: %s",
                                 window->GetName(), parent != nullptr ? parent->GetName() : TString()));
@@ -339,6 +335,15 @@ void TWinStateFields::Apply(TWindow* window, TSerializeEntity* entity) const
         if (!mData->HasError())
             static_cast<TText*>(window)->SetText(text);
     }
+}
+
+bool HideItemTakenBeforeSave(TWindow* window)
+{
+    if (AsGameItem(window) == nullptr)
+        return false;
+    window->SetName(window->GetName() + "_removed");
+    window->ModifyFlags(TWindow::kFlagVisible, false);
+    return true;
 }
 
 bool TWindowTreeSpider::Visit(TWindow* window)

@@ -123,6 +123,10 @@ TState* FindSavedRecord(const std::vector<std::unique_ptr<TState>>& states, int3
     return nullptr;
 }
 
+// A scene item without a record was taken away before the save: renamed with "_removed" (the
+// hint search passes over the suffix) and hidden. False, nothing changed, for another window.
+bool HideItemTakenBeforeSave(LF50::TWindow* window);
+
 // The walk that captures or applies a block's records: children before the window, subtrees of
 // windows that are not serialisable left out, the texts and emitters of a hidden-object window
 // passed over (it rebuilds them) yet counted.
