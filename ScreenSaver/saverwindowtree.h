@@ -42,7 +42,8 @@ public:
 
 using TWinStates = std::vector<std::unique_ptr<TWinState>>;
 
-// The game's walk, which also counts the items of the same name and owner that came just before.
+// The window-tree walk, which also counts the items of the same name and owner that came just
+// before the window.
 class SerializeSpider : public TWindowTreeSpider {
 public:
     SerializeSpider(bool capture, TWinStates& states) : mCapture(capture), mStates(states) { }

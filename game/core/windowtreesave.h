@@ -1,7 +1,9 @@
 // Window-tree save states: the state record of one window, the window-tree block that saves a
 // scene's windows and lays them back over the fresh scene, the scenes-common block that keeps the
-// scene-independent part of every scene window, and the string-to-boolean map record. Readers
-// are bounds-checked and answer false on a bad block. Main thread only.
+// scene-independent part of every scene window, and the string-to-boolean map record; and the
+// parts the saver's own record format shares (the fields every record keeps, the block reader,
+// the record search and the walk). Readers are bounds-checked and answer false on a bad block.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
