@@ -14,6 +14,7 @@
 #include "game/anim/tanilist.h"
 #include "game/base/lualiteral.h"
 #include "game/base/windowlookup.h"
+#include "game/core/commonblob.h"
 #include "game/core/gamescenes.h"
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
@@ -34,49 +35,14 @@ namespace Saver {
 
 namespace {
 
-constexpr int32_t kSaverBlobChunk = 65535;
-constexpr int kSaverIdle = 0;
-constexpr int kSaverSaving = 1;
-constexpr int kSaverLoading = 2;
-// The smallest variable record: an empty name and its type.
-constexpr int32_t kSaverVariableMinBytes = 4 + 4;
-constexpr int32_t kSaverSceneNameMinBytes = 4;
 // The smallest item-state record: an empty name, three words and a byte.
 constexpr int32_t kSaverItemStateMinBytes = 4 + 12 + 1;
-
-TSettings* SaverProfile(const char* origin)
-{
-    TSettings* settings = TSettings::Instance();
-    if (settings == nullptr)
-        LogLine(TString::Format("[%s] No player profiles: progress is not kept.", origin));
-    return settings;
-}
 
 lua_State* SaverLuaState(::TGame& game)
 {
     TScript* script = game.GetScript();
     return script != nullptr ? script->GetLuaState() : nullptr;
 }
-
-// Keeps the writes of one save in one commit of the profile store.
-class TSaverCommit {
-public:
-    explicit TSaverCommit(TSettings* settings) : mSettings(settings)
-    {
-        if (mSettings != nullptr)
-            mSettings->BeginBlobBatch();
-    }
-    ~TSaverCommit()
-    {
-        if (mSettings != nullptr && !mSettings->EndBlobBatch())
-            LogLine("[Saver::SaveGameProgress] The profile store did not take the save.");
-    }
-    TSaverCommit(const TSaverCommit&) = delete;
-    TSaverCommit& operator=(const TSaverCommit&) = delete;
-
-private:
-    TSettings* mSettings;
-};
 
 bool IsHintItemScene(TWindow* scene)
 {
@@ -117,41 +83,12 @@ void CheckSceneCommonData(TBuffer& buffer, TWindow* scene)
     }
 }
 
-// The common blob read whole before any of it applies.
-struct TSaverStagedCommon {
-    int32_t mLockCount = 0;
-    bool mForceLocked = false;
-    std::set<TString> mScenes;
-    // The scripts' window-tree blocks: [begin, end).
-    int32_t mScriptBegin = 0;
-    int32_t mScriptEnd = 0;
-    std::vector<TLuaVariable> mVariables;
-    TString mVariablesText;
-    // Where section 6 starts.
-    int32_t mScenesAt = 0;
-};
-
 // Reads from the variables to the end; null when all of it reads and ends with the blob, else
 // the name of the section that does not.
-const char* ReadSaverCommonTail(::TGame& game, TBuffer& buffer, TSaverStagedCommon& staged)
+const char* ReadSaverCommonTail(::TGame& game, TBuffer& buffer, TStagedCommon& staged)
 {
-    const int32_t count = buffer.ReadInt();
-    if (count < 0 || count > buffer.GetBytesLeft() / kSaverVariableMinBytes)
-        buffer.MarkError();
     std::vector<TLuaVariable> variables;
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        TLuaVariable variable;
-        buffer.ReadString(variable.mName);
-        variable.mType = buffer.ReadInt();
-        if (variable.mType == TLuaVariable::kBoolean)
-            variable.mBoolean = buffer.ReadBool();
-        else if (variable.mType == TLuaVariable::kNumber)
-            variable.mNumber = buffer.ReadDouble();
-        else if (variable.mType == TLuaVariable::kString)
-            buffer.ReadString(variable.mString);
-        variables.push_back(std::move(variable));
-    }
-    if (buffer.HasError())
+    if (!ReadLuaVariableRecords(buffer, variables))
         return "variables";
     TString variablesText;
     buffer.ReadString(variablesText);
@@ -161,90 +98,12 @@ const char* ReadSaverCommonTail(::TGame& game, TBuffer& buffer, TSaverStagedComm
     ForEachScene(game, [&buffer](TWindow* scene) { CheckSceneCommonData(buffer, scene); });
     if (buffer.HasError())
         return "scenes' common data";
-    if (!CheckStringBoolMap(buffer))
-        return "actions map";
-    TAniList anis;
-    anis.Deserialize(buffer);
-    if (buffer.HasError())
-        return "main scene animations";
-    std::vector<TSavedItem> items;
-    std::vector<TSavedEntry> entries;
-    bool dropped = false;
-    if (!ReadInventoryRecord(buffer, items, entries, dropped))
-        return "inventory";
-    if (!Saver::CheckWindowTree(buffer, false))
-        return "inventory window tree";
-    if (!TGameTaskManager::CheckRecord(buffer))
-        return "tasks";
-    if (buffer.GetBytesLeft() != 0)
-        return "bytes past the tasks";
+    if (const char* section = CheckCommonEnd(buffer, &Saver::CheckWindowTree))
+        return section;
     staged.mVariables = std::move(variables);
     staged.mVariablesText = std::move(variablesText);
-    staged.mScenesAt = scenesAt;
+    staged.mRestAt = scenesAt;
     return nullptr;
-}
-
-// Reads the whole blob into staged without applying anything; null when it all reads.
-const char* ReadSaverCommon(::TGame& game, const TBuffer& blob, TSaverStagedCommon& staged)
-{
-    TBuffer buffer;
-    buffer.Assign(blob.GetData(), blob.GetSize());
-    staged.mLockCount = buffer.ReadInt();
-    staged.mForceLocked = buffer.ReadBool();
-    const int32_t sceneCount = buffer.ReadInt();
-    if (sceneCount < 0 || sceneCount > buffer.GetBytesLeft() / kSaverSceneNameMinBytes)
-        buffer.MarkError();
-    for (int32_t i = 0; i < sceneCount && !buffer.HasError(); ++i) {
-        TString name;
-        buffer.ReadString(name);
-        staged.mScenes.insert(name);
-    }
-    if (buffer.HasError())
-        return "click lock and saved scenes";
-    // The scripts' blocks carry no count: the window-tree blocks that follow, after which the
-    // rest must read to the end. The longest run first; fewer in case the variables' count
-    // happens to read as a block's version.
-    staged.mScriptBegin = buffer.GetPosition();
-    std::vector<int32_t> blockEnds{staged.mScriptBegin};
-    while (buffer.GetBytesLeft() >= 4) {
-        const int32_t at = buffer.GetPosition();
-        const int32_t version = buffer.ReadInt();
-        buffer.SetPosition(at);
-        if (version != kWindowTreeVersion && version != kWindowTreeVersionAlike)
-            break;
-        if (!Saver::CheckWindowTree(buffer, true))
-            break;
-        blockEnds.push_back(buffer.GetPosition());
-    }
-    const char* stopsAt = nullptr;
-    for (auto end = blockEnds.rbegin(); end != blockEnds.rend(); ++end) {
-        TBuffer tail;
-        tail.Assign(blob.GetData(), blob.GetSize());
-        tail.SetPosition(*end);
-        const char* section = ReadSaverCommonTail(game, tail, staged);
-        if (section == nullptr) {
-            staged.mScriptEnd = *end;
-            return nullptr;
-        }
-        if (stopsAt == nullptr)
-            stopsAt = section;
-    }
-    return stopsAt;
-}
-
-void WriteVariables(TBuffer& buffer, const std::vector<TLuaVariable>& variables)
-{
-    buffer.WriteInt(static_cast<int32_t>(variables.size()));
-    for (const TLuaVariable& variable : variables) {
-        buffer.WriteString(variable.mName);
-        buffer.WriteInt(variable.mType);
-        if (variable.mType == TLuaVariable::kBoolean)
-            buffer.WriteBool(variable.mBoolean);
-        else if (variable.mType == TLuaVariable::kNumber)
-            buffer.WriteDouble(variable.mNumber);
-        else if (variable.mType == TLuaVariable::kString)
-            buffer.WriteString(variable.mString);
-    }
 }
 
 bool IsLuaNameText(const TString& name)
@@ -316,7 +175,7 @@ int ProgressDoOnLoadActiveGameSceneCall(TWindow*, lua_State*)
 int ProgressSerializeWindowCall(TWindow* window, lua_State* L)
 {
     const TString name = ProgressLuaText(L, 1);
-    if (gSaveBuffer == nullptr || GameOf(window).GetSerializeState() != kSaverSaving) {
+    if (gSaveBuffer == nullptr || GameOf(window).GetSerializeState() != kProgressSaving) {
         LogLine(TString::Format("[Saver::SerializeWindow] No save in progress: \"%s\" not written.", name));
         return 0;
     }
@@ -328,7 +187,7 @@ int ProgressDeserializeWindowCall(TWindow* window, lua_State* L)
 {
     const TString name = ProgressLuaText(L, 1);
     ::TGame& game = GameOf(window);
-    if (gSaveBuffer == nullptr || game.GetSerializeState() != kSaverLoading) {
+    if (gSaveBuffer == nullptr || game.GetSerializeState() != kProgressLoading) {
         LogLine(TString::Format("[Saver::DeserializeWindow] No load in progress: \"%s\" not read.", name));
         return 0;
     }
@@ -397,46 +256,30 @@ void SaveCommon(::TGame& game)
     lua_State* L = SaverLuaState(game);
     if (L != nullptr)
         gCapturedLuaVariables = CaptureLuaVariables(L);
-    game.SetSerializeState(kSaverSaving);
+    game.SetSerializeState(kProgressSaving);
     gLuaVariablesString = TString();
-    TBuffer buffer(kSaverBlobChunk);
+    TBuffer buffer(kProgressBlobChunk);
     TSaveBufferScope saving(buffer);
     ::TGame::TProgressFields fields = game.GetProgressFields();
 
-    buffer.WriteInt(fields.mClickLockCount);
-    buffer.WriteBool(fields.mClickForceLocked);
-    buffer.WriteInt(static_cast<int32_t>(fields.mSavedScenes.size()));
-    for (const TString& name : fields.mSavedScenes)
-        buffer.WriteString(name);
+    WriteCommonHead(buffer, fields.mClickLockCount, fields.mClickForceLocked, fields.mSavedScenes);
     if (TScript* script = game.GetScript())
         script->DoLuaString("Common_Serialize();");
     // The hook may have run a nested save, which ends idle: this one goes on saving.
-    game.SetSerializeState(kSaverSaving);
+    game.SetSerializeState(kProgressSaving);
     saving.Switch(buffer);
-    WriteVariables(buffer, gCapturedLuaVariables);
+    WriteLuaVariableRecords(buffer, gCapturedLuaVariables);
     buffer.WriteString(gLuaVariablesString);
     ForEachScene(game, [&buffer](TWindow* scene) { SaveSceneCommonData(buffer, scene); });
-    WriteStringBoolMap(buffer, fields.mActions);
-    // Always written, so that a main scene present at one end only cannot misalign the blob.
-    TImageWindow* main = AsImageWindow(GetMainGameScene());
-    TAniList none;
-    (main != nullptr ? main->GetSceneAnis() : none).Serialize(buffer);
-    if (inventory != nullptr) {
-        inventory->SaveItems(buffer);
-    } else {
-        // An inventory without items: no items text, no slots.
-        buffer.WriteString(TString());
-        buffer.WriteInt(0);
-    }
-    SerializeWindowTree(inventory, false, buffer);
-    TGameTaskManager::Instance().Serialize(buffer);
+    WriteCommonEnd(buffer, fields.mActions, inventory,
+                   [](TBuffer& out, TWindow* root) { SerializeWindowTree(root, false, out); });
 
-    if (TSettings* settings = SaverProfile("Saver::SaveCommon")) {
-        TSaverCommit commit(settings);
+    if (TSettings* settings = ProgressProfileStore("Saver::SaveCommon")) {
+        TBlobBatch commit(settings, "Saver::SaveGameProgress");
         settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
         settings->SaveAchievements();
     }
-    game.SetSerializeState(kSaverIdle);
+    game.SetSerializeState(kProgressIdle);
 }
 
 bool LoadCommon(::TGame& game)
@@ -445,7 +288,7 @@ bool LoadCommon(::TGame& game)
     TSettings* settings = TSettings::Instance();
     if (inventory == nullptr || settings == nullptr)
         return true;
-    TBuffer buffer(kSaverBlobChunk);
+    TBuffer buffer(kProgressBlobChunk);
     const TSettings::TSizedBinary read =
         settings->LoadPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
     if (read == TSettings::TSizedBinary::kNone)
@@ -453,34 +296,31 @@ bool LoadCommon(::TGame& game)
     auto stop = [&game](const char* section) {
         LogLine(TString::Format("[Saver::LoadCommon] The blob \"%s\" stops at its %s.", ProgressKeys::kCommonData,
                                 section));
-        game.SetSerializeState(kSaverIdle);
+        game.SetSerializeState(kProgressIdle);
         return false;
     };
     if (read == TSettings::TSizedBinary::kDamaged)
         return stop("size");
     // The whole blob is read before any of it applies: a damaged one leaves the game as it is.
-    TSaverStagedCommon staged;
-    if (const char* section = ReadSaverCommon(game, buffer, staged))
+    TStagedCommon staged;
+    if (const char* section = ReadStagedCommon(
+            buffer, staged, &Saver::CheckWindowTree,
+            [&game, &staged](TBuffer& tail) { return ReadSaverCommonTail(game, tail, staged); }, nullptr))
         return stop(section);
 
-    game.SetSerializeState(kSaverLoading);
+    game.SetSerializeState(kProgressLoading);
     gLuaVariablesString = TString();
     ::TGame::TProgressFields fields = game.GetProgressFields();
-    fields.mClickLockCount = staged.mLockCount;
-    fields.mClickForceLocked = staged.mForceLocked;
-    fields.mSavedScenes = std::move(staged.mScenes);
+    ApplyCommonHead(staged, fields.mClickLockCount, fields.mClickForceLocked, fields.mSavedScenes);
     inventory->ClearInventory();
-    TGameTaskManager& tasks = TGameTaskManager::Instance();
-    ClearGameTaskList(tasks);
-    if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
-        listener->OnTasksCleared();
+    TGameTaskManager& tasks = ClearTasksForLoad();
     // The hook reads its own blocks and no further.
-    TBuffer scriptBlocks(kSaverBlobChunk);
+    TBuffer scriptBlocks(kProgressBlobChunk);
     scriptBlocks.Assign(buffer.GetData() + staged.mScriptBegin, staged.mScriptEnd - staged.mScriptBegin);
     TSaveBufferScope loading(scriptBlocks);
     if (TScript* script = game.GetScript())
         script->DoLuaString("Common_Deserialize();");
-    game.SetSerializeState(kSaverLoading);
+    game.SetSerializeState(kProgressLoading);
 
     gCapturedLuaVariables = std::move(staged.mVariables);
     LoadVariables(game, gCapturedLuaVariables);
@@ -489,7 +329,7 @@ bool LoadCommon(::TGame& game)
     if (lua_State* L = SaverLuaState(game))
         AssignLuaLiterals(L, staged.mVariablesText.View());
 
-    buffer.SetPosition(staged.mScenesAt);
+    buffer.SetPosition(staged.mRestAt);
     loading.Switch(buffer);
     bool scenesRead = true;
     ForEachScene(game, [&buffer, &scenesRead](TWindow* scene) {
@@ -498,23 +338,12 @@ bool LoadCommon(::TGame& game)
     });
     if (!scenesRead)
         return stop("scenes' common data");
-    if (!ReadStringBoolMap(fields.mActions, buffer))
-        return stop("actions map");
-    TImageWindow* main = AsImageWindow(GetMainGameScene());
-    TAniList dropped;
-    TAniList& anis = main != nullptr ? main->GetSceneAnis() : dropped;
-    // The load replaces the list: commands queued before it would otherwise run twice.
-    anis.Clear();
-    anis.Deserialize(buffer);
-    if (buffer.HasError())
-        return stop("main scene animations");
-    if (!inventory->LoadItems(buffer))
-        return stop("inventory");
-    if (!DeserializeWindowTree(&game, inventory, buffer, false))
-        return stop("inventory window tree");
-    if (!tasks.Deserialize(buffer))
-        return stop("tasks");
-    game.SetSerializeState(kSaverIdle);
+    if (const char* section =
+            ApplyCommonEnd(buffer, fields.mActions, *inventory, tasks, [&game](TBuffer& in, TWindow* root) {
+                return DeserializeWindowTree(&game, root, in, false);
+            }))
+        return stop(section);
+    game.SetSerializeState(kProgressIdle);
     game.ResetTimer();
     return true;
 }
@@ -525,13 +354,13 @@ void SaveScene(::TGame& game, TWindow* scene)
         return;
     game.ReturnCapturedItem();
     game.ProcessMovingToInventoryItems();
-    game.SetSerializeState(kSaverSaving);
-    TBuffer buffer(kSaverBlobChunk);
+    game.SetSerializeState(kProgressSaving);
+    TBuffer buffer(kProgressBlobChunk);
     SerializeWindowTree(scene, false, buffer);
     const TString name = scene->GetName();
-    if (TSettings* settings = SaverProfile("Saver::SaveScene"))
+    if (TSettings* settings = ProgressProfileStore("Saver::SaveScene"))
         settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
-    game.SetSerializeState(kSaverIdle);
+    game.SetSerializeState(kProgressIdle);
     game.GetProgressFields().mSavedScenes.insert(name);
 }
 
@@ -542,18 +371,18 @@ void LoadScene(::TGame& game, TWindow* scene)
     TImageWindow* image = AsImageWindow(scene);
     const TString name = scene->GetName();
     if (game.IsSceneSaved(name)) {
-        TBuffer buffer(kSaverBlobChunk);
-        TSettings* settings = SaverProfile("Saver::LoadScene");
+        TBuffer buffer(kProgressBlobChunk);
+        TSettings* settings = ProgressProfileStore("Saver::LoadScene");
         const TSettings::TSizedBinary read =
             settings != nullptr ? settings->LoadPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer)
                                 : TSettings::TSizedBinary::kNone;
         if (read == TSettings::TSizedBinary::kRead) {
-            game.SetSerializeState(kSaverLoading);
+            game.SetSerializeState(kProgressLoading);
             if (!DeserializeWindowTree(&game, scene, buffer, false))
                 LogLine(TString::Format("[Saver::LoadScene] The blob \"%s\" stops at its window tree.",
                                         SceneCopyKey(name)));
             gSaveBuffer = nullptr;
-            game.SetSerializeState(kSaverIdle);
+            game.SetSerializeState(kProgressIdle);
             game.ResetTimer();
         } else if (read == TSettings::TSizedBinary::kNone) {
             LogLine(TString::Format("[Saver::LoadScene] The scene %s is saved but has no working copy.", name));
@@ -565,7 +394,7 @@ void LoadScene(::TGame& game, TWindow* scene)
 
 void SaveGameProgress(::TGame& game)
 {
-    TSaverCommit commit(TSettings::Instance());
+    TBlobBatch commit(TSettings::Instance(), "Saver::SaveGameProgress");
     if (TWindow* active = GetActiveScene())
         SaveScene(game, active);
     SaveCommon(game);
@@ -578,21 +407,21 @@ void SaveSceneAndCommon(::TGame& game, TWindow* scene)
     TImageWindow* image = AsImageWindow(scene);
     if (image != nullptr && !image->IsSerializable())
         return;
-    TSaverCommit commit(TSettings::Instance());
+    TBlobBatch commit(TSettings::Instance(), "Saver::SaveGameProgress");
     SaveScene(game, scene);
     SaveCommon(game);
 }
 
 void ApplyGameScenesProgress(::TGame& game)
 {
-    TSettings* settings = SaverProfile("Saver::ApplyGameScenesProgress");
+    TSettings* settings = ProgressProfileStore("Saver::ApplyGameScenesProgress");
     if (settings == nullptr)
         return;
-    TSaverCommit commit(settings);
+    TBlobBatch commit(settings, "Saver::SaveGameProgress");
     const int32_t count = settings->GetPropertyInt(ProgressKeys::kSceneCount, 0);
     for (int32_t i = 0; i < count; ++i) {
         const TString name = settings->GetPropertyStr(HandedSceneNameKey(i), TString());
-        TBuffer buffer(kSaverBlobChunk);
+        TBuffer buffer(kProgressBlobChunk);
         // A damaged entry (logged) is not handed over: its working copy stays as it was.
         if (settings->LoadPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), buffer) !=
             TSettings::TSizedBinary::kRead)
@@ -605,10 +434,10 @@ void ApplyGameScenesProgress(::TGame& game)
 
 void ClearSavedScenes(::TGame&)
 {
-    TSettings* settings = SaverProfile("Saver::ClearSavedScenes");
+    TSettings* settings = ProgressProfileStore("Saver::ClearSavedScenes");
     if (settings == nullptr)
         return;
-    TSaverCommit commit(settings);
+    TBlobBatch commit(settings, "Saver::SaveGameProgress");
     const int32_t count = settings->GetPropertyInt(ProgressKeys::kSceneCount, 0);
     settings->SetPropertyInt(ProgressKeys::kSceneCount, 0);
     const TBuffer empty;
@@ -622,7 +451,7 @@ void ResetGameProgress(::TGame& game)
 {
     if (TScript* script = game.GetScript())
         script->SetGlobalNumber("CurrentLevel", -1.0);
-    if (TSettings* settings = SaverProfile("Saver::ResetGameProgress")) {
+    if (TSettings* settings = ProgressProfileStore("Saver::ResetGameProgress")) {
         const TBuffer empty;
         settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, empty);
     }
@@ -631,7 +460,7 @@ void ResetGameProgress(::TGame& game)
 
 void SerializeString(::TGame& game, const TString& name)
 {
-    if (game.GetSerializeState() != kSaverSaving)
+    if (game.GetSerializeState() != kProgressSaving)
         return;
     // The name becomes the left side of an entry: anything but a Lua name could forge others.
     if (!IsLuaNameText(name)) {

@@ -22,42 +22,13 @@ namespace Saver {
 
 namespace {
 
-constexpr int32_t kSaverWinStateChunk = 128;
 // The smallest record: two empty strings, two flag bytes, four words and the has-data byte.
 constexpr int32_t kSaverWinStateMinBytes = 4 + 4 + 1 + 1 + 4 * 4 + 1;
 
-bool IsSaverTreeVersion(int32_t version)
-{
-    return version == kWindowTreeVersion || version == kWindowTreeVersionAlike;
-}
-
-bool IsTextWindowForSave(TWindow* window)
-{
-    return window != nullptr && window->IsKindOf(TText::GetClassId());
-}
-
-bool IsOutOfBound(int32_t value)
-{
-    return value < -kMaxSavedWindowOffset || value > kMaxSavedWindowOffset;
-}
-
-// Reads a block's head and records; false for a refused version (nothing read past it), or a
-// short or damaged block.
+// Reads a block's head and records, applying and logging nothing.
 bool ReadSaverWindowTree(TBuffer& in, bool readRootVisible, int32_t& version, bool& visible, TWinStates& states)
 {
-    version = in.ReadInt();
-    if (!IsSaverTreeVersion(version))
-        return false;
-    visible = readRootVisible ? in.ReadBool() : false;
-    const int32_t count = in.ReadInt();
-    if (count < 0 || count > in.GetBytesLeft() / kSaverWinStateMinBytes)
-        in.MarkError();
-    for (int32_t i = 0; i < count && !in.HasError(); ++i) {
-        auto state = std::make_unique<TWinState>();
-        state->Deserialize(in);
-        states.push_back(std::move(state));
-    }
-    return !in.HasError();
+    return ReadWindowTreeBlock(in, readRootVisible, kSaverWinStateMinBytes, version, visible, states);
 }
 
 bool RecordMatches(const TWinState& state, const TString& name, const TString& parentName, int32_t duplicateIndex)
@@ -74,14 +45,10 @@ void TWinState::Serialize(TBuffer& buffer)
     buffer.WriteString(mParentName);
     buffer.WriteBool(mVisible);
     buffer.WriteBool(mInInventory);
-    // Scripts may place a window anywhere: the record keeps what the reader takes.
-    buffer.WriteInt(std::clamp(mLeft, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
-    buffer.WriteInt(std::clamp(mTop, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    WritePosition(buffer);
     buffer.WriteInt(mVisitIndex);
     buffer.WriteInt(mDuplicateIndex);
-    buffer.WriteBool(mData != nullptr);
-    if (mData != nullptr)
-        buffer.WriteBuffer(*mData);
+    WriteData(buffer);
 }
 
 bool TWinState::Deserialize(TBuffer& buffer)
@@ -90,27 +57,11 @@ bool TWinState::Deserialize(TBuffer& buffer)
     buffer.ReadString(mParentName);
     mVisible = buffer.ReadBool();
     mInInventory = buffer.ReadBool();
-    mLeft = buffer.ReadInt();
-    mTop = buffer.ReadInt();
+    ReadPosition(buffer);
     mVisitIndex = buffer.ReadInt();
     mDuplicateIndex = buffer.ReadInt();
-    // No window lies that far: the block is damaged, and such a position would overflow the
-    // rectangle sums of the window it lands on.
-    if (IsOutOfBound(mLeft) || IsOutOfBound(mTop))
-        buffer.MarkError();
-    if (buffer.ReadBool()) {
-        TBuffer& data = CreateDataBuffer();
-        data.SetPosition(0);
-        buffer.ReadBuffer(data);
-    }
+    ReadData(buffer);
     return !buffer.HasError();
-}
-
-TBuffer& TWinState::CreateDataBuffer()
-{
-    if (mData == nullptr)
-        mData = std::make_unique<TBuffer>(kSaverWinStateChunk);
-    return *mData;
 }
 
 TString GetOwnerName(TWindow* window)
@@ -121,12 +72,8 @@ TString GetOwnerName(TWindow* window)
     return parent != nullptr ? parent->GetName() : TString();
 }
 
-bool SerializeSpider::Visit(TWindow* window)
+void SerializeSpider::OnChildrenWalked(TWindow* window)
 {
-    TSerializeEntity* entity = AsSerializeEntity(window);
-    if (entity != nullptr && !entity->IsSerializable())
-        return true;
-    window->WalkChildren(*this);
     const ::TGameItem* item = AsGameItem(window);
     if (item != nullptr && mPreviousItem != nullptr) {
         const bool same = item->GetName() == mPreviousItem->GetName() &&
@@ -137,17 +84,14 @@ bool SerializeSpider::Visit(TWindow* window)
     }
     if (item != nullptr)
         mPreviousItem = item;
-    // The hidden-object window rebuilds its texts and effects itself.
-    const bool ownedByISpy = AsISpyWindow(window->GetParent()) != nullptr &&
-                             (IsTextWindowForSave(window) || AsFxEmitter(window) != nullptr);
-    if (!ownedByISpy) {
-        if (mCapture)
-            CaptureWindowState(*this, window);
-        else
-            ApplySavedWindowState(*this, window);
-    }
-    ++mVisitIndex;
-    return true;
+}
+
+void SerializeSpider::Record(TWindow* window, TSerializeEntity*)
+{
+    if (mCapture)
+        CaptureWindowState(*this, window);
+    else
+        ApplySavedWindowState(*this, window);
 }
 
 void CaptureWindowState(SerializeSpider& spider, TWindow* window)
@@ -160,67 +104,31 @@ void CaptureWindowState(SerializeSpider& spider, TWindow* window)
     state->mDuplicateIndex = spider.GetDuplicateIndex();
     // A scene nested in a scene comes back hidden: the script shows it when it is wanted.
     state->mVisible = AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible);
-    state->mLeft = window->GetRect().left;
-    state->mTop = window->GetRect().top;
-    TSerializeEntity* entity = AsSerializeEntity(window);
-    if (::TGameItem* item = AsGameItem(window)) {
-        TGameInventory* inventory = TGameInventory::GetInstance();
-        state->mInInventory = item->HasState(itUsable) && inventory != nullptr && inventory->FindSlot(item) >= 0;
-    } else if (entity == nullptr && IsTextWindowForSave(window)) {
-        state->CreateDataBuffer().WriteString(static_cast<TText*>(window)->GetText());
-    }
-    if (entity != nullptr)
-        entity->Serialize(state->CreateDataBuffer());
+    state->TWinStateFields::Capture(window, AsSerializeEntity(window));
     spider.GetStates().push_back(std::move(state));
 }
 
 TWinState* GetSavedWindowState(SerializeSpider& spider, const TString& name, const TString& parentName)
 {
-    TWinStates& states = spider.GetStates();
     const int32_t duplicateIndex = spider.GetDuplicateIndex();
-    // Most trees come back in the order they were saved: the record at the visit index first.
-    const int32_t guess = spider.GetVisitIndex();
-    if (guess >= 0 && static_cast<size_t>(guess) < states.size() &&
-        RecordMatches(*states[static_cast<size_t>(guess)], name, parentName, duplicateIndex))
-        return states[static_cast<size_t>(guess)].get();
-    for (const std::unique_ptr<TWinState>& state : states) {
-        if (RecordMatches(*state, name, parentName, duplicateIndex))
-            return state.get();
-    }
-    return nullptr;
+    return FindSavedRecord(spider.GetStates(), spider.GetVisitIndex(), [&](const TWinState& state) {
+        return RecordMatches(state, name, parentName, duplicateIndex);
+    });
 }
 
 void ApplySavedWindowState(SerializeSpider& spider, TWindow* window)
 {
     TWinState* state = GetSavedWindowState(spider, window->GetName(), GetOwnerName(window));
     if (state == nullptr) {
-        // Taken away before the save: the hint search passes over the suffix.
-        if (AsGameItem(window) != nullptr) {
-            window->SetName(window->GetName() + "_removed");
-            window->ModifyFlags(TWindow::kFlagVisible, false);
-        }
+        HideItemTakenBeforeSave(window);
         return;
     }
-    window->ModifyFlags(TWindow::kFlagVisible, state->mVisible);
-    window->SetPosition(state->mLeft, state->mTop);
-    if (state->mData == nullptr)
-        return;
-    state->mData->SetPosition(0);
-    if (TSerializeEntity* entity = AsSerializeEntity(window)) {
-        entity->Deserialize(*state->mData);
-    } else if (IsTextWindowForSave(window)) {
-        TString text;
-        state->mData->ReadString(text);
-        if (!state->mData->HasError())
-            static_cast<TText*>(window)->SetText(text);
-    }
+    state->TWinStateFields::Apply(window, AsSerializeEntity(window));
 }
 
 void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
 {
-    out.WriteInt(kWindowTreeVersion);
-    if (writeRootVisible)
-        out.WriteBool(root != nullptr && root->HasFlags(TWindow::kFlagVisible));
+    WriteWindowTreeHead(out, root, writeRootVisible);
     TSaveBufferScope saving(out);
     TWinStates states;
     if (root != nullptr) {
@@ -228,9 +136,7 @@ void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
         SerializeSpider capture(true, states);
         capture.Visit(root);
     }
-    out.WriteInt(static_cast<int32_t>(states.size()));
-    for (const std::unique_ptr<TWinState>& state : states)
-        state->Serialize(out);
+    WriteWindowTreeRecords(out, states);
 }
 
 bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readRootVisible)
@@ -239,7 +145,7 @@ bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readR
     bool visible = false;
     TWinStates states;
     const bool read = ReadSaverWindowTree(in, readRootVisible, version, visible, states);
-    if (!IsSaverTreeVersion(version)) {
+    if (!IsWindowTreeVersion(version)) {
         if (game != nullptr)
             game->SetSerializeState(0);
         LogLine(TString::Format("[Saver::DeserializeWindowTree] Window tree block of version %d refused.", version));

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "core/foundation/tstring.h"
-#include "core/gui/twindowspider.h"
-#include "game/base/tserializeentity.h"
+#include "game/core/windowtreesave.h"
 
 namespace LF50 {
 class TWindow;
@@ -23,49 +22,42 @@ class TGameItem;
 namespace Saver {
 
 // The saved state of one window.
-class TWinState : public TSerializeEntity {
+class TWinState : public TSerializeEntity, public TWinStateFields {
 public:
+    TWinState() : TWinStateFields(false) { }
+
     // Name, owner name, visible, in-inventory, left, top, visit index, duplicate index, a has-data
     // byte, then the data's length and bytes when there is some. The class name is not written.
     // Positions are written clamped to kMaxSavedWindowOffset; one read beyond it is damaged.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
-    // The data buffer (chunk 128), made on first use.
-    TBuffer& CreateDataBuffer();
 
     LF50::TString mName;
     LF50::TString mParentName;
     // In memory only.
     LF50::TString mClassName;
-    std::unique_ptr<TBuffer> mData;
     int32_t mVisitIndex = 0;
     int32_t mDuplicateIndex = 0;
-    bool mVisible = false;
-    bool mInInventory = false;
-    int32_t mLeft = 0;
-    int32_t mTop = 0;
 };
 
 using TWinStates = std::vector<std::unique_ptr<TWinState>>;
 
-// The walk that captures or applies the records: children before the window, subtrees of windows
-// that are not serialisable left out, the texts and emitters of a hidden-object window passed
-// over (they are rebuilt by it) yet counted.
-class SerializeSpider : public LF50::TWindowSpider {
+// The window-tree walk, which also counts the items of the same name and owner that came just
+// before the window.
+class SerializeSpider : public TWindowTreeSpider {
 public:
     SerializeSpider(bool capture, TWinStates& states) : mCapture(capture), mStates(states) { }
 
-    bool Visit(LF50::TWindow* window) override;
-
     TWinStates& GetStates() { return mStates; }
-    int32_t GetVisitIndex() const { return mVisitIndex; }
     int32_t GetDuplicateIndex() const { return mDuplicateIndex; }
 
 private:
+    void OnChildrenWalked(LF50::TWindow* window) override;
+    void Record(LF50::TWindow* window, TSerializeEntity* entity) override;
+
     bool mCapture;
     TWinStates& mStates;
     const ::TGameItem* mPreviousItem = nullptr;
-    int32_t mVisitIndex = 0;
     int32_t mDuplicateIndex = 0;
 };
 

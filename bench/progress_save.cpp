@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchwindows.h"
 #include "bench/plainrecords.h"
+#include "bench/savescene.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/tscreen.h"
@@ -22,43 +22,16 @@ using namespace LF50;
 
 namespace {
 
-// 150 plain windows and 50 text windows, each named, at spread positions.
-constexpr const char* kScene =
-    "local list = {} "
-    "for i = 1, 150 do "
-    "  list[#list + 1] = Window{ name = 'spot' .. i; x = i % 1000; y = i % 700; w = 24; h = 24 } "
-    "end "
-    "for i = 1, 50 do "
-    "  list[#list + 1] = Text{ name = 'label' .. i; x = i; y = i; w = 80; h = 20; label = 'label text ' .. i } "
-    "end "
-    "MakeDialog(list)";
-
-class TSaveScene : public TBenchWindows {
-public:
-    TSaveScene()
-    {
-        mScene = new TModalWindow();
-        mScene->SetName("scene");
-        mManager->PushModal(mScene);
-        mManager->RunScriptWithParent(mScene, kScene);
-    }
-    ~TSaveScene() override { mManager.reset(); }
-
-    size_t Windows() const { return mScene->GetChildren().size(); }
-
-    TModalWindow* mScene = nullptr;
-};
-
-TSaveScene& Scene()
+TBenchSaveScene& Scene()
 {
-    static TSaveScene scene;
+    static TBenchSaveScene scene;
     return scene;
 }
 
 void WindowTree_SaveAndRestore(benchmark::State& state)
 {
-    TSaveScene& scene = Scene();
-    if (scene.Windows() != 200) {
+    TBenchSaveScene& scene = Scene();
+    if (scene.Windows() != TBenchSaveScene::kWindows) {
         state.SkipWithError("the scene did not get its 200 windows");
         return;
     }
@@ -78,7 +51,7 @@ void WindowTree_SaveAndRestore(benchmark::State& state)
 
 void PlainFields_SameBytes(benchmark::State& state)
 {
-    TSaveScene& scene = Scene();
+    TBenchSaveScene& scene = Scene();
     TBuffer block(128);
     SerializeWindowTree(block, scene.mScene, false);
     const size_t size = static_cast<size_t>(block.GetSize());

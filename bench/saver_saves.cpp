@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ScreenSaver/saverwindowtree.h"
-#include "bench/benchwindows.h"
+#include "bench/savescene.h"
 #include "core/foundation/tflavour.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/twindowmanager.h"
@@ -17,46 +17,19 @@ using namespace LF50;
 
 namespace {
 
-// 150 plain windows and 50 text windows, each named, at spread positions.
-constexpr const char* kSaverScene =
-    "local list = {} "
-    "for i = 1, 150 do "
-    "  list[#list + 1] = Window{ name = 'spot' .. i; x = i % 1000; y = i % 700; w = 24; h = 24 } "
-    "end "
-    "for i = 1, 50 do "
-    "  list[#list + 1] = Text{ name = 'label' .. i; x = i; y = i; w = 80; h = 20; label = 'label text ' .. i } "
-    "end "
-    "MakeDialog(list)";
-
-class TSaverSaveScene : public TBenchWindows {
-public:
-    TSaverSaveScene()
-    {
-        mScene = new TModalWindow();
-        mScene->SetName("scene");
-        mManager->PushModal(mScene);
-        mManager->RunScriptWithParent(mScene, kSaverScene);
-    }
-    ~TSaverSaveScene() override { mManager.reset(); }
-
-    size_t Windows() const { return mScene->GetChildren().size(); }
-
-    TModalWindow* mScene = nullptr;
-};
-
-TSaverSaveScene& SaverScene()
+TBenchSaveScene& SaverScene()
 {
-    static TSaverSaveScene* scene = [] {
+    static TBenchSaveScene* scene = [] {
         TFlavour::Install(TFlavour::ScreenSaver());
-        return new TSaverSaveScene();
+        return new TBenchSaveScene();
     }();
     return *scene;
 }
 
 void SaverRecords_SaveAndRestore(benchmark::State& state)
 {
-    TSaverSaveScene& scene = SaverScene();
-    if (scene.Windows() != 200) {
+    TBenchSaveScene& scene = SaverScene();
+    if (scene.Windows() != TBenchSaveScene::kWindows) {
         state.SkipWithError("the scene did not get its 200 windows");
         return;
     }
@@ -76,7 +49,7 @@ void SaverRecords_SaveAndRestore(benchmark::State& state)
 
 void FileWriteRead_SameBytes(benchmark::State& state)
 {
-    TSaverSaveScene& scene = SaverScene();
+    TBenchSaveScene& scene = SaverScene();
     TBuffer block(65535);
     Saver::SerializeWindowTree(scene.mScene, false, block);
     const size_t size = static_cast<size_t>(block.GetSize());

@@ -10,6 +10,7 @@
 #include "core/foundation/tlog.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
+#include "game/core/commonblob.h"
 #include "game/core/gamescenes.h"
 #include "game/base/lualiteral.h"
 #include "game/core/luavariables.h"
@@ -26,84 +27,12 @@ using namespace LF50;
 
 namespace {
 
-constexpr int32_t kBlobChunk = 65535;
-constexpr int kProgressIdle = 0;
-constexpr int kProgressSaving = 1;
-constexpr int kProgressLoading = 2;
-// The smallest captured record: an empty name and its type.
-constexpr int32_t kVariableMinBytes = 4 + 4;
-// The smallest saved scene name.
-constexpr int32_t kSceneNameMinBytes = 4;
-
-TSettings* ProfileStore(const char* origin)
-{
-    TSettings* settings = TSettings::Instance();
-    if (settings == nullptr)
-        LogLine(TString::Format("[%s] No player profiles: progress is not kept.", origin));
-    return settings;
-}
-
-TAniList* MainSceneAnis()
-{
-    TImageWindow* main = AsImageWindow(GetMainGameScene());
-    return main != nullptr ? &main->GetSceneAnis() : nullptr;
-}
-
-// Keeps the blob writes of one save in one commit of the profile store.
-class TBlobBatch {
-public:
-    explicit TBlobBatch(TSettings* settings) : mSettings(settings)
-    {
-        if (mSettings != nullptr)
-            mSettings->BeginBlobBatch();
-    }
-    ~TBlobBatch()
-    {
-        if (mSettings != nullptr && !mSettings->EndBlobBatch())
-            LogLine("[TGame::SaveGameProgress] The profile store did not take the save.");
-    }
-    TBlobBatch(const TBlobBatch&) = delete;
-    TBlobBatch& operator=(const TBlobBatch&) = delete;
-
-private:
-    TSettings* mSettings;
-};
-
-// The common blob read whole before any of it is applied: the values of its head and of its
-// variables, and where its parts lie.
-struct TStagedCommon {
-    int32_t mLockCount = 0;
-    bool mForceLocked = false;
-    std::set<TString> mScenes;
-    // The scripts' window-tree blocks, which their hook reads back: [begin, end).
-    int32_t mScriptBegin = 0;
-    int32_t mScriptEnd = 0;
-    std::vector<TLuaVariable> mVariables;
-    TString mVariablesText;
-    // The scenes-common block, where the records after the variables start.
-    int32_t mRestAt = 0;
-};
-
 // Reads the blob from the captured variables to its end, without applying anything; null when
 // it all reads and ends with the blob, else the name of the first block that does not.
 const char* ReadCommonTail(TBuffer& buffer, TStagedCommon& staged)
 {
-    const int32_t variableCount = buffer.ReadInt();
-    if (variableCount < 0 || variableCount > buffer.GetBytesLeft() / kVariableMinBytes)
-        buffer.MarkError();
     std::vector<TLuaVariable> variables;
-    for (int32_t i = 0; i < variableCount && !buffer.HasError(); ++i) {
-        TLuaVariable variable;
-        buffer.ReadString(variable.mName);
-        variable.mType = buffer.ReadInt();
-        if (variable.mType == TLuaVariable::kBoolean)
-            variable.mBoolean = buffer.ReadBool();
-        else if (variable.mType == TLuaVariable::kNumber)
-            variable.mNumber = buffer.ReadDouble();
-        else if (variable.mType == TLuaVariable::kString)
-            buffer.ReadString(variable.mString);
-        variables.push_back(std::move(variable));
-    }
+    ReadLuaVariableRecords(buffer, variables);
     TString variablesText;
     buffer.ReadString(variablesText);
     if (buffer.HasError())
@@ -111,80 +40,12 @@ const char* ReadCommonTail(TBuffer& buffer, TStagedCommon& staged)
     const int32_t restAt = buffer.GetPosition();
     if (!CheckScenesCommon(buffer))
         return "scenes-common block";
-    if (!CheckStringBoolMap(buffer))
-        return "actions map";
-    TAniList anis;
-    anis.Deserialize(buffer);
-    if (buffer.HasError())
-        return "main scene animations";
-    std::vector<TSavedItem> items;
-    std::vector<TSavedEntry> entries;
-    bool dropped = false;
-    if (!ReadInventoryRecord(buffer, items, entries, dropped))
-        return "inventory";
-    if (!CheckWindowTree(buffer, false))
-        return "inventory window tree";
-    if (!TGameTaskManager::CheckRecord(buffer))
-        return "tasks";
-    if (buffer.GetBytesLeft() != 0)
-        return "bytes past the tasks";
+    if (const char* block = CheckCommonEnd(buffer, &CheckWindowTree))
+        return block;
     staged.mVariables = std::move(variables);
     staged.mVariablesText = std::move(variablesText);
     staged.mRestAt = restAt;
     return nullptr;
-}
-
-// Reads the whole blob into staged without applying anything; null when it all reads, else the
-// name of the block where it stops.
-const char* ReadCommonBlob(const TBuffer& blob, TStagedCommon& staged)
-{
-    TBuffer buffer;
-    buffer.Assign(blob.GetData(), blob.GetSize());
-    staged.mLockCount = buffer.ReadInt();
-    staged.mForceLocked = buffer.ReadBool();
-    const int32_t sceneCount = buffer.ReadInt();
-    if (sceneCount < 0 || sceneCount > buffer.GetBytesLeft() / kSceneNameMinBytes)
-        buffer.MarkError();
-    for (int32_t i = 0; i < sceneCount && !buffer.HasError(); ++i) {
-        TString name;
-        buffer.ReadString(name);
-        staged.mScenes.insert(name);
-    }
-    if (buffer.HasError())
-        return "click lock and saved scenes";
-
-    // The scripts' blocks carry no count: they are the window-tree blocks that follow, and the
-    // rest of the blob must read to its end after them. The longest run is tried first; fewer
-    // blocks are tried in case the variables' count happens to read as a block's version.
-    staged.mScriptBegin = buffer.GetPosition();
-    std::vector<int32_t> blockEnds{staged.mScriptBegin};
-    bool damagedBlock = false;
-    while (buffer.GetBytesLeft() >= 4) {
-        const int32_t at = buffer.GetPosition();
-        const int32_t version = buffer.ReadInt();
-        buffer.SetPosition(at);
-        if (version != kWindowTreeVersion && version != kWindowTreeVersionAlike)
-            break;
-        if (!CheckWindowTree(buffer, true)) {
-            damagedBlock = true;
-            break;
-        }
-        blockEnds.push_back(buffer.GetPosition());
-    }
-    const char* stopsAt = nullptr;
-    for (auto end = blockEnds.rbegin(); end != blockEnds.rend(); ++end) {
-        TBuffer tail;
-        tail.Assign(blob.GetData(), blob.GetSize());
-        tail.SetPosition(*end);
-        const char* block = ReadCommonTail(tail, staged);
-        if (block == nullptr) {
-            staged.mScriptEnd = *end;
-            return nullptr;
-        }
-        if (stopsAt == nullptr)
-            stopsAt = block;
-    }
-    return damagedBlock ? "script blocks" : stopsAt;
 }
 
 // The window the item was made in, found again by the id it took there (its name under that
@@ -264,9 +125,9 @@ void TGame::SaveScene(TWindow* scene)
         return;
     ReturnCapturedItem();
     ProcessMovingToInventoryItems();
-    TSettings* settings = ProfileStore("TGame::SaveScene");
+    TSettings* settings = ProgressProfileStore("TGame::SaveScene");
     mSerializeState = kProgressSaving;
-    TBuffer buffer(kBlobChunk);
+    TBuffer buffer(kProgressBlobChunk);
     TSaveBufferScope saving(buffer);
     SerializeWindowTree(buffer, scene, false);
     if (settings != nullptr)
@@ -281,8 +142,8 @@ void TGame::LoadScene(TWindow* scene)
         return;
     TImageWindow* image = AsImageWindow(scene);
     if (mSavedScenes.count(scene->GetName()) != 0) {
-        TSettings* settings = ProfileStore("TGame::LoadScene");
-        TBuffer buffer(kBlobChunk);
+        TSettings* settings = ProgressProfileStore("TGame::LoadScene");
+        TBuffer buffer(kProgressBlobChunk);
         const TString key = MakeSavedSceneKey(scene->GetName());
         if (settings == nullptr || !settings->LoadPropertyBlob(buffer, key))
             return;
@@ -304,7 +165,7 @@ void TGame::SaveSceneAndCommon(TWindow* scene)
     TImageWindow* image = AsImageWindow(scene);
     if (image != nullptr && !image->IsSerializable())
         return;
-    TBlobBatch batch(TSettings::Instance());
+    TBlobBatch batch(TSettings::Instance(), "TGame::SaveGameProgress");
     SaveScene(scene);
     SaveCommon();
 }
@@ -317,54 +178,25 @@ void TGame::SaveCommon()
     lua_State* L = mScript != nullptr ? mScript->GetLuaState() : nullptr;
     if (L != nullptr)
         gCapturedLuaVariables = CaptureLuaVariables(L);
-    TSettings* settings = ProfileStore("TGame::SaveCommon");
+    TSettings* settings = ProgressProfileStore("TGame::SaveCommon");
     mSerializeState = kProgressSaving;
     gLuaVariablesString = TString();
-    TBuffer buffer(kBlobChunk);
+    TBuffer buffer(kProgressBlobChunk);
     TSaveBufferScope saving(buffer);
 
-    buffer.WriteInt(mClickLockCount);
-    buffer.WriteBool(mClickForceLocked);
-    buffer.WriteInt(static_cast<int32_t>(mSavedScenes.size()));
-    for (const TString& name : mSavedScenes)
-        buffer.WriteString(name);
+    WriteCommonHead(buffer, mClickLockCount, mClickForceLocked, mSavedScenes);
     if (mScript != nullptr)
         mScript->DoLuaString("Common_Serialize();");
     // The hook may have run a nested save, which ends idle: this save goes on saving.
     mSerializeState = kProgressSaving;
-    buffer.WriteInt(static_cast<int32_t>(gCapturedLuaVariables.size()));
-    for (const TLuaVariable& variable : gCapturedLuaVariables) {
-        buffer.WriteString(variable.mName);
-        buffer.WriteInt(variable.mType);
-        if (variable.mType == TLuaVariable::kBoolean)
-            buffer.WriteBool(variable.mBoolean);
-        else if (variable.mType == TLuaVariable::kNumber)
-            buffer.WriteDouble(variable.mNumber);
-        else if (variable.mType == TLuaVariable::kString)
-            buffer.WriteString(variable.mString);
-    }
+    WriteLuaVariableRecords(buffer, gCapturedLuaVariables);
     buffer.WriteString(gLuaVariablesString);
     SaveScenesCommon(buffer, this);
-    WriteStringBoolMap(buffer, mActions);
-    // Always written, so that a main scene present at one end only cannot misalign the blob.
-    if (TAniList* anis = MainSceneAnis()) {
-        anis->Serialize(buffer);
-    } else {
-        TAniList none;
-        none.Serialize(buffer);
-    }
-    if (inventory != nullptr) {
-        inventory->SaveItems(buffer);
-    } else {
-        // The record of an inventory without items: no items text, no slots.
-        buffer.WriteString(TString());
-        buffer.WriteInt(0);
-    }
-    SerializeWindowTree(buffer, inventory, false);
-    TGameTaskManager::Instance().Serialize(buffer);
+    WriteCommonEnd(buffer, mActions, inventory,
+                   [](TBuffer& out, TWindow* root) { SerializeWindowTree(out, root, false); });
 
     if (settings != nullptr) {
-        TBlobBatch batch(settings);
+        TBlobBatch batch(settings, "TGame::SaveGameProgress");
         settings->SetPropertyBlob(GetSaveCommonKey(), buffer);
         settings->SaveAchievements();
     }
@@ -377,13 +209,15 @@ bool TGame::LoadCommon()
     TSettings* settings = TSettings::Instance();
     if (inventory == nullptr || settings == nullptr)
         return true;
-    TBuffer buffer(kBlobChunk);
+    TBuffer buffer(kProgressBlobChunk);
     const TString key = GetSaveCommonKey();
     if (!settings->LoadPropertyBlob(buffer, key))
         return true;
     // The whole blob is read before any of it is applied: a damaged one leaves the game as it is.
     TStagedCommon staged;
-    if (const char* block = ReadCommonBlob(buffer, staged)) {
+    if (const char* block = ReadStagedCommon(
+            buffer, staged, &CheckWindowTree, [&staged](TBuffer& tail) { return ReadCommonTail(tail, staged); },
+            "script blocks")) {
         LogLine(TString::Format("[TGame::LoadCommon] The blob \"%s\" stops at its %s.", key, block));
         return false;
     }
@@ -395,18 +229,13 @@ bool TGame::LoadCommon()
 
     mSerializeState = kProgressLoading;
     gLuaVariablesString = TString();
-    mClickLockCount = staged.mLockCount;
-    mClickForceLocked = staged.mForceLocked;
-    mSavedScenes = std::move(staged.mScenes);
+    ApplyCommonHead(staged, mClickLockCount, mClickForceLocked, mSavedScenes);
     inventory->ClearInventory();
     ReturnItemsToTheirScenes(*this, *inventory);
-    TGameTaskManager& tasks = TGameTaskManager::Instance();
-    ClearGameTaskList(tasks);
-    if (TGameTaskManager::TTaskListener* listener = tasks.GetListener())
-        listener->OnTasksCleared();
+    TGameTaskManager& tasks = ClearTasksForLoad();
     // The hook reads its own blocks and no further: a hook that reads more or less than was
     // written cannot shift the records after them.
-    TBuffer scriptBlocks(kBlobChunk);
+    TBuffer scriptBlocks(kProgressBlobChunk);
     scriptBlocks.Assign(buffer.GetData() + staged.mScriptBegin, staged.mScriptEnd - staged.mScriptBegin);
     TSaveBufferScope loading(scriptBlocks);
     if (mScript != nullptr)
@@ -432,22 +261,10 @@ bool TGame::LoadCommon()
     loading.Switch(buffer);
     if (!LoadScenesCommon(buffer, this))
         return stop("scenes-common block");
-    if (!ReadStringBoolMap(mActions, buffer))
-        return stop("actions map");
-    TAniList* anis = MainSceneAnis();
-    TAniList dropped;
-    TAniList& target = anis != nullptr ? *anis : dropped;
-    // The load replaces the list: commands queued before it would otherwise run twice.
-    target.Clear();
-    target.Deserialize(buffer);
-    if (buffer.HasError())
-        return stop("main scene animations");
-    if (!inventory->LoadItems(buffer))
-        return stop("inventory");
-    if (!DeserializeWindowTree(buffer, this, inventory, false))
-        return stop("inventory window tree");
-    if (!tasks.Deserialize(buffer))
-        return stop("tasks");
+    if (const char* block = ApplyCommonEnd(buffer, mActions, *inventory, tasks, [this](TBuffer& in, TWindow* root) {
+            return DeserializeWindowTree(in, this, root, false);
+        }))
+        return stop(block);
     mSerializeState = kProgressIdle;
     ResetTimer();
     return true;
@@ -456,7 +273,7 @@ bool TGame::LoadCommon()
 void TGame::SaveGameProgress()
 {
     // The hook may save scenes of its own: they go into the same commit as the rest.
-    TBlobBatch batch(TSettings::Instance());
+    TBlobBatch batch(TSettings::Instance(), "TGame::SaveGameProgress");
     if (mScript != nullptr) {
         if (std::unique_ptr<TLuaFunction> hook = mScript->GetGlobalFunction("Common_PreSerialize"))
             hook->Call(0, 0);
@@ -470,8 +287,8 @@ void TGame::ResetGameProgress()
 {
     if (mScript != nullptr)
         mScript->SetGlobalNumber("CurrentLevel", -1.0);
-    if (TSettings* settings = ProfileStore("TGame::ResetGameProgress")) {
-        TBuffer empty(kBlobChunk);
+    if (TSettings* settings = ProgressProfileStore("TGame::ResetGameProgress")) {
+        TBuffer empty(kProgressBlobChunk);
         settings->SetPropertyBlob(GetSaveCommonKey(), empty);
     }
     mSavedScenes.clear();

@@ -39,76 +39,33 @@ bool IsTextWindow(TWindow* window)
 
 using TWinStates = std::vector<std::unique_ptr<TWinState>>;
 
-bool IsWindowTreeVersion(int32_t version)
-{
-    return version == kWindowTreeVersion || version == kWindowTreeVersionAlike;
-}
-
-// Reads one window-tree block into states, applying and logging nothing. False for a refused
-// version (nothing read past it) or a short or damaged block.
+// Reads one window-tree block into states, applying and logging nothing.
 bool ReadWindowTree(TBuffer& buffer, bool rootVisible, int32_t& version, bool& visible, TWinStates& states)
 {
-    version = buffer.ReadInt();
-    if (!IsWindowTreeVersion(version))
-        return false;
-    visible = rootVisible ? buffer.ReadBool() : false;
-    const int32_t count = buffer.ReadInt();
-    if (count < 0 || count > buffer.GetBytesLeft() / kWinStateMinBytes)
-        buffer.MarkError();
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        auto state = std::make_unique<TWinState>();
-        state->Deserialize(buffer);
-        states.push_back(std::move(state));
-    }
-    return !buffer.HasError();
+    return ReadWindowTreeBlock(buffer, rootVisible, kWinStateMinBytes, version, visible, states);
 }
 
-class TSerializeSpider : public TWindowSpider {
+class TSerializeSpider : public TWindowTreeSpider {
 public:
     TSerializeSpider(bool capture, TWinStates& states) : mCapture(capture), mStates(states) { }
 
-    bool Visit(TWindow* window) override
+private:
+    void Record(TWindow* window, TSerializeEntity* entity) override
     {
-        TSerializeEntity* entity = AsSerializeEntity(window);
-        if (entity != nullptr && !entity->IsSerializable())
-            return true;
-        window->WalkChildren(*this);
-        // The hidden-object window rebuilds its texts and effects itself.
-        const bool ownedByISpy = AsISpyWindow(window->GetParent()) != nullptr &&
-                                 (IsTextWindow(window) || AsFxEmitter(window) != nullptr);
-        if (!ownedByISpy) {
-            if (mCapture)
-                Capture(window, entity);
-            else
-                Apply(window, entity);
-        }
-        ++mVisits;
-        return true;
+        if (mCapture)
+            Capture(window, entity);
+        else
+            Apply(window, entity);
     }
 
-private:
     void Capture(TWindow* window, TSerializeEntity* entity)
     {
         auto state = std::make_unique<TWinState>();
         state->mName = window->GetName();
         state->mId = GetWindowId(window);
-        state->mLeft = window->GetRect().left;
-        state->mTop = window->GetRect().top;
         state->mVisible = window->HasFlags(TWindow::kFlagVisible);
-        if (TGameItem* item = AsGameItem(window)) {
-            TGameInventory* inventory = TGameInventory::GetInstance();
-            state->mInInventory = item->HasState(itUsable) && inventory != nullptr && inventory->FindSlot(item) >= 0;
-        } else if (entity == nullptr && IsTextWindow(window)) {
-            state->CreateDataBuffer().WriteString(static_cast<TText*>(window)->GetText());
-        }
-        if (entity != nullptr)
-            entity->Serialize(state->CreateDataBuffer());
+        state->TWinStateFields::Capture(window, entity);
         mStates.push_back(std::move(state));
-    }
-
-    bool Matches(const TWinState& state, const TString& name, const WindowId& id) const
-    {
-        return state.mName == name && (state.mId.Matches(id) || state.mInInventory);
     }
 
     static void LogApplied(const TString& name)
@@ -118,23 +75,14 @@ private:
 
     TWinState* Find(const TString& name, const WindowId& id)
     {
-        // Most trees come back in the order they were saved: the state at the visit count first.
-        if (mVisits >= 0 && static_cast<size_t>(mVisits) < mStates.size()) {
-            TWinState& state = *mStates[static_cast<size_t>(mVisits)];
-            if (Matches(state, name, id)) {
-                if (!state.mApplied)
-                    return &state;
-                LogApplied(name);
-            }
-        }
-        for (const std::unique_ptr<TWinState>& state : mStates) {
-            if (!Matches(*state, name, id))
-                continue;
-            if (!state->mApplied)
-                return state.get();
+        return FindSavedRecord(mStates, GetVisitIndex(), [&name, &id](const TWinState& state) {
+            if (state.mName != name || !(state.mId.Matches(id) || state.mInInventory))
+                return false;
+            if (!state.mApplied)
+                return true;
             LogApplied(name);
-        }
-        return nullptr;
+            return false;
+        });
     }
 
     void Apply(TWindow* window, TSerializeEntity* entity)
@@ -142,27 +90,11 @@ private:
         TWinState* state = Find(window->GetName(), GetWindowId(window));
         if (state != nullptr) {
             state->mApplied = true;
-            window->ModifyFlags(TWindow::kFlagVisible, state->mVisible);
-            window->SetPosition(state->mLeft, state->mTop);
-            if (state->mData == nullptr)
-                return;
-            state->mData->SetPosition(0);
-            if (entity != nullptr) {
-                entity->Deserialize(*state->mData);
-            } else if (IsTextWindow(window)) {
-                TString text;
-                state->mData->ReadString(text);
-                if (!state->mData->HasError())
-                    static_cast<TText*>(window)->SetText(text);
-            }
+            state->TWinStateFields::Apply(window, entity);
             return;
         }
-        if (AsGameItem(window) != nullptr) {
-            // Taken away before the save: the hint search passes over the suffix.
-            window->SetName(window->GetName() + "_removed");
-            window->ModifyFlags(TWindow::kFlagVisible, false);
+        if (HideItemTakenBeforeSave(window))
             return;
-        }
         TWindow* parent = window->GetParent();
         LogLine(TString::Format("[Deserialize] GetSavedWindowState return NULL: name: %s, parentName: %s",
                                 window->GetName(), parent != nullptr ? parent->GetName() : TString()));
@@ -170,7 +102,6 @@ private:
 
     bool mCapture;
     TWinStates& mStates;
-    int32_t mVisits = 0;
 };
 
 void StopWindowAnimation(TWindow* window)
@@ -337,19 +268,108 @@ bool ReadStringBoolEntries(TBuffer& buffer, std::map<TString, bool, TStringOrder
 
 } // namespace
 
+TBuffer& TWinStateFields::CreateDataBuffer()
+{
+    if (mData == nullptr)
+        mData = std::make_unique<TBuffer>(kWinStateChunk);
+    return *mData;
+}
+
+void TWinStateFields::WritePosition(TBuffer& buffer) const
+{
+    buffer.WriteInt(std::clamp(mLeft, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    buffer.WriteInt(std::clamp(mTop, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+}
+
+void TWinStateFields::ReadPosition(TBuffer& buffer)
+{
+    mLeft = buffer.ReadInt();
+    mTop = buffer.ReadInt();
+    if (mLeft < -kMaxSavedWindowOffset || mLeft > kMaxSavedWindowOffset || mTop < -kMaxSavedWindowOffset ||
+        mTop > kMaxSavedWindowOffset)
+        buffer.MarkError();
+}
+
+void TWinStateFields::WriteData(TBuffer& buffer) const
+{
+    buffer.WriteBool(mData != nullptr);
+    if (mData != nullptr)
+        buffer.WriteBuffer(*mData);
+}
+
+void TWinStateFields::ReadData(TBuffer& buffer)
+{
+    if (buffer.ReadBool()) {
+        TBuffer& data = CreateDataBuffer();
+        data.SetPosition(0);
+        buffer.ReadBuffer(data);
+    }
+}
+
+void TWinStateFields::Capture(TWindow* window, TSerializeEntity* entity)
+{
+    mLeft = window->GetRect().left;
+    mTop = window->GetRect().top;
+    if (TGameItem* item = AsGameItem(window)) {
+        TGameInventory* inventory = TGameInventory::GetInstance();
+        mInInventory = item->HasState(itUsable) && inventory != nullptr && inventory->FindSlot(item) >= 0;
+    } else if (entity == nullptr && IsTextWindow(window)) {
+        CreateDataBuffer().WriteString(static_cast<TText*>(window)->GetText());
+    }
+    if (entity != nullptr)
+        entity->Serialize(CreateDataBuffer());
+}
+
+void TWinStateFields::Apply(TWindow* window, TSerializeEntity* entity) const
+{
+    window->ModifyFlags(TWindow::kFlagVisible, mVisible);
+    window->SetPosition(mLeft, mTop);
+    if (mData == nullptr)
+        return;
+    mData->SetPosition(0);
+    if (entity != nullptr) {
+        entity->Deserialize(*mData);
+    } else if (IsTextWindow(window)) {
+        TString text;
+        mData->ReadString(text);
+        if (!mData->HasError())
+            static_cast<TText*>(window)->SetText(text);
+    }
+}
+
+bool HideItemTakenBeforeSave(TWindow* window)
+{
+    if (AsGameItem(window) == nullptr)
+        return false;
+    window->SetName(window->GetName() + "_removed");
+    window->ModifyFlags(TWindow::kFlagVisible, false);
+    return true;
+}
+
+bool TWindowTreeSpider::Visit(TWindow* window)
+{
+    TSerializeEntity* entity = AsSerializeEntity(window);
+    if (entity != nullptr && !entity->IsSerializable())
+        return true;
+    window->WalkChildren(*this);
+    OnChildrenWalked(window);
+    // The hidden-object window rebuilds its texts and effects itself.
+    const bool ownedByISpy =
+        AsISpyWindow(window->GetParent()) != nullptr && (IsTextWindow(window) || AsFxEmitter(window) != nullptr);
+    if (!ownedByISpy)
+        Record(window, entity);
+    ++mVisits;
+    return true;
+}
+
 void TWinState::Serialize(TBuffer& buffer)
 {
     buffer.WriteString(mName);
     buffer.WriteWindowId(mId);
     buffer.WriteBool(mVisible);
     buffer.WriteBool(mInInventory);
-    // Scripts may place a window anywhere; the record keeps what the reader takes, so that a save
-    // always loads.
-    buffer.WriteInt(std::clamp(mLeft, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
-    buffer.WriteInt(std::clamp(mTop, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
-    buffer.WriteBool(mData != nullptr);
-    if (mData != nullptr)
-        buffer.WriteBuffer(*mData);
+    WritePosition(buffer);
+    WriteData(buffer);
 }
 
 bool TWinState::Deserialize(TBuffer& buffer)
@@ -358,33 +378,21 @@ bool TWinState::Deserialize(TBuffer& buffer)
     mId = buffer.ReadWindowId();
     mVisible = buffer.ReadBool();
     mInInventory = buffer.ReadBool();
-    mLeft = buffer.ReadInt();
-    mTop = buffer.ReadInt();
-    // No window lies that far: the block is damaged, and such a position would overflow the
-    // rectangle sums of the window it lands on.
-    if (mLeft < -kMaxSavedWindowOffset || mLeft > kMaxSavedWindowOffset || mTop < -kMaxSavedWindowOffset ||
-        mTop > kMaxSavedWindowOffset)
-        buffer.MarkError();
-    if (buffer.ReadBool()) {
-        TBuffer& data = CreateDataBuffer();
-        data.SetPosition(0);
-        buffer.ReadBuffer(data);
-    }
+    ReadPosition(buffer);
+    ReadData(buffer);
     return !buffer.HasError();
 }
 
-TBuffer& TWinState::CreateDataBuffer()
-{
-    if (mData == nullptr)
-        mData = std::make_unique<TBuffer>(kWinStateChunk);
-    return *mData;
-}
-
-void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+void WriteWindowTreeHead(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
     buffer.WriteInt(kWindowTreeVersion);
     if (rootVisible)
         buffer.WriteBool(root != nullptr && root->HasFlags(TWindow::kFlagVisible));
+}
+
+void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+{
+    WriteWindowTreeHead(buffer, root, rootVisible);
     gSaveBuffer = &buffer;
     TWinStates states;
     if (root != nullptr) {
@@ -392,9 +400,7 @@ void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
         TSerializeSpider capture(true, states);
         capture.Visit(root);
     }
-    buffer.WriteInt(static_cast<int32_t>(states.size()));
-    for (const std::unique_ptr<TWinState>& state : states)
-        state->Serialize(buffer);
+    WriteWindowTreeRecords(buffer, states);
 }
 
 bool DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, bool rootVisible)

@@ -1,14 +1,18 @@
 // Window-tree save states: the state record of one window, the window-tree block that saves a
 // scene's windows and lays them back over the fresh scene, the scenes-common block that keeps the
-// scene-independent part of every scene window, and the string-to-boolean map record. Readers
-// are bounds-checked and answer false on a bad block. Main thread only.
+// scene-independent part of every scene window, and the string-to-boolean map record; and the
+// parts the saver's own record format shares (the fields every record keeps, the block reader,
+// the record search and the walk). Readers are bounds-checked and answer false on a bad block.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/tstring.h"
+#include "core/gui/twindowspider.h"
 #include "game/base/tserializeentity.h"
 
 namespace LF50 {
@@ -40,24 +44,123 @@ private:
 constexpr int32_t kWindowTreeVersion = 102;
 constexpr int32_t kWindowTreeVersionAlike = 103;
 
-// The saved state of one window.
-class TWinState : public TSerializeEntity {
+inline bool IsWindowTreeVersion(int32_t version)
+{
+    return version == kWindowTreeVersion || version == kWindowTreeVersionAlike;
+}
+
+// What every window-state record format keeps of a window besides how it names it, and how it
+// writes and lays it back.
+struct TWinStateFields {
+    explicit TWinStateFields(bool visible) : mVisible(visible) { }
+
+    // The data buffer (chunk 128), made on first use.
+    TBuffer& CreateDataBuffer();
+    // Left and top, clamped to kMaxSavedWindowOffset: scripts may place a window anywhere, the
+    // record keeps what the reader takes, so that a save always loads.
+    void WritePosition(TBuffer& buffer) const;
+    // Left and top; one beyond kMaxSavedWindowOffset marks the buffer: no window lies that far,
+    // and such a position would overflow the rectangle sums of the window it lands on.
+    void ReadPosition(TBuffer& buffer);
+    // The has-data byte, then the data as a nested buffer when there is some.
+    void WriteData(TBuffer& buffer) const;
+    void ReadData(TBuffer& buffer);
+    // Takes the window's position, in-inventory (a usable scene item in a bar slot), and as data
+    // the entity's record or a plain text window's text; the visible flag is the caller's.
+    void Capture(LF50::TWindow* window, TSerializeEntity* entity);
+    // Lays the visible flag, the position and the data back over the window.
+    void Apply(LF50::TWindow* window, TSerializeEntity* entity) const;
+
+    bool mVisible;
+    bool mInInventory = false;
+    int32_t mLeft = 0;
+    int32_t mTop = 0;
+    std::unique_ptr<TBuffer> mData;
+};
+
+// Reads one window-tree block's head and records, applying and logging nothing. False for a
+// refused version (nothing read past it) or a short or damaged block.
+template <class TState>
+bool ReadWindowTreeBlock(TBuffer& buffer, bool rootVisible, int32_t recordMinBytes, int32_t& version, bool& visible,
+                         std::vector<std::unique_ptr<TState>>& states)
+{
+    version = buffer.ReadInt();
+    if (!IsWindowTreeVersion(version))
+        return false;
+    visible = rootVisible ? buffer.ReadBool() : false;
+    const int32_t count = buffer.ReadInt();
+    if (count < 0 || count > buffer.GetBytesLeft() / recordMinBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        auto state = std::make_unique<TState>();
+        state->Deserialize(buffer);
+        states.push_back(std::move(state));
+    }
+    return !buffer.HasError();
+}
+
+// Appends a block's version and, when rootVisible, the root's visible byte.
+void WriteWindowTreeHead(TBuffer& buffer, LF50::TWindow* root, bool rootVisible);
+
+// Appends a block's record count and records.
+template <class TState>
+void WriteWindowTreeRecords(TBuffer& buffer, const std::vector<std::unique_ptr<TState>>& states)
+{
+    buffer.WriteInt(static_cast<int32_t>(states.size()));
+    for (const std::unique_ptr<TState>& state : states)
+        state->Serialize(buffer);
+}
+
+// The record a window takes: the one at the visit count first (most trees come back in the order
+// they were saved), else the first in the list that accept takes. Null when none does.
+template <class TState, class TAccept>
+TState* FindSavedRecord(const std::vector<std::unique_ptr<TState>>& states, int32_t visits, TAccept accept)
+{
+    if (visits >= 0 && static_cast<size_t>(visits) < states.size() && accept(*states[static_cast<size_t>(visits)]))
+        return states[static_cast<size_t>(visits)].get();
+    for (const std::unique_ptr<TState>& state : states) {
+        if (accept(*state))
+            return state.get();
+    }
+    return nullptr;
+}
+
+// A scene item without a record was taken away before the save: renamed with "_removed" (the
+// hint search passes over the suffix) and hidden. False, nothing changed, for another window.
+bool HideItemTakenBeforeSave(LF50::TWindow* window);
+
+// The walk that captures or applies a block's records: children before the window, subtrees of
+// windows that are not serialisable left out, the texts and emitters of a hidden-object window
+// passed over (it rebuilds them) yet counted.
+class TWindowTreeSpider : public LF50::TWindowSpider {
 public:
+    bool Visit(LF50::TWindow* window) final;
+    // The windows visited so far.
+    int32_t GetVisitIndex() const { return mVisits; }
+
+protected:
+    // Once the window's children are walked, before its record.
+    virtual void OnChildrenWalked(LF50::TWindow*) { }
+    // Captures or applies the window's record.
+    virtual void Record(LF50::TWindow* window, TSerializeEntity* entity) = 0;
+
+private:
+    int32_t mVisits = 0;
+};
+
+// The saved state of one window.
+class TWinState : public TSerializeEntity, public TWinStateFields {
+public:
+    TWinState() : TWinStateFields(true) { }
+
     // Name, 17-byte id, visible, in-inventory, left, top, a has-data byte, then the data as a
     // nested buffer when there is some. The position is written clamped to kMaxSavedWindowOffset;
     // a record read with one beyond it is damaged and marks the buffer.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
-    // The data buffer (chunk 128), made on first use.
-    TBuffer& CreateDataBuffer();
 
     LF50::TString mName;
     WindowId mId;
-    bool mVisible = true;
-    bool mInInventory = false;
-    int32_t mLeft = 0;
-    int32_t mTop = 0;
-    std::unique_ptr<TBuffer> mData;
     // In memory only: the state was laid onto a window during this load.
     bool mApplied = false;
 };

@@ -32,42 +32,13 @@
 #include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/progresssupport.h"
 #include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
 
 namespace {
-
-class TBlobBytes {
-public:
-    TBlobBytes& Word(int32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            mBytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-        return *this;
-    }
-    TBlobBytes& Byte(uint8_t value)
-    {
-        mBytes.push_back(value);
-        return *this;
-    }
-    TBlobBytes& Text(const std::string& text)
-    {
-        Word(static_cast<int32_t>(text.size()));
-        mBytes.insert(mBytes.end(), text.begin(), text.end());
-        return *this;
-    }
-    TBlobBytes& Double(double value)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-            mBytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-        return *this;
-    }
-    std::vector<uint8_t> mBytes;
-};
 
 std::vector<uint8_t> Stored(const TString& sizeKey, const TString& dataKey)
 {
@@ -85,24 +56,16 @@ void Store(const TString& sizeKey, const TString& dataKey, const std::vector<uin
     TSettings::Instance()->SetPropertySizedBinary(sizeKey, dataKey, blob);
 }
 
-class SaverProgressTest : public TGameTest {
+class SaverProgressTest : public TProgressGameTest {
 protected:
     void SetUp() override
     {
-        TGameTest::SetUp();
+        TProgressGameTest::SetUp();
         mFiles.MakeFolder("user");
-        const std::string user = mFiles.Path("user");
-        SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());
-        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
-        TAchievementsManager::Destroy();
-        ASSERT_NE(TSettings::Create(), nullptr);
-        TSettings::Instance()->CreateNewUser("Ada");
-        RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory", "ISpyWindow"});
-        Saver::RegisterSaverWindowTypes(*mManager);
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        mGame = dynamic_cast<Saver::TGame*>(SetUpProgressGame(
+            mFiles.Path("user"), mFiles.Path("temp/"), {"GameItem", "ImageWindow", "GameInventory", "ISpyWindow"},
+            [](TWindowManager& manager) { Saver::RegisterSaverWindowTypes(manager); }));
         ASSERT_NE(mGame, nullptr);
-        RegisterGameGlobalFunctions();
-        ASSERT_EQ(Eval("FillExclusionVariables()"), "");
         MakeDialogUnder(mGame, "GameInventory { name = 'bar', x = 100, y = 600, w = 700, h = 100 }");
         MakeDialogUnder(mGame, "ImageWindow { name = 'hint_item', x = 0, y = 0, w = 10, h = 10 }");
         mHall = AsImageWindow(MakeDialogUnder(
@@ -114,16 +77,6 @@ protected:
         ASSERT_EQ(Eval("function Common_Serialize() SerializeString('hero') end "
                        "function Common_Deserialize() end"),
                   "");
-    }
-    void TearDown() override
-    {
-        ResetExcludedVariables();
-        TSettings::Destroy();
-        gLuaVariablesString = TString();
-        gCapturedLuaVariables.clear();
-        gSaveBuffer = nullptr;
-        TGameTest::TearDown();
-        ShutdownGameSingletons();
     }
     void RebuildHall()
     {

@@ -22,6 +22,7 @@
 #include "tests/support/flavoursupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/progresssupport.h"
 #include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
@@ -29,38 +30,19 @@ using namespace WispTest;
 
 namespace {
 
-std::vector<uint8_t> WrittenBytes(const TBuffer& buffer)
-{
-    if (buffer.GetPosition() == 0)
-        return {};
-    return {buffer.GetData(), buffer.GetData() + buffer.GetPosition()};
-}
-
-void AddWord(std::vector<uint8_t>& out, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-}
-
-void AddString(std::vector<uint8_t>& out, const std::string& text)
-{
-    AddWord(out, static_cast<int32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-}
-
 // The bytes of one record without data.
 std::vector<uint8_t> RecordBytes(const std::string& name, const std::string& parent, bool visible, int32_t left,
                                  int32_t top, int32_t visit, int32_t duplicate)
 {
     std::vector<uint8_t> out;
-    AddString(out, name);
-    AddString(out, parent);
+    AppendText(out, name);
+    AppendText(out, parent);
     out.push_back(visible ? 1 : 0);
     out.push_back(0);
-    AddWord(out, left);
-    AddWord(out, top);
-    AddWord(out, visit);
-    AddWord(out, duplicate);
+    AppendWord(out, left);
+    AppendWord(out, top);
+    AppendWord(out, visit);
+    AppendWord(out, duplicate);
     out.push_back(0);
     return out;
 }
@@ -84,18 +66,18 @@ TEST(SaverWinStateTest, RecordBytesAreNamesFlagsPositionCountersAndData)
     state.Serialize(withData);
 
     std::vector<uint8_t> expected;
-    AddString(expected, "coin");
-    AddString(expected, "Hall");
+    AppendText(expected, "coin");
+    AppendText(expected, "Hall");
     expected.insert(expected.end(), {1, 1});
-    AddWord(expected, 3);
-    AddWord(expected, -1);
-    AddWord(expected, 5);
-    AddWord(expected, 2);
+    AppendWord(expected, 3);
+    AppendWord(expected, -1);
+    AppendWord(expected, 5);
+    AppendWord(expected, 2);
     std::vector<uint8_t> expectedPlain = expected;
     expectedPlain.push_back(0);
     expected.push_back(1);
-    AddWord(expected, 4);
-    AddWord(expected, 7);
+    AppendWord(expected, 4);
+    AppendWord(expected, 7);
     // The class name stays in memory.
     EXPECT_EQ(WrittenBytes(plain), expectedPlain);
     EXPECT_EQ(WrittenBytes(withData), expected);
@@ -126,21 +108,15 @@ TEST(SaverWinStateTest, RecordBytesAreNamesFlagsPositionCountersAndData)
     }
 }
 
-class SaverWindowTreeTest : public TGameTest {
+class SaverWindowTreeTest : public TSaveGameTest {
 protected:
     void SetUp() override
     {
-        TGameTest::SetUp();
-        RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "ISpyWindow", "FxEmitter"});
-        Saver::RegisterSaverWindowTypes(*mManager);
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        TSaveGameTest::SetUp();
+        mGame = dynamic_cast<Saver::TGame*>(
+            MakeSaveGame({"GameItem", "ImageWindow", "ISpyWindow", "FxEmitter"},
+                         [](TWindowManager& manager) { Saver::RegisterSaverWindowTypes(manager); }));
         ASSERT_NE(mGame, nullptr);
-    }
-    void TearDown() override
-    {
-        gSaveBuffer = nullptr;
-        TGameTest::TearDown();
-        ShutdownGameSingletons();
     }
 
     // The scene "Hall": three coins of one owner, a key, a label, a shelf kept out of saves with a
@@ -213,10 +189,10 @@ TEST_F(SaverWindowTreeTest, BlockBytesAreVersionRootByteCountAndRecordsChildrenF
         TBuffer block;
         Saver::SerializeWindowTree(root, rootVisible, block);
         std::vector<uint8_t> expected;
-        AddWord(expected, 102);
+        AppendWord(expected, 102);
         if (rootVisible)
             expected.push_back(0);
-        AddWord(expected, 2);
+        AppendWord(expected, 2);
         expected.insert(expected.end(), a.begin(), a.end());
         expected.insert(expected.end(), rootRecord.begin(), rootRecord.end());
         EXPECT_EQ(WrittenBytes(block), expected);

@@ -15,12 +15,12 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
-#include "game/rows/saverows.h"
-#include "game/rows/gameglobals.h"
 #include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
+#include "game/rows/gameglobals.h"
+#include "game/rows/saverows.h"
 #include "game/scene/inventoryrecord.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -30,6 +30,7 @@
 #include "game/ui/tsettings.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/progresssupport.h"
 #include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
@@ -38,45 +39,13 @@ namespace {
 
 // The bytes a blob is expected to hold, appended field by field (little-endian, strings as their
 // length word and bytes).
-class TExpectedBlob {
+class TExpectedBlob : public WispTest::TBlobBytesOf<TExpectedBlob> {
 public:
-    TExpectedBlob& Word(int32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            mBytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-        return *this;
-    }
-    TExpectedBlob& Byte(uint8_t value)
-    {
-        mBytes.push_back(value);
-        return *this;
-    }
-    TExpectedBlob& Text(const std::string& text)
-    {
-        Word(static_cast<int32_t>(text.size()));
-        mBytes.insert(mBytes.end(), text.begin(), text.end());
-        return *this;
-    }
-    TExpectedBlob& Double(double value)
-    {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-            mBytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-        return *this;
-    }
     // The 16-byte digest, then its valid byte.
     TExpectedBlob& Id(const WindowId& id)
     {
         mBytes.insert(mBytes.end(), id.mDigest, id.mDigest + 16);
         return Byte(id.mValid ? 1 : 0);
-    }
-    // A nested buffer: its length word, then its bytes.
-    TExpectedBlob& Nested(const TExpectedBlob& inner)
-    {
-        Word(static_cast<int32_t>(inner.mBytes.size()));
-        mBytes.insert(mBytes.end(), inner.mBytes.begin(), inner.mBytes.end());
-        return *this;
     }
     // A window state without data: name, id, visible, in-inventory, left, top, has-data 0.
     TExpectedBlob& State(TWindow* window)
@@ -85,9 +54,6 @@ public:
         Byte(window->HasFlags(TWindow::kFlagVisible) ? 1 : 0).Byte(0);
         return Word(window->GetRect().left).Word(window->GetRect().top).Byte(0);
     }
-    size_t Size() const { return mBytes.size(); }
-
-    std::vector<uint8_t> mBytes;
 };
 
 std::vector<uint8_t> StoredBlob(const char* key)
@@ -127,24 +93,15 @@ int CommittedKeys(lua_State* L)
     return 1;
 }
 
-class GameProgressTest : public WispTest::TGameTest {
+class GameProgressTest : public WispTest::TProgressGameTest {
 protected:
     void SetUp() override
     {
-        WispTest::TGameTest::SetUp();
+        WispTest::TProgressGameTest::SetUp();
         mFiles.MakeFolder("user");
-        const std::string user = mFiles.Path("user");
-        SetFileFolders(user.c_str(), user.c_str(), user.c_str(), mFiles.Path("temp/").c_str(), user.c_str());
-        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
-        TAchievementsManager::Destroy();
-        ASSERT_NE(TSettings::Create(), nullptr);
-        TSettings::Instance()->CreateNewUser("Ada");
-        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory"});
-        mGame = MakeGame();
+        mGame =
+            SetUpProgressGame(mFiles.Path("user"), mFiles.Path("temp/"), {"GameItem", "ImageWindow", "GameInventory"});
         ASSERT_NE(mGame, nullptr);
-        // As the game's start-up does: the engine's own globals stay out of the saves.
-        RegisterGameGlobalFunctions();
-        ASSERT_EQ(Eval("FillExclusionVariables()"), "");
         mManager->RunScriptWithParent(mGame, "MakeDialog { GameInventory { name = 'bar', x = 100, y = 600, "
                                              "w = 700, h = 100 } }");
         mManager->RunScriptWithParent(mGame, "MakeDialog { Window { name = 'Hud', x = 0, y = 0, w = 100, h = 20, "
@@ -162,16 +119,6 @@ protected:
                        "Flags = {lit = true} both = 5 plain = 'kept'"),
                   "");
     }
-    void TearDown() override
-    {
-        ResetExcludedVariables();
-        TSettings::Destroy();
-        gLuaVariablesString = TString();
-        gCapturedLuaVariables.clear();
-        WispTest::TGameTest::TearDown();
-        ShutdownGameSingletons();
-    }
-
     // The hall built afresh from its description, as showing it again does.
     void RebuildHall()
     {

@@ -21,30 +21,16 @@
 #include "game/scene/tispywindow.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/progresssupport.h"
 #include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const TBuffer& buffer)
-{
-    if (buffer.GetPosition() == 0)
-        return {};
-    return {buffer.GetData(), buffer.GetData() + buffer.GetPosition()};
-}
-
-void PutWord(std::vector<uint8_t>& out, int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-}
-
-void PutString(std::vector<uint8_t>& out, const std::string& text)
-{
-    PutWord(out, static_cast<int32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-}
+using WispTest::AppendText;
+using WispTest::AppendWord;
+using WispTest::WrittenBytes;
 
 // The names of a tree block's states, in block order.
 std::vector<std::string> BlockNames(const TBuffer& written, bool rootVisible)
@@ -83,19 +69,19 @@ TEST(WinStateTest, RecordBytesAreNameIdFlagsPositionAndNestedData)
     state.Serialize(withData);
 
     std::vector<uint8_t> expected;
-    PutString(expected, "ab");
+    AppendText(expected, "ab");
     for (int i = 0; i < 16; ++i)
         expected.push_back(static_cast<uint8_t>(i + 1));
     expected.insert(expected.end(), {1, 0, 1});
-    PutWord(expected, 3);
-    PutWord(expected, -1);
+    AppendWord(expected, 3);
+    AppendWord(expected, -1);
     std::vector<uint8_t> expectedPlain = expected;
     expectedPlain.push_back(0);
     expected.push_back(1);
-    PutWord(expected, 4);
-    PutWord(expected, 7);
-    EXPECT_EQ(Bytes(plain), expectedPlain);
-    EXPECT_EQ(Bytes(withData), expected);
+    AppendWord(expected, 4);
+    AppendWord(expected, 7);
+    EXPECT_EQ(WrittenBytes(plain), expectedPlain);
+    EXPECT_EQ(WrittenBytes(withData), expected);
 
     TWinState read;
     TBuffer in;
@@ -162,11 +148,11 @@ TEST(WinStateTest, ARecordPastTheBoundIsRefused)
 {
     for (const int32_t left : {kMaxSavedWindowOffset + 1, INT32_MIN}) {
         std::vector<uint8_t> bytes;
-        PutString(bytes, "coin");
+        AppendText(bytes, "coin");
         bytes.insert(bytes.end(), 17, 0);
         bytes.insert(bytes.end(), {1, 0});
-        PutWord(bytes, left);
-        PutWord(bytes, 0);
+        AppendWord(bytes, left);
+        AppendWord(bytes, 0);
         bytes.push_back(0);
         TBuffer in;
         in.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -205,18 +191,18 @@ TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
     TBuffer out;
     WriteStringBoolMap(out, {{"b", false}, {"a", true}});
     std::vector<uint8_t> expected;
-    PutWord(expected, 2);
-    PutString(expected, "a");
+    AppendWord(expected, 2);
+    AppendText(expected, "a");
     expected.push_back(1);
-    PutString(expected, "b");
+    AppendText(expected, "b");
     expected.push_back(0);
-    EXPECT_EQ(Bytes(out), expected);
+    EXPECT_EQ(WrittenBytes(out), expected);
 
     std::vector<uint8_t> repeated;
-    PutWord(repeated, 2);
-    PutString(repeated, "k");
+    AppendWord(repeated, 2);
+    AppendText(repeated, "k");
     repeated.push_back(1);
-    PutString(repeated, "k");
+    AppendText(repeated, "k");
     repeated.push_back(0);
     struct Case {
         std::vector<uint8_t> bytes;
@@ -224,9 +210,9 @@ TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
         std::map<TString, bool, TStringOrder> map;
     };
     std::vector<uint8_t> empty;
-    PutWord(empty, 0);
+    AppendWord(empty, 0);
     std::vector<uint8_t> huge;
-    PutWord(huge, 1000000);
+    AppendWord(huge, 1000000);
     const Case cases[] = {
         {repeated, true, {{"k", true}}},
         {empty, true, {}},
@@ -242,20 +228,13 @@ TEST(StringBoolMapTest, KeysInOrderAndTheFirstOfARepeatedKeyKept)
     }
 }
 
-class WindowTreeSaveTest : public WispTest::TGameTest {
+class WindowTreeSaveTest : public WispTest::TSaveGameTest {
 protected:
     void SetUp() override
     {
-        WispTest::TGameTest::SetUp();
-        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "ISpyWindow"});
-        mGame = MakeGame();
+        WispTest::TSaveGameTest::SetUp();
+        mGame = MakeSaveGame({"GameItem", "ImageWindow", "ISpyWindow"});
         ASSERT_NE(mGame, nullptr);
-    }
-    void TearDown() override
-    {
-        gSaveBuffer = nullptr;
-        WispTest::TGameTest::TearDown();
-        ShutdownGameSingletons();
     }
 
     TWindow* MakeUnderGame(const std::string& description)
@@ -313,7 +292,7 @@ TEST_F(WindowTreeSaveTest, StatesAreWrittenChildrenFirstAndRootLast)
     // The head of the block: version, the root's visible byte when asked, the count.
     TBuffer withVisible;
     SerializeWindowTree(withVisible, root, true);
-    const std::vector<uint8_t> bytes = Bytes(withVisible);
+    const std::vector<uint8_t> bytes = WrittenBytes(withVisible);
     ASSERT_GE(bytes.size(), 9u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9),
               (std::vector<uint8_t>{102, 0, 0, 0, 1, 4, 0, 0, 0}));
@@ -321,7 +300,7 @@ TEST_F(WindowTreeSaveTest, StatesAreWrittenChildrenFirstAndRootLast)
     // A missing window still writes its block, so the blocks after it stay aligned.
     TBuffer missing;
     SerializeWindowTree(missing, nullptr, true);
-    EXPECT_EQ(Bytes(missing), (std::vector<uint8_t>{102, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(WrittenBytes(missing), (std::vector<uint8_t>{102, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(WindowTreeSaveTest, SceneComesBackOverItsFreshContent)
@@ -476,7 +455,7 @@ TEST_F(WindowTreeSaveTest, VersionsAndShortBlocksAreRefusedBeforeAnythingApplies
     TBuffer block;
     SerializeWindowTree(block, hall, true);
     hall->FindByName("key")->SetPosition(10, 10);
-    std::vector<uint8_t> bytes = Bytes(block);
+    std::vector<uint8_t> bytes = WrittenBytes(block);
 
     struct Case {
         int32_t version;
@@ -499,7 +478,7 @@ TEST_F(WindowTreeSaveTest, VersionsAndShortBlocksAreRefusedBeforeAnythingApplies
     hall->ModifyFlags(TWindow::kFlagVisible, false);
     TBuffer hiddenBlock;
     SerializeWindowTree(hiddenBlock, hall, true);
-    bytes = Bytes(hiddenBlock);
+    bytes = WrittenBytes(hiddenBlock);
     for (size_t size = 0; size < bytes.size(); ++size) {
         TBuffer in;
         in.Assign(bytes.data(), static_cast<int32_t>(size));
@@ -520,18 +499,18 @@ TEST_F(WindowTreeSaveTest, ScenesCommonBlockKeepsTheTriggerMapOfEachScene)
     TBuffer block;
     SaveScenesCommon(block, mGame);
     std::vector<uint8_t> expected;
-    PutWord(expected, 1);
+    AppendWord(expected, 1);
     const WindowId id = GetWindowId(hall);
     expected.insert(expected.end(), id.mDigest, id.mDigest + 16);
     expected.push_back(1);
     std::vector<uint8_t> data;
-    PutWord(data, 0);
-    PutWord(data, 1);
-    PutString(data, "door");
+    AppendWord(data, 0);
+    AppendWord(data, 1);
+    AppendText(data, "door");
     data.push_back(1);
-    PutWord(expected, static_cast<int32_t>(data.size()));
+    AppendWord(expected, static_cast<int32_t>(data.size()));
     expected.insert(expected.end(), data.begin(), data.end());
-    EXPECT_EQ(Bytes(block), expected);
+    EXPECT_EQ(WrittenBytes(block), expected);
 
     hall->SetLayerFlag("door", false);
     for (size_t size = 0; size < expected.size(); ++size) {
@@ -557,16 +536,16 @@ TEST_F(WindowTreeSaveTest, ScenesCommonBlockKeepsTheFiveNamesOfAHiddenObjectScen
     TBuffer block;
     SaveScenesCommon(block, mGame);
     std::vector<uint8_t> expected;
-    PutWord(expected, 1);
+    AppendWord(expected, 1);
     const WindowId id = GetWindowId(cellar);
     expected.insert(expected.end(), id.mDigest, id.mDigest + 16);
     expected.push_back(1);
     std::vector<uint8_t> data;
     for (const char* name : {"lamp", "map", "a torn map", "crate", "icons/map"})
-        PutString(data, name);
-    PutWord(expected, static_cast<int32_t>(data.size()));
+        AppendText(data, name);
+    AppendWord(expected, static_cast<int32_t>(data.size()));
     expected.insert(expected.end(), data.begin(), data.end());
-    EXPECT_EQ(Bytes(block), expected);
+    EXPECT_EQ(WrittenBytes(block), expected);
 
     const auto names = [cellar] {
         return std::vector<std::string>{cellar->GetLocalItemName().CStr(), cellar->GetWorldItemName().CStr(),
@@ -585,11 +564,11 @@ TEST_F(WindowTreeSaveTest, ScenesCommonBlockKeepsTheFiveNamesOfAHiddenObjectScen
 
     // A record whose data is cut keeps the scene's names; the block itself still loads.
     std::vector<uint8_t> cut;
-    PutWord(cut, 1);
+    AppendWord(cut, 1);
     cut.insert(cut.end(), id.mDigest, id.mDigest + 16);
     cut.push_back(1);
-    PutWord(cut, 6);
-    PutString(cut, "ab");
+    AppendWord(cut, 6);
+    AppendText(cut, "ab");
     cellar->SetTrigger("kept");
     WispTest::TLogCapture log;
     TBuffer damaged;

@@ -2,63 +2,16 @@
 // folder named by its argument it saves its scenes and the common blob in a loop, each round
 // moving every item of one scene and setting the scripts' round, and writes the round as one line
 // on its standard output once the save that holds it returned.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "tests/support/savewriter/savewriter.h"
 
 #include "game/rows/saverows.h"
 
-namespace {
-
-bool Report(int round)
-{
-    const std::string line = std::to_string(round) + "\n";
-    return ::write(STDOUT_FILENO, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-}
-
-class TSaveWriter : public WispTest::TSaveWriterGame {
-public:
-    void TestBody() override { }
-
-    int Run(const std::string& userFolder)
-    {
-        SetUp();
-        if (!SetUpSaveGame(userFolder))
-            return 3;
-        // Go on from the stored round, so the test can tell old blobs from new ones.
-        RowLoadGameProgress(*mGame);
-        int round = std::atoi(Eval("return round").c_str());
-        for (;;) {
-            ++round;
-            TImageWindow* scene = mScenes[WispTest::SaveWriterSceneOf(round)];
-            for (int item = 0; item < WispTest::kSaveWriterItems; ++item)
-                scene->FindByName(("item" + std::to_string(item)).c_str())
-                    ->SetPosition(WispTest::SaveWriterItemLeft(round, item), WispTest::SaveWriterItemTop(round, item));
-            if (Eval("round = " + std::to_string(round)) != "")
-                return 4;
-            mGame->SaveSceneAndCommon(scene);
-            if (!Report(round))
-                return 1;
-        }
-    }
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-        return 2;
-    // The fixture's temporary tree goes under the user folder, which the test removes: a killed
-    // writer cleans nothing up.
-    const std::string temp = std::string(argv[1]) + "/writertemp";
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    std::filesystem::create_directories(temp);
-    TSaveWriter writer;
-    return writer.Run(argv[1]);
+    return WispTest::SaveWriterMain(argc, argv, [](const std::string& userFolder) {
+        WispTest::TSaveWriterProgram writer;
+        return writer.Run(
+            userFolder, nullptr, [](TGame& game) { RowLoadGameProgress(game); },
+            [](TGame& game, TImageWindow* scene) { game.SaveSceneAndCommon(scene); });
+    });
 }
-

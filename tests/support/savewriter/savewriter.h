@@ -1,23 +1,32 @@
-// The game the save kill test and its writer program both build: a game window, a HUD and two
-// scenes of items on a profile store in a user folder, and where the writer puts each item in a
-// round, so that the test can tell which round a loaded scene comes from.
+// The game the save kill tests and their writer programs build (the game's and the saver's): a
+// game window, a HUD and two scenes of items on a profile store in a user folder, where the writer
+// puts each item in a round, so that the test can tell which round a loaded scene comes from; the
+// writer's loop and main, and the test that kills it and loads what it left.
 #pragma once
 
-#include <functional>
-#include <string>
+#include <unistd.h>
 
-#include "core/foundation/tpath.h"
-#include "core/foundation/tsettings.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "core/gui/twindowmanager.h"
-#include "game/rows/gameglobals.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
-#include "game/ui/tachievements.h"
 #include "game/ui/tsettings.h"
-#include "tests/support/gamesupport.h"
-#include "tests/support/windowtypesupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/prefssupport.h"
+#include "tests/support/progresssupport.h"
 
 namespace WispTest {
 
@@ -46,7 +55,7 @@ inline int SaveWriterItemTop(int round, int item)
     return (round * 13 + item * 29) % 700;
 }
 
-class TSaveWriterGame : public TGameTest {
+class TSaveWriterGame : public TProgressGameTest {
 protected:
     // The game on the profiles of userFolder, the scripts' hooks saving the HUD and the round.
     // registerTypes, when given, registers more window types before the game is made (the
@@ -54,23 +63,8 @@ protected:
     bool SetUpSaveGame(const std::string& userFolder,
                        const std::function<void(LF50::TWindowManager&)>& registerTypes = nullptr)
     {
-        using namespace LF50;
-        SetFileFolders(userFolder.c_str(), userFolder.c_str(), userFolder.c_str(), userFolder.c_str(),
-                       userFolder.c_str());
-        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
-        TAchievementsManager::Destroy();
-        if (TSettings::Create() == nullptr)
-            return false;
-        if (TSettings::Instance()->GetNumUsers() == 0)
-            TSettings::Instance()->CreateNewUser("Ada");
-        RegisterProgramWindowTypes(*mManager, {"GameItem", "ImageWindow", "GameInventory"});
-        if (registerTypes)
-            registerTypes(*mManager);
-        mGame = MakeGame();
+        mGame = SetUpProgressGame(userFolder, userFolder, {"GameItem", "ImageWindow", "GameInventory"}, registerTypes);
         if (mGame == nullptr)
-            return false;
-        RegisterGameGlobalFunctions();
-        if (Eval("FillExclusionVariables()") != "")
             return false;
         mManager->RunScriptWithParent(mGame, "MakeDialog { GameInventory { name = 'bar', x = 100, y = 600, "
                                              "w = 700, h = 100 } }");
@@ -94,6 +88,127 @@ protected:
 
     TGame* mGame = nullptr;
     TImageWindow* mScenes[kSaveWriterScenes] = {};
+};
+
+// The writer program's game: it goes on from the stored round (loaded by loadCommon) and saves in
+// a loop (by saveScene, the scene and the common blob in one commit), each round moving every item
+// of one scene and setting the scripts' round, and writes the round as one line on its standard
+// output once the save that holds it returned.
+class TSaveWriterProgram : public TSaveWriterGame {
+public:
+    void TestBody() override { }
+
+    int Run(const std::string& userFolder, const std::function<void(LF50::TWindowManager&)>& registerTypes,
+            const std::function<void(TGame&)>& loadCommon, const std::function<void(TGame&, TImageWindow*)>& saveScene)
+    {
+        SetUp();
+        if (!SetUpSaveGame(userFolder, registerTypes))
+            return 3;
+        // Go on from the stored round, so the test can tell old blobs from new ones.
+        loadCommon(*mGame);
+        int round = std::atoi(Eval("return round").c_str());
+        for (;;) {
+            ++round;
+            TImageWindow* scene = mScenes[SaveWriterSceneOf(round)];
+            for (int item = 0; item < kSaveWriterItems; ++item)
+                scene->FindByName(("item" + std::to_string(item)).c_str())
+                    ->SetPosition(SaveWriterItemLeft(round, item), SaveWriterItemTop(round, item));
+            if (Eval("round = " + std::to_string(round)) != "")
+                return 4;
+            saveScene(*mGame, scene);
+            if (!ReportRound(round))
+                return 1;
+        }
+    }
+
+private:
+    static bool ReportRound(int round)
+    {
+        const std::string line = std::to_string(round) + "\n";
+        return ::write(STDOUT_FILENO, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+};
+
+// A writer program's main: the user folder is its one argument, the fixture's temporary tree goes
+// under it (which the test removes: a killed writer cleans nothing up).
+inline int SaveWriterMain(int argc, char** argv, const std::function<int(const std::string& userFolder)>& run)
+{
+    if (argc != 2)
+        return 2;
+    const std::string temp = std::string(argv[1]) + "/writertemp";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    std::filesystem::create_directories(temp);
+    return run(argv[1]);
+}
+
+// Saves of a writer killed at random moments: the profile opens, every blob loads whole (by
+// loadAll, true when the common blob loaded), and the scene blob and the common blob of the last
+// save come from the same round.
+class TSaveKillTest : public TSaveWriterGame {
+protected:
+    void SetUpKillTest(const std::function<void(LF50::TWindowManager&)>& registerTypes = nullptr)
+    {
+        mFiles.MakeFolder("user");
+        ASSERT_TRUE(SetUpSaveGame(mFiles.Path("user"), registerTypes));
+    }
+
+    // The scenes as their description makes them, the scripts' round back to 0.
+    void Rebuild()
+    {
+        for (TImageWindow* scene : mScenes) {
+            scene->UnloadImages();
+            scene->LoadImages();
+        }
+        ASSERT_EQ(Eval("round = 0"), "");
+    }
+
+    // Every item of scene where round put it.
+    void ExpectRound(int scene, int round)
+    {
+        SCOPED_TRACE(SaveWriterSceneName(scene) + " of round " + std::to_string(round));
+        for (int item = 0; item < kSaveWriterItems; ++item) {
+            LF50::TWindow* window = mScenes[scene]->FindByName(("item" + std::to_string(item)).c_str());
+            ASSERT_NE(window, nullptr) << item;
+            EXPECT_EQ(window->GetRect().left, round < 1 ? 0 : SaveWriterItemLeft(round, item)) << item;
+            EXPECT_EQ(window->GetRect().top, round < 1 ? 0 : SaveWriterItemTop(round, item)) << item;
+        }
+    }
+
+    void KillWriterAndLoad(const std::string& writerProgram, const std::function<bool(TGame&)>& loadCommon,
+                           const std::function<void(TGame&, TImageWindow*)>& loadScene)
+    {
+        TSettings::Destroy();
+        const unsigned seed = std::random_device()();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        int lastReported = 0;
+        for (int kill = 0; kill < 10; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            {
+                TWriterProcess writer(writerProgram, mFiles.Path("user"));
+                ASSERT_TRUE(writer.Started());
+                ASSERT_TRUE(writer.WaitForReports(std::uniform_int_distribution<size_t>(1, 12)(random)));
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+                writer.Kill();
+                lastReported = std::max(lastReported, writer.Reports().back());
+            }
+            ASSERT_NE(TSettings::Create(), nullptr);
+            Rebuild();
+            TLogCapture log;
+            ASSERT_TRUE(loadCommon(*mGame));
+            for (TImageWindow* scene : mScenes)
+                loadScene(*mGame, scene);
+            EXPECT_EQ(log.Lines(), std::vector<std::string>());
+            // The writer reports a round once its save returned, and goes on from the stored
+            // round: the profile holds the last reported round or the one after it, never a mix.
+            const int stored = std::atoi(Eval("return round").c_str());
+            ASSERT_TRUE(stored == lastReported || stored == lastReported + 1) << stored << " after " << lastReported;
+            ExpectRound(SaveWriterSceneOf(stored), stored);
+            ExpectRound(SaveWriterSceneOf(stored - 1), stored - 1);
+            TSettings::Destroy();
+        }
+    }
 };
 
 } // namespace WispTest
