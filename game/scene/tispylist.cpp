@@ -79,6 +79,11 @@ bool IsAvailableSceneItem(TWindow* child, bool takeAll)
         !item->HasState(kGoneStates) && (takeAll || item->HasState(itAvailable));
 }
 
+bool IsTakenAwayItem(const TGameItem& item)
+{
+    return item.GetName().View().ends_with("_removed");
+}
+
 void TISpyWindow::CollectAvailableItems()
 {
     mAvailable.clear();
@@ -156,6 +161,8 @@ bool TISpyWindow::FillOnce(const TString& localName, bool& hadCandidates, int32_
     size_t dropped = 0;
     for (size_t k = 0; k < available.size(); ++k) {
         TGameItem* item = available[k];
+        if (IsTakenAwayItem(*item))
+            continue;
         if (item->HasState(itTrigger)) {
             triggers.push_back(item->GetName());
             item->SetState(itAvailable, 0);

@@ -294,7 +294,7 @@ void TISpyWindow::Restart()
     mFoundCount = 0;
     for (const TISpyLink<TGameItem>& link : mAvailable) {
         TGameItem* item = link.Get();
-        if (item == nullptr || item == mLocalItem.Get() || item->HasState(itTrigger))
+        if (item == nullptr || item == mLocalItem.Get() || item->HasState(itTrigger) || IsTakenAwayItem(*item))
             continue;
         const bool hidden = item->HasState(itHidden);
         item->RestoreImage();

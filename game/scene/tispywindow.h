@@ -323,3 +323,6 @@ TISpyWindowBW* AsISpyWindowBW(LF50::TWindow* window);
 // Whether a direct child counts among its parent's available items: a scene item enabled and
 // visible, not on its way out, and (unless takeAll) available.
 bool IsAvailableSceneItem(LF50::TWindow* child, bool takeAll);
+// Whether a load found no record of the item: it was taken away before the save, renamed with
+// "_removed" and hidden, and takes no part in the search again.
+bool IsTakenAwayItem(const TGameItem& item);

@@ -659,6 +659,24 @@ TEST_F(ISpyWindowTest, ARestartKeepingTheListedItemsListsOthers)
     EXPECT_EQ(window->GetListCount(), 12);
 }
 
+TEST_F(ISpyWindowTest, AnItemALoadTookAwayStaysOutOfTheListAndOutOfSightOnARestart)
+{
+    TISpyWindow* window = Prepared(HudTexts() + Items(0, 6));
+    ASSERT_NE(window, nullptr);
+    // What a load does to an item it has no record of.
+    TGameItem* gone = ItemNamed(window, "it_2");
+    ASSERT_NE(gone, nullptr);
+    gone->SetName("it_2_removed");
+    gone->ModifyFlags(TWindow::kFlagVisible, false);
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        window->Restart();
+        EXPECT_EQ(window->GetListCount(), 5);
+        EXPECT_EQ(ListedNames(window).count("it_2_removed"), 0u);
+        EXPECT_FALSE(gone->HasFlags(TWindow::kFlagVisible));
+    }
+}
+
 TEST_F(ISpyWindowTest, TheLuaFunctionsReachTheWindowByName)
 {
     TISpyWindow* window = Prepared(HudTexts() + Items(0, 3) +
