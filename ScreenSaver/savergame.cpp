@@ -101,7 +101,6 @@ void TGame::Init(TWindowStyle& style)
     ::TGame::Init(style);
     // The saver's save keys carry no edition.
     SetRunCE(false);
-    RegisterProgressRows(this);
 }
 
 void TGame::LoadScene(TWindow* scene)

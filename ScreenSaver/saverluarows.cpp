@@ -52,9 +52,17 @@ constexpr TGameLuaRow kSaverLuaRows[] = {
     {"SetItemAngle", &BindGameRow<&RowSetItemAngle>}, // (string, float) -> none
     {"SetItemAnimation", &BindGameRow<&RowSetItemAnimation>}, // (string, string, unsigned, boolean) -> none
     {"RestartISpy", &BindGameRow<&RowRestartISpy>}, // (string) -> none
+    // Saves and loads in the saver's own storage (SaveCommon, SaveGameProgress and
+    // ResetGameProgress keep the game's rows: the saver's window answers them).
+    {"LoadGameProgress", &BindGameRow<&RowLoadGameProgress>}, // () -> boolean
+    {"SerializeString", &BindGameRow<&RowSerializeString>}, // (string) -> none
+    {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
+    {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
     // The saver's own.
     {"GetItemUnionName", &BindGameRow<&RowGetItemUnionName>}, // (string) -> string
     {"GetNextAvailableItem", &BindGameRow<&RowGetNextAvailableItem>}, // (string, boolean) -> number (int)
+    {"ApplyGameScenesProgress", &BindGameRow<&RowApplyGameScenesProgress>}, // () -> none
+    {"DoOnLoadActiveGameScene", &BindGameRow<&RowDoOnLoadActiveGameScene>}, // () -> none
 };
 
 } // namespace

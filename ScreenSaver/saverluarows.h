@@ -61,4 +61,14 @@ LF50::TString RowGetItemUnionName(::TGame& game, LF50::TString name);
 // the window of that name, in screen pixels, halves truncated; -1000 without window or item.
 int32_t RowGetNextAvailableItem(::TGame& game, LF50::TString sceneName, bool vertical);
 
+// Progress in the saver's own storage (saverprogressrows.cpp). LoadGameProgress answers true
+// whatever the load found; the window-tree hooks write and read the saver's record form, only
+// while a save or a load runs; DoOnLoadActiveGameScene does nothing.
+bool RowLoadGameProgress(::TGame& game);
+void RowSerializeString(::TGame& game, LF50::TString name);
+void RowSerializeWindow(::TGame& game, LF50::TString name);
+void RowDeserializeWindow(::TGame& game, LF50::TString name);
+void RowApplyGameScenesProgress(::TGame& game);
+void RowDoOnLoadActiveGameScene(::TGame& game);
+
 } // namespace Saver

@@ -25,7 +25,6 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/scene/tispywindow.h"
-#include "game/tools/toolbinding.h"
 #include "game/ui/tgametasks.h"
 #include "game/ui/tsettings.h"
 
@@ -116,88 +115,6 @@ bool IsLuaNameText(const TString& name)
             return false;
     }
     return true;
-}
-
-// The Lua functions. Arguments are read without anything that raises.
-TString ProgressLuaText(lua_State* L, int index)
-{
-    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-    return text != nullptr ? TString(text) : TString();
-}
-
-::TGame& GameOf(TWindow* window)
-{
-    return *static_cast<::TGame*>(window);
-}
-
-int ProgressSaveCommonCall(TWindow* window, lua_State*)
-{
-    SaveCommon(GameOf(window));
-    return 0;
-}
-
-int ProgressSaveGameProgressCall(TWindow* window, lua_State*)
-{
-    SaveGameProgress(GameOf(window));
-    return 0;
-}
-
-int ProgressLoadGameProgressCall(TWindow* window, lua_State* L)
-{
-    LoadCommon(GameOf(window));
-    lua_pushboolean(L, 1);
-    return 1;
-}
-
-int ProgressResetGameProgressCall(TWindow* window, lua_State*)
-{
-    ResetGameProgress(GameOf(window));
-    return 0;
-}
-
-int ProgressSerializeStringCall(TWindow* window, lua_State* L)
-{
-    SerializeString(GameOf(window), ProgressLuaText(L, 1));
-    return 0;
-}
-
-int ProgressApplyGameScenesProgressCall(TWindow* window, lua_State*)
-{
-    ApplyGameScenesProgress(GameOf(window));
-    return 0;
-}
-
-int ProgressDoOnLoadActiveGameSceneCall(TWindow*, lua_State*)
-{
-    return 0;
-}
-
-int ProgressSerializeWindowCall(TWindow* window, lua_State* L)
-{
-    const TString name = ProgressLuaText(L, 1);
-    if (gSaveBuffer == nullptr || GameOf(window).GetSerializeState() != kProgressSaving) {
-        LogLine(TString::Format("[Saver::SerializeWindow] No save in progress: \"%s\" not written.", name));
-        return 0;
-    }
-    SerializeWindowTree(FindOnScreen(name), true, *gSaveBuffer);
-    return 0;
-}
-
-int ProgressDeserializeWindowCall(TWindow* window, lua_State* L)
-{
-    const TString name = ProgressLuaText(L, 1);
-    ::TGame& game = GameOf(window);
-    if (gSaveBuffer == nullptr || game.GetSerializeState() != kProgressLoading) {
-        LogLine(TString::Format("[Saver::DeserializeWindow] No load in progress: \"%s\" not read.", name));
-        return 0;
-    }
-    TBuffer& buffer = *gSaveBuffer;
-    if (buffer.HasError())
-        return 0;
-    // The buffer stays marked: the hook's later blocks are not read.
-    if (!DeserializeWindowTree(&game, FindOnScreen(name), buffer, true))
-        buffer.MarkError();
-    return 0;
 }
 
 } // namespace
@@ -481,17 +398,5 @@ void LoadVariables(::TGame& game, std::vector<TLuaVariable>& variables)
     variables.clear();
 }
 
-void RegisterProgressRows(TWindow* game)
-{
-    RegisterToolWindowFunction(game, "SaveCommon", &ProgressSaveCommonCall, true);
-    RegisterToolWindowFunction(game, "SaveGameProgress", &ProgressSaveGameProgressCall, true);
-    RegisterToolWindowFunction(game, "LoadGameProgress", &ProgressLoadGameProgressCall, true);
-    RegisterToolWindowFunction(game, "ResetGameProgress", &ProgressResetGameProgressCall, true);
-    RegisterToolWindowFunction(game, "SerializeString", &ProgressSerializeStringCall, true);
-    RegisterToolWindowFunction(game, "ApplyGameScenesProgress", &ProgressApplyGameScenesProgressCall, true);
-    RegisterToolWindowFunction(game, "DoOnLoadActiveGameScene", &ProgressDoOnLoadActiveGameSceneCall, true);
-    RegisterToolWindowFunction(game, "SerializeWindow", &ProgressSerializeWindowCall, true);
-    RegisterToolWindowFunction(game, "DeserializeWindow", &ProgressDeserializeWindowCall, true);
-}
 
 } // namespace Saver

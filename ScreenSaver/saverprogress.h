@@ -65,7 +65,4 @@ void SerializeString(::TGame& game, const LF50::TString& name);
 // Sets the globals of the records, "GameTotalTime" last; empties the records.
 void LoadVariables(::TGame& game, std::vector<TLuaVariable>& variables);
 
-// Binds the saver's progress functions on the game window's script, in place of the game's.
-void RegisterProgressRows(LF50::TWindow* game);
-
 } // namespace Saver

@@ -80,7 +80,11 @@ TEST_P(SaverLuaTableTest, EachProgramRegistersItsOwnSet)
         {"GameItem3D_SetScaleVector", "function", "nil"},
         {"GetItemUnionName", "nil", "function"},
         {"GetNextAvailableItem", "nil", "function"},
+        {"ApplyGameScenesProgress", "nil", "function"},
+        {"DoOnLoadActiveGameScene", "nil", "function"},
         // Rebound or kept: defined in both.
+        {"SerializeString", "function", "function"},
+        {"LoadGameProgress", "function", "function"},
         {"PlaySound", "function", "function"},
         {"StartAniZoom", "function", "function"},
         {"StartAniZoomFrom", "function", "function"},
@@ -146,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Flavours, SaverLuaTableTest,
 
 TEST(SaverLuaRevisionTest, TheRevisionNamesTheGamesRowsButForTheSaversOwn)
 {
-    const std::set<std::string> saverOnly = {"GetItemUnionName", "GetNextAvailableItem"};
+    const std::set<std::string> saverOnly = {"GetItemUnionName", "GetNextAvailableItem", "ApplyGameScenesProgress",
+                                             "DoOnLoadActiveGameScene"};
     const auto inGame = [](const char* name) {
         for (const TGameLuaRow& row : GameLuaRows()) {
             if (std::strcmp(row.mName, name) == 0)
