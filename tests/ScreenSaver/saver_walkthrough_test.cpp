@@ -654,6 +654,15 @@ TEST_F(SaverWalkthroughTest, AtTheWellTheViewSinksFromItsOwnSizeWhileAnOwlCallsA
     RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
     const auto depth = [&] { return dynamic_cast<TGameItem*>(Find("welldepth")); };
     ASSERT_TRUE(FramesUntil([&] { return depth() != nullptr; }, 150)) << "the show did not reach the well";
+    // The owl plays at half its group's gain, the next sound at the full gain again. It is looked
+    // for as the well shows: it plays in wall time, which a slow frame run may outlast.
+    std::shared_ptr<TSoundInstance> owl;
+    for (const std::shared_ptr<TSoundInstance>& instance : TSoundManager::Instance()->GetPlayingInstances()) {
+        if (instance->GetSound() != nullptr && instance->GetSound()->GetName().View().find("owl") != std::string_view::npos)
+            owl = instance;
+    }
+    ASSERT_NE(owl, nullptr) << "no owl";
+    EXPECT_FLOAT_EQ(owl->GetVoice()->GetGroupGain(), 0.5f);
     // The zoom starts from 1 and grows over the scene's stay.
     const float start = depth()->GetAniZoom();
     EXPECT_GE(start, 1.0f);
@@ -663,14 +672,6 @@ TEST_F(SaverWalkthroughTest, AtTheWellTheViewSinksFromItsOwnSizeWhileAnOwlCallsA
     const float mid = depth()->GetAniZoom();
     EXPECT_GT(mid, 1.08f);
     EXPECT_LT(mid, 1.18f);
-    // The owl plays at half its group's gain, the next sound at the full gain again.
-    std::shared_ptr<TSoundInstance> owl;
-    for (const std::shared_ptr<TSoundInstance>& instance : TSoundManager::Instance()->GetPlayingInstances()) {
-        if (instance->GetSound() != nullptr && instance->GetSound()->GetName().View().find("owl") != std::string_view::npos)
-            owl = instance;
-    }
-    ASSERT_NE(owl, nullptr) << "no owl";
-    EXPECT_FLOAT_EQ(owl->GetVoice()->GetGroupGain(), 0.5f);
     EXPECT_EQ(RunLua("return PlaySoundVolume"), "1");
 }
 
