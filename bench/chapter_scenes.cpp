@@ -105,7 +105,12 @@ enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 // The program on the hand-moved clock, as the walkthrough runs it.
 class TChapterRun : public WispTest::TApplicationTest {
 public:
-    TChapterRun() { SetUp(); }
+    // Its frames are timed as a player sees them, held ones too.
+    TChapterRun()
+    {
+        SetUp();
+        mWaitOutHolds = false;
+    }
     ~TChapterRun() override
     {
         Stop();
@@ -136,7 +141,8 @@ public:
             }
             Click(Find("newplayer_ok"));
         }
-        return FramesUntil([&] { return Find("menu_new_game") != nullptr; });
+        // A switch holds the frame on screen while its pictures load: the menu shows once it is over.
+        return FramesUntil([&] { return Find("menu_new_game") != nullptr && !TWindowManager::Instance()->IsHoldingFrame(); });
     }
 
     // The scene reached and settled: its fades and sound morphs are over.
