@@ -107,8 +107,8 @@ private:
     size_t mCount = 0; // pixels (or depth values) of the storage
     std::unique_ptr<uint32_t[], TSurfaceStorageFree> mPixels;
     std::unique_ptr<float[], TSurfaceStorageFree> mDepth;
-    int mDepthRows = 0;        // rows of mDepth that hold their value
-    float mDepthLater = 1.0f;  // the value of the rows below them
+    int mDepthRows = 0;       // rows of mDepth that hold their value
+    float mDepthLater = 1.0f; // the value of the rows below them
     bool mFillPending = false;
     uint32_t mFillColour = 0;
 };

@@ -90,7 +90,8 @@ TEST_F(FrameHoldThreadTest, TheOldFrameStaysAndInputIsDroppedUntilTheLoaderIsIdl
 
         if (loads) {
             gate.Open();
-            ASSERT_TRUE(WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+            ASSERT_TRUE(
+                WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
         } else {
             mClock.Advance(30);
         }

@@ -69,8 +69,9 @@ TEST(TextureCreateTest, NewTexturesStartCleared)
         SCOPED_TRACE(c.name);
         for (int round = 0; round < 2; ++round) {
             IDirect3DTexture9* texture = nullptr;
-            ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
-                      D3D_OK);
+            ASSERT_EQ(
+                device->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                D3D_OK);
             D3DLOCKED_RECT locked{};
             ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
             EXPECT_GE(locked.Pitch, static_cast<INT>(c.width * 4));
