@@ -105,7 +105,12 @@ enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 // The program on the hand-moved clock, as the walkthrough runs it.
 class TChapterRun : public WispTest::TApplicationTest {
 public:
-    TChapterRun() { SetUp(); }
+    // Its frames are timed as a player sees them, held ones too.
+    TChapterRun()
+    {
+        SetUp();
+        mWaitOutHolds = false;
+    }
     ~TChapterRun() override
     {
         Stop();
@@ -136,7 +141,9 @@ public:
             }
             Click(Find("newplayer_ok"));
         }
-        return FramesUntil([&] { return Find("menu_new_game") != nullptr; });
+        // A switch holds the frame on screen while its pictures load: the menu shows once it is over.
+        return FramesUntil(
+            [&] { return Find("menu_new_game") != nullptr && !TWindowManager::Instance()->IsHoldingFrame(); });
     }
 
     // The scene reached and settled: its fades and sound morphs are over.
@@ -154,17 +161,24 @@ public:
                 return false;
             Frames(10);
         }
-        switch (scene) {
-        case TScene::kSquare:
+        if (scene == TScene::kSquare)
             return true;
+        if (scene == TScene::kChest)
+            return OnTo(TScene::kCellar) && OnTo(TScene::kChest);
+        return OnTo(scene);
+    }
+
+    // From the square (the cellar for the chest) on to the scene, until it has faded in and settled.
+    bool OnTo(TScene scene)
+    {
+        switch (scene) {
         case TScene::kWell:
             return RunLua("Show_Enlarge('wellcloseup')") && FadedIn("wellcloseup") && Frames(50);
         case TScene::kCellar:
         case TScene::kCellarCrowded:
             return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100);
         case TScene::kChest:
-            return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100) && RunLua("OpenChest()") &&
-                FadedIn("ChestLock") && Frames(50);
+            return RunLua("OpenChest()") && FadedIn("ChestLock") && Frames(50);
         default:
             return false;
         }
@@ -356,6 +370,32 @@ void BM_MenuToSquareSwitch(benchmark::State& state)
     state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
 }
 
+// Each iteration a program taken to the square, then on to the scene: the iteration time is the
+// longest frame (wall time) from the step that opens the scene until it has faded in and
+// settled; its longest CPU frame is a counter.
+void BM_SceneSwitch(benchmark::State& state, TScene scene)
+{
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        auto run = std::make_unique<TChapterRun>();
+        // The scene before it: the square for the well and the cellar, the cellar for the chest.
+        const TScene before = scene == TScene::kChest ? TScene::kCellar : TScene::kSquare;
+        if (!run->ToTheScene(before)) {
+            state.SkipWithError("the scene before was not reached");
+            return;
+        }
+        run->TakeWorstFrame();
+        if (!run->OnTo(scene)) {
+            state.SkipWithError("the scene was not reached");
+            return;
+        }
+        const auto [wall, worstCpu] = run->TakeWorstFrame();
+        state.SetIterationTime(wall);
+        cpu.push_back(worstCpu);
+    }
+    state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
+}
+
 void BM_Floor(benchmark::State& state)
 {
     TChapterRun run;
@@ -389,6 +429,21 @@ BENCHMARK_CAPTURE(BM_Scene, chest, TScene::kChest)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, cellar_crowded, TScene::kCellarCrowded)->Apply(Configure);
 BENCHMARK(BM_CellarEveryWindowDrawn)->Apply(Configure);
 BENCHMARK(BM_MenuToSquareSwitch)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Smallest);
+BENCHMARK_CAPTURE(BM_SceneSwitch, well, TScene::kWell)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Smallest);
+BENCHMARK_CAPTURE(BM_SceneSwitch, cellar, TScene::kCellar)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Smallest);
+BENCHMARK_CAPTURE(BM_SceneSwitch, chest, TScene::kChest)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)

@@ -183,6 +183,12 @@ bool TLoader::Resume()
     return true;
 }
 
+bool TLoader::HasWork() const
+{
+    TMutexLock lock(mQueueLock);
+    return mCurrent != nullptr || mUrgent != nullptr || !mQueue.empty();
+}
+
 bool TLoader::IsRunning() const
 {
     TMutexLock lock(mQueueLock);

@@ -58,6 +58,8 @@ public:
     bool IsServing() const { return mServing.load(std::memory_order_acquire); }
     // True when the calling thread is the loader thread.
     bool IsLoaderThread() const;
+    // True while an asset waits in the queue or the urgent slot, or is being loaded.
+    bool HasWork() const;
 
 protected:
     void Run(TThreadState& state) override;

@@ -5,6 +5,7 @@
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/ttasklist.h"
 #include "core/gui/tmodalwindow.h"
@@ -13,6 +14,7 @@
 #include "core/gui/twindowspider.h"
 #include "core/gui/txsellwindow.h"
 #include "core/render/tdx9displayhandler.h"
+#include "core/render/tdx9view.h"
 #include "core/render/trenderer.h"
 #include "core/script/tmessage.h"
 
@@ -309,10 +311,33 @@ bool TWindowManager::Update()
     return true;
 }
 
+void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
+{
+    mHolding = milliseconds > 0;
+    mHoldUntil = GetElapsedTime() + milliseconds;
+}
+
+bool TWindowManager::IsHoldingFrame()
+{
+    if (!mHolding)
+        return false;
+    const TLoader* loader = TLoader::Instance();
+    // Signed difference: a wrapped clock still ends the hold.
+    if (loader == nullptr || !loader->IsServing() || !loader->HasWork() || GetElapsedTime() - mHoldUntil >= 0)
+        mHolding = false;
+    return mHolding;
+}
+
 void TWindowManager::Draw()
 {
     mDrawAborted = false;
     mFrameTime = GetElapsedTime();
+    if (IsHoldingFrame()) {
+        // Nothing drawn since the switch: the back buffer still holds the frame on screen.
+        if (TDx9View* view = TDx9View::Existing())
+            view->Present();
+        return;
+    }
     if (GetTopModal() == nullptr)
         return;
     TRenderer* renderer = TRenderer::Existing();

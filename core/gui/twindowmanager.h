@@ -105,6 +105,13 @@ public:
     bool NeedsRedraw() const { return mRedraw; }
     bool SetStringTableLoaded(bool loaded);
 
+    // A switch of what the screen shows (a modal's content swapped): the frame on screen is
+    // shown again instead of a new one while the loader still has pictures to load, for at most
+    // `milliseconds`, so that the new content first shows whole; meanwhile input is dropped.
+    void HoldFrameWhileLoading(int32_t milliseconds);
+    // True while a hold is on; a hold ends for good once the loader is idle or its time is up.
+    bool IsHoldingFrame();
+
     // One frame: Update, then Draw.
     virtual bool Update();
     virtual void Draw();
@@ -155,6 +162,8 @@ private:
     std::list<TWindow*> mOverlays;
     bool mTopModalOnly = false;
     bool mRedraw = true;
+    bool mHolding = false;
+    int32_t mHoldUntil = 0; // elapsed time at which a hold ends whatever still loads
     TWindow* mHover = nullptr;
     TWindow* mFocus = nullptr;
     TWindowScript* mScript = nullptr;

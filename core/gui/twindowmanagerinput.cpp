@@ -67,6 +67,23 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
         return;
     }
     const TInputEvent copy = event;
+    // While a switch holds the old frame on screen, what the player does there acts on nothing:
+    // the click that began the switch is its only input.
+    if (IsHoldingFrame()) {
+        switch (copy.mKind) {
+        case kEventKeyDown:
+        case kEventKeyUp:
+        case kEventCharacter:
+        case kEventButtonDown:
+        case kEventMouseOther:
+        case kEventLeftButtonUp:
+        case kEventMouseMove:
+        case kEventPointer:
+            return;
+        default:
+            break;
+        }
+    }
     switch (copy.mKind) {
     case kEventMouseLeave:
         WalkTracked(top, [](TWindow* window) {

@@ -134,6 +134,8 @@ public:
     void UpdateWindow();
     TString PushModal(TString name);
     void ClearModalChildren();
+    // The frame on screen stays while the swapped-in content's pictures load (a short while).
+    void HoldFrameWhileLoading();
     int GetWindowDepth();
     void DoPopModal(TString nameOrId);
     TMessage* CreateCloseMessage();

@@ -203,6 +203,7 @@ int RegisterAll(lua_State* L)
     Bind(L, "UpdateWindow", s, &TWindowScript::UpdateWindow);
     Bind(L, "PushModal", s, &TWindowScript::PushModal);
     Bind(L, "ClearModalChildren", s, &TWindowScript::ClearModalChildren);
+    Bind(L, "HoldFrameWhileLoading", s, &TWindowScript::HoldFrameWhileLoading);
     Bind(L, "GetWindowDepth", s, &TWindowScript::GetWindowDepth);
     Bind(L, "DoPopModal", s, &TWindowScript::DoPopModal);
     Bind(L, "HandleGetMessage", s, &TWindowScript::HandleGetMessage);
@@ -394,6 +395,14 @@ TString TWindowScript::PushModal(TString name)
     modal->SetName(name);
     manager->PushModal(modal);
     return modal->GetID();
+}
+
+void TWindowScript::HoldFrameWhileLoading()
+{
+    // About as long as a player waits on a click before taking it for lost.
+    constexpr int32_t kSwitchHoldMs = 300;
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->HoldFrameWhileLoading(kSwitchHoldMs);
 }
 
 void TWindowScript::ClearModalChildren()

@@ -262,7 +262,10 @@ function RegisterHotkey(hotkey, buttonName)
     end
 end
 
+-- The frame on screen stays until the new content's pictures are in (a short while at most), so
+-- that it first shows whole.
 function SwapToModal(name)
+    HoldFrameWhileLoading()
     ClearModalChildren()
     ReadFile(name)
     DoFitToChildren()

@@ -98,8 +98,9 @@ private:
     // Pixels a draw may touch under a viewport and scissor rectangle (the scissor only while
     // its test is on).
     RECT ClipRectLocked(const D3DVIEWPORT9& viewport, const RECT& scissor) const;
-    // Writes a whole-buffer depth clear that no draw has needed yet.
-    void FlushDepthClearLocked();
+    // Applies a whole-buffer depth clear that no draw has needed yet: its first `rows` rows now,
+    // the rest as draws first use them.
+    void FlushDepthClearLocked(int rows);
     HRESULT DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride, uint32_t first,
                        uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
 

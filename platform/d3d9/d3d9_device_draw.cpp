@@ -158,7 +158,7 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     // Depth works only with a depth buffer that covers the whole render target.
     const bool depth = rs[D3DRS_ZENABLE] == D3DZB_TRUE && mDepthBuffer && mDepthBuffer->Width() >= t.width &&
                        mDepthBuffer->Height() >= t.height;
-    t.depth = depth ? mDepthBuffer->Depth() : nullptr;
+    t.depth = depth ? mDepthBuffer->Depth(t.height) : nullptr;
     t.depthPitch = depth ? mDepthBuffer->Width() : 0;
     p.depthTest = depth;
     p.depthWrite = depth && rs[D3DRS_ZWRITEENABLE] != 0;
@@ -202,7 +202,7 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
     TDrawSetup setup;
     BuildDrawSetupLocked(layout.pretransformed, setup);
     if (setup.pixel.depthTest)
-        FlushDepthClearLocked();
+        FlushDepthClearLocked(setup.target.height);
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
     if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
@@ -253,7 +253,7 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     TDrawSetup setup;
     BuildDrawSetupLocked(false, setup);
     if (setup.pixel.depthTest)
-        FlushDepthClearLocked();
+        FlushDepthClearLocked(setup.target.height);
     // The shared draw's rectangle holds every run's, so that bands cover them all.
     RECT all{setup.target.width, setup.target.height, 0, 0};
     for (UINT r = 0; r < runCount; ++r) {
@@ -369,13 +369,14 @@ HRESULT TSoftDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVerte
     return DrawLocked(type, primitiveCount, vertices, stride, minVertexIndex, numVertices, indices16, indices32);
 }
 
-void TSoftDevice::FlushDepthClearLocked()
+void TSoftDevice::FlushDepthClearLocked(int rows)
 {
     if (!mDepthClearPending || !mDepthBuffer)
         return;
     mDepthClearPending = false;
-    FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), 0, 0, mDepthBuffer->Width(),
-                  mDepthBuffer->Height(), mPendingDepth);
+    // The rows below the ones the caller uses get the clear's depth when a draw first uses them.
+    mDepthBuffer->SetDepthLater(mPendingDepth);
+    mDepthBuffer->Depth(rows);
 }
 
 HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD)
@@ -417,8 +418,8 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
                 mDepthClearPending = true;
                 mPendingDepth = z;
             } else {
-                FlushDepthClearLocked();
-                FillDepthRect(mDepthBuffer->Depth(), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top,
+                FlushDepthClearLocked(static_cast<int>(bottom));
+                FillDepthRect(mDepthBuffer->Depth(static_cast<int>(bottom)), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top,
                               right, bottom, z);
             }
         }

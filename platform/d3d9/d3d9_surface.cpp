@@ -2,12 +2,14 @@
 #include "platform/d3d9/d3d9_surface.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -22,6 +24,31 @@ namespace {
 // Storage from this size on is mapped by itself. malloc would serve textures this size from its
 // arenas once its own threshold has risen past them, and keep them resident after they are freed.
 constexpr size_t kMapAtLeast = 64 * 1024;
+// Storage from this size on starts on a huge page boundary and asks for huge pages: a full-screen
+// picture then faults in a few 2 MiB pages instead of hundreds of small ones, and each fault costs
+// much more than its zeroing under a virtual machine's shadow page tables.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+// `bytes` of zeroed storage at a huge page boundary, with the advice to back it by huge pages;
+// the mapping holds no more than those bytes (whole small pages). Null when no mapping is had.
+void* MapOnHugePages(size_t bytes)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + page - 1) / page * page;
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length)
+        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    // Only advice: a kernel without huge pages serves small ones.
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
 
 } // namespace
 
@@ -46,8 +73,15 @@ void* TSoftSurface::Allocate(size_t bytes)
 {
     if (bytes < kMapAtLeast)
         return std::calloc(bytes, 1);
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
+    void* block = nullptr;
+    if (bytes >= kHugePage) {
+        block = MapOnHugePages(bytes);
+    } else {
+        block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            block = nullptr;
+    }
+    if (block == nullptr)
         return nullptr;
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer does not see this mapping: its shadow may still mark the range as whatever
@@ -65,10 +99,13 @@ void TSurfaceStorageFree::operator()(void* block) const
         munmap(block, bytes);
 }
 
-void TSoftSurface::SetDepthOnFirstUse()
+void TSoftSurface::WriteDepthRows(int rows)
 {
-    mDepthSet = true;
-    std::fill(mDepth.get(), mDepth.get() + mCount, 1.0f);
+    const int last = std::min(rows, Height());
+    const auto width = static_cast<size_t>(Width());
+    std::fill(mDepth.get() + static_cast<size_t>(mDepthRows) * width, mDepth.get() + static_cast<size_t>(last) * width,
+              mDepthLater);
+    mDepthRows = std::max(mDepthRows, last);
 }
 
 ULONG TSoftSurface::AddRef()

@@ -27,7 +27,7 @@ public:
     // std::bad_alloc when the storage cannot be had; callers turn that into a result.
     // Expects the core lock to be held. Storage comes zeroed from the system, so the pages that
     // nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become resident;
-    // a depth buffer is set to 1.0 at its first use. Large storage is mapped on its own, so that
+    // a depth buffer is set to 1.0 row by row as draws first use its rows. Large storage is mapped on its own, so that
     // freeing it gives it back to the system at once rather than to an allocator's free lists.
     TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                  TSoftTexture* container);
@@ -65,11 +65,21 @@ public:
     // The pixels as they stand, the pending fill left pending.
     uint32_t* PixelsBeforeFill() { return mPixels.get(); }
     int Pitch() const { return Width(); } // in pixels
-    float* Depth()
+    // The depth values with at least the first `rows` rows written; rows below them may still
+    // wait for their value. A render-target texture's draw uses only the rows it covers, so a
+    // small target never makes the whole buffer resident.
+    float* Depth(int rows)
     {
-        if (!mDepthSet)
-            SetDepthOnFirstUse();
+        if (rows > mDepthRows)
+            WriteDepthRows(rows);
         return mDepth.get();
+    }
+    float* Depth() { return Depth(Height()); }
+    // Sets every depth value to `z`, written row by row as Depth asks for the rows.
+    void SetDepthLater(float z)
+    {
+        mDepthRows = 0;
+        mDepthLater = z;
     }
     // What a binding of this surface keeps alive: the texture of a level, else the surface.
     TSoftResource& Owner();
@@ -86,7 +96,7 @@ private:
     static void* Allocate(size_t bytes);
 
     void WritePendingFill();
-    void SetDepthOnFirstUse();
+    void WriteDepthRows(int rows);
 
     TKind mKind;
     D3DSURFACE_DESC mDesc;
@@ -97,7 +107,8 @@ private:
     size_t mCount = 0; // pixels (or depth values) of the storage
     std::unique_ptr<uint32_t[], TSurfaceStorageFree> mPixels;
     std::unique_ptr<float[], TSurfaceStorageFree> mDepth;
-    bool mDepthSet = false;
+    int mDepthRows = 0;       // rows of mDepth that hold their value
+    float mDepthLater = 1.0f; // the value of the rows below them
     bool mFillPending = false;
     uint32_t mFillColour = 0;
 };

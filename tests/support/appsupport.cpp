@@ -1,13 +1,17 @@
 // Helpers of the application-shell tests.
 #include "tests/support/appsupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ostream>
+#include <thread>
 
 #include "core/app/tenginecore.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tplatform.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tsettings.h"
+#include "core/gui/twindowmanager.h"
 #include "core/render/tdx9view.h"
 #include "platform/win32/win32_sdlwindow.h"
 #include "platform/win32/win32_testing.h"
@@ -210,8 +214,25 @@ LRESULT TApplicationTest::Send(UINT message, WPARAM wParam, LPARAM lParam)
     return SendMessageW(mApp->GetWindow(), message, wParam, lParam);
 }
 
+namespace {
+
+// Until the loader has loaded what a held switch waits for (a generous bound of real time).
+void WaitOutHeldFrame()
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    const TLoader* loader = TLoader::Instance();
+    if (manager == nullptr || loader == nullptr)
+        return;
+    for (int i = 0; i < 2000 && manager->IsHoldingFrame(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+} // namespace
+
 bool TApplicationTest::Pump()
 {
+    if (mWaitOutHolds)
+        WaitOutHeldFrame();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT)

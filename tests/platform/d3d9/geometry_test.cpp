@@ -267,6 +267,46 @@ TEST(DepthTest, ClearsReachTheFirstDrawThatTestsDepth)
     }
 }
 
+// A render target smaller than the depth buffer uses only its top rows of it: the rows below
+// keep the depth of the whole clear before it, and a first use without a clear meets depth 1.0.
+TEST(DepthTest, ASmallTargetLeavesTheRowsBelowItAsCleared)
+{
+    for (const bool cleared : {true, false}) {
+        SCOPED_TRACE(cleared ? "Cleared" : "NeverCleared");
+        TDevice device;
+        IDirect3DTexture9* target = nullptr;
+        ASSERT_EQ(device->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                        nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        IDirect3DSurface9* backBuffer = nullptr;
+        ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+        ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), D3D_OK);
+        device.BeginFrame(0);
+        device.SetTextureModulate(nullptr);
+        if (cleared)
+            device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(0, 0, 16, 8, 0xFF00FF00, 0.5f), 2);
+        ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(0, 0, 64, 48, 0xFF0000FF, 0.5f), 2);
+        device.EndFrame();
+        // In the target's rows: the depth its draw wrote, and beside it the buffer's.
+        EXPECT_EQ(device.Pixel(4, 4), 0xFF0000FFu);
+        EXPECT_EQ(device.Pixel(40, 4) == 0xFF0000FFu, !cleared);
+        EXPECT_EQ(device.Pixel(4, 20) == 0xFF0000FFu, !cleared);
+        EXPECT_EQ(device.Pixel(40, 40) == 0xFF0000FFu, !cleared);
+        level->Release();
+        backBuffer->Release();
+        target->Release();
+    }
+}
+
 TEST(TransformTest, WorldViewAndProjectionApplyAsRowVectors)
 {
     TDevice device;

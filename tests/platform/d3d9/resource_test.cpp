@@ -55,21 +55,39 @@ TEST(TextureCreateTest, AcceptsTheEngineKindsAndRefusesTheRest)
     }
 }
 
+// Every way storage is had (the allocator, a mapping of its own, a mapping on huge page
+// boundaries) starts clear and reaches its last texel; a second texture made after the first was
+// written and let go starts clear too.
 TEST(TextureCreateTest, NewTexturesStartCleared)
 {
+    const struct {
+        const char* name;
+        UINT width, height;
+    } cases[] = {{"Allocated", 60, 40}, {"Mapped", 300, 200}, {"FullScreen", 1024, 768}, {"Largest", 2048, 2048}};
     TDevice device;
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(300, 200, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_GE(locked.Pitch, 300 * 4);
-    bool allZero = true;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            allZero = allZero && static_cast<const uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x] == 0;
-    EXPECT_TRUE(allZero);
-    texture->UnlockRect(0);
-    texture->Release();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(
+                device->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                D3D_OK);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            EXPECT_GE(locked.Pitch, static_cast<INT>(c.width * 4));
+            auto* pixels = static_cast<uint32_t*>(locked.pBits);
+            const size_t pitch = static_cast<size_t>(locked.Pitch / 4);
+            bool allZero = true;
+            for (UINT y = 0; y < c.height; ++y)
+                for (UINT x = 0; x < c.width; ++x)
+                    allZero = allZero && pixels[y * pitch + x] == 0;
+            EXPECT_TRUE(allZero);
+            for (UINT y = 0; y < c.height; ++y)
+                std::memset(pixels + y * pitch, 0xAB, c.width * 4);
+            texture->UnlockRect(0);
+            texture->Release();
+        }
+    }
 }
 
 struct TLockCase {

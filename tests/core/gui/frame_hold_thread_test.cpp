@@ -1,0 +1,118 @@
+// A switch that holds the frame on screen while the loader thread still has pictures to load:
+// the old frame is presented again and input is dropped, until the loader is idle or the hold's
+// time is up; then the new content draws and input reaches it again.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tcolor.h"
+#include "core/foundation/tinputevent.h"
+#include "core/foundation/tloader.h"
+#include "core/render/trenderer.h"
+#include "tests/support/assetsupport.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/guisupport.h"
+#include "tests/support/rendersupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+// Fills its rectangle with its colour and counts its draws.
+class THoldFill : public TWindow {
+public:
+    void Draw() override
+    {
+        ++mDraws;
+        TRenderer::Existing()->FillRect(TRect(0, 0, GetWidth(), GetHeight()), mColour);
+    }
+    TColor mColour{1.0f, 0.0f, 0.0f, 1.0f};
+    int mDraws = 0;
+};
+
+class FrameHoldThreadTest : public TGuiTest {
+protected:
+    void SetUp() override
+    {
+        mAssets.GetLoader();
+        TGuiTest::SetUp();
+        mFill = new THoldFill();
+        mScreen->AddChild(mFill, true);
+        mFill->SetSize(64, 48);
+        mProbe = Make("probe", {0, 0, 16, 16});
+    }
+    // A picture that stays on the loader thread until the gate opens.
+    std::shared_ptr<TFakeAsset> QueueHeldPicture(TGate& gate)
+    {
+        auto asset = TFakeAsset::Create("held");
+        asset->mGate = &gate;
+        TLoader::Instance()->Queue(asset, false);
+        EXPECT_TRUE(gate.WaitArrived());
+        return asset;
+    }
+
+    TManualClock mClock{1000};
+    TRenderHarness mHarness{64, 48};
+    TAssetManager mAssets;
+    THoldFill* mFill = nullptr;
+    TProbeWindow* mProbe = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameHoldThreadTest, TheOldFrameStaysAndInputIsDroppedUntilTheLoaderIsIdleOrTheTimeIsUp)
+{
+    for (const bool loads : {false, true}) {
+        SCOPED_TRACE(loads ? "the loader ends its work" : "the time is up");
+        mFill->mColour = TColor(1.0f, 0.0f, 0.0f, 1.0f);
+        mManager->Draw();
+        const uint32_t oldFrame = mHarness.Pixel(40, 30);
+        const int draws = mFill->mDraws;
+        mJournal.clear();
+
+        TGate gate;
+        auto asset = QueueHeldPicture(gate);
+        mManager->HoldFrameWhileLoading(300);
+        // The switch's new content.
+        mFill->mColour = TColor(0.0f, 0.0f, 1.0f, 1.0f);
+        for (int frame = 0; frame < 3; ++frame) {
+            mClock.Advance(90);
+            Event(kEventButtonDown, 8, 8);
+            Event(kEventLeftButtonUp, 8, 8);
+            mManager->Draw();
+            EXPECT_TRUE(mManager->IsHoldingFrame());
+        }
+        EXPECT_EQ(mFill->mDraws, draws);
+        EXPECT_EQ(mHarness.Pixel(40, 30), oldFrame);
+        EXPECT_TRUE(mJournal.empty());
+
+        if (loads) {
+            gate.Open();
+            ASSERT_TRUE(
+                WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+        } else {
+            mClock.Advance(30);
+        }
+        mManager->Draw();
+        EXPECT_FALSE(mManager->IsHoldingFrame());
+        EXPECT_EQ(mFill->mDraws, draws + 1);
+        EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
+        Event(kEventButtonDown, 8, 8);
+        EXPECT_FALSE(mJournal.empty());
+        if (!loads) {
+            gate.Open();
+            ASSERT_TRUE(WaitUntil([&] { return !TLoader::Instance()->HasWork(); }));
+        }
+    }
+}
+
+// An idle loader holds nothing: the switch's content draws in the same frame.
+TEST_F(FrameHoldThreadTest, NothingToLoadHoldsNothing)
+{
+    mManager->HoldFrameWhileLoading(300);
+    mManager->Draw();
+    EXPECT_FALSE(mManager->IsHoldingFrame());
+    EXPECT_EQ(mFill->mDraws, 1);
+}
