@@ -503,17 +503,6 @@ void KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, i
 #endif
 }
 
-// Knots at run indices at[0 .. count - 1], their divisions two at a time.
-void KnotsAt(const TPixelState& state, const TGradients& g, const TRunStart& r, const int* at, int count,
-             TKnot* knots)
-{
-    int j = 0;
-    for (; j + 2 <= count; j += 2)
-        KnotPair(state, g, r, at[j], at[j + 1], knots[j], knots[j + 1]);
-    for (; j < count; ++j)
-        KnotAt(state, g, r, at[j], knots[j]);
-}
-
 // Pixels between two knots step affinely. For a value a/q sampled at the knots, the straight
 // line misses the true curve by at most |change of the value| x |q1 - q0| / (4 min(q0, q1))
 // (q of one sign), so that bound decides whether a piece may step: texel coordinates stay
@@ -671,26 +660,28 @@ void PerspectivePiece(const TPixelState& state, const TGradients& g, const TRunS
 }
 
 // Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first (made here
-// for the run's first block) and is left at first + n for the next block.
+// for the run's first block) and is left at first + n for the next block. A block has one or two
+// pieces, whose end indices go to the knots as values (see KnotPair).
 void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n,
                       TKnot& knot, TBlock& b)
 {
-    constexpr int kEnds = kBlock / kLongPiece + 1;
-    int at[kEnds];
-    TKnot knots[kEnds];
-    int count = 0;
-    if (first == 0)
-        at[count++] = 0;
-    for (int k = 0; k < n; k += kLongPiece)
-        at[count++] = first + std::min(k + kLongPiece, n);
-    KnotsAt(state, g, r, at, count, knots);
-    const TKnot* next = knots;
-    if (first == 0)
-        knot = *next++;
-    for (int k = 0; k < n; k += kLongPiece, ++next) {
-        PerspectivePiece(state, g, r, first, k, std::min(kLongPiece, n - k), knot, *next, b);
-        knot = *next;
+    static_assert(kBlock == 2 * kLongPiece);
+    const bool two = n > kLongPiece;
+    const int middle = first + std::min(n, kLongPiece), end = first + n;
+    TKnot knots[2];
+    if (first == 0) {
+        KnotPair(state, g, r, 0, middle, knot, knots[0]);
+        if (two)
+            KnotAt(state, g, r, end, knots[1]);
+    } else if (two) {
+        KnotPair(state, g, r, middle, end, knots[0], knots[1]);
+    } else {
+        KnotAt(state, g, r, end, knots[0]);
     }
+    PerspectivePiece(state, g, r, first, 0, middle - first, knot, knots[0], b);
+    if (two)
+        PerspectivePiece(state, g, r, first, kLongPiece, n - kLongPiece, knots[0], knots[1], b);
+    knot = knots[two ? 1 : 0];
 }
 
 // Channel-wise texel x diffuse of a block, four pixels at a time.
