@@ -576,7 +576,7 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
     // SetUpAffineRun does, so that the rows are those of ShadeSpanFast one by one.
     const TTextureView& tex = state.texture;
     const double texW = tex.width, texH = tex.height, fx = x - g.ox;
-    TAffineRun run;
+    TAffineRun run{};
     run.du = ToFixed(g.dx[kAttrU] * texW);
     run.dv = ToFixed(g.dx[kAttrV] * texH);
     const uint32_t diffuse = EffectiveDiffuse(state, g.colour);

@@ -327,13 +327,6 @@ TBlendKind ClassifyBlend(const TPixelState& s)
     return TBlendKind::kOther;
 }
 
-// Where a perspective run starts: the planes at its first pixel. Left uninitialised, as the
-// run fills it; clearing it cost more than a short run's setup.
-struct TRunStart {
-    double start[kAttrCount];
-    double texW, texH;
-};
-
 void AffineBlock(const TGradients& g, const TAffineRun& run, int first, int n, TBlock& b, bool coordinates)
 {
     if (coordinates) {
@@ -368,8 +361,8 @@ inline void PerspectivePixel(const TPixelState& state, const TGradients& g, cons
     if (state.textured) {
         const double u = (start[kAttrU] + g.dx[kAttrU] * i) * w;
         const double v = (start[kAttrV] + g.dx[kAttrV] * i) * w;
-        b.u[k] = ToFixed(u * r.texW - 0.5);
-        b.v[k] = ToFixed(v * r.texH - 0.5);
+        b.u[k] = ToFixed(u * r.texSize[0] - 0.5);
+        b.v[k] = ToFixed(v * r.texSize[1] - 0.5);
     }
 }
 
@@ -405,8 +398,8 @@ inline bool PerspectivePair(const TPixelState& state, const TGradients& g, const
     __m128i u = _mm_setzero_si128(), v = u;
     if (state.textured) {
         const __m128d half = _mm_set1_pd(0.5);
-        if (!ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrU), w), _mm_set1_pd(r.texW)), half), u) ||
-            !ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrV), w), _mm_set1_pd(r.texH)), half), v))
+        if (!ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrU), w), _mm_set1_pd(r.texSize[0])), half), u) ||
+            !ToFixed2(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(plane(kAttrV), w), _mm_set1_pd(r.texSize[1])), half), v))
             return false;
     }
     if (!g.constantColour) {
@@ -432,20 +425,19 @@ inline bool PerspectivePair(const TPixelState& state, const TGradients& g, const
 
 #endif
 
-// Exact values at one pixel of a perspective run, the ends of an affine piece.
-struct TKnot {
-    double q;
-    int64_t u, v;
-    int64_t colour[4];
-};
-
-// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given. Inline: as a call,
-// every knot went back through memory, and a short run makes two of them.
-inline TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, double q, double w)
+// The knot at run index i, whose q and w (1 / q, or 0 where q is) are given. Always inline: as
+// a call, every knot went back through memory, and a short run makes two of them.
+// The knot is written field by field where it is kept: built apart and copied, its copy read
+// two fields at a time from their separate stores and waited for them.
+[[gnu::always_inline]] inline void KnotWith(const TPixelState& state, const TGradients& g, const TRunStart& r, int i,
+                                            double q, double w, TKnot& knot)
 {
     const double* start = r.start;
-    TKnot knot{};
     knot.q = q;
+    if (g.constantColour)
+        std::fill(knot.colour, knot.colour + 4, 0);
+    if (!state.textured)
+        knot.u = knot.v = 0;
 #if defined(__SSE2__)
     // Attribute pairs side by side (B G, R A, U V), with the scalar's operations in its order;
     // a value beyond the lanes' range leaves the knot to the scalar below.
@@ -467,7 +459,7 @@ inline TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunS
     }
     if (state.textured && done) {
         __m128i uv;
-        const __m128d size = _mm_set_pd(r.texH, r.texW);
+        const __m128d size = _mm_loadu_pd(r.texSize);
         if (ToFixed2(_mm_sub_pd(_mm_mul_pd(plane(kAttrU), size), _mm_set1_pd(0.5)), uv)) {
             knot.u = _mm_cvtsi128_si32(uv);
             knot.v = _mm_cvtsi128_si32(_mm_shuffle_epi32(uv, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -476,41 +468,39 @@ inline TKnot KnotWith(const TPixelState& state, const TGradients& g, const TRunS
         }
     }
     if (done)
-        return knot;
+        return;
 #endif
     if (!g.constantColour)
         for (int c = 0; c < 4; ++c)
             knot.colour[c] = ToFixed((start[kAttrB + c] + g.dx[kAttrB + c] * i) * w);
     if (state.textured) {
-        knot.u = ToFixed((start[kAttrU] + g.dx[kAttrU] * i) * w * r.texW - 0.5);
-        knot.v = ToFixed((start[kAttrV] + g.dx[kAttrV] * i) * w * r.texH - 0.5);
+        knot.u = ToFixed((start[kAttrU] + g.dx[kAttrU] * i) * w * r.texSize[0] - 0.5);
+        knot.v = ToFixed((start[kAttrV] + g.dx[kAttrV] * i) * w * r.texSize[1] - 0.5);
     }
-    return knot;
 }
 
-TKnot KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i)
+void KnotAt(const TPixelState& state, const TGradients& g, const TRunStart& r, int i, TKnot& knot)
 {
     const double q = r.start[kAttrQ] + g.dx[kAttrQ] * i;
-    return KnotWith(state, g, r, i, q, q != 0.0 ? 1.0 / q : 0.0);
+    KnotWith(state, g, r, i, q, q != 0.0 ? 1.0 / q : 0.0, knot);
 }
 
-// Knots at run indices at[0 .. count - 1], their divisions two at a time.
-void KnotsAt(const TPixelState& state, const TGradients& g, const TRunStart& r, const int* at, int count,
-             TKnot* knots)
+// Knots at run indices i0 and i1, their divisions side by side. The indices come as values: read
+// as a pair from two separate stores, they waited for the stores to reach the cache.
+[[gnu::always_inline]] inline void KnotPair(const TPixelState& state, const TGradients& g, const TRunStart& r,
+                                            int i0, int i1, TKnot& k0, TKnot& k1)
 {
-    int j = 0;
 #if defined(__SSE2__)
-    for (; j + 2 <= count; j += 2) {
-        const double q0 = r.start[kAttrQ] + g.dx[kAttrQ] * at[j];
-        const double q1 = r.start[kAttrQ] + g.dx[kAttrQ] * at[j + 1];
-        const __m128d q = _mm_set_pd(q1, q0);
-        const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
-        knots[j] = KnotWith(state, g, r, at[j], q0, _mm_cvtsd_f64(w));
-        knots[j + 1] = KnotWith(state, g, r, at[j + 1], q1, _mm_cvtsd_f64(_mm_unpackhi_pd(w, w)));
-    }
+    const double q0 = r.start[kAttrQ] + g.dx[kAttrQ] * i0;
+    const double q1 = r.start[kAttrQ] + g.dx[kAttrQ] * i1;
+    const __m128d q = _mm_set_pd(q1, q0);
+    const __m128d w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+    KnotWith(state, g, r, i0, q0, _mm_cvtsd_f64(w), k0);
+    KnotWith(state, g, r, i1, q1, _mm_cvtsd_f64(_mm_unpackhi_pd(w, w)), k1);
+#else
+    KnotAt(state, g, r, i0, k0);
+    KnotAt(state, g, r, i1, k1);
 #endif
-    for (; j < count; ++j)
-        knots[j] = KnotAt(state, g, r, at[j]);
 }
 
 // Pixels between two knots step affinely. For a value a/q sampled at the knots, the straight
@@ -660,7 +650,8 @@ void PerspectivePiece(const TPixelState& state, const TGradients& g, const TRunS
     }
     if (m > kPiece) {
         const int half = m / 2;
-        const TKnot middle = KnotAt(state, g, r, first + k + half);
+        TKnot middle;
+        KnotAt(state, g, r, first + k + half, middle);
         PerspectivePiece(state, g, r, first, k, half, a, middle, block);
         PerspectivePiece(state, g, r, first, k + half, m - half, middle, b, block);
         return;
@@ -669,26 +660,28 @@ void PerspectivePiece(const TPixelState& state, const TGradients& g, const TRunS
 }
 
 // Pixels first .. first + n - 1 of the run; `knot` holds the exact values at first (made here
-// for the run's first block) and is left at first + n for the next block.
+// for the run's first block) and is left at first + n for the next block. A block has one or two
+// pieces, whose end indices go to the knots as values (see KnotPair).
 void PerspectiveBlock(const TPixelState& state, const TGradients& g, const TRunStart& r, int first, int n,
                       TKnot& knot, TBlock& b)
 {
-    constexpr int kEnds = kBlock / kLongPiece + 1;
-    int at[kEnds];
-    TKnot knots[kEnds];
-    int count = 0;
-    if (first == 0)
-        at[count++] = 0;
-    for (int k = 0; k < n; k += kLongPiece)
-        at[count++] = first + std::min(k + kLongPiece, n);
-    KnotsAt(state, g, r, at, count, knots);
-    const TKnot* next = knots;
-    if (first == 0)
-        knot = *next++;
-    for (int k = 0; k < n; k += kLongPiece, ++next) {
-        PerspectivePiece(state, g, r, first, k, std::min(kLongPiece, n - k), knot, *next, b);
-        knot = *next;
+    static_assert(kBlock == 2 * kLongPiece);
+    const bool two = n > kLongPiece;
+    const int middle = first + std::min(n, kLongPiece), end = first + n;
+    TKnot knots[2];
+    if (first == 0) {
+        KnotPair(state, g, r, 0, middle, knot, knots[0]);
+        if (two)
+            KnotAt(state, g, r, end, knots[1]);
+    } else if (two) {
+        KnotPair(state, g, r, middle, end, knots[0], knots[1]);
+    } else {
+        KnotAt(state, g, r, end, knots[0]);
     }
+    PerspectivePiece(state, g, r, first, 0, middle - first, knot, knots[0], b);
+    if (two)
+        PerspectivePiece(state, g, r, first, kLongPiece, n - kLongPiece, knots[0], knots[1], b);
+    knot = knots[two ? 1 : 0];
 }
 
 // Channel-wise texel x diffuse of a block, four pixels at a time.
@@ -1061,6 +1054,8 @@ void DepthWriteBlock(const TPixelState& state, const TBlock& b, double z0, doubl
 
 using TDepthWrite = void (*)(const TPixelState& state, const TBlock& b, double z0, double dz, int first, int n,
                              float* depth, uint32_t* pixels);
+using TTail = void (*)(const TPixelState& state, const TBlock& b, double z0, double dz, int first, int n, int valid,
+                       float* depth, uint32_t* pixels);
 
 template <TBlendKind kKind, bool kWrite>
 TDepthWrite DepthWriteOf(TCompare func)
@@ -1102,6 +1097,99 @@ TDepthWrite ChooseDepthWrite(const TPixelState& state, const TRasterTarget& targ
     return nullptr;
 }
 
+// The texture stage (modulate), the alpha test, the depth test and the blend of a block in one
+// pass: a short run paid more for four passes over its block than for their work. Lanes from
+// `valid` on are past the run and pass no test.
+template <TCompare kDepth, bool kWrite, TBlendKind kKind, TCompare kAlphaFunc>
+void TailBlock(const TPixelState& state, const TBlock& b, double z0, double dz, int first, int n, int valid,
+               float* depth, uint32_t* pixels)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ref = _mm_set1_epi32(state.alphaRef);
+    const __m128i end = _mm_set1_epi32(valid);
+    __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    TDepthRamp4 ramp(z0, dz, first);
+    for (; k + 4 <= n; k += 4, lane = _mm_add_epi32(lane, _mm_set1_epi32(4))) {
+        const __m128i texel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.texel + k));
+        const __m128i diffuse = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.diffuse + k));
+        const __m128i src =
+            _mm_packus_epi16(ModulateConst16(_mm_unpacklo_epi8(texel, zero), _mm_unpacklo_epi8(diffuse, zero)),
+                             ModulateConst16(_mm_unpackhi_epi8(texel, zero), _mm_unpackhi_epi8(diffuse, zero)));
+        __m128i keep = _mm_cmplt_epi32(lane, end);
+        if constexpr (kAlphaFunc != TCompare::kAlways)
+            keep = _mm_and_si128(keep, AlphaMask4<kAlphaFunc>(_mm_srli_epi32(src, 24), ref));
+        const __m128 z = ramp.Next();
+        const __m128 stored = _mm_loadu_ps(depth + k);
+        const __m128 pass = _mm_and_ps(DepthMask4<kDepth>(z, stored), _mm_castsi128_ps(keep));
+        if (_mm_movemask_ps(pass) == 0)
+            continue;
+        if constexpr (kWrite)
+            _mm_storeu_ps(depth + k, _mm_or_ps(_mm_and_ps(pass, z), _mm_andnot_ps(pass, stored)));
+        const __m128i mask = _mm_castps_si128(pass);
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
+        const __m128i out = Blend4(kKind, src, dst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k),
+                         _mm_or_si128(_mm_and_si128(mask, out), _mm_andnot_si128(mask, dst)));
+    }
+#endif
+    for (; k < std::min(n, valid); ++k) {
+        const uint32_t colour = Modulate(b.texel[k], b.diffuse[k]);
+        if (!CompareAlpha(kAlphaFunc, Channel(colour, kAlpha), state.alphaRef))
+            continue;
+        const float z = ClampDepth(z0 + dz * (first + k));
+        if (!Compare(kDepth, z, depth[k]))
+            continue;
+        if constexpr (kWrite)
+            depth[k] = z;
+        WritePixel<kKind, false>(state, colour, pixels + k);
+    }
+}
+
+template <TCompare kDepth, bool kWrite, TBlendKind kKind>
+TTail TailOfAlpha(const TPixelState& state)
+{
+    if (!state.alphaTest)
+        return TailBlock<kDepth, kWrite, kKind, TCompare::kAlways>;
+    switch (state.alphaFunc) {
+    case TCompare::kGreaterEqual: return TailBlock<kDepth, kWrite, kKind, TCompare::kGreaterEqual>;
+    case TCompare::kGreater: return TailBlock<kDepth, kWrite, kKind, TCompare::kGreater>;
+    case TCompare::kAlways: return TailBlock<kDepth, kWrite, kKind, TCompare::kAlways>;
+    default: break;
+    }
+    return nullptr;
+}
+
+template <TCompare kDepth, bool kWrite>
+TTail TailOfBlend(const TPixelState& state)
+{
+    switch (ClassifyBlend(state)) {
+    case TBlendKind::kNone: return TailOfAlpha<kDepth, kWrite, TBlendKind::kNone>(state);
+    case TBlendKind::kOver: return TailOfAlpha<kDepth, kWrite, TBlendKind::kOver>(state);
+    default: break;
+    }
+    return nullptr;
+}
+
+// The one pass covers the states of textured, depth-tested scenery: modulate, an alpha test that
+// keeps the visible texels, a less(-or-equal) depth test, replacing or normal blending.
+TTail ChooseTail(const TPixelState& state, const TRasterTarget& target)
+{
+    if (!target.depth || !state.depthTest || state.writeMask != 0xFFFFFFFFu ||
+        state.colourOp != TStageOp::kModulate || state.alphaOp != TStageOp::kModulate)
+        return nullptr;
+    const bool write = state.depthWrite;
+    switch (state.depthFunc) {
+    case TCompare::kLessEqual:
+        return write ? TailOfBlend<TCompare::kLessEqual, true>(state) : TailOfBlend<TCompare::kLessEqual, false>(state);
+    case TCompare::kLess:
+        return write ? TailOfBlend<TCompare::kLess, true>(state) : TailOfBlend<TCompare::kLess, false>(state);
+    default: break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -1121,26 +1209,57 @@ const uint32_t* TexelExactRow(const TPixelState& state, const TAffineRun& run, i
 
 // A run of either kind; each keeps only its own start values, which short runs would otherwise
 // spend a good part of their set-up clearing.
+// The planes at pixel (x, y) of a run, as At works them out. Knots read them two at a time, so
+// they are written two at a time: a 16-byte load of two 8-byte stores cannot take its value
+// from the stores and waits for them to reach the cache, which cost more than the rest of a short
+// run's set-up.
+void SetUpRunStart(const TPixelState& state, const TGradients& g, int x, int y, TRunStart& r)
+{
+    const double fx = x - g.ox, fy = y - g.oy;
+    static_assert(kAttrCount % 2 == 0);
+#if defined(__SSE2__)
+    const __m128d fx2 = _mm_set1_pd(fx), fy2 = _mm_set1_pd(fy);
+    for (int a = 0; a < kAttrCount; a += 2) {
+        const __m128d row = _mm_add_pd(_mm_loadu_pd(g.base + a), _mm_mul_pd(_mm_loadu_pd(g.dx + a), fx2));
+        _mm_storeu_pd(r.start + a, _mm_add_pd(row, _mm_mul_pd(_mm_loadu_pd(g.dy + a), fy2)));
+    }
+#else
+    for (int a = 0; a < kAttrCount; ++a)
+        r.start[a] = At(g, a, fx, fy);
+#endif
+#if defined(__SSE2__)
+    _mm_storeu_pd(r.texSize, _mm_set_pd(state.texture.height, state.texture.width));
+#else
+    r.texSize[0] = state.texture.width;
+    r.texSize[1] = state.texture.height;
+#endif
+}
+
+// A perspective run's start planes; with `prepared`, those worked out beforehand.
+inline const TRunStart& RunStartOf(const TPixelState& state, const TGradients& g, int x, int y,
+                                   const TPreparedRun* prepared, TRunStart& own)
+{
+    if (prepared)
+        return prepared->start;
+    SetUpRunStart(state, g, x, y, own);
+    return own;
+}
+
 template <bool kPerspective>
 void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g, const TPipelineSteps& steps,
-              int x, int y, int count)
+              int x, int y, int count, const TPreparedRun* prepared = nullptr)
 {
-    std::conditional_t<kPerspective, TRunStart, TAffineRun> run;
+    std::conditional_t<kPerspective, TRunStart, TAffineRun> own;
     double z0, dz;
     const uint32_t* texelRow = nullptr;
     if constexpr (kPerspective) {
-        const double fx = x - g.ox, fy = y - g.oy;
-        for (int a = 0; a < kAttrCount; ++a)
-            run.start[a] = At(g, a, fx, fy);
-        run.texW = state.texture.width;
-        run.texH = state.texture.height;
-        z0 = run.start[kAttrZ];
+        z0 = RunStartOf(state, g, x, y, prepared, own).start[kAttrZ];
         dz = g.dx[kAttrZ];
     } else {
-        SetUpAffineRun(state, g, x, y, run);
-        texelRow = TexelExactRow(state, run, count);
-        z0 = run.z;
-        dz = run.dz;
+        SetUpAffineRun(state, g, x, y, own);
+        texelRow = TexelExactRow(state, own, count);
+        z0 = own.z;
+        dz = own.dz;
     }
     uint32_t* pixels = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
     float* depth = target.depth ? target.depth + static_cast<int64_t>(y) * target.depthPitch + x : nullptr;
@@ -1154,10 +1273,15 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
         std::fill(b.texel, b.texel + filled, 0xFFFFFFFFu);
     for (int first = 0; first < count; first += kBlock) {
         const int n = std::min(kBlock, count - first);
-        if constexpr (kPerspective)
-            PerspectiveBlock(state, g, run, first, n, knot, b);
-        else
-            AffineBlock(g, run, first, n, b, state.textured && !texelRow);
+        if constexpr (kPerspective) {
+            const TRunStart& r = prepared ? prepared->start : own;
+            if (prepared && prepared->knotted)
+                PerspectivePiece(state, g, r, 0, 0, n, prepared->first, prepared->last, b);
+            else
+                PerspectiveBlock(state, g, r, first, n, knot, b);
+        } else {
+            AffineBlock(g, own, first, n, b, state.textured && !texelRow);
+        }
         // With tests, a block whose row has room runs every step on whole fours: the pixels past
         // the run repeat its last one and fail the tests, so the target and depth keep their
         // values there, and no step takes its one-pixel tail.
@@ -1178,6 +1302,10 @@ void ShadeRun(const TPixelState& state, const TRasterTarget& target, const TGrad
             std::fill(b.texel + n, b.texel + m, b.texel[n - 1]);
         } else if (steps.sample) {
             steps.sample(state.texture, b.u, b.v, m, b.texel);
+        }
+        if (steps.tail) {
+            steps.tail(state, b, z0, dz, first, m, n, depth + first, pixels + first);
+            continue;
         }
         CombineBlock(state, b, m);
         if (steps.alpha)
@@ -1207,6 +1335,7 @@ TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget
     steps.depth = tests.depth;
     steps.write = ChooseWriter(ClassifyBlend(state), tests.alpha || tests.depth, state.writeMask != 0xFFFFFFFFu);
     steps.depthWrite = tests.depth ? ChooseDepthWrite(state, target) : nullptr;
+    steps.tail = tests.depth ? ChooseTail(state, target) : nullptr;
     return steps;
 }
 
@@ -1217,6 +1346,24 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         ShadeRun<true>(state, target, g, steps, x, y, count);
     else
         ShadeRun<false>(state, target, g, steps, x, y, count);
+}
+
+void PreparePerspectiveRun(const TPixelState& state, const TGradients& g, int x, int y, int count, TPreparedRun& run)
+{
+    run.x = x;
+    run.y = y;
+    run.count = count;
+    SetUpRunStart(state, g, x, y, run.start);
+    // A longer run makes its knots block by block as it goes.
+    run.knotted = count <= kLongPiece;
+    if (run.knotted)
+        KnotPair(state, g, run.start, 0, count, run.first, run.last);
+}
+
+void ShadePreparedRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g,
+                      const TPipelineSteps& steps, const TPreparedRun& run)
+{
+    ShadeRun<true>(state, target, g, steps, run.x, run.y, run.count, &run);
 }
 
 void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,

@@ -22,6 +22,10 @@ struct TPipelineSteps {
     // The depth test and the write in one pass, where the state allows; it replaces both.
     void (*depthWrite)(const TPixelState& state, const TPipelineBlock& b, double z0, double dz, int first, int n,
                        float* depth, uint32_t* pixels) = nullptr;
+    // The texture stage, both tests and the write in one pass, where the state allows; it replaces
+    // all four. Pixels from `valid` on lie past the run.
+    void (*tail)(const TPixelState& state, const TPipelineBlock& b, double z0, double dz, int first, int n, int valid,
+                 float* depth, uint32_t* pixels) = nullptr;
 };
 
 TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget& target, bool linear);
@@ -29,5 +33,36 @@ TPipelineSteps ChoosePipelineSteps(const TPixelState& state, const TRasterTarget
 // ShadeSpanPipeline with the steps chosen beforehand for this state, target and filter.
 void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients,
                        const TPipelineSteps& steps, int x, int y, int count);
+
+// Where a perspective run starts: the planes at its first pixel. Left uninitialised, as the
+// run fills it; clearing it cost more than a short run's setup.
+struct TRunStart {
+    double start[kAttrCount];
+    double texSize[2]; // width, height
+};
+
+// Exact values at one pixel of a perspective run, the ends of an affine piece.
+struct TKnot {
+    double q;
+    int64_t u, v;
+    int64_t colour[4];
+};
+
+// A perspective run whose start planes and, for a run of one piece, exact end values are worked
+// out before it is shaded: a triangle prepares its next row before it shades this one, so that
+// the next row's divisions overlap this row's pixels instead of holding up its own.
+struct TPreparedRun {
+    int x, y, count;
+    bool knotted; // first and last hold the exact values at the run's ends
+    TRunStart start;
+    TKnot first, last;
+};
+
+void PreparePerspectiveRun(const TPixelState& state, const TGradients& gradients, int x, int y, int count,
+                           TPreparedRun& run);
+
+// Shades a run made by PreparePerspectiveRun with the same pixels as ShadeSpanPipeline.
+void ShadePreparedRun(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients,
+                      const TPipelineSteps& steps, const TPreparedRun& run);
 
 } // namespace D3D9Soft

@@ -60,7 +60,7 @@ void DrawLine(const TPixelState& state, const TRasterTarget& target, const TScre
     const double dx = bx - ax, dy = by - ay;
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
 
-    TGradients g;
+    TGradients g{};
     g.ox = ax;
     g.oy = ay;
     g.perspective = a.rhw != b.rhw;
@@ -102,7 +102,7 @@ void DrawPoint(const TPixelState& state, const TRasterTarget& target, const TScr
     const int64_t py = static_cast<int64_t>(std::ceil(Snapped(a.y) - 0.5));
     if (!Inside(target, px, py))
         return;
-    TGradients g;
+    TGradients g{};
     g.ox = static_cast<double>(px);
     g.oy = static_cast<double>(py);
     g.linear = state.magFilter == TFilter::kLinear;

@@ -112,12 +112,12 @@ void SetUpAffineRun(const TPixelState& state, const TGradients& g, int x, int y,
         run.du = ToFixed(g.dx[kAttrU] * texW);
         run.v = ToFixed(At(g, kAttrV, fx, fy) * texH - 0.5);
         run.dv = ToFixed(g.dx[kAttrV] * texH);
+    } else {
+        run.u = run.du = run.v = run.dv = 0;
     }
-    if (!g.constantColour) {
-        for (int c = 0; c < 4; ++c) {
-            run.colour[c] = ToFixed(At(g, kAttrB + c, fx, fy));
-            run.dcolour[c] = ToFixed(g.dx[kAttrB + c]);
-        }
+    for (int c = 0; c < 4; ++c) {
+        run.colour[c] = g.constantColour ? 0 : ToFixed(At(g, kAttrB + c, fx, fy));
+        run.dcolour[c] = g.constantColour ? 0 : ToFixed(g.dx[kAttrB + c]);
     }
     run.z = At(g, kAttrZ, fx, fy);
     run.dz = g.dx[kAttrZ];

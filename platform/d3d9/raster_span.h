@@ -18,11 +18,12 @@ void ShadeRows(const TPixelState& state, const TRasterTarget& target, const TGra
                int y1, int count);
 
 // Fixed-point start values and steps of an affine run, shared by every path so that all of
-// them sample and colour the same way.
+// them sample and colour the same way. Left uninitialised (`{}` clears it): SetUpAffineRun sets
+// every field, and clearing it first took a row of small particles as long as setting it.
 struct TAffineRun {
-    int64_t u = 0, du = 0, v = 0, dv = 0; // texels, 16.16, half a texel already subtracted
-    int64_t colour[4] = {}, dcolour[4] = {}; // 0..255 in 16.16
-    double z = 0, dz = 0;
+    int64_t u, du, v, dv;            // texels, 16.16, half a texel already subtracted
+    int64_t colour[4], dcolour[4];   // 0..255 in 16.16
+    double z, dz;
 };
 
 void SetUpAffineRun(const TPixelState& state, const TGradients& gradients, int x, int y, TAffineRun& run);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/d3d9/raster_colour.h"
@@ -14,14 +15,15 @@ namespace D3D9Soft {
 // long, so value + step * length stays far inside 64 bits.
 constexpr double kFixedLimit = 70368744177664.0; // 2^46
 
-// Rounds half away from zero; a plain conversion keeps this free of library calls, which
-// matters because it runs for every run of pixels.
+// Rounds half away from zero (not a number gives 0); a plain conversion keeps this free of
+// library calls, which matters because it runs for every run of pixels. Written without
+// branches: a coordinate's sign changes from run to run (half a texel is subtracted at an
+// edge), and the mispredicted branches were most of a small particle row's set-up.
 inline int64_t ToFixed(double value)
 {
-    if (!(value == value))
-        return 0;
-    const double scaled = std::clamp(value * 65536.0, -kFixedLimit, kFixedLimit);
-    return scaled >= 0.0 ? static_cast<int64_t>(scaled + 0.5) : -static_cast<int64_t>(0.5 - scaled);
+    const double scaled = value == value ? std::min(std::max(value * 65536.0, -kFixedLimit), kFixedLimit) : 0.0;
+    // scaled - 0.5 is exactly -(0.5 - scaled), and truncation is symmetric about zero
+    return static_cast<int64_t>(scaled + std::copysign(0.5, scaled));
 }
 
 inline uint32_t ClampChannel(int64_t fixed)

@@ -219,25 +219,45 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
     }
     const TEdge edges[3] = {MakeEdge(s.x[0], s.y[0], s.x[1], s.y[1]), MakeEdge(s.x[1], s.y[1], s.x[2], s.y[2]),
                             MakeEdge(s.x[2], s.y[2], s.x[0], s.y[0])};
-    // Perspective rows always take the block pipeline (no fused path steps them), so its steps
-    // are chosen once for the triangle rather than once a row.
-    const bool pipeline = g.perspective && !state.reference;
-    TPipelineSteps steps;
-    if (pipeline)
-        steps = ChoosePipelineSteps(state, target, g.linear);
-    for (int64_t py = rowLo; py <= rowHi; ++py) {
-        int64_t lo = colLo, hi = colHi;
+    auto bounds = [&](int64_t py, int64_t& lo, int64_t& hi) {
+        lo = colLo;
+        hi = colHi;
         for (const TEdge& e : edges)
             ApplyEdge(e, py, lo, hi);
-        if (lo > hi)
+        return lo <= hi;
+    };
+    // Perspective rows always take the block pipeline (no fused path steps them): its steps are
+    // chosen once for the triangle, and each row is prepared while the row before is shaded.
+    if (g.perspective && !state.reference) {
+        const TPipelineSteps steps = ChoosePipelineSteps(state, target, g.linear);
+        TPreparedRun runs[2];
+        const TPreparedRun* waiting = nullptr;
+        int slot = 0;
+        for (int64_t py = rowLo; py <= rowHi; ++py) {
+            int64_t lo, hi;
+            if (!bounds(py, lo, hi))
+                continue;
+            if (py + kPrefetchRows <= rowHi)
+                PrefetchRow(state, target, py + kPrefetchRows, lo, hi);
+            TPreparedRun& next = runs[slot];
+            slot ^= 1;
+            PreparePerspectiveRun(state, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1),
+                                  next);
+            if (waiting)
+                ShadePreparedRun(state, target, g, steps, *waiting);
+            waiting = &next;
+        }
+        if (waiting)
+            ShadePreparedRun(state, target, g, steps, *waiting);
+        return;
+    }
+    for (int64_t py = rowLo; py <= rowHi; ++py) {
+        int64_t lo, hi;
+        if (!bounds(py, lo, hi))
             continue;
         if (py + kPrefetchRows <= rowHi)
             PrefetchRow(state, target, py + kPrefetchRows, lo, hi);
-        if (pipeline)
-            ShadeSpanPipeline(state, target, g, steps, static_cast<int>(lo), static_cast<int>(py),
-                              static_cast<int>(hi - lo + 1));
-        else
-            ShadeSpan(state, target, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
+        ShadeSpan(state, target, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
     }
 }
 

@@ -92,18 +92,19 @@ struct TPixelState {
 
 // Interpolated attributes of a primitive: value(px, py) = base + dx (px - ox) + dy (py - oy).
 // With perspective, colour and texture attributes are stored multiplied by q (= 1 / w) and
-// divided by the interpolated q per pixel.
+// divided by the interpolated q per pixel. Left uninitialised (`{}` clears it): BuildGradients
+// sets every field, and clearing it first was a tenth of a small triangle's set-up.
 enum : int { kAttrZ = 0, kAttrQ, kAttrB, kAttrG, kAttrR, kAttrA, kAttrU, kAttrV, kAttrCount };
 
 struct TGradients {
-    double ox = 0, oy = 0;
-    double base[kAttrCount] = {};
-    double dx[kAttrCount] = {};
-    double dy[kAttrCount] = {};
-    bool perspective = false;
-    bool linear = false;          // the filter chosen for this primitive is linear
-    bool constantColour = false;  // every vertex has the same diffuse colour
-    uint32_t colour = 0;          // that colour, packed, when constantColour
+    double ox, oy;
+    double base[kAttrCount];
+    double dx[kAttrCount];
+    double dy[kAttrCount];
+    bool perspective;
+    bool linear;          // the filter chosen for this primitive is linear
+    bool constantColour;  // every vertex has the same diffuse colour
+    uint32_t colour;      // that colour, packed, when constantColour
 };
 
 } // namespace D3D9Soft
