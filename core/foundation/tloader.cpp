@@ -189,6 +189,12 @@ bool TLoader::IsRunning() const
     return mRunning;
 }
 
+bool TLoader::IsIdle() const
+{
+    TMutexLock lock(mQueueLock);
+    return mQueue.empty() && !mUrgent && !mCurrent;
+}
+
 void TLoader::SetDisplayChanged()
 {
     TMutexLock lock(mQueueLock);

@@ -58,6 +58,8 @@ public:
     bool IsServing() const { return mServing.load(std::memory_order_acquire); }
     // True when the calling thread is the loader thread.
     bool IsLoaderThread() const;
+    // True when no asset is queued, waiting urgently or in its load step.
+    bool IsIdle() const;
 
 protected:
     void Run(TThreadState& state) override;

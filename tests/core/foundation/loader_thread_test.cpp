@@ -125,6 +125,22 @@ TEST_F(LoaderThreadTest, LoadsQueuedAssetsInTheBackgroundOneAfterAnother)
     EXPECT_EQ(TLoader::Instance(), nullptr);
 }
 
+// Idle means nothing queued and no step under way: not while the only asset is in its step.
+TEST_F(LoaderThreadTest, IsIdleOnlyOnceTheLastQueuedStepHasEnded)
+{
+    StartLoader();
+    EXPECT_TRUE(mLoader->IsIdle());
+    auto held = Fake("held", &mGate);
+    held->QueueLoad(false);
+    ASSERT_TRUE(mGate.WaitArrived());
+    EXPECT_FALSE(mLoader->IsIdle());
+    auto next = Fake("next");
+    next->QueueLoad(false);
+    mGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return next->GetLoadState() == kAssetLoaded; }));
+    EXPECT_TRUE(WaitUntil([&] { return mLoader->IsIdle(); }));
+}
+
 TEST_F(LoaderThreadTest, QueuingOneAssetThreeTimesLoadsItOnce)
 {
     StartLoader();
