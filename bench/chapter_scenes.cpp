@@ -1,8 +1,9 @@
 // A frame of each of the chapter's scenes in steady play, beside the floor under them. The real
 // program starts headless on assets/ (as the walkthrough starts it, on the hand-moved clock) and
 // is taken to the scene by its own Lua functions; then each iteration is one frame of 20 ms: the
-// messages, the update, the draw and the presentation. The time column is the CPU of every thread
-// of the process per frame; "allocs" counts the heap allocations of every thread per frame.
+// messages, the update, the draw and the presentation, once the loader's background work of the
+// first start is over. The time column is the CPU of every thread of the process per frame;
+// "allocs" counts the heap allocations of every thread per frame.
 // The floor is the device presenting an empty 1024 x 768 frame. The crowded cellar has 693 more
 // items in the square under it: a covered square must not cost the cellar anything. The switch
 // from the menu to the square is timed frame by frame from the click on "new game" until the
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "bench/processcpu.h"
 #include "core/app/tgamehooks.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindowcover.h"
@@ -184,6 +187,22 @@ public:
         }
     }
 
+    // The loader's background work over: a first start queues every picture for the start
+    // screen's atlas, and the loader takes them one every few milliseconds of wall time. A
+    // player's first seconds in the menu and the opening see it through; frames run back to
+    // back here would measure it in the scene. Frames go on at a player's pace meanwhile.
+    bool LoaderIdle()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (TLoader::Instance() != nullptr && TLoader::Instance()->HasWork()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
+        }
+        return Frames(20);
+    }
+
     void Frame()
     {
         const auto wallBefore = std::chrono::steady_clock::now();
@@ -301,6 +320,7 @@ void RunFrames(benchmark::State& state, Step step)
     uint64_t allocations = 0;
     std::vector<double> frames;
     frames.reserve(kFramesPerRun);
+    const auto runStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const double before = WispBench::ProcessCpuSeconds();
         const uint64_t allocated = gAllocations.load(std::memory_order_relaxed);
@@ -309,6 +329,13 @@ void RunFrames(benchmark::State& state, Step step)
         const double seconds = WispBench::ProcessCpuSeconds() - before;
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
+    }
+    // For a profiler's time filter (perf record -k CLOCK_MONOTONIC, perf report --time): the
+    // monotonic clock's span of the measured frames, without the start-up that led to them.
+    if (std::getenv("WISP_BENCH_SPANS") != nullptr) {
+        const std::chrono::duration<double> from = runStart.time_since_epoch();
+        const std::chrono::duration<double> to = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(stderr, "measured span %.6f,%.6f\n", from.count(), to.count());
     }
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     // The median frame of the run, in milliseconds: a frame that a neighbour's burst slowed
@@ -320,7 +347,7 @@ void RunFrames(benchmark::State& state, Step step)
 void BM_Scene(benchmark::State& state, TScene scene)
 {
     TChapterRun run;
-    if (!run.ToTheScene(scene)) {
+    if (!run.ToTheScene(scene) || !run.LoaderIdle()) {
         state.SkipWithError("the scene was not reached");
         return;
     }
@@ -338,7 +365,7 @@ void BM_Scene(benchmark::State& state, TScene scene)
 void BM_CellarEveryWindowDrawn(benchmark::State& state)
 {
     TChapterRun run;
-    if (!run.ToTheScene(TScene::kCellarCrowded)) {
+    if (!run.ToTheScene(TScene::kCellarCrowded) || !run.LoaderIdle()) {
         state.SkipWithError("the scene was not reached");
         return;
     }
@@ -399,7 +426,7 @@ void BM_SceneSwitch(benchmark::State& state, TScene scene)
 void BM_Floor(benchmark::State& state)
 {
     TChapterRun run;
-    if (!run.ToTheMenu()) {
+    if (!run.ToTheMenu() || !run.LoaderIdle()) {
         state.SkipWithError("the program did not start");
         return;
     }

@@ -102,10 +102,20 @@ struct SkySpan {
 // Stretches one axis of a rectangle may be cut into: up to four seams' strips and the gaps.
 constexpr int32_t kSkySpanCapacity = 9;
 
+// Whether every pixel of an axis samples a texel's centre: the picture has a texel for each
+// pixel of the window and the scroll is a whole number of texels. A filter then reads one texel,
+// and a seam on a pixel's edge reaches no pixel.
+bool SkyTexelCentred(float offset, int32_t texels, int32_t pixels)
+{
+    const float shift = offset * static_cast<float>(texels);
+    return texels > 0 && texels == pixels && shift == std::floor(shift);
+}
+
 // Cuts a .. b (coordinates ua .. ub over texels texels) about every whole coordinate, the
 // picture's seam, its edges included: the pixels whose filter may reach across a seam keep repeat
-// addressing; the rest, moved into 0 .. 1, sample the same texels clamped.
-int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, SkySpan* out)
+// addressing; the rest, moved into 0 .. 1, sample the same texels clamped. Where every pixel
+// samples a texel's centre (centred) the filter reaches no further than the pixel's own texel.
+int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, bool centred, SkySpan* out)
 {
     const auto whole = [&] {
         out[0] = SkySpan{a, b, ua, ub, true};
@@ -115,7 +125,7 @@ int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, SkySp
         return whole();
     // Pixels per unit of coordinate; a texel's width and one pixel more either side of a seam.
     const float scale = (b - a) / (ub - ua);
-    const float margin = scale / static_cast<float>(texels) + 1.0f;
+    const float margin = centred ? 0.0f : scale / static_cast<float>(texels) + 1.0f;
     const auto coordinate = [&](float x) { return x == a ? ua : x == b ? ub : ua + (x - a) / scale; };
     int32_t count = 0;
     const auto clamped = [&](float x0, float x1) {
@@ -125,7 +135,8 @@ int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, SkySp
     float start = a;
     float seam = std::floor(ua - margin / scale);
     for (int32_t step = 0; start < b; ++step, seam += 1.0f) {
-        const float at = a + (seam - ua) * scale;
+        // A centred axis has its seams on pixel edges: a float's error is no pixel's.
+        const float at = centred ? std::round(a + (seam - ua) * scale) : a + (seam - ua) * scale;
         if (at - margin >= b)
             break;
         if (step >= kSkySpanCapacity || count + 2 >= kSkySpanCapacity)
@@ -136,7 +147,9 @@ int32_t SkySplitSpan(float a, float b, float ua, float ub, int32_t texels, SkySp
         const float s0 = std::max(start, std::floor(at - margin));
         if (s0 > start)
             clamped(start, s0);
-        out[count++] = SkySpan{s0, s1, coordinate(s0), coordinate(s1), true};
+        // A seam on a pixel's edge that no filter crosses needs no strip of its own.
+        if (s1 > s0)
+            out[count++] = SkySpan{s0, s1, coordinate(s0), coordinate(s1), true};
         start = s1;
     }
     if (start < b)
@@ -362,11 +375,20 @@ void TSky::AddFadedCells(float clamped)
         mWrapIndices.assign(mFadeIndices.begin(), mFadeIndices.end());
         return;
     }
-    // How far a pixel's filter reaches, in coordinates: a texel and a pixel.
-    const float reachU = 1.0f / static_cast<float>(std::max(mTexture->GetWidth(), 1)) +
-        1.0f / static_cast<float>(std::max(GetRect().GetWidth(), 1));
-    const float reachV = 1.0f / static_cast<float>(std::max(mTexture->GetHeight(), 1)) +
-        1.0f / static_cast<float>(std::max(GetRect().GetHeight(), 1));
+    // How far a pixel's filter reaches, in coordinates: a texel and a pixel; nothing past the
+    // pixel's own texel where every pixel samples a texel's centre, and then a cell whose edge
+    // lies on a seam reaches no texel across it.
+    const bool centredU = SkyTexelCentred(mOffsetX, mTexture->GetWidth(), GetRect().GetWidth());
+    const bool centredV = SkyTexelCentred(mOffsetY, mTexture->GetHeight(), GetRect().GetHeight());
+    const float reachU = centredU ? 0.0f
+                                  : 1.0f / static_cast<float>(std::max(mTexture->GetWidth(), 1)) +
+            1.0f / static_cast<float>(std::max(GetRect().GetWidth(), 1));
+    const float reachV = centredV ? 0.0f
+                                  : 1.0f / static_cast<float>(std::max(mTexture->GetHeight(), 1)) +
+            1.0f / static_cast<float>(std::max(GetRect().GetHeight(), 1));
+    const auto crosses = [](float low, float high, float reach, bool centred) {
+        return centred ? std::ceil(low) < high : std::floor(high + reach) >= low - reach;
+    };
     for (size_t cell = 0; cell < mFadeIndices.size(); cell += 6) {
         TVertex2d corners[6];
         float lowU = INFINITY, highU = -INFINITY, lowV = INFINITY, highV = -INFINITY;
@@ -378,7 +400,7 @@ void TSky::AddFadedCells(float clamped)
             highV = std::max(highV, corners[n].v);
         }
         // A cell whose filter reaches no whole coordinate samples the same texels clamped.
-        const bool seam = std::floor(highU + reachU) >= lowU - reachU || std::floor(highV + reachV) >= lowV - reachV;
+        const bool seam = crosses(lowU, highU, reachU, centredU) || crosses(lowV, highV, reachV, centredV);
         std::vector<TVertex2d>& vertices = seam ? mWrapVertices : mClampVertices;
         std::vector<uint16_t>& indices = seam ? mWrapIndices : mClampIndices;
         const float shiftU = seam ? 0.0f : std::floor(lowU);
@@ -396,11 +418,14 @@ void TSky::AddFlatPieces(TColor32 colour)
 {
     const int32_t texelsX = mTexture->GetWidth();
     const int32_t texelsY = mTexture->GetHeight();
+    const bool centredX = SkyTexelCentred(mOffsetX, texelsX, GetRect().GetWidth());
+    const bool centredY = SkyTexelCentred(mOffsetY, texelsY, GetRect().GetHeight());
     SkySpan across[kSkySpanCapacity];
     SkySpan down[kSkySpanCapacity];
     for (const FlatRect& r : mFlatRects) {
-        const int32_t columns = SkySplitSpan(r.mX0, r.mX1, r.mU0 + mOffsetX, r.mU1 + mOffsetX, texelsX, across);
-        const int32_t rows = SkySplitSpan(r.mY0, r.mY1, r.mV0 + mOffsetY, r.mV1 + mOffsetY, texelsY, down);
+        const int32_t columns =
+            SkySplitSpan(r.mX0, r.mX1, r.mU0 + mOffsetX, r.mU1 + mOffsetX, texelsX, centredX, across);
+        const int32_t rows = SkySplitSpan(r.mY0, r.mY1, r.mV0 + mOffsetY, r.mV1 + mOffsetY, texelsY, centredY, down);
         for (int32_t j = 0; j < rows; ++j) {
             for (int32_t i = 0; i < columns; ++i) {
                 if (across[i].wrap || down[j].wrap)

@@ -252,6 +252,17 @@ private:
     std::shared_ptr<LF50::TAnimatedSprite> mSprite;
     LF50::TWindowTransform mDraw1;
     std::vector<SplineBasePoint> mAnchors;
+    // Where the last arc walk ended, and on which segment's points.
+    struct TArcWalk {
+        bool mValid = false;
+        int32_t mSegment = -1;
+        float mPoints[8] = {};
+        float mDistance = 0.0f;
+        float mParameter = 0.0f;
+        float mWalked = 0.0f;
+        bool mStopped = false;
+    };
+    mutable TArcWalk mArcWalk;
     float mSplineLength = 0.0f;
     std::shared_ptr<LF50::TTexture> mRenderTexture;
     float mPad = 0.0f;

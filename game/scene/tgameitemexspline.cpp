@@ -1,5 +1,6 @@
 // The spline item's path: the spline file, the segment and arc-length walk, the tangent turn,
 // evaluation at a time and the frame each segment shows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tinyxml.h>
@@ -151,20 +152,42 @@ bool TGameItemEx::FindSegment(float time, int32_t& segment, float& parameter) co
     const float tau = time - anchor.mTime;
     const float distance = anchor.mSpeed * tau + anchor.mAcceleration * tau * tau * 0.5f;
     float u = 0.0f;
-    float walked = 0.0f;
     if (distance > 0.0f) {
-        // The walk also ends once the parameter is at the end or stops moving: a huge distance
-        // would otherwise never be reached by a float sum of 0.1.
-        for (;;) {
-            const float before = u;
-            u += ArcStep(found, u, kArcStep);
-            if (u > 1.0f)
-                u = 1.0f;
-            const float walkedBefore = walked;
-            walked += kArcStep;
-            if (walked >= distance || u >= 1.0f || u == before || walked == walkedBefore)
-                break;
+        // A moving item walks a little further along the same segment every frame: the walk
+        // goes on from where the last one ended, which is where a walk from the start would
+        // pass, step for step. Points compared rather than an edit counted keep an edited path
+        // from resuming.
+        TArcWalk& last = mArcWalk;
+        float points[8];
+        SegmentPoints(found, points);
+        const bool resume = last.mValid && last.mSegment == found && distance >= last.mDistance &&
+            std::equal(points, points + 8, last.mPoints);
+        float walked = resume ? last.mWalked : 0.0f;
+        bool stopped = resume && last.mStopped;
+        if (resume)
+            u = last.mParameter;
+        if (!resume || !(stopped || walked >= distance)) {
+            // The walk also ends once the parameter is at the end or stops moving: a huge
+            // distance would otherwise never be reached by a float sum of 0.1.
+            for (;;) {
+                const float before = u;
+                u += ArcStep(found, u, kArcStep);
+                if (u > 1.0f)
+                    u = 1.0f;
+                const float walkedBefore = walked;
+                walked += kArcStep;
+                stopped = u >= 1.0f || u == before || walked == walkedBefore;
+                if (walked >= distance || stopped)
+                    break;
+            }
         }
+        last.mValid = true;
+        last.mSegment = found;
+        std::copy(points, points + 8, last.mPoints);
+        last.mDistance = distance;
+        last.mParameter = u;
+        last.mWalked = walked;
+        last.mStopped = stopped;
     }
     segment = found;
     parameter = u;

@@ -417,6 +417,9 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
             if (r.left <= 0 && r.top <= 0 && right >= mDepthBuffer->Width() && bottom >= mDepthBuffer->Height()) {
                 mDepthClearPending = true;
                 mPendingDepth = z;
+            } else if (mDepthClearPending && mPendingDepth == z) {
+                // The whole buffer's pending clear writes the same value here: a render target's
+                // clear of its corner would otherwise write the whole buffer at once.
             } else {
                 FlushDepthClearLocked(static_cast<int>(bottom));
                 FillDepthRect(mDepthBuffer->Depth(static_cast<int>(bottom)), static_cast<size_t>(mDepthBuffer->Width()), r.left, r.top,

@@ -125,6 +125,22 @@ TEST_F(LoaderThreadTest, LoadsQueuedAssetsInTheBackgroundOneAfterAnother)
     EXPECT_EQ(TLoader::Instance(), nullptr);
 }
 
+// The loader has work while anything is queued or a step is under way, the only asset in its step too.
+TEST_F(LoaderThreadTest, HasWorkUntilTheLastQueuedStepHasEnded)
+{
+    StartLoader();
+    EXPECT_FALSE(mLoader->HasWork());
+    auto held = Fake("held", &mGate);
+    held->QueueLoad(false);
+    ASSERT_TRUE(mGate.WaitArrived());
+    EXPECT_TRUE(mLoader->HasWork());
+    auto next = Fake("next");
+    next->QueueLoad(false);
+    mGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return next->GetLoadState() == kAssetLoaded; }));
+    EXPECT_TRUE(WaitUntil([&] { return !mLoader->HasWork(); }));
+}
+
 TEST_F(LoaderThreadTest, QueuingOneAssetThreeTimesLoadsItOnce)
 {
     StartLoader();

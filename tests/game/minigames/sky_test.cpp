@@ -277,6 +277,47 @@ TEST_F(SkyTest, OpaqueCellsDrawAsRectanglesWithTheWholeMeshsPixels)
     }
 }
 
+// A sky the size of its picture, scrolled by whole texels, samples texel centres: its top and
+// bottom rows, at the picture's seam, draw the picture's own rows without a trace of the row
+// across the seam, clamped or repeated. Half a texel down, the bottom row is half the top one.
+TEST_F(SkyTest, RowsAtTheSeamTakeTheRowAcrossOnlyWhereTheFilterReachesIt)
+{
+    constexpr int kW = 64, kH = 16;
+    std::vector<uint32_t> picture(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            picture[y * kW + x] = 0xFF000000u | static_cast<uint32_t>(y * 17) << 16 | static_cast<uint32_t>(x * 4);
+    AddImage("rows.png", kW, kH, picture);
+    // The hole fades the cells around vertex (4, 1): columns 24 .. 39; the rest is flat.
+    const char* const mesh = ", horzVCount = 9, vertVCount = 3, holes = { { x = 4, y = 1, r = 1 } }";
+    struct Case {
+        const char* keys;
+        bool halfTexelDown;
+    };
+    for (const Case& c : {Case{"speed = 0.25", false}, Case{"speed = 0.25, speedy = 0.03125", true}}) {
+        SCOPED_TRACE(c.keys);
+        TSky* sky = MakeSky(std::string("image = 'rows.png', ") + c.keys + mesh);
+        sky->Update(1.0f);
+        const std::vector<uint32_t> frame = Render(*sky);
+        for (int x = 0; x < kW; ++x) {
+            if (x >= 24 && x < 40)
+                continue;
+            const int column = (x + kW / 4) % kW;
+            for (const int y : {0, kH - 1}) {
+                uint32_t expected = picture[y * kW + column];
+                if (c.halfTexelDown) {
+                    // Half of the row below, the first row's below the last.
+                    const uint32_t below = picture[((y + 1) % kH) * kW + column];
+                    const uint32_t red = ((expected >> 16 & 0xFF) + (below >> 16 & 0xFF) + 1) / 2;
+                    expected = (expected & 0xFF00FFFFu) | red << 16;
+                }
+                ASSERT_TRUE(NearColour(At(frame, x, y), expected, 2)) << x << "," << y;
+            }
+        }
+        mScreen->DeleteChildren();
+    }
+}
+
 // The start screen's atlas packs every picture under images/, the sky's too. Repeat addressing
 // over an entry wraps the page's coordinates, not the entry's: the scroll showed the neighbours
 // (a dark block, a green one) where the picture should have come round again.

@@ -180,6 +180,50 @@ TEST_F(SplineItemTest, TheArcWalkTakesTenthsOfPathAndInnerAnchorsEndTheirSegment
     EXPECT_EQ(state.mSegment, 0);
 }
 
+// A walk to a later time goes on from where the last one ended. It must end where a walk from
+// the start ends: along a curve, where a step's length changes with the parameter, up to the
+// end of the segment, and not on after the path's points change.
+TEST_F(SplineItemTest, AWalkGoneOnFromTheLastEndsWhereAWalkFromTheStartEnds)
+{
+    const std::vector<std::string> curved = {Point("x=\"0\" y=\"0\" vx1=\"40\" vy1=\"260\" Speed=\"150\" Time=\"0\""),
+                                             Point("x=\"300\" y=\"40\" vx1=\"270\" vy1=\"-210\" Time=\"2\"")};
+    TGameItemEx* walker = MakeOnPath("curved.xml", SplineXml(curved));
+    TGameItemEx* reference = MakeOnPath("curved.xml", SplineXml(curved));
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(reference, nullptr);
+    std::vector<float> times;
+    for (float t = 0.013f; t < 1.99f; t += 0.0371f)
+        times.push_back(t);
+    // The reference walks from the latest time to the earliest: each of its walks starts anew.
+    std::vector<float> expected(times.size());
+    int32_t segment = -1;
+    for (size_t i = times.size(); i-- > 0;)
+        ASSERT_TRUE(reference->FindSegment(times[i], segment, expected[i]));
+    for (size_t i = 0; i < times.size(); ++i) {
+        float u = -1.0f;
+        ASSERT_TRUE(walker->FindSegment(times[i], segment, u));
+        EXPECT_EQ(u, expected[i]) << times[i];
+    }
+    // An earlier time again, then the path bent elsewhere: both walk from the start.
+    float u = -1.0f;
+    ASSERT_TRUE(walker->FindSegment(times[3], segment, u));
+    EXPECT_EQ(u, expected[3]);
+    std::vector<SplineBasePoint> bent = walker->GetAnchors();
+    bent[0].mVy1 = -90;
+    walker->ClearAnchors();
+    for (const SplineBasePoint& anchor : bent)
+        walker->AddAnchor(anchor);
+    reference->ClearAnchors();
+    for (const SplineBasePoint& anchor : bent)
+        reference->AddAnchor(anchor);
+    float fresh = -1.0f;
+    ASSERT_TRUE(reference->FindSegment(times[20], segment, fresh));
+    ASSERT_TRUE(reference->FindSegment(times[5], segment, fresh));
+    ASSERT_TRUE(walker->FindSegment(times[5], segment, u));
+    EXPECT_EQ(u, fresh);
+    EXPECT_NE(u, expected[5]);
+}
+
 TEST_F(SplineItemTest, PastTheDurationTheItemStopsOnTheLastAnchorWithTheEndTangent)
 {
     // The path ends heading down (+y): its end tangent is (0, 100).

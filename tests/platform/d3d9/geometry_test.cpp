@@ -226,6 +226,21 @@ TEST(DepthTest, ClearsReachTheFirstDrawThatTestsDepth)
              d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
          },
          true, false},
+        // A partial clear to the waiting value adds nothing; one to another value after it
+        // still sees the waiting clear everywhere else.
+        {"WholeThenPartialOfTheSameValue",
+         [&](TDevice& d) {
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+             d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+         },
+         false, false},
+        {"WholeThenPartialsOfTheSameValueAndAnother",
+         [&](TDevice& d) {
+             d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+             d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+             d->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+         },
+         false, true},
         {"WholeAndPartialInOneCall",
          [&](TDevice& d) {
              const D3DRECT rects[2] = {whole, left};
