@@ -2,6 +2,10 @@
 #include "ScreenSaver/saverwindowtree.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/savergameitemex.h"
@@ -24,44 +28,340 @@ namespace {
 
 // The smallest record: two empty strings, two flag bytes, four words and the has-data byte.
 constexpr int32_t kSaverWinStateMinBytes = 4 + 4 + 1 + 1 + 4 * 4 + 1;
+// A record's fixed part after its names: flags, position, counters and the has-data byte.
+constexpr int32_t kSaverRecordFixedBytes = 1 + 1 + 4 * 4 + 1;
 
-// Reads a block's head and records, applying and logging nothing.
-bool ReadSaverWindowTree(TBuffer& in, bool readRootVisible, int32_t& version, bool& visible, TWinStates& states)
+// A record as the block's reader finds it: the names and the data stay in the block's bytes, so
+// that a load makes no string and no buffer per record.
+struct TSaverRecordView {
+    std::string_view mName;
+    std::string_view mParentName;
+    bool mVisible = false;
+    bool mInInventory = false;
+    int32_t mLeft = 0;
+    int32_t mTop = 0;
+    int32_t mVisitIndex = 0;
+    int32_t mDuplicateIndex = 0;
+    bool mHasData = false;
+    std::string_view mData;
+    // A read of the data failed: a window taking the record again reads it marked, as it would
+    // read a record's own buffer that a failed read left marked.
+    bool mDataDamaged = false;
+};
+
+bool IsSaverTextWindow(TWindow* window)
 {
-    return ReadWindowTreeBlock(in, readRootVisible, kSaverWinStateMinBytes, version, visible, states);
+    return window != nullptr && window->IsKindOf(TText::GetClassId());
 }
 
-bool RecordMatches(const TWinState& state, const TString& name, const TString& parentName, int32_t duplicateIndex)
+int32_t SaverRecordWord(const uint8_t* in)
 {
-    return state.mName == name && (state.mParentName == parentName || state.mInInventory) &&
+    return static_cast<int32_t>(static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                                static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24);
+}
+
+uint8_t* PutSaverRecordWord(uint8_t* out, int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    out[0] = static_cast<uint8_t>(bits);
+    out[1] = static_cast<uint8_t>(bits >> 8);
+    out[2] = static_cast<uint8_t>(bits >> 16);
+    out[3] = static_cast<uint8_t>(bits >> 24);
+    return out + 4;
+}
+
+// The bytes of a block's records, read with a bounds check per field and no call per byte: a
+// read past the end stops the reading for good.
+class TSaverRecordCursor {
+public:
+    TSaverRecordCursor(const uint8_t* bytes, int32_t size) : mAt(bytes), mLeft(size) { }
+
+    bool IsGood() const { return mGood; }
+    int32_t GetLeft() const { return mLeft; }
+
+    const uint8_t* Take(int32_t count)
+    {
+        if (!mGood || count < 0 || count > mLeft) {
+            mGood = false;
+            return nullptr;
+        }
+        const uint8_t* at = mAt;
+        mAt += count;
+        mLeft -= count;
+        return at;
+    }
+    int32_t Word()
+    {
+        const uint8_t* in = Take(4);
+        return in != nullptr ? SaverRecordWord(in) : 0;
+    }
+    // A length and its bytes, in place; empty when short or of length 0.
+    std::string_view Text()
+    {
+        const int32_t length = Word();
+        const uint8_t* in = Take(length);
+        if (!mGood || length == 0)
+            return {};
+        return {reinterpret_cast<const char*>(in), static_cast<size_t>(length)};
+    }
+
+private:
+    const uint8_t* mAt;
+    int32_t mLeft;
+    bool mGood = true;
+};
+
+// Reads one record in place; false when it is short or damaged.
+bool ReadSaverRecord(TSaverRecordCursor& in, TSaverRecordView& record)
+{
+    record.mName = in.Text();
+    record.mParentName = in.Text();
+    const uint8_t* fixed = in.Take(kSaverRecordFixedBytes);
+    if (!in.IsGood())
+        return false;
+    record.mVisible = fixed[0] != 0;
+    record.mInInventory = fixed[1] != 0;
+    record.mLeft = SaverRecordWord(fixed + 2);
+    record.mTop = SaverRecordWord(fixed + 6);
+    record.mVisitIndex = SaverRecordWord(fixed + 10);
+    record.mDuplicateIndex = SaverRecordWord(fixed + 14);
+    record.mHasData = fixed[18] != 0;
+    if (!TWinStateFields::IsSavedPosition(record.mLeft, record.mTop))
+        return false;
+    if (record.mHasData) {
+        const int32_t length = in.Word();
+        const uint8_t* bytes = in.Take(length);
+        if (!in.IsGood())
+            return false;
+        if (length > 0)
+            record.mData = {reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)};
+    }
+    return true;
+}
+
+// Reads records from the buffer's position in one batch; false (buffer marked) when one of them
+// is short or damaged, else the position is moved past them.
+bool ReadSaverRecords(TBuffer& in, TSaverRecordView* records, size_t count)
+{
+    const int32_t start = in.GetPosition();
+    const int32_t left = in.GetBytesLeft();
+    TSaverRecordCursor cursor(in.ReadSpan(left), left);
+    for (size_t i = 0; i < count; ++i) {
+        if (!ReadSaverRecord(cursor, records[i])) {
+            in.MarkError();
+            return false;
+        }
+    }
+    in.SetPosition(start + left - cursor.GetLeft());
+    return !in.HasError();
+}
+
+// Reads a block's head and records in place, applying and logging nothing.
+bool ReadSaverWindowTree(TBuffer& in, bool readRootVisible, int32_t& version, bool& visible,
+                         std::vector<TSaverRecordView>& records)
+{
+    version = in.ReadInt();
+    if (!IsWindowTreeVersion(version))
+        return false;
+    visible = readRootVisible ? in.ReadBool() : false;
+    const int32_t count = in.ReadInt();
+    if (count < 0 || count > in.GetBytesLeft() / kSaverWinStateMinBytes)
+        in.MarkError();
+    if (in.HasError())
+        return false;
+    records.resize(static_cast<size_t>(count));
+    return ReadSaverRecords(in, records.data(), records.size());
+}
+
+// A name read in place as a string; the null string for an empty one, as a string read gives.
+TString SavedTextOf(std::string_view text)
+{
+    return text.empty() ? TString() : TString::FromView(text);
+}
+
+// The names as the records compare them: equal lengths and equal text up to a terminator.
+bool SameSavedText(const TString& saved, const TString& text)
+{
+    return saved == text;
+}
+
+bool SameSavedText(std::string_view saved, const TString& text)
+{
+    return saved.size() == static_cast<size_t>(text.ByteLength()) &&
+           (saved.empty() || std::strncmp(saved.data(), text.CStr(), saved.size()) == 0);
+}
+
+template <class TRecord>
+bool RecordMatches(const TRecord& state, const TString& name, const TString& parentName, int32_t duplicateIndex)
+{
+    return SameSavedText(state.mName, name) && (SameSavedText(state.mParentName, parentName) || state.mInInventory) &&
            state.mDuplicateIndex == duplicateIndex;
 }
+
+template <class TStates>
+auto* FindSaverRecord(TStates& states, const TSaverTreeSpider& spider, const TString& name, const TString& parentName)
+{
+    const int32_t duplicateIndex = spider.GetDuplicateIndex();
+    return FindSavedRecord(states, spider.GetVisitIndex(), [&](const auto& state) {
+        return RecordMatches(state, name, parentName, duplicateIndex);
+    });
+}
+
+// A nested scene comes back hidden: the script shows it when it is wanted.
+bool IsSavedVisible(TWindow* window)
+{
+    return AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible);
+}
+
+// The owner names of a walk, as GetOwnerName gives them: the parent's name is taken once for all
+// its children. A walk renames no window before its children are done (a load renames a taken
+// item when its own turn comes), so a parent keeps its name while its children are walked.
+class TOwnerNames {
+public:
+    const TString& Of(TWindow* window, const ::TGameItem* item)
+    {
+        if (item != nullptr)
+            return item->GetOwnerName();
+        TWindow* parent = window->GetParent();
+        if (parent != mParent || !mKnown) {
+            mParent = parent;
+            mKnown = true;
+            mParentName = parent != nullptr ? parent->GetName() : TString();
+        }
+        return mParentName;
+    }
+
+private:
+    TWindow* mParent = nullptr;
+    bool mKnown = false;
+    TString mParentName;
+};
+
+// Name, owner name, visible, in-inventory, position, the two counters and the has-data byte, in
+// one reservation.
+void WriteSaverRecordHead(TBuffer& out, const TString& name, const TString& parentName, bool visible,
+                          bool inInventory, int32_t left, int32_t top, int32_t visitIndex, int32_t duplicateIndex,
+                          bool hasData)
+{
+    const int32_t nameLength = name.ByteLength();
+    const int32_t parentLength = parentName.ByteLength();
+    const int64_t size = 4 + static_cast<int64_t>(nameLength) + 4 + parentLength + kSaverRecordFixedBytes;
+    if (size > INT32_MAX) {
+        out.MarkError();
+        return;
+    }
+    uint8_t* at = out.WriteSpan(static_cast<int32_t>(size));
+    if (at == nullptr)
+        return;
+    at = PutSaverRecordWord(at, nameLength);
+    std::memcpy(at, name.CStr(), static_cast<size_t>(nameLength));
+    at = PutSaverRecordWord(at + nameLength, parentLength);
+    std::memcpy(at, parentName.CStr(), static_cast<size_t>(parentLength));
+    at += parentLength;
+    *at++ = visible ? 1 : 0;
+    *at++ = inInventory ? 1 : 0;
+    at = PutSaverRecordWord(at, std::clamp(left, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    at = PutSaverRecordWord(at, std::clamp(top, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    at = PutSaverRecordWord(at, visitIndex);
+    at = PutSaverRecordWord(at, duplicateIndex);
+    *at = hasData ? 1 : 0;
+}
+
+// Writes each record straight into the block as the walk meets its window, so that a save keeps
+// no record of its own: the entity's record or the text goes in after a length written ahead.
+class TSaverRecordWriter : public TSaverTreeSpider {
+public:
+    explicit TSaverRecordWriter(TBuffer& out) : mOut(out) { }
+
+    int32_t GetCount() const { return mCount; }
+
+private:
+    void Record(TWindow* window, TSerializeEntity* entity) override
+    {
+        const ::TGameItem* item = AsGameItem(window);
+        const bool text = entity == nullptr && item == nullptr && IsSaverTextWindow(window);
+        const TRect& rect = window->GetRect();
+        WriteSaverRecordHead(mOut, window->GetName(), mOwners.Of(window, item),
+                             IsSavedVisible(window), item != nullptr && TWinStateFields::IsInInventory(window),
+                             rect.left, rect.top, GetVisitIndex(), GetDuplicateIndex(), entity != nullptr || text);
+        if (entity != nullptr) {
+            const int32_t lengthAt = mOut.GetPosition();
+            mOut.WriteInt(0);
+            entity->Serialize(mOut);
+            mOut.OverwriteInt(lengthAt, mOut.GetPosition() - lengthAt - 4);
+        } else if (text) {
+            const TString shown = static_cast<TText*>(window)->GetText();
+            mOut.WriteInt(4 + shown.ByteLength());
+            mOut.WriteString(shown);
+        }
+        ++mCount;
+    }
+
+    TBuffer& mOut;
+    int32_t mCount = 0;
+    TOwnerNames mOwners;
+};
+
+// Lays the records read in place over the windows; the data of each goes through one buffer.
+class TSaverRecordApplier : public TSaverTreeSpider {
+public:
+    explicit TSaverRecordApplier(std::vector<TSaverRecordView>& records) : mRecords(records) { }
+
+private:
+    void Record(TWindow* window, TSerializeEntity* entity) override
+    {
+        TSaverRecordView* record =
+            FindSaverRecord(mRecords, *this, window->GetName(), mOwners.Of(window, AsGameItem(window)));
+        if (record == nullptr) {
+            HideItemTakenBeforeSave(window);
+            return;
+        }
+        TBuffer* data = nullptr;
+        if (record->mHasData) {
+            mData.Assign(record->mData.data(), static_cast<int32_t>(record->mData.size()));
+            if (record->mDataDamaged)
+                mData.MarkError();
+            data = &mData;
+        }
+        TWinStateFields::ApplyTo(window, entity, record->mVisible, record->mLeft, record->mTop, data);
+        if (data != nullptr && mData.HasError())
+            record->mDataDamaged = true;
+    }
+
+    std::vector<TSaverRecordView>& mRecords;
+    TBuffer mData{128};
+    TOwnerNames mOwners;
+};
 
 } // namespace
 
 void TWinState::Serialize(TBuffer& buffer)
 {
-    buffer.WriteString(mName);
-    buffer.WriteString(mParentName);
-    buffer.WriteBool(mVisible);
-    buffer.WriteBool(mInInventory);
-    WritePosition(buffer);
-    buffer.WriteInt(mVisitIndex);
-    buffer.WriteInt(mDuplicateIndex);
-    WriteData(buffer);
+    WriteSaverRecordHead(buffer, mName, mParentName, mVisible, mInInventory, mLeft, mTop, mVisitIndex,
+                         mDuplicateIndex, mData != nullptr);
+    if (mData != nullptr)
+        buffer.WriteBuffer(*mData);
 }
 
 bool TWinState::Deserialize(TBuffer& buffer)
 {
-    buffer.ReadString(mName);
-    buffer.ReadString(mParentName);
-    mVisible = buffer.ReadBool();
-    mInInventory = buffer.ReadBool();
-    ReadPosition(buffer);
-    mVisitIndex = buffer.ReadInt();
-    mDuplicateIndex = buffer.ReadInt();
-    ReadData(buffer);
-    return !buffer.HasError();
+    TSaverRecordView record;
+    if (!ReadSaverRecords(buffer, &record, 1))
+        return false;
+    mName = SavedTextOf(record.mName);
+    mParentName = SavedTextOf(record.mParentName);
+    mVisible = record.mVisible;
+    mInInventory = record.mInInventory;
+    mLeft = record.mLeft;
+    mTop = record.mTop;
+    mVisitIndex = record.mVisitIndex;
+    mDuplicateIndex = record.mDuplicateIndex;
+    if (record.mHasData) {
+        TBuffer& data = CreateDataBuffer();
+        if (!record.mData.empty())
+            data.Assign(record.mData.data(), static_cast<int32_t>(record.mData.size()));
+    }
+    return true;
 }
 
 TString GetOwnerName(TWindow* window)
@@ -72,7 +372,7 @@ TString GetOwnerName(TWindow* window)
     return parent != nullptr ? parent->GetName() : TString();
 }
 
-void SerializeSpider::OnChildrenWalked(TWindow* window)
+void TSaverTreeSpider::OnChildrenWalked(TWindow* window)
 {
     const ::TGameItem* item = AsGameItem(window);
     if (item != nullptr && mPreviousItem != nullptr) {
@@ -102,18 +402,14 @@ void CaptureWindowState(SerializeSpider& spider, TWindow* window)
     state->mClassName = window->GetClassName();
     state->mVisitIndex = spider.GetVisitIndex();
     state->mDuplicateIndex = spider.GetDuplicateIndex();
-    // A scene nested in a scene comes back hidden: the script shows it when it is wanted.
-    state->mVisible = AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible);
+    state->mVisible = IsSavedVisible(window);
     state->TWinStateFields::Capture(window, AsSerializeEntity(window));
     spider.GetStates().push_back(std::move(state));
 }
 
 TWinState* GetSavedWindowState(SerializeSpider& spider, const TString& name, const TString& parentName)
 {
-    const int32_t duplicateIndex = spider.GetDuplicateIndex();
-    return FindSavedRecord(spider.GetStates(), spider.GetVisitIndex(), [&](const TWinState& state) {
-        return RecordMatches(state, name, parentName, duplicateIndex);
-    });
+    return FindSaverRecord(spider.GetStates(), spider, name, parentName);
 }
 
 void ApplySavedWindowState(SerializeSpider& spider, TWindow* window)
@@ -130,21 +426,23 @@ void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
 {
     WriteWindowTreeHead(out, root, writeRootVisible);
     TSaveBufferScope saving(out);
-    TWinStates states;
+    // The count goes ahead of the records and is put in once the walk has written them.
+    const int32_t countAt = out.GetPosition();
+    out.WriteInt(0);
     if (root != nullptr) {
         ItemsSerializePrepare(root);
-        SerializeSpider capture(true, states);
-        capture.Visit(root);
+        TSaverRecordWriter writer(out);
+        writer.Visit(root);
+        out.OverwriteInt(countAt, writer.GetCount());
     }
-    WriteWindowTreeRecords(out, states);
 }
 
 bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readRootVisible)
 {
     int32_t version = 0;
     bool visible = false;
-    TWinStates states;
-    const bool read = ReadSaverWindowTree(in, readRootVisible, version, visible, states);
+    std::vector<TSaverRecordView> records;
+    const bool read = ReadSaverWindowTree(in, readRootVisible, version, visible, records);
     if (!IsWindowTreeVersion(version)) {
         if (game != nullptr)
             game->SetSerializeState(0);
@@ -168,8 +466,9 @@ bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readR
         root->ModifyFlags(TWindow::kFlagVisible, visible);
     }
     if (root != nullptr) {
+        // The records' bytes stay where they are read: nothing writes to a block while it loads.
         TSaveBufferScope loading(in);
-        SerializeSpider apply(false, states);
+        TSaverRecordApplier apply(records);
         apply.Visit(root);
     }
     return true;
@@ -179,8 +478,8 @@ bool CheckWindowTree(TBuffer& in, bool readRootVisible)
 {
     int32_t version = 0;
     bool visible = false;
-    TWinStates states;
-    return ReadSaverWindowTree(in, readRootVisible, version, visible, states);
+    std::vector<TSaverRecordView> records;
+    return ReadSaverWindowTree(in, readRootVisible, version, visible, records);
 }
 
 } // namespace Saver

@@ -42,23 +42,32 @@ public:
 
 using TWinStates = std::vector<std::unique_ptr<TWinState>>;
 
-// The window-tree walk, which also counts the items of the same name and owner that came just
+// The window-tree walk that also counts the items of the same name and owner that came just
 // before the window.
-class SerializeSpider : public TWindowTreeSpider {
+class TSaverTreeSpider : public TWindowTreeSpider {
+public:
+    int32_t GetDuplicateIndex() const { return mDuplicateIndex; }
+
+protected:
+    void OnChildrenWalked(LF50::TWindow* window) final;
+
+private:
+    const ::TGameItem* mPreviousItem = nullptr;
+    int32_t mDuplicateIndex = 0;
+};
+
+// The walk that captures records into states or lays them back.
+class SerializeSpider : public TSaverTreeSpider {
 public:
     SerializeSpider(bool capture, TWinStates& states) : mCapture(capture), mStates(states) { }
 
     TWinStates& GetStates() { return mStates; }
-    int32_t GetDuplicateIndex() const { return mDuplicateIndex; }
 
 private:
-    void OnChildrenWalked(LF50::TWindow* window) override;
     void Record(LF50::TWindow* window, TSerializeEntity* entity) override;
 
     bool mCapture;
     TWinStates& mStates;
-    const ::TGameItem* mPreviousItem = nullptr;
-    int32_t mDuplicateIndex = 0;
 };
 
 // The owner name a record keeps: the window a scene item was made in, else the current parent's

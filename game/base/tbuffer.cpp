@@ -124,6 +124,13 @@ void TBuffer::WriteBytes(const void* bytes, int32_t count)
         std::memcpy(out, bytes, static_cast<size_t>(count));
 }
 
+void TBuffer::OverwriteInt(int32_t at, int32_t value)
+{
+    if (mError || at < 0 || at > GetSize() - 4)
+        return;
+    BufferPut32(mData + at, static_cast<uint32_t>(value));
+}
+
 void TBuffer::WriteIntSlow(int32_t value)
 {
     if (uint8_t* out = Place(4))

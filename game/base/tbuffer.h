@@ -88,6 +88,13 @@ public:
     // int32 length = other's written size, then those bytes.
     void WriteBuffer(const TBuffer& other);
     void WriteBytes(const void* bytes, int32_t count);
+    // Makes room for count bytes at the position and answers where they go, for the caller to
+    // fill whole (a record written in one reservation); null, nothing written, after an error or
+    // when there is no room.
+    uint8_t* WriteSpan(int32_t count) { return Place(count); }
+    // Puts value over the four bytes at at, which were written before (a count or length written
+    // ahead as a placeholder); nothing after an error or outside the data.
+    void OverwriteInt(int32_t at, int32_t value);
 
     // Reads take from the position; past the data they yield 0 or empty and mark the buffer.
     int32_t ReadInt();
@@ -105,6 +112,10 @@ public:
     void ReadBuffer(TBuffer& target);
     // False (buffer marked, out untouched) when fewer than count bytes are left.
     bool ReadBytes(void* out, int32_t count);
+    // The next count bytes where they lie, valid until the buffer changes: a reader takes a batch
+    // after one bounds check. Null (buffer marked) when fewer are left; for a count of 0 the
+    // answer may be null too, so readers test HasError.
+    const uint8_t* ReadSpan(int32_t count) { return Take(count); }
 
     // Replaces the content by a copy of the bytes, position 0, error flag cleared: a buffer
     // ready for reading what a loader fetched. False (and marked) when memory cannot be had.

@@ -44,9 +44,13 @@ WindowId GetWindowId(const TWindow* window)
 
 TSerializeEntity* AsSerializeEntity(TWindow* window)
 {
-    // A game window that keeps no record in this program is a plain window to the savers. By
-    // its C++ class: the main menu does not answer to the game window's class id.
+    // Most windows of a scene are none: they cost one cast. A game window that keeps no record in
+    // this program is a plain window to the savers. By its C++ class: the main menu does not
+    // answer to the game window's class id.
+    TSerializeEntity* entity = dynamic_cast<TSerializeEntity*>(window);
+    if (entity == nullptr)
+        return nullptr;
     if (const auto* rgba = dynamic_cast<const TWindowRGBA*>(window); rgba != nullptr && !rgba->HasSaveRecord())
         return nullptr;
-    return dynamic_cast<TSerializeEntity*>(window);
+    return entity;
 }

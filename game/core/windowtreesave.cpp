@@ -3,6 +3,8 @@
 #include "game/core/windowtreesave.h"
 
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "core/foundation/tlog.h"
@@ -275,18 +277,22 @@ TBuffer& TWinStateFields::CreateDataBuffer()
     return *mData;
 }
 
+void TWinStateFields::WriteClampedPosition(TBuffer& buffer, int32_t left, int32_t top)
+{
+    buffer.WriteInt(std::clamp(left, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    buffer.WriteInt(std::clamp(top, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+}
+
 void TWinStateFields::WritePosition(TBuffer& buffer) const
 {
-    buffer.WriteInt(std::clamp(mLeft, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
-    buffer.WriteInt(std::clamp(mTop, -kMaxSavedWindowOffset, kMaxSavedWindowOffset));
+    WriteClampedPosition(buffer, mLeft, mTop);
 }
 
 void TWinStateFields::ReadPosition(TBuffer& buffer)
 {
     mLeft = buffer.ReadInt();
     mTop = buffer.ReadInt();
-    if (mLeft < -kMaxSavedWindowOffset || mLeft > kMaxSavedWindowOffset || mTop < -kMaxSavedWindowOffset ||
-        mTop > kMaxSavedWindowOffset)
+    if (!IsSavedPosition(mLeft, mTop))
         buffer.MarkError();
 }
 
@@ -306,34 +312,62 @@ void TWinStateFields::ReadData(TBuffer& buffer)
     }
 }
 
+bool TWinStateFields::IsInInventory(TWindow* window)
+{
+    TGameItem* item = AsGameItem(window);
+    if (item == nullptr || !item->HasState(itUsable))
+        return false;
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    return inventory != nullptr && inventory->FindSlot(item) >= 0;
+}
+
 void TWinStateFields::Capture(TWindow* window, TSerializeEntity* entity)
 {
     mLeft = window->GetRect().left;
     mTop = window->GetRect().top;
-    if (TGameItem* item = AsGameItem(window)) {
-        TGameInventory* inventory = TGameInventory::GetInstance();
-        mInInventory = item->HasState(itUsable) && inventory != nullptr && inventory->FindSlot(item) >= 0;
-    } else if (entity == nullptr && IsTextWindow(window)) {
+    mInInventory = IsInInventory(window);
+    if (entity == nullptr && AsGameItem(window) == nullptr && IsTextWindow(window))
         CreateDataBuffer().WriteString(static_cast<TText*>(window)->GetText());
-    }
     if (entity != nullptr)
         entity->Serialize(CreateDataBuffer());
 }
 
 void TWinStateFields::Apply(TWindow* window, TSerializeEntity* entity) const
 {
-    window->ModifyFlags(TWindow::kFlagVisible, mVisible);
-    window->SetPosition(mLeft, mTop);
-    if (mData == nullptr)
+    ApplyTo(window, entity, mVisible, mLeft, mTop, mData.get());
+}
+
+void TWinStateFields::ApplyTo(TWindow* window, TSerializeEntity* entity, bool visible, int32_t left, int32_t top,
+                              TBuffer* data)
+{
+    // Most records give a window the flag and the place it already has: the flag change and the
+    // move are left out then, as they would change nothing. A covering window still has its
+    // cover looked at again, as either call does.
+    const bool covering = window->HasFlags(TWindow::kFlagOpaque);
+    if (covering || window->HasFlags(TWindow::kFlagVisible) != visible)
+        window->ModifyFlags(TWindow::kFlagVisible, visible);
+    const TRect& rect = window->GetRect();
+    if (covering || rect.left != left || rect.top != top)
+        window->SetPosition(left, top);
+    if (data == nullptr)
         return;
-    mData->SetPosition(0);
+    data->SetPosition(0);
     if (entity != nullptr) {
-        entity->Deserialize(*mData);
+        entity->Deserialize(*data);
     } else if (IsTextWindow(window)) {
-        TString text;
-        mData->ReadString(text);
-        if (!mData->HasError())
-            static_cast<TText*>(window)->SetText(text);
+        // The text is read in place: most loads give a text window the text it already shows,
+        // which then needs no string of its own.
+        const int32_t length = data->ReadInt();
+        const uint8_t* bytes = data->ReadSpan(length);
+        if (data->HasError())
+            return;
+        auto* text = static_cast<TText*>(window);
+        const TString shown = text->GetText();
+        const std::string_view saved(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        if (length > 0 && shown.View() == saved)
+            text->SetText(shown);
+        else
+            text->SetText(length > 0 ? TString(saved.data(), saved.size()) : TString());
     }
 }
 
@@ -346,9 +380,21 @@ bool HideItemTakenBeforeSave(TWindow* window)
     return true;
 }
 
+TSerializeEntity* TWindowTreeSpider::EntityOf(TWindow* window)
+{
+    const std::type_info& type = typeid(*window);
+    if (mPlainClass != nullptr && *mPlainClass == type)
+        return nullptr;
+    // The answer goes by the window's class and the flavour alone, and a walk keeps the flavour.
+    TSerializeEntity* entity = AsSerializeEntity(window);
+    if (entity == nullptr)
+        mPlainClass = &type;
+    return entity;
+}
+
 bool TWindowTreeSpider::Visit(TWindow* window)
 {
-    TSerializeEntity* entity = AsSerializeEntity(window);
+    TSerializeEntity* entity = EntityOf(window);
     if (entity != nullptr && !entity->IsSerializable())
         return true;
     window->WalkChildren(*this);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/foundation/tstring.h"
@@ -71,6 +73,20 @@ struct TWinStateFields {
     // Lays the visible flag, the position and the data back over the window.
     void Apply(LF50::TWindow* window, TSerializeEntity* entity) const;
 
+    // The same for fields held elsewhere: data, when not null, is read from its start.
+    static void ApplyTo(LF50::TWindow* window, TSerializeEntity* entity, bool visible, int32_t left, int32_t top,
+                        TBuffer* data);
+    // Left and top as WritePosition writes them.
+    static void WriteClampedPosition(TBuffer& buffer, int32_t left, int32_t top);
+    // Whether ReadPosition takes the position.
+    static bool IsSavedPosition(int32_t left, int32_t top)
+    {
+        return left >= -kMaxSavedWindowOffset && left <= kMaxSavedWindowOffset && top >= -kMaxSavedWindowOffset &&
+               top <= kMaxSavedWindowOffset;
+    }
+    // A usable scene item in a bar slot.
+    static bool IsInInventory(LF50::TWindow* window);
+
     bool mVisible;
     bool mInInventory = false;
     int32_t mLeft = 0;
@@ -111,18 +127,39 @@ void WriteWindowTreeRecords(TBuffer& buffer, const std::vector<std::unique_ptr<T
         state->Serialize(buffer);
 }
 
+// A record in a list of records held by pointer or by value.
+template <class TState>
+TState& SavedRecordOf(const std::unique_ptr<TState>& state)
+{
+    return *state;
+}
+template <class TState>
+TState& SavedRecordOf(std::unique_ptr<TState>& state)
+{
+    return *state;
+}
+template <class TState>
+TState& SavedRecordOf(TState& state)
+{
+    return state;
+}
+
 // The record a window takes: the one at the visit count first (most trees come back in the order
 // they were saved), else the first in the list that accept takes. Null when none does.
-template <class TState, class TAccept>
-TState* FindSavedRecord(const std::vector<std::unique_ptr<TState>>& states, int32_t visits, TAccept accept)
+template <class TStates, class TAccept>
+auto* FindSavedRecord(TStates& states, int32_t visits, TAccept accept)
 {
-    if (visits >= 0 && static_cast<size_t>(visits) < states.size() && accept(*states[static_cast<size_t>(visits)]))
-        return states[static_cast<size_t>(visits)].get();
-    for (const std::unique_ptr<TState>& state : states) {
-        if (accept(*state))
-            return state.get();
+    using TRecord = std::remove_reference_t<decltype(SavedRecordOf(states[0]))>;
+    if (visits >= 0 && static_cast<size_t>(visits) < states.size()) {
+        TRecord& guess = SavedRecordOf(states[static_cast<size_t>(visits)]);
+        if (accept(guess))
+            return &guess;
     }
-    return nullptr;
+    for (auto& state : states) {
+        if (accept(SavedRecordOf(state)))
+            return &SavedRecordOf(state);
+    }
+    return static_cast<TRecord*>(nullptr);
 }
 
 // A scene item without a record was taken away before the save: renamed with "_removed" (the
@@ -145,7 +182,12 @@ protected:
     virtual void Record(LF50::TWindow* window, TSerializeEntity* entity) = 0;
 
 private:
+    // The window's save part. Windows of one class come in runs (a scene's plain windows, its
+    // texts): the last class found to have none is answered without a cast.
+    TSerializeEntity* EntityOf(LF50::TWindow* window);
+
     int32_t mVisits = 0;
+    const std::type_info* mPlainClass = nullptr;
 };
 
 // The saved state of one window.

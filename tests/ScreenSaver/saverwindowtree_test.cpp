@@ -249,6 +249,29 @@ TEST_F(SaverWindowTreeTest, CaptureCountsDuplicatesSkipsUnsavedSubtreesAndHidesN
     EXPECT_EQ(std::string(states.back()->mName.CStr()), "Hall");
 }
 
+// The block writes each record as the walk meets its window: the same bytes as the records
+// CaptureWindowState takes (items, texts, a nested scene), written one by one after the count.
+TEST_F(SaverWindowTreeTest, BlockHoldsTheCapturedRecordsWrittenOneByOne)
+{
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    hall->FindByName("key")->SetPosition(40, 50);
+    static_cast<TText*>(hall->FindByName("label"))->SetText("changed");
+    TBuffer block;
+    Saver::SerializeWindowTree(hall, true, block);
+
+    Saver::TWinStates states;
+    Saver::SerializeSpider capture(true, states);
+    capture.Visit(hall);
+    TBuffer expected;
+    expected.WriteInt(102);
+    expected.WriteBool(true);
+    expected.WriteInt(static_cast<int32_t>(states.size()));
+    for (const auto& state : states)
+        state->Serialize(expected);
+    EXPECT_EQ(WrittenBytes(block), WrittenBytes(expected));
+}
+
 TEST_F(SaverWindowTreeTest, SceneComesBackOverItsFreshContent)
 {
     TImageWindow* hall = MakeHall();

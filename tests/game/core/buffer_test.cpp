@@ -228,6 +228,8 @@ TEST(BufferTest, BadReadsYieldNothingAndMarkTheBuffer)
              b.ReadBuffer(target);
              return target.GetSize() == 0;
          }},
+        {"span past the end", {1, 2, 3}, [](TBuffer& b) { return b.ReadSpan(4) == nullptr; }},
+        {"span of negative length", {1, 2, 3}, [](TBuffer& b) { return b.ReadSpan(-1) == nullptr; }},
     };
     for (const Case& c : cases) {
         TBuffer buffer;
@@ -239,6 +241,42 @@ TEST(BufferTest, BadReadsYieldNothingAndMarkTheBuffer)
         EXPECT_EQ(buffer.ReadChar(), 0) << c.name;
         EXPECT_TRUE(buffer.HasError()) << c.name;
     }
+}
+
+// A record written in one reservation, its length written ahead and put in afterwards, read back
+// as one span.
+TEST(BufferTest, SpansAndAWordPutOverOneWrittenAhead)
+{
+    TBuffer buffer(8);
+    buffer.WriteInt(0);
+    uint8_t* span = buffer.WriteSpan(3);
+    ASSERT_NE(span, nullptr);
+    std::memcpy(span, "abc", 3);
+    buffer.OverwriteInt(0, 3);
+    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c'}));
+    // Past the data, or over fewer than four bytes of it, nothing is put.
+    for (const int32_t at : {-1, 4, 7, 100}) {
+        buffer.OverwriteInt(at, -1);
+        EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c'})) << at;
+    }
+    EXPECT_FALSE(buffer.HasError());
+
+    buffer.SetPosition(0);
+    EXPECT_EQ(buffer.ReadInt(), 3);
+    const uint8_t* read = buffer.ReadSpan(3);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), 3), "abc");
+    EXPECT_EQ(buffer.GetBytesLeft(), 0);
+    EXPECT_FALSE(buffer.HasError());
+
+    // After an error neither a span nor a word goes in.
+    TBuffer marked;
+    marked.WriteInt(5);
+    marked.MarkError();
+    EXPECT_EQ(marked.WriteSpan(2), nullptr);
+    marked.OverwriteInt(0, 9);
+    EXPECT_EQ(WordAt(marked, 0), 5);
+    EXPECT_EQ(marked.GetPosition(), 4);
 }
 
 TEST(BufferTest, AWritePastTheSizeLimitWritesNothingAndLogs)
