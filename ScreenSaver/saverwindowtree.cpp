@@ -281,7 +281,7 @@ private:
         const ::TGameItem* item = AsGameItem(window);
         const bool text = entity == nullptr && item == nullptr && IsSaverTextWindow(window);
         const TRect& rect = window->GetRect();
-        WriteSaverRecordHead(mOut, window->GetName(), mOwners.Of(window, item),
+        WriteSaverRecordHead(mOut, window->GetNameRef(), mOwners.Of(window, item),
                              IsSavedVisible(window), item != nullptr && TWinStateFields::IsInInventory(window),
                              rect.left, rect.top, GetVisitIndex(), GetDuplicateIndex(), entity != nullptr || text);
         if (entity != nullptr) {
@@ -311,7 +311,7 @@ private:
     void Record(TWindow* window, TSerializeEntity* entity) override
     {
         TSaverRecordView* record =
-            FindSaverRecord(mRecords, *this, window->GetName(), mOwners.Of(window, AsGameItem(window)));
+            FindSaverRecord(mRecords, *this, window->GetNameRef(), mOwners.Of(window, AsGameItem(window)));
         if (record == nullptr) {
             HideItemTakenBeforeSave(window);
             return;

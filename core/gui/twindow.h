@@ -106,6 +106,9 @@ public:
 
     // Identity.
     TString GetName() const { return mName; }
+    // The name without a copy, for walks over many windows: valid until the window is renamed
+    // or destroyed.
+    const TString& GetNameRef() const { return mName; }
     void SetName(const TString& name);
     // The id as "%8x" text.
     TString GetID() const;
