@@ -374,11 +374,23 @@ void BM_CellarEveryWindowDrawn(benchmark::State& state)
     SetCoveredWindowsSkipped(true);
 }
 
+// The longest frame of each switch: the smallest and the median of the run, in milliseconds
+// (the mean hides a switch that a neighbour's burst slowed as much as one that is quick).
+void CountSwitchFrames(benchmark::State& state, std::vector<double> walls)
+{
+    if (walls.empty())
+        return;
+    std::sort(walls.begin(), walls.end());
+    state.counters["switch_min_ms"] = walls.front() * 1000.0;
+    state.counters["switch_median_ms"] = walls[walls.size() / 2] * 1000.0;
+}
+
 // Each iteration a program started to its menu and switched to the square: the iteration time
 // is the switch's longest frame (wall time); its longest CPU frame is a counter.
 void BM_MenuToSquareSwitch(benchmark::State& state)
 {
     std::vector<double> cpu;
+    std::vector<double> walls;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
         if (!run->ToTheMenu()) {
@@ -392,9 +404,11 @@ void BM_MenuToSquareSwitch(benchmark::State& state)
         }
         const auto [wall, worstCpu] = run->TakeWorstFrame();
         state.SetIterationTime(wall);
+        walls.push_back(wall);
         cpu.push_back(worstCpu);
     }
     state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
+    CountSwitchFrames(state, walls);
 }
 
 // Each iteration a program taken to the square, then on to the scene: the iteration time is the
@@ -403,6 +417,7 @@ void BM_MenuToSquareSwitch(benchmark::State& state)
 void BM_SceneSwitch(benchmark::State& state, TScene scene)
 {
     std::vector<double> cpu;
+    std::vector<double> walls;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
         // The scene before it: the square for the well and the cellar, the cellar for the chest.
@@ -418,9 +433,11 @@ void BM_SceneSwitch(benchmark::State& state, TScene scene)
         }
         const auto [wall, worstCpu] = run->TakeWorstFrame();
         state.SetIterationTime(wall);
+        walls.push_back(wall);
         cpu.push_back(worstCpu);
     }
     state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
+    CountSwitchFrames(state, walls);
 }
 
 void BM_Floor(benchmark::State& state)

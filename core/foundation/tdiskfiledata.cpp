@@ -1,6 +1,10 @@
 // TDiskFileData: disk files through the platform's stdio streams.
 #include "core/foundation/tdiskfiledata.h"
 
+#include <string_view>
+
+#include <sys/stat.h>
+
 #include "platform/win32/win32_file.h"
 
 namespace LF50 {
@@ -30,7 +34,12 @@ bool TDiskFileData::Open(const TString& location, int32_t mode)
     if (location.IsEmpty())
         return false;
     mFile = OpenFileStream(location.CStr(), ModeText(mode));
-    return mFile != nullptr;
+    if (mFile == nullptr)
+        return false;
+    struct stat status{};
+    if (std::string_view(ModeText(mode)) == "rb" && fstat(fileno(mFile), &status) == 0 && S_ISREG(status.st_mode))
+        mReadSize = static_cast<int32_t>(status.st_size);
+    return true;
 }
 
 void TDiskFileData::Close()
@@ -40,6 +49,7 @@ void TDiskFileData::Close()
         mFile = nullptr;
     }
     mLastByte = -1;
+    mReadSize = -1;
 }
 
 void TDiskFileData::UngetLast()
@@ -76,6 +86,8 @@ int32_t TDiskFileData::Size()
 {
     if (mFile == nullptr)
         return 0;
+    if (mReadSize >= 0)
+        return mReadSize;
     const long position = std::ftell(mFile);
     std::fseek(mFile, 0, SEEK_END);
     const long size = std::ftell(mFile);

@@ -32,6 +32,9 @@ public:
 private:
     FILE* mFile = nullptr;
     int mLastByte = -1;  // the last byte read, -1 when none
+    // A file opened to read: its size taken once at open, since measuring it by seeking drops
+    // the stream's buffer. -1 when the size can change or was not known.
+    int32_t mReadSize = -1;
 };
 
 } // namespace LF50

@@ -313,6 +313,8 @@ bool TWindowManager::Update()
 
 void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
 {
+    if (IsHoldingFrame())
+        return;
     mHolding = milliseconds > 0;
     mHoldUntil = GetElapsedTime() + milliseconds;
 }

@@ -105,10 +105,13 @@ public:
     bool NeedsRedraw() const { return mRedraw; }
     bool SetStringTableLoaded(bool loaded);
 
-    // A switch of what the screen shows (a modal's content swapped): the frame on screen is
-    // shown again instead of a new one while the loader still has pictures to load, for at most
-    // `milliseconds`, so that the new content first shows whole; meanwhile input is dropped.
+    // A switch of what the screen shows (a modal's content swapped, a scene shown): the frame on
+    // screen is shown again instead of a new one while the loader still has pictures to load, for
+    // at most `milliseconds`, so that the new content first shows whole; meanwhile input is
+    // dropped. A hold already on keeps its end: one switch holds no longer for showing two scenes.
     void HoldFrameWhileLoading(int32_t milliseconds);
+    // About as long as a player waits on a click before taking it for lost.
+    static constexpr int32_t kSwitchHoldMs = 300;
     // True while a hold is on; a hold ends for good once the loader is idle or its time is up.
     bool IsHoldingFrame();
 

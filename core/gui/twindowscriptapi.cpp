@@ -399,10 +399,8 @@ TString TWindowScript::PushModal(TString name)
 
 void TWindowScript::HoldFrameWhileLoading()
 {
-    // About as long as a player waits on a click before taking it for lost.
-    constexpr int32_t kSwitchHoldMs = 300;
     if (TWindowManager* manager = TWindowManager::Instance())
-        manager->HoldFrameWhileLoading(kSwitchHoldMs);
+        manager->HoldFrameWhileLoading(TWindowManager::kSwitchHoldMs);
 }
 
 void TWindowScript::ClearModalChildren()

@@ -7,6 +7,7 @@
 #include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowanim.h"
+#include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
 #include "game/base/gamecontext.h"
@@ -87,6 +88,8 @@ void TWindowRGBA::FadeTo(float alpha, float seconds)
     }
     mFade->Setup(this, alpha, seconds);
     mFade->Start();
+    TWindowManager* manager = TWindowManager::Instance();
+    mFadeWaitsForHold = manager != nullptr && manager->IsHoldingFrame();
     ScheduleFade();
 }
 
@@ -99,6 +102,12 @@ bool TWindowRGBA::Animate()
 {
     if (mOwnTimer != nullptr)
         mFrameDelta = mOwnTimer->GetElapsed();
+    if (mFade != nullptr && mFadeWaitsForHold) {
+        TWindowManager* manager = TWindowManager::Instance();
+        mFadeWaitsForHold = manager != nullptr && manager->IsHoldingFrame();
+        if (mFadeWaitsForHold)
+            return true;
+    }
     if (mFade != nullptr) {
         float step = 0.0f;
         if (mOwnTimer != nullptr) {

@@ -111,6 +111,9 @@ private:
 
     LF50::TColor mColor{1.0f, 1.0f, 1.0f, 1.0f};
     std::unique_ptr<TAniAlpha> mFade;
+    // Started while the frame on screen is held: the fade begins when the hold ends, so that
+    // the player sees all of it.
+    bool mFadeWaitsForHold = false;
     float mFrameDelta = 0.0f;
     std::unique_ptr<TGameTimer> mOwnTimer;
 };

@@ -50,6 +50,9 @@ void RowShowWindow(TGame& game, TString name, bool show)
         const bool hasContent = !dialog->GetChildrenDescription().IsEmpty();
         if (show) {
             if (hasContent) {
+                // The frame on screen stays while the scene's pictures load; its fade waits.
+                if (TWindowManager* manager = TWindowManager::Instance())
+                    manager->HoldFrameWhileLoading(TWindowManager::kSwitchHoldMs);
                 dialog->LoadImages();
                 game.LoadScene(dialog);
                 game.GetGameTimer().Restart();

@@ -409,6 +409,16 @@ TEST(DiskFileTest, ModesCreateTruncateAppendAndUpdate)
     write(kFileUpdate, "NE");
     EXPECT_EQ(ReadLogical(name), "NEw+tail");
     EXPECT_EQ(ReadLogical("::absent.txt"), "<none>");
+
+    // A file open to write measures itself as it grows.
+    for (const int32_t mode : {kFileAppend, kFileUpdate}) {
+        TFile file;
+        ASSERT_TRUE(file.OpenFile(name.c_str(), mode)) << mode;
+        const int32_t size = FileDataSize(&file);
+        FileDataSeek(&file, 0, kSeekEnd);
+        EXPECT_EQ(FileDataWrite(&file, "!!", 2), 2);
+        EXPECT_EQ(FileDataSize(&file), size + 2) << mode;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tloader.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
@@ -15,6 +16,7 @@
 #include "game/app/gamemain.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
+#include "game/rows/scenerows.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
@@ -22,6 +24,7 @@
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
 #include "game/ui/tprogress.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/logsupport.h"
@@ -186,6 +189,39 @@ TEST_F(DialogTest, ShowAndHideFadeWithTheirHooksAndAreImmediateDuringALoad)
     dialog->FadeTo(1.0f, 0.0f);
     dialog->FadeTo(0.0f, 0.0f);
     EXPECT_EQ(Log(), "show, hide");
+}
+
+// A scene shown while the loader still has pictures keeps the old frame on screen, and its fade
+// in starts when that hold ends; a dialog without content of its own holds nothing.
+TEST_F(DialogTest, AShownSceneHoldsTheFrameWhileItsPicturesLoadThenFadesInWhole)
+{
+    TBaseDialog* scene = Make("BaseDialog", "name = 'cellar', x = 0, y = 0, w = 64, h = 48, visible = false, "
+                                            "childrenItems = \"GameItem{ name = 'key', x = 1, y = 1 }\"");
+    TBaseDialog* plain = Make("BaseDialog", "name = 'note', x = 0, y = 0, w = 10, h = 10, visible = false");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(plain, nullptr);
+    WispTest::TGate gate;
+    auto asset = WispTest::TFakeAsset::Create("held");
+    asset->mGate = &gate;
+    TLoader::Instance()->Queue(asset, false);
+    ASSERT_TRUE(gate.WaitArrived());
+
+    RowShowWindow(*mGame, "note", true);
+    EXPECT_FALSE(mManager->IsHoldingFrame());
+    RowShowWindow(*mGame, "cellar", true);
+    EXPECT_TRUE(mManager->IsHoldingFrame());
+    Frames(5);
+    EXPECT_TRUE(scene->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(scene->GetAlpha(), 0.0f);
+
+    gate.Open();
+    ASSERT_TRUE(WispTest::WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+    Frame();
+    EXPECT_FALSE(mManager->IsHoldingFrame());
+    EXPECT_GT(scene->GetAlpha(), 0.0f);
+    EXPECT_LT(scene->GetAlpha(), 0.2f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(scene->GetAlpha(), 1.0f);
 }
 
 TEST_F(DialogTest, ContentIsBuiltOnceAndAgainAfterUnload)

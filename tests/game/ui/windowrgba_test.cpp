@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/tassetmanager.h"
+#include "core/foundation/tloader.h"
+#include "core/gui/twindowmanager.h"
 #include "game/base/tanialpha.h"
 #include "game/base/tbuffer.h"
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/base/twindowrgba.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 
@@ -190,6 +194,48 @@ TEST_F(WindowRGBATest, WithoutOwnClockAFadeStepsOnTheGameFrame)
     game->SetFrameDelta(0.0f);
     Step(window, 500);
     EXPECT_FLOAT_EQ(window->GetAlpha(), 0.75f);
+}
+
+// A fade started while a switch holds the frame on screen (its pictures still loading) begins
+// when the hold ends, so that the player sees all of it; one already running goes on.
+TEST_F(WindowRGBATest, AFadeStartedDuringAHeldFrameBeginsWhenTheHoldEnds)
+{
+    TAssetManager assets;
+    assets.GetLoader();
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    game->SetFrameDelta(0.25f);
+    TCountingRGBA* running = Make("{ name = 'running' }");
+    running->FadeTo(0, 1);
+    for (const bool loads : {true, false}) {
+        SCOPED_TRACE(loads ? "the loader ends its work" : "the time is up");
+        TCountingRGBA* window = Make("{ name = 'fader' }");
+        WispTest::TGate gate;
+        auto asset = WispTest::TFakeAsset::Create("held");
+        asset->mGate = &gate;
+        TLoader::Instance()->Queue(asset, false);
+        ASSERT_TRUE(gate.WaitArrived());
+        TWindowManager::Instance()->HoldFrameWhileLoading(300);
+        window->FadeTo(0, 1);
+        Step(window, 100);
+        Step(window, 100);
+        EXPECT_FLOAT_EQ(window->GetAlpha(), 1.0f);
+        if (loads) {
+            // Started before the hold: not held back.
+            Step(running, 0);
+            EXPECT_FLOAT_EQ(running->GetAlpha(), 0.75f);
+            gate.Open();
+            ASSERT_TRUE(WispTest::WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+        } else {
+            mClock.Advance(100);
+        }
+        Step(window, 20);
+        EXPECT_FLOAT_EQ(window->GetAlpha(), 0.75f);
+        if (!loads) {
+            gate.Open();
+            ASSERT_TRUE(WispTest::WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+        }
+    }
 }
 
 TEST_F(WindowRGBATest, FinalAlphaStopsAtTheFirstPlainAncestor)
