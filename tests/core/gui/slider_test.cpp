@@ -7,6 +7,7 @@
 #include "core/gui/tslider.h"
 #include "core/render/tdx9view.h"
 #include "core/script/tmessage.h"
+#include "tests/support/animationsupport.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/guisupport.h"
@@ -28,10 +29,6 @@ std::vector<std::string> Messages(const std::vector<std::string>& journal)
     }
     return messages;
 }
-
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 std::string Plain(int width, int height, uint32_t argb = 0xFF808080)
 {

@@ -20,7 +20,7 @@ using namespace WispTest;
 
 namespace {
 
-const TColor kWhite(1, 1, 1, 1);
+const TColor kLayoutWhite(1, 1, 1, 1);
 
 // A run's text: "~" stands for a soft hyphen, "#" for any other code point outside ASCII;
 // bold runs are wrapped in "*".
@@ -58,7 +58,7 @@ protected:
 
     std::unique_ptr<TTextGraphic> Block(const char* text, int32_t width = 1000, int32_t flags = 0, int32_t height = 100)
     {
-        return TTextGraphic::Create(text, width, height, flags, "fonts/fixed", 10, kWhite);
+        return TTextGraphic::Create(text, width, height, flags, "fonts/fixed", 10, kLayoutWhite);
     }
     // The run of the only line whose text is text.
     const TTextRun* Run(const TTextGraphic& block, const std::string& text)
@@ -112,13 +112,13 @@ TEST_F(TextLayoutTest, AttributesNeedQuotesAndColoursTakeTwoForms)
         TColor mColor;
     };
     const TCase cases[] = {
-        {"<font size=20>x", 10, kWhite},
+        {"<font size=20>x", 10, kLayoutWhite},
         {"<font size='20' color='ff000080'>x", 20, TColor(1, 0, 0, 128 / 255.0f)},
         {"<font color='#ff0000'>x", 10, TColor(1, 0, 0, 1)},
         {"<font color='ff0000'>x", 10, TColor(1, 0, 0, 1)},
         {"<font color='#ff000080'>x", 10, TColor(0, 0, 128 / 255.0f, 1)},
         {"<font color=\"00ff00\" size=\"12\">x", 12, TColor(0, 1, 0, 1)},
-        {"</font></font>x", 10, kWhite},
+        {"</font></font>x", 10, kLayoutWhite},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.mText);
@@ -165,7 +165,7 @@ TEST_F(TextLayoutTest, OutlinesAndLinksFollowTheirTags)
     EXPECT_EQ(std::string(link->mLinkId.CStr()), "go");
     EXPECT_EQ(link->mLinkColor, TColor(0, 1, 0, 1));
     EXPECT_TRUE(text->mLinkId.IsEmpty());
-    EXPECT_EQ(text->mLinkColor, kWhite);
+    EXPECT_EQ(text->mLinkColor, kLayoutWhite);
 }
 
 TEST_F(TextLayoutTest, StacksIgnoreNestingBeyondThirtyOneLevels)
@@ -354,7 +354,7 @@ TEST_F(TextLayoutTest, MissingCharactersComeFromTheFallbackFont)
 TEST_F(TextLayoutTest, RunsWithoutAFontSayWhichText)
 {
     TLogCapture log;
-    std::unique_ptr<TTextGraphic> block = TTextGraphic::Create("ab", 100, 100, 0, "fonts/none", 10, kWhite);
+    std::unique_ptr<TTextGraphic> block = TTextGraphic::Create("ab", 100, 100, 0, "fonts/none", 10, kLayoutWhite);
     EXPECT_EQ(log.Matching("ERROR: FONT missing in text when attempting to render string ab.").size(), 2u);
     EXPECT_EQ(block->GetLayoutBounds().mRight, 0);
 }
@@ -363,7 +363,7 @@ TEST_F(TextLayoutTest, SettersLayOutOnlyOnAChange)
 {
     std::unique_ptr<TTextGraphic> block = Block("ab");
     const std::shared_ptr<TTextLine> line = block->GetLines()[0];
-    block->SetColor(kWhite);
+    block->SetColor(kLayoutWhite);
     block->SetText("ab");
     block->SetRotation(360.0f, 0, 0);
     EXPECT_EQ(block->GetLines()[0], line);

@@ -17,7 +17,7 @@ using namespace WispTest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kDrawRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kGrey = 0xFF808080;
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(WindowDrawTest, ChildrenDrawOverParentsClippedToThemAndModalsInTheirOwnPass)
 {
-    TFillWindow* panel = Fill(kRed, {0, 0, 64, 48}, mScreen);
+    TFillWindow* panel = Fill(kDrawRed, {0, 0, 64, 48}, mScreen);
     // A picture that reaches out of the panel (pictures draw through the clip rectangle).
     auto* picture = new TImage();
     picture->SetPosition(32, 24);
@@ -96,14 +96,14 @@ TEST_F(WindowDrawTest, ChildrenDrawOverParentsClippedToThemAndModalsInTheirOwnPa
     picture->SetImage(1.0f, Picture(68, 76, std::vector<uint32_t>(68 * 76, kGreen)));
     TModalWindow* dialog = Push("dialog", {80, 0, 128, 48});
     Fill(kBlue, {0, 0, 48, 48}, dialog);
-    Fill(kRed, {0, 0, 10, 10}, mScreen); // added last: topmost of the screen, still under the dialog
+    Fill(kDrawRed, {0, 0, 10, 10}, mScreen); // added last: topmost of the screen, still under the dialog
     Frame();
     struct TCase {
         int x, y;
         uint32_t colour;
     };
-    for (const TCase& c : {TCase{5, 30, kRed}, TCase{40, 30, kGreen}, TCase{70, 30, kGrey}, TCase{40, 60, kGrey},
-                           TCase{100, 10, kBlue}, TCase{5, 5, kRed}, TCase{100, 60, kGrey}})
+    for (const TCase& c : {TCase{5, 30, kDrawRed}, TCase{40, 30, kGreen}, TCase{70, 30, kGrey}, TCase{40, 60, kGrey},
+                           TCase{100, 10, kBlue}, TCase{5, 5, kDrawRed}, TCase{100, 60, kGrey}})
         EXPECT_EQ(mHarness.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
@@ -157,7 +157,7 @@ TEST_F(WindowDrawTest, APopWhileDrawingAbortsTheRestOfTheModalPass)
 
 TEST_F(WindowDrawTest, HiddenWindowsAndTheirChildrenAreNotDrawn)
 {
-    TFillWindow* panel = Fill(kRed, {0, 0, 64, 48}, mScreen);
+    TFillWindow* panel = Fill(kDrawRed, {0, 0, 64, 48}, mScreen);
     TFillWindow* child = Fill(kGreen, {0, 0, 10, 10}, panel);
     panel->ModifyFlags(TWindow::kFlagVisible, false);
     Frame();
@@ -168,7 +168,7 @@ TEST_F(WindowDrawTest, HiddenWindowsAndTheirChildrenAreNotDrawn)
 TEST_F(WindowDrawTest, ImagesAreScaledFlippedAndTurned)
 {
     // 4 x 2: red, green, blue, grey on top; white on the bottom row.
-    const std::vector<uint32_t> pixels = {kRed, kGreen, kBlue, kGrey, ~0u, ~0u, ~0u, ~0u};
+    const std::vector<uint32_t> pixels = {kDrawRed, kGreen, kBlue, kGrey, ~0u, ~0u, ~0u, ~0u};
     const auto texture = Picture(4, 2, pixels);
     ASSERT_NE(texture, nullptr);
     struct TCase {
@@ -178,7 +178,7 @@ TEST_F(WindowDrawTest, ImagesAreScaledFlippedAndTurned)
         uint32_t topLeft;
     };
     const TCase cases[] = {
-        {0, false, 8, 4, kRed},
+        {0, false, 8, 4, kDrawRed},
         {TImage::kFlipHorizontally, false, 8, 4, kGrey},
         {TImage::kFlipVertically, false, 8, 4, ~0u},
     };
@@ -245,7 +245,7 @@ TEST(ImageSizingTest, ScaleRoundsHalfUpAndAutoscalePrefersHeightAboveOne)
 TEST(ImageSizingTest, HalfScaleOfAnOddPictureRoundsUp)
 {
     TRenderHarness harness(16, 16);
-    const auto texture = Picture(301, 100, std::vector<uint32_t>(301 * 100, kRed));
+    const auto texture = Picture(301, 100, std::vector<uint32_t>(301 * 100, kDrawRed));
     ASSERT_NE(texture, nullptr);
     TImage image;
     image.SetImage(0.5f, texture);
