@@ -210,6 +210,13 @@ auto* FindSaverRecord(TStates& states, const TSaverTreeSpider& spider, const TSt
 // A nested scene comes back hidden: the script shows it when it is wanted.
 bool IsSavedVisible(TWindow* window)
 {
+    // The record keeps no alpha: an item faded out or fading out (a lifted dark area) comes back
+    // hidden, not whole.
+    if (const auto* item = dynamic_cast<const Saver::TGameItem*>(window)) {
+        const TAlphaMorph& morph = item->GetAlphaMorph();
+        if (item->GetAlpha() <= 0.0f || (morph.mActive && morph.mTarget <= 0.0f))
+            return false;
+    }
     return AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible);
 }
 

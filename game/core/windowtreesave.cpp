@@ -130,6 +130,10 @@ private:
         // by its search. Putting it back as available would lose the find, and its list entry
         // would wait for an item that was already taken.
         if (item->HasState(itIspyEliminate) && item->IsActive()) {
+            // Its flight would have lifted the dark area it lies in; the cover's fade that starts
+            // here is settled by the second pass.
+            if (TISpyWindowBW* reveal = AsISpyWindowBW(item->GetParent()))
+                reveal->RevealAt(item->GetRectCenter());
             item->StopFade();
             item->StopFlightRecords();
             item->ModifyFlags(TWindow::kFlagVisible, false);
@@ -483,7 +487,10 @@ void ItemsSerializePrepare(TWindow* root)
 {
     if (root == nullptr)
         return;
+    // Twice: settling a find starts the fade of the cover over its area, which may have been
+    // walked already.
     TItemsSerializePrepare prepare;
+    root->WalkChildren(prepare);
     root->WalkChildren(prepare);
 }
 

@@ -802,6 +802,11 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
     EXPECT_EQ(search->GetFoundCount(), foundCount);
     for (const char* name : {"bottle", "candle", "horseshoe", "spoon", "book", "cup", "bell", "coin", "ring"})
         EXPECT_EQ(Find((std::string(name) + "_removed").c_str()), nullptr) << name;
+    // A find lifts the dark area it lies in, even one still on its way when the run ended: the
+    // show finds in scene order, so the first three finds lie under the first two covers.
+    for (const char* cover : {"it_back_1", "it_back_2"})
+        EXPECT_FALSE(shown(cover)) << cover;
+    EXPECT_TRUE(shown("it_back_3"));
     EXPECT_EQ(log.Matching("_removed"), std::vector<std::string>());
     // The search goes on from there.
     const int foundAtStart = std::stoi(RunLua(kFoundCount));
