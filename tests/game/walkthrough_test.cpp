@@ -3213,6 +3213,7 @@ TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound
     }
     ASSERT_GE(inSight.size(), 2u);
     const std::string first = inSight[0];
+    const TPoint firstCentre = AsGameItem(Find(first.c_str()))->GetRectCenter();
     Click(Find(first.c_str()));
     Frame();
     ASSERT_EQ(cellar->GetFoundCount(), 0) << "the find ended before the player could leave";
@@ -3230,6 +3231,15 @@ TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound
     EXPECT_EQ(cellar->GetFoundCount(), 1) << "the find was lost with the save";
     const TWindow* item = Find(first.c_str());
     EXPECT_TRUE(item == nullptr || !item->HasFlags(TWindow::kFlagVisible)) << "the found item is back in the cellar";
+    // The dark area the find lay in is lifted, though the find was still on its way.
+    for (int32_t area = 0; area < 3; ++area) {
+        if (!cellar->PolygonContains(area, firstCentre))
+            continue;
+        const auto* cover = dynamic_cast<const TGameItem*>(Find(("it_back_" + std::to_string(area + 1)).c_str()));
+        ASSERT_NE(cover, nullptr);
+        EXPECT_TRUE(FramesUntil([&] { return !cover->HasFlags(TWindow::kFlagVisible) || cover->GetAlpha() <= 0.0f; }, 60))
+            << "the dark area over the find came back";
+    }
     bool struck = false;
     for (int32_t slot = 0; slot < TISpyWindow::kMaxListed; ++slot) {
         TText* text = cellar->GetHudText(slot);
