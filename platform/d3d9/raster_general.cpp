@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/d3d9/raster_prefetch.h"
 #include "platform/d3d9/raster_simd.h"
 #include "platform/d3d9/raster_span.h"
 #include "platform/d3d9/raster_stage.h"
@@ -1348,6 +1349,48 @@ void ShadeSpanPipeline(const TPixelState& state, const TRasterTarget& target, co
         ShadeRun<false>(state, target, g, steps, x, y, count);
 }
 
+namespace {
+
+// How much of the texture a prepared run may ask for: a run that crosses more texel rows than
+// this is steep in the texture and is left to the caches.
+constexpr int64_t kPrefetchTexelRows = 3;
+constexpr int kPrefetchTexelLines = 16; // per texel row, from the run's first texel
+
+// The texel lines a knotted run reads, asked for while the run before it is shaded. Shrunk far
+// off, a texture's rows change from one target row to the next, and each run waited on them.
+// Clamp and wrap only: there the columns between the run's ends are one or two ranges.
+void PrefetchRunTexels(const TPixelState& state, const TPreparedRun& run)
+{
+    const TTextureView& tex = state.texture;
+    if (!state.textured || state.addressU == TAddress::kMirror || state.addressV == TAddress::kMirror)
+        return;
+    const int64_t rowLo = std::min(run.first.v, run.last.v) >> kTexelShift;
+    const int64_t rowHi = (std::max(run.first.v, run.last.v) >> kTexelShift) + 1;
+    if (rowHi - rowLo >= kPrefetchTexelRows)
+        return;
+    const int64_t columnLo = std::min(run.first.u, run.last.u) >> kTexelShift;
+    const int64_t columnHi = (std::max(run.first.u, run.last.u) >> kTexelShift) + 1;
+    int from = 0, to = tex.width - 1;
+    if (columnHi - columnLo + 1 < tex.width) {
+        from = Address(state.addressU, columnLo, tex.width);
+        to = Address(state.addressU, columnHi, tex.width);
+    }
+    auto lines = [](const uint32_t* row, int lo, int hi) {
+        PrefetchLines(row, lo, std::min<int64_t>(hi, lo + 16 * kPrefetchTexelLines - 1));
+    };
+    for (int64_t i = rowLo; i <= rowHi; ++i) {
+        const uint32_t* row = tex.texels + static_cast<int64_t>(Address(state.addressV, i, tex.height)) * tex.pitch;
+        if (from <= to) {
+            lines(row, from, to);
+        } else { // wrapped past the row's end
+            lines(row, from, tex.width - 1);
+            lines(row, 0, to);
+        }
+    }
+}
+
+} // namespace
+
 void PreparePerspectiveRun(const TPixelState& state, const TGradients& g, int x, int y, int count, TPreparedRun& run)
 {
     run.x = x;
@@ -1356,8 +1399,10 @@ void PreparePerspectiveRun(const TPixelState& state, const TGradients& g, int x,
     SetUpRunStart(state, g, x, y, run.start);
     // A longer run makes its knots block by block as it goes.
     run.knotted = count <= kLongPiece;
-    if (run.knotted)
+    if (run.knotted) {
         KnotPair(state, g, run.start, 0, count, run.first, run.last);
+        PrefetchRunTexels(state, run);
+    }
 }
 
 void ShadePreparedRun(const TPixelState& state, const TRasterTarget& target, const TGradients& g,
