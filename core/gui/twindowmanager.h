@@ -19,6 +19,7 @@ namespace LF50 {
 class TLuaFunction;
 class TMessage;
 class TModalWindow;
+class TRenderView;
 class TScreen;
 class TStringTable;
 class TTaskList;
@@ -118,6 +119,9 @@ public:
     // One frame: Update, then Draw.
     virtual bool Update();
     virtual void Draw();
+    // One frame on the view: a frame that a switch holds is shown again as the back buffer holds
+    // it, uncleared; any other is cleared by the view, then drawn. Null: no clear, as Draw.
+    void DrawFrame(TRenderView* view);
     void DrawModals();
     int32_t GetFrameTime() const { return mFrameTime; }
     // Seconds of the current frame; 0 without the application's link.
