@@ -317,6 +317,12 @@ void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
         return;
     mHolding = milliseconds > 0;
     mHoldUntil = GetElapsedTime() + milliseconds;
+    mAwaitingNewFrame = mHolding;
+}
+
+bool TWindowManager::IsHoldingInput()
+{
+    return IsHoldingFrame() || mAwaitingNewFrame;
 }
 
 bool TWindowManager::IsHoldingFrame()
@@ -348,6 +354,7 @@ void TWindowManager::DrawFrame(TRenderView* view)
     // The clear comes after the hold is decided, in the same look: a held frame keeps the last.
     if (view != nullptr)
         view->BeginFrame();
+    mAwaitingNewFrame = false;
     if (GetTopModal() == nullptr)
         return;
     TRenderer* renderer = TRenderer::Existing();

@@ -713,12 +713,15 @@ TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKe
         menu.push_back(BackBufferPixel(probe.mX, probe.mY));
     EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the square before New game";
 
-    Click(Find("menu_new_game"));
-    ASSERT_NE(GetGame(), nullptr) << "New game opened no game window";
-    EXPECT_TRUE(TWindowManager::Instance()->IsHoldingFrame()) << "the switch holds nothing";
-    // Escape over the square would open the pause.
+    // Escape, pressed right after the click, would open the pause over the square.
+    const TPoint button = CentreOf("menu_new_game");
+    PushButton(SDL_BUTTON_LEFT, true, button.x, button.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, button.x, button.y);
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
     Frame();
+    ASSERT_NE(GetGame(), nullptr) << "New game opened no game window";
+    EXPECT_TRUE(TWindowManager::Instance()->IsHoldingFrame()) << "the switch holds nothing";
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
     int held = 0;
     for (; held < 50 && TWindowManager::Instance()->IsHoldingFrame(); ++held) {

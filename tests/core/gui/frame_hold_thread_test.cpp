@@ -167,3 +167,31 @@ TEST_F(FrameHoldThreadTest, AHeldFrameOnTheViewKeepsTheOldFrameUncleared)
     EXPECT_EQ(view.mCleared, 2);
     EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
 }
+
+// Input handled after the loader has ended the hold, before the new content is drawn, was given
+// over the old frame (it waited in the queue while the switch ran): it is dropped too, also when
+// there was nothing to load; the first frame drawn lets input through again.
+TEST_F(FrameHoldThreadTest, InputBeforeTheNewContentIsDrawnIsDroppedThoughTheLoaderIsDone)
+{
+    for (const bool loads : {false, true}) {
+        SCOPED_TRACE(loads ? "the loader had work" : "nothing to load");
+        mManager->Draw();
+        TGate gate;
+        std::shared_ptr<TFakeAsset> asset = loads ? QueueHeldPicture(gate) : nullptr;
+        mManager->HoldFrameWhileLoading(300);
+        if (loads) {
+            gate.Open();
+            ASSERT_TRUE(
+                WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+        }
+        EXPECT_FALSE(mManager->IsHoldingFrame());
+        mJournal.clear();
+        Event(kEventButtonDown, 8, 8);
+        Event(kEventLeftButtonUp, 8, 8);
+        EXPECT_TRUE(mJournal.empty());
+        mManager->Draw();
+        Event(kEventButtonDown, 8, 8);
+        EXPECT_FALSE(mJournal.empty());
+        Event(kEventLeftButtonUp, 8, 8);
+    }
+}
