@@ -228,10 +228,12 @@ void TPlatformImpl::Update(float delta)
 
 void TPlatformImpl::Draw()
 {
-    if (TDx9View* view = TDx9View::Existing())
-        view->BeginFrame();
+    TDx9View* view = TDx9View::Existing();
+    // The manager clears the frame itself: a frame held over a switch must keep the last one.
     if (mWindowManager != nullptr)
-        mWindowManager->Draw();
+        mWindowManager->DrawFrame(view);
+    else if (view != nullptr)
+        view->BeginFrame();
 }
 
 int32_t TPlatformImpl::GetElapsedTime() const

@@ -317,6 +317,12 @@ void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
         return;
     mHolding = milliseconds > 0;
     mHoldUntil = GetElapsedTime() + milliseconds;
+    mAwaitingNewFrame = mHolding;
+}
+
+bool TWindowManager::IsHoldingInput()
+{
+    return IsHoldingFrame() || mAwaitingNewFrame;
 }
 
 bool TWindowManager::IsHoldingFrame()
@@ -332,14 +338,23 @@ bool TWindowManager::IsHoldingFrame()
 
 void TWindowManager::Draw()
 {
+    DrawFrame(nullptr);
+}
+
+void TWindowManager::DrawFrame(TRenderView* view)
+{
     mDrawAborted = false;
     mFrameTime = GetElapsedTime();
     if (IsHoldingFrame()) {
-        // Nothing drawn since the switch: the back buffer still holds the frame on screen.
-        if (TDx9View* view = TDx9View::Existing())
-            view->Present();
+        // Nothing drawn or cleared since the switch: the back buffer still holds the frame on screen.
+        if (TDx9View* shown = TDx9View::Existing())
+            shown->Present();
         return;
     }
+    // The clear comes after the hold is decided, in the same look: a held frame keeps the last.
+    if (view != nullptr)
+        view->BeginFrame();
+    mAwaitingNewFrame = false;
     if (GetTopModal() == nullptr)
         return;
     TRenderer* renderer = TRenderer::Existing();

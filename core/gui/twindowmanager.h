@@ -19,6 +19,7 @@ namespace LF50 {
 class TLuaFunction;
 class TMessage;
 class TModalWindow;
+class TRenderView;
 class TScreen;
 class TStringTable;
 class TTaskList;
@@ -114,10 +115,15 @@ public:
     static constexpr int32_t kSwitchHoldMs = 300;
     // True while a hold is on; a hold ends for good once the loader is idle or its time is up.
     bool IsHoldingFrame();
+    // True from a hold's start until the first frame drawn after it: input is dropped meanwhile.
+    bool IsHoldingInput();
 
     // One frame: Update, then Draw.
     virtual bool Update();
     virtual void Draw();
+    // One frame on the view: a frame that a switch holds is shown again as the back buffer holds
+    // it, uncleared; any other is cleared by the view, then drawn. Null: no clear, as Draw.
+    void DrawFrame(TRenderView* view);
     void DrawModals();
     int32_t GetFrameTime() const { return mFrameTime; }
     // Seconds of the current frame; 0 without the application's link.
@@ -167,6 +173,9 @@ private:
     bool mRedraw = true;
     bool mHolding = false;
     int32_t mHoldUntil = 0; // elapsed time at which a hold ends whatever still loads
+    // From a hold's start until a frame is drawn: the player still sees the old frame, so input
+    // is dropped also after the loader ends the hold before the next frame.
+    bool mAwaitingNewFrame = false;
     TWindow* mHover = nullptr;
     TWindow* mFocus = nullptr;
     TWindowScript* mScript = nullptr;

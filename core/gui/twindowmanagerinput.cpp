@@ -68,8 +68,10 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
     }
     const TInputEvent copy = event;
     // While a switch holds the old frame on screen, what the player does there acts on nothing:
-    // the click that began the switch is its only input.
-    if (IsHoldingFrame()) {
+    // the click that began the switch is its only input. That lasts until the new content is
+    // drawn, also when its loading ended first: a key pressed over the old frame while the switch
+    // ran waits in the queue and would act on content never seen.
+    if (IsHoldingInput()) {
         switch (copy.mKind) {
         case kEventKeyDown:
         case kEventKeyUp:

@@ -49,7 +49,8 @@ public:
 
     void Draw(const TWindowTransform& transform) override;
     void CopyTo(int32_t x, int32_t y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
-    // Takes the renderer lock until Unlock; render targets lock only read-only.
+    // Takes the renderer lock until Unlock; render targets lock only read-only. On the main thread
+    // a picture not loaded yet, or being decoded by the loader thread, is waited for first.
     bool Lock(uint32_t** pixels, int32_t* pitch, int32_t mode) override;
     void Unlock() override;
     bool IsLocked() override;

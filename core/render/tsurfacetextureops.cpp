@@ -77,10 +77,14 @@ void TSurfaceTexture::Draw(const TWindowTransform& transform)
 
 bool TSurfaceTexture::Lock(uint32_t** pixels, int32_t* pitch, int32_t mode)
 {
-    if (mData->IsLocked() || pixels == nullptr || pitch == nullptr)
+    if (pixels == nullptr || pitch == nullptr)
         return false;
+    // Loaded first: the loader thread holds the data locked while it decodes into it, and a
+    // refusal then would lose the picture to a caller that reads it once (a button's mask).
     if (OnMainThread())
         LoadIfNotLoaded();
+    if (mData->IsLocked())
+        return false;
     if (mData->IsRenderTarget() && mode != TTextureData::kLockReadOnly)
         return false;
     TMutex* lock = GetRendererLock();

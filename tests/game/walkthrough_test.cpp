@@ -697,6 +697,49 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
     EXPECT_TRUE(CloseAndEnd());
 }
 
+// After New game the menu stays on screen while the square loads, and a key pressed meanwhile does
+// nothing; then the square shows complete. Input comes when the player gives it, not when the
+// loader is done.
+TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKeysMeanwhile)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    mWaitOutHolds = false;
+    // The player clicks once the menu shows: its own switch has let go of the frame.
+    ASSERT_TRUE(FramesUntil([] { return !TWindowManager::Instance()->IsHoldingFrame(); }, 50));
+    Frame();
+    std::vector<uint32_t> menu;
+    for (const TProbe& probe : kSquareProbes)
+        menu.push_back(BackBufferPixel(probe.mX, probe.mY));
+    EXPECT_FALSE(ShowsColour(kLitWindow.mX, kLitWindow.mY, kLitWindow.mColour)) << "the square before New game";
+
+    // Escape, pressed right after the click, would open the pause over the square.
+    const TPoint button = CentreOf("menu_new_game");
+    PushButton(SDL_BUTTON_LEFT, true, button.x, button.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, button.x, button.y);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    Frame();
+    ASSERT_NE(GetGame(), nullptr) << "New game opened no game window";
+    EXPECT_TRUE(TWindowManager::Instance()->IsHoldingFrame()) << "the switch holds nothing";
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    int held = 0;
+    for (; held < 50 && TWindowManager::Instance()->IsHoldingFrame(); ++held) {
+        for (size_t i = 0; i < menu.size(); ++i)
+            EXPECT_EQ(BackBufferPixel(kSquareProbes[i].mX, kSquareProbes[i].mY), menu[i]) << "held frame " << held;
+        Frame();
+    }
+    EXPECT_LT(held, 50) << "the hold never ends";
+
+    // The first frame drawn shows the square whole, and the key acted on nothing.
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(Find("pause_resume"), nullptr) << "the key pressed during the hold opened the pause";
+    EXPECT_NE(GetGame(), nullptr);
+}
+
 // The chapter's opening runs as a scripted action on the game thread's global list (the level
 // starts it with StartGlobalAction), on the hand-moved clock: the title card stands for two
 // seconds and fades out over the third, then the welcome line fades in over the fourth (what they

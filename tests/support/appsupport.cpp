@@ -231,8 +231,12 @@ void WaitOutHeldFrame()
 
 bool TApplicationTest::Pump()
 {
-    if (mWaitOutHolds)
+    if (mWaitOutHolds) {
         WaitOutHeldFrame();
+        // The new content is not drawn yet: the input waits in the queue for the frame that shows it.
+        if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->IsHoldingInput())
+            return false;
+    }
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT)

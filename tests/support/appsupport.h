@@ -87,7 +87,8 @@ protected:
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Runs the Windows message loop until the queue is empty; true when WM_QUIT came. While a
     // switch holds the old frame on screen, the input waits first until the loader has loaded
-    // the new content, as a player acts on what is shown (mWaitOutHolds false: it does not).
+    // the new content and then for the frame that draws it, as a player acts on what is shown
+    // (mWaitOutHolds false: it does not).
     bool Pump();
     bool mWaitOutHolds = true;
     // Fills the back buffer with a colour, and reads one of its pixels (0 when it cannot).

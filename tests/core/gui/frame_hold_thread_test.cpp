@@ -10,6 +10,7 @@
 #include "core/foundation/tinputevent.h"
 #include "core/foundation/tloader.h"
 #include "core/render/trenderer.h"
+#include "core/render/trenderview.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/guisupport.h"
@@ -30,6 +31,28 @@ public:
     }
     TColor mColour{1.0f, 0.0f, 0.0f, 1.0f};
     int mDraws = 0;
+};
+
+// A view whose frame start clears the device's target to black, as the platform's view does.
+class TClearingView : public TRenderView {
+public:
+    explicit TClearingView(IDirect3DDevice9* device) : mDevice(device) { }
+    bool Init() override { return true; }
+    TTextureData* CreateTextureData() override { return nullptr; }
+    void Present() override { }
+    void OnRenderTargetEnded() override { }
+    void BeginFrame() override
+    {
+        ++mCleared;
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    }
+    bool OnLoaderThreadStart() override { return true; }
+    void OnLoaderThreadEnd() override { }
+    void Release() override { }
+    TString LogVertexProcessing() override { return "software"; }
+
+    IDirect3DDevice9* mDevice;
+    int mCleared = 0;
 };
 
 class FrameHoldThreadTest : public TGuiTest {
@@ -115,4 +138,60 @@ TEST_F(FrameHoldThreadTest, NothingToLoadHoldsNothing)
     mManager->Draw();
     EXPECT_FALSE(mManager->IsHoldingFrame());
     EXPECT_EQ(mFill->mDraws, 1);
+}
+
+// On the program's view a held frame is not cleared either: the old frame stays on screen rather
+// than a black one; the frame after the hold is cleared and drawn as any other.
+TEST_F(FrameHoldThreadTest, AHeldFrameOnTheViewKeepsTheOldFrameUncleared)
+{
+    TClearingView view(mHarness.Device());
+    mManager->DrawFrame(&view);
+    ASSERT_EQ(view.mCleared, 1);
+    const uint32_t oldFrame = mHarness.Pixel(40, 30);
+    ASSERT_NE(oldFrame, 0xFF000000u);
+
+    TGate gate;
+    auto asset = QueueHeldPicture(gate);
+    mManager->HoldFrameWhileLoading(300);
+    mFill->mColour = TColor(0.0f, 0.0f, 1.0f, 1.0f);
+    for (int frame = 0; frame < 2; ++frame) {
+        mClock.Advance(90);
+        mManager->DrawFrame(&view);
+        EXPECT_EQ(mHarness.Pixel(40, 30), oldFrame) << "held frame " << frame;
+    }
+    EXPECT_EQ(view.mCleared, 1);
+
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+    mManager->DrawFrame(&view);
+    EXPECT_EQ(view.mCleared, 2);
+    EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
+}
+
+// Input handled after the loader has ended the hold, before the new content is drawn, was given
+// over the old frame (it waited in the queue while the switch ran): it is dropped too, also when
+// there was nothing to load; the first frame drawn lets input through again.
+TEST_F(FrameHoldThreadTest, InputBeforeTheNewContentIsDrawnIsDroppedThoughTheLoaderIsDone)
+{
+    for (const bool loads : {false, true}) {
+        SCOPED_TRACE(loads ? "the loader had work" : "nothing to load");
+        mManager->Draw();
+        TGate gate;
+        std::shared_ptr<TFakeAsset> asset = loads ? QueueHeldPicture(gate) : nullptr;
+        mManager->HoldFrameWhileLoading(300);
+        if (loads) {
+            gate.Open();
+            ASSERT_TRUE(
+                WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+        }
+        EXPECT_FALSE(mManager->IsHoldingFrame());
+        mJournal.clear();
+        Event(kEventButtonDown, 8, 8);
+        Event(kEventLeftButtonUp, 8, 8);
+        EXPECT_TRUE(mJournal.empty());
+        mManager->Draw();
+        Event(kEventButtonDown, 8, 8);
+        EXPECT_FALSE(mJournal.empty());
+        Event(kEventLeftButtonUp, 8, 8);
+    }
 }

@@ -1,8 +1,10 @@
 // Surface textures from names: resolution, options, masks, scaled files, loading on the loader
 // thread, drawing, locking, saving, blank kinds and the device reset.
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -329,6 +331,32 @@ TEST_F(SurfaceTextureThreadTest, LockSaveAndBlankKinds)
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(surface)));
     EXPECT_EQ(name, expected);
     EXPECT_EQ(TTexture::Find(name.c_str()), target);
+}
+
+// A lock on the main thread while the loader thread decodes that very picture into its texture
+// waits for the picture rather than refusing: a button reading its click mask then lost it.
+TEST_F(SurfaceTextureThreadTest, ALockDuringTheLoadersDecodeWaitsForThePicture)
+{
+    // Noise does not compress: its decode lasts long enough for the lock to come in the middle.
+    constexpr int kSize = 512;
+    std::vector<uint32_t> noise(static_cast<size_t>(kSize) * kSize);
+    uint32_t seed = 1;
+    for (uint32_t& pixel : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = 0xFF000000u | (seed >> 8);
+    }
+    const std::string png = EncodeArgbPng(kSize, kSize, noise);
+    // The loader's head start before the lock, from none to past a whole decode.
+    for (int headStart : {0, 1, 2, 3, 4, 6, 8, 12, 16}) {
+        const std::string name = "noise" + std::to_string(headStart);
+        Write(name + ".png", png);
+        std::shared_ptr<TTexture> texture = TTexture::Get(name.c_str());
+        ASSERT_NE(texture, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(headStart));
+        const std::vector<uint32_t> pixels = Pixels(*texture);
+        EXPECT_EQ(texture->GetLoadState(), kAssetLoaded) << headStart << " ms";
+        EXPECT_TRUE(pixels == noise) << headStart << " ms: " << pixels.size() << " pixels read";
+    }
 }
 
 TEST_F(SurfaceTextureThreadTest, CopyToClipsToBothTextures)
