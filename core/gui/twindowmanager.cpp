@@ -2,6 +2,7 @@
 #include "core/gui/twindowmanager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/telapsedtime.h"
@@ -325,7 +326,7 @@ bool TWindowManager::IsHoldingFrame()
         return false;
     const TLoader* loader = TLoader::Instance();
     // Signed difference: a wrapped clock still ends the hold.
-    if (loader == nullptr || !loader->IsServing() || !loader->HasWork() || GetElapsedTime() - mHoldUntil >= 0)
+    if (loader == nullptr || !loader->IsServing() || !loader->HasForegroundWork() || GetElapsedTime() - mHoldUntil >= 0)
         mHolding = false;
     return mHolding;
 }
@@ -338,6 +339,10 @@ void TWindowManager::Draw()
         // Nothing drawn since the switch: the back buffer still holds the frame on screen.
         if (TDx9View* view = TDx9View::Existing())
             view->Present();
+        // Presenting the same frame again and again would only take the processor from the
+        // decoding that ends the hold.
+        if (TLoader* loader = TLoader::Instance())
+            loader->WaitForForegroundWork(std::chrono::milliseconds(kHeldFrameWaitMs));
         return;
     }
     if (GetTopModal() == nullptr)

@@ -1018,6 +1018,9 @@ TEST_F(WalkthroughTest, FiveClicksOnEmptyGroundShowThePadlockForTwoAndAHalfSecon
         PushButton(SDL_BUTTON_LEFT, false, x, y);
         Frame();
     };
+    // The square's first frame: the one the switch held is the menu's.
+    ASSERT_TRUE(FramesUntil([] { return !TWindowManager::Instance()->IsHoldingFrame(); }));
+    Frame();
     const uint32_t ground = BackBufferPixel(900, 660);
     for (int i = 0; i < 4; ++i)
         clickAt(100 + 20 * i, 700);
