@@ -1,5 +1,5 @@
-// Fuzz target: bytes decoded as a PNG file through the engine's decoder, read from a memory
-// file by logical name as every texture load reads its file.
+// Fuzz target: bytes decoded as a PNG file through the engine's decoder, and its size read
+// from the header alone, from a memory file by logical name as every texture load reads it.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,8 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RegisterMemoryFile("fuzz.png", data, size);
     TDecodedImage image;
-    if (LoadPngImage("fuzz.png", image) &&
-        image.mPixels.size() != static_cast<size_t>(image.mWidth) * static_cast<size_t>(image.mHeight))
+    const bool decoded = LoadPngImage("fuzz.png", image);
+    if (decoded && image.mPixels.size() != static_cast<size_t>(image.mWidth) * static_cast<size_t>(image.mHeight))
+        __builtin_trap();
+    // The header's size is the decoded size whenever both read.
+    int32_t width = 0;
+    int32_t height = 0;
+    if (ReadPngImageSize("fuzz.png", width, height) && decoded && (width != image.mWidth || height != image.mHeight))
         __builtin_trap();
     return 0;
 }

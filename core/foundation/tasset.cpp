@@ -18,6 +18,11 @@ bool TAsset::Process()
     return false;
 }
 
+bool TAsset::IsBackgroundLoad() const
+{
+    return false;
+}
+
 void TAsset::QueueLoad(bool urgent)
 {
     std::shared_ptr<TAsset> self = weak_from_this().lock();

@@ -35,6 +35,9 @@ public:
     // The load step, run by the loader thread (or by a caller that cannot wait for it); true on
     // success. Base: false.
     virtual bool Process();
+    // True for an asset loaded ahead of any need (an atlas and the pictures it packs): the
+    // loader takes it only when nothing a window waits for is queued. Base: false.
+    virtual bool IsBackgroundLoad() const;
 
     int32_t GetLoadState() const { return mLoadState.load(std::memory_order_acquire); }
     void SetLoadState(int32_t state) { mLoadState.store(state, std::memory_order_release); }

@@ -61,10 +61,11 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
     if (!asset)
         return;
     if (!urgent) {
+        const bool background = asset->IsBackgroundLoad();
         {
             TMutexLock lock(mQueueLock);
             mDisplayChanged = false;
-            mQueue.push_back(std::move(asset));
+            (background ? mBackground : mQueue).push_back(std::move(asset));
         }
         mWakeUp.Post();
         return;
@@ -81,9 +82,11 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
             mQueue.push_front(std::move(mUrgent)); // a replaced request keeps the head of the queue
         mUrgent = asset;
         mUrgentPending.store(true, std::memory_order_release);
-        const auto queued = std::find(mQueue.begin(), mQueue.end(), asset);
-        if (queued != mQueue.end())
-            mQueue.erase(queued);
+        for (auto* lane : {&mQueue, &mBackground}) {
+            const auto queued = std::find(lane->begin(), lane->end(), asset);
+            if (queued != lane->end())
+                lane->erase(queued);
+        }
     }
     mWakeUp.Post();
     Signal();
@@ -186,7 +189,38 @@ bool TLoader::Resume()
 bool TLoader::HasWork() const
 {
     TMutexLock lock(mQueueLock);
-    return mCurrent != nullptr || mUrgent != nullptr || !mQueue.empty();
+    return mCurrent != nullptr || mUrgent != nullptr || !mQueue.empty() || !mBackground.empty();
+}
+
+bool TLoader::HasForegroundWork() const
+{
+    TMutexLock lock(mQueueLock);
+    return (mCurrent != nullptr && !mCurrentInBackground) || mUrgent != nullptr || !mQueue.empty();
+}
+
+bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
+{
+    if (!HasForegroundWork())
+        return true;
+    if (IsLoaderThread())
+        return false;
+    // The steps may need the renderer lock, which this thread may hold inside a frame.
+    TMutex* rendererLock = GetRendererLock();
+    const int32_t levels = rendererLock != nullptr ? rendererLock->ReleaseAll() : 0;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    bool idle = false;
+    for (;;) {
+        const uint64_t seen = StepsEnded();
+        idle = !HasForegroundWork();
+        if (idle || !IsServing() || std::chrono::steady_clock::now() >= until)
+            break;
+        std::unique_lock<std::mutex> lock(mStepLock);
+        mStepSignal.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kLoaderPause),
+                               [this, seen] { return mStepsEnded != seen; });
+    }
+    if (rendererLock != nullptr)
+        rendererLock->Reacquire(levels);
+    return idle;
 }
 
 bool TLoader::IsRunning() const
@@ -231,6 +265,7 @@ void TLoader::LoadStep()
     std::shared_ptr<TAsset> current;
     {
         TMutexLock lock(mQueueLock);
+        mCurrentInBackground = false;
         if (mUrgent) {
             mCurrent = std::move(mUrgent);
             mUrgent.reset();
@@ -238,6 +273,10 @@ void TLoader::LoadStep()
         } else if (!mQueue.empty()) {
             mCurrent = std::move(mQueue.front());
             mQueue.pop_front();
+        } else if (!mBackground.empty()) {
+            mCurrent = std::move(mBackground.front());
+            mBackground.pop_front();
+            mCurrentInBackground = true;
         }
         current = mCurrent;
     }
@@ -252,12 +291,13 @@ void TLoader::LoadStep()
             // wake-up. The count keeps an urgent waiter from waiting forever; the flag is cleared
             // so that the redo, which starts after the change, is kept.
             mCurrent->SetLoadState(kAssetNotLoaded);
-            mQueue.push_back(std::move(mCurrent));
+            (mCurrentInBackground ? mBackground : mQueue).push_back(std::move(mCurrent));
             mDisplayChanged = false;
             mWakeUp.Post();
         }
         mCurrent.reset();
-        drained = current && !mUrgent && mQueue.empty();
+        mCurrentInBackground = false;
+        drained = current && !mUrgent && mQueue.empty() && mBackground.empty();
     }
     // Decoding leaves its freed buffers in this thread's allocator arena, resident until reused;
     // once the queue runs dry they go back to the system.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,7 +35,9 @@ public:
     // The process's loader, null when none exists.
     static TLoader* Instance();
 
-    // Queues the asset. Not urgent: appended to the queue (it may be there more than once).
+    // Queues the asset. Not urgent: appended to the queue (it may be there more than once); a
+    // background asset (TAsset::IsBackgroundLoad) to the background queue, served only while
+    // the queue is empty.
     // Urgent, from the loader thread: nothing. Urgent, from any other thread: the asset takes
     // the urgent slot and the call returns once it is loaded or failed (or when the renderer
     // says it draws nothing, option "gfxnull" = "1"). When the loader thread is not running,
@@ -60,6 +63,12 @@ public:
     bool IsLoaderThread() const;
     // True while an asset waits in the queue or the urgent slot, or is being loaded.
     bool HasWork() const;
+    // HasWork less the background queue and a background asset's step: what a shown window
+    // may still wait for.
+    bool HasForegroundWork() const;
+    // Waits, without the renderer lock, until HasForegroundWork is false or the time is up;
+    // true when it is false. From the loader thread: no wait.
+    bool WaitForForegroundWork(std::chrono::milliseconds limit);
 
 protected:
     void Run(TThreadState& state) override;
@@ -87,8 +96,10 @@ private:
     bool mRunning = true;
     bool mDisplayChanged = false;
     std::shared_ptr<TAsset> mCurrent;
+    bool mCurrentInBackground = false;
     std::shared_ptr<TAsset> mUrgent;
     std::deque<std::shared_ptr<TAsset>> mQueue;
+    std::deque<std::shared_ptr<TAsset>> mBackground;
     // An urgent waiter sleeps until a step ends rather than in fixed pauses, and the loader skips
     // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
     std::atomic<bool> mUrgentPending{false};

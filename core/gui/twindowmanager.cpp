@@ -2,6 +2,7 @@
 #include "core/gui/twindowmanager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/telapsedtime.h"
@@ -331,7 +332,7 @@ bool TWindowManager::IsHoldingFrame()
         return false;
     const TLoader* loader = TLoader::Instance();
     // Signed difference: a wrapped clock still ends the hold.
-    if (loader == nullptr || !loader->IsServing() || !loader->HasWork() || GetElapsedTime() - mHoldUntil >= 0)
+    if (loader == nullptr || !loader->IsServing() || !loader->HasForegroundWork() || GetElapsedTime() - mHoldUntil >= 0)
         mHolding = false;
     return mHolding;
 }
@@ -349,6 +350,10 @@ void TWindowManager::DrawFrame(TRenderView* view)
         // Nothing drawn or cleared since the switch: the back buffer still holds the frame on screen.
         if (TDx9View* shown = TDx9View::Existing())
             shown->Present();
+        // Presenting the same frame again and again would only take the processor from the
+        // decoding that ends the hold.
+        if (TLoader* loader = TLoader::Instance())
+            loader->WaitForForegroundWork(std::chrono::milliseconds(kHeldFrameWaitMs));
         return;
     }
     // The clear comes after the hold is decided, in the same look: a held frame keeps the last.

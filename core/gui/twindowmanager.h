@@ -107,13 +107,18 @@ public:
     bool SetStringTableLoaded(bool loaded);
 
     // A switch of what the screen shows (a modal's content swapped, a scene shown): the frame on
-    // screen is shown again instead of a new one while the loader still has pictures to load, for
-    // at most `milliseconds`, so that the new content first shows whole; meanwhile input is
-    // dropped. A hold already on keeps its end: one switch holds no longer for showing two scenes.
+    // screen is shown again instead of a new one while the loader still has pictures to load
+    // (background work aside), for at most `milliseconds`, so that the new content first shows
+    // whole; meanwhile input is dropped, and each held frame gives the loader up to
+    // kHeldFrameWaitMs of the processor. A hold already on keeps its end: one switch holds no
+    // longer for showing two scenes.
     void HoldFrameWhileLoading(int32_t milliseconds);
     // About as long as a player waits on a click before taking it for lost.
     static constexpr int32_t kSwitchHoldMs = 300;
-    // True while a hold is on; a hold ends for good once the loader is idle or its time is up.
+    // A held frame's wait for the loader: well under a hitch, so the loop keeps its pace.
+    static constexpr int32_t kHeldFrameWaitMs = 15;
+    // True while a hold is on; a hold ends for good once the loader has no foreground work or
+    // its time is up.
     bool IsHoldingFrame();
     // True from a hold's start until the first frame drawn after it: input is dropped meanwhile.
     bool IsHoldingInput();

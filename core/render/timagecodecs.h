@@ -49,11 +49,15 @@ public:
 bool LoadPngImage(const TString& path, TDecodedImage& image);
 // The same decode into the rows the target hands out; a failure may leave them half written.
 bool LoadPngImageInto(const TString& path, TImageRows& target);
+// The size LoadPngImage would give, from the header alone (nothing is decoded).
+bool ReadPngImageSize(const TString& path, int32_t& width, int32_t& height);
 // Writes an 8-bit RGBA PNG; pitch is the distance between rows in bytes.
 bool SavePngImage(const TString& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
 
 // Decodes to opaque pixels. A file that ends early still decodes (libjpeg warns and ends it).
 bool LoadJpegImage(const TString& path, TDecodedImage& image);
+// The size LoadJpegImage would give, from the header alone (nothing is decoded).
+bool ReadJpegImageSize(const TString& path, int32_t& width, int32_t& height);
 // Quality is a fraction (1 is the best); it becomes the library's percentage truncated toward
 // zero and held to 1..100.
 bool SaveJpegImage(const TString& path, int32_t width, int32_t height, float quality, const uint32_t* pixels,

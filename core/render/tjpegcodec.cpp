@@ -126,25 +126,79 @@ bool Compress(TJpegCompressor& jpeg, int32_t width, int32_t height, int32_t perc
 
 } // namespace
 
-bool LoadJpegImage(const TString& path, TDecodedImage& image)
+namespace {
+
+// The file's bytes: its buffer when it has one, else read into the copy (an empty file has
+// none); false (logged) when the file does not open or read.
+bool JpegFileBytes(const TString& path, const char* caller, std::unique_ptr<TFile>& file,
+                   std::vector<unsigned char>& copy, const unsigned char*& bytes, int32_t& size)
 {
-    image = TDecodedImage{};
-    std::unique_ptr<TFile> file = OpenFileNew(path, kFileRead);
+    file = OpenFileNew(path, kFileRead);
     if (file == nullptr) {
-        LogLine(TString::Printf("[LoadJpegImage] %s: the file does not open", path.CStr()));
+        LogLine(TString::Printf("[%s] %s: the file does not open", caller, path.CStr()));
         return false;
     }
-    const int32_t size = FileDataSize(file.get());
-    const unsigned char* bytes = FileDataGetBuffer(file.get());
-    std::vector<unsigned char> copy;
+    size = FileDataSize(file.get());
+    bytes = FileDataGetBuffer(file.get());
     if (bytes == nullptr) {
         copy.resize(static_cast<size_t>(size > 0 ? size : 0));
         if (FileDataRead(file.get(), copy.data(), size) != size) {
-            LogLine(TString::Printf("[LoadJpegImage] %s: the file does not read", path.CStr()));
+            LogLine(TString::Printf("[%s] %s: the file does not read", caller, path.CStr()));
             return false;
         }
         bytes = copy.data();
     }
+    return true;
+}
+
+// The header's size alone, as the decoder would output it.
+bool ReadJpegSize(TJpegDecompressor& jpeg, const unsigned char* bytes, unsigned long size)
+{
+    if (setjmp(jpeg.mErrors.mJump))
+        return false;
+    jpeg_create_decompress(&jpeg.mInfo);
+    jpeg.mInfo.mem->max_memory_to_use = kJpegMemoryLimit;
+    jpeg_mem_src(&jpeg.mInfo, bytes, size);
+    jpeg_read_header(&jpeg.mInfo, TRUE);
+    jpeg.mInfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&jpeg.mInfo);
+    if (!ImageSizeAllowed(jpeg.mInfo.output_width, jpeg.mInfo.output_height)) {
+        LogLine(TString::Printf("[ReadJpegImageSize] %s: the image size %ux%u is refused", jpeg.mErrors.mPath,
+                                jpeg.mInfo.output_width, jpeg.mInfo.output_height));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadJpegImageSize(const TString& path, int32_t& width, int32_t& height)
+{
+    std::unique_ptr<TFile> file;
+    std::vector<unsigned char> copy;
+    int32_t size = 0;
+    const unsigned char* bytes = nullptr;
+    if (!JpegFileBytes(path, "ReadJpegImageSize", file, copy, bytes, size))
+        return false;
+    TJpegDecompressor jpeg;
+    jpeg.mInfo.err = &jpeg.mErrors.mManager;
+    InitErrors(jpeg.mErrors, "ReadJpegImageSize", path);
+    if (!ReadJpegSize(jpeg, bytes, static_cast<unsigned long>(size)))
+        return false;
+    width = static_cast<int32_t>(jpeg.mInfo.output_width);
+    height = static_cast<int32_t>(jpeg.mInfo.output_height);
+    return true;
+}
+
+bool LoadJpegImage(const TString& path, TDecodedImage& image)
+{
+    image = TDecodedImage{};
+    std::unique_ptr<TFile> file;
+    std::vector<unsigned char> copy;
+    int32_t size = 0;
+    const unsigned char* bytes = nullptr;
+    if (!JpegFileBytes(path, "LoadJpegImage", file, copy, bytes, size))
+        return false;
     TJpegDecompressor jpeg;
     jpeg.mInfo.err = &jpeg.mErrors.mManager;
     InitErrors(jpeg.mErrors, "LoadJpegImage", path);

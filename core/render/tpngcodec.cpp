@@ -162,29 +162,79 @@ bool LoadPngImage(const TString& path, TDecodedImage& image)
     return true;
 }
 
-bool LoadPngImageInto(const TString& path, TImageRows& target)
+namespace {
+
+// The file opened past its signature and the read structs set on it; false (logged) when it is
+// not a PNG file or nothing is left for the structs.
+bool OpenPng(const TString& path, const char* caller, std::unique_ptr<TFile>& file, TPngContext& context,
+             TPngReadStructs& structs)
 {
-    std::unique_ptr<TFile> file = OpenFileNew(path, kFileRead);
+    file = OpenFileNew(path, kFileRead);
     if (file == nullptr) {
-        LogLine(TString::Printf("[LoadPngImage] %s: the file does not open", path.CStr()));
+        LogLine(TString::Printf("[%s] %s: the file does not open", caller, path.CStr()));
         return false;
     }
     png_byte signature[kSignatureSize] = {};
     if (FileDataRead(file.get(), signature, kSignatureSize) != kSignatureSize ||
         png_sig_cmp(signature, 0, kSignatureSize) != 0) {
-        LogLine(TString::Printf("[LoadPngImage] %s: not a PNG file", path.CStr()));
+        LogLine(TString::Printf("[%s] %s: not a PNG file", caller, path.CStr()));
         return false;
     }
-    TPngContext context{file->Data(), "LoadPngImage", path.CStr()};
-    TPngReadStructs structs;
+    context = TPngContext{file->Data(), caller, path.CStr()};
     structs.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, PngError, PngWarning);
     if (structs.mPng != nullptr)
         structs.mInfo = png_create_info_struct(structs.mPng);
     if (structs.mInfo == nullptr) {
-        LogLine(TString::Printf("[LoadPngImage] %s: out of memory", path.CStr()));
+        LogLine(TString::Printf("[%s] %s: out of memory", caller, path.CStr()));
         return false;
     }
     png_set_read_fn(structs.mPng, &context, PngRead);
+    return true;
+}
+
+// The header's size alone, under the decoder's limits.
+bool ReadPngSize(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_sig_bytes(png, kSignatureSize);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    if (!ImageSizeAllowed(*width, *height)) {
+        char message[64];
+        std::snprintf(message, sizeof message, "the image size %ux%u is refused", static_cast<unsigned>(*width),
+                      static_cast<unsigned>(*height));
+        png_error(png, message);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadPngImageSize(const TString& path, int32_t& width, int32_t& height)
+{
+    std::unique_ptr<TFile> file;
+    TPngContext context;
+    TPngReadStructs structs;
+    png_uint_32 readWidth = 0;
+    png_uint_32 readHeight = 0;
+    if (!OpenPng(path, "ReadPngImageSize", file, context, structs) ||
+        !ReadPngSize(structs.mPng, structs.mInfo, &readWidth, &readHeight))
+        return false;
+    width = static_cast<int32_t>(readWidth);
+    height = static_cast<int32_t>(readHeight);
+    return true;
+}
+
+bool LoadPngImageInto(const TString& path, TImageRows& target)
+{
+    std::unique_ptr<TFile> file;
+    TPngContext context;
+    TPngReadStructs structs;
+    if (!OpenPng(path, "LoadPngImage", file, context, structs))
+        return false;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     if (!ReadPngHeader(structs.mPng, structs.mInfo, &width, &height))

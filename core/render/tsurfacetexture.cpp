@@ -413,6 +413,53 @@ bool TSurfaceTexture::Process()
     return true;
 }
 
+bool TSurfaceTexture::HeaderSize(int32_t& width, int32_t& height)
+{
+    int64_t known = mHeaderSize.load(std::memory_order_acquire);
+    if (known == kHeaderUnread) {
+        known = kHeaderNone;
+        const auto [base, options] = SplitOptions(mData->GetName().View());
+        const TString resolved = base.empty() || Contains(options, "slow") || Contains(options, "simple")
+                                     ? TString()
+                                     : Resolve(ToText(base));
+        const std::string_view path = resolved.View();
+        int32_t imageWidth = 0;
+        int32_t imageHeight = 0;
+        const bool read = path.ends_with(".png")   ? ReadPngImageSize(resolved, imageWidth, imageHeight)
+                          : path.ends_with(".jpg") ? ReadJpegImageSize(resolved, imageWidth, imageHeight)
+                                                   : false;
+        if (read && imageWidth <= GetMaxSize() && imageHeight <= GetMaxSize()) {
+            // As the load step scales it.
+            const TString location = ResolvePath(resolved, true);
+            const float scale =
+                Contains(location.View(), "~x05") ? 0.5f : Contains(location.View(), "~x2") ? 2.0f : 1.0f;
+            const auto scaled = [scale](int32_t side) {
+                return static_cast<int64_t>(static_cast<int32_t>(static_cast<float>(side) / scale));
+            };
+            known = scaled(imageWidth) << 32 | scaled(imageHeight);
+            mHeaderAlpha.store(path.ends_with(".png") && !Contains(options, "noalpha"), std::memory_order_relaxed);
+        }
+        mHeaderSize.store(known, std::memory_order_release);
+    }
+    if (known < 0)
+        return false;
+    width = static_cast<int32_t>(known >> 32);
+    height = static_cast<int32_t>(known & 0xFFFFFFFF);
+    return true;
+}
+
+bool TSurfaceTexture::HeaderAlpha()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    return HeaderSize(width, height) && mHeaderAlpha.load(std::memory_order_relaxed);
+}
+
+bool TSurfaceTexture::IsBackgroundLoad() const
+{
+    return Contains(SplitOptions(mData->GetName().View()).second, "proxyload");
+}
+
 void TSurfaceTexture::ComputeSubRect()
 {
     TTextureData& data = *mData;

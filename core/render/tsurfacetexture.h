@@ -8,6 +8,8 @@
 // its size divided by 2 or 0.5.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +46,8 @@ public:
     TString MakeName() const;
 
     bool Process() override;
+    // An atlas member ("proxyload"): its pixels are packed ahead of any need.
+    bool IsBackgroundLoad() const override;
     void ReleaseResources() override;
     void RestoreResources() override;
 
@@ -82,9 +86,21 @@ private:
     bool Decode(const TString& resolved, bool& alphaReported, TDecodedImage& image);
     void ComputeSubRect();
     void LoadIfNotLoaded();
+    // The size a load step would give, read from the file's header once: a window sized by its
+    // picture need not wait for the decode. False for kinds whose size only the load tells
+    // (pixel sources, other formats, pictures above the largest texture).
+    bool HeaderSize(int32_t& width, int32_t& height);
+    // True when the picture on its way surely has alpha: a PNG always decodes with it, unless
+    // "noalpha" drops it. False also when only the load tells.
+    bool HeaderAlpha();
 
     std::unique_ptr<TTextureData> mData;
     bool mHeldRendererLock = false;
+    // HeaderSize's answer: kHeaderUnread, kHeaderNone or width << 32 | height.
+    static constexpr int64_t kHeaderUnread = -1;
+    static constexpr int64_t kHeaderNone = -2;
+    std::atomic<int64_t> mHeaderSize{kHeaderUnread};
+    std::atomic<bool> mHeaderAlpha{false}; // stored before mHeaderSize
 };
 
 } // namespace LF50

@@ -181,6 +181,11 @@ bool TSurfaceTexture::Save(const TString& path, float quality)
 
 int32_t TSurfaceTexture::GetWidth()
 {
+    int32_t width = 0;
+    int32_t height = 0;
+    // A picture on its way: its header tells, so the caller does not wait for the decode.
+    if (GetLoadState() == kAssetNotLoaded && HeaderSize(width, height))
+        return width;
     if (mData->GetWidth() == 0)
         LoadIfNotLoaded();
     return mData->GetWidth();
@@ -188,6 +193,10 @@ int32_t TSurfaceTexture::GetWidth()
 
 int32_t TSurfaceTexture::GetHeight()
 {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (GetLoadState() == kAssetNotLoaded && HeaderSize(width, height))
+        return height;
     if (mData->GetHeight() == 0)
         LoadIfNotLoaded();
     return mData->GetHeight();
@@ -216,6 +225,8 @@ bool TSurfaceTexture::IsRenderTarget()
 
 bool TSurfaceTexture::HasAlpha()
 {
+    if (GetLoadState() == kAssetNotLoaded && HeaderAlpha())
+        return true;
     LoadIfNotLoaded();
     return mData->HasFlag(TTextureData::kHasAlpha);
 }

@@ -122,6 +122,8 @@ public:
     virtual float GetProgress();
 
     bool Process() override;
+    // Built ahead of need, after everything a window waits for.
+    bool IsBackgroundLoad() const override { return true; }
     void ReleaseResources() override { }
     void RestoreResources() override { }
 

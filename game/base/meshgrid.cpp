@@ -26,12 +26,16 @@ std::shared_ptr<TTexture> LoadMeshImage(const TString& name)
     if (name.IsEmpty())
         return nullptr;
     std::shared_ptr<TTexture> image = TTexture::Get(name);
-    // Get answers a texture still queued, without a size: take the loader's urgent path.
-    if (image != nullptr && image->GetLoadState() == kAssetNotLoaded)
-        image->QueueLoad(true);
-    if (image == nullptr || image->GetLoadState() != kAssetLoaded)
+    if (image == nullptr)
         return nullptr;
-    return image;
+    // The mesh needs the size at once. A picture on its way tells it from its file's header and
+    // draws once loaded (a switch holds the frame meanwhile); one whose size only the load tells
+    // takes the loader's urgent path.
+    if (image->GetLoadState() == kAssetNotLoaded && image->GetWidth() > 0 && image->GetHeight() > 0)
+        return image;
+    if (image->GetLoadState() == kAssetNotLoaded)
+        image->QueueLoad(true);
+    return image->GetLoadState() == kAssetLoaded ? image : nullptr;
 }
 
 uint64_t GridStripVertices(TGridStrip strip, uint32_t rows, uint32_t columns)

@@ -60,8 +60,10 @@ enum class TGridStrip {
 // Vertices of the strip for rows and columns of at least 1.
 uint64_t GridStripVertices(TGridStrip strip, uint32_t rows, uint32_t columns);
 
-// The picture of a name, loaded before the answer: the meshes need its size (and the fillable
-// grid its pixels) at set-up. Empty for an empty name or a picture that does not load.
+// The picture of a name with its size known: the meshes need it at set-up (the fillable grid its
+// pixels too, which its lock loads). A picture whose file header gives the size may still be on
+// its way; others are loaded before the answer. Empty for an empty name or a picture that does
+// not load.
 std::shared_ptr<LF50::TTexture> LoadMeshImage(const LF50::TString& name);
 
 // The value within 0 .. 1; NaN is 0 (PackColor is undefined outside 0 .. 1).

@@ -71,6 +71,11 @@ void RowShowWindow(TGame& game, TString name, bool show)
     }
     if (TISpyWindow* ispy = AsISpyWindow(window)) {
         if (show) {
+            // A search scene's pictures load as a scene's do: behind the frame on screen.
+            if (!ispy->IsPrepared()) {
+                if (TWindowManager* manager = TWindowManager::Instance())
+                    manager->HoldFrameWhileLoading(TWindowManager::kSwitchHoldMs);
+            }
             ispy->PrepareScene();
             game.LoadScene(ispy);
             game.GetGameTimer().Restart();

@@ -1061,6 +1061,9 @@ TEST_F(WalkthroughTest, FiveClicksOnEmptyGroundShowThePadlockForTwoAndAHalfSecon
         PushButton(SDL_BUTTON_LEFT, false, x, y);
         Frame();
     };
+    // The square's first frame: the one the switch held is the menu's.
+    ASSERT_TRUE(FramesUntil([] { return !TWindowManager::Instance()->IsHoldingFrame(); }));
+    Frame();
     const uint32_t ground = BackBufferPixel(900, 660);
     for (int i = 0; i < 4; ++i)
         clickAt(100 + 20 * i, 700);
@@ -3391,6 +3394,7 @@ TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
     ASSERT_NE(gGame, nullptr);
     const THintAnimation& hint = *gGame->GetHintFx().front();
     TWindow* button = Find("hint_button");
@@ -3719,6 +3723,8 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_FALSE(Shown("menu_continue")) << "nothing saved yet";
     ASSERT_TRUE(NewGame());
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    // The square fades in once its pictures are in.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));

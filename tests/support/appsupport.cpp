@@ -209,11 +209,6 @@ void TApplicationTest::PushMotion(int x, int y)
     Push(event);
 }
 
-LRESULT TApplicationTest::Send(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return SendMessageW(mApp->GetWindow(), message, wParam, lParam);
-}
-
 namespace {
 
 // Until the loader has loaded what a held switch waits for (a generous bound of real time).
@@ -228,6 +223,13 @@ void WaitOutHeldFrame()
 }
 
 } // namespace
+
+LRESULT TApplicationTest::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (mWaitOutHolds)
+        WaitOutHeldFrame();
+    return SendMessageW(mApp->GetWindow(), message, wParam, lParam);
+}
 
 bool TApplicationTest::Pump()
 {

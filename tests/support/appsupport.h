@@ -83,7 +83,7 @@ protected:
     void PushButton(Uint8 button, bool down, int x, int y, Uint8 clicks = 1);
     void PushMotion(int x, int y);
 
-    // Messages straight into the main window's procedure.
+    // Messages straight into the main window's procedure; like Pump, after a held frame.
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Runs the Windows message loop until the queue is empty; true when WM_QUIT came. While a
     // switch holds the old frame on screen, the input waits first until the loader has loaded

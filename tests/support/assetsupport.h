@@ -54,6 +54,7 @@ public:
     static std::unique_ptr<TFakeAsset> CreateUnshared(const std::string& name);
 
     bool Process() override;
+    bool IsBackgroundLoad() const override { return mBackground; }
     void ReleaseResources() override;
     void RestoreResources() override;
 
@@ -66,6 +67,7 @@ public:
 
     // Set before the asset is queued.
     bool mSucceed = true;
+    bool mBackground = false;            // loaded ahead of need
     TGate* mGate = nullptr;              // the load step waits here
     TStepOrder* mOrder = nullptr;        // the load step records itself here
     std::function<void()> mDuringStep;   // runs inside the load step

@@ -141,6 +141,84 @@ TEST_F(LoaderThreadTest, HasWorkUntilTheLastQueuedStepHasEnded)
     EXPECT_TRUE(WaitUntil([&] { return !mLoader->HasWork(); }));
 }
 
+// Work queued ahead of need (an atlas and its pictures) waits until nothing a window waits for is
+// queued, whatever the order of the requests; an urgent request takes its asset from either queue.
+TEST_F(LoaderThreadTest, BackgroundAssetsWaitForEverythingElse)
+{
+    TMutex rendererLock;
+    SetRendererLock(&rendererLock);
+    StartLoader();
+    auto blocker = Fake("blocker", &mGate);
+    auto early = Fake("early");
+    auto taken = Fake("taken");
+    auto late = Fake("late");
+    for (const auto& asset : {early, taken, late})
+        asset->mBackground = true;
+    blocker->QueueLoad(false);
+    ASSERT_TRUE(mGate.WaitArrived());
+    early->QueueLoad(false);
+    taken->QueueLoad(false);
+    auto first = Fake("first");
+    first->QueueLoad(false);
+    late->QueueLoad(false);
+    auto second = Fake("second");
+    second->QueueLoad(false);
+    rendererLock.Lock();
+    std::thread opener([&] {
+        // The urgent request is in its slot once the waiter has let go of the renderer lock.
+        EXPECT_TRUE(WaitUntil([&] { return rendererLock.LockCount() == 0; }));
+        mGate.Open();
+    });
+    taken->QueueLoad(true);
+    rendererLock.Unlock();
+    opener.join();
+    Drain();
+    ASSERT_TRUE(WaitUntil([&] { return late->GetLoadState() == kAssetLoaded; }));
+    EXPECT_EQ(mOrder.Names(), (Names{"blocker", "taken", "first", "second", "sentinel", "early", "late"}));
+    EXPECT_EQ(taken->ProcessCount(), 1);
+}
+
+// A hold on the screen waits for the foreground: a background step, running or queued, is not
+// foreground work, and the wait for the foreground ends with its last step or at its limit.
+TEST_F(LoaderThreadTest, ForegroundWorkLeavesTheBackgroundOut)
+{
+    TMutex rendererLock;
+    SetRendererLock(&rendererLock);
+    StartLoader();
+    TGate backgroundGate;
+    auto packing = Fake("packing", &backgroundGate);
+    packing->mBackground = true;
+    packing->QueueLoad(false);
+    ASSERT_TRUE(backgroundGate.WaitArrived());
+    auto queued = Fake("queued");
+    queued->mBackground = true;
+    queued->QueueLoad(false);
+    EXPECT_TRUE(mLoader->HasWork());
+    EXPECT_FALSE(mLoader->HasForegroundWork());
+    EXPECT_TRUE(mLoader->WaitForForegroundWork(std::chrono::milliseconds(0)));
+
+    // Queued behind the running background step, a picture is foreground work until loaded.
+    auto picture = Fake("picture");
+    picture->mDuringStep = [&] { TMutexLock lock(rendererLock); };
+    picture->QueueLoad(false);
+    EXPECT_TRUE(mLoader->HasForegroundWork());
+    rendererLock.Lock();
+    EXPECT_FALSE(mLoader->WaitForForegroundWork(std::chrono::milliseconds(20)));
+    EXPECT_EQ(rendererLock.HeldByCaller(), 1);
+    std::thread opener([&] {
+        // The step after may need the renderer lock: the waiter has let go of it.
+        EXPECT_TRUE(WaitUntil([&] { return rendererLock.LockCount() == 0; }));
+        backgroundGate.Open();
+    });
+    EXPECT_TRUE(mLoader->WaitForForegroundWork(std::chrono::seconds(30)));
+    EXPECT_EQ(picture->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(rendererLock.HeldByCaller(), 1);
+    rendererLock.Unlock();
+    opener.join();
+    EXPECT_TRUE(WaitUntil([&] { return !mLoader->HasWork(); }));
+    EXPECT_EQ(mOrder.Names(), (Names{"packing", "picture", "queued"}));
+}
+
 TEST_F(LoaderThreadTest, QueuingOneAssetThreeTimesLoadsItOnce)
 {
     StartLoader();

@@ -1,6 +1,6 @@
 // A switch that holds the frame on screen while the loader thread still has pictures to load:
-// the old frame is presented again and input is dropped, until the loader is idle or the hold's
-// time is up; then the new content draws and input reaches it again.
+// the old frame is presented again and input is dropped, until the loader has no foreground work
+// or the hold's time is up; then the new content draws and input reaches it again.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -194,4 +194,26 @@ TEST_F(FrameHoldThreadTest, InputBeforeTheNewContentIsDrawnIsDroppedThoughTheLoa
         EXPECT_FALSE(mJournal.empty());
         Event(kEventLeftButtonUp, 8, 8);
     }
+}
+
+// Work ahead of need (an atlas packing the start screen's pictures, and more of it queued) is
+// nothing the new content waits for.
+TEST_F(FrameHoldThreadTest, BackgroundWorkHoldsNothing)
+{
+    TGate gate;
+    auto packing = TFakeAsset::Create("packing");
+    packing->mGate = &gate;
+    packing->mBackground = true;
+    TLoader::Instance()->Queue(packing, false);
+    ASSERT_TRUE(gate.WaitArrived());
+    auto queued = TFakeAsset::Create("queued");
+    queued->mBackground = true;
+    TLoader::Instance()->Queue(queued, false);
+
+    mManager->HoldFrameWhileLoading(300);
+    mManager->Draw();
+    EXPECT_FALSE(mManager->IsHoldingFrame());
+    EXPECT_EQ(mFill->mDraws, 1);
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return !TLoader::Instance()->HasWork(); }));
 }

@@ -362,6 +362,56 @@ TEST_F(ImageCodecTest, OversizedImagesAreRefusedFromTheirHeader)
     }
 }
 
+// The header alone tells the decoded size, for every kind the decoders read; what they refuse
+// from the header or cannot read gives no size and a line naming the file.
+TEST_F(ImageCodecTest, HeaderSizesAreTheDecodedSizes)
+{
+    using TSizeReader = bool (*)(const TString&, int32_t&, int32_t&);
+    struct TCase {
+        const char* mName;
+        std::string mBytes;
+        TSizeReader mReader;
+        const char* mReaderName;
+        int32_t mWidth; // 0: no size
+        int32_t mHeight;
+    };
+    const std::string png = EncodePng(Pattern(8, 8, false));
+    const std::string jpeg = EncodeJpeg(16, 16, Quadrants(), false);
+    const std::vector<TCase> cases = {
+        {"plain.png", EncodePng(Pattern(7, 5, false)), &ReadPngImageSize, "ReadPngImageSize", 7, 5},
+        {"adam7.png", EncodePng(Pattern(7, 5, true)), &ReadPngImageSize, "ReadPngImageSize", 7, 5},
+        {"grey16.png", EncodePng({3, 2, PNG_COLOR_TYPE_GRAY, 16, false, {{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}}, {}, {}}),
+         &ReadPngImageSize, "ReadPngImageSize", 3, 2},
+        {"baseline.jpg", jpeg, &ReadJpegImageSize, "ReadJpegImageSize", 16, 16},
+        {"progressive.jpg", EncodeJpeg(16, 8, std::vector<uint8_t>(16 * 8 * 3, 50), true), &ReadJpegImageSize,
+         "ReadJpegImageSize", 16, 8},
+        {"signature.png", "not a png file at all", &ReadPngImageSize, "ReadPngImageSize", 0, 0},
+        {"cut.png", png.substr(0, 20), &ReadPngImageSize, "ReadPngImageSize", 0, 0},
+        {"huge.png", PatchPngSize(png, 16384, 16384), &ReadPngImageSize, "ReadPngImageSize", 0, 0},
+        {"empty.jpg", "", &ReadJpegImageSize, "ReadJpegImageSize", 0, 0},
+        {"huge.jpg", PatchJpegSize(jpeg, 16384, 4097), &ReadJpegImageSize, "ReadJpegImageSize", 0, 0},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        TLogCapture log;
+        int32_t width = -1;
+        int32_t height = -1;
+        const std::string name = Asset(test.mName, test.mBytes);
+        EXPECT_EQ(test.mReader(name.c_str(), width, height), test.mWidth != 0);
+        if (test.mWidth == 0) {
+            EXPECT_TRUE(log.Contains("[" + std::string(test.mReaderName) + "] " + test.mName));
+            continue;
+        }
+        EXPECT_EQ(width, test.mWidth);
+        EXPECT_EQ(height, test.mHeight);
+        TDecodedImage image;
+        ASSERT_TRUE(test.mReader == &ReadPngImageSize ? LoadPngImage(name.c_str(), image)
+                                                      : LoadJpegImage(name.c_str(), image));
+        EXPECT_EQ(image.mWidth, width);
+        EXPECT_EQ(image.mHeight, height);
+    }
+}
+
 TEST_F(ImageCodecTest, MaskGivesAlphaFromItsRedByte)
 {
     TDecodedImage image{{0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}, 2, 2, false};

@@ -264,6 +264,56 @@ TEST_F(SurfaceTextureThreadTest, ScaledFilesDrawTheirWholeSurfaceAtLogicalSize)
     }
 }
 
+// A window sized by a picture still on its way reads the size from the file's header, as the load
+// step will give it, while the loader is busy elsewhere; kinds whose size only the load tells wait
+// for it.
+TEST_F(SurfaceTextureThreadTest, TheSizeOfAPictureOnItsWayComesFromItsHeader)
+{
+    Write("wide.png", FlatPng(6, 3, {1, 2, 3, 255}));
+    Write("photo.jpg", EncodeJpeg(10, 7, std::vector<uint8_t>(10 * 7 * 3, 90), false));
+    Write("big~x2.png", FlatPng(8, 4, {1, 1, 1, 255}));
+    Write("small~x05.png", FlatPng(8, 4, {1, 1, 1, 255}));
+    Write("broken.png", "not a picture at all");
+    Write("source.png", FlatPng(5, 5, {1, 1, 1, 255}));
+    TGate gate;
+    auto busy = TFakeAsset::Create("busy");
+    busy->mGate = &gate;
+    busy->QueueLoad(false);
+    ASSERT_TRUE(gate.WaitArrived());
+
+    struct TCase {
+        const char* mName;
+        int32_t mWidth;
+        int32_t mHeight;
+    };
+    const TCase known[] = {{"wide.png", 6, 3}, {"photo.jpg", 10, 7}, {"big~x2.png", 4, 2}, {"small~x05.png", 16, 8}};
+    std::vector<std::shared_ptr<TTexture>> waiting;
+    for (const TCase& test : known) {
+        SCOPED_TRACE(test.mName);
+        std::shared_ptr<TTexture> texture = TTexture::Get(test.mName);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), test.mWidth);
+        EXPECT_EQ(texture->GetHeight(), test.mHeight);
+        EXPECT_EQ(texture->GetLoadState(), kAssetNotLoaded);
+        waiting.push_back(texture);
+    }
+    gate.Open();
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(known[i].mName);
+        ASSERT_TRUE(WaitUntil([&] { return waiting[i]->GetLoadState() == kAssetLoaded; }));
+        EXPECT_EQ(waiting[i]->GetWidth(), known[i].mWidth);
+        EXPECT_EQ(waiting[i]->GetHeight(), known[i].mHeight);
+    }
+
+    // No size from a header that does not read, nor for a pixel source: the load answers.
+    TLogCapture log;
+    EXPECT_EQ(TTexture::Get("broken.png")->GetWidth(), 0);
+    EXPECT_TRUE(log.Contains("broken.png: not a PNG file"));
+    std::shared_ptr<TTexture> source = TTexture::Get("source.png?slow");
+    EXPECT_EQ(source->GetWidth(), 5);
+    EXPECT_EQ(source->GetLoadState(), kAssetLoaded);
+}
+
 TEST_F(SurfaceTextureThreadTest, OversizedImagesNeedSlowOrAutoSlow)
 {
     Write("wide.png", FlatPng(TTexture::GetMaxSize() + 1, 1, {1, 2, 3, 255}));

@@ -11,6 +11,7 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tinputevent.h"
+#include "core/foundation/tloader.h"
 #include "core/gui/tfontregistry.h"
 #include "core/gui/tglyphpages.h"
 #include "core/gui/ttext.h"
@@ -31,6 +32,7 @@
 #include "game/scene/tispywindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tlockscreen.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/imagesupport.h"
@@ -421,6 +423,26 @@ TEST_F(ISpyWindowTest, TextEntriesTakeTheNormalFoundAndHiddenColours)
     window->RefreshListEntries();
     EXPECT_EQ(window->GetHudText(found)->GetText(), "Cellar:" + item->GetName());
     EXPECT_EQ(TextColor(window->GetHudText(found)), TISpyWindow::kFoundColor);
+}
+
+// A search scene built at its showing keeps the old frame on screen while the loader has its
+// pictures to load, as any scene does.
+TEST_F(ISpyWindowTest, ASearchSceneBuiltAtItsShowingHoldsTheFrameWhileItsPicturesLoad)
+{
+    TISpyWindow* window = MakeISpy(Items(0, 2), "enabled = true");
+    ASSERT_NE(window, nullptr);
+    WispTest::TGate gate;
+    auto held = WispTest::TFakeAsset::Create("held");
+    held->mGate = &gate;
+    TLoader::Instance()->Queue(held, false);
+    ASSERT_TRUE(gate.WaitArrived());
+    RowShowWindow(*mGame, "Cellar", true);
+    EXPECT_TRUE(window->IsPrepared());
+    EXPECT_TRUE(mManager->IsHoldingFrame());
+    gate.Open();
+    ASSERT_TRUE(WispTest::WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+    EXPECT_FALSE(mManager->IsHoldingFrame());
+
 }
 
 TEST_F(ISpyWindowTest, AClickedItemIsFoundCountedAndFinishesTheScene)
