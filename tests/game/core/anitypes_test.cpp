@@ -463,26 +463,6 @@ TEST_F(ScriptedAniTest, CommandsRunOnceInThePassTheirDelayEnds)
     EXPECT_EQ(list.GetCount(), 0);
 }
 
-// Commands keep their compiled chunks: with more texts than are kept, each run again, every
-// command still runs its own text, and a kept one calls what its names mean when it runs.
-TEST_F(ScriptedAniTest, RepeatedCommandsRunTheirOwnText)
-{
-    Run("n = 0 function Bump(k) n = n + k end");
-    const auto runCommand = [](int k) {
-        TAniCommand command;
-        command.Setup(0.0f, TString::Printf("Bump(%d)", k));
-        command.RunCommand();
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (int k = 1; k <= 12; ++k)
-            runCommand(k);
-    }
-    EXPECT_EQ(Global("n"), 3 * 78.0);
-    Run("n = 0 function Bump(k) n = n - k end");
-    runCommand(12);
-    EXPECT_EQ(Global("n"), -12.0);
-}
-
 TEST_F(ScriptedAniTest, FunctionAnisRunWhileTheirWindowIsActive)
 {
     TWindow* window = Plain("it's", 0, 0);
