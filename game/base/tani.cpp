@@ -63,7 +63,7 @@ public:
                 return;
             }
         }
-        ::operator delete(block, kAniBlockBytes);
+        ::operator delete(block);
     }
 
 private:
@@ -106,7 +106,7 @@ void TAni::operator delete(void* pointer, std::size_t size) noexcept
     if (size <= kAniBlockBytes)
         AniBlocks().Give(pointer);
     else
-        ::operator delete(pointer, size);
+        ::operator delete(pointer);
 }
 
 TWindow* GetAniRootWindow()
