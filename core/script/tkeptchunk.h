@@ -24,6 +24,8 @@ public:
     void Release();
     // True while a compiled function is kept (for its script, if that still lives).
     bool IsKept() const { return mRef != LUA_NOREF && !mAlive.expired(); }
+    // True while kept for exactly this text.
+    bool IsKeptFor(const TString& text) const { return IsKept() && mText == text; }
 
 private:
     friend class TScript;

@@ -34,10 +34,11 @@ void AniMoveWindow(TWindow* window, float x, float y)
 }
 
 // A spline item takes the position as its float position; other windows move to it truncated.
-void AniPlaceWindow(TWindow* window, float x, float y)
+// The ani found the spline item once as it bound the window: no class check per step.
+void AniPlaceWindow(TWindow* window, TWindowRGBA* splineItem, float x, float y)
 {
-    if (TWindowRGBA* item = AsAniSplineItem(window))
-        item->SetAniPosition(x, y);
+    if (splineItem != nullptr)
+        splineItem->SetAniPosition(x, y);
     else
         AniMoveWindow(window, x, y);
 }
@@ -389,7 +390,8 @@ bool TAniMove::Process(float dt)
     if (mTarget == nullptr)
         return false;
     const float f = mAcc ? mProgress * mProgress : mProgress;
-    AniPlaceWindow(mTarget, static_cast<float>(mStartX) + mOffsetX * f, static_cast<float>(mStartY) + mOffsetY * f);
+    AniPlaceWindow(mTarget, mTargetSplineItem, static_cast<float>(mStartX) + mOffsetX * f,
+                   static_cast<float>(mStartY) + mOffsetY * f);
     return true;
 }
 
@@ -607,7 +609,7 @@ bool TAniPathMove::Process(float dt)
         x = cur.x + (next.x - cur.x) * f;
         y = cur.y + (next.y - cur.y) * f;
     }
-    AniPlaceWindow(mTarget, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY));
+    AniPlaceWindow(mTarget, mTargetSplineItem, x + static_cast<float>(mStartX), y + static_cast<float>(mStartY));
     return true;
 }
 

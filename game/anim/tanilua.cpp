@@ -2,6 +2,7 @@
 #include "game/anim/tanilua.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include <lua.hpp>
@@ -11,16 +12,38 @@
 #include "core/gui/twindow.h"
 #include "core/gui/twindowscript.h"
 #include "core/script/luaquote.h"
+#include "core/script/tkeptchunk.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluatable.h"
 #include "game/anim/tanilist.h"
-#include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
+#include "game/base/tbuffer.h"
 #include "game/base/windowlookup.h"
 
 using namespace LF50;
 
 namespace {
+
+// Delayed commands repeat the same few texts (a sign that swings back every second and a half):
+// their chunks are compiled once and kept, the oldest given up for a new text.
+// Never destroyed: a command may still run while the program's statics go.
+constexpr size_t kKeptCommandCount = 8;
+struct TKeptCommands {
+    std::array<TKeptChunk, kKeptCommandCount> mChunks;
+    size_t mNext = 0;
+};
+
+TKeptChunk& KeptCommandChunk(const TString& command)
+{
+    static auto* commands = new TKeptCommands();
+    for (TKeptChunk& kept : commands->mChunks) {
+        if (kept.IsKeptFor(command))
+            return kept;
+    }
+    TKeptChunk& oldest = commands->mChunks[commands->mNext];
+    commands->mNext = (commands->mNext + 1) % kKeptCommandCount;
+    return oldest;
+}
 
 void CallStepFunction(const TLuaFunction* function)
 {
@@ -216,7 +239,7 @@ void TAniCommand::RunCommand()
     if (mCommand.IsEmpty())
         return;
     if (TScript* script = WindowScript())
-        script->DoLuaString(mCommand);
+        script->DoLuaString(mCommand, KeptCommandChunk(mCommand));
 }
 
 bool TAniCommand::Serialize(TBuffer& buffer)

@@ -2,19 +2,112 @@
 #include "game/base/tani.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "core/foundation/tflavour.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/twindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/script/tluatable.h"
-#include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
+#include "game/base/tbuffer.h"
 #include "game/base/tserializeentity.h"
 #include "game/base/twindowrgba.h"
 
 using namespace LF50;
+
+namespace {
+
+// Blocks of one size for every ani that fits; a few free ones kept for the next anis.
+constexpr std::size_t kAniBlockBytes = 256;
+constexpr std::size_t kAniBlocksKept = 32;
+
+// Never destroyed: anis of static owners go after the program's other statics.
+class TAniBlocks {
+public:
+    TAniBlocks() { mFree.reserve(kAniBlocksKept); }
+
+    void* Take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            if (!mFree.empty()) {
+                void* block = mFree.back();
+                mFree.pop_back();
+#if defined(__SANITIZE_ADDRESS__)
+                ASAN_UNPOISON_MEMORY_REGION(block, kAniBlockBytes);
+#endif
+                return block;
+            }
+        }
+        return ::operator new(kAniBlockBytes);
+    }
+
+    void Give(void* block)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            if (mFree.size() < kAniBlocksKept) {
+                // A kept block stays out of bounds for the sanitizer until an ani takes it, so a
+                // step of a freed ani is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+                ASAN_POISON_MEMORY_REGION(block, kAniBlockBytes);
+#endif
+                mFree.push_back(block);
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<void*> mFree;
+};
+
+TAniBlocks& AniBlocks()
+{
+    static auto* blocks = new TAniBlocks();
+    return *blocks;
+}
+
+} // namespace
+
+void* TAni::operator new(std::size_t size)
+{
+    return size <= kAniBlockBytes ? AniBlocks().Take() : ::operator new(size);
+}
+
+void* TAni::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void TAni::operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    // Only a constructor that threw comes here: the block's size is not known, so it is not kept.
+    ::operator delete(pointer);
+}
+
+void TAni::operator delete(void* pointer, std::size_t size) noexcept
+{
+    if (pointer == nullptr)
+        return;
+    if (size <= kAniBlockBytes)
+        AniBlocks().Give(pointer);
+    else
+        ::operator delete(pointer);
+}
 
 TWindow* GetAniRootWindow()
 {
@@ -28,7 +121,9 @@ TWindow* FindAniTarget(const TString& name)
     return game != nullptr ? game->FindItemWindow(name) : nullptr;
 }
 
-TAni::TAni() : mSaverRevision(TFlavour::Current().HasSaverAniRevision()) { }
+TAni::TAni() : mSaverRevision(TFlavour::Current().HasSaverAniRevision())
+{
+}
 
 void TAni::BindTarget(TWindow* window)
 {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
@@ -31,6 +33,14 @@ public:
     virtual ~TAni() = default;
     TAni(const TAni&) = delete;
     TAni& operator=(const TAni&) = delete;
+    // Anis come and go every few seconds in steady play (a swing, a delayed command): their
+    // storage is kept for the next ani instead of going back to the heap.
+    static void* operator new(std::size_t size);
+    // Null when memory has run out (the fades ask so).
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* pointer, std::size_t size) noexcept;
+    // For a constructor that throws after the nothrow form.
+    static void operator delete(void* pointer, const std::nothrow_t&) noexcept;
 
     // Reads "pausable" (default true) and "target" (a window name; empty keeps the target).
     // False means the ani cannot run and its creator deletes it.

@@ -26,20 +26,6 @@ uint32_t BufferGet32(const uint8_t* in)
         static_cast<uint32_t>(in[3]) << 24;
 }
 
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 } // namespace
 
 bool WindowId::Matches(const WindowId& other) const
@@ -137,12 +123,7 @@ void TBuffer::WriteIntSlow(int32_t value)
         BufferPut32(out, static_cast<uint32_t>(value));
 }
 
-void TBuffer::WriteFloat(float value)
-{
-    WriteInt(static_cast<int32_t>(FloatBits(value)));
-}
-
-void TBuffer::WriteChar(uint8_t value)
+void TBuffer::WriteCharSlow(uint8_t value)
 {
     if (uint8_t* out = Place(1))
         *out = value;
@@ -225,19 +206,13 @@ bool TBuffer::ReadBytes(void* out, int32_t count)
     return true;
 }
 
-int32_t TBuffer::ReadInt()
+int32_t TBuffer::ReadIntSlow()
 {
     const uint8_t* in = Take(4);
     return in != nullptr ? static_cast<int32_t>(BufferGet32(in)) : 0;
 }
 
-float TBuffer::ReadFloat()
-{
-    const uint8_t* in = Take(4);
-    return in != nullptr ? BitsFloat(BufferGet32(in)) : 0.0f;
-}
-
-uint8_t TBuffer::ReadChar()
+uint8_t TBuffer::ReadCharSlow()
 {
     const uint8_t* in = Take(1);
     return in != nullptr ? *in : 0;

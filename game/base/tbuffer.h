@@ -74,8 +74,17 @@ public:
         WriteIntSlow(value);
     }
     // A float's four bytes, bit for bit.
-    void WriteFloat(float value);
-    void WriteChar(uint8_t value);
+    void WriteFloat(float value) { WriteInt(static_cast<int32_t>(std::bit_cast<uint32_t>(value))); }
+    void WriteChar(uint8_t value)
+    {
+        const int32_t position = mPosition;
+        if (mWriteLimit - position >= 1) {
+            mData[position] = value;
+            mPosition = position + 1;
+            return;
+        }
+        WriteCharSlow(value);
+    }
     void WriteBool(bool value) { WriteChar(value ? 1 : 0); }
     // Eight bytes, low word first.
     void Write64(uint64_t value);
@@ -97,9 +106,26 @@ public:
     void OverwriteInt(int32_t at, int32_t value);
 
     // Reads take from the position; past the data they yield 0 or empty and mark the buffer.
-    int32_t ReadInt();
-    float ReadFloat();
-    uint8_t ReadChar();
+    // Inline while the bytes are there (a record's fields read one after another).
+    int32_t ReadInt()
+    {
+        const int32_t position = mPosition;
+        if (!mError && mSize - position >= 4) {
+            mPosition = position + 4;
+            return static_cast<int32_t>(LoadWord(mData + position));
+        }
+        return ReadIntSlow();
+    }
+    float ReadFloat() { return std::bit_cast<float>(ReadInt()); }
+    uint8_t ReadChar()
+    {
+        const int32_t position = mPosition;
+        if (!mError && mSize - position >= 1) {
+            mPosition = position + 1;
+            return mData[position];
+        }
+        return ReadCharSlow();
+    }
     bool ReadBool() { return ReadChar() != 0; }
     uint64_t Read64();
     double ReadDouble();
@@ -148,7 +174,22 @@ private:
             out[3] = static_cast<uint8_t>(value >> 24);
         }
     }
+    static uint32_t LoadWord(const uint8_t* in)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint32_t value;
+            std::memcpy(&value, in, 4);
+            return value;
+        } else {
+            return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+        }
+    }
     void WriteIntSlow(int32_t value);
+    void WriteCharSlow(uint8_t value);
+    // The reads past the end (or after an error): they fail and mark the buffer.
+    int32_t ReadIntSlow();
+    uint8_t ReadCharSlow();
     // Sets the error flag; writes stop.
     void Fail()
     {

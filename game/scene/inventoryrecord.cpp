@@ -16,7 +16,11 @@ constexpr size_t kMaxSavedItems = 34;
 // A closing bracket of level n: "]", n "=", "]".
 std::string ClosingBracket(size_t level)
 {
-    return "]" + std::string(level, '=') + "]";
+    // Built in place: GCC 12 warns of an overlap (falsely) in the concatenation at -O2.
+    std::string bracket(level + 2, '=');
+    bracket.front() = ']';
+    bracket.back() = ']';
+    return bracket;
 }
 
 class TItemsReader {

@@ -196,6 +196,7 @@ TEST(BufferTest, BadReadsYieldNothingAndMarkTheBuffer)
     };
     const Case cases[] = {
         {"int past the end", {1, 2, 3}, [](TBuffer& b) { return b.ReadInt() == 0; }},
+        {"float past the end", {0, 0, 0x80}, [](TBuffer& b) { return b.ReadFloat() == 0.0f; }},
         {"char of nothing", {}, [](TBuffer& b) { return b.ReadChar() == 0; }},
         {"64 past the end", {1, 2, 3, 4}, [](TBuffer& b) { return b.Read64() == 0; }},
         {"id past the end", std::vector<uint8_t>(16, 1), [](TBuffer& b) { return !b.ReadWindowId().mValid; }},
