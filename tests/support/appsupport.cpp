@@ -226,8 +226,13 @@ void WaitOutHeldFrame()
 
 LRESULT TApplicationTest::Send(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (mWaitOutHolds)
+    if (mWaitOutHolds) {
         WaitOutHeldFrame();
+        // Input sent straight to the window has no queue to wait in: the frame that shows the new
+        // content is drawn first, as it is before a player can type at it.
+        if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->IsHoldingInput())
+            mApp->Tick();
+    }
     return SendMessageW(mApp->GetWindow(), message, wParam, lParam);
 }
 
@@ -235,9 +240,10 @@ bool TApplicationTest::Pump()
 {
     if (mWaitOutHolds) {
         WaitOutHeldFrame();
-        // The new content is not drawn yet: the input waits in the queue for the frame that shows it.
+        // The new content is not drawn yet: the frame that shows it comes before the input, as a
+        // player sees the scene before the pointer acts on it.
         if (TWindowManager* manager = TWindowManager::Instance(); manager != nullptr && manager->IsHoldingInput())
-            return false;
+            mApp->Tick();
     }
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

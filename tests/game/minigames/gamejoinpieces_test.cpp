@@ -20,6 +20,7 @@
 #include "game/scene/timagewindow.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/tsoundcontoller.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/puzzlesupport.h"
 #include "tests/support/windowtypesupport.h"
 
@@ -346,6 +347,8 @@ TEST_F(GameJoinPiecesTest, TheSkipShowsItsDelayThenGoesLiveAndStaysHiddenOnceThe
         auto* bar = dynamic_cast<TProgress*>(mManager->GetScreen()->FindByName(("skip_prog_" + name).c_str()));
         ASSERT_TRUE(skip != nullptr && disabled != nullptr && bar != nullptr);
         ASSERT_EQ(Eval("ShowWindow('" + name + "', true)"), "");
+        // The board fades in, and its delay counts, once its pictures are in (a loaded machine).
+        ASSERT_TRUE(WispTest::WaitUntil([&] { return !mManager->IsHoldingFrame(); }));
         Frames(10);
         EXPECT_TRUE(disabled->HasFlags(TWindow::kFlagVisible));
         EXPECT_FALSE(skip->HasFlags(TWindow::kFlagVisible)) << "the skip waits for its delay";

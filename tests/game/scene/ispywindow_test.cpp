@@ -456,6 +456,7 @@ TEST_F(ISpyWindowTest, AClickedItemIsFoundCountedAndFinishesTheScene)
     ASSERT_NE(window, nullptr);
     window->SetLocalItemName("it_1");
     RowShowWindow(*mGame, "Cellar", true);
+    mManager->Draw(); // on screen before a player can click it
     ASSERT_TRUE(window->IsPrepared());
     ASSERT_EQ(window->GetListCount(), 3);
     EXPECT_EQ(EventCounts(), "11000");
