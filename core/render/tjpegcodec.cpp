@@ -68,7 +68,8 @@ struct TJpegCompressor {
     }
 };
 
-bool StartDecompress(TJpegDecompressor& jpeg, const unsigned char* bytes, unsigned long size)
+// The header read and its output size checked, as the decoder would output it.
+bool ReadJpegHeader(TJpegDecompressor& jpeg, const unsigned char* bytes, unsigned long size, const char* caller)
 {
     if (setjmp(jpeg.mErrors.mJump))
         return false;
@@ -79,10 +80,19 @@ bool StartDecompress(TJpegDecompressor& jpeg, const unsigned char* bytes, unsign
     jpeg.mInfo.out_color_space = JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&jpeg.mInfo);
     if (!ImageSizeAllowed(jpeg.mInfo.output_width, jpeg.mInfo.output_height)) {
-        LogLine(TString::Printf("[LoadJpegImage] %s: the image size %ux%u is refused", jpeg.mErrors.mPath,
+        LogLine(TString::Printf("[%s] %s: the image size %ux%u is refused", caller, jpeg.mErrors.mPath,
                                 jpeg.mInfo.output_width, jpeg.mInfo.output_height));
         return false;
     }
+    return true;
+}
+
+bool StartDecompress(TJpegDecompressor& jpeg, const unsigned char* bytes, unsigned long size)
+{
+    if (!ReadJpegHeader(jpeg, bytes, size, "LoadJpegImage"))
+        return false;
+    if (setjmp(jpeg.mErrors.mJump))
+        return false;
     jpeg_start_decompress(&jpeg.mInfo);
     return true;
 }
@@ -151,25 +161,6 @@ bool JpegFileBytes(const TString& path, const char* caller, std::unique_ptr<TFil
     return true;
 }
 
-// The header's size alone, as the decoder would output it.
-bool ReadJpegSize(TJpegDecompressor& jpeg, const unsigned char* bytes, unsigned long size)
-{
-    if (setjmp(jpeg.mErrors.mJump))
-        return false;
-    jpeg_create_decompress(&jpeg.mInfo);
-    jpeg.mInfo.mem->max_memory_to_use = kJpegMemoryLimit;
-    jpeg_mem_src(&jpeg.mInfo, bytes, size);
-    jpeg_read_header(&jpeg.mInfo, TRUE);
-    jpeg.mInfo.out_color_space = JCS_EXT_BGRA;
-    jpeg_calc_output_dimensions(&jpeg.mInfo);
-    if (!ImageSizeAllowed(jpeg.mInfo.output_width, jpeg.mInfo.output_height)) {
-        LogLine(TString::Printf("[ReadJpegImageSize] %s: the image size %ux%u is refused", jpeg.mErrors.mPath,
-                                jpeg.mInfo.output_width, jpeg.mInfo.output_height));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool ReadJpegImageSize(const TString& path, int32_t& width, int32_t& height)
@@ -183,7 +174,7 @@ bool ReadJpegImageSize(const TString& path, int32_t& width, int32_t& height)
     TJpegDecompressor jpeg;
     jpeg.mInfo.err = &jpeg.mErrors.mManager;
     InitErrors(jpeg.mErrors, "ReadJpegImageSize", path);
-    if (!ReadJpegSize(jpeg, bytes, static_cast<unsigned long>(size)))
+    if (!ReadJpegHeader(jpeg, bytes, static_cast<unsigned long>(size), "ReadJpegImageSize"))
         return false;
     width = static_cast<int32_t>(jpeg.mInfo.output_width);
     height = static_cast<int32_t>(jpeg.mInfo.output_height);
