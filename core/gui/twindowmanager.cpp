@@ -356,6 +356,12 @@ void TWindowManager::DrawFrame(TRenderView* view)
             loader->WaitForForegroundWork(std::chrono::milliseconds(kHeldFrameWaitMs));
         return;
     }
+    // A hold that ran out of time: the new content's pictures are waited for rather than drawn
+    // missing in its first frame.
+    if (mAwaitingNewFrame) {
+        if (TLoader* loader = TLoader::Instance())
+            loader->WaitForForegroundWork(std::chrono::milliseconds(kFirstFrameWaitMs));
+    }
     // The clear comes after the hold is decided, in the same look: a held frame keeps the last.
     if (view != nullptr)
         view->BeginFrame();

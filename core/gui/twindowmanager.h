@@ -117,6 +117,9 @@ public:
     static constexpr int32_t kSwitchHoldMs = 300;
     // A held frame's wait for the loader: well under a hitch, so the loop keeps its pace.
     static constexpr int32_t kHeldFrameWaitMs = 15;
+    // The first frame after a hold that ran out of time waits at most this long for the pictures
+    // still loading, so that it shows the new content whole, even on a slow machine.
+    static constexpr int32_t kFirstFrameWaitMs = 2000;
     // True while a hold is on; a hold ends for good once the loader has no foreground work or
     // its time is up.
     bool IsHoldingFrame();

@@ -3,7 +3,9 @@
 // or the hold's time is up; then the new content draws and input reaches it again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tcolor.h"
@@ -115,19 +117,28 @@ TEST_F(FrameHoldThreadTest, TheOldFrameStaysAndInputIsDroppedUntilTheLoaderIsIdl
             gate.Open();
             ASSERT_TRUE(
                 WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
-        } else {
+        }
+        // The time is up while the picture still loads: the first frame waits for it rather than
+        // show the new content without it.
+        std::thread opener;
+        if (!loads) {
             mClock.Advance(30);
+            opener = std::thread([&gate] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                gate.Open();
+            });
         }
         mManager->Draw();
+        const auto stateAtTheFirstFrame = asset->GetLoadState();
+        if (opener.joinable())
+            opener.join();
+        EXPECT_NE(stateAtTheFirstFrame, kAssetNotLoaded) << "the first frame came before its picture";
         EXPECT_FALSE(mManager->IsHoldingFrame());
         EXPECT_EQ(mFill->mDraws, draws + 1);
         EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
         Event(kEventButtonDown, 8, 8);
         EXPECT_FALSE(mJournal.empty());
-        if (!loads) {
-            gate.Open();
-            ASSERT_TRUE(WaitUntil([&] { return !TLoader::Instance()->HasWork(); }));
-        }
+        ASSERT_TRUE(WaitUntil([&] { return !TLoader::Instance()->HasWork(); }));
     }
 }
 
