@@ -39,6 +39,9 @@ std::shared_ptr<TTexture> TGameItem::PictureTexture(const TString& path)
 
 std::shared_ptr<TTexture> TGameItem::ImageTextureOf(const TString& path)
 {
+    // An item without a picture has nothing to ask for (a search's restart restores them all).
+    if (path.IsEmpty())
+        return nullptr;
     if (path != "screenshot")
         return ItemImageTexture(path);
     TGameContext* game = Game();

@@ -372,6 +372,13 @@ TEST_F(SaverItemsTest, SceneItemsReadTheirUnionNameAndTakePicturesFromTheScenesM
     ASSERT_NE(forced, nullptr);
     EXPECT_EQ(forced->GetOwnTimer(), nullptr) << "no clock of its own";
     EXPECT_EQ(rope->GetUnionName(), TString("gear"));
+    // An item without a picture (a search restarting puts every item's picture back) asks the
+    // scene's map for none.
+    TLogCapture log;
+    forced->RestoreImage();
+    EXPECT_EQ(forced->GetImageTexture(), nullptr);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(well->GetDialogAssetMap().GetSize(), before + 1);
 }
 
 TEST_F(SaverItemsTest, AFadeScreenSwallowsClicksOnlyAboveAlphaZero)
