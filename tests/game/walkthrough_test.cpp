@@ -698,7 +698,7 @@ TEST_F(WalkthroughTest, NewGameOpensTheVillageSquareOnTheGameClock)
 }
 
 // After New game the menu stays on screen while the square loads, and a key pressed meanwhile does
-// nothing; then the square shows complete. Input comes when the player gives it, not when the
+// nothing; then the square fades in complete. Input comes when the player gives it, not when the
 // loader is done.
 TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKeysMeanwhile)
 {
@@ -731,7 +731,9 @@ TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKe
     }
     EXPECT_LT(held, 50) << "the hold never ends";
 
-    // The first frame drawn shows the square whole, and the key acted on nothing.
+    // Then the square fades in whole (a fade started during the hold begins after it), and the
+    // key acted on nothing.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
     for (int i = 0; i < 5; ++i)
