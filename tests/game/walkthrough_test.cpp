@@ -742,6 +742,57 @@ TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKe
     EXPECT_NE(GetGame(), nullptr);
 }
 
+// Down the cellar door the square stays on screen for as long as the cellar's pictures load (a
+// key pressed meanwhile does nothing); the cellar's first frame shows every listed item's picture
+// in, and Escape works there as ever. (A quick loader ends the hold within the switch's own frame.)
+TEST_F(WalkthroughTest, TheCellarDoorKeepsTheSquareOnScreenUntilTheCellarShowsWhole)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(LightTheLantern());
+    auto* lit = dynamic_cast<TGameItem*>(Find("lantern_lit"));
+    ASSERT_NE(lit, nullptr);
+    ASSERT_TRUE(
+        FramesUntil([&] { return lit->GetParent() == TGameInventory::GetInstance() && !lit->GetMove().mActive; }));
+    mWaitOutHolds = false;
+    TWindowManager* manager = TWindowManager::Instance();
+    Drag(CentreOf("lantern_lit"), CentreOf("cellardoor"));
+    const auto shown = [&] {
+        auto* cellar = dynamic_cast<TISpyWindow*>(Find("Cellar"));
+        return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->IsPrepared() &&
+               !manager->IsHoldingInput();
+    };
+    bool escaped = false;
+    int held = 0;
+    for (int i = 0; i < 200 && !shown(); ++i) {
+        const bool holding = manager->IsHoldingFrame();
+        const D3DCOLOR before = BackBufferPixel(512, 300);
+        if (manager->IsHoldingInput() && !escaped) {
+            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+            escaped = true;
+        }
+        Frame();
+        if (holding && manager->IsHoldingFrame()) {
+            EXPECT_EQ(BackBufferPixel(512, 300), before) << "held frame " << held;
+            ++held;
+        }
+    }
+    ASSERT_TRUE(shown()) << "the cellar did not show";
+    auto* cellar = dynamic_cast<TISpyWindow*>(Find("Cellar"));
+    for (int32_t i = 0; i < cellar->GetListCount(); ++i) {
+        const TGameItem* item = cellar->GetListed(i);
+        EXPECT_TRUE(item->GetImageTexture() != nullptr && item->GetImageTexture()->GetLoadState() == kAssetLoaded)
+            << item->GetName().CStr() << " shows without its picture";
+    }
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(Find("pause_resume"), nullptr) << "the key pressed during the hold opened the pause";
+    PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 20)) << "Escape no longer pauses";
+}
+
 // The chapter's opening runs as a scripted action on the game thread's global list (the level
 // starts it with StartGlobalAction), on the hand-moved clock: the title card stands for two
 // seconds and fades out over the third, then the welcome line fades in over the fourth (what they
