@@ -157,4 +157,22 @@ void ExpectFrame(const TDevice& device, uint32_t (*expected)(int x, int y, const
     EXPECT_EQ(reported, 0) << "pixels differing";
 }
 
+TTargetTexture::TTargetTexture(const TDevice& device, UINT width, UINT height)
+{
+    if (device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &mTexture,
+                              nullptr) != D3D_OK)
+        return;
+    mTexture->GetSurfaceLevel(0, &mLevel);
+    device->GetRenderTarget(0, &mBackBuffer);
+}
+
+TTargetTexture::~TTargetTexture()
+{
+    for (IUnknown* held : {static_cast<IUnknown*>(mLevel), static_cast<IUnknown*>(mBackBuffer),
+                           static_cast<IUnknown*>(mTexture)}) {
+        if (held != nullptr)
+            held->Release();
+    }
+}
+
 } // namespace WispTest

@@ -66,6 +66,20 @@ private:
     UINT mWidth, mHeight;
 };
 
+// A render-target texture with its top level and the device's back buffer to return to,
+// released together.
+struct TTargetTexture {
+    TTargetTexture(const TDevice& device, UINT width, UINT height);
+    ~TTargetTexture();
+    TTargetTexture(const TTargetTexture&) = delete;
+    TTargetTexture& operator=(const TTargetTexture&) = delete;
+    bool Valid() const { return mTexture != nullptr && mLevel != nullptr && mBackBuffer != nullptr; }
+
+    IDirect3DTexture9* mTexture = nullptr;
+    IDirect3DSurface9* mLevel = nullptr;
+    IDirect3DSurface9* mBackBuffer = nullptr;
+};
+
 // Reads a whole surface that is lockable (system memory or a lockable back buffer).
 std::vector<uint32_t> ReadSurface(IDirect3DSurface9* surface);
 

@@ -289,14 +289,10 @@ TEST(DepthTest, ASmallTargetLeavesTheRowsBelowItAsCleared)
     for (const bool cleared : {true, false}) {
         SCOPED_TRACE(cleared ? "Cleared" : "NeverCleared");
         TDevice device;
-        IDirect3DTexture9* target = nullptr;
-        ASSERT_EQ(device->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                        nullptr),
-                  D3D_OK);
-        IDirect3DSurface9* level = nullptr;
-        IDirect3DSurface9* backBuffer = nullptr;
-        ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
-        ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), D3D_OK);
+        TTargetTexture target(device, 16, 8);
+        ASSERT_TRUE(target.Valid());
+        IDirect3DSurface9* level = target.mLevel;
+        IDirect3DSurface9* backBuffer = target.mBackBuffer;
         device.BeginFrame(0);
         device.SetTextureModulate(nullptr);
         if (cleared)
@@ -316,9 +312,6 @@ TEST(DepthTest, ASmallTargetLeavesTheRowsBelowItAsCleared)
         EXPECT_EQ(device.Pixel(40, 4) == 0xFF0000FFu, !cleared);
         EXPECT_EQ(device.Pixel(4, 20) == 0xFF0000FFu, !cleared);
         EXPECT_EQ(device.Pixel(40, 40) == 0xFF0000FFu, !cleared);
-        level->Release();
-        backBuffer->Release();
-        target->Release();
     }
 }
 

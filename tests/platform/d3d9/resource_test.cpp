@@ -155,14 +155,11 @@ TEST(TextureLockTest, PartLockAddressesTheRectangle)
 TEST(RenderTargetTest, DrawsIntoATextureAndReadsItBack)
 {
     TDevice device;
-    IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(device->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                    nullptr),
-              D3D_OK);
-    IDirect3DSurface9* level = nullptr;
-    IDirect3DSurface9* backBuffer = nullptr;
-    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
-    ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), D3D_OK);
+    TTargetTexture targetTexture(device, 32, 16);
+    ASSERT_TRUE(targetTexture.Valid());
+    IDirect3DTexture9* target = targetTexture.mTexture;
+    IDirect3DSurface9* level = targetTexture.mLevel;
+    IDirect3DSurface9* backBuffer = targetTexture.mBackBuffer;
 
     device.BeginFrame(0xFF000000);
     D3DVIEWPORT9 small{4, 4, 10, 10, 0.0f, 1.0f};
@@ -206,10 +203,7 @@ TEST(RenderTargetTest, DrawsIntoATextureAndReadsItBack)
     EXPECT_EQ(level->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->GetRenderTargetData(copy, level), D3DERR_INVALIDCALL);
     copy->Release();
-    level->Release();
-    backBuffer->Release();
     device->SetTexture(0, nullptr);
-    target->Release();
 }
 
 TEST(RenderTargetTest, UpdateSurfaceCopiesSystemMemoryIntoARenderTarget)
