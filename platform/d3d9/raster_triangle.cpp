@@ -226,6 +226,17 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
             ApplyEdge(e, py, lo, hi);
         return lo <= hi;
     };
+    // Each row the triangle covers, with the target rows a few below asked for ahead.
+    const auto eachRow = [&](auto&& shade) {
+        for (int64_t py = rowLo; py <= rowHi; ++py) {
+            int64_t lo, hi;
+            if (!bounds(py, lo, hi))
+                continue;
+            if (py + kPrefetchRows <= rowHi)
+                PrefetchRow(state, target, py + kPrefetchRows, lo, hi);
+            shade(static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
+        }
+    };
     // Perspective rows always take the block pipeline (no fused path steps them): its steps are
     // chosen once for the triangle, and each row is prepared while the row before is shaded.
     if (g.perspective && !state.reference) {
@@ -233,32 +244,19 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
         TPreparedRun runs[2];
         const TPreparedRun* waiting = nullptr;
         int slot = 0;
-        for (int64_t py = rowLo; py <= rowHi; ++py) {
-            int64_t lo, hi;
-            if (!bounds(py, lo, hi))
-                continue;
-            if (py + kPrefetchRows <= rowHi)
-                PrefetchRow(state, target, py + kPrefetchRows, lo, hi);
+        eachRow([&](int x, int y, int count) {
             TPreparedRun& next = runs[slot];
             slot ^= 1;
-            PreparePerspectiveRun(state, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1),
-                                  next);
+            PreparePerspectiveRun(state, g, x, y, count, next);
             if (waiting)
                 ShadePreparedRun(state, target, g, steps, *waiting);
             waiting = &next;
-        }
+        });
         if (waiting)
             ShadePreparedRun(state, target, g, steps, *waiting);
         return;
     }
-    for (int64_t py = rowLo; py <= rowHi; ++py) {
-        int64_t lo, hi;
-        if (!bounds(py, lo, hi))
-            continue;
-        if (py + kPrefetchRows <= rowHi)
-            PrefetchRow(state, target, py + kPrefetchRows, lo, hi);
-        ShadeSpan(state, target, g, static_cast<int>(lo), static_cast<int>(py), static_cast<int>(hi - lo + 1));
-    }
+    eachRow([&](int x, int y, int count) { ShadeSpan(state, target, g, x, y, count); });
 }
 
 void DrawRectangle(const TPixelState& state, const TRasterTarget& target, TCull cull, const TScreenVertex& a,
