@@ -378,6 +378,9 @@ TEST_F(TextureAtlasTest, StopRequestAbortsTheBuild)
     TTextureAtlas::AddImage(*atlas, "a.png");
     TTextureAtlas::AddImage(*atlas, "b.png");
     TLoader::Instance()->RequestStop();
+    // The loader thread may be loading a member when asked: the build below runs on this thread
+    // once that one has left, as it would run on the loader itself.
+    ASSERT_TRUE(WaitUntil([] { return !TLoader::Instance()->IsServing(); }));
     TLogCapture log;
     EXPECT_FALSE(atlas->Process());
     EXPECT_TRUE(log.Contains("TTextureAtlasData::BuildTextures: Aborting the build!"));
