@@ -5,45 +5,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32/win32_text.h"
+
 namespace {
 
 std::mutex gSinkLock;
 std::function<void(const char16_t*)> gSink;
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string ToUtf8(const char16_t* text)
-{
-    std::string out;
-    for (const char16_t* p = text; *p; ++p) {
-        char32_t cp = *p;
-        if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = U'?'; // a lone surrogate half
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -56,7 +23,7 @@ void OutputDebugStringW(const char16_t* text)
         gSink(text);
         return;
     }
-    const std::string utf8 = ToUtf8(text);
+    const std::string utf8 = Utf16ToUtf8(std::u16string_view(text, WideLength(text)));
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
 }
 
