@@ -6,6 +6,21 @@ if(NOT ROOT)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
+# Every row names something real in the project's own tree (a folder, or a module's file pair), so
+# that the table cannot drift from the folders it describes.
+get_filename_component(_project ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(_rowFailures 0)
+foreach(entry IN LISTS WISP_LAYERS)
+  string(REGEX REPLACE ":.*$" "" name "${entry}")
+  if(NOT IS_DIRECTORY ${_project}/${name} AND NOT EXISTS ${_project}/${name}.h)
+    message("cmake/Layers.cmake: the row ${name} names no folder or module of the tree")
+    math(EXPR _rowFailures "${_rowFailures} + 1")
+  endif()
+endforeach()
+if(_rowFailures GREATER 0)
+  message(FATAL_ERROR "CheckLayers: ${_rowFailures} row(s) of the table name nothing")
+endif()
+
 # Layer names and their allowed folders, longest name first so the most specific one wins.
 set(_layers)
 foreach(entry IN LISTS WISP_LAYERS)
