@@ -1,6 +1,7 @@
 # The layers of the source tree and what each may include: "folder: allowed folders". A folder
-# may always include itself; the most specific folder that contains a file is its layer. A new
-# subsystem adds one line. Checked by the test "Layers" (cmake/CheckLayers.cmake).
+# may always include itself; the most specific folder that contains a file is its layer, and a file
+# in no layer fails the check. Every row names a folder or a module (a file pair without extension)
+# of the tree. A new subsystem adds one line. Checked by the test "Layers" (cmake/CheckLayers.cmake).
 set(WISP_LAYERS
   "platform/win32:"
   "platform/d3d9: platform/win32"
@@ -12,7 +13,6 @@ set(WISP_LAYERS
   "core/media: core/render core/script core/foundation platform"
   "core/proto:"
   "core/model: core/proto core/render core/script core/foundation platform"
-  "core/protobufstream: core/model core/render core/script core/foundation platform"
   "core/gui: core/media core/model core/render core/script core/foundation platform"
   "core/app: core platform"
   "game/base: core platform"
@@ -22,9 +22,8 @@ set(WISP_LAYERS
   "game/minigames: game/scene game/ui game/anim game/base core platform"
   "game/core: game/minigames game/scene game/ui game/anim game/base core platform"
   "game/rows: game/core game/minigames game/scene game/ui game/anim game/base core platform"
-  "game/app: game/rows game/core game/minigames game/scene game/ui game/anim game/base core platform"
-  "game/tools: game/app game/rows game/core game/minigames game/scene game/ui game/anim game/base core platform"
-  "game: game core platform"
+  "game/tools: game/rows game/core game/minigames game/scene game/ui game/anim game/base core platform"
+  "game/app: game/tools game/rows game/core game/minigames game/scene game/ui game/anim game/base core platform"
   "ScreenSaver: game core platform"
   "tests: tests bench ScreenSaver game core platform"
   "bench: bench tests ScreenSaver game core platform"

@@ -25,6 +25,7 @@
 #include "core/script/luautils.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tstringtable.h"
+#include "game/app/gamehooks.h"
 #include "game/base/windowlookup.h"
 #include "game/rows/gameglobals.h"
 #include "game/base/gamemath.h"
@@ -62,6 +63,9 @@
 #include "game/ui/tgameitem3d.h"
 #include "game/ui/tlayerwindow.h"
 #include "game/ui/tlockscreen.h"
+#include "game/tools/tdebugwindow.h"
+#include "game/tools/tsplineeditor.h"
+#include "game/tools/twindow3deditor.h"
 #include "game/ui/tprogress.h"
 #include "game/scene/trolloverwindow.h"
 #include "game/scene/tfxemitter.h"
@@ -75,8 +79,7 @@ constexpr const char* kLoadingScreenScript = "scripts/levels/loadscreen/ingame.l
 constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
 
-// The 36 types of the game's own floors (the developer tools add theirs); a null creator is a
-// class that later work builds, named in the log.
+// The window types of the game's floors, the developer tools' last.
 constexpr TGameWindowType kGameWindowTypes[] = {
     {"GameWindow", &TGame::Create},
     {"MainMenu", &TMainMenu::Create},
@@ -113,6 +116,10 @@ constexpr TGameWindowType kGameWindowTypes[] = {
     {"Progress", &TProgress::Create},
     {"GameItem3D", &TGameItem3D::Create},
     {"GamePause", &TGamePause::Create},
+    {"DebugWindow", &TDebugWindow::Create},
+    {"DebugSwitch", &TDebugSwitch::Create},
+    {"Window3DEditor", &TWindow3DEditor::Create},
+    {"SplineEditor", &TSplineEditor::Create},
 };
 
 // The option of ./run.sh --developer, as a word of the command line.
@@ -127,23 +134,11 @@ bool HasDeveloperOption(const char* commandLine)
     return false;
 }
 
-// The table, then the types the floors above the program added; made on first use, since those
-// add theirs from static initialisers.
-std::vector<TGameWindowType>& WindowTypeTable()
-{
-    static std::vector<TGameWindowType> table(std::begin(kGameWindowTypes), std::end(kGameWindowTypes));
-    return table;
-}
-
 void RegisterGameWindowTypes(TWindowManager& manager)
 {
-    for (const TGameWindowType& type : WindowTypeTable()) {
-        if (TFlavour::Current().LeavesOutWindowType(type.mName))
-            continue;
-        if (type.mCreate != nullptr)
+    for (const TGameWindowType& type : kGameWindowTypes) {
+        if (!TFlavour::Current().LeavesOutWindowType(type.mName))
             manager.RegisterWindowType(type.mName, type.mCreate);
-        else
-            LogLine(TString::Format("[RegisterGameWindowTypes] Window type \"%s\" has no creator: not registered.", type.mName));
     }
 }
 
@@ -313,7 +308,13 @@ void StepConsole(TGameMainContext&)
     TLuaConsole::Instance().Open();
 }
 
+void StepHooks(TGameMainContext&)
+{
+    InstallGameHooks();
+}
+
 constexpr TGameMainStep kGameMainSteps[] = {
+    {"hooks", &StepHooks},
     {kGameMainStepDeveloperMode, &StepDeveloperMode},
     {"soundcontroller", &StepSoundController},
     {"mathlibrary", &StepMathLibrary},
@@ -339,16 +340,9 @@ constexpr TGameMainStep kGameMainSteps[] = {
 
 } // namespace
 
-const TGameWindowType* GameWindowTypes(int& count)
+std::span<const TGameWindowType> GameWindowTypes()
 {
-    const std::vector<TGameWindowType>& table = WindowTypeTable();
-    count = static_cast<int>(table.size());
-    return table.data();
-}
-
-void AddGameWindowTypes(std::initializer_list<TGameWindowType> types)
-{
-    WindowTypeTable().insert(WindowTypeTable().end(), types);
+    return kGameWindowTypes;
 }
 
 bool GameMain(const char* commandLine)

@@ -2,7 +2,6 @@
 // start-up describes and the release of its singletons at shutdown.
 #pragma once
 
-#include <initializer_list>
 #include <span>
 
 #include "core/foundation/tinputevent.h"
@@ -50,13 +49,10 @@ void StartMetricsSession();
 // Deletes the loading screen, stops the sound controller and deletes the player profiles.
 void ShutdownGameSingletons();
 
-// One window type of the game: its name and creator (null while its class is not built).
+// One window type of the game: its name and creator.
 struct TGameWindowType {
     const char* mName;
     LF50::TWindow* (*mCreate)();
 };
-// The game's window types in registration order: the program's table, then those added.
-const TGameWindowType* GameWindowTypes(int& count);
-// Adds window types after the table's own, for GameMain to register; game/tools adds the
-// developer windows from a static initialiser (game/tools/toolwindowtypes.cpp).
-void AddGameWindowTypes(std::initializer_list<TGameWindowType> types);
+// The game's window types in registration order, the developer tools' last.
+std::span<const TGameWindowType> GameWindowTypes();

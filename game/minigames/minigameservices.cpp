@@ -21,12 +21,6 @@ bool IsJoinPiecesOrWheels(const LF50::TWindow* window)
         (window->IsKindOf(TGameWheels::GetClassId()) || window->IsKindOf(TGameJoinPieces::GetClassId()));
 }
 
-// Scene items ask it when a drag-only item they carry is let go over its puzzle.
-const bool kDragMiniGameQueryInstalled = [] {
-    SetDragMiniGameQuery(&IsJoinPiecesOrWheels);
-    return true;
-}();
-
 } // namespace
 
 float GetItem3DScale(const LF50::TWindow* item)
@@ -40,4 +34,9 @@ void SetItem3DScale(LF50::TWindow* item, float scale)
     // The editor scales the model evenly.
     if (TGameItem3D* item3d = AsItem3D(item))
         item3d->ModelScale() = LF50::TVec3(scale, scale, scale);
+}
+
+void InstallDragMiniGameQuery()
+{
+    SetDragMiniGameQuery(&IsJoinPiecesOrWheels);
 }

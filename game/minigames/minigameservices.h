@@ -13,3 +13,7 @@ class TWindow;
 // that is no 3D item.
 float GetItem3DScale(const LF50::TWindow* item);
 void SetItem3DScale(LF50::TWindow* item, float scale);
+
+// Installs the query the scene items ask when a drag-only item they carry is let go over its
+// puzzle. Called once at start-up.
+void InstallDragMiniGameQuery();

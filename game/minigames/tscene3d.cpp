@@ -61,11 +61,6 @@ void CollectDialogSceneObjects(TWindow* dialog)
         scenes.Get(i)->CollectObjects();
 }
 
-const bool kDialogContentHookInstalled = [] {
-    SetDialogContentHook(&CollectDialogSceneObjects);
-    return true;
-}();
-
 } // namespace
 
 TWindow* TScene3D::Create()
@@ -298,4 +293,9 @@ bool Enum3DObjectsSpider::Visit(TWindow* window)
 {
     window->WalkChildren(*this);
     return true;
+}
+
+void InstallDialogContentHook()
+{
+    SetDialogContentHook(&CollectDialogSceneObjects);
 }

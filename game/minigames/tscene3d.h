@@ -113,3 +113,7 @@ public:
 private:
     TScene3D* mScene;
 };
+
+// Installs the hook through which a dialog collects the 3D objects of its scenes. Called once at
+// start-up.
+void InstallDialogContentHook();

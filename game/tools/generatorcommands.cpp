@@ -100,11 +100,6 @@ int LuaCreateLists(lua_State*)
     return 0;
 }
 
-const bool kGeneratorCommandsInstalled = [] {
-    SetToolGlobalPusher(&PushGeneratorCommand);
-    return true;
-}();
-
 } // namespace
 
 bool PushGeneratorCommand(lua_State* L, const char* name)
@@ -200,4 +195,9 @@ void RunCreateLists()
             true);
         game->WalkChildren(spider);
     });
+}
+
+void InstallGeneratorCommands()
+{
+    SetToolGlobalPusher(&PushGeneratorCommand);
 }

@@ -19,3 +19,7 @@ void RunGenerateDisabledUsesTable(const std::string& path);
 void RunCreateLists();
 // An empty path selects "assets/items_ispy.xml".
 void RunGenerateISpyStrings(bool ce, const std::string& path);
+
+// Installs the pusher through which the console finds the generator commands. Called once at
+// start-up.
+void InstallGeneratorCommands();

@@ -37,12 +37,6 @@ constexpr const char* kSwitchPanel = "it_debug_switch_buttons";
 
 TDebugWindow* gDebugWindowInstance = nullptr;
 
-// The game's trace lines reach the debug window while one lives.
-const bool kDebugTraceInstalled = [] {
-    SetDebugTraceHook(&TDebugWindow::AddLine);
-    return true;
-}();
-
 // A temporary text window drawing text at the window's origin.
 void DrawDebugText(const TString& text, int32_t size, int32_t width, int32_t height, float scale)
 {
@@ -267,4 +261,9 @@ bool TDebugSwitch::OnMouseMove(const TPoint& /*point*/)
     if (gGame != nullptr)
         gGame->UpdateCursor(false);
     return false;
+}
+
+void InstallDebugTraceHook()
+{
+    SetDebugTraceHook(&TDebugWindow::AddLine);
 }

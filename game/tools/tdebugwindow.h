@@ -88,3 +88,7 @@ public:
 
 // The text of the item-state bits in the dump's order, each name followed by ", ".
 LF50::TString DebugItemStateNames(uint32_t state);
+
+// Installs the hook through which the game's trace lines reach the debug window while one lives.
+// Called once at start-up.
+void InstallDebugTraceHook();

@@ -181,13 +181,6 @@ void RegisterAchievementFunction(lua_State* L, const char* name, F function)
     lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
-// The hidden-object scenes send their events through the hook.
-const bool kAchievementHookInstalled = [] {
-    SetAchievementEventHook(
-        [](uint32_t event, const TString& key) { TAchievementsManager::Instance().SendEvent(event, key); });
-    return true;
-}();
-
 } // namespace
 
 // --- TAchievement ---
@@ -584,4 +577,10 @@ void RegisterAchievementsLua(TScript* script, TAchievementsManager& registry)
     script->DoLuaString(events.c_str());
     script->DoLuaString(actions.c_str());
     script->DoLuaString(kAchievementConstructors);
+}
+
+void InstallAchievementEventHook()
+{
+    SetAchievementEventHook(
+        [](uint32_t event, const TString& key) { TAchievementsManager::Instance().SendEvent(event, key); });
 }

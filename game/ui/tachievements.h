@@ -160,3 +160,7 @@ private:
 // TimedAchievement constructors. The functions find the registry through Existing: once it is
 // gone they log and answer their "no such achievement" results.
 void RegisterAchievementsLua(LF50::TScript* script, TAchievementsManager& registry);
+
+// Installs the hook through which the hidden-object scenes send their achievement events.
+// Called once at start-up.
+void InstallAchievementEventHook();

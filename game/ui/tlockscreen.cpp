@@ -19,17 +19,6 @@ namespace {
 
 constexpr const char* kLockScreenName = "LockScreen";
 
-// Scene items and dialogs report the presses they did or did not use through the hooks.
-const bool kClickLockHooksInstalled = [] {
-    SetClickLockHooks(
-        [](const TPoint& point) {
-            if (TLockScreen* lock = FindLockScreen())
-                lock->RegisterClick(point);
-        },
-        &ResetLockScreenClicks);
-    return true;
-}();
-
 } // namespace
 
 TLockScreen::TLockScreen()
@@ -166,4 +155,14 @@ void RegisterLockScreenClick(TWindow* lockScreen, const TPoint& point)
 {
     if (TLockScreen* lock = WindowAs<TLockScreen>(lockScreen))
         lock->RegisterClick(point);
+}
+
+void InstallClickLockHooks()
+{
+    SetClickLockHooks(
+        [](const TPoint& point) {
+            if (TLockScreen* lock = FindLockScreen())
+                lock->RegisterClick(point);
+        },
+        &ResetLockScreenClicks);
 }

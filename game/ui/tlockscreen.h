@@ -81,3 +81,7 @@ void ResetLockScreenClicks();
 // Counts a click on the window found as "LockScreen" when it is the click-flood lock; nothing for
 // any other window or none.
 void RegisterLockScreenClick(LF50::TWindow* lockScreen, const LF50::TPoint& point);
+
+// Installs the hooks through which scene items and dialogs report the presses they did or did not
+// use to the lock screen (game/base/uihooks.h). Called once at start-up.
+void InstallClickLockHooks();

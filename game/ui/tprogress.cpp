@@ -13,18 +13,6 @@
 
 using namespace LF50;
 
-namespace {
-
-// The dialogs' skip bars are set through the hook.
-const bool kProgressBarHookInstalled = [] {
-    SetProgressBarHook([](TWindow* bar, float progress) {
-        if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
-            static_cast<TProgress*>(bar)->SetProgress(progress);
-    });
-    return true;
-}();
-
-} // namespace
 
 TProgress::TProgress() = default;
 
@@ -130,4 +118,12 @@ bool TProgress::Deserialize(TBuffer& buffer)
     }
     mProgress = progress;
     return true;
+}
+
+void InstallProgressBarHook()
+{
+    SetProgressBarHook([](TWindow* bar, float progress) {
+        if (bar != nullptr && bar->IsKindOf(TProgress::GetClassId()))
+            static_cast<TProgress*>(bar)->SetProgress(progress);
+    });
 }

@@ -45,3 +45,6 @@ private:
     bool mReversed = false;
     bool mVertical = false;
 };
+
+// Installs the hook through which the dialogs set their skip bars. Called once at start-up.
+void InstallProgressBarHook();

@@ -11,7 +11,8 @@ class TWindowManager;
 namespace WispTest {
 
 // Registers each named type with the creator the game's table (GameWindowTypes) gives it; a name
-// the table lacks, or one it leaves unbuilt, fails the test and is not registered.
+// the table lacks fails the test and is not registered. Installs the game's hooks first, as
+// GameMain's first step does, so the windows reach each other as in the program.
 void RegisterProgramWindowTypes(LF50::TWindowManager& manager, std::initializer_list<const char*> names);
 
 } // namespace WispTest
