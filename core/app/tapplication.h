@@ -92,6 +92,9 @@ public:
     bool IsModeApplied() const { return mModeApplied; }
     bool IsFullScreen() const { return mDisplayMode.mFullScreen; }
     bool IsLetterbox() const { return mDisplayMode.mLetterbox; }
+    // False where the desktop cannot hold the window of the mode's size, so that a window is
+    // shown full screen instead.
+    bool CanShowWindowed() const;
     const TString& GetCommandLine() const { return mCommandLine; }
     TInputHandler* GetInputHandler() const { return mInputHandler.get(); }
     TEngineCore* GetEngineCore() const { return mEngineCore.get(); }

@@ -87,6 +87,15 @@ bool TApplication::SetWindowMode(const TDisplayMode& requested)
     return true;
 }
 
+bool TApplication::CanShowWindowed() const
+{
+    TDisplayMode windowed = mDisplayMode;
+    windowed.mFullScreen = false;
+    int32_t width = 0, height = 0;
+    RECT frame{};
+    return !FitDisplayMode(windowed, width, height, frame).mFullScreen;
+}
+
 bool TApplication::SetFullScreen(bool on)
 {
     TDisplayMode mode = mDisplayMode;

@@ -100,7 +100,8 @@ float RandFloat();
 int32_t RandRange(int32_t low, int32_t high);
 TString GetClipboardText();
 bool StringToClipboard(const TString& text);
-void ShellOpen(const TString& target);
+// False when nothing could open the target (see TPlatformImpl::ShellOpen).
+bool ShellOpen(const TString& target);
 // Resolves the logical name (the file need not exist) and registers it as the screen saver.
 bool InstallScreenSaver(const TString& logicalName);
 

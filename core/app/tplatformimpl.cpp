@@ -100,7 +100,7 @@ TPlatformImpl::TPlatformImpl(std::unique_ptr<TWindowManager> windowManager, std:
         TWindowManagerLinks links;
         links.mTaskList = &mTaskList;
         links.mQuit = [this] { Quit(); };
-        links.mShellOpen = [](const TString& target) { LF50::ShellOpen(target); };
+        links.mShellOpen = [](const TString& target) { return LF50::ShellOpen(target); };
         links.mClipboardText = [] { return LF50::GetClipboardText(); };
         links.mEnsureLoader = [this] {
             if (mAssetManager != nullptr && TLoader::Instance() == nullptr)

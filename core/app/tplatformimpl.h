@@ -104,8 +104,9 @@ public:
     TString GetClipboardText() const;
     // Puts the text on the clipboard as UTF-16 and as UTF-8 bytes.
     bool SetClipboardText(const TString& text);
-    // Opens a document or web address with the desktop (minimising a full-screen window first).
-    void ShellOpen(const TString& target);
+    // Opens a document or web address with the desktop, then minimises a full-screen window;
+    // false (and a log line, the window left as it is) when nothing could open it.
+    bool ShellOpen(const TString& target);
     // Registers the program at path as the user's screen saver.
     bool InstallScreenSaver(const TString& path);
     // The settings store's change hook: "windowtitle" renames the main window.

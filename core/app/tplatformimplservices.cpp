@@ -2,6 +2,7 @@
 // program's folder.
 #include "core/app/tplatformimpl.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -72,14 +73,21 @@ bool TPlatformImpl::SetClipboardText(const TString& text)
     return true;
 }
 
-void TPlatformImpl::ShellOpen(const TString& target)
+bool TPlatformImpl::ShellOpen(const TString& target)
 {
+    const std::u16string file = target.ToWide();
+    const auto result =
+        reinterpret_cast<std::uintptr_t>(ShellExecuteW(MainWindow(), u"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) {
+        LogLine(TString::Format("[TPlatformImpl::ShellOpen] Nothing could open \"%s\".", target));
+        return false;
+    }
+    // Only once something opens it does a full-screen game step aside for it.
     if (IsFullScreen()) {
         if (TApplication* application = TApplication::Instance())
             application->Minimise();
     }
-    const std::u16string file = target.ToWide();
-    ShellExecuteW(MainWindow(), u"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return true;
 }
 
 bool TPlatformImpl::InstallScreenSaver(const TString& path)

@@ -189,10 +189,10 @@ bool StringToClipboard(const TString& text)
     return platform != nullptr && platform->SetClipboardText(text);
 }
 
-void ShellOpen(const TString& target)
+bool ShellOpen(const TString& target)
 {
-    if (TPlatformImpl* platform = GetPlatformState())
-        platform->ShellOpen(target);
+    TPlatformImpl* platform = GetPlatformState();
+    return platform != nullptr && platform->ShellOpen(target);
 }
 
 bool InstallScreenSaver(const TString& logicalName)

@@ -33,8 +33,8 @@ struct TWindowManagerLinks {
     TTaskList* mTaskList = nullptr;
     // Ends the program once the current frame completes.
     std::function<void()> mQuit;
-    // Opens a document or address with the system shell.
-    std::function<void(const TString&)> mShellOpen;
+    // Opens a document or address with the system shell; false when nothing could open it.
+    std::function<bool(const TString&)> mShellOpen;
     // Makes the loader thread when there is none yet.
     std::function<void()> mEnsureLoader;
     // Seconds of the current frame as the application measured it.

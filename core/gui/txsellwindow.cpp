@@ -177,22 +177,28 @@ TString TXSellWindow::GetLink(int32_t n) const
     return n >= 1 && n <= kGameLinks ? mGameLinks[static_cast<size_t>(n - 1)] : TString();
 }
 
-void TXSellWindow::LaunchGameLink(int32_t n)
+bool TXSellWindow::LaunchGameLink(int32_t n)
 {
     if (n < 0 || n > kGameLinks) {
         LogLine(TString::Printf("[TXSellWindow::LaunchGameLink] There is no link %d.", n));
-        return;
+        return false;
     }
     const TString link = GetLink(n);
-    // Checked here, before the shell minimises a full-screen window for nothing.
+    bool opened = false;
+    // Checked here, before the shell is asked at all.
     if (!IsWebAddress(link)) {
         LogLine(TString::Format("[TXSellWindow::LaunchGameLink] Refused to open link %d \"%s\": not a web address.", n,
                                 link));
-        return;
+    } else {
+        const TWindowManager* manager = TWindowManager::Instance();
+        opened = manager != nullptr && manager->GetLinks().mShellOpen && manager->GetLinks().mShellOpen(link);
     }
-    const TWindowManager* manager = TWindowManager::Instance();
-    if (manager != nullptr && manager->GetLinks().mShellOpen)
-        manager->GetLinks().mShellOpen(link);
+    // The player sees why nothing happened; a later link that opens takes the line away.
+    if (TWindow* line = FindByName("xsell_failed")) {
+        line->ModifyFlags(kFlagVisible, !opened);
+        TWindowManager::RequestRedraw();
+    }
+    return opened;
 }
 
 } // namespace LF50

@@ -7,7 +7,8 @@
 //
 // Windows looked for by name under the page: "descrip<i>" (text windows, one per entry),
 // "xsellbutton<i>" (the entries' buttons, which the entries' text links fire), "centertext1",
-// "centertext2", "gamesite", "sitelogo" and "makerlogo". Main thread only.
+// "centertext2", "gamesite", "sitelogo", "makerlogo" and "xsell_failed" (the line that says a link
+// could not be opened, hidden until then). Main thread only.
 #pragma once
 
 #include <array>
@@ -46,8 +47,8 @@ public:
     void SetupXSell();
     // Opens link n (0 the site link, 1 to 7 the game links) through the window manager's shell
     // link. Only http and https links open; anything else, and n outside 0..7, opens nothing and
-    // logs.
-    void LaunchGameLink(int32_t n);
+    // logs. The line "xsell_failed" shows when the link did not open and hides when one did.
+    bool LaunchGameLink(int32_t n);
 
     // Link n as read by SetupXSell; empty for n outside 0..7.
     TString GetLink(int32_t n) const;

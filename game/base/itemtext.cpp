@@ -73,6 +73,17 @@ TString BuildItemText(const TString& label)
     return TString::FromView(words);
 }
 
+TString FindItemString(const TString& itemName)
+{
+    const TString label = ResolveItemTextLabel(itemName, TString());
+    TStringTable* table = ItemStringTables();
+    const bool wasQuiet = table != nullptr && table->SetQuiet(true);
+    const bool found = HasStringLabel(label);
+    if (table != nullptr)
+        table->SetQuiet(wasQuiet);
+    return found ? LookUpItemText(label) : TString();
+}
+
 TString GetItemString(const TString& itemName, const TString& scope)
 {
     return BuildItemText(ResolveItemTextLabel(itemName, scope));

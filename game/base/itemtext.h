@@ -13,3 +13,6 @@ LF50::TString ResolveItemTextLabel(const LF50::TString& itemName, const LF50::TS
 // "it_" and trailing "_", "_" as spaces, in ASCII upper case.
 LF50::TString BuildItemText(const LF50::TString& label);
 LF50::TString GetItemString(const LF50::TString& itemName, const LF50::TString& scope);
+// The item's own text when the string tables hold one for its name (asked quietly); empty when
+// they do not, so that no made-up name is shown.
+LF50::TString FindItemString(const LF50::TString& itemName);

@@ -92,6 +92,7 @@ TGame::~TGame()
     if (mMusic)
         mMusic->Stop(0.0f);
     ForgetBinding();
+    ReleaseCursor();
     ReleaseSharedItemImage();
     if (gGame == this)
         gGame = nullptr;

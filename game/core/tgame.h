@@ -300,6 +300,9 @@ public:
     // The system cursor wanted shown or hidden, kept in step with the application's flags.
     void ShowSystemCursor();
     void HideSystemCursor();
+    // Hands the pointer back as the game found it: the system cursor shown and the custom cursor
+    // rid of the game's picture, so that a menu after the game shows no hand left over.
+    void ReleaseCursor();
     int GetAppliedCursor() const { return mCursorApplied; }
     std::pair<int, int> GetCursorHotSpot() const { return mCursorHotSpot; }
     // Cursor pictures loaded so far, one per name.

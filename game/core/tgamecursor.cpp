@@ -174,6 +174,14 @@ void TGame::HideSystemCursor()
     SetSystemCursorWanted(false);
 }
 
+void TGame::ReleaseCursor()
+{
+    TCustomCursor* window = CustomCursorWindow();
+    if (window != nullptr && mCursorSprite != nullptr && window->GetSprite().get() == mCursorSprite.get())
+        window->SetSprite(TVec2{0.0f, 0.0f}, nullptr);
+    ShowSystemCursor();
+}
+
 void TGame::CallOnSetCursor(int index)
 {
     CallScriptHook("OnSetCursor", index);

@@ -80,10 +80,85 @@ int LuaAudioIsDeviceAvailable(lua_State* L)
     return 1;
 }
 
-// (name, value): _G[name] = value as an ordinary assignment, so that a __newindex of the
-// globals table sees it; protected, since a metamethod may raise.
-int AssignGlobal(lua_State* L)
+// Registry keys of two tables of the Lua state: the functions the game's rows were bound to
+// (weak keys), and by name the function a row took the place of that was not one of those.
+char kGameRowFunctionsKey;
+char kShadowedFunctionsKey;
+
+// Pushes the registry table of key, made on first use (with weak keys when weakKeys).
+void PushRegistryTable(lua_State* L, const char* key, bool weakKeys)
 {
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (weakKeys) {
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// A row whose name an engine function held before: upvalue 1 the row's function, 2 the engine's,
+// 3 the binding serial. While the row's game window lives the row runs; afterwards the engine's
+// function does, so the front end's scripts act the same before and after a game.
+int CallRowOrShadowed(lua_State* L)
+{
+    const auto* serial = static_cast<const uint64_t*>(lua_touserdata(L, lua_upvalueindex(3)));
+    const bool gameLives = serial != nullptr && TGame::FromBindingSerial(*serial) != nullptr;
+    lua_pushvalue(L, lua_upvalueindex(gameLives ? 1 : 2));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+struct TRowRegistration {
+    const TGameLuaRow* mRow;
+    uint64_t mSerial;
+};
+
+// (registration): binds the row and assigns it to its global as an ordinary assignment, so that
+// a __newindex of the globals table sees it. A function the global held that no row had bound
+// is the engine's: it is kept, and the row falls back to it once its game window is gone.
+// Protected, since a metamethod or an allocation may raise; owns nothing.
+int RegisterRow(lua_State* L)
+{
+    const auto* registration = static_cast<const TRowRegistration*>(lua_touserdata(L, 1));
+    const char* name = registration->mRow->mName;
+    PushRegistryTable(L, &kGameRowFunctionsKey, true); // 2
+    PushRegistryTable(L, &kShadowedFunctionsKey, false); // 3
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX); // 4: what the global holds now
+    if (lua_isfunction(L, 4)) {
+        lua_pushvalue(L, 4);
+        lua_rawget(L, 2);
+        const bool bound = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!bound) {
+            lua_pushstring(L, name);
+            lua_pushvalue(L, 4);
+            lua_rawset(L, 3);
+        }
+    }
+    registration->mRow->mBind(L, registration->mSerial, name); // 5
+    lua_pushstring(L, name);
+    lua_rawget(L, 3); // 6: the engine's function of that name, if any
+    if (lua_isfunction(L, 5) && lua_isfunction(L, 6)) {
+        new (lua_newuserdata(L, sizeof(uint64_t))) uint64_t(registration->mSerial); // 7
+        lua_pushcclosure(L, &CallRowOrShadowed, 3); // 5..7 become its upvalues, it takes 5
+    }
+    lua_settop(L, 5);
+    lua_pushvalue(L, 5);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, 2);
+    lua_pushstring(L, name);
+    lua_insert(L, 5);
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
 }
@@ -472,11 +547,11 @@ void TGame::RegisterLuaFunctions()
     BoundGames()[mBindingSerial] = this;
     for (const TGameLuaRow& row : ReviseGameLuaRows(kGameLuaRows, GetLuaRowRevisions())) {
         lua_State* L = mScript->GetLuaState();
-        lua_checkstack(L, 4);
-        lua_pushcfunction(L, &AssignGlobal);
-        lua_pushstring(L, row.mName);
-        row.mBind(L, mBindingSerial, row.mName);
-        if (lua_pcall(L, 2, 0, 0) != 0) {
+        TRowRegistration registration{&row, mBindingSerial};
+        lua_checkstack(L, 2);
+        lua_pushcfunction(L, &RegisterRow);
+        lua_pushlightuserdata(L, &registration);
+        if (lua_pcall(L, 1, 0, 0) != 0) {
             LogLine(TString::Format("[TGame::Init] The Lua function \"%s\" was not registered: %s", row.mName,
                                     lua_tostring(L, -1)));
             lua_pop(L, 1);

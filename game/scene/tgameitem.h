@@ -406,6 +406,8 @@ public:
     virtual bool CallOnMouseMove(const LF50::TPoint& point);
     // Calls the script's global function of that name with the item's name, when there is one.
     void CallItemFunction(const char* function, LF50::TScript* script);
+    // The game's tip for the item under the pointer: its own Tip, the scene a trigger leads to, or
+    // the item's name where the strings have one; true when the tip follows the pointer.
     bool UpdateTip();
     bool IsHovered() const { return mHover; }
     LF50::TPoint GetDragAnchor() const { return mDragAnchor; }
@@ -461,6 +463,8 @@ public:
     const LF50::TString& GetInitialImage() const { return mInitialImage; }
 
 private:
+    // The item's name from the strings as the tip; false (the tip cleared) when they have none.
+    bool ShowNameTip(TGameContext& game);
     // The steps of PostChildrenInit, in its order.
     // The offsets, names, state, counts, origins, speeds, angle, flips, skew, zoom and morph keys.
     void ReadStateAndTransform(LF50::TWindowStyle& style);

@@ -25,6 +25,7 @@
 #include "game/scene/tgameitem.h"
 #include "game/scene/tispywindow.h"
 #include "game/base/gametext.h"
+#include "game/base/itemtext.h"
 #include "game/base/uihooks.h"
 
 using namespace LF50;
@@ -570,7 +571,12 @@ bool TGameItem::UpdateTip()
     TGameContext* game = Game();
     if (game == nullptr)
         return false;
-    if ((mState & (itAvailable | itTrigger)) != (itAvailable | itTrigger)) {
+    const bool availableTrigger = (mState & (itAvailable | itTrigger)) == (itAvailable | itTrigger);
+    // An item to take (the pointer shows the hand for it) is named too; a hidden-object search
+    // names none of its finds.
+    const bool availableObject =
+        (mState & (itAvailable | itTrigger)) == itAvailable && AsISpyWindow(GetParent()) == nullptr;
+    if (!availableTrigger && !availableObject) {
         game->SetTip(TString(), game->GetTipColor());
         return false;
     }
@@ -578,6 +584,8 @@ bool TGameItem::UpdateTip()
         game->SetTip(LookUpGameText(mTip), mTipColor);
         return true;
     }
+    if (!availableTrigger)
+        return ShowNameTip(*game);
     const std::string_view locate = mOnLocate.View();
     const size_t call = locate.find("Switch_SceneTo");
     const size_t open = call == std::string_view::npos ? call : locate.find('\'', call);
@@ -589,6 +597,12 @@ bool TGameItem::UpdateTip()
             return false;
         }
     }
-    game->SetTip(TString(), game->GetTipColor());
-    return false;
+    return ShowNameTip(*game);
+}
+
+bool TGameItem::ShowNameTip(TGameContext& game)
+{
+    const TString name = FindItemString(mCountableName);
+    game.SetTip(name, game.GetTipColor());
+    return !name.IsEmpty();
 }

@@ -24,6 +24,8 @@ using namespace LF50;
 namespace {
 
 const TColor kNoLabelColor(0.0f, 0.0f, 0.0f, 1.0f);
+// A locked button's label keeps its colour at this part of its opacity.
+constexpr float kLockedLabelAlpha = 0.45f;
 
 // The nearest ancestor that is a game window, or null.
 TWindowRGBA* GameWindowAbove(const TWindow& window)
@@ -190,6 +192,7 @@ void TExButton::PostChildrenInit(TWindowStyle& style)
 {
     TButton::PostChildrenInit(style);
     mTipText = style.GetString("TipText", "");
+    mOwnTipText = mTipText;
     mMouseOver = style.GetFunction("mouseover");
     mMouseLeave = style.GetFunction("mouseleave");
     const TColor labelColor = GetLabelColor();
@@ -205,9 +208,24 @@ void TExButton::PostChildrenInit(TWindowStyle& style)
         SetVisible(*this, false);
 }
 
-bool TExButton::OnMouseMove(const TPoint& point)
+namespace {
+
+// The game's tip serves the buttons in the game's own modal; a dialog above it (the options over
+// the pause) shows its buttons' tips in its own "Tip", where the player sees them.
+TGameContext* TipContextOf(const TWindow& button)
 {
     TGameContext* context = GetGameContext();
+    TWindow* game = context != nullptr ? context->GetWindow() : nullptr;
+    if (game != nullptr && game->GetModal() != button.GetModal() && MenuTipOf(button) != nullptr)
+        return nullptr;
+    return context;
+}
+
+} // namespace
+
+bool TExButton::OnMouseMove(const TPoint& point)
+{
+    TGameContext* context = TipContextOf(*this);
     if (!mTipText.IsEmpty() && context != nullptr) {
         context->SetTipFixed(true);
         context->SetTip(LookUpGameText(mTipText), TColor(0.0f, 0.0f, 0.0f, 0.0f));
@@ -230,7 +248,7 @@ void TExButton::ShowState(int32_t newState, int32_t oldState)
     if (newState == oldState)
         return;
     if (newState == kRollover) {
-        SetLabelColor(mColorOver);
+        SetLabelColor(LabelColour(newState));
         if (mMouseOver != nullptr)
             CallWidgetFunction(*this, mMouseOver.get());
     } else if (newState == kDown) {
@@ -238,15 +256,40 @@ void TExButton::ShowState(int32_t newState, int32_t oldState)
     } else if (newState == kUp) {
         if (mMouseLeave != nullptr)
             CallWidgetFunction(*this, mMouseLeave.get());
-        if (TGameContext* context = GetGameContext()) {
+        if (TGameContext* context = TipContextOf(*this)) {
             context->SetTipFixed(false);
             context->SetTip(TString(), TColor(0.0f, 0.0f, 0.0f, 0.0f));
         } else if (TWindow* tip = MenuTipOf(*this); tip != nullptr && tip->HasFlags(kFlagVisible)) {
             SetVisible(*tip, false);
             TWindowManager::RequestRedraw();
         }
-        SetLabelColor(mColorLeave);
+        SetLabelColor(LabelColour(newState));
     }
+}
+
+TColor TExButton::LabelColour(int32_t state) const
+{
+    if (mLocked)
+        return TColor(mColorLeave.r, mColorLeave.g, mColorLeave.b, mColorLeave.a * kLockedLabelAlpha);
+    return state == kRollover ? mColorOver : mColorLeave;
+}
+
+void TExButton::SetLocked(bool locked, const TString& tip)
+{
+    mLocked = locked;
+    mTipText = locked ? tip : mOwnTipText;
+    SetLabelColor(LabelColour(GetState()));
+    TWindowManager::RequestRedraw();
+}
+
+bool TExButton::OnMouseDown(const TPoint& point)
+{
+    return mLocked || TButton::OnMouseDown(point);
+}
+
+bool TExButton::OnMouseUp(const TPoint& point)
+{
+    return mLocked || TButton::OnMouseUp(point);
 }
 
 void TExButton::ShowMenuTip(const TPoint& point)

@@ -83,15 +83,26 @@ public:
 
     const LF50::TString& GetTipText() const { return mTipText; }
 
+    // A locked button shows its label dimmed and the tip (a string label) that says why, and
+    // takes no press; unlocked it has its own tip and colours again.
+    void SetLocked(bool locked, const LF50::TString& tip);
+    bool IsLocked() const { return mLocked; }
+    bool OnMouseDown(const LF50::TPoint& point) override;
+    bool OnMouseUp(const LF50::TPoint& point) override;
+
 private:
     LF50::TText* FindLabel();
     void ShowMenuTip(const LF50::TPoint& point);
+    // The label's colour in the state: over, leave, or dimmed while locked.
+    LF50::TColor LabelColour(int32_t state) const;
 
     std::unique_ptr<LF50::TLuaFunction> mMouseOver;
     std::unique_ptr<LF50::TLuaFunction> mMouseLeave;
     LF50::TColor mColorOver{0.0f, 0.0f, 0.0f, 0.0f};
     LF50::TColor mColorLeave{0.0f, 0.0f, 0.0f, 0.0f};
     LF50::TString mTipText;
+    LF50::TString mOwnTipText;
+    bool mLocked = false;
 };
 
 class TCustomTextEdit : public LF50::TTextEdit {

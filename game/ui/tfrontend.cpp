@@ -24,6 +24,7 @@
 #include "game/base/windowlookup.h"
 #include "game/base/gametext.h"
 #include "game/ui/tsettings.h"
+#include "game/ui/texwidgets.h"
 #include "game/ui/tsoundcontoller.h"
 
 using namespace LF50;
@@ -32,6 +33,8 @@ namespace {
 
 constexpr const char* kMainMenuMusic = "audio/music/mainmenumusic.ogg";
 constexpr int32_t kMainMenuStepMs = 20;
+// The tip of the full screen box where the desktop is the game's size or smaller.
+constexpr const char* kFullScreenFixedTip = "options_fullscreen_fixed";
 
 // The dialogs the Lua functions reach: the newest of each class, null once it is gone.
 TOptions* gNewestOptions = nullptr;
@@ -74,6 +77,12 @@ void LuaSaveVolumes()
 {
     if (TOptions* options = OptionsFor("SaveVolumes"))
         options->SaveVolumes();
+}
+
+void LuaRevertOptions()
+{
+    if (TOptions* options = OptionsFor("RevertOptions"))
+        options->RevertOptions();
 }
 
 void LuaSetPlayerChoices()
@@ -175,6 +184,7 @@ TOptions::TOptions()
     gNewestOptions = this;
     RegisterFrontEndFunction("ApplyUserSettings", &LuaApplyUserSettings);
     RegisterFrontEndFunction("SaveVolumes", &LuaSaveVolumes);
+    RegisterFrontEndFunction("RevertOptions", &LuaRevertOptions);
 }
 
 TOptions::~TOptions()
@@ -202,6 +212,8 @@ bool TOptions::IsKindOf(ClassId id) const
 
 void TOptions::PostChildrenInit(TWindowStyle& style)
 {
+    if (TSettings* settings = TSettings::Instance())
+        mMutedAtOpening = settings->GetPropertyInt("soundoff", 0) == 1;
     ApplyUserSettings();
     TWindow::PostChildrenInit(style);
     const TString soundCheck = style.GetString("soundcheck", TString());
@@ -214,8 +226,11 @@ void TOptions::ApplyUserSettings()
     TSettings* settings = TSettings::Instance();
     if (settings == nullptr)
         return;
-    if (TButton* button = FindBelow<TButton>(*this, "fullscreen"))
+    if (TButton* button = FindBelow<TButton>(*this, "fullscreen")) {
         button->SetOn(settings->IsFullScreen());
+        if (TExButton* box = WindowAs<TExButton>(button))
+            box->SetLocked(!settings->CanLeaveFullScreen(), kFullScreenFixedTip);
+    }
     if (TButton* button = FindBelow<TButton>(*this, "customcursor"))
         button->SetOn(settings->IsCustomCursor());
     if (TButton* button = FindBelow<TButton>(*this, "letterbox")) {
@@ -240,6 +255,16 @@ void TOptions::SaveVolumes()
         settings->SetPropertyInt("soundlevel", static_cast<int32_t>(slider->GetValue() * 1000.0f));
     if (TSlider* slider = FindBelow<TSlider>(*this, "musiclevelslider"))
         settings->SetPropertyInt("musiclevel", static_cast<int32_t>(slider->GetValue() * 1000.0f));
+}
+
+void TOptions::RevertOptions()
+{
+    TSettings* settings = TSettings::Instance();
+    if (settings == nullptr)
+        return;
+    if ((settings->GetPropertyInt("soundoff", 0) == 1) != mMutedAtOpening)
+        settings->ToggleSoundMute();
+    ApplyUserSettings();
 }
 
 bool TOptions::OnMessage(TMessage* message)

@@ -39,8 +39,8 @@ private:
     std::shared_ptr<LF50::TSoundInstance> mMusic;
 };
 
-// Window type "OptionsWindow". Binds the Lua functions ApplyUserSettings and SaveVolumes to the
-// newest options dialog.
+// Window type "OptionsWindow". Binds the Lua functions ApplyUserSettings, SaveVolumes and
+// RevertOptions to the newest options dialog.
 class TOptions : public LF50::TWindow {
 public:
     TOptions();
@@ -60,12 +60,17 @@ public:
     bool OnMouseMove(const LF50::TPoint& point) override;
 
     // The full screen, cursor, letterbox and mute buttons and both level sliders from the
-    // current player's options; the sliders tell the dialog, which applies the levels.
+    // current player's options; the sliders tell the dialog, which applies the levels. Where
+    // the desktop cannot hold the game's window the full screen box is locked, with its tip.
     void ApplyUserSettings();
     // The sliders' values x 1000, truncated, as the player's levels.
     void SaveVolumes();
+    // Cancel: the sound as the dialog found it, the mute switch put back as well as the levels.
+    void RevertOptions();
 
 private:
+    // The player's mute switch when the dialog opened.
+    bool mMutedAtOpening = false;
     std::shared_ptr<LF50::TSound> mSoundCheck;
     std::shared_ptr<LF50::TSoundInstance> mSoundCheckPlaying;
 };

@@ -713,6 +713,12 @@ bool TSettings::IsFullScreen() const
     return application != nullptr && application->IsFullScreen();
 }
 
+bool TSettings::CanLeaveFullScreen() const
+{
+    const TApplication* application = TApplication::Instance();
+    return application == nullptr || application->CanShowWindowed();
+}
+
 bool TSettings::IsLetterbox() const
 {
     const TApplication* application = TApplication::Instance();

@@ -125,6 +125,8 @@ public:
     bool ToggleLetterbox();
     bool IsFullScreen() const;
     bool IsLetterbox() const;
+    // False where the desktop is too small for the game's window: it then always fills it.
+    bool CanLeaveFullScreen() const;
     // Pops the modal windows down to the bottom one.
     void QuitToMainMenu();
 

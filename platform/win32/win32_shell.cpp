@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,10 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t kMaxAddressBytes = 8192;
+// How long the opener has to fail before it is taken to have opened the address: xdg-open ends at
+// once with a failure when nothing can open it, and may stay as long as a browser it started.
+constexpr auto kOpenerVerdict = std::chrono::milliseconds(1500);
+constexpr auto kOpenerPoll = std::chrono::milliseconds(10);
 
 std::mutex gLauncherLock;
 TShellLauncher gLauncher;
@@ -74,7 +79,20 @@ bool SpawnDetached(const std::vector<std::string>& argv)
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0)
         return false;
-    // The opener returns quickly; reap it so that it does not linger as a zombie.
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        // Reaped elsewhere (SIGCHLD ignored): nothing more can be told, the opener did start.
+        if (ended < 0 && errno != EINTR)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(kOpenerPoll);
+    }
+    // Still running: reap it once it ends so that it does not linger as a zombie.
     std::thread([child] {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

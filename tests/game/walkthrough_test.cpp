@@ -20,6 +20,7 @@
 
 #include <lua.hpp>
 
+#include "core/app/tapplication.h"
 #include "core/app/tgamehooks.h"
 #include "core/app/tplatformimpl.h"
 #include "core/foundation/telapsedtime.h"
@@ -64,6 +65,9 @@
 #include "game/tools/tsplineeditor.h"
 #include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
+#include "game/ui/tcustomcursor.h"
+#include "game/ui/texwidgets.h"
+#include "platform/win32/win32_shell.h"
 #include "game/ui/tcredits.h"
 #include "game/scene/tfxemitter.h"
 #include "game/scene/tfxsprite.h"
@@ -4160,4 +4164,255 @@ TEST_F(WalkthroughTest, EveryFindLightsARingThatGoesOutAndTheGlitterStaysBelow)
     ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
     EXPECT_TRUE(FramesUntil([&] { return gGame->GetOpaqueFxItem() == nullptr && particles(glitter) == 0; }, 50))
         << "the glitter shows over the square";
+}
+
+// After a game the front end works as before it: back in the menu no empty tip stands over the
+// title, and "Change player" lists only the real players, each with its delete button, without
+// the first-start line, an error line or a tip; choosing a player takes her back to the menu.
+TEST_F(WalkthroughTest, AfterAGameChangePlayerListsOnlyTheRealPlayersAndTheChoiceWorks)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice";
+    ASSERT_TRUE(CreatePlayer("Bram"));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; })) << "the square takes no clicks";
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+
+    TLogCapture log;
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_FALSE(Shown("Tip")) << "a tip box stands over the menu";
+    Click(Find("changeplayer"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("newname") != nullptr; })) << "no player choice after the game";
+    Frame();
+    for (int i = 0; i < 10; ++i) {
+        const std::string row = std::to_string(i);
+        EXPECT_EQ(Shown(("button" + row).c_str()), i < 2) << "row " << i;
+        EXPECT_EQ(Shown(("delete" + row).c_str()), i < 2) << "delete button " << i;
+    }
+    EXPECT_EQ(LabelOf("button0"), "Ada");
+    EXPECT_EQ(LabelOf("button1"), "Bram");
+    EXPECT_FALSE(Shown("choose_empty")) << "the first start's line shows through";
+    EXPECT_FALSE(Shown("choose_taken")) << "an error line without a name typed";
+    EXPECT_FALSE(Shown("Tip")) << "an empty tip box";
+    EXPECT_TRUE(Shown("choose_back"));
+    EXPECT_TRUE(log.Matching("does nothing").empty()) << log.Matching("does nothing").front();
+
+    Click(Find("button0"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_new_game") != nullptr; })) << "the choice leads nowhere";
+    EXPECT_EQ(RunLua("return GetPropertyStr('name')"), "Ada");
+    EXPECT_NE(LabelOf("welcome").find("Ada"), std::string::npos) << LabelOf("welcome");
+    EXPECT_FALSE(Shown("Tip"));
+}
+
+// Cancel and Escape put the mute switch back with the levels. On a desktop of the game's size the
+// full screen box is locked: dimmed, a tip that says why at the pointer, and a click keeps it.
+TEST_F(WalkthroughTest, OptionsCancelPutsTheMuteBackAndTheLockedFullScreenBoxSaysWhy)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const auto openOptions = [&] {
+        Click(Find("menu_options"));
+        return FramesUntil([&] { return Find("options") != nullptr; });
+    };
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        ASSERT_TRUE(openOptions()) << "no options";
+        Click(Find("mutebox"));
+        ASSERT_EQ(RunLua("return GetPropertyInt('soundoff')"), "1") << "the click did not mute";
+        if (byEscape)
+            PressEscape();
+        else
+            Click(Find("options_cancel"));
+        ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 20)) << "the options stay";
+        EXPECT_EQ(RunLua("return GetPropertyInt('soundoff')"), "0") << "the mute was kept";
+    }
+    ASSERT_TRUE(openOptions());
+    Frame();
+    EXPECT_FALSE(AsButton(Find("mutebox"))->IsOn());
+
+    auto* box = dynamic_cast<TExButton*>(Find("fullscreen"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsOn());
+    EXPECT_TRUE(box->IsLocked());
+    const TPoint centre = CentreOf("fullscreen");
+    PushMotion(centre.x, centre.y);
+    Frame();
+    Frame();
+    // The dialog's own tip, above the menu's.
+    TWindow* tip = Find("options")->FindByName("Tip");
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->HasFlags(TWindow::kFlagVisible)) << "no tip over the locked box";
+    EXPECT_EQ(std::string(static_cast<TText*>(tip->FindByName("label"))->GetText().CStr()),
+              "Always full on a screen of the game's size");
+    Click(box);
+    EXPECT_TRUE(box->IsOn());
+    EXPECT_TRUE(TApplication::Instance()->IsFullScreen());
+    Click(Find("options_ok"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 20));
+}
+
+// Where the desktop holds the game's window the full screen box is free, and Alt+Enter switches
+// between window and full screen as the box does, the box and the stored choice following.
+TEST_F(WalkthroughTest, AltEnterSwitchesFullScreenWhereTheDesktopHoldsTheWindow)
+{
+    SetScreen(1280, 1024, 1280, 1024);
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_FALSE(TApplication::Instance()->IsFullScreen());
+    const auto altEnter = [&] {
+        PushKey(SDL_SCANCODE_LALT, SDLK_LALT, true, KMOD_NUM | KMOD_LALT);
+        Frame();
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_NUM | KMOD_LALT);
+        Frame();
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false, KMOD_NUM | KMOD_LALT);
+        Frame();
+        PushKey(SDL_SCANCODE_LALT, SDLK_LALT, false, KMOD_NUM);
+        Frame();
+    };
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; }));
+    auto* box = dynamic_cast<TExButton*>(Find("fullscreen"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->IsLocked());
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "to full screen" : "back to a window");
+        altEnter();
+        EXPECT_EQ(TApplication::Instance()->IsFullScreen(), fullScreen);
+        EXPECT_EQ(box->IsOn(), fullScreen);
+        EXPECT_EQ(RunLua("return tostring(IsFullScreen())"), fullScreen ? "true" : "false");
+        ASSERT_NE(Find("options"), nullptr) << "Alt+Enter closed the options";
+    }
+}
+
+// The end card's way back: Escape on the card takes it (no pause opens over it), and after its
+// button the menu shows the pointer it shows before any game, not the hand the button had.
+TEST_F(WalkthroughTest, TheEndCardGoesBackByEscapeAndLeavesNoHandInTheMenu)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(UntilTheChestsSkipIsLive());
+    Click(Find("skip_ChestLock"));
+    const auto cardShown = [&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; };
+    ASSERT_TRUE(FramesUntil(cardShown, 150)) << "no end card";
+
+    PressEscape();
+    EXPECT_EQ(Find("pause_save_menu"), nullptr) << "Escape opened the pause over the end card";
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_continue") != nullptr; }, 100))
+        << "Escape did not take the card's way back";
+
+    ASSERT_TRUE(ContinueTheGame());
+    ASSERT_TRUE(FramesUntil(cardShown, 150)) << "Continue after the end shows no card";
+    // The pointer crosses the cellar to the card's button, drawn by the game as its own picture.
+    const TPoint crate = CentreOf("crate");
+    PushMotion(crate.x, crate.y);
+    Frame();
+    Frame();
+    const TPoint button = CentreOf("endcard_menu");
+    PushMotion(button.x, button.y);
+    Frame();
+    Frame();
+    TCustomCursor* cursor = TSettings::Instance()->GetCustomCursor();
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(cursor->GetSprite(), nullptr) << "the game draws no pointer of its own";
+    Click(Find("endcard_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 100));
+    const TPoint menu(button.x + 3, button.y + 3);
+    PushMotion(menu.x, menu.y);
+    Frame();
+    Frame();
+    EXPECT_EQ(cursor->GetSprite(), nullptr) << "the game's pointer picture stays in the menu";
+    for (const char* picture : {"hand", "cursor"})
+        EXPECT_FALSE(ShowsCursor(picture, menu)) << "the game's " << picture << " shows in the menu";
+}
+
+// "Visit" in More games when nothing on the desktop can open the page: the game stays on screen
+// and the page says so in a line; once a page opens the line goes.
+TEST_F(WalkthroughTest, AVisitThatOpensNothingLeavesTheGameOnScreenAndSaysSo)
+{
+    bool opens = false;
+    SetShellLauncher([&](const std::vector<std::string>&) { return opens; });
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(TApplication::Instance()->IsFullScreen()) << "a desktop of the game's size is filled";
+    Click(Find("menu_more_games"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("xsell") != nullptr; })) << "no More games";
+    Frame();
+    EXPECT_FALSE(Shown("xsell_failed"));
+    Click(Find("xsellbutton1"));
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_FALSE(IsIconic(mApp->GetWindow())) << "minimised for nothing";
+    EXPECT_TRUE(Shown("xsell_failed")) << "no word of the failure";
+    EXPECT_EQ(LabelOf("xsell_failed"), "No web browser could open the page.");
+    opens = true;
+    Click(Find("xsellbutton1"));
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_FALSE(Shown("xsell_failed"));
+    EXPECT_TRUE(IsIconic(mApp->GetWindow())) << "the page opened behind the full-screen game";
+    SetShellLauncher({});
+}
+
+// Every button of the menu has its tip at the pointer, and the square's items to take show their
+// names from the strings, as the cellar door shows its own tip.
+TEST_F(WalkthroughTest, EveryMenuButtonAndEachItemToTakeShowsItsTip)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(SaveAndReturnToTheMenu()); // Continue shows now
+    const struct {
+        const char* mButton;
+        const char* mTip;
+    } menu[] = {
+        {"menu_continue", "Back where you left the chapter"},
+        {"menu_new_game", "The chapter from its start"},
+        {"menu_options", "Sound, screen and cursor"},
+        {"menu_achievements", "What you have earned"},
+        {"menu_more_games", "Other games to play"},
+        {"menu_credits", "Who made this game"},
+        {"changeplayer", "Play under another name"},
+        {"menu_quit", "Close the game"},
+    };
+    for (const auto& entry : menu) {
+        SCOPED_TRACE(entry.mButton);
+        ASSERT_TRUE(Shown(entry.mButton));
+        const TPoint centre = CentreOf(entry.mButton);
+        PushMotion(centre.x, centre.y);
+        Frame();
+        Frame();
+        ASSERT_TRUE(Shown("Tip")) << "no tip";
+        EXPECT_EQ(std::string(static_cast<TText*>(Find("Tip")->FindByName("label"))->GetText().CStr()), entry.mTip);
+        PushMotion(10, 10);
+        Frame();
+        Frame();
+    }
+
+    ASSERT_TRUE(ContinueTheGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; })) << "the square takes no clicks";
+    const auto tipText = [&] {
+        TWindow* tip = Find("Tip");
+        return tip != nullptr && tip->IsKindOf(TText::GetClassId())
+                   ? std::string(static_cast<TText*>(tip)->GetText().CStr())
+                   : std::string("no tip window");
+    };
+    for (const auto& [item, name] : {std::pair{"oilcan", "Oil can"}, std::pair{"lantern", "Unlit lantern"},
+                                     std::pair{"cellardoor", "The cellar door"}}) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(Shown(item));
+        const TPoint centre = CentreOf(item);
+        PushMotion(centre.x, centre.y);
+        Frame();
+        Frame();
+        EXPECT_EQ(tipText(), name);
+        PushMotion(600, 150);
+        Frame();
+        Frame();
+        EXPECT_EQ(tipText(), "") << "the tip stays off the item";
+    }
 }

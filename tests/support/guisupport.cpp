@@ -60,7 +60,10 @@ void TGuiTest::SetUp()
     TWindowManagerLinks links;
     links.mTaskList = mTasks.get();
     links.mQuit = [this] { ++mQuits; };
-    links.mShellOpen = [this](const TString& target) { mShellOpens.push_back(target.CStr()); };
+    links.mShellOpen = [this](const TString& target) {
+        mShellOpens.push_back(target.CStr());
+        return mShellOpenSucceeds;
+    };
     links.mFrameDelta = [this] { return mFrameDelta; };
     mManager->SetLinks(std::move(links));
     mScreen = new TScreen();

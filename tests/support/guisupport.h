@@ -74,6 +74,8 @@ protected:
     LF50::TScreen* mScreen = nullptr;
     int mQuits = 0;
     std::vector<std::string> mShellOpens;
+    // What the shell's opening answers.
+    bool mShellOpenSucceeds = true;
     std::vector<std::string> mJournal;
     // What the manager answers as the seconds of the current frame.
     float mFrameDelta = 0.0f;

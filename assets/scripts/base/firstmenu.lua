@@ -31,15 +31,16 @@ end
 
 -- The buttons top to bottom; Continue only with saved progress.
 local entries = {
-    { "menu_continue", function() ContinueGame() end, { enabled = progress } },
+    { "menu_continue", function() ContinueGame() end, { enabled = progress, TipText = "tip_continue" } },
     { "menu_new_game", NewGame, { TipText = "tip_new_game" } },
     { "menu_options", function() DoModal("scripts/base/options.lua") end, { TipText = "tip_options" } },
     { "menu_achievements", function() DoModal("scripts/base/achievementlist.lua") end,
         { TipText = "tip_achievements" } },
-    { "menu_more_games", function() DoModal("scripts/xsell/xsellpage.lua") end, {} },
-    { "menu_credits", function() DoModal("scripts/base/credits.lua") end, {} },
-    { "menu_change_player", function() SwapToModal("scripts/base/chooseplayer.lua") end, { name = "changeplayer" } },
-    { "menu_quit", function() LeaveGame() end, {} },
+    { "menu_more_games", function() DoModal("scripts/xsell/xsellpage.lua") end, { TipText = "tip_more_games" } },
+    { "menu_credits", function() DoModal("scripts/base/credits.lua") end, { TipText = "tip_credits" } },
+    { "menu_change_player", function() SwapToModal("scripts/base/chooseplayer.lua") end,
+        { name = "changeplayer", TipText = "tip_change_player" } },
+    { "menu_quit", function() LeaveGame() end, { TipText = "tip_quit" } },
 }
 
 local buttons = {}

@@ -1,7 +1,8 @@
 -- The options dialog on its night panel: four toggles, each a check box with its label beside it
 -- and stored at once, the effect and music sliders (the sound check plays when the effect slider
--- is let go), Done (Enter), which keeps the levels, and Cancel (Escape), which puts the stored
--- levels back.
+-- is let go), Done (Enter), which keeps the levels, and Cancel (Escape), which puts the sound back
+-- as the dialog found it (the levels and the mute switch). Where the desktop is the game's size
+-- the full screen box is locked, its tip saying why.
 local kPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
 local kChecks = { "images/options/check_off", "images/options/check_on", "images/options/check_off_over",
     "images/options/check_on_over" }
@@ -62,8 +63,15 @@ MakeDialog {
         Answer("options_cancel", "options_cancel", 240, {
             cancel = true;
             command = function()
-                ApplyUserSettings()
+                RevertOptions()
                 CloseWindow()
             end }),
+        Window {
+            name = "Tip"; x = 0; y = 0; w = 280; h = 34;
+            Bitmap { name = "tip_back"; x = 0; y = 0; image = "images/menu/tip" },
+            Text { name = "label"; x = 0; y = 0; w = 280; h = 34; flags = kHAlignCenter + kVAlignCenter;
+                font = { "fonts/default", 14, { 0.20, 0.12, 0.05, 1 } }; label = "#" },
+        },
     },
 }
+SetWindowVisible("Tip", false)

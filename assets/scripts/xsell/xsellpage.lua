@@ -1,7 +1,7 @@
 -- The cross-sell page of the sample, opened from the first menu. Texts and links come from
 -- xsell/xsell.xml; each entry's text link fires its button, which opens the entry's web page.
--- With autoexpand the buttons are centred on their described points inside the page. Close
--- (or Escape) goes back.
+-- With autoexpand the buttons are centred on their described points inside the page. A link that
+-- nothing on the desktop could open shows the line above Close. Close (or Escape) goes back.
 local kPictures = { "images/options/button_up", "images/options/button_down", "images/options/button_over" }
 
 local function PageButton(t)
@@ -34,7 +34,10 @@ MakeDialog {
             flags = kHAlignCenter },
         PageButton { name = "gamesite"; x = 260; y = 330; label = "xsell_site";
             command = function() LaunchGameLink(0) end },
+        Text { name = "xsell_failed"; x = 20; y = 285; w = 600; h = 20; font = { "fonts/body", 16, { 1, 0.55, 0.45, 1 } };
+            flags = kHAlignCenter; label = "xsell_failed" },
         PageButton { name = "xsellclose"; x = 340; y = 312; label = "dialog_close"; close = true; cancel = true },
     },
 }
+SetWindowVisible("xsell_failed", false)
 SetupXSell()

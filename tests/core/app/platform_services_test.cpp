@@ -23,7 +23,7 @@ protected:
         TApplicationTest::SetUp();
         SetShellLauncher([this](const std::vector<std::string>& argv) {
             mLaunched.push_back(argv);
-            return true;
+            return mLaunchSucceeds;
         });
     }
     void TearDown() override
@@ -35,6 +35,7 @@ protected:
     std::string Title() const { return SDL_GetWindowTitle(GetSdlWindow(mApp->GetWindow())); }
 
     std::vector<std::vector<std::string>> mLaunched;
+    bool mLaunchSucceeds = true;
 };
 
 TEST_F(PlatformServicesTest, ClipboardTextOutsideLatin1SurvivesARoundTrip)
@@ -61,10 +62,20 @@ TEST_F(PlatformServicesTest, OpeningAnAddressMinimisesAFullScreenWindowAndOnlyWe
     TGameScript script;
     script.mFullScreen = true;
     ASSERT_TRUE(Start(script));
-    ShellOpen("https://example.test/page?x=1");
+    // Nothing on the desktop can open it: the game stays on screen and says so.
+    mLaunchSucceeds = false;
+    {
+        WispTest::TLogCapture log;
+        EXPECT_FALSE(ShellOpen("https://example.test/page?x=1"));
+        EXPECT_FALSE(IsIconic(mApp->GetWindow())) << "minimised for nothing";
+        EXPECT_TRUE(log.Contains("[TPlatformImpl::ShellOpen] Nothing could open \"https://example.test/page?x=1\"."));
+    }
+    mLaunched.clear();
+    mLaunchSucceeds = true;
+    EXPECT_TRUE(ShellOpen("https://example.test/page?x=1"));
     EXPECT_TRUE(IsIconic(mApp->GetWindow()));
-    ShellOpen("file:///etc/passwd");
-    ShellOpen("https://example.test/a b");
+    EXPECT_FALSE(ShellOpen("file:///etc/passwd"));
+    EXPECT_FALSE(ShellOpen("https://example.test/a b"));
     ASSERT_EQ(mLaunched.size(), 1u);
     EXPECT_EQ(mLaunched[0].back(), "https://example.test/page?x=1");
 }

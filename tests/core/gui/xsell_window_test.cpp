@@ -88,7 +88,8 @@ protected:
         page += "Text{ name='centertext1'; x=0; y=500; w=200; h=20; font={ 'fonts/fixed', 20 } },"
                 "Text{ name='centertext2'; x=0; y=520; w=200; h=20; font={ 'fonts/fixed', 20 } },"
                 "Window{ name='gamesite'; x=600; y=500; w=60; h=20 }, Window{ name='sitelogo'; x=10; y=10; w=21; "
-                "h=11 }, Window{ name='makerlogo'; x=700; y=10; w=40; h=40 } } }";
+                "h=11 }, Window{ name='makerlogo'; x=700; y=10; w=40; h=40 },"
+                "Window{ name='xsell_failed'; x=0; y=560; w=400; h=20 } } }";
         Exec(page);
         return dynamic_cast<TXSellWindow*>(mScreen->FindByName("xsell"));
     }
@@ -259,6 +260,36 @@ TEST_F(XSellWindowTest, OnlyWebLinksOpenAndAnyOtherArgumentMeansTheSiteLink)
         EXPECT_EQ(mShellOpens, c.mOpened ? std::vector<std::string>{c.mOpened} : std::vector<std::string>{}) << c.mCall;
         EXPECT_EQ(log.Matching("[TXSellWindow::LaunchGameLink]").size(), c.mOpened ? 0u : 1u) << c.mCall;
     }
+}
+
+// A link the desktop could not open shows the page's line that says so; a link that opens later
+// takes it away, and a refused address shows it without asking the desktop.
+TEST_F(XSellWindowTest, ALinkThatDoesNotOpenShowsTheLineThatSaysSo)
+{
+    TXSellWindow* page = MakePage("xsell/links.xml");
+    ASSERT_NE(page, nullptr);
+    Exec("SetupXSell()");
+    page->FindByName("xsell_failed")->ModifyFlags(TWindow::kFlagVisible, false); // as the page script hides it
+    struct TCase {
+        const char* mCall;
+        bool mShellOpens;
+        bool mLineShown;
+    };
+    const TCase cases[] = {
+        {"LaunchGameLink(2)", false, true},
+        {"LaunchGameLink(2)", true, false},
+        {"LaunchGameLink(1)", true, true},
+        {"LaunchGameLink(0)", true, false},
+    };
+    for (const TCase& c : cases) {
+        mShellOpenSucceeds = c.mShellOpens;
+        Exec(c.mCall);
+        EXPECT_EQ(Visible("xsell_failed"), c.mLineShown) << c.mCall << (c.mShellOpens ? " opening" : " failing");
+    }
+    mShellOpenSucceeds = false;
+    EXPECT_FALSE(page->LaunchGameLink(2));
+    mShellOpenSucceeds = true;
+    EXPECT_TRUE(page->LaunchGameLink(2));
 }
 
 TEST_F(XSellWindowTest, TheLuaFunctionsGoToTheLatestPageAndAnswerNothingOnceItIsGone)

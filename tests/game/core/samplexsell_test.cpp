@@ -71,8 +71,13 @@ TEST_F(SampleScriptTest, TheCrossSellPageShowsTwoGamesAndOpensOnlyTheirWebPages)
     }
     EXPECT_TRUE(page->FindByName("gamesite")->HasFlags(TWindow::kFlagVisible));
 
+    EXPECT_FALSE(page->FindByName("xsell_failed")->HasFlags(TWindow::kFlagVisible));
     Exec("LaunchGameLink(2) LaunchGameLink(0)");
     EXPECT_EQ(mShellOpens, (std::vector<std::string>{page->GetLink(2).CStr(), page->GetLink(0).CStr()}));
+    // Nothing on the desktop opens the page: the page says so in its line.
+    mShellOpenSucceeds = false;
+    Exec("LaunchGameLink(1)");
+    EXPECT_TRUE(page->FindByName("xsell_failed")->HasFlags(TWindow::kFlagVisible));
 }
 
 TEST_F(SampleScriptTest, WithMetricsOnTheStartScriptLeavesItsRowsInTheUserFolder)

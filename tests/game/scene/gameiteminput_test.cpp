@@ -34,6 +34,8 @@ const char* const kTipStrings =
     "<Cell><Data ss:Type=\"String\">The cellar door</Data></Cell></Row>\n"
     "<Row><Cell><Data ss:Type=\"String\">church</Data></Cell>"
     "<Cell><Data ss:Type=\"String\">To the church</Data></Cell></Row>\n"
+    "<Row><Cell><Data ss:Type=\"String\">oilcan</Data></Cell>"
+    "<Cell><Data ss:Type=\"String\">Oil can</Data></Cell></Row>\n"
     "</Table></Worksheet></Workbook>\n";
 
 // The scripts' side: every hook and game function the item input reaches notes its call.
@@ -352,7 +354,10 @@ TEST_F(GameItemInputTest, CursorKindsAndTipsFollowTheMouse)
         {"a zoom trigger", "state = 0x101, OnClick = 'x = 1'", 8, ""},
         {"a go trigger", "state = 0x100101, OnClick = 'x = 1'", 2, ""},
         {"a no-zoom trigger", "state = 0x40101, OnClick = 'x = 1'", 7, ""},
-        {"an object", "state = 0x1", 9, ""},
+        {"an object without a string", "state = 0x1", 9, ""},
+        {"an object named in the strings", "state = 0x1, countableName = 'oilcan'", 9, "Oil can"},
+        {"a trigger named in the strings", "state = 0x101, OnClick = 'x = 1', countableName = 'oilcan'", 8, "Oil can"},
+        {"an unavailable item has no name tip", "state = 0x0, countableName = 'oilcan'", 1, ""},
         {"an unavailable item", "state = 0x0", 1, ""},
         {"a trigger's own tip", "state = 0x101, OnClick = 'x = 1', Tip = 'tip_door'", 8, "The cellar door"},
         {"a scene tip", "state = 0x101, OnLocate = \"Switch_SceneTo('church', 1)\"", 8, "To the church"},

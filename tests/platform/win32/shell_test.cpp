@@ -1,8 +1,11 @@
 // Opening web addresses: only http and https reach the opener, as one argument, without a shell.
+#include "tests/support/filesupport.h"
 #include "tests/support/win32support.h"
 
 #include "platform/win32/win32_text.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,35 @@ TEST_F(ShellTest, AnOpenerThatCannotStartIsReported)
     mLaunchSucceeds = false;
     EXPECT_EQ(Result(ShellExecuteW(nullptr, u"open", u"https://example.com", nullptr, nullptr, SW_SHOWNORMAL)),
               SE_ERR_NOASSOC);
+}
+
+// The desktop's own opener: one that ends at once with a failure (nothing can open the address)
+// is reported like one that cannot start; one that succeeds, or is still busy, opened it.
+TEST(ShellOpenerTest, TheOpenersExitTellsWhetherTheAddressOpened)
+{
+    struct TCase {
+        const char* mScript;
+        bool mOpened;
+    };
+    const TCase cases[] = {
+        {"exit 3", false},
+        {"exit 0", true},
+        {"/bin/sleep 3", true},
+    };
+    TTempTree tree;
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path != nullptr ? path : "";
+    ::setenv("PATH", tree.Root().c_str(), 1);
+    for (const TCase& c : cases) {
+        tree.Write("xdg-open", std::string("#!/bin/sh\n") + c.mScript + "\n");
+        std::filesystem::permissions(tree.Path("xdg-open"), std::filesystem::perms::owner_all);
+        const HINSTANCE result = ShellExecuteW(nullptr, u"open", u"https://example.com", nullptr, nullptr, SW_SHOWNORMAL);
+        if (c.mOpened)
+            EXPECT_GT(Result(result), 32) << c.mScript;
+        else
+            EXPECT_EQ(Result(result), SE_ERR_NOASSOC) << c.mScript;
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 } // namespace

@@ -117,7 +117,8 @@ local function CardText(name, y, h, size, colour, label)
 end
 
 -- The card that ends the chapter, over the scene and its HUD; its button goes back to the menu
--- with the progress saved.
+-- with the progress saved. It is the card's Enter and Escape: made after the HUD, it is found
+-- before the menu button while the card shows, so Escape opens no pause over the card.
 function EndCard()
     return ImageWindow {
         name = "endcard"; x = 0; y = 0; w = 1024; h = 768; showTime = 0.5;
@@ -128,7 +129,7 @@ function EndCard()
         CardText("endcard_time", 410, 28, 18, { 1, 0.82, 0.45, 1 }, "#"),
         CardText("endcard_achievements", 440, 28, 18, { 1, 0.82, 0.45, 1 }, "#"),
         Button {
-            name = "endcard_menu"; x = 382; y = 490; w = 260; h = 44; default = true;
+            name = "endcard_menu"; x = 382; y = 490; w = 260; h = 44; default = true; cancel = true;
             graphics = { "images/pause/button_up", "images/pause/button_down", "images/pause/button_over" };
             command = function() ReturnToMenu() end;
             Text {
