@@ -353,9 +353,13 @@ void TSplineEditor::ToggleActive()
             gGame->HideSystemCursor();
         SetCustomCursorShown(false);
         ModifyFlags(kFlagVisible, true);
+        // Its panels and key help stay over the scene's later windows and the HUD.
+        manager->SetFrontWindow(this);
         mActive = true;
         return;
     }
+    if (manager->GetFrontWindow() == this)
+        manager->SetFrontWindow(nullptr);
     if (modal != nullptr)
         modal->RemoveTrackedWindow(this);
     SetCustomCursorShown(true);
