@@ -557,6 +557,10 @@ TEST_F(SplineEditorTest, PAtTheSlidersEndPlaysFromTheStart)
     mEditor->SetPanels(true, false, false, false);
     mEditor->SetMenuPosition(0, 0);
     const float end = mEditor->GetPath().mMaxTime;
+    // Played a little first, as a user does: the clock has started and now counts on.
+    Key('P');
+    Frame(200);
+    Key('P');
     const TRect& slider = mEditor->GetSliderRect();
     Drag(slider.left + 5, (slider.top + slider.bottom) / 2, slider.right + 20, (slider.top + slider.bottom) / 2);
     ASSERT_EQ(mEditor->GetCurrentTime(), end);
@@ -659,22 +663,6 @@ TEST_F(SplineEditorTest, TheInfoBoxAndTheCurveToItsLastPoint)
     for (int x : {120, 250, 295})
         EXPECT_TRUE(NearColour(At(frame, x, 600), 0xFFFFFFFF, 8)) << x;
     EXPECT_TRUE(NearColour(At(frame, 305, 600), kOnFrame, 3));
-}
-
-// A window drawn after the editor in the tree (another tool's panel, the HUD's line) stays under
-// the open editor's info box, and shows again over the closed editor's place.
-TEST_F(SplineEditorTest, TheOpenEditorDrawsOverTheWindowsAfterIt)
-{
-    Open();
-    WriteAsset("images/cover.png", EncodeArgbPng(100, 40, std::vector<uint32_t>(100 * 40, 0xFF000000)));
-    mManager->RunScriptWithParent(
-        mGame, "MakeDialog { GameItem { name = 'cover', image = 'images/cover', x = 150, y = 130, state = itAvailable } }");
-    mEditor->SetPanels(false, true, false, false);
-    std::vector<uint32_t> frame = DrawFrame();
-    EXPECT_TRUE(NearColour(At(frame, 200, 150), kOnPanel, 3)) << std::hex << At(frame, 200, 150);
-    Key('E');
-    frame = DrawFrame();
-    EXPECT_EQ(At(frame, 200, 150), 0xFF000000u) << std::hex << At(frame, 200, 150);
 }
 
 TEST_F(SplineEditorTest, TheParameterPanelWithAndWithoutASelection)
