@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the tests headless, in three builds:
 #   address  - AddressSanitizer + UndefinedBehaviorSanitizer: every test
 #   release  - the optimised build: the programs and the benchmarks are built; the tests that
-#              depend on optimisation run (the software device's fast paths, the game program)
+#              depend on optimisation run (the software device's fast paths, the game program,
+#              and the walkthrough, whose loading and timing are those players meet)
 #   thread   - ThreadSanitizer: the suites named *ThreadTest
 # The libraries and the test programs compile as unity batches here (a clean build costs half);
 # each test program runs as a few shards.
@@ -24,8 +25,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 for variant in $variants; do
   case "$variant" in
     address) sanitize="address"; targets=(all); filter=() ;;
-    release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_core)
-             filter=(-L '^(platform/d3d9|game/core)$') ;;
+    release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_core test_game)
+             filter=(-L '^(platform/d3d9|game/core|game)$') ;;
     thread)  sanitize="thread"; filter=(-R '^test_')
              # Only the test programs that hold *ThreadTest suites are built here.
              mapfile -t targets < <(grep -rl --include='*.cpp' --exclude-dir=support --exclude-dir=fixtures 'ThreadTest' tests | xargs -n1 dirname \

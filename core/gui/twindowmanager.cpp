@@ -246,6 +246,8 @@ void TWindowManager::ForgetWindow(TWindow* window)
 void TWindowManager::OnWindowDestroyed(TWindow* window)
 {
     mHover = nullptr;
+    if (mFront == window)
+        mFront = nullptr;
     if (mFocus == window) {
         mFocus = nullptr;
         window->OnFocusLost(nullptr);
@@ -289,6 +291,12 @@ void TWindowManager::AddOverlayWindow(TWindow* window)
 {
     mOverlays.push_front(window);
     window->OnAttached();
+}
+
+void TWindowManager::SetFrontWindow(TWindow* window)
+{
+    mFront = window;
+    mRedraw = true;
 }
 
 bool TWindowManager::SetStringTableLoaded(bool loaded)
@@ -382,6 +390,13 @@ void TWindowManager::DrawFrame(TRenderView* view)
     renderer->ClearDepth(1.0f);
     mRedraw = false;
     DrawModals();
+    if (mFront != nullptr && !mDrawAborted) {
+        bool shown = true;
+        for (const TWindow* w = mFront; shown && w != nullptr; w = w->GetParent())
+            shown = w->HasFlags(TWindow::kFlagVisible);
+        if (shown)
+            mFront->DrawTree();
+    }
     // The next entry is taken first: an overlay that leaves the list while drawing ends no walk.
     for (auto it = mOverlays.begin(); it != mOverlays.end();) {
         TWindow* overlay = *it++;

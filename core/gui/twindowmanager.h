@@ -93,6 +93,11 @@ public:
 
     // Takes the overlay window.
     void AddOverlayWindow(TWindow* window);
+    // A window of the tree drawn after the modals (under the overlays) instead of in its place,
+    // while it and its ancestors are visible: a tool in use stays over the windows drawn after it.
+    // Not owned; null for none. A destroyed window stops being it.
+    void SetFrontWindow(TWindow* window);
+    TWindow* GetFrontWindow() const { return mFront; }
 
     void SetTopModalOnly(bool on) { mTopModalOnly = on; }
     bool IsTopModalOnly() const { return mTopModalOnly; }
@@ -177,6 +182,7 @@ private:
     // The same windows, for lookups that stay constant-time however many wait.
     std::unordered_set<const TWindow*> mPendingSet;
     std::list<TWindow*> mOverlays;
+    TWindow* mFront = nullptr;
     bool mTopModalOnly = false;
     bool mRedraw = true;
     bool mHolding = false;

@@ -92,6 +92,8 @@ public:
     // SetVisible(true); save, ClearItems, SetVisible(false)).
     // Builds the children and the list once; nothing for an empty children text.
     void PrepareScene();
+    // Every scene item below the window asks for its picture (queued for the loader).
+    void RequestItemPictures();
     // Finds the HUD effects and entries, collects the available items and fills the list.
     void UpdateHudEffects();
     // Sends the started (once), entered or exited event, then sets the visible flag.

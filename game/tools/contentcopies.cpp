@@ -55,6 +55,8 @@ bool CopyIfAbsent(const std::string& source, const std::string& target)
 {
     if (!File::Exists(source.c_str()))
         return false;
+    if (!IsGeneratorPathInside("CreateTexts", source) || !IsGeneratorPathInside("CreateTexts", target))
+        return false;
     const std::string bytes = ReadWholeFile(source);
     FILE* output = OpenFileStream(target.c_str(), "wbx");
     if (output == nullptr)
@@ -104,6 +106,9 @@ void CollectItemImages(const std::string& scriptPath)
             MakeFolder(folder);
         }
         if (!File::Exists(source.c_str()))
+            return false;
+        // A picture linked to a file outside the assets is not the game's to copy.
+        if (!IsGeneratorPathInside("CreateImages", source))
             return false;
         const std::string target = FreeImageTarget(folder, LowerPath(item.mName));
         WriteGeneratedFile("CreateImages", target, ReadWholeFile(source));

@@ -10,6 +10,7 @@
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/script/luaquote.h"
+#include "platform/win32/win32_signals.h"
 
 using namespace LF50;
 
@@ -45,6 +46,14 @@ bool IsGeneratorAllowed(const char* command)
     return false;
 }
 
+bool IsGeneratorStopped(const char* command)
+{
+    if (PendingCloseSince() == 0)
+        return false;
+    LogLine(TString::Format("[%s] Stopped: the program is closing.", command));
+    return true;
+}
+
 std::string CheckGeneratorOutputPath(const char* command, const std::string& path)
 {
     std::string normal = path;
@@ -65,8 +74,30 @@ std::string CheckGeneratorOutputPath(const char* command, const std::string& pat
     return {};
 }
 
+bool IsGeneratorPathInside(const char* command, const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path first = target.begin() != target.end() ? *target.begin() : std::filesystem::path();
+    std::error_code error;
+    // weakly_canonical resolves the links of the part that exists; the rest cannot hold one yet.
+    const std::filesystem::path root = std::filesystem::weakly_canonical(first, error);
+    std::filesystem::path resolved;
+    if (!error)
+        resolved = std::filesystem::weakly_canonical(target, error);
+    if (!error) {
+        const auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+        if (rootEnd == root.end() && resolvedAt != resolved.end())
+            return true;
+    }
+    LogLine(TString::Format("[%s] The path \"%s\" is refused: it leads out of %s/ through a link.", command,
+                            TString::FromView(path), TString::FromView(first.generic_string())));
+    return false;
+}
+
 bool WriteGeneratedFile(const char* command, const std::string& path, const std::string& text)
 {
+    if (!IsGeneratorPathInside(command, path))
+        return false;
     const std::filesystem::path target(path);
     std::filesystem::path partial = target;
     partial += ".part";

@@ -13,9 +13,20 @@ bool IsGeneratorAllowed(const char* command);
 // parts; otherwise empty, with a log line naming command and path.
 std::string CheckGeneratorOutputPath(const char* command, const std::string& path);
 
+// True when the program has been asked to close (a close signal, or its window's close) while a
+// command runs: a long command stops at its next step, writes nothing and logs
+// "[<command>] Stopped: the program is closing.", so the close is served at once.
+bool IsGeneratorStopped(const char* command);
+
+// True when path, with every symbolic link resolved, stays below the folder its first part names
+// resolved the same way ("assets/link/x" whose link leads out of assets/ does not); else false
+// with a log line naming command and path.
+bool IsGeneratorPathInside(const char* command, const std::string& path);
+
 // Writes text to path below the working folder through a temporary name renamed into place,
 // making missing folders. False, with a log line naming command and path, when it cannot be
-// written; the file that was there stays.
+// written or leads out of its folder through a link (IsGeneratorPathInside); the file that was
+// there stays.
 bool WriteGeneratedFile(const char* command, const std::string& path, const std::string& text);
 
 // A Lua table key for a name: the bare name when it is a Lua name, else the name quoted in

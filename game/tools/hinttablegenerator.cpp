@@ -1,7 +1,9 @@
 // The hint table and the disabled-use table of a level.
 #include "game/tools/hinttablegenerator.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <lua.hpp>
@@ -54,33 +56,70 @@ bool FirstValueOfEntry(lua_State* L, int table, int index, std::string& text)
     return found;
 }
 
-// The state of item in scene, or in one of the scene's enlarges (logging those missing from the
-// map); null when nowhere.
-const std::string* FindUseItemState(const TScenesMap& scenes, const std::string& scene, const std::string& item)
+// A scene's enlarges, each once, in the order first met.
+std::vector<std::string> UniqueEnlarges(const SceneInfo& info)
 {
-    const SceneInfo& info = scenes.at(scene);
-    if (const auto found = info.mItems.find(item); found != info.mItems.end())
-        return &found->second;
+    std::vector<std::string> unique;
+    std::set<std::string> seen;
     for (const std::string& enlarge : info.mEnlarges) {
-        const auto entry = scenes.find(enlarge);
-        if (entry == scenes.end()) {
-            LogFormatted("[GenerateDisabledUsesTable] Scene '%s' has enlarge '%s', but does not have it items!", scene,
-                         enlarge);
-            continue;
-        }
-        if (const auto found = entry->second.mItems.find(item); found != entry->second.mItems.end())
-            return &found->second;
+        if (seen.insert(enlarge).second)
+            unique.push_back(enlarge);
     }
-    return nullptr;
+    return unique;
 }
 
-// The uses of UseTable on top of L's stack sorted into the disabled set.
-void CollectDisabledUses(lua_State* L, const TScenesMap& scenes, const TSceneItemSets& hierarchy,
+// The item states a use may name per scene: the scene's own, then those of its enlarges in order
+// (the first state of a name wins). Built once per scene a command asks for, so each use is one
+// look-up however many views a scene opens; an enlarge missing from the map is logged once.
+class TUseItemStates {
+public:
+    explicit TUseItemStates(const TScenesMap& scenes) : mScenes(scenes) { }
+
+    // The state of item in scene or one of its enlarges; null when nowhere.
+    const std::string* Find(const std::string& scene, const std::string& item)
+    {
+        auto entry = mMerged.find(scene);
+        if (entry == mMerged.end())
+            entry = mMerged.emplace(scene, Merge(scene)).first;
+        const auto found = entry->second.find(item);
+        return found != entry->second.end() ? found->second : nullptr;
+    }
+
+private:
+    std::map<std::string, const std::string*> Merge(const std::string& scene) const
+    {
+        const SceneInfo& info = mScenes.at(scene);
+        std::map<std::string, const std::string*> merged;
+        for (const auto& [name, state] : info.mItems)
+            merged.emplace(name, &state);
+        for (const std::string& enlarge : UniqueEnlarges(info)) {
+            const auto entry = mScenes.find(enlarge);
+            if (entry == mScenes.end()) {
+                LogFormatted("[GenerateDisabledUsesTable] Scene '%s' has enlarge '%s', but does not have it items!",
+                             scene, enlarge);
+                continue;
+            }
+            for (const auto& [name, state] : entry->second.mItems)
+                merged.emplace(name, &state);
+        }
+        return merged;
+    }
+
+    const TScenesMap& mScenes;
+    std::map<std::string, std::map<std::string, const std::string*>> mMerged;
+};
+
+// The uses of UseTable on top of L's stack sorted into the disabled set; false when the program
+// began to close meanwhile.
+bool CollectDisabledUses(lua_State* L, const TScenesMap& scenes, const TSceneItemSets& hierarchy,
                          TSceneItemSets& disabled)
 {
+    TUseItemStates states(scenes);
     const int table = lua_gettop(L);
     const int count = static_cast<int>(lua_objlen(L, table));
     for (int i = 1; i <= count; ++i) {
+        if (IsGeneratorStopped("GenerateDisabledUsesTable"))
+            return false;
         std::string use;
         if (!FirstValueOfEntry(L, table, i, use))
             continue;
@@ -92,7 +131,7 @@ void CollectDisabledUses(lua_State* L, const TScenesMap& scenes, const TSceneIte
         const std::string name = item.CStr();
         if (scenes.find(scene) == scenes.end())
             continue;
-        const std::string* state = FindUseItemState(scenes, scene, name);
+        const std::string* state = states.Find(scene, name);
         if (state == nullptr) {
             LogFormatted("[GenerateDisabledUsesTable] GameItem '%s:%s' is exists in UseTable, but not exists in game "
                          "scripts!",
@@ -115,6 +154,7 @@ void CollectDisabledUses(lua_State* L, const TScenesMap& scenes, const TSceneIte
             disabled[scene].insert(name);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -131,12 +171,14 @@ void THintTableGenerator::GenerateHintTable(const TGeneratorSettings& settings, 
     for (const auto& [name, scene] : scenes) {
         if (scene.mKind != SceneInfo::kGameScene)
             continue;
+        if (IsGeneratorStopped("GenerateHintTable"))
+            return;
         std::vector<std::string> hints;
         for (const auto& [item, state] : scene.mItems) {
             if (IsHintItem(state))
                 hints.push_back(item);
         }
-        for (const std::string& enlarge : scene.mEnlarges) {
+        for (const std::string& enlarge : UniqueEnlarges(scene)) {
             const auto entry = scenes.find(enlarge);
             if (entry == scenes.end()) {
                 LogFormatted("[GenerateHintTable] Scene '%s' has enlarge '%s', but does not have it items!", name, enlarge);
@@ -221,8 +263,10 @@ void THintTableGenerator::GenerateDisabledUsesTable(const TGeneratorSettings& se
     if (!GetScenesMap(editions, scenes))
         LogLine("[GenerateDisabledUsesTable] Unable to get scenes map for CE version!");
     TSceneItemSets disabled;
-    CollectDisabledUses(L, scenes, hierarchy, disabled);
+    const bool collected = CollectDisabledUses(L, scenes, hierarchy, disabled);
     lua_pop(L, 1);
+    if (!collected)
+        return;
 
     std::string text = "---------------- Generated by command GenerateDisabledUsesTable() ----------------\n"
                        "\n"

@@ -163,6 +163,7 @@ bool TItemStrings::AddItemString(const std::string& itemName, const std::string&
     }
     // A text too long keeps its record, so the duplicate test still sees it.
     if (text.View().size() > kMaxTextBytes) {
+        record.mTextCut = true;
         mRecords.push_back(record);
         return false;
     }
@@ -272,6 +273,13 @@ std::string TItemStrings::UpdateWorkbook(std::string workbook) const
         const size_t rowEnd = workbook.find("</Row>", p);
         if (rowEnd == kAbsent)
             break;
+        // The row's text may be a translator's: an empty stand-in for a cut text never replaces it.
+        if (record.mTextCut) {
+            LogLine(TString::Format("[UpdateStrings] The text of %s is longer than %d bytes: its row keeps its text.",
+                                    TString::FromView(sceneKey.empty() ? record.mName : record.mSceneKey),
+                                    static_cast<int>(kMaxTextBytes)));
+            continue;
+        }
         // The text cell, only inside the same row: a one-cell row's neighbour is not touched.
         const size_t cell = workbook.find("<Cell", p);
         const size_t data = cell == kAbsent ? kAbsent : workbook.find("</Data>", cell);

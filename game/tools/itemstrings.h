@@ -15,6 +15,8 @@ public:
         std::string mSceneKey;
         // The display text; empty when it was too long for a row.
         std::string mText;
+        // The text was longer than kMaxTextBytes: mText stands for no text, not an empty one.
+        bool mTextCut = false;
     };
 
     // Texts longer than this get no row.
@@ -37,7 +39,8 @@ public:
     // The template with the rows and their count filled in; false when the template has no text.
     bool FillTemplate(const std::string& templateText, std::string& result) const;
     // The workbook with each record's row found (re-keyed to its scene key, its text cell
-    // rewritten) or added before the first "</Table>", and the row count raised.
+    // rewritten) or added before the first "</Table>", and the row count raised. A record whose
+    // text was cut leaves a found row's text cell as it is, with a log line.
     std::string UpdateWorkbook(std::string workbook) const;
 
     const std::vector<TRecord>& Records() const { return mRecords; }

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
 #include <initializer_list>
 #include <string_view>
 
 #include "core/foundation/tfile.h"
 #include "core/foundation/tlog.h"
+#include "game/tools/generatoroutput.h"
 
 using namespace LF50;
 
@@ -287,7 +289,14 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
             scenes[std::move(name)] = SceneInfo{};
     }
 
+    // A folder executed again adds nothing new: reading it once keeps the work linear in the
+    // level's text however often start.lua runs it.
+    std::set<std::string> read;
     for (const std::string& name : folders) {
+        if (!read.insert(name).second)
+            continue;
+        if (IsGeneratorStopped("GetScenesMap"))
+            return false;
         if (!IsPlainFolderName(name)) {
             LogLine(TString::FromView("[GetScenesMap] " + folder + "start.lua executes from '" + name +
                                       "', which is not a folder of the level: skipped."));

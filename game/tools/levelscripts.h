@@ -22,7 +22,8 @@ struct SceneInfo {
     static constexpr int kFolderScene = 2;
 
     int mKind = kGameScene;
-    // The enlarge windows the folder's scripts create, in the order met, duplicates kept.
+    // The enlarge windows the folder's scripts create, in the order met, duplicates kept (a
+    // folder executed more than once is read once).
     std::vector<std::string> mEnlarges;
     // Item name to its raw state expression (empty without a state).
     std::map<std::string, std::string> mItems;

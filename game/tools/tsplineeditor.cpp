@@ -237,9 +237,11 @@ void TSplineEditor::PostChildrenInit(TWindowStyle& style)
                                 mFileName.CStr()));
         mFileName = TString("default.xml");
     }
-    LoadSplineFile(mPath, mFileName, mLoadFromDesktop ? SplineSource::kDesktop : SplineSource::kAssets);
+    const bool loaded =
+        LoadSplineFile(mPath, mFileName, mLoadFromDesktop ? SplineSource::kDesktop : SplineSource::kAssets);
     Recompute();
-    if (mLoadFromDesktop)
+    // No desktop copy yet: the item keeps the path it flies rather than an empty one.
+    if (mLoadFromDesktop && loaded)
         CopyPointsToItem();
 }
 
@@ -351,9 +353,13 @@ void TSplineEditor::ToggleActive()
             gGame->HideSystemCursor();
         SetCustomCursorShown(false);
         ModifyFlags(kFlagVisible, true);
+        // Its panels and key help stay over the scene's later windows and the HUD.
+        manager->SetFrontWindow(this);
         mActive = true;
         return;
     }
+    if (manager->GetFrontWindow() == this)
+        manager->SetFrontWindow(nullptr);
     if (modal != nullptr)
         modal->RemoveTrackedWindow(this);
     SetCustomCursorShown(true);
@@ -368,9 +374,12 @@ void TSplineEditor::ToggleActive()
 void TSplineEditor::StartPlay()
 {
     mPlaying = true;
-    mClock->Resume();
     if (mPath.mMaxTime <= mCurrentTime)
         mCurrentTime = 0.0f;
+    // Animate follows the clock: it starts where the time stands (the slider may have left it at
+    // the end, and "," and "." move the time alone).
+    mClock->Resume();
+    mClock->SetTime(static_cast<int32_t>(std::lround(mCurrentTime * 1000.0f)));
     StartAnimation(0);
     RequestRedraw();
 }

@@ -1353,7 +1353,9 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareOnTheGameClock)
     ASSERT_NE(moth, nullptr);
     EXPECT_TRUE(moth->IsSplineMoving()) << "the square sets the moth off";
     EXPECT_EQ(moth->GetMoveType(), TGameItemEx::kMoveTangent);
-    EXPECT_EQ(RunLua("return GetSplineMaxTime('moth')"), "9");
+    // The shipped path's timing is the editor's: from rest at 60 px/s² over the first segment,
+    // then coasting.
+    EXPECT_EQ(RunLua("return GetSplineMaxTime('moth')"), "9.6305179595947");
 
     // One second of game time moves it a second along.
     const float setOff = moth->GetSplineTime();
@@ -1368,8 +1370,8 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareOnTheGameClock)
     std::snprintf(expected, sizeof expected, "%.1f %.1f", moth->GetX(), moth->GetY());
     EXPECT_EQ(RunLua(here), expected);
     EXPECT_NE(moth->GetSplineAngle(), 0.0f);
-    // At 1 s the first segment has been flown for 156.2 of its 312.4 path units: the point half
-    // way along it by arc length.
+    // At 1 s the first segment has been flown for 30 of its 312.4 path units (60 / 2 · 1²): the
+    // point that far along it by arc length.
     const float p[4][2] = {{-40, 180}, {40, 150}, {180, 180}, {260, 230}};
     auto at = [&](float u, int k) {
         const float v = 1 - u;
@@ -1377,7 +1379,7 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareOnTheGameClock)
     };
     float walked = 0.0f;
     float u = 0.0f;
-    while (walked < 156.2068f && u < 1.0f) {
+    while (walked < 30.0f && u < 1.0f) {
         const float next = u + 0.0001f;
         walked += std::hypot(at(next, 0) - at(u, 0), at(next, 1) - at(u, 1));
         u = next;
@@ -1565,10 +1567,10 @@ TEST_F(WalkthroughTest, DeveloperModeEditsTheMothsPathAndSavesIt)
     ASSERT_TRUE(LoadSplineFile(saved, "moth_path.xml", SplineSource::kDesktop));
     ASSERT_EQ(saved.mBasePoints.size(), shipped + 2);
     EXPECT_EQ(saved.mBasePoints.back().mY, 640);
-    // The shipped points have no acceleration: from rest the path never ends, where the shipped
-    // file says 9 s.
-    EXPECT_EQ(saved.mMaxTime, kSplineInfiniteTime);
-    EXPECT_EQ(saved.mBasePoints[1].mSpeed, 0.0f);
+    // Timed as the editor times it: the two points added are reached coasting, so the path ends.
+    EXPECT_LT(saved.mMaxTime, kSplineInfiniteTime);
+    EXPECT_NEAR(saved.mMaxTime, editor->GetPath().mMaxTime, 1e-4f);
+    EXPECT_GT(saved.mBasePoints[1].mSpeed, 0.0f);
     PressKey(SDL_SCANCODE_E, SDLK_e);
     EXPECT_FALSE(Shown("SplineEditor"));
 }
@@ -2109,7 +2111,7 @@ TEST_F(WalkthroughTest, TheMothsSplineStateAtTwoOfItsPoints)
     // The heading is the knot's handles' direction turned by a half turn, at both points: the
     // handles run (80, 50) through the first point (32 degrees) and straight up the screen
     // through the third (-90 degrees).
-    const Point points[] = {{2.0f, "260.0 230.0 -148.0"}, {4.8f, "600.0 380.0 -270.0"}};
+    const Point points[] = {{3.227028f, "260.0 230.0 -148.0"}, {5.608603f, "600.0 380.0 -270.0"}};
     for (const Point& point : points) {
         const std::string state = "local t = {} GetItemSplineState('moth', " + std::to_string(point.mTime) +
             ", t) return string.format('%.1f %.1f %.1f', t.x, t.y, t.angle)";
@@ -4415,4 +4417,60 @@ TEST_F(WalkthroughTest, EveryMenuButtonAndEachItemToTakeShowsItsTip)
         Frame();
         EXPECT_EQ(tipText(), "") << "the tip stays off the item";
     }
+}
+
+// The moth's path edited in developer mode keeps the moth flying: the shipped path is timed as the
+// editor times it, a click on a point and a dragged point leave a path that ends, the moth flies
+// on along it over the square, and what the item flies is the editor's timing of the new points.
+TEST_F(WalkthroughTest, DeveloperModeEditsOfTheMothsPathKeepItFlying)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display, "--developer"));
+    ASSERT_TRUE(NewGame());
+    TWindow* found = Find("SplineEditor");
+    ASSERT_TRUE(found != nullptr && found->IsKindOf(TSplineEditor::GetClassId()));
+    auto* editor = static_cast<TSplineEditor*>(found);
+    TGameItemEx* moth = AsGameItemEx(Find("moth"));
+    ASSERT_NE(moth, nullptr);
+    ASSERT_EQ(editor->GetItem(), moth);
+    const auto timedAsTheEditorTimes = [&] {
+        SplinePath timed = editor->GetPath();
+        RecomputeSplineTiming(timed, editor->GetMeasureStep());
+        bool same = timed.mMaxTime < kSplineInfiniteTime && moth->GetSplineDuration() == timed.mMaxTime &&
+                    moth->GetAnchors().size() == timed.mBasePoints.size();
+        for (size_t i = 0; same && i < timed.mBasePoints.size(); ++i)
+            same = moth->GetAnchors()[i].mTime == timed.mBasePoints[i].mTime &&
+                   moth->GetAnchors()[i].mSpeed == timed.mBasePoints[i].mSpeed;
+        return same;
+    };
+    // Flying on: a second of frames takes it a second along, and within 3 s it is over the square.
+    const auto fliesOn = [&] {
+        const float before = moth->GetSplineTime();
+        bool seen = false;
+        for (int i = 0; i < 150; ++i) {
+            Frame();
+            seen = seen || (moth->GetX() > 0.0f && moth->GetX() < 1024.0f && moth->GetY() > 0.0f && moth->GetY() < 768.0f);
+        }
+        return moth->GetSplineTime() > before + 2.9f && seen;
+    };
+    // The shipped path, as the moth flies it, is what the editor computes.
+    EXPECT_LT(editor->GetPath().mMaxTime, kSplineInfiniteTime);
+    EXPECT_NEAR(moth->GetSplineDuration(), editor->GetPath().mMaxTime, 1e-4f);
+
+    TypeInConsole("SetFocus('SplineEditor')");
+    PressKey(SDL_SCANCODE_E, SDLK_e);
+    ASSERT_TRUE(editor->IsActiveEditor());
+    // One click on the third point selects it and retimes the path: the moth flies on.
+    const SplineBasePoint third = editor->GetPath().mBasePoints.at(2);
+    PressAt(third.mX, third.mY);
+    EXPECT_EQ(editor->GetSelectedIndex(), 2);
+    EXPECT_TRUE(timedAsTheEditorTimes()) << "a click left the moth a path without end";
+    EXPECT_TRUE(fliesOn()) << "the moth stopped after a click on its path";
+    // A point dragged away: the path is timed anew for its new shape.
+    Drag(TPoint(third.mX, third.mY), TPoint(third.mX + 40, third.mY - 60));
+    EXPECT_EQ(editor->GetPath().mBasePoints.at(2).mX, third.mX + 40);
+    EXPECT_TRUE(timedAsTheEditorTimes()) << "the dragged path keeps its old timing";
+    EXPECT_TRUE(fliesOn()) << "the moth stopped after a drag on its path";
+    PressKey(SDL_SCANCODE_E, SDLK_e);
+    EXPECT_FALSE(Shown("SplineEditor"));
 }

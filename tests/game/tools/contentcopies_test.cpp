@@ -87,6 +87,30 @@ TEST_F(ContentCopiesTest, OnlyThePathBelowTheWorkingFolderIsLowerCased)
     EXPECT_EQ(BytesOrNone(work / "ispy_items/cellar/it_cup.png"), Picture("cup.png"));
 }
 
+// A link inside the assets that leads out of them is not followed: a picture linked to an outside
+// file is not copied, and a texts folder linked elsewhere gets no copy.
+TEST_F(ContentCopiesTest, LinksOutOfTheAssetsAreNotFollowed)
+{
+    const std::filesystem::path outside = mFiles.Root() / "outside";
+    std::filesystem::create_directories(outside / "texts");
+    mFiles.Write("outside/secret.png", "not the game's");
+    const std::filesystem::path cup = mFiles.Root() / "assets/images/levels/level1/ispy/cup.png";
+    std::filesystem::remove(cup);
+    std::filesystem::create_symlink(outside / "secret.png", cup);
+    std::filesystem::create_directory_symlink(outside / "texts", mFiles.Root() / "assets/texts");
+    TLogCapture log;
+    RunCreateImages();
+    RunCreateTexts();
+    EXPECT_FALSE(std::filesystem::exists(mFiles.Root() / "ispy_items/cellar/it_cup.png"));
+    EXPECT_EQ(Read("ispy_items/cellar/it_spoon.png"), Picture("spoon.png"));
+    EXPECT_TRUE(Names(outside / "texts").empty());
+    EXPECT_EQ(Read("assets/scripts/levels/level1/_info.txt"), "<none>");
+    EXPECT_TRUE(log.Contains("[CreateImages] The path \"assets/images/levels/level1/ispy/cup.png\" is refused: it "
+                             "leads out of assets/ through a link."));
+    EXPECT_TRUE(log.Contains("[CreateTexts] The path \"assets/texts/level1.xml\" is refused: it leads out of assets/ "
+                             "through a link."));
+}
+
 TEST_F(ContentCopiesTest, CreateTextsCopiesEachLevelsWorkbookOnceAndWritesItsLoader)
 {
     const std::string level1 = Read("assets/scripts/levels/level1/strings.xml");

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
@@ -19,8 +22,10 @@
 #include "game/scene/scenesspider.h"
 #include "game/scene/timagewindow.h"
 #include "game/tools/generatorcommands.h"
+#include "game/tools/generatorlua.h"
 #include "game/tools/hinttablegenerator.h"
 #include "game/ui/tsettings.h"
+#include "platform/win32/win32_signals.h"
 #include "tests/game/tools/generatortreetest.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
@@ -299,6 +304,121 @@ TEST_F(GeneratorsTest, OutputPathsFromScriptsStayBelowAssets)
         }
     }
     EXPECT_FALSE(std::filesystem::exists(mFiles.Root() / "escape.lua"));
+}
+
+// The written path is checked once its links are resolved: a script's path through a linked
+// folder, a fixed output folder linked elsewhere and an output name linked to an outside file.
+TEST_F(GeneratorsTest, OutputsThatALinkLeadsOutOfAssetsAreRefused)
+{
+    const std::filesystem::path outside = mFiles.Root() / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, mFiles.Root() / "assets/link");
+    const std::filesystem::path hud = mFiles.Root() / "assets/scripts/hud";
+    std::filesystem::rename(hud, outside / "hud");
+    std::filesystem::create_directory_symlink(outside / "hud", hud);
+    mFiles.Write("outside/kept.lua", "kept");
+    std::filesystem::create_symlink(outside / "kept.lua", mFiles.Root() / "assets/scripts/linked.lua");
+    const std::string refused = "\" is refused: it leads out of assets/ through a link.";
+    TLogCapture log;
+    RunGenerateDisabledUsesTable("assets/link/x.lua");
+    RunGenerateDisabledUsesTable("assets/scripts/linked.lua");
+    RunGenerateHintTable(false);
+    EXPECT_EQ(BytesOrNone(outside / "x.lua"), "<none>");
+    EXPECT_EQ(BytesOrNone(outside / "kept.lua"), "kept");
+    EXPECT_EQ(BytesOrNone(outside / "hud/hint_items_SE.lua"), "<none>");
+    for (const std::string& line :
+         {"[GenerateDisabledUsesTable] The path \"assets/link/x.lua" + refused,
+          "[GenerateDisabledUsesTable] The path \"assets/scripts/linked.lua" + refused,
+          "[GenerateHintTable] The path \"assets/scripts/hud/hint_items_SE.lua" + refused})
+        EXPECT_TRUE(log.Contains(line)) << line;
+    // A link that stays inside is followed.
+    std::filesystem::create_directory_symlink(mFiles.Root() / "assets/scripts", mFiles.Root() / "assets/inside");
+    RunGenerateDisabledUsesTable("assets/inside/x.lua");
+    EXPECT_EQ(Read("assets/scripts/x.lua"), Golden("disabled_uses_table.lua"));
+}
+
+// A generator's script that never ends is stopped by its instruction limit, and one running when
+// the program is asked to close is stopped at once; either way nothing is written. (An alarm
+// bounds the wait for a script that would never be stopped.)
+TEST_F(GeneratorsTest, AScriptThatNeverEndsIsStoppedAndSaysSo)
+{
+    WriteAsset("scripts/levels/level1/use.lua", "UseTable = {} while true do end");
+    const std::string output = "assets/scripts/levels/level1/disabled_uses_table.lua";
+    // The default action of the alarm ends the test program should the script never be stopped.
+    alarm(120);
+    const int64_t limit = SetGeneratorScriptLimit(1'000'000);
+    {
+        TLogCapture log;
+        RunGenerateDisabledUsesTable("");
+        EXPECT_EQ(Read(output), "<none>");
+        EXPECT_EQ(log.Matching("stopped after 1000000 instructions: the script does not end").size(), 1u);
+        EXPECT_TRUE(log.Contains("[GenerateDisabledUsesTable] Unable to run script assets/scripts/levels/level1/use.lua!"));
+    }
+    SetGeneratorScriptLimit(limit);
+    {
+        NoteCloseRequested();
+        TLogCapture log;
+        RunGenerateDisabledUsesTable("");
+        ClearPendingClose();
+        EXPECT_EQ(Read(output), "<none>");
+        EXPECT_EQ(log.Matching("stopped: the program is closing").size(), 1u);
+    }
+    alarm(0);
+}
+
+// Asked to close while it works, a command stops before its next step and writes nothing.
+TEST_F(GeneratorsTest, ACloseStopsACommandBeforeItWrites)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
+        {"disabled uses", [] { RunGenerateDisabledUsesTable(""); },
+         "assets/scripts/levels/level1/disabled_uses_table.lua"},
+    };
+    for (const Case& c : cases) {
+        NoteCloseRequested();
+        TLogCapture log;
+        c.run();
+        ClearPendingClose();
+        EXPECT_EQ(Read(c.output), "<none>") << c.name;
+        EXPECT_TRUE(log.Contains("Stopped: the program is closing.")) << c.name;
+    }
+}
+
+// A level whose start runs one folder many times, the folder opening many views the map does not
+// hold: each folder is read once, a missing view is logged once, and the hint table lists each
+// view's items once.
+TEST_F(GeneratorsTest, AFolderRunManyTimesWithManyViewsStaysLinear)
+{
+    constexpr int kCount = 40;
+    std::string start = "if runCE == false then\n";
+    std::string views;
+    std::string uses = "UseTable = {\n";
+    for (int i = 0; i < kCount; ++i) {
+        start += "execute('hall/items.lua')\n";
+        views += "Create_Enlarge('view" + std::to_string(i) + "')\n";
+        uses += "{ 'hall:thing" + std::to_string(i % 3) + "', 'x' },\n";
+    }
+    start += "execute('shown/items.lua')\nend\n";
+    WriteAsset("scripts/levels/level1/start.lua", start);
+    WriteAsset("scripts/levels/level1/items.lua",
+               "function AddGameItemsSE() local t = {} Create_GameScene('hall') return Group(t) end");
+    WriteAsset("scripts/levels/level1/hall/items.lua",
+               views + "Create_Enlarge('shown')\nGameItem { name = 'lamp', state = itAvailable, }\n");
+    WriteAsset("scripts/levels/level1/shown/items.lua", "GameItem { name = 'coin', state = itAvailable, }\n");
+    WriteAsset("scripts/levels/level1/use.lua", uses + "}");
+    TLogCapture log;
+    RunGenerateDisabledUsesTable("");
+    EXPECT_EQ(log.Matching("[GenerateDisabledUsesTable] Scene 'hall' has enlarge").size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(log.Matching("but not exists in game scripts!").size(), static_cast<size_t>(kCount));
+    RunGenerateHintTable(false);
+    EXPECT_EQ(log.Matching("[GenerateHintTable] Scene 'hall' has enlarge").size(), static_cast<size_t>(kCount));
+    const std::string table = Read("assets/scripts/hud/hint_items_SE.lua");
+    EXPECT_NE(table.find("\t\t\t\"lamp\",\n\t\t\t\"coin\",\n\t\t},"), std::string::npos) << table;
 }
 
 TEST_F(GeneratorsTest, OutsideDeveloperModeTheLuaCommandsOnlySaySo)

@@ -136,6 +136,29 @@ TEST_F(ItemStringsTest, UpdateStringsReKeysRewritesAndAddsOnceAndTheResultLoads)
     EXPECT_EQ(table.GetText("neighbour"), "keep");
 }
 
+// A text too long for a row stands for no text: the row a translator filled keeps its text (its
+// key still takes the scene), once bare-keyed and once already scene-keyed, with one line each.
+TEST_F(ItemStringsTest, UpdateStringsKeepsTheTextOfARowWhoseItemTextWasCut)
+{
+    for (const char* key : {"it_long", "ISpycellar:it_long"}) {
+        const std::string head = "<Workbook><Worksheet><Table ss:ExpandedRowCount=\"1\">\n";
+        const std::string tail = "</Table></Worksheet></Workbook>\n";
+        const std::string translated = StyledRow("%s", "Eine lange &#220;bersetzung", " ss:StyleID=\"s62\"");
+        std::string row = translated;
+        row.replace(row.find("%s"), 2, key);
+        mFiles.Write("assets/items_ispy.xml", head + row + tail);
+        TLogCapture log;
+        RunUpdateStrings();
+        std::string kept = translated;
+        kept.replace(kept.find("%s"), 2, "ISpycellar:it_long");
+        EXPECT_NE(Read("assets/items_ispy.xml").find(kept), std::string::npos) << key;
+        EXPECT_EQ(log.Matching("it_long"),
+                  (std::vector<std::string>{"[UpdateStrings] The text of ISpycellar:it_long is longer than 128 bytes: "
+                                            "its row keeps its text."}))
+            << key;
+    }
+}
+
 TEST_F(ItemStringsTest, LongTextsKeepTheirRecordAndDuplicatesDependOnTheKeysText)
 {
     TItemStrings strings;

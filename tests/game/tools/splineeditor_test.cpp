@@ -141,6 +141,20 @@ public:
         Click(x + 10, y + 10);
     }
     const std::vector<SplineBasePoint>& Points() const { return mEditor->GetPath().mBasePoints; }
+    // The editor's and the item's timing are what a fresh timing of the editor's points gives.
+    void ExpectTimedAsTheEditorTimes() const
+    {
+        SplinePath timed = mEditor->GetPath();
+        RecomputeSplineTiming(timed, mEditor->GetMeasureStep());
+        ASSERT_LT(timed.mMaxTime, kSplineInfiniteTime);
+        EXPECT_EQ(mEditor->GetPath().mMaxTime, timed.mMaxTime);
+        EXPECT_EQ(mMoth->GetSplineDuration(), timed.mMaxTime);
+        ASSERT_EQ(mMoth->GetAnchors().size(), timed.mBasePoints.size());
+        for (size_t i = 0; i < timed.mBasePoints.size(); ++i) {
+            EXPECT_EQ(mMoth->GetAnchors()[i].mTime, timed.mBasePoints[i].mTime) << i;
+            EXPECT_EQ(mMoth->GetAnchors()[i].mSpeed, timed.mBasePoints[i].mSpeed) << i;
+        }
+    }
     // Replaces the editor's points with (x, y) points of the given kind, handles 20 px either side.
     void SetPoints(const std::vector<TPoint>& at, int32_t kind = SplineBasePointKind::kBezier)
     {
@@ -195,6 +209,23 @@ TEST_F(SplineEditorTest, SetUpKeepsSoundStepsAndRefusesBadNames)
         TSplineEditor lone;
         EXPECT_EQ(lone.GetMeasureStep(), 0.001f);
     }
+    // A spline name that climbs out of the spline folder is refused: the editor keeps to
+    // default.xml and never reads the file it points at.
+    {
+        WriteAsset("outside.xml", kMothPath);
+        mManager->RunScriptWithParent(
+            mGame, "MakeDialog { GameItemEx { name = 'stray', image = 'images/mothpic', spline = '../outside.xml' } }");
+        TLogCapture refusals;
+        TSplineEditor* stray = MakeEditor("gameitem = 'stray', UseDesktopForLoad = false");
+        ASSERT_NE(stray, nullptr);
+        EXPECT_EQ(stray->GetItem(), AsGameItemEx(mGame->FindByName(TString("stray"))));
+        EXPECT_EQ(stray->GetFileName(), TString("default.xml"));
+        EXPECT_TRUE(stray->GetPath().mBasePoints.empty());
+        EXPECT_TRUE(refusals.Contains(
+            "[TSplineEditor::PostChildrenInit] Refused spline name \"../outside.xml\"; default.xml is used."));
+        mManager->SafeDestroyWindow(stray);
+        mManager->DestroyPendingWindows();
+    }
     TLogCapture log;
     mMoth = MakeMoth();
     mEditor = MakeEditor("gameitem = 'nothing', dT = 0, dTforDraw = -1, UseDesktopForLoad = false");
@@ -224,6 +255,17 @@ TEST_F(SplineEditorTest, DesktopLoadCopiesThePointsToTheItem)
     EXPECT_EQ(mMoth->GetAnchors()[2].mX, 77);
     // Every point at rest without acceleration: endless.
     EXPECT_EQ(mMoth->GetSplineDuration(), kSplineInfiniteTime);
+}
+
+// Loading from the desktop by default with no file saved there leaves the item its own path:
+// nothing loaded is nothing to copy.
+TEST_F(SplineEditorTest, NoDesktopFileLeavesTheItemItsPath)
+{
+    Open("gameitem = 'moth'");
+    EXPECT_TRUE(Points().empty());
+    ASSERT_EQ(mMoth->GetAnchors().size(), 2u);
+    EXPECT_EQ(mMoth->GetAnchors()[1].mX, 400);
+    EXPECT_EQ(mMoth->GetSplineDuration(), 7.0f);
 }
 
 // One flow of input on a fresh editor: its steps, then what must hold.
@@ -293,13 +335,14 @@ TEST_F(SplineEditorTest, MouseAndKeyFlows)
              EXPECT_EQ(std::vector<int32_t>({p.mVx1, p.mVy1, p.mVx2, p.mVy2}),
                        std::vector<int32_t>({480, 400, 530, 420}));
          }},
-        {"dragging a point takes its handles along", {{400, 400}, {500, 400}}, SplineBasePointKind::kBezier,
-         [](SplineEditorTest& t) { t.Drag(502, 398, 510, 380); },
+        {"dragging a point takes its handles along and retimes the path", {{400, 400}, {500, 400}},
+         SplineBasePointKind::kBezier, [](SplineEditorTest& t) { t.Drag(502, 398, 510, 380); },
          [](SplineEditorTest& t) {
              const SplineBasePoint& p = t.Points()[1];
              EXPECT_EQ(std::vector<int32_t>({p.mX, p.mY, p.mVx1, p.mVy1, p.mVx2, p.mVy2}),
                        std::vector<int32_t>({510, 380, 490, 380, 530, 380}));
              EXPECT_EQ(t.mMoth->GetAnchors()[1].mX, 510);
+             t.ExpectTimedAsTheEditorTimes();
          }},
         {"deleting point 0 moves the outgoing handle in", {{400, 400}, {500, 400}, {600, 400}},
          SplineBasePointKind::kBezier,
@@ -504,6 +547,44 @@ TEST_F(SplineEditorTest, PlayRunsToTheEndOnTheClockAndStops)
     Key('P');
     EXPECT_EQ(mEditor->GetCurrentTime(), 0.0f);
     Key('P');
+}
+
+// Put at the end by the slider, the path plays again from its start at the first P: the clock
+// starts where the time does.
+TEST_F(SplineEditorTest, PAtTheSlidersEndPlaysFromTheStart)
+{
+    Open();
+    mEditor->SetPanels(true, false, false, false);
+    mEditor->SetMenuPosition(0, 0);
+    const float end = mEditor->GetPath().mMaxTime;
+    // Played a little first, as a user does: the clock has started and now counts on.
+    Key('P');
+    Frame(200);
+    Key('P');
+    const TRect& slider = mEditor->GetSliderRect();
+    Drag(slider.left + 5, (slider.top + slider.bottom) / 2, slider.right + 20, (slider.top + slider.bottom) / 2);
+    ASSERT_EQ(mEditor->GetCurrentTime(), end);
+    Key('P');
+    EXPECT_EQ(mEditor->GetCurrentTime(), 0.0f);
+    Frame(500);
+    EXPECT_TRUE(mEditor->IsPlaying());
+    EXPECT_NEAR(mEditor->GetCurrentTime(), 0.5f, 0.05f);
+    EXPECT_NEAR(mMoth->GetSplineTime(), mEditor->GetCurrentTime(), 1e-6);
+}
+
+// The editor opened while another window had the focus (the saver toggles it directly) gives the
+// focus back when it closes.
+TEST_F(SplineEditorTest, ClosingGivesTheFocusBack)
+{
+    mMoth = MakeMoth();
+    mEditor = MakeEditor();
+    ASSERT_NE(mEditor, nullptr);
+    mManager->SetFocus(mGame);
+    mEditor->ToggleActive();
+    EXPECT_EQ(mManager->GetFocus(), mEditor);
+    Key('E');
+    EXPECT_FALSE(mEditor->IsActiveEditor());
+    EXPECT_EQ(mManager->GetFocus(), mGame);
 }
 
 TEST_F(SplineEditorTest, SaveWritesTheDesktopFileThatLoadsAgain)
