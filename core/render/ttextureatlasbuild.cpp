@@ -28,6 +28,9 @@ constexpr double kPageGrowth = 1.0594630943592953;
 constexpr int32_t kMinPageSide = 32;
 // A page the device refuses is asked for this many times, 1 ms apart, before the build gives up.
 constexpr int kPageAttempts = 50;
+// Members of more pixels than this are packed upright: the device draws a turned member down
+// its texture columns, several times a row's cost per pixel, at every frame that shows it.
+constexpr int64_t kLargestTurnedMember = 64 * 64;
 
 bool StopRequested()
 {
@@ -83,6 +86,8 @@ bool TTextureAtlasData::AddImageInfo(std::unique_ptr<TTextureImageInfo> image)
                                 image->mName.CStr()));
         return false;
     }
+    if (static_cast<int64_t>(width) * height > kLargestTurnedMember)
+        image->mNoRotate = true;
     mImages.push_back(std::move(image));
     return true;
 }

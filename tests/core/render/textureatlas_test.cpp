@@ -1,7 +1,7 @@
 // Texture atlases built on the loader thread: page sizes and places, the members' pixels drawn
-// back from their entries (also turned ones), one device draw per page, members too large for
-// a page, animations whose frames become entries, frames with shared rectangles, the turned
-// copy and the abort.
+// back from their entries (also turned ones), large members kept upright, one device draw per
+// page, members too large for a page, animations whose frames become entries, frames with shared
+// rectangles, the turned copy and the abort.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -75,6 +75,21 @@ TRect PlaceOf(const std::shared_ptr<TTexture>& entry)
     const auto left = static_cast<int32_t>(rect[0] * w + 0.5f);
     const auto top = static_cast<int32_t>(rect[1] * h + 0.5f);
     return {left, top, left + static_cast<int32_t>(rect[2] * w + 0.5f), top + static_cast<int32_t>(rect[3] * h + 0.5f)};
+}
+
+// The pixels of the entry's place in its page, row by row.
+std::vector<uint32_t> PagePixelsOf(const std::shared_ptr<TTexture>& entry)
+{
+    auto proxy = std::dynamic_pointer_cast<TProxyTexture>(entry);
+    if (proxy == nullptr)
+        return {};
+    const TRect place = PlaceOf(entry);
+    const std::vector<uint32_t> page = Pixels(*proxy->GetPage());
+    const int32_t pitch = proxy->GetPage()->GetWidth();
+    std::vector<uint32_t> result;
+    for (int32_t y = place.top; y < place.bottom; ++y)
+        result.insert(result.end(), page.begin() + y * pitch + place.left, page.begin() + y * pitch + place.right);
+    return result;
 }
 
 // An animation made for the tests: frames cut from a sheet texture by rectangle.
@@ -239,6 +254,38 @@ TEST_F(TextureAtlasTest, EntriesDrawTheMembersPixelsInOneDrawPerPage)
             }
         }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A large member is packed upright even where turning it would pack tighter: a turned entry is
+// drawn down its page's columns at every frame. A small one may still turn.
+TEST_F(TextureAtlasTest, LargeMembersArePackedUpright)
+{
+    struct TMember {
+        const char* mName;
+        int mWidth;
+        int mHeight;
+        bool mTurns;
+    };
+    // Alone on its page, the tall member would be turned to lie along the page's width.
+    const std::vector<TMember> members = {{"tall.png", 100, 300, false}, {"thin.png", 8, 48, true}};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TMember& member = members[i];
+        Write(member.mName, member.mWidth, member.mHeight,
+              Pattern(member.mWidth, member.mHeight, static_cast<uint32_t>(i + 1)));
+        names.push_back(member.mName);
+    }
+    std::shared_ptr<TTextureAtlas> atlas = Build(names);
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TMember& member = members[i];
+        SCOPED_TRACE(member.mName);
+        std::shared_ptr<TTexture> entry = TTexture::Get(member.mName);
+        ASSERT_NE(std::dynamic_pointer_cast<TProxyTexture>(entry), nullptr);
+        EXPECT_EQ(entry->IsRotated(), member.mTurns);
+        if (!member.mTurns)
+            EXPECT_EQ(PagePixelsOf(entry), Pattern(member.mWidth, member.mHeight, static_cast<uint32_t>(i + 1)));
     }
 }
 
