@@ -1,7 +1,7 @@
 // Texture atlases built on the loader thread: page sizes and places, the members' pixels drawn
-// back from their entries (also turned ones), large members kept upright, one device draw per
-// page, members too large for a page, animations whose frames become entries, frames with shared
-// rectangles, the turned copy and the abort.
+// back from their entries (also turned ones), large members kept upright, members decoded only
+// for their copy, one device draw per page, members too large for a page, animations whose
+// frames become entries, frames with shared rectangles, the turned copy and the abort.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tassetname.h"
 #include "core/foundation/tloader.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/render/tdx9view.h"
@@ -389,6 +390,61 @@ TEST_F(TextureAtlasTest, AnAnimationInAGroupDrawsItsFramesFromThePage)
         EXPECT_EQ(mHarness.Pixel(x + 2, 22), colours[static_cast<size_t>(i)]);
         EXPECT_EQ(mHarness.Pixel(x + 3, 23), 0xFF000000u);
         EXPECT_EQ(mHarness.Pixel(x - 4, 16), 0xFF000000u);
+    }
+}
+
+// The members wait for the build, which measures them from their files' headers and decodes
+// each only for its copy into the page: they are never all resident at once.
+TEST_F(TextureAtlasTest, MembersAreDecodedOnlyForTheirCopyIntoThePage)
+{
+    // A frame source is split after every texture member is measured: it sees what is decoded then.
+    class TWatchingFrames : public TFakeFrames {
+    public:
+        TWatchingFrames(std::shared_ptr<TTexture> sheet, const std::vector<std::shared_ptr<TTexture>>& members)
+            : TFakeFrames(std::move(sheet), {{0, 0, 4, 4}}), mMembers(members)
+        {
+        }
+        int32_t GetAtlasFrameCount() override
+        {
+            mDecodedWhenSplit = 0;
+            for (const std::shared_ptr<TTexture>& member : mMembers)
+                mDecodedWhenSplit += member->GetLoadState() != kAssetNotLoaded ? 1 : 0;
+            return TFakeFrames::GetAtlasFrameCount();
+        }
+        int mDecodedWhenSplit = -1;
+
+    private:
+        std::vector<std::shared_ptr<TTexture>> mMembers;
+    };
+
+    const std::vector<std::string> names = {"a.png", "b.png", "c.png"};
+    for (size_t i = 0; i < names.size(); ++i)
+        Write(names[i], 16, 16, Pattern(16, 16, static_cast<uint32_t>(i + 1)));
+    Write("sheet.png", 4, 4, Flat(4, 4, 0xFF808080u));
+    std::shared_ptr<TTexture> sheet = TTexture::Get("sheet.png");
+    ASSERT_TRUE(WaitUntil([&] { return sheet->GetLoadState() == kAssetLoaded; }));
+
+    // Fetched as AddImage fetches a member, and kept here to be looked at.
+    std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("lazy");
+    std::vector<std::shared_ptr<TTexture>> members;
+    for (const std::string& name : names) {
+        members.push_back(TTexture::Get(AssetNameAddFlags(name.c_str(), TTextureAtlas::kMemberFlags)));
+        ASSERT_NE(members.back(), nullptr);
+        atlas->AddTexture(members.back());
+    }
+    auto frames = std::make_shared<TWatchingFrames>(sheet, members);
+    atlas->AddFrameSource(frames);
+    ASSERT_TRUE(WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+    for (const std::shared_ptr<TTexture>& member : members)
+        EXPECT_EQ(member->GetLoadState(), kAssetNotLoaded) << "decoded before the build";
+
+    atlas->Start();
+    ASSERT_TRUE(WaitUntil([&] { return atlas->GetLoadState() != kAssetNotLoaded; }));
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(frames->mDecodedWhenSplit, 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(PagePixelsOf(TTexture::Get(names[i].c_str())), Pattern(16, 16, static_cast<uint32_t>(i + 1)));
     }
 }
 
