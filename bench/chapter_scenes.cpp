@@ -144,9 +144,10 @@ public:
             }
             Click(Find("newplayer_ok"));
         }
-        // A switch holds the frame on screen while its pictures load: the menu shows once it is over.
+        // A switch holds the frame on screen while its pictures load, and input waits until the
+        // frame that shows the menu is drawn: a player's click lands only then.
         return FramesUntil(
-            [&] { return Find("menu_new_game") != nullptr && !TWindowManager::Instance()->IsHoldingFrame(); });
+            [&] { return Find("menu_new_game") != nullptr && !TWindowManager::Instance()->IsHoldingInput(); });
     }
 
     // The scene reached and settled: its fades and sound morphs are over.
@@ -187,7 +188,7 @@ public:
         }
     }
 
-    // The loader's background work over: a first start queues every picture for the start
+    // The loader's background work over: a first start packs the menu's pictures into the start
     // screen's atlas, and the loader takes them one every few milliseconds of wall time. A
     // player's first seconds in the menu and the opening see it through; frames run back to
     // back here would measure it in the scene. Frames go on at a player's pace meanwhile.

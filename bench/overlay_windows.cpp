@@ -1,7 +1,7 @@
 // The overlay windows' per-frame work against the plain work they stand on, in the same run:
 // - one ambient step of the flashlight on its 1024 x 768 copy (the texture locked, every colour
-//   channel raised with saturation, unlocked) against a plain saturating add over the same number
-//   of pixels in memory;
+//   channel raised with saturation, unlocked) against a saturating byte add over the same number
+//   of pixels in memory, the tight loop the step stands for;
 // - a credits frame of 500 lines (the scroll position from the clock and the three columns drawn
 //   from it) against a frame that draws the three laid-out columns at a fixed offset.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <emmintrin.h>
 #include <lua.hpp>
 
 #include "bench/headlessrenderer.h"
@@ -67,17 +68,17 @@ public:
         mCopy->Unlock();
     }
 
+    // The least work of the same step: red, green and blue raised with saturation, sixteen byte
+    // lanes at a time, alpha's lane adding 0.
     void PlainAdd()
     {
         uint32_t* pixels = mPlain.data();
         const size_t count = mPlain.size();
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t p = pixels[i];
-            // Red, green and blue each raised and held at 255; alpha stays.
-            const uint32_t r = std::min<uint32_t>(255u, ((p >> 16) & 0xFFu) + kStep);
-            const uint32_t g = std::min<uint32_t>(255u, ((p >> 8) & 0xFFu) + kStep);
-            const uint32_t b = std::min<uint32_t>(255u, (p & 0xFFu) + kStep);
-            pixels[i] = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        const __m128i add = _mm_set1_epi32(static_cast<int>(kStep * 0x00010101u));
+        static_assert(kWidth * kHeight % 4 == 0, "whole groups of four pixels");
+        for (size_t i = 0; i < count; i += 4) {
+            auto* at = reinterpret_cast<__m128i*>(pixels + i);
+            _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
         }
         benchmark::DoNotOptimize(pixels);
     }

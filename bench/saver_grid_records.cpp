@@ -1,14 +1,14 @@
-// The screen saver's node grid record, saved and loaded, against fwrite and fread of the same
-// bytes through a temporary file: a 64 x 48 grid (3185 nodes of 44 bytes each) on the saver's
+// The screen saver's node grid record, saved and loaded, against the same bytes written and read
+// back as plain 32-bit fields in memory (a file would time the page cache): a 64 x 48 grid (3185 nodes of 44 bytes each) on the saver's
 // flavour, whose load quantises every colour and writes it through to the node's vertices.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include <lua.hpp>
 
+#include "bench/plainrecords.h"
 #include "core/foundation/tflavour.h"
 #include "core/gui/twindowstyle.h"
 #include "core/script/tluatable.h"
@@ -64,41 +64,30 @@ void BM_SaverGridRecord_SaveAndLoad(benchmark::State& state)
     lua_close(L);
 }
 
-void BM_SaverGridRecord_FwriteFread(benchmark::State& state)
+void BM_SaverGridRecord_PlainFields(benchmark::State& state)
 {
     lua_State* L = luaL_newstate();
     std::unique_ptr<TNodeGrid> grid = MakeGrid(L);
     TBuffer record;
     grid->Serialize(record);
-    const std::vector<uint8_t> bytes(record.GetData(), record.GetData() + record.GetSize());
-    std::vector<uint8_t> back(bytes.size());
-    FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        state.SkipWithError("no temporary file");
-        grid.reset();
-        lua_close(L);
-        return;
-    }
+    const size_t size = static_cast<size_t>(record.GetSize());
+    std::vector<uint8_t> store;
+    std::vector<uint32_t> fields;
     int64_t done = 0;
     for (auto _ : state) {
-        std::rewind(file);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fflush(file);
-        std::rewind(file);
-        if (std::fread(back.data(), 1, back.size(), file) != back.size()) {
-            state.SkipWithError("the bytes did not come back");
+        if (!WispBench::CopyFieldsThroughMemory(record.GetData(), size, store, fields)) {
+            state.SkipWithError("the fields did not come back");
             break;
         }
-        benchmark::DoNotOptimize(back.data());
-        done += static_cast<int64_t>(bytes.size());
+        benchmark::DoNotOptimize(fields.data());
+        done += static_cast<int64_t>(size);
     }
     state.SetBytesProcessed(done);
-    std::fclose(file);
     grid.reset();
     lua_close(L);
 }
 
 BENCHMARK(BM_SaverGridRecord_SaveAndLoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaverGridRecord_FwriteFread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaverGridRecord_PlainFields)->Unit(benchmark::kMicrosecond);
 
 } // namespace

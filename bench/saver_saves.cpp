@@ -1,12 +1,13 @@
 // The screen saver's window-tree saves: the block of a 200-window scene (plain windows and text
 // windows, which keep their text) written through the saver's records and laid back over the
-// scene, against the same bytes written to a file with fwrite and read back with fread.
+// scene, against the same bytes written and read back as plain 32-bit fields in memory (the disk
+// and the page cache are the store's business, not the block's).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "ScreenSaver/saverwindowtree.h"
+#include "bench/plainrecords.h"
 #include "bench/savescene.h"
 #include "core/foundation/tflavour.h"
 #include "core/gui/tmodalwindow.h"
@@ -47,36 +48,25 @@ void SaverRecords_SaveAndRestore(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void FileWriteRead_SameBytes(benchmark::State& state)
+void PlainFields_SameBytes(benchmark::State& state)
 {
     TBenchSaveScene& scene = SaverScene();
     TBuffer block(65535);
     Saver::SerializeWindowTree(scene.mScene, false, block);
     const size_t size = static_cast<size_t>(block.GetSize());
-    std::vector<uint8_t> back(size);
-    FILE* file = std::tmpfile();
-    if (file == nullptr) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
+    std::vector<uint8_t> store;
+    std::vector<uint32_t> fields;
     for (auto _ : state) {
-        std::rewind(file);
-        if (std::fwrite(block.GetData(), 1, size, file) != size || std::fflush(file) != 0) {
-            state.SkipWithError("the bytes were not written");
+        if (!WispBench::CopyFieldsThroughMemory(block.GetData(), size, store, fields)) {
+            state.SkipWithError("the fields did not come back");
             break;
         }
-        std::rewind(file);
-        if (std::fread(back.data(), 1, size, file) != size) {
-            state.SkipWithError("the bytes did not come back");
-            break;
-        }
-        benchmark::DoNotOptimize(back.data());
+        benchmark::DoNotOptimize(fields.data());
     }
-    std::fclose(file);
     state.counters["bytes"] = static_cast<double>(size);
 }
 
 BENCHMARK(SaverRecords_SaveAndRestore)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FileWriteRead_SameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainFields_SameBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -413,34 +413,51 @@ bool TSurfaceTexture::Process()
     return true;
 }
 
+int64_t TSurfaceTexture::ReadHeaderSize(bool pixelSources, bool& alpha) const
+{
+    const auto [base, options] = SplitOptions(mData->GetName().View());
+    const bool source = Contains(options, "slow") || Contains(options, "simple");
+    const TString resolved = base.empty() || (source && !pixelSources) ? TString() : Resolve(ToText(base));
+    const std::string_view path = resolved.View();
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    const bool read = path.ends_with(".png")   ? ReadPngImageSize(resolved, imageWidth, imageHeight)
+                      : path.ends_with(".jpg") ? ReadJpegImageSize(resolved, imageWidth, imageHeight)
+                                               : false;
+    if (!read || imageWidth > GetMaxSize() || imageHeight > GetMaxSize())
+        return kHeaderNone;
+    // As the load step scales it.
+    const TString location = ResolvePath(resolved, true);
+    const float scale = Contains(location.View(), "~x05") ? 0.5f : Contains(location.View(), "~x2") ? 2.0f : 1.0f;
+    const auto scaled = [scale](int32_t side) {
+        return static_cast<int64_t>(static_cast<int32_t>(static_cast<float>(side) / scale));
+    };
+    alpha = path.ends_with(".png") && !Contains(options, "noalpha");
+    return scaled(imageWidth) << 32 | scaled(imageHeight);
+}
+
 bool TSurfaceTexture::HeaderSize(int32_t& width, int32_t& height)
 {
     int64_t known = mHeaderSize.load(std::memory_order_acquire);
     if (known == kHeaderUnread) {
-        known = kHeaderNone;
-        const auto [base, options] = SplitOptions(mData->GetName().View());
-        const TString resolved = base.empty() || Contains(options, "slow") || Contains(options, "simple")
-                                     ? TString()
-                                     : Resolve(ToText(base));
-        const std::string_view path = resolved.View();
-        int32_t imageWidth = 0;
-        int32_t imageHeight = 0;
-        const bool read = path.ends_with(".png")   ? ReadPngImageSize(resolved, imageWidth, imageHeight)
-                          : path.ends_with(".jpg") ? ReadJpegImageSize(resolved, imageWidth, imageHeight)
-                                                   : false;
-        if (read && imageWidth <= GetMaxSize() && imageHeight <= GetMaxSize()) {
-            // As the load step scales it.
-            const TString location = ResolvePath(resolved, true);
-            const float scale =
-                Contains(location.View(), "~x05") ? 0.5f : Contains(location.View(), "~x2") ? 2.0f : 1.0f;
-            const auto scaled = [scale](int32_t side) {
-                return static_cast<int64_t>(static_cast<int32_t>(static_cast<float>(side) / scale));
-            };
-            known = scaled(imageWidth) << 32 | scaled(imageHeight);
-            mHeaderAlpha.store(path.ends_with(".png") && !Contains(options, "noalpha"), std::memory_order_relaxed);
-        }
+        bool alpha = false;
+        known = ReadHeaderSize(false, alpha);
+        mHeaderAlpha.store(alpha, std::memory_order_relaxed);
         mHeaderSize.store(known, std::memory_order_release);
     }
+    if (known < 0)
+        return false;
+    width = static_cast<int32_t>(known >> 32);
+    height = static_cast<int32_t>(known & 0xFFFFFFFF);
+    return true;
+}
+
+bool TSurfaceTexture::SizeBeforeLoad(int32_t& width, int32_t& height)
+{
+    if (GetLoadState() != kAssetNotLoaded)
+        return false;
+    bool alpha = false;
+    const int64_t known = ReadHeaderSize(true, alpha);
     if (known < 0)
         return false;
     width = static_cast<int32_t>(known >> 32);

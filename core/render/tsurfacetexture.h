@@ -75,6 +75,10 @@ public:
     void GetSurfaceSize(int32_t& width, int32_t& height);
     // Called when loading has finished.
     virtual void OnLoaded();
+    // The size the load step will give a texture not loaded yet, pixel sources too, read from the
+    // file's header without decoding (an atlas measures its members so); false when only the load
+    // tells (other formats, pictures above the largest texture) or the texture is loaded already.
+    bool SizeBeforeLoad(int32_t& width, int32_t& height);
 
 protected:
     TSurfaceTexture();
@@ -90,6 +94,9 @@ private:
     // picture need not wait for the decode. False for kinds whose size only the load tells
     // (pixel sources, other formats, pictures above the largest texture).
     bool HeaderSize(int32_t& width, int32_t& height);
+    // The header's size (width << 32 | height) or kHeaderNone, and whether a PNG brings alpha;
+    // pixel sources are read only when asked for.
+    int64_t ReadHeaderSize(bool pixelSources, bool& alpha) const;
     // True when the picture on its way surely has alpha: a PNG always decodes with it, unless
     // "noalpha" drops it. False also when only the load tells.
     bool HeaderAlpha();

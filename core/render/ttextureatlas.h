@@ -93,8 +93,9 @@ class TTextureAtlas : public TAsset {
 public:
     LF50_CLASS_PROTOCOL
 
-    // Flags a member texture is fetched with: a pixel source with a cache name of its own.
-    static constexpr const char* kMemberFlags = "slow,proxyload";
+    // Flags a member texture is fetched with: a pixel source with a cache name of its own, left
+    // out of the loader's queue (the build decodes it just before its copy into a page).
+    static constexpr const char* kMemberFlags = "slow,proxyload,noqueue";
     // Flags a member animation is fetched with.
     static constexpr const char* kAnimationFlags = "slow,alpha,proxyload,keepsurface";
 

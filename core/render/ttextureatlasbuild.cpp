@@ -1,6 +1,7 @@
 // The atlas build on the loader thread: members measured into images, pages sized and packed,
-// pixels copied (turned where the packer turned them), entries registered, animations
-// re-pointed. Every stage looks at the loader's stop flag and ends the build when it is set.
+// members decoded one at a time for their copy (turned where the packer turned them), entries
+// registered, animations re-pointed. Every stage looks at the loader's stop flag and ends the
+// build when it is set.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,9 @@ constexpr double kPageGrowth = 1.0594630943592953;
 constexpr int32_t kMinPageSide = 32;
 // A page the device refuses is asked for this many times, 1 ms apart, before the build gives up.
 constexpr int kPageAttempts = 50;
+// Members of more pixels than this are packed upright: the device draws a turned member down
+// its texture columns, several times a row's cost per pixel, at every frame that shows it.
+constexpr int64_t kLargestTurnedMember = 64 * 64;
 
 bool StopRequested()
 {
@@ -83,18 +87,31 @@ bool TTextureAtlasData::AddImageInfo(std::unique_ptr<TTextureImageInfo> image)
                                 image->mName.CStr()));
         return false;
     }
+    if (static_cast<int64_t>(width) * height > kLargestTurnedMember)
+        image->mNoRotate = true;
     mImages.push_back(std::move(image));
     return true;
 }
 
 void TTextureAtlasData::AddTextureImage(const std::shared_ptr<TTexture>& texture)
 {
-    LoadMember(*texture);
+    // Measured from its file's header where it can be, so that it is decoded only for its copy
+    // into the page: the members are never all resident at once.
+    int32_t width = 0;
+    int32_t height = 0;
+    const bool measured = texture->IsKindOf(TSurfaceTexture::ClassId()) &&
+                          static_cast<TSurfaceTexture*>(texture.get())->SizeBeforeLoad(width, height);
+    if (!measured) {
+        LoadMember(*texture);
+        width = texture->GetWidth();
+        height = texture->GetHeight();
+    }
     auto image = std::make_unique<TTextureImageInfo>();
-    image->mRect = TRect(0, 0, texture->GetWidth(), texture->GetHeight());
+    image->mRect = TRect(0, 0, width, height);
     image->mTexture = texture;
     image->mName = texture->GetName();
-    image->mNoRotate = texture->NoRotate();
+    // A member not decoded yet has not read its options.
+    image->mNoRotate = texture->NoRotate() || AssetNameFlags(image->mName).count("norotate") != 0;
     AddImageInfo(std::move(image));
 }
 
@@ -240,6 +257,7 @@ bool TTextureAtlasData::BuildPage()
 
     for (int32_t i = 0; i < placed; ++i) {
         TTextureImageInfo& image = *mImages[static_cast<size_t>(i)];
+        LoadMember(*image.mTexture);
         image.Check();
         const int32_t uprightWidth = image.mRotated ? image.GetHeight() : image.GetWidth();
         const int32_t uprightHeight = image.mRotated ? image.GetWidth() : image.GetHeight();

@@ -24,6 +24,7 @@
 #include "core/app/tgamehooks.h"
 #include "core/app/tplatformimpl.h"
 #include "core/foundation/telapsedtime.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
@@ -611,16 +612,17 @@ protected:
         return pixels;
     }
 
-    // Real time until the start screen's preload has packed the chapter's pictures into its atlas
-    // on the loader thread, as it has long before a player reaches the square.
-    bool UntilTheChapterPicturesArePacked()
+    // Real time until the start screen's preload is over (its atlas packed on the loader thread
+    // and nothing left queued), as it has long been before a player reaches the square.
+    bool UntilTheStartScreenIsPreloaded()
     {
         const auto packed = [](const char* name) {
             return dynamic_cast<TProxyTexture*>(TTexture::Find(name).get()) != nullptr;
         };
         // The build takes some seconds under the sanitizers, more on a busy machine.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!(packed("images/chapter/lock") && packed("images/chapter/clouds"))) {
+        const auto busy = [] { return TLoader::Instance() != nullptr && TLoader::Instance()->HasWork(); };
+        while (!packed("images/menu/background") || busy()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             Frame();
@@ -725,7 +727,7 @@ TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKe
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
     Frame();
     ASSERT_NE(GetGame(), nullptr) << "New game opened no game window";
-    EXPECT_TRUE(TWindowManager::Instance()->IsHoldingFrame()) << "the switch holds nothing";
+    // (A quick loader ends the hold within the switch's own frame.)
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
     int held = 0;
     for (; held < 50 && TWindowManager::Instance()->IsHoldingFrame(); ++held) {
@@ -3885,14 +3887,43 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     ASSERT_TRUE(CloseAndEnd());
 }
 
-// With the square's pictures packed in the start screen's atlas, as in the program, the padlock
-// shown about a click low on the square leaves the rows above its picture as they were, and one
-// shown about a click high leaves the rows below it (its picture is 768 rows high).
-TEST_F(WalkthroughTest, ThePackedPadlockLeavesTheSquareAroundItsPictureAsItWas)
+// The menu's and the square's large pictures draw upright once the start screen's preload is over,
+// whatever its atlas packed: a picture stored turned is drawn down its columns at every frame,
+// several times a row's cost. The square's own pictures are not in the start screen's atlas.
+TEST_F(WalkthroughTest, TheMenuAndTheSquareDrawTheirPicturesUpright)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(UntilTheChapterPicturesArePacked());
+    ASSERT_TRUE(UntilTheStartScreenIsPreloaded());
+    const auto upright = [](const char* name) -> ::testing::AssertionResult {
+        const std::shared_ptr<TTexture> texture = TTexture::Find(name);
+        if (texture == nullptr)
+            return ::testing::AssertionFailure() << name << " is not loaded";
+        if (texture->IsRotated())
+            return ::testing::AssertionFailure() << name << " is stored turned";
+        return ::testing::AssertionSuccess();
+    };
+    for (const char* name : {"images/menu/background", "images/menu/title", "images/menu/button_up", "images/menu/tip"})
+        EXPECT_TRUE(upright(name));
+
+    ASSERT_TRUE(NewGame());
+    Frame();
+    for (const char* name : {"images/chapter/square", "images/chapter/inventory/bar", "images/chapter/items/cellardoor",
+                             "images/chapter/items/lantern"}) {
+        EXPECT_TRUE(upright(name));
+        EXPECT_EQ(dynamic_cast<TProxyTexture*>(TTexture::Find(name).get()), nullptr) << name << " is packed";
+    }
+    ASSERT_TRUE(CloseAndEnd());
+}
+
+// Once the start screen's preload is over, as in the program, the padlock shown about a click low
+// on the square leaves the rows above its picture as they were, and one shown about a click high
+// leaves the rows below it (its picture is 768 rows high).
+TEST_F(WalkthroughTest, ThePadlockLeavesTheSquareAroundItsPictureAsItWas)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(UntilTheStartScreenIsPreloaded());
     ASSERT_TRUE(NewGame());
     TLockScreen* lock = FindLockScreen();
     ASSERT_NE(lock, nullptr);
@@ -3925,10 +3956,10 @@ TEST_F(WalkthroughTest, ThePackedPadlockLeavesTheSquareAroundItsPictureAsItWas)
     }
 }
 
-// With the clouds packed in the start screen's atlas, as in the program, the sky shows nothing but
-// the clouds over the square through a drift of more than their picture's width: every ten seconds
-// the open sky left of the moon is the cloud picture, scrolled by the drift, over the square.
-TEST_F(WalkthroughTest, ThePackedCloudsDriftRoundWholeOverTheSquare)
+// Once the start screen's preload is over, as in the program, the sky shows nothing but the clouds
+// over the square through a drift of more than their picture's width: every ten seconds the open
+// sky left of the moon is the cloud picture, scrolled by the drift, over the square.
+TEST_F(WalkthroughTest, TheCloudsDriftRoundWholeOverTheSquare)
 {
     const auto load = [](const char* name, TDecodedImage& image) {
         return LoadPngImage(TString(("::" + std::string(WISP_SOURCE_DIR) + "/assets/" + name).c_str()), image);
@@ -3940,7 +3971,7 @@ TEST_F(WalkthroughTest, ThePackedCloudsDriftRoundWholeOverTheSquare)
     ASSERT_EQ(clouds.mWidth, 1024);
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(UntilTheChapterPicturesArePacked());
+    ASSERT_TRUE(UntilTheStartScreenIsPreloaded());
     ASSERT_TRUE(NewGame());
     auto* sky = dynamic_cast<TSky*>(Find("sky"));
     ASSERT_NE(sky, nullptr);

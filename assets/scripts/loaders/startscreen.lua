@@ -1,4 +1,5 @@
--- What the start screen preloads: its small images, packed into one texture atlas.
+-- What the start screen preloads: the pictures the menu and the dialogs it opens draw, packed
+-- into one texture atlas. The chapter's pictures load with their scenes.
 StartScreen = {
-    AsAtlas{ name = "startscreen", "images/*" },
+    AsAtlas{ name = "startscreen", "images/menu/*", "images/options/*", "images/dialog/*" },
 }

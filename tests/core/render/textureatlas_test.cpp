@@ -1,7 +1,7 @@
 // Texture atlases built on the loader thread: page sizes and places, the members' pixels drawn
-// back from their entries (also turned ones), one device draw per page, members too large for
-// a page, animations whose frames become entries, frames with shared rectangles, the turned
-// copy and the abort.
+// back from their entries (also turned ones), large members kept upright, members decoded only
+// for their copy, one device draw per page, members too large for a page, animations whose
+// frames become entries, frames with shared rectangles, the turned copy and the abort.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tassetname.h"
 #include "core/foundation/tloader.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/render/tdx9view.h"
@@ -75,6 +76,21 @@ TRect PlaceOf(const std::shared_ptr<TTexture>& entry)
     const auto left = static_cast<int32_t>(rect[0] * w + 0.5f);
     const auto top = static_cast<int32_t>(rect[1] * h + 0.5f);
     return {left, top, left + static_cast<int32_t>(rect[2] * w + 0.5f), top + static_cast<int32_t>(rect[3] * h + 0.5f)};
+}
+
+// The pixels of the entry's place in its page, row by row.
+std::vector<uint32_t> PagePixelsOf(const std::shared_ptr<TTexture>& entry)
+{
+    auto proxy = std::dynamic_pointer_cast<TProxyTexture>(entry);
+    if (proxy == nullptr)
+        return {};
+    const TRect place = PlaceOf(entry);
+    const std::vector<uint32_t> page = Pixels(*proxy->GetPage());
+    const int32_t pitch = proxy->GetPage()->GetWidth();
+    std::vector<uint32_t> result;
+    for (int32_t y = place.top; y < place.bottom; ++y)
+        result.insert(result.end(), page.begin() + y * pitch + place.left, page.begin() + y * pitch + place.right);
+    return result;
 }
 
 // An animation made for the tests: frames cut from a sheet texture by rectangle.
@@ -242,6 +258,38 @@ TEST_F(TextureAtlasTest, EntriesDrawTheMembersPixelsInOneDrawPerPage)
     }
 }
 
+// A large member is packed upright even where turning it would pack tighter: a turned entry is
+// drawn down its page's columns at every frame. A small one may still turn.
+TEST_F(TextureAtlasTest, LargeMembersArePackedUpright)
+{
+    struct TMember {
+        const char* mName;
+        int mWidth;
+        int mHeight;
+        bool mTurns;
+    };
+    // Alone on its page, the tall member would be turned to lie along the page's width.
+    const std::vector<TMember> members = {{"tall.png", 100, 300, false}, {"thin.png", 8, 48, true}};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TMember& member = members[i];
+        Write(member.mName, member.mWidth, member.mHeight,
+              Pattern(member.mWidth, member.mHeight, static_cast<uint32_t>(i + 1)));
+        names.push_back(member.mName);
+    }
+    std::shared_ptr<TTextureAtlas> atlas = Build(names);
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TMember& member = members[i];
+        SCOPED_TRACE(member.mName);
+        std::shared_ptr<TTexture> entry = TTexture::Get(member.mName);
+        ASSERT_NE(std::dynamic_pointer_cast<TProxyTexture>(entry), nullptr);
+        EXPECT_EQ(entry->IsRotated(), member.mTurns);
+        if (!member.mTurns)
+            EXPECT_EQ(PagePixelsOf(entry), Pattern(member.mWidth, member.mHeight, static_cast<uint32_t>(i + 1)));
+    }
+}
+
 TEST_F(TextureAtlasTest, MemberLargerThanAPageStaysStandalone)
 {
     Write("long.png", 2100, 2, Flat(2100, 2, 0xFF102030));
@@ -342,6 +390,61 @@ TEST_F(TextureAtlasTest, AnAnimationInAGroupDrawsItsFramesFromThePage)
         EXPECT_EQ(mHarness.Pixel(x + 2, 22), colours[static_cast<size_t>(i)]);
         EXPECT_EQ(mHarness.Pixel(x + 3, 23), 0xFF000000u);
         EXPECT_EQ(mHarness.Pixel(x - 4, 16), 0xFF000000u);
+    }
+}
+
+// The members wait for the build, which measures them from their files' headers and decodes
+// each only for its copy into the page: they are never all resident at once.
+TEST_F(TextureAtlasTest, MembersAreDecodedOnlyForTheirCopyIntoThePage)
+{
+    // A frame source is split after every texture member is measured: it sees what is decoded then.
+    class TWatchingFrames : public TFakeFrames {
+    public:
+        TWatchingFrames(std::shared_ptr<TTexture> sheet, const std::vector<std::shared_ptr<TTexture>>& members)
+            : TFakeFrames(std::move(sheet), {{0, 0, 4, 4}}), mMembers(members)
+        {
+        }
+        int32_t GetAtlasFrameCount() override
+        {
+            mDecodedWhenSplit = 0;
+            for (const std::shared_ptr<TTexture>& member : mMembers)
+                mDecodedWhenSplit += member->GetLoadState() != kAssetNotLoaded ? 1 : 0;
+            return TFakeFrames::GetAtlasFrameCount();
+        }
+        int mDecodedWhenSplit = -1;
+
+    private:
+        std::vector<std::shared_ptr<TTexture>> mMembers;
+    };
+
+    const std::vector<std::string> names = {"a.png", "b.png", "c.png"};
+    for (size_t i = 0; i < names.size(); ++i)
+        Write(names[i], 16, 16, Pattern(16, 16, static_cast<uint32_t>(i + 1)));
+    Write("sheet.png", 4, 4, Flat(4, 4, 0xFF808080u));
+    std::shared_ptr<TTexture> sheet = TTexture::Get("sheet.png");
+    ASSERT_TRUE(WaitUntil([&] { return sheet->GetLoadState() == kAssetLoaded; }));
+
+    // Fetched as AddImage fetches a member, and kept here to be looked at.
+    std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("lazy");
+    std::vector<std::shared_ptr<TTexture>> members;
+    for (const std::string& name : names) {
+        members.push_back(TTexture::Get(AssetNameAddFlags(name.c_str(), TTextureAtlas::kMemberFlags)));
+        ASSERT_NE(members.back(), nullptr);
+        atlas->AddTexture(members.back());
+    }
+    auto frames = std::make_shared<TWatchingFrames>(sheet, members);
+    atlas->AddFrameSource(frames);
+    ASSERT_TRUE(WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+    for (const std::shared_ptr<TTexture>& member : members)
+        EXPECT_EQ(member->GetLoadState(), kAssetNotLoaded) << "decoded before the build";
+
+    atlas->Start();
+    ASSERT_TRUE(WaitUntil([&] { return atlas->GetLoadState() != kAssetNotLoaded; }));
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(frames->mDecodedWhenSplit, 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(PagePixelsOf(TTexture::Get(names[i].c_str())), Pattern(16, 16, static_cast<uint32_t>(i + 1)));
     }
 }
 
