@@ -73,6 +73,9 @@ public:
     bool LoadCommon() override;
     void SaveGameProgress() override;
     void ResetGameProgress() override;
+    // Set while the stored common blob was refused at its load: the saves keep it as it is.
+    bool IsStoredCommonKept() const { return mStoredCommonKept; }
+    void SetStoredCommonKept(bool kept) { mStoredCommonKept = kept; }
     // The scene saves ShowWindow calls (the saver's own form unless replaced).
     void SetSceneSaves(std::unique_ptr<TSceneSaves> saves) { mSceneSaves = std::move(saves); }
 
@@ -90,6 +93,7 @@ private:
     void MoveCapturedItem(int8_t key);
 
     LF50::TAssetMap mAssetMap;
+    bool mStoredCommonKept = false;
     std::unique_ptr<TSceneSaves> mSceneSaves = std::make_unique<TSaverSceneSaves>();
 };
 

@@ -37,7 +37,7 @@ void TGameItem::PostChildrenInit(TWindowStyle& style)
 {
     SetName(style.GetString("name", TFlavour::ScreenSaver().GetUnnamedWindowName()));
     ::TGameItem::PostChildrenInit(style);
-    if (HasModel())
+    if (IsModelDescribed())
         return;
     // The game gives its forced fade screen a clock of its own; the saver's morph runs on the
     // game's frame time like every item's.
@@ -70,7 +70,7 @@ bool TGameItem::IsInputBlocked() const
 
 bool TGameItem::OnMouseDown(const TPoint& point)
 {
-    if (HasModel())
+    if (IsModelDescribed())
         return false;
     if (IsInputBlocked())
         return true;

@@ -92,7 +92,10 @@ public:
     void DrawModelNormals(LF50::TModelInstance& model);
     // The box around every vertex; green with its faces crossed while highlighted.
     void DrawModelBounds(LF50::TModelInstance& model);
+    // A model that loaded: what the 3D scene and its editor take as theirs.
     bool HasModel() const { return mModel != nullptr; }
+    // Described with a "model": no picture and no clicks, whether or not the model loaded.
+    bool IsModelDescribed() const { return mModelDescribed; }
     // Seconds.
     float GetModelAnimationLength() const { return static_cast<float>(mModelAnimationLength) / 1000.0f; }
     int32_t GetModelAnimationLengthMs() const { return static_cast<int32_t>(mModelAnimationLength); }
@@ -138,6 +141,7 @@ private:
     LF50::TString mUnionName;
     LF50::TString mOnMouseMoveText;
     std::shared_ptr<LF50::TModelInstance> mModel;
+    bool mModelDescribed = false;
     // The files of the model and its animation, held: the asset cache keeps none.
     std::shared_ptr<LF50::TContainerFile> mModelFile;
     std::shared_ptr<LF50::TContainerFile> mAnimationFile;

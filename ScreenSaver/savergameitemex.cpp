@@ -10,6 +10,7 @@
 #include "core/media/tassetmap.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/scene/tgameitem.h"
 
@@ -116,20 +117,21 @@ bool TGameItemEx::Deserialize(TBuffer& buffer)
 {
     const uint32_t state = static_cast<uint32_t>(buffer.ReadInt());
     TAlphaMorph morph;
-    morph.mElapsed = buffer.ReadFloat();
-    morph.mDuration = buffer.ReadFloat();
-    morph.mActive = buffer.ReadChar() != 0;
+    morph.mElapsed = ReadFiniteFloat(buffer);
+    morph.mDuration = ReadFiniteFloat(buffer);
+    morph.mActive = ReadFlagByte(buffer);
     for (int i = 0; i < 3; ++i)
         buffer.ReadChar();
-    morph.mStart = buffer.ReadFloat();
-    morph.mTarget = buffer.ReadFloat();
+    morph.mStart = ReadFiniteFloat(buffer);
+    morph.mTarget = ReadFiniteFloat(buffer);
     TRecordBody body;
     ReadRecordBody(buffer, body);
     const int32_t frame = buffer.ReadInt();
-    const bool animating = buffer.ReadChar() != 0;
+    const bool animating = ReadFlagByte(buffer);
     if (buffer.HasError()) {
-        LogLine(TString::Format("[Saver::TGameItemEx::Deserialize] Short record for \"%s\"; the item keeps its state.",
-                                GetName().CStr()));
+        LogLine(TString::Format(
+            "[Saver::TGameItemEx::Deserialize] The record of \"%s\" is short or damaged; the item keeps its state.",
+            GetName().CStr()));
         return false;
     }
 

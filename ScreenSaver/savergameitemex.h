@@ -29,8 +29,10 @@ public:
     // the active flag padded to four bytes, start and target), the record body both programs
     // share, the sprite's frame and whether it animates.
     void Serialize(TBuffer& buffer) override;
-    // False (one log line, the item as it was) when the record is short. A frame the sprite
-    // does not have keeps the current one (logged); an active morph runs on from where it was.
+    // False (one log line, the item as it was) when the record is short or holds a value it
+    // could not have been written with (a float that is not finite, a flag not 0 or 1). A frame
+    // the sprite does not have keeps the current one (logged); an active morph runs on from
+    // where it was.
     bool Deserialize(TBuffer& buffer) override;
 
 protected:

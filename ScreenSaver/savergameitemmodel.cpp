@@ -6,6 +6,7 @@
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/tlog.h"
 #include "core/foundation/tmatrix.h"
 #include "core/gui/twindowanim.h"
 #include "core/gui/twindowstyle.h"
@@ -13,6 +14,7 @@
 #include "core/model/t3danimationinstance.h"
 #include "core/model/tcontainerfile.h"
 #include "core/model/tmesh.h"
+#include "core/model/tmodel.h"
 #include "core/model/tmodelinstance.h"
 #include "core/render/teffect.h"
 #include "core/render/trenderer.h"
@@ -61,7 +63,14 @@ bool TGameItem::ReadsModelInstead(TWindowStyle& style)
     // (the asset cache does not keep it), or the item would never show.
     if (const int32_t open = name.FindChar('<', TString::kDefaultStart, TString::kReverse); open > 0)
         mModelFile = TContainerFile::CreateForFile(name.Substr(0, open), true);
-    mModel = TModelInstance::CreateByName(name);
+    mModelDescribed = true;
+    // An instance of no model would count as a model that draws nothing.
+    if (std::shared_ptr<TModel> loaded = TModel::GetByName(name))
+        mModel = TModelInstance::Create(loaded);
+    else
+        LogLine(TString::Format("[Saver::TGameItem::PostChildrenInit] The model \"%s\" of %s does not load: the item "
+                                "shows nothing.",
+                                name, GetName()));
     if (mModel != nullptr) {
         for (TModel::TModelMeshData& part : mModel->GetMeshDataList()) {
             // Linear filtering; SetFilter marks the pass changed when it was not linear yet.
@@ -154,7 +163,7 @@ void TGameItem::UpdateModelAnimationClock()
 
 bool TGameItem::Animate()
 {
-    if (!HasModel())
+    if (!IsModelDescribed())
         return ::TGameItem::Animate();
     UpdateModelAnimationClock();
     return true;
@@ -162,7 +171,7 @@ bool TGameItem::Animate()
 
 void TGameItem::Draw()
 {
-    if (HasModel())
+    if (IsModelDescribed())
         DrawModel();
     else
         ::TGameItem::Draw();
@@ -170,14 +179,14 @@ void TGameItem::Draw()
 
 bool TGameItem::OnMouseUp(const TPoint& point)
 {
-    if (HasModel())
+    if (IsModelDescribed())
         return false;
     return ::TGameItem::OnMouseUp(point);
 }
 
 bool TGameItem::OnMouseMove(const TPoint& point)
 {
-    if (!HasModel())
+    if (!IsModelDescribed())
         return ::TGameItem::OnMouseMove(point);
     if (TGameContext* game = GetGameContext())
         game->UpdateCursor(false);

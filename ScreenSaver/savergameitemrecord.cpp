@@ -2,10 +2,9 @@
 // timeline position, and the model part behind a flag.
 #include "ScreenSaver/savergameitem.h"
 
-#include <cmath>
-
 #include "core/foundation/tclock.h"
 #include "core/foundation/tlog.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 
 using namespace LF50;
@@ -33,23 +32,6 @@ struct TSaverItemRecord {
     TString mModelAnimation;
     bool mSecondHalf = false, mLoop = false;
 };
-
-// A float that must be finite; anything else marks the buffer.
-float ReadFinite(TBuffer& buffer)
-{
-    const float value = buffer.ReadFloat();
-    if (!std::isfinite(value))
-        buffer.MarkError();
-    return value;
-}
-
-bool ReadFlag(TBuffer& buffer)
-{
-    const int8_t value = static_cast<int8_t>(buffer.ReadChar());
-    if (value != 0 && value != 1)
-        buffer.MarkError();
-    return value == 1;
-}
 
 } // namespace
 
@@ -95,28 +77,28 @@ bool TGameItem::Deserialize(TBuffer& buffer)
     buffer.ReadString(r.mDragImage);
     buffer.ReadString(r.mAnimation);
     if (!r.mAnimation.IsEmpty()) {
-        r.mStart = ReadFlag(buffer);
-        r.mLooped = ReadFlag(buffer);
+        r.mStart = ReadFlagByte(buffer);
+        r.mLooped = ReadFlagByte(buffer);
         r.mMorphTime = buffer.ReadInt();
-        r.mMorphClock = ReadFinite(buffer);
+        r.mMorphClock = ReadFiniteFloat(buffer);
     }
-    r.mOriginX = ReadFinite(buffer);
-    r.mOriginY = ReadFinite(buffer);
-    r.mAngle = ReadFinite(buffer);
-    r.mHFlip = ReadFlag(buffer);
-    r.mVFlip = ReadFlag(buffer);
+    r.mOriginX = ReadFiniteFloat(buffer);
+    r.mOriginY = ReadFiniteFloat(buffer);
+    r.mAngle = ReadFiniteFloat(buffer);
+    r.mHFlip = ReadFlagByte(buffer);
+    r.mVFlip = ReadFlagByte(buffer);
     buffer.ReadString(r.mImage);
-    r.mHudImageFactor = ReadFinite(buffer);
-    r.mSwapBlend = ReadFinite(buffer);
+    r.mHudImageFactor = ReadFiniteFloat(buffer);
+    r.mSwapBlend = ReadFiniteFloat(buffer);
     // The model fields follow the saved flag, whatever the restoring item is: records of model
     // and image items stay aligned.
-    r.mHasModel = ReadFlag(buffer);
+    r.mHasModel = ReadFlagByte(buffer);
     if (r.mHasModel) {
         r.mModelTimeMs = buffer.ReadInt();
-        r.mModelPaused = ReadFlag(buffer);
+        r.mModelPaused = ReadFlagByte(buffer);
         buffer.ReadString(r.mModelAnimation);
-        r.mSecondHalf = ReadFlag(buffer);
-        r.mLoop = ReadFlag(buffer);
+        r.mSecondHalf = ReadFlagByte(buffer);
+        r.mLoop = ReadFlagByte(buffer);
     }
     if (buffer.HasError()) {
         LogLine(TString::Format("[Saver::TGameItem::Deserialize] The record of %s is short or damaged.", GetName()));
@@ -124,7 +106,7 @@ bool TGameItem::Deserialize(TBuffer& buffer)
     }
 
     // A model item has no picture to load.
-    if (!HasModel())
+    if (!IsModelDescribed())
         LoadImage();
     UpdateCenter();
     SetState(itIspyEffect, (r.mState & itIspyEffect) != 0 ? 1 : 0);

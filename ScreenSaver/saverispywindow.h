@@ -29,6 +29,11 @@ public:
     bool OnMouseDown(const LF50::TPoint& point) override;
     // Handled only while not blended.
     bool OnMouseUp(const LF50::TPoint& /*point*/) override { return mBlend == 0; }
+    // The saver's record has no window part. A record of an earlier saver, which began with the
+    // game's window part (colour, fade byte, fade), still reads: that part is checked (a colour
+    // that is not finite refuses the record, and the scene restarts) and passed over, for the
+    // saver's window keeps no colour in its records.
+    bool Deserialize(TBuffer& buffer) override;
 
     LF50::TAssetMap& GetAssetMap() override { return mAssets; }
     int32_t GetBlend() const { return mBlend; }

@@ -7,11 +7,13 @@
 #include <set>
 #include <string>
 
+#include "ScreenSaver/savergame.h"
 #include "ScreenSaver/saverwindowtree.h"
 #include "core/foundation/tlog.h"
 #include "core/script/luaquote.h"
 #include "core/script/tscript.h"
 #include "game/anim/tanilist.h"
+#include "game/base/loglineonce.h"
 #include "game/base/lualiteral.h"
 #include "game/base/windowlookup.h"
 #include "game/core/commonblob.h"
@@ -33,9 +35,6 @@ using namespace LF50;
 namespace Saver {
 
 namespace {
-
-// The smallest item-state record: an empty name, three words and a byte.
-constexpr int32_t kSaverItemStateMinBytes = 4 + 12 + 1;
 
 lua_State* SaverLuaState(::TGame& game)
 {
@@ -60,19 +59,9 @@ void CheckSceneCommonData(TBuffer& buffer, TWindow* scene)
 {
     if (IsHintItemScene(scene) || buffer.HasError())
         return;
+    // The same reader as the apply's: the check refuses exactly what the apply would.
     if (AsImageWindow(scene) != nullptr) {
-        const int32_t count = buffer.ReadInt();
-        if (count < 0 || count > buffer.GetBytesLeft() / kSaverItemStateMinBytes)
-            buffer.MarkError();
-        for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-            TString name;
-            buffer.ReadString(name);
-            buffer.ReadInt();
-            buffer.ReadInt();
-            buffer.ReadInt();
-            buffer.ReadChar();
-        }
-        if (!buffer.HasError() && !CheckStringBoolMap(buffer))
+        if (!TImageWindow::CheckCommon(buffer))
             buffer.MarkError();
     } else if (AsISpyWindow(scene) != nullptr) {
         for (int i = 0; i < 5; ++i) {
@@ -103,6 +92,70 @@ const char* ReadSaverCommonTail(::TGame& game, TBuffer& buffer, TStagedCommon& s
     staged.mVariablesText = std::move(variablesText);
     staged.mRestAt = scenesAt;
     return nullptr;
+}
+
+// The names of the plain scene index, from index 0 up to the count or to the first index that
+// names no scene, whichever comes first: the count is data, and a huge one must not walk the store
+// for billions of keys it does not hold.
+std::vector<TString> HandedSceneNames(TSettings& settings, const char* origin)
+{
+    const int32_t count = settings.GetPropertyInt(ProgressKeys::kSceneCount, 0);
+    std::vector<TString> names;
+    for (int32_t i = 0; i < count; ++i) {
+        TString name = settings.GetPropertyStr(HandedSceneNameKey(i), TString());
+        if (name.IsEmpty())
+            break;
+        names.push_back(std::move(name));
+    }
+    if (count != static_cast<int32_t>(names.size()))
+        LogLine(TString::Format("[%s] \"%s\" is %d but the index names %d scenes: only those are taken.", origin,
+                                ProgressKeys::kSceneCount, static_cast<int>(count), static_cast<int>(names.size())));
+    return names;
+}
+
+// Count 0 and the listed entries emptied; the name entries stay.
+void ClearHandedScenes(TSettings& settings, const std::vector<TString>& names)
+{
+    settings.SetPropertyInt(ProgressKeys::kSceneCount, 0);
+    const TBuffer empty;
+    for (const TString& name : names)
+        settings.SetPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), empty);
+}
+
+// Whether the stored common blob was refused at its load and is kept as it is (only the saver's
+// controller keeps one).
+bool IsStoredCommonKept(::TGame& game)
+{
+    const auto* saver = dynamic_cast<const Saver::TGame*>(&game);
+    return saver != nullptr && saver->IsStoredCommonKept();
+}
+
+void KeepStoredCommon(::TGame& game, bool keep)
+{
+    if (auto* saver = dynamic_cast<Saver::TGame*>(&game))
+        saver->SetStoredCommonKept(keep);
+}
+
+// Another saved scene whose name differs from name only in case, or null. Profile keys ignore
+// case, so the two would share one working copy: the first one saved keeps it.
+const TString* SavedCaseTwin(::TGame& game, const TString& name)
+{
+    for (const TString& saved : game.GetProgressFields().mSavedScenes) {
+        if (saved != name && saved.Compare(name, TString::kNoCase) == 0)
+            return &saved;
+    }
+    return nullptr;
+}
+
+bool RefusesCaseTwin(::TGame& game, const TString& name, const char* origin)
+{
+    const TString* twin = SavedCaseTwin(game, name);
+    if (twin == nullptr)
+        return false;
+    LogLineOnce(TString::Format("[%s] The scenes \"%s\" and \"%s\" differ only in case and would share one saved "
+                                "copy: \"%s\" is neither saved nor loaded.",
+                                origin, *twin, name, name));
+    return true;
 }
 
 bool IsLuaNameText(const TString& name)
@@ -165,7 +218,7 @@ bool LoadSceneCommonData(TBuffer& buffer, TWindow* scene)
     return true;
 }
 
-void SaveCommon(::TGame& game)
+void WriteCommonBlob(::TGame& game, TBuffer& buffer)
 {
     TGameInventory* inventory = TGameInventory::GetInstance();
     if (::TGameItem* captured = AsGameItem(game.GetCapturedItem()); captured != nullptr && inventory != nullptr)
@@ -175,7 +228,6 @@ void SaveCommon(::TGame& game)
         gCapturedLuaVariables = CaptureLuaVariables(L);
     game.SetSerializeState(kProgressSaving);
     gLuaVariablesString = TString();
-    TBuffer buffer(kProgressBlobChunk);
     TSaveBufferScope saving(buffer);
     ::TGame::TProgressFields fields = game.GetProgressFields();
 
@@ -190,13 +242,24 @@ void SaveCommon(::TGame& game)
     ForEachScene(game, [&buffer](TWindow* scene) { SaveSceneCommonData(buffer, scene); });
     WriteCommonEnd(buffer, fields.mActions, inventory,
                    [](TBuffer& out, TWindow* root) { SerializeWindowTree(root, false, out); });
+    game.SetSerializeState(kProgressIdle);
+}
 
+void SaveCommon(::TGame& game)
+{
+    TBuffer buffer(kProgressBlobChunk);
+    WriteCommonBlob(game, buffer);
+    if (IsStoredCommonKept(game)) {
+        LogLineOnce(TString::Format("[Saver::SaveCommon] The blob \"%s\" was refused at its load: it is kept as it "
+                                    "is, and this run's progress is not saved.",
+                                    ProgressKeys::kCommonData));
+        return;
+    }
     if (TSettings* settings = ProgressProfileStore("Saver::SaveCommon")) {
         TBlobBatch commit(settings, "Saver::SaveGameProgress");
         settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
         settings->SaveAchievements();
     }
-    game.SetSerializeState(kProgressIdle);
 }
 
 bool LoadCommon(::TGame& game)
@@ -208,12 +271,15 @@ bool LoadCommon(::TGame& game)
     TBuffer buffer(kProgressBlobChunk);
     const TSettings::TSizedBinary read =
         settings->LoadPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
+    KeepStoredCommon(game, false);
     if (read == TSettings::TSizedBinary::kNone)
         return true;
+    // A refused blob stays as it is: the saves of this run do not write over it.
     auto stop = [&game](const char* section) {
         LogLine(TString::Format("[Saver::LoadCommon] The blob \"%s\" stops at its %s.", ProgressKeys::kCommonData,
                                 section));
         game.SetSerializeState(kProgressIdle);
+        KeepStoredCommon(game, true);
         return false;
     };
     if (read == TSettings::TSizedBinary::kDamaged)
@@ -271,10 +337,12 @@ void SaveScene(::TGame& game, TWindow* scene)
         return;
     game.ReturnCapturedItem();
     game.ProcessMovingToInventoryItems();
+    const TString name = scene->GetName();
+    if (RefusesCaseTwin(game, name, "Saver::SaveScene"))
+        return;
     game.SetSerializeState(kProgressSaving);
     TBuffer buffer(kProgressBlobChunk);
     SerializeWindowTree(scene, false, buffer);
-    const TString name = scene->GetName();
     if (TSettings* settings = ProgressProfileStore("Saver::SaveScene"))
         settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
     game.SetSerializeState(kProgressIdle);
@@ -287,7 +355,7 @@ void LoadScene(::TGame& game, TWindow* scene)
         return;
     TImageWindow* image = AsImageWindow(scene);
     const TString name = scene->GetName();
-    if (game.IsSceneSaved(name)) {
+    if (game.IsSceneSaved(name) && !RefusesCaseTwin(game, name, "Saver::LoadScene")) {
         TBuffer buffer(kProgressBlobChunk);
         TSettings* settings = ProgressProfileStore("Saver::LoadScene");
         const TSettings::TSizedBinary read =
@@ -329,15 +397,14 @@ void SaveSceneAndCommon(::TGame& game, TWindow* scene)
     SaveCommon(game);
 }
 
-void ApplyGameScenesProgress(::TGame& game)
+void ApplyGameScenesProgress(::TGame&)
 {
     TSettings* settings = ProgressProfileStore("Saver::ApplyGameScenesProgress");
     if (settings == nullptr)
         return;
     TBlobBatch commit(settings, "Saver::SaveGameProgress");
-    const int32_t count = settings->GetPropertyInt(ProgressKeys::kSceneCount, 0);
-    for (int32_t i = 0; i < count; ++i) {
-        const TString name = settings->GetPropertyStr(HandedSceneNameKey(i), TString());
+    const std::vector<TString> names = HandedSceneNames(*settings, "Saver::ApplyGameScenesProgress");
+    for (const TString& name : names) {
         TBuffer buffer(kProgressBlobChunk);
         // A damaged entry (logged) is not handed over: its working copy stays as it was.
         if (settings->LoadPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), buffer) !=
@@ -346,7 +413,7 @@ void ApplyGameScenesProgress(::TGame& game)
         buffer.SetPosition(buffer.GetSize());
         settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
     }
-    ClearSavedScenes(game);
+    ClearHandedScenes(*settings, names);
 }
 
 void ClearSavedScenes(::TGame&)
@@ -355,13 +422,7 @@ void ClearSavedScenes(::TGame&)
     if (settings == nullptr)
         return;
     TBlobBatch commit(settings, "Saver::SaveGameProgress");
-    const int32_t count = settings->GetPropertyInt(ProgressKeys::kSceneCount, 0);
-    settings->SetPropertyInt(ProgressKeys::kSceneCount, 0);
-    const TBuffer empty;
-    for (int32_t i = 0; i < count; ++i) {
-        const TString name = settings->GetPropertyStr(HandedSceneNameKey(i), TString());
-        settings->SetPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), empty);
-    }
+    ClearHandedScenes(*settings, HandedSceneNames(*settings, "Saver::ClearSavedScenes"));
 }
 
 void ResetGameProgress(::TGame& game)
@@ -372,6 +433,7 @@ void ResetGameProgress(::TGame& game)
         const TBuffer empty;
         settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, empty);
     }
+    KeepStoredCommon(game, false);
     game.GetProgressFields().mSavedScenes.clear();
 }
 

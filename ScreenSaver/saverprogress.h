@@ -41,10 +41,15 @@ LF50::TString HandedSceneNameKey(int32_t index);
 void SaveSceneCommonData(TBuffer& buffer, LF50::TWindow* scene);
 bool LoadSceneCommonData(TBuffer& buffer, LF50::TWindow* scene);
 
-// Builds and stores the common blob (the achievements after it).
+// Writes the common blob of the game as it stands into buffer (captured item back in the
+// inventory, the scripts' variables captured, Common_Serialize run).
+void WriteCommonBlob(::TGame& game, TBuffer& buffer);
+// Builds and stores the common blob (the achievements after it); nothing is stored while the
+// stored blob was refused at its load (logged once).
 void SaveCommon(::TGame& game);
 // Reads and applies the common blob; true when there is none or it all applied, false (one log
-// line naming the key and the section) when it is damaged.
+// line naming the key and the section) when it is damaged: it then applies nothing, and the
+// saves of the run keep it as it is until a load takes one or a reset empties it.
 bool LoadCommon(::TGame& game);
 // Builds and stores the scene's working copy and marks the scene saved.
 void SaveScene(::TGame& game, LF50::TWindow* scene);
@@ -54,7 +59,9 @@ void LoadScene(::TGame& game, LF50::TWindow* scene);
 void SaveGameProgress(::TGame& game);
 // The scene, then the common blob, in one commit (a scene shown as not serialisable is skipped).
 void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene);
-// Copies each listed non-empty entry to its working copy, then ClearSavedScenes.
+// Copies each listed non-empty entry to its working copy, then ClearSavedScenes. The index is
+// read up to its count or its first index without a name, whichever comes first (a count the
+// index does not hold is logged once).
 void ApplyGameScenesProgress(::TGame& game);
 // Count 0 and every listed entry emptied; the name entries stay.
 void ClearSavedScenes(::TGame& game);

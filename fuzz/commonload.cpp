@@ -2,7 +2,8 @@
 // a game window with scripts whose hooks read back a HUD block and register a flags table, a
 // profile store with a player, an inventory, a scene, a hidden-object scene and the main scene.
 // The load must end idle with no save buffer and answer false exactly when it logs where the
-// blob stops; a refused blob applies nothing, so the game still saves the golden bytes. After
+// blob stops; a refused blob applies nothing, so the game still writes the golden bytes (and the
+// saver's save keeps the refused bytes in the store). After
 // each input the golden blob loads again, the windows and globals the input made go, and a save
 // must then write the golden bytes: an input leaves no trace and the runs do not pile up.
 //
@@ -68,15 +69,23 @@ int gStopLines = 0;
 
 bool gSaverRun = false;
 
+// The bytes the saver keeps under its common blob's keys.
+std::vector<uint8_t> StoredSaverCommonBlob()
+{
+    TBuffer blob;
+    if (TSettings::Instance()->LoadPropertySizedBinary(Saver::ProgressKeys::kCommonSize,
+                                                       Saver::ProgressKeys::kCommonData,
+                                                       blob) != TSettings::TSizedBinary::kRead)
+        return {};
+    return {blob.GetData(), blob.GetData() + blob.GetSize()};
+}
+
 std::vector<uint8_t> SavedCommonBlob()
 {
     TBuffer blob;
     if (gSaverRun) {
-        Saver::SaveCommon(*gFixture.mGame);
-        if (TSettings::Instance()->LoadPropertySizedBinary(Saver::ProgressKeys::kCommonSize,
-                                                           Saver::ProgressKeys::kCommonData,
-                                                           blob) != TSettings::TSizedBinary::kRead)
-            return {};
+        // The saver keeps a refused blob in the store: the game's state is what it would write.
+        Saver::WriteCommonBlob(*gFixture.mGame, blob);
     } else {
         gFixture.mGame->SaveCommon();
         if (!TSettings::Instance()->LoadPropertyBlob(blob, gFixture.mGame->GetSaveCommonKey()))
@@ -323,9 +332,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = LoadCommonBlob();
     if (game->IsSerializing() || gSaveBuffer != nullptr || gStopLines != (loaded ? 0 : 1))
         std::abort();
-    // The game before the input was the golden one; a refused input leaves it so.
+    // The game before the input was the golden one; a refused input leaves it so. The saver
+    // also keeps the refused bytes as they are through a save.
     if (!loaded && SavedCommonBlob() != gFixture.mGolden)
         std::abort();
+    if (!loaded && gSaverRun) {
+        Saver::SaveCommon(*game);
+        if (StoredSaverCommonBlob() != std::vector<uint8_t>(data, data + size))
+            std::abort();
+    }
 
     // Back to the fixture: the golden blob, then the windows and globals the input made go.
     if (!LoadGolden())

@@ -9,6 +9,7 @@
 #include "core/gui/twindow.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/twindowrgba.h"
 
@@ -325,10 +326,10 @@ bool TAniZoom::Deserialize(TBuffer& buffer)
     if (!mSaverRevision && !TAni::Deserialize(buffer))
         return false;
     buffer.ReadInt();
-    const float acc = buffer.ReadFloat();
-    const float current = buffer.ReadFloat();
-    const float target = buffer.ReadFloat();
-    const float source = buffer.ReadFloat();
+    const float acc = ReadFiniteFloat(buffer);
+    const float current = ReadFiniteFloat(buffer);
+    const float target = ReadFiniteFloat(buffer);
+    const float source = ReadFiniteFloat(buffer);
     if (buffer.HasError() || (mSaverRevision && !TAni::Deserialize(buffer)))
         return false;
     mAcc = acc;

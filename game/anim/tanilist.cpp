@@ -292,6 +292,8 @@ void TAniList::Deserialize(TBuffer& buffer)
         LogLine(TString::Format("[TAniList::Deserialize] Bad count %d.", static_cast<int>(count)));
         return;
     }
+    // Read whole before any joins the list: a damaged record adds none of its actions.
+    std::vector<std::unique_ptr<TAni>> read;
     for (int32_t i = 0; i < count; ++i) {
         TString saveName;
         buffer.ReadString(saveName);
@@ -314,9 +316,11 @@ void TAniList::Deserialize(TBuffer& buffer)
             LogLine(TString::Format("[TAniList::Deserialize] Bad record of \"%s\".", saveName));
             return;
         }
-        // Past a full list the record is read and the ani dropped.
-        Add(std::move(ani));
+        read.push_back(std::move(ani));
     }
+    // Past a full list the record is read and the ani dropped.
+    for (std::unique_ptr<TAni>& ani : read)
+        Add(std::move(ani));
 }
 
 void AddDelayedCommand(TAniList& list, float delay, const TString& command)

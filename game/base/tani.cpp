@@ -16,6 +16,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamecontext.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/tserializeentity.h"
 #include "game/base/twindowrgba.h"
@@ -189,11 +190,11 @@ TAni::TTiming TAni::ReadTiming(TBuffer& buffer)
 {
     buffer.ReadInt();
     TTiming timing;
-    timing.mElapsed = buffer.ReadFloat();
-    timing.mDuration = buffer.ReadFloat();
-    timing.mProgress = buffer.ReadFloat();
-    timing.mLoop = buffer.ReadBool();
-    timing.mStopped = buffer.ReadBool();
+    timing.mElapsed = ReadFiniteFloat(buffer);
+    timing.mDuration = ReadFiniteFloat(buffer);
+    timing.mProgress = ReadFiniteFloat(buffer);
+    timing.mLoop = ReadFlagByte(buffer);
+    timing.mStopped = ReadFlagByte(buffer);
     return timing;
 }
 

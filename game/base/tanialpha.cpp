@@ -5,6 +5,7 @@
 
 #include "core/gui/twindow.h"
 #include "core/script/tluatable.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/twindowrgba.h"
 
@@ -57,8 +58,8 @@ bool TAniAlpha::Deserialize(TBuffer& buffer)
 {
     if (!TAni::Deserialize(buffer))
         return false;
-    const float start = buffer.ReadFloat();
-    const float target = buffer.ReadFloat();
+    const float start = ReadFiniteFloat(buffer);
+    const float target = ReadFiniteFloat(buffer);
     if (buffer.HasError())
         return false;
     mStartAlpha = start;

@@ -1,6 +1,8 @@
 // TBuffer: growth, the little-endian writes and bounds-checked reads, the sprite-state record.
 #include "game/base/tbuffer.h"
 
+#include "game/base/recordreads.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -325,21 +327,21 @@ void WriteSpriteState(const TWindowTransform& transform, TBuffer& buffer)
 bool ReadSpriteState(TBuffer& buffer, TWindowTransform& transform)
 {
     TWindowTransform read = transform;
-    read.mAlpha = buffer.ReadFloat();
+    read.mAlpha = ReadFiniteFloat(buffer);
     read.mBlendMode = buffer.ReadInt();
-    read.mOrigin.x = buffer.ReadFloat();
-    read.mOrigin.y = buffer.ReadFloat();
+    read.mOrigin.x = ReadFiniteFloat(buffer);
+    read.mOrigin.y = ReadFiniteFloat(buffer);
     read.mFlags = buffer.ReadInt();
     for (float& element : read.mMatrix.m)
-        element = buffer.ReadFloat();
+        element = ReadFiniteFloat(buffer);
     read.mSourceRect.left = buffer.ReadInt();
     read.mSourceRect.right = buffer.ReadInt();
     read.mSourceRect.top = buffer.ReadInt();
     read.mSourceRect.bottom = buffer.ReadInt();
-    read.mTint.a = buffer.ReadFloat();
-    read.mTint.r = buffer.ReadFloat();
-    read.mTint.g = buffer.ReadFloat();
-    read.mTint.b = buffer.ReadFloat();
+    read.mTint.a = ReadFiniteFloat(buffer);
+    read.mTint.r = ReadFiniteFloat(buffer);
+    read.mTint.g = ReadFiniteFloat(buffer);
+    read.mTint.b = ReadFiniteFloat(buffer);
     if (buffer.HasError())
         return false;
     transform = read;

@@ -12,6 +12,7 @@
 #include "core/gui/windowas.h"
 #include "game/base/gamecontext.h"
 #include "game/base/tanialpha.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/tgametimer.h"
 
@@ -176,10 +177,11 @@ void TWindowRGBA::Serialize(TBuffer& buffer)
 bool TWindowRGBA::Deserialize(TBuffer& buffer)
 {
     TColor color;
-    color.r = buffer.ReadFloat();
-    color.g = buffer.ReadFloat();
-    color.b = buffer.ReadFloat();
-    color.a = buffer.ReadFloat();
+    // A colour that is no number would hide the window for good, and every later save keep it.
+    color.r = ReadFiniteFloat(buffer);
+    color.g = ReadFiniteFloat(buffer);
+    color.b = ReadFiniteFloat(buffer);
+    color.a = ReadFiniteFloat(buffer);
     const uint8_t fading = buffer.ReadChar();
     if (fading > 1)
         buffer.MarkError();

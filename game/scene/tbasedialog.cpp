@@ -18,6 +18,7 @@
 #include "core/gui/windowas.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/uihooks.h"
@@ -602,12 +603,23 @@ void TBaseDialog::SerializeItemStates(TBuffer& buffer) const
 bool TBaseDialog::DeserializeItemStates(TBuffer& buffer)
 {
     mItemStates.clear();
+    std::vector<TItemStateRecord> records;
+    if (!ReadItemStates(buffer, records)) {
+        LogLine(TString::Format("[TBaseDialog::DeserializeItemStates] The item-state log of %s is short or damaged.",
+                                GetName()));
+        return false;
+    }
+    mItemStates = std::move(records);
+    return true;
+}
+
+bool TBaseDialog::ReadItemStates(TBuffer& buffer, std::vector<TItemStateRecord>& records)
+{
     const int32_t count = buffer.ReadInt();
     // A record takes at least 17 bytes: a count larger than the bytes left is damaged.
     constexpr int32_t kMinRecordBytes = 17;
     if (count < 0 || count > buffer.GetBytesLeft() / kMinRecordBytes)
         buffer.MarkError();
-    std::vector<TItemStateRecord> records;
     for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
         TItemStateRecord record;
         buffer.ReadString(record.mName);
@@ -617,13 +629,7 @@ bool TBaseDialog::DeserializeItemStates(TBuffer& buffer)
         record.mSet = buffer.ReadBool();
         records.push_back(std::move(record));
     }
-    if (buffer.HasError()) {
-        LogLine(TString::Format("[TBaseDialog::DeserializeItemStates] The item-state log of %s is short or damaged.",
-                                GetName()));
-        return false;
-    }
-    mItemStates = std::move(records);
-    return true;
+    return !buffer.HasError();
 }
 
 void TBaseDialog::Serialize(TBuffer& buffer)
@@ -642,10 +648,10 @@ bool TBaseDialog::Deserialize(TBuffer& buffer)
         return true;
     if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
-    const bool held = buffer.ReadBool();
-    const float timer = buffer.ReadFloat();
+    const bool held = ReadFlagByte(buffer);
+    const float timer = ReadFiniteFloat(buffer);
     if (buffer.HasError()) {
-        LogLine(TString::Format("[TBaseDialog::Deserialize] The record of %s is short.", GetName()));
+        LogLine(TString::Format("[TBaseDialog::Deserialize] The record of %s is short or damaged.", GetName()));
         return false;
     }
     mSkipHeldByScript = held;

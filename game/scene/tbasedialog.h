@@ -119,6 +119,9 @@ public:
     void SerializeItemStates(TBuffer& buffer) const;
     // Replaces the log; false (log empty, one log line) when the record is short or damaged.
     bool DeserializeItemStates(TBuffer& buffer);
+    // Reads such a record into records, applying and logging nothing; false when it is short or
+    // damaged.
+    static bool ReadItemStates(TBuffer& buffer, std::vector<TItemStateRecord>& records);
 
     // When serializable: the base record (none on a colour-only base), the skip-held byte and
     // the skip timer.

@@ -24,6 +24,7 @@
 #include "core/script/tscript.h"
 #include "game/base/loadingscreen.h"
 #include "game/base/gamemath.h"
+#include "game/base/recordreads.h"
 #include "game/base/windowlookup.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
@@ -625,20 +626,20 @@ void TGameItemEx::ReadRecordBody(TBuffer& buffer, TRecordBody& body) const
 {
     body.mDraw1 = mDraw1;
     ReadSpriteState(buffer, body.mDraw1);
-    body.mAngle = buffer.ReadFloat();
-    body.mHFlip = buffer.ReadChar() != 0;
-    body.mVFlip = buffer.ReadChar() != 0;
+    body.mAngle = ReadFiniteFloat(buffer);
+    body.mHFlip = ReadFlagByte(buffer);
+    body.mVFlip = ReadFlagByte(buffer);
     buffer.ReadString(body.mSplineName);
-    body.mSplineLength = buffer.ReadFloat();
-    body.mSplineSet = buffer.ReadChar() != 0;
-    body.mSplineTime = buffer.ReadFloat();
-    body.mSplineAngle = buffer.ReadFloat();
-    body.mSplineDuration = buffer.ReadFloat();
-    body.mSplineMoving = buffer.ReadChar() != 0;
+    body.mSplineLength = ReadFiniteFloat(buffer);
+    body.mSplineSet = ReadFlagByte(buffer);
+    body.mSplineTime = ReadFiniteFloat(buffer);
+    body.mSplineAngle = ReadFiniteFloat(buffer);
+    body.mSplineDuration = ReadFiniteFloat(buffer);
+    body.mSplineMoving = ReadFlagByte(buffer);
     body.mDraw2 = mDraw2;
     ReadSpriteState(buffer, body.mDraw2);
-    body.mFrameMode = buffer.ReadChar() != 0;
-    body.mFrameRunning = buffer.ReadChar() != 0;
+    body.mFrameMode = ReadFlagByte(buffer);
+    body.mFrameRunning = ReadFlagByte(buffer);
     body.mMorphTime = buffer.ReadInt();
     body.mPreviousFrame = buffer.ReadInt();
     body.mFrameTime = buffer.ReadInt();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/foundation/tlog.h"
+#include "game/base/recordreads.h"
 #include "game/base/tanialpha.h"
 #include "game/scene/tgameitem.h"
 
@@ -90,12 +91,9 @@ bool GetItemFlag(TBuffer& buffer, const uint8_t* in)
 // reader does, so that the item's part can be checked before anything is applied.
 bool SkipItemWindowBase(TBuffer& buffer)
 {
-    uint8_t colour[17];
-    if (!buffer.ReadBytes(colour, sizeof colour))
-        return false;
-    if (colour[16] > 1)
-        buffer.MarkError();
-    if (!buffer.HasError() && colour[16] == 1) {
+    for (int channel = 0; channel < 4; ++channel)
+        ReadFiniteFloat(buffer);
+    if (ReadFlagByte(buffer) && !buffer.HasError()) {
         TAniAlpha fade;
         if (!fade.Deserialize(buffer))
             buffer.MarkError();

@@ -17,6 +17,7 @@
 #include "core/script/luaquote.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/gamecontext.h"
 #include "game/base/windowlookup.h"
@@ -27,6 +28,24 @@ using namespace LF50;
 namespace {
 
 constexpr int32_t kNoClipping = 2;
+
+// The trigger map of a scene's common record: count, then per entry a name and a flag byte of 0
+// or 1. False, nothing logged, when it is short or damaged.
+template <class TFlags>
+bool ReadLayerFlags(TBuffer& buffer, TFlags& flags)
+{
+    const int32_t count = buffer.ReadInt();
+    // An entry takes at least 5 bytes: a larger count than the bytes left is damaged.
+    constexpr int32_t kMinEntryBytes = 5;
+    if (count < 0 || count > buffer.GetBytesLeft() / kMinEntryBytes)
+        buffer.MarkError();
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TString name;
+        buffer.ReadString(name);
+        flags[name] = ReadFlagByte(buffer);
+    }
+    return !buffer.HasError();
+}
 
 // Items with a picture draw themselves unclipped; every window's children are walked, the
 // bottom-most first.
@@ -240,20 +259,28 @@ bool TImageWindow::Deserialize(TBuffer& buffer)
     if (!TFlavour::Current().HasColourOnlyWindowBase()) {
         if (!TBaseDialog::Deserialize(buffer))
             return false;
-    } else if (IsSerializable()) {
-        const bool held = buffer.ReadBool();
-        const float timer = buffer.ReadFloat();
+    }
+    // The saver's skip timer applies with the actions, once both are read: a record that fails
+    // changes nothing.
+    const bool skipPart = TFlavour::Current().HasColourOnlyWindowBase() && IsSerializable();
+    bool held = false;
+    float timer = 0.0f;
+    if (skipPart) {
+        held = ReadFlagByte(buffer);
+        timer = ReadFiniteFloat(buffer);
         if (buffer.HasError()) {
-            LogLine(TString::Format("[TImageWindow::Deserialize] The record of %s is short.", GetName()));
+            LogLine(TString::Format("[TImageWindow::Deserialize] The record of %s is short or damaged.", GetName()));
             return false;
         }
-        SetSkipHeldByScript(held);
-        SetSkipTimer(timer);
     }
     mSceneAnis.Deserialize(buffer);
     if (buffer.HasError()) {
         LogLine(TString::Format("[TImageWindow::Deserialize] The actions of %s are short or damaged.", GetName()));
         return false;
+    }
+    if (skipPart) {
+        SetSkipHeldByScript(held);
+        SetSkipTimer(timer);
     }
     return true;
 }
@@ -273,21 +300,8 @@ bool TImageWindow::DeserializeCommon(TBuffer& buffer)
     mLayerFlags.clear();
     if (!DeserializeItemStates(buffer))
         return false;
-    const int32_t count = buffer.ReadInt();
-    // An entry takes at least 5 bytes: a larger count than the bytes left is damaged.
-    constexpr int32_t kMinEntryBytes = 5;
-    if (count < 0 || count > buffer.GetBytesLeft() / kMinEntryBytes)
-        buffer.MarkError();
     decltype(mLayerFlags) flags;
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        TString name;
-        buffer.ReadString(name);
-        const uint8_t on = buffer.ReadChar();
-        if (on > 1)
-            buffer.MarkError();
-        flags[name] = on == 1;
-    }
-    if (buffer.HasError()) {
+    if (!ReadLayerFlags(buffer, flags)) {
         ClearItemStates();
         LogLine(TString::Format("[TImageWindow::DeserializeCommon] The trigger map of %s is short or damaged.",
                                 GetName()));
@@ -295,6 +309,13 @@ bool TImageWindow::DeserializeCommon(TBuffer& buffer)
     }
     mLayerFlags = std::move(flags);
     return true;
+}
+
+bool TImageWindow::CheckCommon(TBuffer& buffer)
+{
+    std::vector<TItemStateRecord> records;
+    decltype(mLayerFlags) flags;
+    return ReadItemStates(buffer, records) && ReadLayerFlags(buffer, flags);
 }
 
 TImageWindow* AsImageWindow(TWindow* window)

@@ -72,6 +72,9 @@ public:
     void SerializeCommon(TBuffer& buffer) const;
     // False (log and map empty, one log line) when the record is short or damaged.
     bool DeserializeCommon(TBuffer& buffer);
+    // Reads such a record and refuses exactly what DeserializeCommon refuses, applying and
+    // logging nothing: the check of a blob that must apply whole or not at all.
+    static bool CheckCommon(TBuffer& buffer);
 
     // Draws the item windows with pictures into the scene texture, bottom-most first, unclipped.
     void RenderScene();

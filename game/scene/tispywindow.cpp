@@ -551,7 +551,8 @@ void TISpyWindow::FinishScene()
 
 void TISpyWindow::Serialize(TBuffer& buffer)
 {
-    TWindowRGBA::Serialize(buffer);
+    if (!IsColourOnlyBase())
+        TWindowRGBA::Serialize(buffer);
     buffer.WriteInt(mFoundCount);
     if (mFoundCount >= kFinishedCount)
         return;
@@ -583,7 +584,7 @@ void TISpyWindow::ResetListAfterDamage()
 
 bool TISpyWindow::Deserialize(TBuffer& buffer)
 {
-    if (!TWindowRGBA::Deserialize(buffer))
+    if (!IsColourOnlyBase() && !TWindowRGBA::Deserialize(buffer))
         return false;
     const int32_t firstCount = buffer.ReadInt();
     if (buffer.HasError()) {

@@ -153,7 +153,8 @@ public:
     void SetKeepListed(bool keep) { mKeepListed = keep; }
     bool IsKeepListed() const { return mKeepListed; }
 
-    // The save record (the window base's, then the list; a finished scene writes only its count).
+    // The save record (the window base's where it has one, then the list; a finished scene
+    // writes only its count).
     void Serialize(TBuffer& buffer) override;
     // False (the scene restarted, one log line) when the record is short or damaged.
     bool Deserialize(TBuffer& buffer) override;

@@ -6,6 +6,7 @@
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
+#include "game/base/recordreads.h"
 #include "game/base/tbuffer.h"
 #include "game/base/meshgrid.h"
 #include "game/base/draw2d.h"
@@ -107,9 +108,10 @@ bool TProgress::Deserialize(TBuffer& buffer)
         if (!TWindowRGBA::Deserialize(buffer))
             return false;
     }
-    const float progress = buffer.ReadFloat();
+    const float progress = ReadFiniteFloat(buffer);
     if (buffer.HasError()) {
-        LogLine(TString::Format("[TProgress::Deserialize] The record of %s has no progress.", GetName()));
+        LogLine(TString::Format("[TProgress::Deserialize] The record of %s has no progress that is a number.",
+                                GetName()));
         if (windowPart) {
             before.SetPosition(0);
             TWindowRGBA::Deserialize(before);

@@ -529,11 +529,19 @@ TSettings::TSizedBinary TSettings::LoadPropertySizedBinary(const TString& sizeKe
                                                            TBuffer& buffer)
 {
     const int32_t user = PropertyUser();
-    const int32_t size = mPrefs->GetInt(sizeKey, 0, user);
+    // A size that is no number is damage, not "no save": the caller then keeps the bytes
+    // instead of writing over them.
+    const TString sizeText = mPrefs->GetString(sizeKey, TString("0"), user);
+    int32_t size = 0;
+    if (!ReadBlobSize(sizeText, size)) {
+        LogLine(TString::Format("[TSettings::LoadPropertySizedBinary] The size \"%s\" of \"%s\" is not a size.",
+                                sizeText.CStr(), dataKey.CStr()));
+        return TSizedBinary::kDamaged;
+    }
     if (size == 0)
         return TSizedBinary::kNone;
     const std::optional<std::vector<uint8_t>> bytes = mPrefs->GetBytes(dataKey, user);
-    if (size < 0 || !bytes || bytes->size() != static_cast<size_t>(size)) {
+    if (!bytes || bytes->size() != static_cast<size_t>(size)) {
         LogLine(TString::Format("[TSettings::LoadPropertySizedBinary] \"%s\" holds %d bytes, not its size %d.",
                                 dataKey.CStr(), bytes ? static_cast<int32_t>(bytes->size()) : 0, size));
         return TSizedBinary::kDamaged;

@@ -84,7 +84,8 @@ public:
     void SetPropertySizedBinary(const LF50::TString& sizeKey, const LF50::TString& dataKey, const TBuffer& buffer);
     enum class TSizedBinary { kNone, kRead, kDamaged };
     // Reads such a blob into buffer, position 0: kNone when its size is 0 or absent, kDamaged
-    // (buffer untouched, one log line) when the bytes kept are not exactly its size.
+    // (buffer untouched, one log line) when its size is not a count of bytes or the bytes kept
+    // are not exactly its size.
     TSizedBinary LoadPropertySizedBinary(const LF50::TString& sizeKey, const LF50::TString& dataKey, TBuffer& buffer);
     // While a batch is open, blob and property writes wait for its end, which commits them in one
     // transaction: a save killed half-way leaves the blobs of before or of after, whole. Batches

@@ -507,7 +507,7 @@ TEST_F(SaverAniRecordTest, RestoredActionsWithoutTargetStopAtOnce)
     list.Process(0.5f);
     EXPECT_EQ(Eval("return ran"), "1");
 
-    // An unknown class ends the load with one line, keeping what came before.
+    // An unknown class ends the load with one line, and none of the list's actions joins it.
     TRecordBytes bad;
     bad.Int(2).Str("class TAniCommand").Int(100).Str("");
     bad.Int(100).Float(0).Float(0).Float(0).Byte(0).Byte(0);
@@ -520,7 +520,7 @@ TEST_F(SaverAniRecordTest, RestoredActionsWithoutTargetStopAtOnce)
     TAniList partial;
     partial.Deserialize(damaged);
     EXPECT_TRUE(damaged.HasError());
-    EXPECT_EQ(partial.GetCount(), 1);
+    EXPECT_EQ(partial.GetCount(), 0);
     EXPECT_EQ(log.Matching("Unknown class \"class TAniAlpha\"").size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,14 @@ using namespace LF50;
 using namespace WispTest;
 
 namespace {
+
+// A float's four bytes as records keep them (little-endian).
+std::vector<uint8_t> FloatBytes(float value)
+{
+    TBuffer buffer;
+    buffer.WriteFloat(value);
+    return {buffer.GetData(), buffer.GetData() + buffer.GetSize()};
+}
 
 class SaverItemsTest : public TGameTest {
 protected:
@@ -267,7 +276,7 @@ TEST_F(SaverItemsTest, ASplineItemRefusesEveryShortRecordAndKeepsAFrameItLacks)
     TBuffer whole;
     moth->Serialize(whole);
     ASSERT_TRUE(EveryPrefixIsRefused(
-        whole, [&](TBuffer& prefix) { return copy->Deserialize(prefix); }, "Short record"));
+        whole, [&](TBuffer& prefix) { return copy->Deserialize(prefix); }, "is short or damaged"));
     EXPECT_EQ(copy->GetState(), 2u);
     EXPECT_FALSE(copy->GetAlphaMorph().mActive);
 
@@ -281,6 +290,102 @@ TEST_F(SaverItemsTest, ASplineItemRefusesEveryShortRecordAndKeepsAFrameItLacks)
     ASSERT_TRUE(copy->Deserialize(bad));
     EXPECT_EQ(copy->GetFrame(), 1);
     EXPECT_TRUE(log.Contains("has no frame 7"));
+}
+
+// The morph block follows the state word: elapsed, duration, the active byte and three unused
+// ones, start and target. A value the saver could not have written is refused with one line and
+// changes nothing, so a later save cannot keep it.
+TEST_F(SaverItemsTest, ASplineItemRefusesAMorphValueItCouldNotHaveWritten)
+{
+    Saver::TGameItemEx* moth = SplineItem(mGame, "name = 'moth', image = 'anims/moth', state = 1");
+    Saver::TGameItemEx* copy = SplineItem(mGame, "name = 'copy', image = 'anims/moth', state = 2");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    moth->FadeTo(0.0f, 1.0f);
+    TBuffer whole;
+    moth->Serialize(whole);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* mField;
+        int32_t mAt;
+        std::vector<uint8_t> mBytes;
+    } cases[] = {
+        {"elapsed NaN", 4, FloatBytes(nan)},
+        {"duration infinite", 8, FloatBytes(infinity)},
+        {"active byte 2", 12, {2}},
+        {"start alpha NaN", 16, FloatBytes(nan)},
+        {"target alpha minus infinity", 20, FloatBytes(-infinity)},
+        {"animating byte 7", whole.GetSize() - 1, {7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mField);
+        std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + whole.GetSize());
+        std::copy(c.mBytes.begin(), c.mBytes.end(), bytes.begin() + c.mAt);
+        TBuffer bad;
+        bad.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
+        copy->SetAlpha(0.75f);
+        TLogCapture log;
+        EXPECT_FALSE(copy->Deserialize(bad));
+        EXPECT_EQ(log.Matching("is short or damaged").size(), 1u);
+        EXPECT_EQ(copy->GetState(), 2u);
+        EXPECT_FALSE(copy->GetAlphaMorph().mActive);
+        Frames(2);
+        EXPECT_FLOAT_EQ(copy->GetAlpha(), 0.75f);
+    }
+}
+
+// The saver's hidden-object record has no window part; an earlier saver's, which began with the
+// game's (colour and fade byte), still loads, and one whose colour is no number is refused: the
+// scene restarts and the window's alpha stays as it is.
+TEST_F(SaverItemsTest, HiddenObjectRecordsCarryNoWindowPartAndOlderOnesAreChecked)
+{
+    TISpyWindow* cellar = PreparedCellar(std::string(kJar) + ", GameItem { name = 'cup', x = 10, y = 10, w = 4, "
+                                                               "h = 4, state = 1 }");
+    ASSERT_NE(cellar, nullptr);
+    ASSERT_GT(cellar->GetListCount(), 0);
+    TBuffer record;
+    cellar->Serialize(record);
+    ASSERT_GE(record.GetSize(), 4);
+    record.SetPosition(0);
+    EXPECT_EQ(record.ReadInt(), cellar->GetFoundCount()) << "the record opens with the found count";
+
+    const std::vector<uint8_t> current(record.GetData(), record.GetData() + record.GetSize());
+    auto older = [&current](float alpha) {
+        std::vector<uint8_t> bytes;
+        for (float channel : {1.0f, 1.0f, 1.0f, alpha}) {
+            const std::vector<uint8_t> four = FloatBytes(channel);
+            bytes.insert(bytes.end(), four.begin(), four.end());
+        }
+        bytes.push_back(0);
+        bytes.insert(bytes.end(), current.begin(), current.end());
+        return bytes;
+    };
+    const TString listed = cellar->GetListed(0)->GetName();
+    const struct {
+        const char* mLabel;
+        std::vector<uint8_t> mBytes;
+        bool mLoads;
+    } cases[] = {
+        {"the saver's record", current, true},
+        {"an earlier saver's record", older(0.5f), true},
+        {"an earlier record with a colour that is no number", older(std::numeric_limits<float>::quiet_NaN()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mLabel);
+        cellar->SetAlpha(1.0f);
+        TBuffer in;
+        in.Assign(c.mBytes.data(), static_cast<int32_t>(c.mBytes.size()));
+        TLogCapture log;
+        EXPECT_EQ(cellar->Deserialize(in), c.mLoads);
+        EXPECT_EQ(log.Matching("short or damaged").size(), c.mLoads ? 0u : 1u);
+        EXPECT_FLOAT_EQ(cellar->GetAlpha(), 1.0f);
+        if (c.mLoads) {
+            EXPECT_EQ(in.GetBytesLeft(), 0);
+            ASSERT_GT(cellar->GetListCount(), 0);
+            EXPECT_EQ(cellar->GetListed(0)->GetName(), listed);
+        }
+    }
 }
 
 TEST_F(SaverItemsTest, BlendedHiddenObjectWindowLetsPressAndReleaseThrough)

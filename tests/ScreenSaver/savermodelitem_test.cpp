@@ -32,6 +32,7 @@
 #include "game/scene/tgameitem.h"
 #include "tests/support/daesupport.h"
 #include "tests/support/flavoursupport.h"
+#include "tests/support/logsupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/recordsupport.h"
 #include "tests/support/rendersupport.h"
@@ -488,6 +489,29 @@ TEST_F(SaverScene3DTest, AtMost1024ModelItemsAreCollectedAndLinkedToTheScene)
     ASSERT_NE(scene->GetItem(1023), nullptr);
     EXPECT_EQ(scene->GetItem(1023)->GetScene3D(), static_cast<::TScene3D*>(scene));
     EXPECT_EQ(scene->GetItem(1024), nullptr);
+}
+
+// A model that does not load leaves an item with no model: it says so once, the scene does not
+// take it as an object (its editor cannot select it), and it still takes no clicks.
+TEST_F(SaverScene3DTest, AModelThatDoesNotLoadIsSaidOnceAndIsNoObjectOfTheScene)
+{
+    TWindow* dialog = MakeDialogUnder(mGame, "ImageWindow { name = 'room', x = 0, y = 0 }");
+    TLogCapture log;
+    Saver::TGameItem* missing = ModelItemOf(MakeItemUnder(dialog, "model = 'nosuch.dae<x>', name = 'ghost'"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(log.Matching("nosuch.dae").size(), 1u);
+    EXPECT_FALSE(missing->HasModel());
+    EXPECT_TRUE(missing->IsModelDescribed());
+    ModelItemOf(MakeItemUnder(dialog, "model = 'plate.dae<plate>', name = 'plate'"));
+    auto* scene = dynamic_cast<Saver::TScene3D*>(MakeDialogUnder(dialog, "Scene3D { camParam = {3, 0, 0} }"));
+    ASSERT_NE(scene, nullptr);
+    scene->CollectObjects();
+    ASSERT_EQ(scene->GetObjectCount(), 1);
+    EXPECT_EQ(scene->GetItem(0)->GetName(), TString("plate"));
+    EXPECT_FALSE(missing->OnMouseDown(TPoint(120, 120)));
+    EXPECT_FALSE(missing->OnMouseUp(TPoint(120, 120)));
+    missing->Draw();
+    EXPECT_EQ(log.Matching("nosuch.dae").size(), 1u);
 }
 
 TEST_F(SaverScene3DTest, TheEditorKeysShowBoundsHighlightTheSelectionAndRestartIt)

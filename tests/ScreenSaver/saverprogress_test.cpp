@@ -3,6 +3,7 @@
 // scripts' variables in and out of a save, "hint_item" and the reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
+#include "core/media/tprefsdb.h"
+#include "game/anim/tanilist.h"
 #include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
 #include "game/core/windowtreesave.h"
@@ -152,6 +155,30 @@ TEST_F(SaverProgressTest, HandOverCopiesListedNonEmptyScenesAndEmptiesTheIndex)
     ASSERT_EQ(Eval("ApplyGameScenesProgress()"), "");
     EXPECT_EQ(Stored("savedscenesize_Attic_orig", "savedscene_Attic_orig").size(), 8u);
     EXPECT_EQ(Eval("return DoOnLoadActiveGameScene()"), "");
+}
+
+// The count is data: the index is read up to its first index without a name, whatever the count
+// says, so that a huge one neither hangs the start nor writes entries for names it has not got.
+TEST_F(SaverProgressTest, HandOverStopsAtTheIndexsFirstMissingNameWithOneLine)
+{
+    TSettings* settings = TSettings::Instance();
+    // The huge count comes last: before the bound it walks the store for billions of keys.
+    for (const int32_t count : {5, -3, 2'000'000'000}) {
+        SCOPED_TRACE(count);
+        settings->SetPropertyInt("savedscene_count", count);
+        settings->SetPropertyStr("savedscene_name0", "Hall");
+        settings->SetPropertyStr("savedscene_name1", "Attic");
+        Store("savedscenesize_Hall", "savedscene_Hall", {102, 0, 0, 0, 0, 0, 0, 0});
+        Store("savedscenesize_Hall_orig", "savedscene_Hall_orig", {});
+        TLogCapture log;
+        Saver::ApplyGameScenesProgress(*mGame);
+        const bool handedOver = count > 0;
+        EXPECT_EQ(Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig").size(), handedOver ? 8u : 0u);
+        ASSERT_EQ(settings->GetPropertyInt("savedscene_count", -1), 0);
+        // No entry for a name the index does not hold.
+        ASSERT_EQ(settings->GetPropertyInt("savedscenesize_", -7), -7);
+        ASSERT_EQ(log.Matching("\"savedscene_count\" is").size(), 1u);
+    }
 }
 
 TEST_F(SaverProgressTest, SerializeStringAppendsOnlyWhileSaving)
@@ -292,6 +319,122 @@ TEST_F(SaverProgressTest, CommonBlobBytesAndEveryCutRefusedWithNothingChanged)
         ASSERT_EQ(mGame->GetSerializeState(), 0);
     }
     EXPECT_FALSE(log.Matching("savecommon_data").empty());
+}
+
+// The check before the apply reads each scene's part with the apply's own reader: a trigger flag
+// the apply refuses refuses the blob before its head, scripts and variables apply.
+TEST_F(SaverProgressTest, ATriggerFlagAboveOneRefusesTheBlobBeforeAnyOfItApplies)
+{
+    ASSERT_EQ(Eval("hero = 'Tom'"), "");
+    mHall->AddLayerFlag("door", true);
+    Saver::SaveCommon(*mGame);
+    std::vector<uint8_t> stored = Stored("savecommon_size", "savecommon_data");
+    const std::string door = "door";
+    const auto at = std::search(stored.begin(), stored.end(), door.begin(), door.end());
+    ASSERT_NE(at, stored.end());
+    const size_t flag = static_cast<size_t>(at - stored.begin()) + door.size();
+    ASSERT_EQ(stored[flag], 1);
+    stored[flag] = 0xFC;
+    Store("savecommon_size", "savecommon_data", stored);
+
+    ASSERT_EQ(Eval("hero = 'Ann'"), "");
+    mHall->AddLayerFlag("door", false);
+    TLogCapture log;
+    EXPECT_FALSE(Saver::LoadCommon(*mGame));
+    EXPECT_EQ(log.Matching("[Saver::LoadCommon]").size(), 1u);
+    EXPECT_EQ(Eval("return hero"), "Ann");
+    EXPECT_FALSE(mHall->GetLayerFlag("door"));
+    EXPECT_EQ(mGame->GetSerializeState(), 0);
+}
+
+// A stored common blob the load refuses, whatever its damage, stays in the store as it is: the
+// saves of the run leave it, until a reset empties it.
+TEST_F(SaverProgressTest, ARefusedCommonBlobIsKeptAsItIsThroughTheRunsSaves)
+{
+    Saver::SaveCommon(*mGame);
+    const std::vector<uint8_t> good = Stored("savecommon_size", "savecommon_data");
+    ASSERT_GT(good.size(), 8u);
+    TSettings* settings = TSettings::Instance();
+    const struct {
+        const char* mDamage;
+        std::function<void()> mApply;
+    } cases[] = {
+        {"a size that is no number", [settings] { settings->SetPropertyStr("savecommon_size", "abc"); }},
+        {"a negative size", [settings] { settings->SetPropertyStr("savecommon_size", "-5"); }},
+        {"bytes cut short", [&good] {
+             Store("savecommon_size", "savecommon_data", std::vector<uint8_t>(good.begin(), good.end() - 3));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mDamage);
+        Store("savecommon_size", "savecommon_data", good);
+        c.mApply();
+        const TString sizeText = settings->GetPropertyStr("savecommon_size", "");
+        const auto bytes = settings->GetPrefs()->GetBytes("savecommon_data", TPrefsDB::kCurrentUser);
+        TLogCapture log;
+        EXPECT_FALSE(Saver::LoadCommon(*mGame));
+        EXPECT_FALSE(log.Matching("savecommon_data").empty());
+        Saver::SaveGameProgress(*mGame);
+        Saver::SaveSceneAndCommon(*mGame, mHall);
+        EXPECT_EQ(settings->GetPropertyStr("savecommon_size", ""), sizeText);
+        EXPECT_EQ(settings->GetPrefs()->GetBytes("savecommon_data", TPrefsDB::kCurrentUser), bytes);
+    }
+    // A reset empties it, and the saves write again.
+    Saver::ResetGameProgress(*mGame);
+    Saver::SaveCommon(*mGame);
+    EXPECT_FALSE(Stored("savecommon_size", "savecommon_data").empty());
+}
+
+// The saver's image window record is its skip part and its actions: a damaged action list
+// changes neither, whichever entry it stops at.
+TEST_F(SaverProgressTest, AnImageWindowRecordThatFailsChangesNothing)
+{
+    AddDelayedCommand(mHall->GetSceneAnis(), 5.0f, "a = 1");
+    AddDelayedCommand(mHall->GetSceneAnis(), 6.0f, "b = 2");
+    mHall->SetSkipTimer(3.0f);
+    TBuffer whole;
+    mHall->Serialize(whole);
+    auto reset = [this] {
+        mHall->GetSceneAnis().Clear();
+        mHall->SetSkipTimer(0.5f);
+    };
+    reset();
+    for (int32_t size = 1; size < whole.GetSize(); ++size) {
+        TBuffer prefix;
+        prefix.Assign(whole.GetData(), size);
+        ASSERT_FALSE(mHall->Deserialize(prefix)) << size;
+        ASSERT_EQ(mHall->GetSceneAnis().GetCount(), 0) << size;
+        ASSERT_FLOAT_EQ(mHall->GetSkipTimer(), 0.5f) << size;
+    }
+    TBuffer in;
+    in.Assign(whole.GetData(), whole.GetSize());
+    ASSERT_TRUE(mHall->Deserialize(in));
+    EXPECT_EQ(mHall->GetSceneAnis().GetCount(), 2);
+    EXPECT_FLOAT_EQ(mHall->GetSkipTimer(), 3.0f);
+}
+
+// Profile keys ignore case: a scene whose name differs from a saved one's only in case would
+// write over its working copy. It is neither saved nor loaded, and said so once.
+TEST_F(SaverProgressTest, AScenesNameDifferingOnlyInCaseFromASavedOnesIsNeitherSavedNorLoaded)
+{
+    TImageWindow* lower = AsImageWindow(
+        MakeDialogUnder(mGame, "ImageWindow { name = 'hall', x = 0, y = 0, w = 1024, h = 768, childrenItems = \""
+                               "GameItem{ name = 'key', x = 20, y = 20, w = 4, h = 4 }\" }"));
+    ASSERT_NE(lower, nullptr);
+    lower->LoadImages();
+    mHall->FindByName("key")->SetPosition(40, 50);
+    Saver::SaveScene(*mGame, mHall);
+    const std::vector<uint8_t> copy = Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig");
+    ASSERT_FALSE(copy.empty());
+    TLogCapture log;
+    Saver::SaveScene(*mGame, lower);
+    EXPECT_FALSE(mGame->IsSceneSaved("hall"));
+    EXPECT_EQ(Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig"), copy);
+    EXPECT_EQ(log.Matching("differ only in case").size(), 1u);
+    // Both in the saved set (an older blob): neither takes the shared copy for the other.
+    mGame->GetProgressFields().mSavedScenes.insert("hall");
+    Saver::LoadScene(*mGame, lower);
+    EXPECT_EQ(lower->FindByName("key")->GetRect().left, 20);
 }
 
 TEST_F(SaverProgressTest, ResetEmptiesTheCommonBlobAndForgetsTheSavedScenes)

@@ -529,7 +529,8 @@ TEST_F(AniRecordTest, RestoredTargetsBindBySameNamedWindowsIds)
     }
 }
 
-TEST_F(AniRecordTest, BadRecordsStopTheListAndKeepWhatCameBefore)
+// A list is read whole before any of it joins: a bad record refuses the actions before it too.
+TEST_F(AniRecordTest, BadRecordsRefuseTheWholeList)
 {
     const int32_t pathBadCount[] = {0, 1000};
     const int32_t pathBadCurrent[] = {5, 2};
@@ -561,7 +562,7 @@ TEST_F(AniRecordTest, BadRecordsStopTheListAndKeepWhatCameBefore)
         if (c.second) {
             r.Int(3);
             r.Str("class TAniCommand").Int(100).Float(0).Float(1).Float(0).Byte(0).Byte(0).Str("");
-            r.Int(100).Str("kept");
+            r.Int(100).Str("refused");
             c.second(r);
             r.Str("class TAniCommand");
         } else {
@@ -575,10 +576,7 @@ TEST_F(AniRecordTest, BadRecordsStopTheListAndKeepWhatCameBefore)
         EXPECT_TRUE(buffer.HasError()) << c.name;
         EXPECT_TRUE(log.Contains(c.logLine)) << c.name;
         EXPECT_EQ(log.Matching("[TAniList::Deserialize]").size(), 1u) << c.name;
-        ASSERT_EQ(list.GetCount(), c.second ? 1 : 0) << c.name;
-        if (c.second) {
-            EXPECT_STREQ(static_cast<TAniCommand*>(list.GetAt(0))->GetCommand().CStr(), "kept");
-        }
+        EXPECT_EQ(list.GetCount(), 0) << c.name;
     }
 }
 
