@@ -32,6 +32,7 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsound.h"
@@ -850,6 +851,49 @@ TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorM
     PressAltWithTheGraveAccent();
     EXPECT_TRUE(IsEditMode()) << "the debug window draws the cursor's line in edit mode";
     ResetDebugToolFlags();
+}
+
+// The grave accent opens the developer's console over the show, which stands meanwhile: a typed
+// line runs when Enter is pressed and its value, its prints and its errors show; Escape closes it
+// and the show goes on.
+TEST_F(SaverWalkthroughTest, InADeveloperRunTheGraveAccentOpensTheConsoleThatRunsALine)
+{
+    ASSERT_TRUE(StartTheShow("/c --developer"));
+    PushKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, true);
+    PushText("`");
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, false);
+    ASSERT_TRUE(FramesUntil([&] { return Find("console_line") != nullptr; }, 10)) << "the key opened no console";
+    ASSERT_NE(Find("console_close"), nullptr);
+    EXPECT_TRUE(gGameClock->IsPaused()) << "the show runs on under the console";
+    const auto output = [&] {
+        const TWindow* window = Find("console_output");
+        return window != nullptr ? std::string(static_cast<const TText*>(window)->GetText().CStr()) : std::string();
+    };
+    // A text event holds at most 31 bytes: a longer line comes in pieces, as a quick typist's does.
+    const auto type = [&](const std::string& line) {
+        for (size_t at = 0; at < line.size(); at += 16) {
+            PushText(line.substr(at, 16).c_str());
+            ASSERT_FALSE(Frame());
+        }
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
+        ASSERT_FALSE(Frame());
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+        ASSERT_FALSE(Frame());
+    };
+    type("=2+3");
+    EXPECT_EQ(output(), "> =2+3\n5");
+    type("print('mode', ScreenSaver_GetMode())");
+    EXPECT_NE(output().find("\nmode 1"), std::string::npos) << output();
+    type("nosuch()");
+    EXPECT_NE(output().find("attempt to call global 'nosuch'"), std::string::npos) << output();
+
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    EXPECT_TRUE(FramesUntil([&] { return Find("console_line") == nullptr; }, 10)) << "Escape left it open";
+    EXPECT_FALSE(gGameClock->IsPaused());
+    EXPECT_NE(Find("moth"), nullptr);
 }
 
 TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)
