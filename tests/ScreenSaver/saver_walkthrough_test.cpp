@@ -845,11 +845,34 @@ TEST_F(SaverWalkthroughTest, TheSquaresFirefliesDriftAndItsSignSwingsOnItsList)
     EXPECT_LE(widest, 8.0f * 3.1415927f / 180.0f + 1e-4f);
 }
 
+// The show keeps the system cursor; in edit mode the marker's blue cross and circle still stand
+// round the pointer (in the 800 x 600 window the design's pixels are scaled). The night has no
+// such pure blue of its own.
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)
 {
     ASSERT_TRUE(StartTheShow("/c --developer"));
+    PushMotion(400, 300);
+    ASSERT_FALSE(Frame());
+    const auto markerPixels = [&] {
+        int found = 0;
+        for (int y = 280; y <= 320; ++y) {
+            for (int x = 380; x <= 420; ++x) {
+                const D3DCOLOR pixel = BackBufferPixel(x, y);
+                const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                found += b >= 200 && r <= 60 && g <= 60 ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(markerPixels(), 0) << "a marker before edit mode";
     PressAltWithTheGraveAccent();
-    EXPECT_TRUE(IsEditMode()) << "the debug window draws the cursor's line in edit mode";
+    ASSERT_TRUE(IsEditMode());
+    ASSERT_FALSE(Frame());
+    EXPECT_GT(markerPixels(), 40) << "no marker round the pointer";
+    PressAltWithTheGraveAccent();
+    ASSERT_FALSE(IsEditMode());
+    ASSERT_FALSE(Frame());
+    EXPECT_EQ(markerPixels(), 0) << "the marker stays after edit mode";
     ResetDebugToolFlags();
 }
 
