@@ -25,6 +25,7 @@
 #include "game/core/windowtreesave.h"
 #include "game/rows/gameglobals.h"
 #include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tgametasks.h"
@@ -119,6 +120,32 @@ TEST_F(SaverProgressTest, SavingHallWritesItsWorkingCopyAndLoadsItOnlyOnceSaved)
     Saver::LoadScene(*mGame, mHall);
     EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 10);
     EXPECT_FALSE(log.Matching("not its size").empty());
+}
+
+// The state changes a hidden scene records reach, as the scene loads, its own item of that name and
+// an item of the scene that has left it (into a pocket of the game window); another window of the
+// same name elsewhere is left alone.
+TEST_F(SaverProgressTest, ALoadReplaysTheScenesRecordsOnItsItemsAlsoOnesThatLeftIt)
+{
+    TWindow* pocket = MakeDialogUnder(mGame, "Window { name = 'pocket', x = 100, y = 600, w = 50, h = 50 }");
+    TGameItem* ring = MakeItemUnder(pocket, "name = 'ring', x = 1, y = 1, w = 4, h = 4");
+    TWindow* attic = MakeDialogUnder(mGame, "Window { name = 'Attic', x = 0, y = 0, w = 10, h = 10 }");
+    TGameItem* otherKey = MakeItemUnder(attic, "name = 'key', x = 1, y = 1, w = 4, h = 4");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(otherKey, nullptr);
+    mHall->ModifyFlags(TWindow::kFlagVisible, false);
+    mGame->SetItemState("Hall:key", itHidden);
+    mGame->SetItemState("Hall:ring", itHidden);
+    auto* key = AsGameItem(mHall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_FALSE(key->HasState(itHidden)) << "the hidden scene records the change";
+    ASSERT_EQ(mHall->GetItemStates().size(), 2u);
+
+    Saver::LoadScene(*mGame, mHall);
+    EXPECT_TRUE(key->HasState(itHidden));
+    EXPECT_TRUE(ring->HasState(itHidden));
+    EXPECT_FALSE(otherKey->HasState(itHidden));
+    EXPECT_TRUE(mHall->GetItemStates().empty());
 }
 
 TEST_F(SaverProgressTest, HandOverCopiesListedNonEmptyScenesAndEmptiesTheIndex)
