@@ -919,6 +919,38 @@ TEST_F(SaverWalkthroughTest, InADeveloperRunTheGraveAccentOpensTheConsoleThatRun
     EXPECT_NE(Find("moth"), nullptr);
 }
 
+// The well's lantern is a model item over the whole close-up: a click on it passes through to the
+// items below (the close-up's picture, which takes no click) and the scene, which takes the point.
+// The show keeps the screen's mouse captured, which blocks clicks on its pictures; a chapter's
+// script releases it as the level begins, as here.
+TEST_F(SaverWalkthroughTest, AClickOnTheWellsLanternReachesTheSceneBelowIt)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto shown = [&](const char* name) {
+        const auto* scene = dynamic_cast<const TBaseDialog*>(Find(name));
+        return scene != nullptr && scene->HasFlags(TWindow::kFlagVisible) && !scene->IsOwnFadeRunning();
+    };
+    ASSERT_TRUE(FramesUntil([&] { return shown("wellcloseup") && !shown("village"); }, 150));
+    RunLua("kSaverSceneSeconds = 100 SaverSceneTime = 0 CaptureScreenMouse(false)");
+    auto* lantern = dynamic_cast<Saver::TGameItem*>(Find("welllantern"));
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_TRUE(lantern->HasModel());
+    // The window's (400, 300) is the design's (512, 384), inside the lantern's item and the picture.
+    for (const char* name : {"welllantern", "welldepth"}) {
+        const TRect area = Find(name)->GetGlobalRect();
+        ASSERT_TRUE(area.left <= 512 && 512 < area.right && area.top <= 384 && 384 < area.bottom) << name;
+    }
+    ASSERT_EQ(RunLua("return tostring(PosX)"), "nil");
+    PushMotion(400, 300);
+    ASSERT_FALSE(Frame());
+    PushButton(SDL_BUTTON_LEFT, true, 400, 300);
+    ASSERT_FALSE(Frame());
+    PushButton(SDL_BUTTON_LEFT, false, 400, 300);
+    ASSERT_FALSE(Frame());
+    EXPECT_EQ(RunLua("return PosX .. ', ' .. PosY"), "512, 384");
+}
+
 TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)
 {
     for (const char* commandLine : {"/p 1", "/a"}) {

@@ -79,6 +79,7 @@ protected:
                        "function Common_Deserialize() end"),
                   "");
     }
+    TWindow* Find(const char* name) { return mGame->FindByName(name); }
     void RebuildHall()
     {
         mHall->UnloadImages();
@@ -146,6 +147,35 @@ TEST_F(SaverProgressTest, ALoadReplaysTheScenesRecordsOnItsItemsAlsoOnesThatLeft
     EXPECT_TRUE(ring->HasState(itHidden));
     EXPECT_FALSE(otherKey->HasState(itHidden));
     EXPECT_TRUE(mHall->GetItemStates().empty());
+}
+
+// Hiding a scene saves it in the saver's own form and showing it again lays that copy over the
+// content built anew: a window hidden at the save comes back hidden, a nested scene always comes
+// back hidden (the script shows it when it is wanted), and the rest comes back as it was.
+TEST_F(SaverProgressTest, TheSaversOwnScenesSavesKeepAHiddenScene)
+{
+    MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, "
+                 "childrenItems = [[ Window { name = 'rope', x = 0, y = 0, w = 5, h = 5 }, "
+                 "Window { name = 'pail', x = 10, y = 10, w = 5, h = 5 }, "
+                 "ImageWindow { name = 'niche', x = 20, y = 20, w = 30, h = 30, show = true } ]] }");
+    ASSERT_EQ(Eval("ShowWindow('Well', true, '')"), "");
+    ASSERT_NE(Find("rope"), nullptr);
+    ASSERT_TRUE(Find("niche")->HasFlags(TWindow::kFlagVisible));
+    Find("rope")->ModifyFlags(TWindow::kFlagVisible, false);
+    Find("pail")->SetPosition(40, 50);
+    TLogCapture log;
+    ASSERT_FALSE(mGame->IsSceneSaved("Well"));
+    ASSERT_EQ(Eval("ShowWindow('Well', false, '')"), "");
+    EXPECT_TRUE(mGame->IsSceneSaved("Well"));
+    ASSERT_EQ(Find("rope"), nullptr) << "the content goes with the scene";
+    ASSERT_EQ(Eval("ShowWindow('Well', true, '')"), "");
+    ASSERT_NE(Find("rope"), nullptr);
+    EXPECT_FALSE(Find("rope")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(Find("niche")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_TRUE(Find("pail")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Find("pail")->GetRect().left, 40);
+    EXPECT_EQ(Find("pail")->GetRect().top, 50);
+    EXPECT_TRUE(log.Matching("Not built yet").empty());
 }
 
 TEST_F(SaverProgressTest, HandOverCopiesListedNonEmptyScenesAndEmptiesTheIndex)
