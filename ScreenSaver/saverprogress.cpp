@@ -374,7 +374,7 @@ void LoadScene(::TGame& game, TWindow* scene)
         }
     }
     if (image != nullptr)
-        image->ApplyItemStates();
+        image->ApplyItemStates(&game);
 }
 
 void SaveGameProgress(::TGame& game)

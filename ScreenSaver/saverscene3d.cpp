@@ -81,6 +81,13 @@ void TScene3D::OnSelectionChanged()
     }
 }
 
+float TScene3D::GetObjectScale(TWindow* object) const
+{
+    if (const auto* item = dynamic_cast<const TGameItem*>(object))
+        return item->GetScale();
+    return ::TScene3D::GetObjectScale(object);
+}
+
 bool TScene3D::OnMouseMove(const TPoint& point)
 {
     if (!mEditorOn || !mObjectDrag)

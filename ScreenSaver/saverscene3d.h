@@ -36,6 +36,8 @@ public:
 protected:
     // Tab highlights the selected object only.
     void OnSelectionChanged() override;
+    // The saver's item's own scale, which the editor's drag changes.
+    float GetObjectScale(LF50::TWindow* object) const override;
 
 private:
     std::vector<TItemLink> mItems;

@@ -31,24 +31,6 @@ constexpr int32_t kSaverWinStateMinBytes = 4 + 4 + 1 + 1 + 4 * 4 + 1;
 // A record's fixed part after its names: flags, position, counters and the has-data byte.
 constexpr int32_t kSaverRecordFixedBytes = 1 + 1 + 4 * 4 + 1;
 
-// A record as the block's reader finds it: the names and the data stay in the block's bytes, so
-// that a load makes no string and no buffer per record.
-struct TSaverRecordView {
-    std::string_view mName;
-    std::string_view mParentName;
-    bool mVisible = false;
-    bool mInInventory = false;
-    int32_t mLeft = 0;
-    int32_t mTop = 0;
-    int32_t mVisitIndex = 0;
-    int32_t mDuplicateIndex = 0;
-    bool mHasData = false;
-    std::string_view mData;
-    // A read of the data failed: a window taking the record again reads it marked, as it would
-    // read a record's own buffer that a failed read left marked.
-    bool mDataDamaged = false;
-};
-
 bool IsSaverTextWindow(TWindow* window)
 {
     return window != nullptr && window->IsKindOf(TText::GetClassId());
@@ -112,7 +94,7 @@ private:
 };
 
 // Reads one record in place; false when it is short or damaged.
-bool ReadSaverRecord(TSaverRecordCursor& in, TSaverRecordView& record)
+bool ReadSaverRecord(TSaverRecordCursor& in, TSavedWinState& record)
 {
     record.mName = in.Text();
     record.mParentName = in.Text();
@@ -141,7 +123,7 @@ bool ReadSaverRecord(TSaverRecordCursor& in, TSaverRecordView& record)
 
 // Reads records from the buffer's position in one batch; false (buffer marked) when one of them
 // is short or damaged, else the position is moved past them.
-bool ReadSaverRecords(TBuffer& in, TSaverRecordView* records, size_t count)
+bool ReadSaverRecords(TBuffer& in, TSavedWinState* records, size_t count)
 {
     const int32_t start = in.GetPosition();
     const int32_t left = in.GetBytesLeft();
@@ -158,7 +140,7 @@ bool ReadSaverRecords(TBuffer& in, TSaverRecordView* records, size_t count)
 
 // Reads a block's head and records in place, applying and logging nothing.
 bool ReadSaverWindowTree(TBuffer& in, bool readRootVisible, int32_t& version, bool& visible,
-                         std::vector<TSaverRecordView>& records)
+                         std::vector<TSavedWinState>& records)
 {
     version = in.ReadInt();
     if (!IsWindowTreeVersion(version))
@@ -179,27 +161,22 @@ TString SavedTextOf(std::string_view text)
     return text.empty() ? TString() : TString::FromView(text);
 }
 
-// The names as the records compare them: equal lengths and equal text up to a terminator.
-bool SameSavedText(const TString& saved, const TString& text)
-{
-    return saved == text;
-}
-
+// The names as the records compare them: equal lengths and equal text.
 bool SameSavedText(std::string_view saved, const TString& text)
 {
     return saved.size() == static_cast<size_t>(text.ByteLength()) &&
            (saved.empty() || std::strncmp(saved.data(), text.CStr(), saved.size()) == 0);
 }
 
-template <class TRecord>
-bool RecordMatches(const TRecord& state, const TString& name, const TString& parentName, int32_t duplicateIndex)
+bool RecordMatches(const TSavedWinState& state, const TString& name, const TString& parentName,
+                   int32_t duplicateIndex)
 {
     return SameSavedText(state.mName, name) && (SameSavedText(state.mParentName, parentName) || state.mInInventory) &&
            state.mDuplicateIndex == duplicateIndex;
 }
 
-template <class TStates>
-auto* FindSaverRecord(TStates& states, const TSaverTreeSpider& spider, const TString& name, const TString& parentName)
+TSavedWinState* FindSaverRecord(std::vector<TSavedWinState>& states, const TSaverTreeSpider& spider,
+                                const TString& name, const TString& parentName)
 {
     const int32_t duplicateIndex = spider.GetDuplicateIndex();
     return FindSavedRecord(states, spider.GetVisitIndex(), [&](const auto& state) {
@@ -219,30 +196,6 @@ bool IsSavedVisible(TWindow* window)
     }
     return AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible);
 }
-
-// The owner names of a walk, as GetOwnerName gives them: the parent's name is taken once for all
-// its children. A walk renames no window before its children are done (a load renames a taken
-// item when its own turn comes), so a parent keeps its name while its children are walked.
-class TOwnerNames {
-public:
-    const TString& Of(TWindow* window, const ::TGameItem* item)
-    {
-        if (item != nullptr)
-            return item->GetOwnerName();
-        TWindow* parent = window->GetParent();
-        if (parent != mParent || !mKnown) {
-            mParent = parent;
-            mKnown = true;
-            mParentName = parent != nullptr ? parent->GetName() : TString();
-        }
-        return mParentName;
-    }
-
-private:
-    TWindow* mParent = nullptr;
-    bool mKnown = false;
-    TString mParentName;
-};
 
 // Name, owner name, visible, in-inventory, position, the two counters and the has-data byte, in
 // one reservation.
@@ -274,72 +227,6 @@ void WriteSaverRecordHead(TBuffer& out, const TString& name, const TString& pare
     *at = hasData ? 1 : 0;
 }
 
-// Writes each record straight into the block as the walk meets its window, so that a save keeps
-// no record of its own: the entity's record or the text goes in after a length written ahead.
-class TSaverRecordWriter : public TSaverTreeSpider {
-public:
-    explicit TSaverRecordWriter(TBuffer& out) : mOut(out) { }
-
-    int32_t GetCount() const { return mCount; }
-
-private:
-    void Record(TWindow* window, TSerializeEntity* entity) override
-    {
-        const ::TGameItem* item = AsGameItem(window);
-        const bool text = entity == nullptr && item == nullptr && IsSaverTextWindow(window);
-        const TRect& rect = window->GetRect();
-        WriteSaverRecordHead(mOut, window->GetNameRef(), mOwners.Of(window, item),
-                             IsSavedVisible(window), item != nullptr && TWinStateFields::IsInInventory(window),
-                             rect.left, rect.top, GetVisitIndex(), GetDuplicateIndex(), entity != nullptr || text);
-        if (entity != nullptr) {
-            const int32_t lengthAt = mOut.GetPosition();
-            mOut.WriteInt(0);
-            entity->Serialize(mOut);
-            mOut.OverwriteInt(lengthAt, mOut.GetPosition() - lengthAt - 4);
-        } else if (text) {
-            const TString shown = static_cast<TText*>(window)->GetText();
-            mOut.WriteInt(4 + shown.ByteLength());
-            mOut.WriteString(shown);
-        }
-        ++mCount;
-    }
-
-    TBuffer& mOut;
-    int32_t mCount = 0;
-    TOwnerNames mOwners;
-};
-
-// Lays the records read in place over the windows; the data of each goes through one buffer.
-class TSaverRecordApplier : public TSaverTreeSpider {
-public:
-    explicit TSaverRecordApplier(std::vector<TSaverRecordView>& records) : mRecords(records) { }
-
-private:
-    void Record(TWindow* window, TSerializeEntity* entity) override
-    {
-        TSaverRecordView* record =
-            FindSaverRecord(mRecords, *this, window->GetNameRef(), mOwners.Of(window, AsGameItem(window)));
-        if (record == nullptr) {
-            HideItemTakenBeforeSave(window);
-            return;
-        }
-        TBuffer* data = nullptr;
-        if (record->mHasData) {
-            mData.Assign(record->mData.data(), static_cast<int32_t>(record->mData.size()));
-            if (record->mDataDamaged)
-                mData.MarkError();
-            data = &mData;
-        }
-        TWinStateFields::ApplyTo(window, entity, record->mVisible, record->mLeft, record->mTop, data);
-        if (data != nullptr && mData.HasError())
-            record->mDataDamaged = true;
-    }
-
-    std::vector<TSaverRecordView>& mRecords;
-    TBuffer mData{128};
-    TOwnerNames mOwners;
-};
-
 } // namespace
 
 void TWinState::Serialize(TBuffer& buffer)
@@ -352,7 +239,7 @@ void TWinState::Serialize(TBuffer& buffer)
 
 bool TWinState::Deserialize(TBuffer& buffer)
 {
-    TSaverRecordView record;
+    TSavedWinState record;
     if (!ReadSaverRecords(buffer, &record, 1))
         return false;
     mName = SavedTextOf(record.mName);
@@ -393,40 +280,79 @@ void TSaverTreeSpider::OnChildrenWalked(TWindow* window)
         mPreviousItem = item;
 }
 
-void SerializeSpider::Record(TWindow* window, TSerializeEntity*)
+const TString& TSaverOwnerNames::Of(TWindow* window, const ::TGameItem* item)
 {
-    if (mCapture)
-        CaptureWindowState(*this, window);
+    if (item != nullptr)
+        return item->GetOwnerName();
+    TWindow* parent = window->GetParent();
+    if (parent != mParent || !mKnown) {
+        mParent = parent;
+        mKnown = true;
+        mParentName = parent != nullptr ? parent->GetName() : TString();
+    }
+    return mParentName;
+}
+
+void SerializeSpider::Record(TWindow* window, TSerializeEntity* entity)
+{
+    if (IsCapturing())
+        CaptureWindowState(*this, window, entity);
     else
-        ApplySavedWindowState(*this, window);
+        ApplySavedWindowState(*this, window, entity);
 }
 
-void CaptureWindowState(SerializeSpider& spider, TWindow* window)
+// Written straight into the block, so that a save keeps no record of its own: the entity's record
+// or the text goes in after a length written ahead.
+void CaptureWindowState(SerializeSpider& spider, TWindow* window, TSerializeEntity* entity)
 {
-    auto state = std::make_unique<TWinState>();
-    state->mName = window->GetName();
-    state->mParentName = GetOwnerName(window);
-    state->mClassName = window->GetClassName();
-    state->mVisitIndex = spider.GetVisitIndex();
-    state->mDuplicateIndex = spider.GetDuplicateIndex();
-    state->mVisible = IsSavedVisible(window);
-    state->TWinStateFields::Capture(window, AsSerializeEntity(window));
-    spider.GetStates().push_back(std::move(state));
+    if (spider.mOut == nullptr)
+        return;
+    TBuffer& out = *spider.mOut;
+    const ::TGameItem* item = AsGameItem(window);
+    const bool text = entity == nullptr && item == nullptr && IsSaverTextWindow(window);
+    const TRect& rect = window->GetRect();
+    WriteSaverRecordHead(out, window->GetNameRef(), spider.mOwners.Of(window, item), IsSavedVisible(window),
+                         item != nullptr && TWinStateFields::IsInInventory(window), rect.left, rect.top,
+                         spider.GetVisitIndex(), spider.GetDuplicateIndex(), entity != nullptr || text);
+    if (entity != nullptr) {
+        const int32_t lengthAt = out.GetPosition();
+        out.WriteInt(0);
+        entity->Serialize(out);
+        out.OverwriteInt(lengthAt, out.GetPosition() - lengthAt - 4);
+    } else if (text) {
+        const TString shown = static_cast<TText*>(window)->GetText();
+        out.WriteInt(4 + shown.ByteLength());
+        out.WriteString(shown);
+    }
+    ++spider.mCount;
 }
 
-TWinState* GetSavedWindowState(SerializeSpider& spider, const TString& name, const TString& parentName)
+TSavedWinState* GetSavedWindowState(SerializeSpider& spider, const TString& name, const TString& parentName)
 {
-    return FindSaverRecord(spider.GetStates(), spider, name, parentName);
+    if (spider.mRecords == nullptr)
+        return nullptr;
+    return FindSaverRecord(*spider.mRecords, spider, name, parentName);
 }
 
-void ApplySavedWindowState(SerializeSpider& spider, TWindow* window)
+// The data of every record goes through the spider's one buffer.
+void ApplySavedWindowState(SerializeSpider& spider, TWindow* window, TSerializeEntity* entity)
 {
-    TWinState* state = GetSavedWindowState(spider, window->GetName(), GetOwnerName(window));
-    if (state == nullptr) {
+    TSavedWinState* record =
+        GetSavedWindowState(spider, window->GetNameRef(), spider.mOwners.Of(window, AsGameItem(window)));
+    if (record == nullptr) {
         HideItemTakenBeforeSave(window);
         return;
     }
-    state->TWinStateFields::Apply(window, AsSerializeEntity(window));
+    TBuffer* data = nullptr;
+    if (record->mHasData) {
+        spider.mData.Assign(record->mData.data(), static_cast<int32_t>(record->mData.size()));
+        if (record->mDataDamaged)
+            spider.mData.MarkError();
+        data = &spider.mData;
+    }
+    TWinStateFields::ApplyTo(window, entity, record->mVisible, record->mLeft, record->mTop, data);
+    if (data != nullptr && spider.mData.HasError())
+        record->mDataDamaged = true;
 }
 
 void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
@@ -438,9 +364,9 @@ void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
     out.WriteInt(0);
     if (root != nullptr) {
         ItemsSerializePrepare(root);
-        TSaverRecordWriter writer(out);
-        writer.Visit(root);
-        out.OverwriteInt(countAt, writer.GetCount());
+        SerializeSpider capture(out);
+        capture.Visit(root);
+        out.OverwriteInt(countAt, capture.GetCount());
     }
 }
 
@@ -448,7 +374,7 @@ bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readR
 {
     int32_t version = 0;
     bool visible = false;
-    std::vector<TSaverRecordView> records;
+    std::vector<TSavedWinState> records;
     const bool read = ReadSaverWindowTree(in, readRootVisible, version, visible, records);
     if (!IsWindowTreeVersion(version)) {
         if (game != nullptr)
@@ -475,7 +401,7 @@ bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readR
     if (root != nullptr) {
         // The records' bytes stay where they are read: nothing writes to a block while it loads.
         TSaveBufferScope loading(in);
-        TSaverRecordApplier apply(records);
+        SerializeSpider apply(records);
         apply.Visit(root);
     }
     return true;
@@ -485,7 +411,7 @@ bool CheckWindowTree(TBuffer& in, bool readRootVisible)
 {
     int32_t version = 0;
     bool visible = false;
-    std::vector<TSaverRecordView> records;
+    std::vector<TSavedWinState> records;
     return ReadSaverWindowTree(in, readRootVisible, version, visible, records);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/foundation/tstring.h"
@@ -56,31 +57,79 @@ private:
     int32_t mDuplicateIndex = 0;
 };
 
-// The walk that captures records into states or lays them back.
+// A record as a load finds it in its block: the names and the data stay in the block's bytes, so
+// that a load makes no string and no buffer per record.
+struct TSavedWinState {
+    std::string_view mName;
+    std::string_view mParentName;
+    bool mVisible = false;
+    bool mInInventory = false;
+    int32_t mLeft = 0;
+    int32_t mTop = 0;
+    int32_t mVisitIndex = 0;
+    int32_t mDuplicateIndex = 0;
+    bool mHasData = false;
+    std::string_view mData;
+    // A read of the data failed: a window taking the record again reads it marked, as it would
+    // read a record's own buffer that a failed read left marked.
+    bool mDataDamaged = false;
+};
+
+// The owner names of a walk, as GetOwnerName gives them: the parent's name is taken once for all
+// its children. A walk renames no window before its children are done (a load renames a taken
+// item when its own turn comes), so a parent keeps its name while its children are walked.
+class TSaverOwnerNames {
+public:
+    const LF50::TString& Of(LF50::TWindow* window, const ::TGameItem* item);
+
+private:
+    LF50::TWindow* mParent = nullptr;
+    bool mKnown = false;
+    LF50::TString mParentName;
+};
+
+// The walk of every save and load of a window tree: in capture mode each window's record goes
+// straight into the block as the walk meets it; in apply mode the records read from a block are
+// laid over the windows.
 class SerializeSpider : public TSaverTreeSpider {
 public:
-    SerializeSpider(bool capture, TWinStates& states) : mCapture(capture), mStates(states) { }
+    // Capture into out.
+    explicit SerializeSpider(TBuffer& out) : mOut(&out) { }
+    // Apply records that point into a block's bytes, which must outlive the walk.
+    explicit SerializeSpider(std::vector<TSavedWinState>& records) : mRecords(&records) { }
 
-    TWinStates& GetStates() { return mStates; }
+    bool IsCapturing() const { return mOut != nullptr; }
+    // The records written so far (capture mode).
+    int32_t GetCount() const { return mCount; }
 
 private:
     void Record(LF50::TWindow* window, TSerializeEntity* entity) override;
 
-    bool mCapture;
-    TWinStates& mStates;
+    friend void CaptureWindowState(SerializeSpider& spider, LF50::TWindow* window, TSerializeEntity* entity);
+    friend void ApplySavedWindowState(SerializeSpider& spider, LF50::TWindow* window, TSerializeEntity* entity);
+    friend TSavedWinState* GetSavedWindowState(SerializeSpider& spider, const LF50::TString& name,
+                                               const LF50::TString& parentName);
+
+    TBuffer* mOut = nullptr;
+    int32_t mCount = 0;
+    std::vector<TSavedWinState>* mRecords = nullptr;
+    TBuffer mData{128};
+    TSaverOwnerNames mOwners;
 };
 
 // The owner name a record keeps: the window a scene item was made in, else the current parent's
 // name (empty without a parent).
 LF50::TString GetOwnerName(LF50::TWindow* window);
 
-// Appends one record of window with the spider's counters.
-void CaptureWindowState(SerializeSpider& spider, LF50::TWindow* window);
+// Writes the record of window (its save part entity, or null) with the spider's counters.
+void CaptureWindowState(SerializeSpider& spider, LF50::TWindow* window, TSerializeEntity* entity);
 // Lays the record of window over it; an item without one is hidden and renamed with "_removed".
-void ApplySavedWindowState(SerializeSpider& spider, LF50::TWindow* window);
+void ApplySavedWindowState(SerializeSpider& spider, LF50::TWindow* window, TSerializeEntity* entity);
 // The record of that name whose owner matches (or that was in the bar) and whose duplicate index
-// is the spider's: the one at the visit index first, else the first in the list. Null when none.
-TWinState* GetSavedWindowState(SerializeSpider& spider, const LF50::TString& name, const LF50::TString& parentName);
+// is the spider's: the one at the visit index first, else the first in the list. Null when none
+// or in capture mode.
+TSavedWinState* GetSavedWindowState(SerializeSpider& spider, const LF50::TString& name,
+                                    const LF50::TString& parentName);
 
 // Appends version 102, the root's visible byte when writeRootVisible, the record count and the
 // records of root's subtree. A null root writes no records.

@@ -264,21 +264,32 @@ void TScene3D::Draw()
         DrawText2D(10, y, line, kSceneTextSize, kSceneTextColour);
         y += 13;
     }
-    TWindow* object = selected ? GetObject(mSelected) : nullptr;
-    if (object == nullptr)
+    if (!selected)
         return;
-    const TString objectLines[] = {
-        TString("Selected object:"),
-        TString(" name: \"") + object->GetName() + TString("\""),
-        TString(" modelPos: [0.000,0.000,0.000]"),
-        TString::Format(" Scale: %.3f", static_cast<double>(GetItem3DScale(object))),
-        TString(" animation: 0.000 sec."),
-    };
     y = 127;
-    for (const TString& line : objectLines) {
+    for (const TString& line : SelectedObjectLines()) {
         DrawText2D(10, y, line, kSceneTextSize, kSceneTextColour);
         y += 13;
     }
+}
+
+std::array<TString, 5> TScene3D::SelectedObjectLines() const
+{
+    TWindow* object = mSelected >= 0 && mSelected < mObjectCount ? GetObject(mSelected) : nullptr;
+    if (object == nullptr)
+        return {};
+    return {
+        TString("Selected object:"),
+        TString(" name: \"") + object->GetName() + TString("\""),
+        TString(" modelPos: [0.000,0.000,0.000]"),
+        TString::Format(" Scale: %.3f", static_cast<double>(GetObjectScale(object))),
+        TString(" animation: 0.000 sec."),
+    };
+}
+
+float TScene3D::GetObjectScale(TWindow* object) const
+{
+    return GetItem3DScale(object);
 }
 
 bool Enum3DScenesSpider::Visit(TWindow* window)

@@ -69,8 +69,12 @@ public:
     int32_t GetSelectedObject() const { return mSelected; }
     // The lines of the editor's panel, top to bottom.
     std::array<LF50::TString, 8> PanelLines() const;
+    // The panel's lines of the selected object, top to bottom; all empty without one.
+    std::array<LF50::TString, 5> SelectedObjectLines() const;
 
 protected:
+    // The scale the panel shows for an object: the game's 3D item scale.
+    virtual float GetObjectScale(LF50::TWindow* object) const;
     // After Tab has moved the selection (to none past the last object).
     virtual void OnSelectionChanged() { }
 

@@ -542,10 +542,13 @@ bool TBaseDialog::QueryItemState(const TString& name, int32_t kind, int32_t bits
     return false;
 }
 
-void TBaseDialog::ApplyItemStates()
+void TBaseDialog::ApplyItemStates(TWindow* reach)
 {
     for (const TItemStateRecord& record : mItemStates) {
+        // The dialog's own window first: another scene's window of the same name never takes it.
         TWindow* window = FindByName(record.mName);
+        if (window == nullptr && reach != nullptr)
+            window = reach->FindByName(record.mName);
         if (window == nullptr)
             continue;
         TFxEmitter* emitter = AsFxEmitter(window);

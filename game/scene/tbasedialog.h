@@ -112,9 +112,11 @@ public:
     // equals bits.
     bool QueryItemState(const LF50::TString& name, int32_t kind, int32_t bits, bool set) const;
     void ClearItemStates() { mItemStates.clear(); }
-    // Replays the log onto the windows below, oldest first, and empties it. A plain dialog's
-    // appear records touch effect emitters only.
-    void ApplyItemStates();
+    // Replays the log onto the windows below, oldest first, and empties it. A record whose
+    // window is not below the dialog goes to the window of that name below reach when one is
+    // given (the saver's game window: a scene's item that has left it still takes its records).
+    // A plain dialog's appear records touch effect emitters only.
+    void ApplyItemStates(LF50::TWindow* reach = nullptr);
     // int32 count, then per record name, kind, set mask, clear mask and the set byte.
     void SerializeItemStates(TBuffer& buffer) const;
     // Replaces the log; false (log empty, one log line) when the record is short or damaged.

@@ -49,31 +49,35 @@ bool TCustomCursor::OnMouseMove(const TPoint& point)
 
 void TCustomCursor::Draw()
 {
-    if (!mActive || mWaitingForMove || !mSprite)
+    // The saver's developer marker needs no picture of its own: it marks the system cursor too.
+    const bool picture = mActive && mSprite;
+    const bool marker = IsEditMode() && TFlavour::Current().CursorShowsEditMarker();
+    if (mWaitingForMove || (!picture && !marker))
         return;
-    // The picture's top left lies at minus the hot spot (the origin), so the hot spot sits under
-    // the pointer.
-    TWindowTransform& transform = mSprite->GetTransform();
-    transform.mMatrix.m[6] = mX;
-    transform.mMatrix.m[7] = mY;
-    transform.mMatrix.m[8] = 1.0f;
     TRenderer* renderer = TRenderer::Existing();
     if (renderer == nullptr || !renderer->Begin2d())
         return;
-    mSprite->Draw(TWindowTransform(), TSprite::kAllDepths);
-    if (IsEditMode() && TFlavour::Current().CursorShowsEditMarker())
-        DrawEditMarker();
+    if (picture) {
+        // The picture's top left lies at minus the hot spot (the origin), so the hot spot sits
+        // under the pointer.
+        TWindowTransform& transform = mSprite->GetTransform();
+        transform.mMatrix.m[6] = mX;
+        transform.mMatrix.m[7] = mY;
+        transform.mMatrix.m[8] = 1.0f;
+        mSprite->Draw(TWindowTransform(), TSprite::kAllDepths);
+    }
+    if (marker)
+        DrawEditMarker(picture ? mSprite->GetTransform().mOrigin : TVec2{0.0f, 0.0f});
     renderer->End2d();
 }
 
-void TCustomCursor::DrawEditMarker() const
+void TCustomCursor::DrawEditMarker(const TVec2& hotSpot) const
 {
     constexpr TColor32 kPointer{0xFFFFFFFFu};
     constexpr TColor32 kPicture{0xFF0000FFu};
     DrawLine2D(kPointer, mX, mY - 10.0f, mX, mY + 10.0f);
     DrawLine2D(kPointer, mX - 10.0f, mY, mX + 10.0f, mY);
     // Where the picture's top left lies: the hot spot is drawn under the pointer.
-    const TVec2& hotSpot = mSprite->GetTransform().mOrigin;
     const float x = mX - hotSpot.x;
     const float y = mY - hotSpot.y;
     DrawLine2D(kPicture, x, y - 10.0f, x, y + 10.0f);

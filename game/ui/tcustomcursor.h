@@ -20,7 +20,8 @@ public:
 
     // Covers the screen window; stays attached.
     bool OnAttached() override;
-    // Nothing before the first move, while inactive or without a sprite.
+    // Nothing before the first move; the picture only while active with a sprite; the saver's
+    // edit-mode marker whenever edit mode is on, also over the system cursor.
     void Draw() override;
     // Keeps the pointer tracked by the top modal and remembers the point; never consumes it.
     bool OnMouseMove(const LF50::TPoint& point) override;
@@ -38,8 +39,9 @@ public:
 
 private:
     // The developer's marker while edit mode is on: a white cross at the pointer, a blue cross
-    // and circle where the picture is placed, and the pointer's coordinates above it.
-    void DrawEditMarker() const;
+    // and circle where the picture is placed (at the pointer without a picture), and the pointer's
+    // coordinates above it.
+    void DrawEditMarker(const LF50::TVec2& hotSpot) const;
 
     float mX = 0.0f;
     float mY = 0.0f;

@@ -32,6 +32,7 @@
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tscreen.h"
+#include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsound.h"
@@ -844,12 +845,110 @@ TEST_F(SaverWalkthroughTest, TheSquaresFirefliesDriftAndItsSignSwingsOnItsList)
     EXPECT_LE(widest, 8.0f * 3.1415927f / 180.0f + 1e-4f);
 }
 
+// The show keeps the system cursor; in edit mode the marker's blue cross and circle still stand
+// round the pointer (in the 800 x 600 window the design's pixels are scaled). The night has no
+// such pure blue of its own.
 TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorMarker)
 {
     ASSERT_TRUE(StartTheShow("/c --developer"));
+    PushMotion(400, 300);
+    ASSERT_FALSE(Frame());
+    const auto markerPixels = [&] {
+        int found = 0;
+        for (int y = 280; y <= 320; ++y) {
+            for (int x = 380; x <= 420; ++x) {
+                const D3DCOLOR pixel = BackBufferPixel(x, y);
+                const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+                found += b >= 200 && r <= 60 && g <= 60 ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(markerPixels(), 0) << "a marker before edit mode";
     PressAltWithTheGraveAccent();
-    EXPECT_TRUE(IsEditMode()) << "the debug window draws the cursor's line in edit mode";
+    ASSERT_TRUE(IsEditMode());
+    ASSERT_FALSE(Frame());
+    EXPECT_GT(markerPixels(), 40) << "no marker round the pointer";
+    PressAltWithTheGraveAccent();
+    ASSERT_FALSE(IsEditMode());
+    ASSERT_FALSE(Frame());
+    EXPECT_EQ(markerPixels(), 0) << "the marker stays after edit mode";
     ResetDebugToolFlags();
+}
+
+// The grave accent opens the developer's console over the show, which stands meanwhile: a typed
+// line runs when Enter is pressed and its value, its prints and its errors show; Escape closes it
+// and the show goes on.
+TEST_F(SaverWalkthroughTest, InADeveloperRunTheGraveAccentOpensTheConsoleThatRunsALine)
+{
+    ASSERT_TRUE(StartTheShow("/c --developer"));
+    PushKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, true);
+    PushText("`");
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, false);
+    ASSERT_TRUE(FramesUntil([&] { return Find("console_line") != nullptr; }, 10)) << "the key opened no console";
+    ASSERT_NE(Find("console_close"), nullptr);
+    EXPECT_TRUE(gGameClock->IsPaused()) << "the show runs on under the console";
+    const auto output = [&] {
+        const TWindow* window = Find("console_output");
+        return window != nullptr ? std::string(static_cast<const TText*>(window)->GetText().CStr()) : std::string();
+    };
+    // A text event holds at most 31 bytes: a longer line comes in pieces, as a quick typist's does.
+    const auto type = [&](const std::string& line) {
+        for (size_t at = 0; at < line.size(); at += 16) {
+            PushText(line.substr(at, 16).c_str());
+            ASSERT_FALSE(Frame());
+        }
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, true);
+        ASSERT_FALSE(Frame());
+        PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+        ASSERT_FALSE(Frame());
+    };
+    type("=2+3");
+    EXPECT_EQ(output(), "> =2+3\n5");
+    type("print('mode', ScreenSaver_GetMode())");
+    EXPECT_NE(output().find("\nmode 1"), std::string::npos) << output();
+    type("nosuch()");
+    EXPECT_NE(output().find("attempt to call global 'nosuch'"), std::string::npos) << output();
+
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    ASSERT_FALSE(Frame());
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    EXPECT_TRUE(FramesUntil([&] { return Find("console_line") == nullptr; }, 10)) << "Escape left it open";
+    EXPECT_FALSE(gGameClock->IsPaused());
+    EXPECT_NE(Find("moth"), nullptr);
+}
+
+// The well's lantern is a model item over the whole close-up: a click on it passes through to the
+// items below (the close-up's picture, which takes no click) and the scene, which takes the point.
+// The show keeps the screen's mouse captured, which blocks clicks on its pictures; a chapter's
+// script releases it as the level begins, as here.
+TEST_F(SaverWalkthroughTest, AClickOnTheWellsLanternReachesTheSceneBelowIt)
+{
+    ASSERT_TRUE(StartTheShow("/c"));
+    RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+    const auto shown = [&](const char* name) {
+        const auto* scene = dynamic_cast<const TBaseDialog*>(Find(name));
+        return scene != nullptr && scene->HasFlags(TWindow::kFlagVisible) && !scene->IsOwnFadeRunning();
+    };
+    ASSERT_TRUE(FramesUntil([&] { return shown("wellcloseup") && !shown("village"); }, 150));
+    RunLua("kSaverSceneSeconds = 100 SaverSceneTime = 0 CaptureScreenMouse(false)");
+    auto* lantern = dynamic_cast<Saver::TGameItem*>(Find("welllantern"));
+    ASSERT_NE(lantern, nullptr);
+    ASSERT_TRUE(lantern->HasModel());
+    // The window's (400, 300) is the design's (512, 384), inside the lantern's item and the picture.
+    for (const char* name : {"welllantern", "welldepth"}) {
+        const TRect area = Find(name)->GetGlobalRect();
+        ASSERT_TRUE(area.left <= 512 && 512 < area.right && area.top <= 384 && 384 < area.bottom) << name;
+    }
+    ASSERT_EQ(RunLua("return tostring(PosX)"), "nil");
+    PushMotion(400, 300);
+    ASSERT_FALSE(Frame());
+    PushButton(SDL_BUTTON_LEFT, true, 400, 300);
+    ASSERT_FALSE(Frame());
+    PushButton(SDL_BUTTON_LEFT, false, 400, 300);
+    ASSERT_FALSE(Frame());
+    EXPECT_EQ(RunLua("return PosX .. ', ' .. PosY"), "512, 384");
 }
 
 TEST_F(SaverWalkthroughTest, PreviewAndPasswordEndDuringTheStartUpBeforeAnyGameService)

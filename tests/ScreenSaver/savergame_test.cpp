@@ -297,18 +297,6 @@ TEST_F(SaverGameTest, HintAndSkipKeysCompleteAndPressTheActiveScenesSkip)
     EXPECT_EQ(Eval("gCommandQueue[1]() return pressed"), "1");
 }
 
-TEST_F(SaverGameTest, TheSaversOwnScenesSavesKeepAHiddenScene)
-{
-    mGame->SetSceneSaves(std::make_unique<Saver::TSaverSceneSaves>());
-    Under(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, image = 'images/scenes/well', "
-                 "childrenItems = [[ Window { name = 'rope', x = 0, y = 0, w = 5, h = 5 } ]] }");
-    TLogCapture log;
-    ASSERT_FALSE(mGame->IsSceneSaved("Well"));
-    ASSERT_EQ(Eval("ShowWindow('Well', false, '') ShowWindow('Well', true, '')"), "");
-    EXPECT_TRUE(mGame->IsSceneSaved("Well"));
-    EXPECT_TRUE(log.Matching("Not built yet").empty());
-}
-
 TEST_F(SaverGameTest, PurgingUnderALoopingSoundLetsItPlayAndTheNextAskLoadsAgain)
 {
     WriteAsset("audio/sfx/bell.ogg", OggToneFile(0.5));

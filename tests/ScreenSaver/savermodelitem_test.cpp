@@ -568,8 +568,11 @@ TEST_F(SaverScene3DTest, DragsScaleTheSelectedItemPanItAlongTheViewOrLiftIt)
     ASSERT_NE(scene, nullptr);
     Saver::TGameItem* plate = scene->GetItem(0);
     ASSERT_NE(plate, nullptr);
+    plate->SetModelScale(0.5f);
     scene->ToggleEditor();
     ASSERT_TRUE(scene->OnKeyDown(9, 0));
+    EXPECT_EQ(scene->SelectedObjectLines()[1], TString(" name: \"p0\""));
+    EXPECT_EQ(scene->SelectedObjectLines()[3], TString(" Scale: 0.500"));
     // The camera 3 before the target along -y: view (0, 3, 0), its side view x z = (3, 0, 0).
     const struct {
         const char* mWhat;
@@ -577,9 +580,9 @@ TEST_F(SaverScene3DTest, DragsScaleTheSelectedItemPanItAlongTheViewOrLiftIt)
         float mScale;
         TVec3 mPosition;
     } drags[] = {
-        {"zoom", 1, 0.98f, TVec3(0.0f, 0.0f, 0.0f)},
-        {"pan", 0, 0.98f, TVec3(-3.0f * 10.0f / 500.0f, -3.0f * 20.0f / 500.0f, 0.0f)},
-        {"lift", 4, 0.98f, TVec3(-3.0f * 10.0f / 500.0f, -3.0f * 20.0f / 500.0f, -20.0f / 500.0f)},
+        {"zoom", 1, 0.48f, TVec3(0.0f, 0.0f, 0.0f)},
+        {"pan", 0, 0.48f, TVec3(-3.0f * 10.0f / 500.0f, -3.0f * 20.0f / 500.0f, 0.0f)},
+        {"lift", 4, 0.48f, TVec3(-3.0f * 10.0f / 500.0f, -3.0f * 20.0f / 500.0f, -20.0f / 500.0f)},
     };
     for (const auto& drag : drags) {
         SCOPED_TRACE(drag.mWhat);
@@ -588,6 +591,8 @@ TEST_F(SaverScene3DTest, DragsScaleTheSelectedItemPanItAlongTheViewOrLiftIt)
         EXPECT_TRUE(scene->OnMouseMove(TPoint(110, 120)));
         EXPECT_TRUE(scene->OnMouseUp(TPoint(110, 120)));
         EXPECT_NEAR(plate->GetScale(), drag.mScale, 1e-5f);
+        // The editor's panel shows the item's own scale.
+        EXPECT_EQ(scene->SelectedObjectLines()[3], TString::Format(" Scale: %.3f", static_cast<double>(drag.mScale)));
         TVec3 position;
         plate->GetModelPos(position);
         EXPECT_NEAR(position.x, drag.mPosition.x, 1e-5f);

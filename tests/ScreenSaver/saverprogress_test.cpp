@@ -28,6 +28,7 @@
 #include "game/core/windowtreesave.h"
 #include "game/rows/gameglobals.h"
 #include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
 #include "game/scene/timagewindow.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/tgametasks.h"
@@ -81,6 +82,7 @@ protected:
                        "function Common_Deserialize() end"),
                   "");
     }
+    TWindow* Find(const char* name) { return mGame->FindByName(name); }
     void RebuildHall()
     {
         mHall->UnloadImages();
@@ -122,6 +124,61 @@ TEST_F(SaverProgressTest, SavingHallWritesItsWorkingCopyAndLoadsItOnlyOnceSaved)
     Saver::LoadScene(*mGame, mHall);
     EXPECT_EQ(mHall->FindByName("key")->GetRect().left, 10);
     EXPECT_FALSE(log.Matching("not its size").empty());
+}
+
+// The state changes a hidden scene records reach, as the scene loads, its own item of that name and
+// an item of the scene that has left it (into a pocket of the game window); another window of the
+// same name elsewhere is left alone.
+TEST_F(SaverProgressTest, ALoadReplaysTheScenesRecordsOnItsItemsAlsoOnesThatLeftIt)
+{
+    TWindow* pocket = MakeDialogUnder(mGame, "Window { name = 'pocket', x = 100, y = 600, w = 50, h = 50 }");
+    TGameItem* ring = MakeItemUnder(pocket, "name = 'ring', x = 1, y = 1, w = 4, h = 4");
+    TWindow* attic = MakeDialogUnder(mGame, "Window { name = 'Attic', x = 0, y = 0, w = 10, h = 10 }");
+    TGameItem* otherKey = MakeItemUnder(attic, "name = 'key', x = 1, y = 1, w = 4, h = 4");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(otherKey, nullptr);
+    mHall->ModifyFlags(TWindow::kFlagVisible, false);
+    mGame->SetItemState("Hall:key", itHidden);
+    mGame->SetItemState("Hall:ring", itHidden);
+    auto* key = AsGameItem(mHall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_FALSE(key->HasState(itHidden)) << "the hidden scene records the change";
+    ASSERT_EQ(mHall->GetItemStates().size(), 2u);
+
+    Saver::LoadScene(*mGame, mHall);
+    EXPECT_TRUE(key->HasState(itHidden));
+    EXPECT_TRUE(ring->HasState(itHidden));
+    EXPECT_FALSE(otherKey->HasState(itHidden));
+    EXPECT_TRUE(mHall->GetItemStates().empty());
+}
+
+// Hiding a scene saves it in the saver's own form and showing it again lays that copy over the
+// content built anew: a window hidden at the save comes back hidden, a nested scene always comes
+// back hidden (the script shows it when it is wanted), and the rest comes back as it was.
+TEST_F(SaverProgressTest, TheSaversOwnScenesSavesKeepAHiddenScene)
+{
+    MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 0, y = 0, w = 100, h = 100, "
+                 "childrenItems = [[ Window { name = 'rope', x = 0, y = 0, w = 5, h = 5 }, "
+                 "Window { name = 'pail', x = 10, y = 10, w = 5, h = 5 }, "
+                 "ImageWindow { name = 'niche', x = 20, y = 20, w = 30, h = 30, show = true } ]] }");
+    ASSERT_EQ(Eval("ShowWindow('Well', true, '')"), "");
+    ASSERT_NE(Find("rope"), nullptr);
+    ASSERT_TRUE(Find("niche")->HasFlags(TWindow::kFlagVisible));
+    Find("rope")->ModifyFlags(TWindow::kFlagVisible, false);
+    Find("pail")->SetPosition(40, 50);
+    TLogCapture log;
+    ASSERT_FALSE(mGame->IsSceneSaved("Well"));
+    ASSERT_EQ(Eval("ShowWindow('Well', false, '')"), "");
+    EXPECT_TRUE(mGame->IsSceneSaved("Well"));
+    ASSERT_EQ(Find("rope"), nullptr) << "the content goes with the scene";
+    ASSERT_EQ(Eval("ShowWindow('Well', true, '')"), "");
+    ASSERT_NE(Find("rope"), nullptr);
+    EXPECT_FALSE(Find("rope")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FALSE(Find("niche")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_TRUE(Find("pail")->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Find("pail")->GetRect().left, 40);
+    EXPECT_EQ(Find("pail")->GetRect().top, 50);
+    EXPECT_TRUE(log.Matching("Not built yet").empty());
 }
 
 TEST_F(SaverProgressTest, HandOverCopiesListedNonEmptyScenesAndEmptiesTheIndex)

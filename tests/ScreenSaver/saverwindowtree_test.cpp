@@ -249,29 +249,6 @@ TEST_F(SaverWindowTreeTest, CaptureCountsDuplicatesSkipsUnsavedSubtreesAndHidesN
     EXPECT_EQ(std::string(states.back()->mName.CStr()), "Hall");
 }
 
-// The block writes each record as the walk meets its window: the same bytes as the records
-// CaptureWindowState takes (items, texts, a nested scene), written one by one after the count.
-TEST_F(SaverWindowTreeTest, BlockHoldsTheCapturedRecordsWrittenOneByOne)
-{
-    TImageWindow* hall = MakeHall();
-    ASSERT_NE(hall, nullptr);
-    hall->FindByName("key")->SetPosition(40, 50);
-    static_cast<TText*>(hall->FindByName("label"))->SetText("changed");
-    TBuffer block;
-    Saver::SerializeWindowTree(hall, true, block);
-
-    Saver::TWinStates states;
-    Saver::SerializeSpider capture(true, states);
-    capture.Visit(hall);
-    TBuffer expected;
-    expected.WriteInt(102);
-    expected.WriteBool(true);
-    expected.WriteInt(static_cast<int32_t>(states.size()));
-    for (const auto& state : states)
-        state->Serialize(expected);
-    EXPECT_EQ(WrittenBytes(block), WrittenBytes(expected));
-}
-
 TEST_F(SaverWindowTreeTest, SceneComesBackOverItsFreshContent)
 {
     TImageWindow* hall = MakeHall();
@@ -335,12 +312,12 @@ TEST_F(SaverWindowTreeTest, AnItemKeepsTheNameOfTheWindowItWasMadeIn)
 TEST_F(SaverWindowTreeTest, LookupTriesTheVisitIndexThenTheFirstMatch)
 {
     auto record = [](const char* name, const char* parent, bool inInventory, int32_t duplicate, int32_t left) {
-        auto state = std::make_unique<Saver::TWinState>();
-        state->mName = name;
-        state->mParentName = parent;
-        state->mInInventory = inInventory;
-        state->mDuplicateIndex = duplicate;
-        state->mLeft = left;
+        Saver::TSavedWinState state;
+        state.mName = name;
+        state.mParentName = parent;
+        state.mInInventory = inInventory;
+        state.mDuplicateIndex = duplicate;
+        state.mLeft = left;
         return state;
     };
     // Windows of names no record has move the spider's visit index.
@@ -369,17 +346,17 @@ TEST_F(SaverWindowTreeTest, LookupTriesTheVisitIndexThenTheFirstMatch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Saver::TWinStates states;
+        std::vector<Saver::TSavedWinState> states;
         states.push_back(record("coin", "Hall", false, 0, 10));
         states.push_back(record("coin", "Hall", false, 0, 11));
         states.push_back(record("coin", "Hall", false, 1, 12));
         states.push_back(record("ring", "Bar", true, 0, 30));
         states.push_back(record("lamp", "Hall", false, 0, 40));
-        Saver::SerializeSpider spider(false, states);
+        Saver::SerializeSpider spider(states);
         for (int32_t i = 0; i < c.visits; ++i)
             spider.Visit(steppers[static_cast<size_t>(i)]);
         ASSERT_EQ(spider.GetVisitIndex(), c.visits);
-        const Saver::TWinState* found = Saver::GetSavedWindowState(spider, c.name, c.parent);
+        const Saver::TSavedWinState* found = Saver::GetSavedWindowState(spider, c.name, c.parent);
         EXPECT_EQ(found != nullptr ? found->mLeft : -1, c.found);
         // Records are not used up.
         EXPECT_EQ(Saver::GetSavedWindowState(spider, c.name, c.parent), found);

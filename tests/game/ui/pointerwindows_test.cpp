@@ -241,6 +241,48 @@ TEST_P(PointerWindowsFlavourTest, InEditModeTheSaverCursorMarksThePointerAndTheP
     EXPECT_EQ(count(0, 0, 1024, 360, white), 0) << "nothing above the text";
 }
 
+// The saver's show keeps the system cursor: without a picture, or with the custom cursor switched
+// off, the marker still stands at the pointer in edit mode (the blue cross and circle over the white
+// cross, the picture's place being the pointer), and no picture is drawn.
+TEST_P(PointerWindowsFlavourTest, InEditModeTheSaverMarksThePointerWithoutAPicture)
+{
+    WriteImage("images/cursor.png", 8, 8, std::vector<uint32_t>(64, kRed));
+    auto* cursor = new TCustomCursor();
+    mManager->AddOverlayWindow(cursor);
+    Event(kEventMouseMove, 600, 400);
+    const struct {
+        const char* mWhat;
+        bool mPicture;
+        bool mActive;
+    } cases[] = {{"no picture", false, true}, {"the system cursor in use", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        cursor->SetSprite(TVec2(5, 7), c.mPicture ? TSprite::Create(TTexture::Get("images/cursor.png")) : nullptr);
+        cursor->SetActive(c.mActive);
+        const std::vector<uint32_t> plain = DrawFrame();
+        SetEditMode(true);
+        const std::vector<uint32_t> marked = DrawFrame();
+        SetEditMode(false);
+        EXPECT_LT(BoxOf(marked, kRed).right, 0) << "a picture was drawn";
+        if (!GetParam()->IsScreenSaver()) {
+            EXPECT_EQ(marked, plain) << "the game draws no marker";
+            continue;
+        }
+        int cross = 0, circle = 0;
+        for (int y = 370; y < 430; ++y) {
+            for (int x = 570; x < 630; ++x) {
+                if ((At(marked, x, y) & 0xFFFFFF) != 0x0000FF)
+                    continue;
+                const float distance = std::hypot(static_cast<float>(x - 600), static_cast<float>(y - 400));
+                cross += (x == 600 || y == 400) && distance <= 11.0f ? 1 : 0;
+                circle += distance > 17.0f && distance < 22.0f ? 1 : 0;
+            }
+        }
+        EXPECT_GT(cross, 30) << "the blue cross at the pointer";
+        EXPECT_GT(circle, 40) << "the circle of 20 round the pointer";
+    }
+}
+
 TEST_P(PointerWindowsFlavourTest, TheFlashLightIsNamedAndLoadedBeforeItsFirstDraw)
 {
     WriteImage("images/dark.png", 4, 4, std::vector<uint32_t>(16, 0xFF00FF00u));
