@@ -71,7 +71,7 @@ public:
     void SaveScene(LF50::TWindow* scene) override;
     void SaveCommon() override;
     bool LoadCommon() override;
-    void SaveGameProgress() override;
+    bool SaveGameProgress() override;
     void ResetGameProgress() override;
     // The scene saves ShowWindow calls (the saver's own form unless replaced).
     void SetSceneSaves(std::unique_ptr<TSceneSaves> saves) { mSceneSaves = std::move(saves); }
