@@ -128,9 +128,9 @@ bool TGame::LoadCommon()
     return Saver::LoadCommon(*this);
 }
 
-void TGame::SaveGameProgress()
+bool TGame::SaveGameProgress()
 {
-    Saver::SaveGameProgress(*this);
+    return Saver::SaveGameProgress(*this);
 }
 
 void TGame::ResetGameProgress()

@@ -71,7 +71,7 @@ public:
     void SaveScene(LF50::TWindow* scene) override;
     void SaveCommon() override;
     bool LoadCommon() override;
-    void SaveGameProgress() override;
+    bool SaveGameProgress() override;
     void ResetGameProgress() override;
     // Set while the stored common blob was refused at its load: the saves keep it as it is.
     bool IsStoredCommonKept() const { return mStoredCommonKept; }

@@ -377,12 +377,13 @@ void LoadScene(::TGame& game, TWindow* scene)
         image->ApplyItemStates(&game);
 }
 
-void SaveGameProgress(::TGame& game)
+bool SaveGameProgress(::TGame& game)
 {
     TBlobBatch commit(TSettings::Instance(), "Saver::SaveGameProgress");
     if (TWindow* active = GetActiveScene())
         SaveScene(game, active);
     SaveCommon(game);
+    return commit.Commit();
 }
 
 void SaveSceneAndCommon(::TGame& game, TWindow* scene)

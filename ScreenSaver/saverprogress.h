@@ -55,8 +55,8 @@ bool LoadCommon(::TGame& game);
 void SaveScene(::TGame& game, LF50::TWindow* scene);
 // Lays the scene's working copy over it when the scene is saved, then replays its item states.
 void LoadScene(::TGame& game, LF50::TWindow* scene);
-// The active scene, then the common blob, in one commit.
-void SaveGameProgress(::TGame& game);
+// The active scene, then the common blob, in one commit; true once it is committed.
+bool SaveGameProgress(::TGame& game);
 // The scene, then the common blob, in one commit (a scene shown as not serialisable is skipped).
 void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene);
 // Copies each listed non-empty entry to its working copy, then ClearSavedScenes. The index is

@@ -2,8 +2,6 @@
 """Writes the pictures of the sample's question dialogs (the leave question first):
 - assets/images/dialog/panel.png: a 440 x 220 night-blue panel with rounded corners, a thin
   lantern-gold rim and a warm glow under its top edge, where a small lantern hangs;
-- assets/images/dialog/dim.png: a 64 x 48 veil of night (black, about half transparent) that the
-  dialog stretches over the screen behind the panel;
 - assets/images/dialog/button_up.png, button_over.png, button_down.png: a 130 x 40 answer
   button, a dark wooden plank with a gold rim that warms under the pointer and sinks when
   pressed;
@@ -83,14 +81,6 @@ def panel(width=440, height=220):
     ctx.set_source(warm)
     ctx.fill()
     lantern(ctx, width / 2, 6)
-    return surface
-
-
-def dim(width=64, height=48):
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
-    ctx = cairo.Context(surface)
-    ctx.set_source_rgba(0.01, 0.02, 0.06, 0.55)
-    ctx.paint()
     return surface
 
 
@@ -206,7 +196,6 @@ def endcard(width=540, height=420):
 def main():
     os.makedirs(OUT, exist_ok=True)
     panel().write_to_png(os.path.join(OUT, "panel.png"))
-    dim().write_to_png(os.path.join(OUT, "dim.png"))
     for look in ("up", "over", "down"):
         button(look).write_to_png(os.path.join(OUT, "button_%s.png" % look))
     endcard().write_to_png(os.path.join(OUT, "endcard.png"))

@@ -3,8 +3,9 @@
 - assets/images/pause/panel.png (380 x 360, RGBA): the dialog's panel, a rounded board of deep
   night blue lit warmly from the top, with a brass double rim, a small lantern over the title and
   a thin rule under it;
-- assets/images/pause/shade.png (64 x 48, RGBA): the veil over the game while the dialog is open,
-  darker towards the edges; the dialog draws it 16 times enlarged over the whole screen;
+- assets/images/pause/shade.png (64 x 48, RGBA): the veil over the game while the dialog (or the
+  leave question) is open, darker towards the edges; it is drawn 16 times enlarged over the whole
+  screen;
 - assets/images/pause/button_up.png, button_down.png, button_over.png (260 x 44, RGBA): the
   dialog's buttons, dark wooden pills with a brass rim, pressed darker, lit under the pointer;
 - assets/images/pause/menu_up.png, menu_down.png, menu_over.png (120 x 36, RGBA): the HUD's menu

@@ -376,7 +376,9 @@ bool TWindowScript::TakeCall(int nargs)
 bool TWindowScript::PostMessage(TMessage* message, TLuaFunction* command)
 {
     lua_State* L = GetLuaState();
-    if (mWaitState == kWaitForMessage && LuaCoroutineStatus(L) == LUA_YIELD && LuaCallDepth(L) == mWaitDepth) {
+    const bool waiting =
+        mWaitState == kWaitForMessage && LuaCoroutineStatus(L) == LUA_YIELD && LuaCallDepth(L) == mWaitDepth;
+    if (waiting && !TScriptHold::IsHeld()) {
         PushMessageValue(L, message);
         int count = 1;
         if (command != nullptr) {
@@ -397,6 +399,9 @@ bool TWindowScript::PostMessage(TMessage* message, TLuaFunction* command)
         SetGlobalFromTop("gMessageCommand");
         RunChunk("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
     }
+    // Held at its wait: the next pass resumes it, and the wait takes the queue then.
+    if (waiting)
+        SetPeriod(0);
     return true;
 }
 

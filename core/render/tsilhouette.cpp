@@ -82,10 +82,17 @@ TVertex2d* TSilhouette::Compute(const TVertex3d* vertices, const uint16_t* indic
     TMat4::Multiply(renderer->GetWorldMatrix(), renderer->GetViewMatrix(), worldView);
     TMat4 inverse;
     worldView.Inverse(inverse);
-    const TVec3 eye = inverse.TransformPoint(TVec3());
+    // The eye in model space as a homogeneous point: the view's origin under a perspective
+    // projection; under an orthographic one (whose w does not follow z) every ray of sight runs
+    // along the view's z, from a point at infinity. Taken as the origin there, an eye beside a
+    // model far off the view's axis would see its front faces turn away in lines across it.
+    const TMat4& projection = renderer->GetProjectionMatrix();
+    const bool orthographic = projection.m[3] == 0.0f && projection.m[7] == 0.0f && projection.m[11] == 0.0f;
+    const TVec4 eye = inverse.Transform(orthographic ? TVec4(0.0f, 0.0f, -1.0f, 0.0f) : TVec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const TVec3 eyePoint(eye.x, eye.y, eye.z);
     for (int32_t i = 0; i < vertexCount; ++i) {
         const TVertex3d& v = vertices[i];
-        const TVec3 toVertex = PositionOf(v) - eye;
+        const TVec3 toVertex = PositionOf(v) * eye.w - eyePoint;
         const float distance = toVertex.Length();
         // A vertex at the eye faces neither way.
         gFacing[i] = distance > 0.0f ? Dot(TVec3(v.nx, v.ny, v.nz), toVertex) / distance : 0.0f;

@@ -132,12 +132,29 @@ bool CallKept(lua_State* L, lua_CFunction function, void* data)
     return false;
 }
 
+thread_local int tScriptHolds = 0;
+
 constexpr const char* kRefusedFromCoroutine =
     "[TScript::RunFunction] A function returned inside the running coroutine cannot replace it";
 constexpr const char* kResumeRefused = "[TScript::Resume] The coroutine is running: it cannot be resumed from inside";
 constexpr const char* kAnimateRefused = "[TScript::Animate] The coroutine is running: the step is skipped";
 
 } // namespace
+
+TScriptHold::TScriptHold()
+{
+    ++tScriptHolds;
+}
+
+TScriptHold::~TScriptHold()
+{
+    --tScriptHolds;
+}
+
+bool TScriptHold::IsHeld()
+{
+    return tScriptHolds > 0;
+}
 
 TScript::TScript(lua_State* state)
     : TAnimTask(nullptr), mState(state), mAlive(std::make_shared<bool>(true))
@@ -190,7 +207,7 @@ int TScript::RunFunction(int nargs, int nresults)
     lua_State* L = GetLuaState();
     ReleaseOwnedObjects();
 
-    if (nresults <= 1 && LuaCoroutineStatus(L) == LUA_YIELD) {
+    if (nresults <= 1 && !TScriptHold::IsHeld() && LuaCoroutineStatus(L) == LUA_YIELD) {
         // A hook or a text run every frame: taken as it is, no closure is made. A nil argument
         // would not be told from none there.
         if ((nargs == 0 || (nargs == 1 && !lua_isnil(L, -1))) && TakeCall(nargs))

@@ -24,6 +24,20 @@ class TLuaThread;
 class TLuaTable;
 class TLuaFunction;
 
+// While one lives on the main thread, no script hands a call to its waiting coroutine: RunFunction
+// runs every call at once on the innermost stack (a yield there fails as Lua's yield error), and a
+// message posted to a waiting window script is queued. A waiting script's main line so stays
+// where it waits; a save holds the scripts, so that its hooks run to their end inside it.
+class TScriptHold {
+public:
+    TScriptHold();
+    ~TScriptHold();
+    TScriptHold(const TScriptHold&) = delete;
+    TScriptHold& operator=(const TScriptHold&) = delete;
+    // True while a hold lives on this thread.
+    static bool IsHeld();
+};
+
 class TScript : public TAnimTask {
 public:
     // Machine stack of the host's coroutines, in bytes (sized for 32-bit frames; the fiber
@@ -46,8 +60,8 @@ public:
 
     // Calls the function lying below nargs arguments on top of the innermost stack, with
     // _ALERT as error handler; results stay as Lua leaves them (nresults -1 keeps all).
-    // While the innermost state waits in a yield, a call wanting at most one result is
-    // first offered as it is to TakeCall (with no argument or one that is not nil), then
+    // While the innermost state waits in a yield and no TScriptHold lives, a call wanting at
+    // most one result is first offered as it is to TakeCall (with no argument or one that is not nil), then
     // wrapped by GetClosure and offered to InjectFunction, else run at once. A single
     // function result starts the script's coroutine. Answers a Lua status (0 also when the
     // call was handed over or a coroutine started).

@@ -2,6 +2,8 @@
 // the scenes' part and the blob batch.
 #include "game/core/commonblob.h"
 
+#include <utility>
+
 #include "core/foundation/tlog.h"
 #include "game/anim/tanilist.h"
 #include "game/core/gamescenes.h"
@@ -48,6 +50,23 @@ TBlobBatch::~TBlobBatch()
 {
     if (mSettings != nullptr && !mSettings->EndBlobBatch())
         LogLine(TString::Format("[%s] The profile store did not take the save.", mOrigin));
+}
+
+bool TBlobBatch::Commit()
+{
+    if (mSettings == nullptr)
+        return false;
+    TSettings* settings = std::exchange(mSettings, nullptr);
+    const bool outermost = settings->GetBlobBatchDepth() == 1;
+    if (!settings->EndBlobBatch()) {
+        LogLine(TString::Format("[%s] The profile store did not take the save.", mOrigin));
+        return false;
+    }
+    if (!outermost) {
+        LogLine(TString::Format("[%s] A save is under way: this one is committed with it.", mOrigin));
+        return false;
+    }
+    return true;
 }
 
 void WriteCommonHead(TBuffer& buffer, int32_t lockCount, bool forceLocked, const std::set<TString>& scenes)

@@ -41,6 +41,10 @@ public:
     ~TBlobBatch();
     TBlobBatch(const TBlobBatch&) = delete;
     TBlobBatch& operator=(const TBlobBatch&) = delete;
+    // Ends the batch now: true when its writes are committed, false (one line under origin) when
+    // the store did not take them, or when they wait for the commit of a batch still open around
+    // this one. The destructor then does nothing.
+    bool Commit();
 
 private:
     TSettings* mSettings;

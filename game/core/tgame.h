@@ -180,7 +180,10 @@ public:
     virtual void SaveCommon();
     // False only when a damaged blob stopped the load (what was applied before stays).
     virtual bool LoadCommon();
-    virtual void SaveGameProgress();
+    // The active scene and the common record in one commit; true once they are committed, false
+    // (one log line) when the store did not take them or a save still open around this one
+    // commits them later.
+    virtual bool SaveGameProgress();
     virtual void ResetGameProgress();
     LF50::TString GetSaveSuffix() const;
     LF50::TString GetSaveCommonKey() const;

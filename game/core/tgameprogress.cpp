@@ -270,8 +270,11 @@ bool TGame::LoadCommon()
     return true;
 }
 
-void TGame::SaveGameProgress()
+bool TGame::SaveGameProgress()
 {
+    // The hooks run to their end inside the save: a script waiting in a pause that has run out
+    // stays there, rather than going on (saving, closing windows) before this save is committed.
+    TScriptHold hold;
     // The hook may save scenes of its own: they go into the same commit as the rest.
     TBlobBatch batch(TSettings::Instance(), "TGame::SaveGameProgress");
     if (mScript != nullptr) {
@@ -281,6 +284,7 @@ void TGame::SaveGameProgress()
     if (TWindow* active = GetActiveScene())
         SaveScene(active);
     SaveCommon();
+    return batch.Commit();
 }
 
 void TGame::ResetGameProgress()

@@ -15,6 +15,7 @@
 
 #include "core/foundation/tstring.h"
 #include "core/gui/twindowspider.h"
+#include "core/script/tscript.h"
 #include "game/base/tserializeentity.h"
 
 namespace LF50 {
@@ -28,7 +29,8 @@ extern TBuffer* gSaveBuffer;
 
 // Points gSaveBuffer at a save's or a load's buffer for the scope and gives the one before back on
 // every way out, so that neither an early return nor a save nested in a script hook leaves it at a
-// buffer that is gone or belongs to another save.
+// buffer that is gone or belongs to another save. The scripts are held meanwhile: the hooks the
+// save or load runs go to their end, and no waiting script goes on inside it.
 class TSaveBufferScope {
 public:
     explicit TSaveBufferScope(TBuffer& buffer) : mPrevious(gSaveBuffer) { gSaveBuffer = &buffer; }
@@ -40,6 +42,7 @@ public:
 
 private:
     TBuffer* mPrevious;
+    LF50::TScriptHold mHold;
 };
 
 // Version written into every window-tree block; kWindowTreeVersionAlike is read the same way.

@@ -108,9 +108,9 @@ void RowSaveCommon(TGame& game)
     game.SaveCommon();
 }
 
-void RowSaveGameProgress(TGame& game)
+bool RowSaveGameProgress(TGame& game)
 {
-    game.SaveGameProgress();
+    return game.SaveGameProgress();
 }
 
 bool RowLoadGameProgress(TGame& game)

@@ -30,6 +30,7 @@ void RowDumpVars(TGame& game);
 bool RowLoadGameProgress(TGame& game);
 // Rows handing over to the controller's own operations.
 void RowSaveCommon(TGame& game);
-void RowSaveGameProgress(TGame& game);
+// True once the save is committed (TGame::SaveGameProgress).
+bool RowSaveGameProgress(TGame& game);
 void RowResetGameProgress(TGame& game);
 bool RowIsSceneSaved(TGame& game, LF50::TString name);

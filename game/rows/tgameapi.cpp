@@ -271,7 +271,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SerializeBool", &BindGameRow<&RowSerializeBool>}, // (string) -> none
     {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
     {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
-    {"SaveGameProgress", &BindGameRow<&RowSaveGameProgress>}, // () -> none
+    {"SaveGameProgress", &BindGameRow<&RowSaveGameProgress>}, // () -> boolean
     {"LoadGameProgress", &BindGameRow<&RowLoadGameProgress>}, // () -> boolean
     {"ResetGameProgress", &BindGameRow<&RowResetGameProgress>}, // () -> none
     {"IsSceneSaved", &BindGameRow<&RowIsSceneSaved>}, // (string) -> boolean

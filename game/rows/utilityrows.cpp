@@ -2,6 +2,7 @@
 #include "game/rows/utilityrows.h"
 
 #include "core/foundation/tlog.h"
+#include "core/foundation/tpath.h"
 #include "core/gui/tscreen.h"
 #include "core/gui/tvideowindow.h"
 #include "core/gui/twindowmanager.h"
@@ -23,9 +24,21 @@ constexpr float kScreenshotQuality = 0.9f;
 
 } // namespace
 
+TString NextScreenshotName()
+{
+    // A desktop holding them all gets its last one replaced rather than a search without end.
+    constexpr int kLastNumber = 9999;
+    for (int number = 1; number < kLastNumber; ++number) {
+        TString name = TString::Format(kScreenshotNamePattern, number);
+        if (!FileExists(name))
+            return name;
+    }
+    return TString::Format(kScreenshotNamePattern, kLastNumber);
+}
+
 bool TakeGameScreenshot(TGame& game, const TString& file)
 {
-    const TString name = file.IsEmpty() ? TString(kDefaultScreenshotName) : file;
+    const TString name = file.IsEmpty() ? NextScreenshotName() : file;
     TWindowManager* manager = TWindowManager::Instance();
     TRenderer* renderer = TRenderer::Existing();
     TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;

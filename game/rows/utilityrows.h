@@ -9,8 +9,11 @@
 
 class TGame;
 
-// The name an empty screenshot name stands for.
-constexpr const char* kDefaultScreenshotName = "desktop:screenshot.jpg";
+// An empty screenshot name stands for the first of "desktop:screenshot_1.jpg",
+// "desktop:screenshot_2.jpg", ... that is not there yet: each snapshot a player takes is kept.
+constexpr const char* kScreenshotNamePattern = "desktop:screenshot_%d.jpg";
+// The name an empty screenshot name stands for now.
+LF50::TString NextScreenshotName();
 
 // Draws the modal stack into a new screen-sized render target, which becomes the game's
 // screenshot texture once drawing into it has begun, and saves it as .jpg or .png by the name.

@@ -93,6 +93,8 @@ public:
     void BeginBlobBatch() { ++mBlobBatch; }
     // False when the commit failed (the writes then stay pending for the next commit).
     bool EndBlobBatch();
+    // How many batches are open: 0 outside them, 1 in the one whose end commits.
+    int32_t GetBlobBatchDepth() const { return mBlobBatch; }
     // The common save of the edition (ce: the collector's) exists for the current player.
     bool IsGameProgressSaved(bool collectorsEdition);
 

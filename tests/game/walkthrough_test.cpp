@@ -2022,7 +2022,7 @@ TEST_F(WalkthroughTest, TheGuideButtonOpensTheGuideBookWhichLeafsThroughItsPages
     };
     const Page pages[] = {
         {"The village square",
-         {"Night has fallen over the square and the lantern on the crate is cold.",
+         {"Night has fallen over the square and the lantern on the cobbles is cold.",
           "Look around: the well, the inn sign and the cellar door hide more than they show."},
          {{"images/guide/square.png", TPoint(0, 46)}},
          "Page 1 of 3"},
@@ -4107,8 +4107,8 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
     EXPECT_EQ(lamplighterState(), "Earned") << "Ada lost hers to Bram";
 }
 
-// The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, and the
-// line under the title says where for a few seconds.
+// The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, each beside
+// the last under the next number, and the line under the title says where for a few seconds.
 TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDesktop)
 {
     TGameScript display;
@@ -4119,18 +4119,18 @@ TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDeskto
     const TFileFolders folders = GetFileFolders();
     SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
                    folders.mDocuments);
-    const std::filesystem::path shot = desktop.Root() / "screenshot.jpg";
     const std::string welcome = LabelOf("welcome");
     const struct {
         const char* mWay;
         std::function<void()> mTake;
+        const char* mFile;
     } ways[] = {
-        {"F12", [&] { PressKey(SDL_SCANCODE_F12, SDLK_F12); }},
-        {"the button", [&] { Click(Find("snapshot_button")); }},
+        {"F12", [&] { PressKey(SDL_SCANCODE_F12, SDLK_F12); }, "screenshot_1.jpg"},
+        {"the button", [&] { Click(Find("snapshot_button")); }, "screenshot_2.jpg"},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.mWay);
-        std::filesystem::remove(shot);
+        const std::filesystem::path shot = desktop.Root() / way.mFile;
         way.mTake();
         TDecodedImage picture;
         ASSERT_TRUE(LoadJpegImage(TString(("::" + shot.string()).c_str()), picture)) << "no picture on the desktop";
@@ -4139,6 +4139,7 @@ TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDeskto
         EXPECT_EQ(LabelOf("welcome"), "The picture lies on your desktop.");
         EXPECT_TRUE(FramesUntil([&] { return LabelOf("welcome") == welcome; }, 200)) << "the line stays";
     }
+    EXPECT_TRUE(std::filesystem::exists(desktop.Root() / ways[0].mFile)) << "the second snapshot replaced the first";
     SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
 }
 
@@ -4504,4 +4505,86 @@ TEST_F(WalkthroughTest, DeveloperModeEditsOfTheMothsPathKeepItFlying)
     EXPECT_TRUE(fliesOn()) << "the moth stopped after a drag on its path";
     PressKey(SDL_SCANCODE_E, SDLK_e);
     EXPECT_FALSE(Shown("SplineEditor"));
+}
+
+// The well close-up once its winch is solved holds nothing more to do: the hint points at the way
+// back to the square, and it flies there on the screen from the button.
+TEST_F(WalkthroughTest, TheHintInTheSolvedWellPointsAtTheWayBack)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    PressAt(440, 490);
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+    TGameWheels* winch = AsGameWheels(Find("Winch"));
+    TGameItem* gear = AsGameItem(Find("it_wheel2"));
+    ASSERT_TRUE(winch != nullptr && gear != nullptr);
+    const TRect loose = gear->GetGlobalRect();
+    Drag(TPoint((loose.left + loose.right) / 2, (loose.top + loose.bottom) / 2), winch->GetTarget(2));
+    ASSERT_TRUE(winch->IsDone()) << "the winch is not solved";
+    for (int i = 0; i < 40; ++i)
+        Frame();
+
+    ASSERT_NE(gGame, nullptr);
+    const THintAnimation& hint = *gGame->GetHintFx().front();
+    ASSERT_TRUE(UntilTheHintRecharges());
+    Click(Find("hint_button"));
+    EXPECT_EQ(LuaString("HintTarget"), "wellcloseup_back");
+    ASSERT_NE(hint.GetState(), THintAnimation::kIdle) << "no hint flies";
+    const TRect back = Find("wellcloseup_back")->GetGlobalRect();
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, static_cast<float>(back.left + back.right) * 0.5f);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, static_cast<float>(back.top + back.bottom) * 0.5f);
+    // Every frame of the flight in lies on the screen (it circles its target, then flies away).
+    int frames = 0;
+    while (hint.GetState() == THintAnimation::kFlyingIn && frames++ < 300) {
+        const TVec2 at = hint.GetPosition();
+        ASSERT_TRUE(at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f)
+            << "the hint flies off the screen at frame " << frames << ": " << at.x << ", " << at.y;
+        Frame();
+    }
+    EXPECT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 300)) << "the hint stays";
+}
+
+// The window's close in play asks "Leave Wispvale?" over the same veil as the pause: the HUD along
+// the foot of the screen darkens behind the question as it does behind the pause.
+TEST_F(WalkthroughTest, TheHudDarkensBehindTheLeaveQuestionAsBehindThePause)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
+    PushMotion(600, 300);
+    Frame();
+    // Points on the HUD's buttons and their labels, and the bar at the top-left.
+    const TPoint hud[] = {CentreOf("guide_button"), CentreOf("snapshot_button"), CentreOf("hint_button"),
+                          CentreOf("menu_button"), TPoint(40, 100)};
+    const auto hudPixels = [&] {
+        std::vector<uint32_t> pixels;
+        for (const TPoint& at : hud)
+            pixels.push_back(BackBufferPixel(at.x, at.y));
+        return pixels;
+    };
+    const std::vector<uint32_t> open = hudPixels();
+
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 50)) << "no pause";
+    Frame();
+    const std::vector<uint32_t> paused = hudPixels();
+    Click(Find("pause_resume"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") == nullptr; }, 50));
+
+    Send(WM_CLOSE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("quit_no") != nullptr; }, 50)) << "the close asks nothing";
+    Frame();
+    for (size_t i = 0; i < std::size(hud); ++i) {
+        SCOPED_TRACE(testing::Message() << hud[i].x << ", " << hud[i].y);
+        EXPECT_NE(open[i], paused[i]) << "the pause does not darken the HUD";
+        EXPECT_TRUE(ShowsColour(hud[i].x, hud[i].y, paused[i], 6)) << "not darkened as behind the pause";
+    }
+    Click(Find("quit_no"));
+    EXPECT_TRUE(FramesUntil([&] { return Find("quit_no") == nullptr; }, 50));
 }

@@ -294,6 +294,26 @@ void TWriterProcess::Kill()
     }
 }
 
+void TWriterProcess::TerminateThenKill(std::chrono::microseconds patience)
+{
+    if (mPid <= 0)
+        return;
+    const size_t before = mReports.size();
+    ::kill(mPid, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (mReports.size() == before) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        pollfd ready{mPipe, POLLIN, 0};
+        // A writer that has ended closes the pipe: nothing more to wait for.
+        if (::ppoll(&ready, 1, &wait, nullptr) <= 0 || !ReadSome())
+            break;
+    }
+    Kill();
+}
+
 bool TWriterProcess::ReadSome()
 {
     char buffer[4096];

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     bool WaitForReports(size_t count);
     // SIGKILL, then the reports it wrote before it died.
     void Kill();
+    // SIGTERM, then SIGKILL once the writer reports again or patience has passed: a report
+    // after the close request is killed at once, as near as can be to the save it tells of.
+    void TerminateThenKill(std::chrono::microseconds patience);
     const std::vector<int>& Reports() const { return mReports; }
 
 private:

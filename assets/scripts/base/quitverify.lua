@@ -36,8 +36,9 @@ end
 MakeDialog {
     Window {
         name = "quitverify_veil"; x = 0; y = 0; w = 1024; h = 768;
-        -- The night veils whatever is behind the question.
-        Bitmap { name = "quitverify_dim"; x = 0; y = 0; image = "images/dialog/dim"; scale = 16 },
+        -- The pause's veil over whatever is behind the question: the game and its HUD darken as
+        -- behind the pause, most at the edges where the HUD lies.
+        Bitmap { name = "quitverify_dim"; x = 0; y = 0; image = "images/pause/shade"; scale = 16 },
         Window {
             name = "quitverify_panel"; x = 292; y = 274; w = 440; h = 220;
             Bitmap { name = "quitverify_back"; x = 0; y = 0; image = "images/dialog/panel" },

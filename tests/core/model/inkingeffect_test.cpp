@@ -59,17 +59,23 @@ class InkingEffectTest : public ::testing::Test {
 protected:
     InkingEffectTest() : mHarness(64, 64, true), mSphere(Sphere()) { }
 
-    // One frame drawing the sphere through the effect; the target's pixels.
-    std::vector<uint32_t> DrawSphere(const std::shared_ptr<TEffect>& effect)
+    // One frame drawing the sphere through the effect; the target's pixels. With an offset the
+    // sphere stands that far off the view's axis and the orthographic view follows it, so that
+    // it shows in the same place.
+    std::vector<uint32_t> DrawSphere(const std::shared_ptr<TEffect>& effect, const TVec2& offset = TVec2())
     {
         TRenderer& renderer = mHarness.Renderer();
-        EXPECT_TRUE(DrawOrthoFrame(mHarness, -2, 2, -2, 2, [&] {
+        EXPECT_TRUE(DrawOrthoFrame(mHarness, offset.x - 2, offset.x + 2, offset.y - 2, offset.y + 2, [&] {
+            TMat4 world;
+            world.Translate(offset.x, offset.y, 0);
+            renderer.SetWorldMatrix(world);
             const TMat4 projection = renderer.GetProjectionMatrix();
             renderer.SetEffect(effect);
             mSphere->Draw();
             // The pass leaves the renderer's matrices as it found them.
             EXPECT_EQ(renderer.GetProjectionMatrix().m[0], projection.m[0]);
-            EXPECT_EQ(renderer.GetWorldMatrix().m[12], 0.0f);
+            EXPECT_EQ(renderer.GetWorldMatrix().m[12], offset.x);
+            renderer.SetWorldMatrix(TMat4());
         }));
         return mHarness.ReadTarget();
     }
@@ -125,6 +131,30 @@ TEST_F(InkingEffectTest, ToonThenInkingShowsTheTextureInsideAnInkRing)
     EXPECT_EQ(frame[32 * 64 + 32 - 17], kInk);
     EXPECT_EQ(frame[(32 - 17) * 64 + 32], kInk);
     EXPECT_EQ(frame[(32 + 16) * 64 + 32], kInk);
+}
+
+// Under an orthographic view every ray of sight runs along z: a sphere far off the view's axis
+// (as the credits' lantern stands beside the screen's corner) gets the same ring and no ink
+// across its face.
+TEST_F(InkingEffectTest, TheInkRingIsTheSameWhereverTheOrthographicViewLooks)
+{
+    for (const TVec2& offset : {TVec2(0, 0), TVec2(30, 0), TVec2(-12, 20)}) {
+        SCOPED_TRACE(testing::Message() << offset.x << ", " << offset.y);
+        auto toon = Toon();
+        toon->SetNextPass(Ink(6));
+        const std::vector<uint32_t> frame = DrawSphere(toon, offset);
+        int insideInk = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const float distance = std::hypot(x + 0.5f - 32.0f, y + 0.5f - 32.0f);
+                if (distance < 14.0f)
+                    insideInk += frame[y * 64 + x] != kSkin ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(insideInk, 0) << "ink across the sphere's face";
+        for (int at : {32 * 64 + 32 + 17, 32 * 64 + 32 - 17, (32 - 17) * 64 + 32, (32 + 16) * 64 + 32})
+            EXPECT_EQ(frame[at], kInk) << at % 64 << ", " << at / 64;
+    }
 }
 
 TEST_F(InkingEffectTest, InkingAloneDrawsOnlyTheBandOfItsWidth)

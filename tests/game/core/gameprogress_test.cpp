@@ -659,4 +659,43 @@ TEST_F(GameProgressTest, AProgressSaveIsOneCommitWhateverItsHookWrites)
     }
 }
 
+// The close by signal saves while the scripts' main line waits in a pause that has run out: each
+// hook of the save runs to its end with the line still where it waits, and the line goes on at the
+// next frame, where its own SaveGameProgress returns once the save is committed. A save made
+// inside a save says that it waits for the outer one's commit.
+TEST_F(GameProgressTest, ASaveLeavesTheWaitingMainLineWhereItWaits)
+{
+    gProfileFile = mFiles.Path("user/prefsdb2.dat");
+    lua_register(mScript->GetOwnLuaState(), "CommittedKeys", &CommittedKeys);
+    ASSERT_EQ(Eval("ActiveGameScene = 'Hall' line = {} seen = {} "
+                   "function Common_PreSerialize() seen[#seen + 1] = 'pre ' .. #line end "
+                   "function Common_Serialize() SerializeWindow('Hud') seen[#seen + 1] = 'common ' .. #line end "
+                   "function MainLine() "
+                   "    Pause(10) "
+                   "    local saved = SaveGameProgress() "
+                   "    local committed = CommittedKeys():find('savecommon_se_data ', 1, true) ~= nil "
+                   "    line[#line + 1] = tostring(saved) .. (committed and ' committed' or ' pending') "
+                   "    Pause(1000) "
+                   "end"),
+              "");
+    mScript->DoLuaString("return MainLine");
+    ASSERT_TRUE(mScript->IsSuspended());
+    mClock.Advance(20);
+
+    EXPECT_TRUE(mGame->SaveGameProgress());
+    EXPECT_EQ(Eval("return table.concat(seen, ', '), #line"), "pre 0, common 0 0");
+    EXPECT_NE(Eval("return CommittedKeys()").find("savecommon_se_data "), std::string::npos);
+    Frame(1);
+    EXPECT_EQ(Eval("return table.concat(line, ', ')"), "true committed");
+
+    ASSERT_EQ(Eval("function Common_PreSerialize() "
+                   "    if nested == nil then nested = 'calling' nested = SaveGameProgress() end "
+                   "end"),
+              "");
+    WispTest::TLogCapture log;
+    EXPECT_TRUE(mGame->SaveGameProgress());
+    EXPECT_EQ(Eval("return nested"), "false");
+    EXPECT_EQ(log.Matching("[TGame::SaveGameProgress] A save is under way: this one is committed with it.").size(), 1u);
+}
+
 } // namespace

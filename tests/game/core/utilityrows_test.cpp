@@ -79,7 +79,10 @@ TEST_F(UtilityRowsTest, TheScreenshotHoldsTheScreensPixelsAsPngOrJpg)
         const char* file;
         bool png;
     };
-    const Case cases[] = {{"''", "screenshot.jpg", false}, {"'desktop:shot.png'", "shot.png", true}};
+    // Each unnamed one is kept beside the last, under the next free number.
+    const Case cases[] = {{"''", "screenshot_1.jpg", false},
+                          {"'desktop:shot.png'", "shot.png", true},
+                          {"''", "screenshot_2.jpg", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Eval(std::string("GetScreenShot(") + c.argument + ")"), "");

@@ -174,8 +174,13 @@ protected:
         }
     }
 
+    // How a round ends the writer: killed, or asked to close by SIGTERM (which saves) and killed
+    // soon after.
+    enum class TWriterStop { kKill, kTerminateThenKill };
+
     void KillWriterAndLoad(const std::string& writerProgram, const std::function<bool(TGame&)>& loadCommon,
-                           const std::function<void(TGame&, TImageWindow*)>& loadScene)
+                           const std::function<void(TGame&, TImageWindow*)>& loadScene,
+                           TWriterStop stop = TWriterStop::kKill)
     {
         TSettings::Destroy();
         const unsigned seed = std::random_device()();
@@ -188,9 +193,13 @@ protected:
                 TWriterProcess writer(writerProgram, mFiles.Path("user"));
                 ASSERT_TRUE(writer.Started());
                 ASSERT_TRUE(writer.WaitForReports(std::uniform_int_distribution<size_t>(1, 12)(random)));
-                std::this_thread::sleep_for(
-                    std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
-                writer.Kill();
+                const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 20000)(random));
+                if (stop == TWriterStop::kTerminateThenKill) {
+                    writer.TerminateThenKill(delay);
+                } else {
+                    std::this_thread::sleep_for(delay);
+                    writer.Kill();
+                }
                 lastReported = std::max(lastReported, writer.Reports().back());
             }
             ASSERT_NE(TSettings::Create(), nullptr);

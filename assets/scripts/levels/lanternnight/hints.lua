@@ -3,8 +3,9 @@
 -- comes first (the item to take, the item a held one goes on); when the road has nothing to do
 -- the button asks the game which close-up of the active scene holds something to do now and
 -- flies the hint effect to the trigger that opens it. A closed close-up keeps no items, so the
--- search looks into each with its items loaded. In a hidden-object search the hint points at the
--- first listed item still to find (or the trigger that hides it).
+-- search looks into each with its items loaded. In an open close-up the hint points at what is
+-- to do there, and with nothing left to do at the way back to the square. In a hidden-object
+-- search the hint points at the first listed item still to find (or the trigger that hides it).
 HintCloseUps = { "wellcloseup" }
 HintTarget = ""
 
@@ -31,6 +32,28 @@ local kRoad = {
         return isItemInInventory("lantern_lit") and GetActionAvailable("village:lantern_lit")
     end },
 }
+
+-- The open close-ups' roads, as the square's, and the way back out of each.
+local kCloseUpRoads = {
+    wellcloseup = {
+        back = "wellcloseup_back",
+        -- The loose gear waits for its slot until the winch turns.
+        { target = "it_wheel2", now = function() return IsItemState("it_wheel2", itOnlyDrag) end },
+    },
+}
+
+local function CloseUpRoadTarget()
+    local road = kCloseUpRoads[ActiveGameEnlarge]
+    if road == nil then
+        return ""
+    end
+    for _, step in ipairs(road) do
+        if step.now() then
+            return step.target
+        end
+    end
+    return road.back
+end
 
 local function RoadTarget()
     if ActiveGameScene ~= "village" or ActiveGameEnlarge ~= nil then
@@ -96,9 +119,13 @@ function AskHint()
         end
         return
     end
-    HintTarget = RoadTarget()
-    if HintTarget == "" then
-        HintTarget = CloseUpTarget()
+    if ActiveGameEnlarge ~= nil then
+        HintTarget = CloseUpRoadTarget()
+    else
+        HintTarget = RoadTarget()
+        if HintTarget == "" then
+            HintTarget = CloseUpTarget()
+        end
     end
     -- A taken item is pointed at in its slot of the bar.
     if HintTarget ~= "" then
