@@ -57,6 +57,17 @@ TEST_F(SaverProgramTest, TheSaverRunsBesideTheGameWithItsOwnLogAndEndsOnSigterm)
     const pid_t saver = Launch("dummy", {}, "WispvaleSaver", {"/s"});
     ASSERT_TRUE(WaitForFileText(SaverLog(), kGameStarted, 30s)) << "the saver did not start beside the game";
     EXPECT_FALSE(WaitForExit(saver, 300ms).has_value());
+    // Without a runtime folder each program's lock lies in its own data folder.
+    const auto locksIn = [](const fs::path& folder) {
+        size_t locks = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            locks += entry.path().extension() == ".lock" ? 1 : 0;
+        return locks;
+    };
+    EXPECT_EQ(locksIn(SaverLog().parent_path()), 1u) << "the saver's lock is not in its own folder";
+    EXPECT_EQ(locksIn(GameLog().parent_path()), 1u);
+    EXPECT_EQ(locksIn(GameLog().parent_path().parent_path()), 0u) << "a lock in the publisher's folder";
 
     // A second saver brings the first one forward and ends; the first runs on.
     const pid_t second = Launch("dummy", {}, "WispvaleSaver", {"/s"});
