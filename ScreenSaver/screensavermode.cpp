@@ -85,13 +85,13 @@ bool ScreenSaverInputFilter(const TInputEvent& event, TScreenSaverState& state)
         return false;
     if (event.mKind != kEventMouseMove)
         return true;
-    // Steps of one pixel are the pointer's jitter, however far they add up; the first move
-    // after the start only says where the pointer is.
+    // Steps of one screen pixel are the pointer's jitter, however far they add up; the first
+    // move after the start only says where the pointer is.
     if (state.mLastX >= 0 && state.mLastY >= 0 &&
-        (std::abs(event.mX - state.mLastX) > 1 || std::abs(event.mY - state.mLastY) > 1))
+        (std::abs(event.mPixelX - state.mLastX) > 1 || std::abs(event.mPixelY - state.mLastY) > 1))
         return false;
-    state.mLastX = event.mX;
-    state.mLastY = event.mY;
+    state.mLastX = event.mPixelX;
+    state.mLastY = event.mPixelY;
     return true;
 }
 

@@ -31,7 +31,8 @@ constexpr const char* kScreenSaverConfigHeightKey = "screensaver_config_dialog_h
 
 struct TScreenSaverState {
     int32_t mMode = kScreenSaverModeScreenSaver;
-    // The last mouse position the filter recorded, design coordinates; -1 while none.
+    // The last mouse position the filter recorded, in the window's (the screen's) pixels; -1
+    // while none.
     int32_t mLastX = -1;
     int32_t mLastY = -1;
 
@@ -50,8 +51,10 @@ int32_t GetScreenSaverMode(const TScreenSaverState& state);
 
 // True when the event may go on to the game, false when the saver must end. Only the saver
 // mode filters: a close request, a button press, the right or middle button's release, a wheel
-// turn, a key press, a full-screen change, losing activation, or a move of more than one design
-// pixel in x or y from the last recorded point end it. A move that does not end it is recorded.
+// turn, a key press, a full-screen change, losing activation, or a move of more than one screen
+// pixel in x or y from the last recorded point end it (the event's pixel point: a design larger
+// or smaller than the screen does not change what the hand must do). A move that does not end it
+// is recorded.
 bool ScreenSaverInputFilter(const LF50::TInputEvent& event, TScreenSaverState& state);
 
 // Defines ScreenSaver_GetMode (the mode of state, which must outlive the script's Lua state)

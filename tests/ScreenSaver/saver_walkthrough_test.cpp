@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -282,13 +284,31 @@ TEST_F(SaverWalkthroughTest, TheSquareFadesInTheCloudsDriftOnTheirTaskAndTheNigh
     EXPECT_NEAR(clock->GetProgress() - filled, 0.6f / 60.0f, 1e-4f);
 }
 
-TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOnePixelEndsTheSaver)
+// The pointer's drift and the hand's move are screen pixels, whatever the design size: on the
+// 1024 x 768 screen a 1600 x 1200 design counts about one and a half design pixels to a screen
+// pixel, an 800 x 600 one less than one.
+TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOneScreenPixelEndsTheSaverWhateverTheDesignSize)
 {
-    ASSERT_TRUE(StartTheShow(""));
-    PushMotion(300, 300);
-    ASSERT_FALSE(Frame()) << "the first move only records where the pointer is";
-    PushMotion(303, 300);
-    EXPECT_TRUE(Pump());
+    for (const auto& [width, height] : {std::pair{"1024", "768"}, std::pair{"1600", "1200"}, std::pair{"800", "600"}}) {
+        SCOPED_TRACE(std::string(width) + " x " + height);
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+        Saver::InstallSaverPolicies();
+        SetGameHooks(Saver::SaverHooks());
+        ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+        Saver::SetGameIdentitySettings();
+        SetConfigValue(Saver::kScreenSaverWidthKey, width);
+        SetConfigValue(Saver::kScreenSaverHeightKey, height);
+        ASSERT_TRUE(StartTheShow(""));
+        PushMotion(300, 300);
+        ASSERT_FALSE(Frame()) << "the first move only records where the pointer is";
+        for (int step = 1; step <= 6; ++step) {
+            PushMotion(300 + step, 300 + step / 2);
+            ASSERT_FALSE(Frame()) << "a one-pixel step ended the saver at step " << step;
+        }
+        PushMotion(308, 303);
+        EXPECT_TRUE(Pump()) << "a move of two pixels did not end the saver";
+        Stop();
+    }
 }
 
 TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndClosesAsTheGameDoes)
