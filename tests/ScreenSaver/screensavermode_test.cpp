@@ -221,6 +221,19 @@ TEST_F(ScreenSaverDisplayTest, EachModeReadsItsOwnSizeAndABadSizeFallsBackWithIt
          "screensaver_height"},
         {"negative configuration", {{"screensaver_config_dialog_width", "-800"}}, 1, {1024, 768, false, false},
          "screensaver_config_dialog_width"},
+        // On the 1024 x 768 screen: a design larger than the screen is scaled into it, up to twice
+        // its size; past that the show would be a speck.
+        {"larger than the screen", {{"screensaver_width", "1600"}, {"screensaver_height", "1200"}}, 0,
+         {1600, 1200, true, false}, nullptr},
+        {"twice the screen", {{"screensaver_width", "2048"}, {"screensaver_height", "1536"}}, 0,
+         {2048, 1536, true, false}, nullptr},
+        {"a huge width", {{"screensaver_width", "99999"}, {"screensaver_height", "1536"}}, 0,
+         {2048, 1536, true, false}, "screensaver_width"},
+        {"a huge height", {{"screensaver_width", "1024"}, {"screensaver_height", "99999"}}, 0,
+         {1024, 1536, true, false}, "screensaver_height"},
+        {"a huge window is the window mode's to fit",
+         {{"screensaver_config_dialog_width", "99999"}, {"screensaver_config_dialog_height", "99999"}}, 1,
+         {99999, 99999, false, false}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
