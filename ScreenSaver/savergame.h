@@ -71,6 +71,9 @@ public:
     void SaveScene(LF50::TWindow* scene) override;
     void SaveCommon() override;
     bool LoadCommon() override;
+    // True once the show has read its stored progress (whatever the read found): from then on
+    // what it does is its progress, which the saver keeps as it ends.
+    bool HasReadProgress() const { return mReadProgress; }
     void SaveGameProgress() override;
     void ResetGameProgress() override;
     // The scene saves ShowWindow calls (the saver's own form unless replaced).
@@ -91,6 +94,7 @@ private:
 
     LF50::TAssetMap mAssetMap;
     std::unique_ptr<TSceneSaves> mSceneSaves = std::make_unique<TSaverSceneSaves>();
+    bool mReadProgress = false;
 };
 
 } // namespace Saver

@@ -843,6 +843,70 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
     EXPECT_EQ(elsewhere, std::vector<std::string>());
 }
 
+// The full-screen saver ends at the user's first sign without a question; whichever sign it
+// was, what the show had done is there at the next start: a search ended halfway goes on with
+// its finds kept, and nothing from the ended run is lost.
+TEST_F(SaverWalkthroughTest, HoweverTheFullScreenSaverEndsTheNextRunGoesOnWithItsFinds)
+{
+    struct TEnding {
+        const char* mName;
+        std::function<void()> mEnd;
+    };
+    const TEnding endings[] = {
+        {"a key", [this] { PushKey(SDL_SCANCODE_A, SDLK_a, true); }},
+        {"a move of two pixels",
+         [this] {
+             PushMotion(300, 300);
+             PushMotion(302, 300);
+         }},
+        {"a close request by SIGTERM", [] { ASSERT_EQ(std::raise(SIGTERM), 0); }},
+    };
+    const char* kFoundNames = "local found = {} "
+                              "for _, name in ipairs(CellarObjectNames) do "
+                              "  if IsItemState(name, itIspyEliminate) then found[#found + 1] = name end "
+                              "end "
+                              "return table.concat(found, ' ')";
+    const auto shown = [&](const char* name) {
+        const TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    };
+    const auto foundCount = [&] {
+        std::istringstream words(RunLua(kFoundNames));
+        return static_cast<int>(std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()));
+    };
+    const auto restart = [&] {
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+        Saver::InstallSaverPolicies();
+        SetGameHooks(Saver::SaverHooks());
+        ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+        Saver::SetGameIdentitySettings();
+    };
+    for (const TEnding& ending : endings) {
+        SCOPED_TRACE(ending.mName);
+        std::filesystem::remove_all(mHome.Path("data"));
+        restart();
+        ASSERT_TRUE(StartTheShow("/s"));
+        RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+        ASSERT_TRUE(FramesUntil([&] { return shown("cellarroom") && !shown("wellcloseup"); }, 300));
+        // Some of the search is done, and no scene change has saved it since.
+        RunLua("kSaverSceneSeconds = 600");
+        ASSERT_TRUE(FramesUntil([&] { return foundCount() >= 3; }, 400)) << RunLua(kFoundNames);
+        const std::string foundBefore = RunLua(kFoundNames);
+        ending.mEnd();
+        bool ended = false;
+        for (int i = 0; i < 5 && !ended; ++i)
+            ended = Frame();
+        ASSERT_TRUE(ended) << "the saver did not end";
+        Stop();
+
+        restart();
+        ASSERT_TRUE(StartTheShow("/s", "cellarsparks"));
+        EXPECT_TRUE(shown("cellarroom"));
+        EXPECT_EQ(RunLua(kFoundNames), foundBefore);
+        Stop();
+    }
+}
+
 TEST_F(SaverWalkthroughTest, TheSquaresFirefliesDriftAndItsSignSwingsOnItsList)
 {
     ASSERT_TRUE(StartTheShow("/s"));
