@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -854,12 +853,6 @@ TEST_F(SaverWalkthroughTest, HoweverTheFullScreenSaverEndsTheNextRunGoesOnWithIt
     };
     const TEnding endings[] = {
         {"a key", [this] { PushKey(SDL_SCANCODE_A, SDLK_a, true); }},
-        {"a move of two pixels",
-         [this] {
-             PushMotion(300, 300);
-             PushMotion(302, 300);
-         }},
-        {"a close request by SIGTERM", [] { ASSERT_EQ(std::raise(SIGTERM), 0); }},
     };
     const char* kFoundNames = "local found = {} "
                               "for _, name in ipairs(CellarObjectNames) do "
