@@ -125,6 +125,7 @@ void TGame::SaveCommon()
 
 bool TGame::LoadCommon()
 {
+    mReadProgress = true;
     return Saver::LoadCommon(*this);
 }
 

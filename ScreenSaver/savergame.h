@@ -71,6 +71,9 @@ public:
     void SaveScene(LF50::TWindow* scene) override;
     void SaveCommon() override;
     bool LoadCommon() override;
+    // True once the show has read its stored progress (whatever the read found): from then on
+    // what it does is its progress, which the saver keeps as it ends.
+    bool HasReadProgress() const { return mReadProgress; }
     bool SaveGameProgress() override;
     void ResetGameProgress() override;
     // Set while the stored common blob was refused at its load: the saves keep it as it is.
@@ -95,6 +98,7 @@ private:
     LF50::TAssetMap mAssetMap;
     bool mStoredCommonKept = false;
     std::unique_ptr<TSceneSaves> mSceneSaves = std::make_unique<TSaverSceneSaves>();
+    bool mReadProgress = false;
 };
 
 } // namespace Saver

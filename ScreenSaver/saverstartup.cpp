@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ScreenSaver/saverdisplay.h"
+#include "ScreenSaver/savergame.h"
 #include "ScreenSaver/saverwindowtypes.h"
 #include "ScreenSaver/screensavermode.h"
 #include "core/app/tapplication.h"
@@ -95,6 +96,18 @@ void OnActiveChanged(bool active)
         script->DoLuaString("Common_PauseGame(false)");
 }
 
+// The full-screen saver ends at the user's first sign, without the quit question that keeps the
+// configuration run's progress: it keeps the show's here, once its window is gone. A show that
+// has not read its stored progress yet has none of its own to keep.
+void ShutdownSaver()
+{
+    auto* game = dynamic_cast<Saver::TGame*>(gGame);
+    if (GetScreenSaverMode(GetScreenSaverState()) == kScreenSaverModeScreenSaver && game != nullptr &&
+        game->HasReadProgress())
+        game->SaveGameProgress();
+    ShutdownGameSingletons();
+}
+
 } // namespace
 
 void SetGameIdentitySettings()
@@ -165,7 +178,7 @@ bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& lette
 
 TGameHooks SaverHooks()
 {
-    return TGameHooks{&GameMain, &OnSystemEvent, &ShutdownGameSingletons, &StartDisplay};
+    return TGameHooks{&GameMain, &OnSystemEvent, &ShutdownSaver, &StartDisplay};
 }
 
 } // namespace Saver

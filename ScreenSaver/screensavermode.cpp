@@ -10,6 +10,7 @@
 #include "core/foundation/tsettings.h"
 #include "core/script/luabinding.h"
 #include "core/script/tscript.h"
+#include "platform/win32/win32.h"
 
 using namespace LF50;
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int32_t kDefaultWidth = 1024;
 constexpr int32_t kDefaultHeight = 768;
+// The most screens' worth of design pixels a side of the full-screen display may have.
+constexpr int32_t kMostScreens = 2;
 
 constexpr const char* kModeConstants = "kScreenSaverModeScreenSaver = 0\n"
                                        "kScreenSaverModeScreenConfigure = 1\n"
@@ -44,6 +47,31 @@ bool EndsTheSaver(const TInputEvent& event)
         return event.mCode == 0;
     default:
         return false;
+    }
+}
+
+// The full-screen design is scaled into the screen: past a few times the screen's size the show
+// shrinks to a dot. Each side is bounded by kMostScreens times the screen's, with the key logged.
+void BoundByTheScreen(TScreenSaverDisplay& display, const char* widthKey, const char* heightKey, bool logFaults)
+{
+    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return;
+    const struct {
+        const char* mKey;
+        int32_t& mSize;
+        int32_t mScreen;
+    } sides[] = {{widthKey, display.mWidth, screenWidth}, {heightKey, display.mHeight, screenHeight}};
+    for (const auto& side : sides) {
+        const int32_t most = side.mScreen * kMostScreens;
+        if (side.mSize <= most)
+            continue;
+        if (logFaults)
+            LogLine(TString::Format("[ApplyScreenSaverDisplay] The setting %s (%d) is more than %d times the screen's "
+                                    "%d pixels: it is %d.",
+                                    side.mKey, side.mSize, kMostScreens, side.mScreen, most));
+        side.mSize = most;
     }
 }
 
@@ -85,13 +113,13 @@ bool ScreenSaverInputFilter(const TInputEvent& event, TScreenSaverState& state)
         return false;
     if (event.mKind != kEventMouseMove)
         return true;
-    // Steps of one pixel are the pointer's jitter, however far they add up; the first move
-    // after the start only says where the pointer is.
+    // Steps of one screen pixel are the pointer's jitter, however far they add up; the first
+    // move after the start only says where the pointer is.
     if (state.mLastX >= 0 && state.mLastY >= 0 &&
-        (std::abs(event.mX - state.mLastX) > 1 || std::abs(event.mY - state.mLastY) > 1))
+        (std::abs(event.mPixelX - state.mLastX) > 1 || std::abs(event.mPixelY - state.mLastY) > 1))
         return false;
-    state.mLastX = event.mX;
-    state.mLastY = event.mY;
+    state.mLastX = event.mPixelX;
+    state.mLastY = event.mPixelY;
     return true;
 }
 
@@ -131,6 +159,8 @@ TScreenSaverDisplay ReadScreenSaverDisplay(int32_t mode, bool logFaults)
         display.mWidth = width;
         display.mHeight = height;
     }
+    if (display.mFullScreen)
+        BoundByTheScreen(display, widthKey, heightKey, logFaults);
     return display;
 }
 

@@ -31,7 +31,8 @@ constexpr const char* kScreenSaverConfigHeightKey = "screensaver_config_dialog_h
 
 struct TScreenSaverState {
     int32_t mMode = kScreenSaverModeScreenSaver;
-    // The last mouse position the filter recorded, design coordinates; -1 while none.
+    // The last mouse position the filter recorded, in the window's (the screen's) pixels; -1
+    // while none.
     int32_t mLastX = -1;
     int32_t mLastY = -1;
 
@@ -50,8 +51,10 @@ int32_t GetScreenSaverMode(const TScreenSaverState& state);
 
 // True when the event may go on to the game, false when the saver must end. Only the saver
 // mode filters: a close request, a button press, the right or middle button's release, a wheel
-// turn, a key press, a full-screen change, losing activation, or a move of more than one design
-// pixel in x or y from the last recorded point end it. A move that does not end it is recorded.
+// turn, a key press, a full-screen change, losing activation, or a move of more than one screen
+// pixel in x or y from the last recorded point end it (the event's pixel point: a design larger
+// or smaller than the screen does not change what the hand must do). A move that does not end it
+// is recorded.
 bool ScreenSaverInputFilter(const LF50::TInputEvent& event, TScreenSaverState& state);
 
 // Defines ScreenSaver_GetMode (the mode of state, which must outlive the script's Lua state)
@@ -62,7 +65,8 @@ void RegisterScreenSaverLua(LF50::TScript* script, TScreenSaverState& state);
 // "screensaver_width" x "screensaver_height", the others a window of
 // "screensaver_config_dialog_width" x "screensaver_config_dialog_height"; "screensaver_letterbox"
 // non-zero letterboxes. A size below 1 (or no number) divides by zero further on: the display
-// is then 1024 x 768, with the key logged when logFaults is set.
+// is then 1024 x 768, with the key logged when logFaults is set. A full-screen side of more than
+// twice the screen's shows the design as a speck: it is twice the screen's, with its key logged.
 struct TScreenSaverDisplay {
     int32_t mWidth = 1024;
     int32_t mHeight = 768;

@@ -17,8 +17,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   # a virtual display for running the game where there is none; its client library moves the
-  # pointer in the saver's program test
-  xvfb xauth libx11-dev
+  # pointer in the saver's program tests, which also run the saver under a window manager
+  xvfb xauth libx11-dev openbox
 )
 
 missing=()

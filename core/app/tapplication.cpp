@@ -276,6 +276,11 @@ void TApplication::Shutdown()
 {
     if (mMainLoop)
         mMainLoop->Stop();
+    // The window goes first. Without the input handler the hiding's deactivation takes the
+    // default path: no game event, no minimising that would show the window again.
+    mInputHandler.reset();
+    if (mWindow != nullptr)
+        ShowWindow(mWindow, SW_HIDE);
     TRVNLib::Destroy();
     TTextInputHelper::Destroy();
     if (mEngineCore && mEngineCore->GetPlatform() != nullptr)

@@ -57,8 +57,10 @@ public:
     bool Init();
     // Pumps messages, one frame per idle turn, until the quit message.
     void Run();
-    // Stops the loop and deletes everything Init made, in the reverse order that the engine
-    // relies on. Skips what does not exist.
+    // Stops the loop, hides the window (the user's screen comes back before the engine's
+    // shutdown, which may wait for the loader thread) and deletes everything Init made, in the
+    // reverse order that the engine relies on. Skips what does not exist. From the hiding on no
+    // window message reaches the game.
     void Shutdown();
 
     // One frame: frame time, sound every second tick, update and draw while active.

@@ -59,10 +59,13 @@ void TInputHandler::ToDesign(POINT& point)
 
 void TInputHandler::MouseEvent(int32_t kind, int32_t code, POINT client)
 {
+    const POINT pixel = client;
     ToDesign(client);
     mLastX = client.x;
     mLastY = client.y;
     TInputEvent event(kind, code, client.x, client.y);
+    event.mPixelX = pixel.x;
+    event.mPixelY = pixel.y;
     Send(event);
 }
 

@@ -59,6 +59,10 @@ struct TInputEvent {
     int32_t mX = 0;         // design coordinates (mouse kinds), else 0
     int32_t mY = 0;
     int32_t mModifiers = 0; // key kinds only
+    // The same point in the window's pixels (mouse kinds made by the shell), which are the
+    // screen's: distances of the user's hand are measured here, whatever the design size.
+    int32_t mPixelX = 0;
+    int32_t mPixelY = 0;
     std::shared_ptr<void> mPayloadA;
     std::shared_ptr<void> mPayloadB;
 

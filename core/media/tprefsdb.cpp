@@ -114,6 +114,7 @@ void TPrefsDB::WriteValue(const TString& key, std::string_view bytes, int32_t us
 {
     if (user < kCurrentUser)
         return;
+    ++mWrites;
     if (IsCurrentUser(user)) {
         const int32_t current = GetCurrentUser();
         if (current == kNoUser) {
@@ -156,6 +157,7 @@ void TPrefsDB::SetCurrentUser(int32_t user)
     if (user < kNoUser)
         user = kNoUser;
     const TString text = TString::Format("%d", user);
+    ++mWrites;
     WriteGlobal(mCurrentUserKey, text.View());
     mCurrentUser = user;
     mCache.clear();
@@ -169,6 +171,7 @@ int32_t TPrefsDB::GetUserCount() const
 void TPrefsDB::RemoveUser(int32_t user)
 {
     mStorage->RemoveUser(user);
+    ++mWrites;
     mCache.clear();
 }
 

@@ -61,6 +61,9 @@ public:
     void RemoveUser(int32_t user);
     // True when every pending change is in the file.
     bool Commit();
+    // Counts every write and every change of the current player: a reader that keeps a value
+    // reads it again only when the count has moved.
+    uint64_t GetWriteCount() const { return mWrites; }
 
 private:
     // Orders keys as the database finds them: ASCII letters without case.
@@ -82,6 +85,7 @@ private:
     TString mCurrentUserKey;
     // kCurrentUser: not read from the database yet.
     int32_t mCurrentUser = kCurrentUser;
+    uint64_t mWrites = 0;
     // Text values of the current player only; never a default, never "curuser".
     std::map<TString, TString, TNoCaseLess> mCache;
 };

@@ -39,6 +39,14 @@ bool StopRequested()
     return loader != nullptr && loader->IsStopRequested();
 }
 
+// The loader stops only as the program ends: a build it cuts short is no fault, and says so
+// once. Answers false, as the build did not finish.
+bool LeaveUnfinished()
+{
+    LogLine("[TTextureAtlasData::Process] The loader stops as the program ends: the build is left unfinished.");
+    return false;
+}
+
 int32_t RoundHalfUp(double value)
 {
     return static_cast<int32_t>(std::floor(value + 0.5));
@@ -164,18 +172,14 @@ bool TTextureAtlasData::BuildTextures()
         std::shared_ptr<TTexture> texture = std::move(mTextures.front());
         mTextures.pop_front();
         AddTextureImage(texture);
-        if (StopRequested()) {
-            LogLine("TTextureAtlasData::BuildTextures: Aborting the build!");
+        if (StopRequested())
             return false;
-        }
     }
     for (const std::shared_ptr<TAtlasFrameSource>& source : mAnimations) {
         AddFrameImages(*source);
         StepDone(1, 2);
-        if (StopRequested()) {
-            LogLine("TTextureAtlasData::BuildTextures: Aborting the build (second loop)!");
+        if (StopRequested())
             return false;
-        }
     }
     return true;
 }
@@ -296,14 +300,14 @@ bool TTextureAtlasData::BuildPage()
 bool TTextureAtlasData::Process()
 {
     TMutexLock lock(mLock);
-    if (!BuildTextures() || StopRequested()) {
-        LogLine("TTextureAtlasData::Process: Error! Aborting the build!");
-        return false;
-    }
+    if (!BuildTextures() || StopRequested())
+        return LeaveUnfinished();
     while (!mImages.empty()) {
         const bool built = BuildPage();
         StepDone(2, 3);
-        if (!built || StopRequested()) {
+        if (StopRequested())
+            return LeaveUnfinished();
+        if (!built) {
             LogLine("TTextureAtlasData::Process: Error! Aborting the build!");
             return false;
         }
@@ -315,10 +319,8 @@ bool TTextureAtlasData::Process()
             ReleaseToManager(source->GetAtlasAsset());
         else
             mKeptAnimations.push_back(source);
-        if (StopRequested()) {
-            LogLine("TTextureAtlasData::Process: Error! Aborting the build!");
-            return false;
-        }
+        if (StopRequested())
+            return LeaveUnfinished();
     }
     // Aliases of frames left out of every page have nothing to point at.
     mAliases.clear();

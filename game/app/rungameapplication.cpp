@@ -14,6 +14,7 @@
 #include "game/app/gameidentity.h"
 #include "game/app/gamemain.h"
 #include "game/app/singleinstance.h"
+#include "platform/win32/win32_instance.h"
 
 using namespace LF50;
 
@@ -60,6 +61,8 @@ LF50::TGameHooks GameProgramHooks()
 
 int RunGameApplication(const char* commandLine, HINSTANCE instance, const TGameHooks& hooks)
 {
+    // The lock goes into the program's own folder, apart from any other program's.
+    SetInstanceLockFolder(FindRootFolders().mUser.CStr());
     TSingleInstance singleInstance;
     if (!singleInstance.Acquire(SingleInstanceMutexName(ReadProgramVersionValue(u"ProductName"))))
         return 0;

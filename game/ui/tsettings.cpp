@@ -640,9 +640,15 @@ void TSettings::ToggleCustomCursor()
 
 bool TSettings::IsCustomCursor() const
 {
-    // Where "curuser" decides, nothing is cached: another path may have changed it.
-    if (TFlavour::Current().ProfilesFollowCurUser())
-        return mPrefs->GetInt("customcursor", 1, PropertyUser(TPrefsDB::kGlobals)) == 1;
+    // Where "curuser" decides, any write may have changed it or the player's choice (asked twice
+    // a frame): read again only after a write.
+    if (TFlavour::Current().ProfilesFollowCurUser()) {
+        if (mCustomCursorReadAt != mPrefs->GetWriteCount()) {
+            mCustomCursorFollowed = mPrefs->GetInt("customcursor", 1, PropertyUser(TPrefsDB::kGlobals)) == 1;
+            mCustomCursorReadAt = mPrefs->GetWriteCount();
+        }
+        return mCustomCursorFollowed;
+    }
     return mCustomCursorOn;
 }
 

@@ -153,6 +153,9 @@ private:
 
     TCustomCursor* mCustomCursor = nullptr;
     bool mCustomCursorOn = true;
+    // Where "curuser" decides: the choice as last read, and the store's write count then.
+    mutable bool mCustomCursorFollowed = true;
+    mutable uint64_t mCustomCursorReadAt = UINT64_MAX;
     int32_t mGameMode = 0;
     int32_t mBlobBatch = 0;
     std::unique_ptr<LF50::TPrefsDB> mPrefs;

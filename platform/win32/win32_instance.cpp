@@ -61,22 +61,35 @@ public:
     }
 };
 
+// The program's own data folder, when it said it.
+fs::path& OwnLockFolder()
+{
+    static fs::path folder;
+    return folder;
+}
+
 // The folders a lock file may live in, the best first: the user's runtime folder, the
-// publisher's data folder, then a folder of this user in the temporary folder, so that a home
-// that cannot be written leaves the guard on.
+// program's (else the publisher's) data folder, then a folder of this user in the temporary
+// folder, so that a home that cannot be written leaves the guard on.
 std::vector<fs::path> LockFolders()
 {
     std::vector<fs::path> folders;
     std::error_code error;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && fs::is_directory(runtime, error))
         folders.emplace_back(runtime);
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+    const fs::path& own = OwnLockFolder();
+    std::string tempName = WISP_PUBLISHER_NAME;
+    if (!own.empty()) {
+        folders.push_back(own);
+        tempName = own.parent_path().filename().string() + "-" + own.filename().string();
+    } else if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
         folders.push_back(fs::path(data) / WISP_PUBLISHER_NAME);
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
         folders.push_back(fs::path(home) / ".local" / "share" / WISP_PUBLISHER_NAME);
+    }
     const char* temp = std::getenv("TMPDIR");
     const fs::path tempFolder = temp && temp[0] == '/' ? fs::path(temp) : fs::path("/tmp");
-    folders.push_back(tempFolder / (std::string(WISP_PUBLISHER_NAME) + "-" + std::to_string(::getuid())));
+    folders.push_back(tempFolder / (tempName + "-" + std::to_string(::getuid())));
     return folders;
 }
 
@@ -130,6 +143,15 @@ int OpenRequestPipe(const std::string& path)
 }
 
 } // namespace
+
+void SetInstanceLockFolder(const std::string& folder)
+{
+    fs::path path = fs::path(folder).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path();
+    // A relative folder would follow the working folder: only an absolute one is taken.
+    OwnLockFolder() = path.is_absolute() ? path : fs::path();
+}
 
 HANDLE CreateMutexW(LPVOID, BOOL initialOwner, LPCWSTR name)
 {

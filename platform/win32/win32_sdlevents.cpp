@@ -14,6 +14,9 @@
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_windowtable.h"
 
+// Last: the desktop's headers behind it define plain names (None, Bool, Status) as macros.
+#include <SDL_syswm.h>
+
 using namespace Win32Internal;
 
 namespace {
@@ -63,6 +66,48 @@ void NotePlacementMark(const SDL_UserEvent& event)
 {
     if (const TLockedWindow record = TLockedWindow::OfSdl(event.windowID))
         record->mEventOrigin = POINT{event.code, static_cast<LONG>(reinterpret_cast<std::intptr_t>(event.data1))};
+}
+
+// A pointer event of the desktop itself, which SDL hands over just before the SDL event it makes
+// of it: its screen point less its window point is where the window stood when the desktop made
+// it. A window manager places and frames a window without telling SDL in every case (SDL's own
+// move reports stay silent where its wish and the manager's place agree at last), so this is the
+// only word on the place the desktop's points are made against.
+void NoteDesktopPointerEvent(const SDL_SysWMmsg& message)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message.subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& event = message.msg.x11.event;
+    std::uintptr_t window = 0;
+    POINT origin{};
+    switch (event.type) {
+    case MotionNotify:
+        window = event.xmotion.window;
+        origin = POINT{event.xmotion.x_root - event.xmotion.x, event.xmotion.y_root - event.xmotion.y};
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        window = event.xbutton.window;
+        origin = POINT{event.xbutton.x_root - event.xbutton.x, event.xbutton.y_root - event.xbutton.y};
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        window = event.xcrossing.window;
+        origin = POINT{event.xcrossing.x_root - event.xcrossing.x, event.xcrossing.y_root - event.xcrossing.y};
+        break;
+    default:
+        return;
+    }
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    for (auto& [handle, record] : tables.mWindows) {
+        if (record->mDesktopWindow == window)
+            record->mEventOrigin = origin;
+    }
+#else
+    (void)message;
+#endif
 }
 
 // Keyboard events without a known window go to the active window, which has the keyboard.
@@ -328,6 +373,11 @@ bool TranslateOneSdlEvent()
         NotePlacementMark(event.user);
         return true;
     }
+    if (event.type == SDL_SYSWMEVENT) {
+        if (event.syswm.msg != nullptr)
+            NoteDesktopPointerEvent(*event.syswm.msg);
+        return true;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -354,6 +404,22 @@ bool TranslateOneSdlEvent()
         break;
     }
     return true;
+}
+
+std::uintptr_t DesktopWindowOf(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // From the first such window on, SDL hands over the desktop's own events too.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        return static_cast<std::uintptr_t>(info.info.x11.window);
+    }
+#else
+    (void)window;
+#endif
+    return 0;
 }
 
 void MarkWindowPlaced(Uint32 sdlId, POINT origin)

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "platform/win32/win32_types.h"
 
 namespace Win32Internal {
@@ -16,5 +18,8 @@ bool TranslateOneSdlEvent();
 // has sent so far against the old place: they are collected and a mark queued behind them, so
 // that their points are read against that place and the later ones against the new.
 void MarkWindowPlaced(Uint32 sdlId, POINT origin);
+// The desktop's own window behind an SDL window (an X11 window), whose pointer events say where
+// the window stood when the desktop made them; 0 where SDL runs on no such desktop.
+std::uintptr_t DesktopWindowOf(SDL_Window* window);
 
 } // namespace Win32Internal

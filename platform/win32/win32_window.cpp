@@ -190,6 +190,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!(style & WS_CAPTION))
         SDL_SetWindowBordered(record->mSdl, SDL_FALSE);
     record->mSdlId = SDL_GetWindowID(record->mSdl);
+    record->mDesktopWindow = DesktopWindowOf(record->mSdl);
     record->mReportedWidth = client.right - client.left;
     record->mReportedHeight = client.bottom - client.top;
     record->mEventOrigin = POINT{client.left, client.top};

@@ -44,6 +44,7 @@ struct TWindowRecord {
     bool mTrackLeave = false;
     POINT mMouse{};          // last pointer position, client pixels
     POINT mEventOrigin{};    // client area's screen origin for the desktop's events translated so far
+    std::uintptr_t mDesktopWindow = 0; // the desktop's own window (X11) behind the SDL window; 0 elsewhere
     POINT mPlacedOrigin{};   // client area's screen origin last given to the SDL window
     int mReportedWidth = -1;  // client size last reported by WM_SIZE
     int mReportedHeight = -1;

@@ -1,7 +1,8 @@
 // WispvaleSaver started as its own process: preview and password end at once with exit code 0
 // before the game starts; the saver runs until a close request (SIGTERM) with its log in its own
 // user folder; it runs beside the game; a second saver ends while the first runs; under a real
-// (virtual) display taking the screen is no move of the pointer.
+// (virtual) display, with and without a window manager, taking the screen is no move of the
+// pointer, a drift of a screen pixel a move ends nothing and a move of two screen pixels ends it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +58,17 @@ TEST_F(SaverProgramTest, TheSaverRunsBesideTheGameWithItsOwnLogAndEndsOnSigterm)
     const pid_t saver = Launch("dummy", {}, "WispvaleSaver", {"/s"});
     ASSERT_TRUE(WaitForFileText(SaverLog(), kGameStarted, 30s)) << "the saver did not start beside the game";
     EXPECT_FALSE(WaitForExit(saver, 300ms).has_value());
+    // Without a runtime folder each program's lock lies in its own data folder.
+    const auto locksIn = [](const fs::path& folder) {
+        size_t locks = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            locks += entry.path().extension() == ".lock" ? 1 : 0;
+        return locks;
+    };
+    EXPECT_EQ(locksIn(SaverLog().parent_path()), 1u) << "the saver's lock is not in its own folder";
+    EXPECT_EQ(locksIn(GameLog().parent_path()), 1u);
+    EXPECT_EQ(locksIn(GameLog().parent_path().parent_path()), 0u) << "a lock in the publisher's folder";
 
     // A second saver brings the first one forward and ends; the first runs on.
     const pid_t second = Launch("dummy", {}, "WispvaleSaver", {"/s"});
@@ -97,6 +109,48 @@ TEST_F(SaverProgramTest, UnderARealDisplayTakingTheScreenIsNoMoveButAMoveOfTwoPi
     display.MovePointer(304, 202);
     EXPECT_EQ(WaitForExit(saver, 30s), std::optional<int>(0)) << "a move of two pixels did not end the saver\n"
                                                          << ReadFile(StderrPath(0));
+}
+
+// On a desktop the window manager places the saver's window, frames it and then lets it take the
+// screen, each in its own time. The screens are those of common desktops; on the smaller one the
+// 1024 x 768 design is larger than the screen, so a screen pixel is more than a design pixel.
+TEST_F(SaverProgramTest, UnderAWindowManagerOnePixelDriftEndsNothingAndAMoveOfTwoPixelsEndsTheSaver)
+{
+    struct TCase {
+        int mWidth;
+        int mHeight;
+    };
+    for (const TCase& c : {TCase{1024, 768}, TCase{800, 600}}) {
+        SCOPED_TRACE(std::to_string(c.mWidth) + " x " + std::to_string(c.mHeight));
+        std::error_code ignored;
+        fs::remove_all(mHome / "data", ignored);
+        TVirtualDisplay display(c.mWidth, c.mHeight);
+        ASSERT_TRUE(display.Started()) << "no virtual display (Xvfb)";
+        ASSERT_TRUE(display.StartWindowManager()) << "no window manager (openbox)";
+        const int x = c.mWidth * 6 / 10, y = c.mHeight * 2 / 3;
+        display.MovePointer(x, y);
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string noLeakCheck = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+        const pid_t saver = Launch("x11", {{"DISPLAY", display.Name()}, {"ASAN_OPTIONS", noLeakCheck}},
+                                   "WispvaleSaver", {"/s"});
+        ASSERT_TRUE(WaitForFileText(SaverLog(), kGameStarted, 60s)) << "the saver did not start";
+        ASSERT_FALSE(WaitForExit(saver, 2s).has_value()) << "taking the screen ended the saver\n" << ReadFile(SaverLog());
+
+        // A pixel a move, in either axis and both: far enough that a screen pixel counted as more
+        // would show.
+        int atX = x, atY = y;
+        for (const auto& [stepX, stepY] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, 0},
+                                           std::pair{0, 1}, std::pair{1, 1}, std::pair{-1, 0}, std::pair{0, -1}}) {
+            atX += stepX;
+            atY += stepY;
+            display.MovePointer(atX, atY);
+            ASSERT_FALSE(WaitForExit(saver, 300ms).has_value()) << "a one-pixel move to " << atX << ", " << atY;
+        }
+        EXPECT_FALSE(WaitForExit(saver, 1s).has_value()) << "a one-pixel drift ended the saver";
+
+        display.MovePointer(atX + 2, atY);
+        EXPECT_EQ(WaitForExit(saver, 30s), std::optional<int>(0)) << "a move of two pixels did not end the saver";
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -283,13 +284,31 @@ TEST_F(SaverWalkthroughTest, TheSquareFadesInTheCloudsDriftOnTheirTaskAndTheNigh
     EXPECT_NEAR(clock->GetProgress() - filled, 0.6f / 60.0f, 1e-4f);
 }
 
-TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOnePixelEndsTheSaver)
+// The pointer's drift and the hand's move are screen pixels, whatever the design size: on the
+// 1024 x 768 screen a 1600 x 1200 design counts about one and a half design pixels to a screen
+// pixel, an 800 x 600 one less than one.
+TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOneScreenPixelEndsTheSaverWhateverTheDesignSize)
 {
-    ASSERT_TRUE(StartTheShow(""));
-    PushMotion(300, 300);
-    ASSERT_FALSE(Frame()) << "the first move only records where the pointer is";
-    PushMotion(303, 300);
-    EXPECT_TRUE(Pump());
+    for (const auto& [width, height] : {std::pair{"1024", "768"}, std::pair{"1600", "1200"}, std::pair{"800", "600"}}) {
+        SCOPED_TRACE(std::string(width) + " x " + height);
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+        Saver::InstallSaverPolicies();
+        SetGameHooks(Saver::SaverHooks());
+        ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+        Saver::SetGameIdentitySettings();
+        SetConfigValue(Saver::kScreenSaverWidthKey, width);
+        SetConfigValue(Saver::kScreenSaverHeightKey, height);
+        ASSERT_TRUE(StartTheShow(""));
+        PushMotion(300, 300);
+        ASSERT_FALSE(Frame()) << "the first move only records where the pointer is";
+        for (int step = 1; step <= 6; ++step) {
+            PushMotion(300 + step, 300 + step / 2);
+            ASSERT_FALSE(Frame()) << "a one-pixel step ended the saver at step " << step;
+        }
+        PushMotion(308, 303);
+        EXPECT_TRUE(Pump()) << "a move of two pixels did not end the saver";
+        Stop();
+    }
 }
 
 TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndClosesAsTheGameDoes)
@@ -822,6 +841,64 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
             elsewhere.push_back(entry.path().string());
     }
     EXPECT_EQ(elsewhere, std::vector<std::string>());
+}
+
+// The full-screen saver ends at the user's first sign without a question; whichever sign it
+// was, what the show had done is there at the next start: a search ended halfway goes on with
+// its finds kept, and nothing from the ended run is lost.
+TEST_F(SaverWalkthroughTest, HoweverTheFullScreenSaverEndsTheNextRunGoesOnWithItsFinds)
+{
+    struct TEnding {
+        const char* mName;
+        std::function<void()> mEnd;
+    };
+    const TEnding endings[] = {
+        {"a key", [this] { PushKey(SDL_SCANCODE_A, SDLK_a, true); }},
+    };
+    const char* kFoundNames = "local found = {} "
+                              "for _, name in ipairs(CellarObjectNames) do "
+                              "  if IsItemState(name, itIspyEliminate) then found[#found + 1] = name end "
+                              "end "
+                              "return table.concat(found, ' ')";
+    const auto shown = [&](const char* name) {
+        const TWindow* window = Find(name);
+        return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+    };
+    const auto foundCount = [&] {
+        std::istringstream words(RunLua(kFoundNames));
+        return static_cast<int>(std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()));
+    };
+    const auto restart = [&] {
+        Saver::GetScreenSaverState() = Saver::TScreenSaverState();
+        Saver::InstallSaverPolicies();
+        SetGameHooks(Saver::SaverHooks());
+        ASSERT_TRUE(ApplyConfigFile("::assets/settings.xml"));
+        Saver::SetGameIdentitySettings();
+    };
+    for (const TEnding& ending : endings) {
+        SCOPED_TRACE(ending.mName);
+        std::filesystem::remove_all(mHome.Path("data"));
+        restart();
+        ASSERT_TRUE(StartTheShow("/s"));
+        RunLua("kSaverSceneSeconds = 1.5 SaverSceneTime = 0");
+        ASSERT_TRUE(FramesUntil([&] { return shown("cellarroom") && !shown("wellcloseup"); }, 300));
+        // Some of the search is done, and no scene change has saved it since.
+        RunLua("kSaverSceneSeconds = 600");
+        ASSERT_TRUE(FramesUntil([&] { return foundCount() >= 3; }, 400)) << RunLua(kFoundNames);
+        const std::string foundBefore = RunLua(kFoundNames);
+        ending.mEnd();
+        bool ended = false;
+        for (int i = 0; i < 5 && !ended; ++i)
+            ended = Frame();
+        ASSERT_TRUE(ended) << "the saver did not end";
+        Stop();
+
+        restart();
+        ASSERT_TRUE(StartTheShow("/s", "cellarsparks"));
+        EXPECT_TRUE(shown("cellarroom"));
+        EXPECT_EQ(RunLua(kFoundNames), foundBefore);
+        Stop();
+    }
 }
 
 TEST_F(SaverWalkthroughTest, TheSquaresFirefliesDriftAndItsSignSwingsOnItsList)

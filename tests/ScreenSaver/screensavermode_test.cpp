@@ -13,6 +13,7 @@
 #include "ScreenSaver/screensavermode.h"
 #include "core/foundation/tsettings.h"
 #include "core/script/tscript.h"
+#include "platform/win32/win32_testing.h"
 #include "tests/support/logsupport.h"
 
 using namespace LF50;
@@ -90,10 +91,20 @@ TEST(ScreenSaverModeTest, OnlyTheSaverModeEndsOnTheUsersSigns)
     }
 }
 
-TEST(ScreenSaverModeTest, MovesEndTheSaverOnlyAfterARecordedPointAndAStepOverOnePixel)
+// A move as the shell makes it: the point in the window's (the screen's) pixels, and in design
+// coordinates at the given design pixels per screen pixel.
+TInputEvent PointerMove(int32_t x, int32_t y, int32_t designPerPixel = 1)
+{
+    TInputEvent move(kEventMouseMove, 0, x * designPerPixel, y * designPerPixel);
+    move.mPixelX = x;
+    move.mPixelY = y;
+    return move;
+}
+
+TEST(ScreenSaverModeTest, MovesEndTheSaverOnlyAfterARecordedPointAndAStepOverOneScreenPixel)
 {
     struct Move {
-        int32_t mX;
+        int32_t mX; // screen pixels
         int32_t mY;
         bool mPasses;
     };
@@ -101,6 +112,7 @@ TEST(ScreenSaverModeTest, MovesEndTheSaverOnlyAfterARecordedPointAndAStepOverOne
         const char* mName;
         int32_t mMode;
         std::vector<Move> mMoves;
+        int32_t mDesignPerPixel = 1;
     };
     const Case cases[] = {
         {"the first move only records", 0, {{500, 400, true}}},
@@ -110,6 +122,8 @@ TEST(ScreenSaverModeTest, MovesEndTheSaverOnlyAfterARecordedPointAndAStepOverOne
         {"a slow drift never ends it", 0, {{0, 0, true}, {1, 1, true}, {2, 2, true}, {3, 3, true}, {4, 4, true}}},
         {"a negative point disables the test once", 0, {{-5, 100, true}, {300, 300, true}, {310, 300, false}}},
         {"configure mode lets every move through", 1, {{100, 100, true}, {400, 100, true}}},
+        // A design twice the screen: a screen pixel is two design pixels, and still the jitter.
+        {"a large design counts screen pixels", 0, {{100, 100, true}, {101, 101, true}, {100, 100, true}, {102, 100, false}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -117,18 +131,18 @@ TEST(ScreenSaverModeTest, MovesEndTheSaverOnlyAfterARecordedPointAndAStepOverOne
         state.mMode = c.mMode;
         for (const Move& move : c.mMoves) {
             SCOPED_TRACE(std::to_string(move.mX) + "," + std::to_string(move.mY));
-            EXPECT_EQ(ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, move.mX, move.mY), state), move.mPasses);
+            EXPECT_EQ(ScreenSaverInputFilter(PointerMove(move.mX, move.mY, c.mDesignPerPixel), state), move.mPasses);
         }
     }
     // Only accepted moves in the saver mode are recorded.
     TScreenSaverState state;
-    ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, 100, 100), state);
-    ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, 300, 300), state);
+    ScreenSaverInputFilter(PointerMove(100, 100), state);
+    ScreenSaverInputFilter(PointerMove(300, 300), state);
     EXPECT_EQ(state.mLastX, 100);
     EXPECT_EQ(state.mLastY, 100);
     TScreenSaverState configure;
     configure.mMode = kScreenSaverModeScreenConfigure;
-    ScreenSaverInputFilter(TInputEvent(kEventMouseMove, 0, 100, 100), configure);
+    ScreenSaverInputFilter(PointerMove(100, 100), configure);
     EXPECT_EQ(configure.mLastX, -1);
 }
 
@@ -167,7 +181,16 @@ TEST(ScreenSaverModeTest, ScriptsReadTheModeAndItsConstants)
 
 class ScreenSaverDisplayTest : public ::testing::Test {
 protected:
-    void TearDown() override { TSettingsStore::Instance().Clear(); }
+    void SetUp() override
+    {
+        const RECT screen{0, 0, 1024, 768};
+        OverrideScreenForTesting(&screen, &screen);
+    }
+    void TearDown() override
+    {
+        TSettingsStore::Instance().Clear();
+        OverrideScreenForTesting(nullptr, nullptr);
+    }
 };
 
 TEST_F(ScreenSaverDisplayTest, EachModeReadsItsOwnSizeAndABadSizeFallsBackWithItsKeyLogged)
@@ -198,10 +221,23 @@ TEST_F(ScreenSaverDisplayTest, EachModeReadsItsOwnSizeAndABadSizeFallsBackWithIt
          "screensaver_height"},
         {"negative configuration", {{"screensaver_config_dialog_width", "-800"}}, 1, {1024, 768, false, false},
          "screensaver_config_dialog_width"},
+        // On the 1024 x 768 screen: a design larger than the screen is scaled into it, up to twice
+        // its size; past that the show would be a speck.
+        {"larger than the screen", {{"screensaver_width", "1600"}, {"screensaver_height", "1200"}}, 0,
+         {1600, 1200, true, false}, nullptr},
+        {"twice the screen", {{"screensaver_width", "2048"}, {"screensaver_height", "1536"}}, 0,
+         {2048, 1536, true, false}, nullptr},
+        {"a huge width", {{"screensaver_width", "99999"}, {"screensaver_height", "1536"}}, 0,
+         {2048, 1536, true, false}, "screensaver_width"},
+        {"a huge height", {{"screensaver_width", "1024"}, {"screensaver_height", "99999"}}, 0,
+         {1024, 1536, true, false}, "screensaver_height"},
+        {"a huge window is the window mode's to fit",
+         {{"screensaver_config_dialog_width", "99999"}, {"screensaver_config_dialog_height", "99999"}}, 1,
+         {99999, 99999, false, false}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        TearDown();
+        TSettingsStore::Instance().Clear();
         for (const auto& [key, value] : c.mSettings)
             SetConfigValue(key, value);
         WispTest::TLogCapture log;

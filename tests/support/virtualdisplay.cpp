@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +31,47 @@ std::string ReadDisplayNumber(int fd)
     return number;
 }
 
+// Spawns the program with its output discarded and the extra environment entries added; -1 when
+// it cannot start.
+pid_t SpawnQuiet(const char* program, std::vector<std::string> arguments, const std::vector<std::string>& extra)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extra);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (::posix_spawnp(&child, program, &actions, nullptr, argv.data(), envp.data()) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// True when a window manager has announced itself on the root window (the EWMH check window).
+bool WindowManagerRuns(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data);
+    if (data != nullptr)
+        XFree(data);
+    return status == Success && type != None && count == 1;
+}
+
 } // namespace
 
 TVirtualDisplay::TVirtualDisplay(int width, int height)
@@ -35,20 +79,10 @@ TVirtualDisplay::TVirtualDisplay(int width, int height)
     int pipeEnds[2] = {-1, -1};
     if (::pipe(pipeEnds) != 0)
         return;
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                                          std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                          "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawnp(&mServer, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-        mServer = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    mServer = SpawnQuiet("Xvfb",
+                         {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+                         {});
     ::close(pipeEnds[1]);
     const std::string number = mServer > 0 ? ReadDisplayNumber(pipeEnds[0]) : std::string();
     ::close(pipeEnds[0]);
@@ -60,6 +94,10 @@ TVirtualDisplay::TVirtualDisplay(int width, int height)
 
 TVirtualDisplay::~TVirtualDisplay()
 {
+    if (mWindowManager > 0) {
+        ::kill(mWindowManager, SIGTERM);
+        ::waitpid(mWindowManager, nullptr, 0);
+    }
     if (mConnection != nullptr)
         XCloseDisplay(static_cast<Display*>(mConnection));
     if (mServer > 0) {
@@ -75,6 +113,23 @@ void TVirtualDisplay::MovePointer(int x, int y)
         return;
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
     XSync(display, False);
+}
+
+bool TVirtualDisplay::StartWindowManager()
+{
+    Display* display = static_cast<Display*>(mConnection);
+    if (display == nullptr || mWindowManager > 0)
+        return false;
+    mWindowManager = SpawnQuiet("openbox", {"openbox"}, {"DISPLAY=" + mName});
+    if (mWindowManager <= 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        if (WindowManagerRuns(display))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 } // namespace WispTest

@@ -1,6 +1,7 @@
 // A virtual display (Xvfb) of a program test's own: started on a free display number, held open
 // by the test (the server keeps its pointer while programs come and go), its pointer moved as a
-// user's mouse moves it. The server ends with the object.
+// user's mouse moves it, with a window manager (openbox) when asked, as on a desktop. The window
+// manager and the server end with the object.
 #pragma once
 
 #include <string>
@@ -21,9 +22,12 @@ public:
     const std::string& Name() const { return mName; }
     // Moves the pointer to the screen point; the window under it sees a motion, as from a mouse.
     void MovePointer(int x, int y);
+    // Starts openbox on the display; true once it manages the screen (within ten seconds).
+    bool StartWindowManager();
 
 private:
     pid_t mServer = -1;
+    pid_t mWindowManager = -1;
     std::string mName;
     void* mConnection = nullptr;
 };

@@ -37,6 +37,8 @@ struct TShutdownState {
     bool mLoaderStopped = false;
     bool mAssetsAlive = false;
     bool mPlatformStateAlive = false;
+    HWND mWindow = nullptr;
+    bool mWindowShown = true;
 };
 
 class TProbeSound : public TRecordingSound {
@@ -51,6 +53,7 @@ public:
         mState.mLoaderStopped = TLoader::Instance() != nullptr && !TLoader::Instance()->IsServing();
         mState.mAssetsAlive = GetAssetManager() != nullptr;
         mState.mPlatformStateAlive = GetPlatformState() != nullptr;
+        mState.mWindowShown = (GetWindowLongW(mState.mWindow, GWL_STYLE) & WS_VISIBLE) != 0;
     }
 
 private:
@@ -193,7 +196,9 @@ TEST_F(ApplicationLifecycleTest, ShutdownDeletesInOrderAndLeavesNothingBehind)
     ASSERT_NE(TGameState::Get(), nullptr);
     TGameState::Get()->AddHandler(std::make_unique<TProbeHandler>(gameState));
     const HWND window = mApp->GetWindow();
+    state.mWindow = window;
     SetConfigValue("some key", "some value");
+    ClearEvents();
 
     Stop();
     EXPECT_TRUE(gameState.mShutDown);
@@ -209,6 +214,10 @@ TEST_F(ApplicationLifecycleTest, ShutdownDeletesInOrderAndLeavesNothingBehind)
     EXPECT_TRUE(state.mLoaderStopped) << "the loader thread is joined before the sound manager goes";
     EXPECT_TRUE(state.mAssetsAlive) << "the asset manager goes after the sound manager";
     EXPECT_TRUE(state.mPlatformStateAlive);
+    // The user's screen comes back before the loader thread is waited for, and putting the window
+    // away tells the game nothing.
+    EXPECT_FALSE(state.mWindowShown) << "the window stayed on screen while the engine shut down";
+    EXPECT_EQ(Events(), std::vector<TSeenEvent>());
 
     EXPECT_EQ(TPlatform::Instance(), nullptr);
     EXPECT_EQ(GetPlatformState(), nullptr);

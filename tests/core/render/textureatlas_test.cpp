@@ -486,8 +486,10 @@ TEST_F(TextureAtlasTest, StopRequestAbortsTheBuild)
     ASSERT_TRUE(WaitUntil([] { return !TLoader::Instance()->IsServing(); }));
     TLogCapture log;
     EXPECT_FALSE(atlas->Process());
-    EXPECT_TRUE(log.Contains("TTextureAtlasData::BuildTextures: Aborting the build!"));
-    EXPECT_TRUE(log.Contains("TTextureAtlasData::Process: Error! Aborting the build!"));
+    // The loader stops as the program ends: the build says so once, and nothing alarming.
+    EXPECT_EQ(log.Matching("TTextureAtlasData"),
+              std::vector<std::string>{
+                  "[TTextureAtlasData::Process] The loader stops as the program ends: the build is left unfinished."});
     EXPECT_TRUE(atlas->GetEntries().empty());
 }
 

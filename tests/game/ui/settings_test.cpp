@@ -3,6 +3,8 @@
 // record per player, the sound and display options, and the functions once the profiles are gone.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -384,6 +386,29 @@ TEST_F(SettingsTest, TheCustomCursorSwitchIsKeptAndFollowsTheToggleAndThePlayer)
                    "return a, IsCustomCursor()"),
               "false true");
     EXPECT_EQ(Eval("DeleteUser(1) return IsCustomCursor()"), "false");
+}
+
+// The saver asks for the switch twice a frame, and "curuser" decides whose it is: the store is
+// read again after a write through it, not at every ask.
+TEST_F(SettingsTest, TheSaverReadsTheCustomCursorAgainAfterEachWriteOnly)
+{
+    TFlavourScope saver(&TFlavour::ScreenSaver());
+    Wipe();
+    EXPECT_EQ(Eval("CreateNewUser('A') ToggleCustomCursor() return IsCustomCursor(), IsCustomCursor()"), "false false");
+    // The stored player taken away behind the store's back: an ask that reads "curuser" from the
+    // file again finds none, and the global entry's switch (on).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(mFiles.Path("user/prefsdb2.dat").c_str(), &db), SQLITE_OK);
+    const int deleted = sqlite3_exec(db, "DELETE FROM globals WHERE key = 'curuser'", nullptr, nullptr, nullptr);
+    const int changes = sqlite3_changes(db);
+    sqlite3_close(db);
+    ASSERT_EQ(deleted, SQLITE_OK);
+    ASSERT_EQ(changes, 1);
+    EXPECT_EQ(Eval("return IsCustomCursor()"), "false") << "the player was read from the file again";
+    // Any write through the store may change the player or the switch: the next ask reads.
+    EXPECT_EQ(Eval("SetPropertyInt('x', 1) return IsCustomCursor()"), "true");
+    EXPECT_EQ(Eval("SetCurrentUser(0) return IsCustomCursor()"), "false");
+    EXPECT_EQ(Eval("SetPropertyInt('customcursor', 1) return IsCustomCursor()"), "true");
 }
 
 TEST_F(SettingsTest, QuitToMainMenuLeavesTheBottomModal)
