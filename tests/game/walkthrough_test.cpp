@@ -4162,10 +4162,10 @@ TEST_F(WalkthroughTest, EveryFindLightsARingThatGoesOutAndTheGlitterStaysBelow)
         << "the glitter shows over the square";
 }
 
-// A chest left open: after the search the chest's board is open with a quarter put home. "Up to
-// the square" takes the board, its lid and its skip windows with the cellar: the square shows
-// without them. Down again, the search is still done (nothing listed, what was found still gone)
-// and the chest opens again as it was left, the quarter still home.
+// A chest left open: after the search the chest's board is open with a quarter put home and its
+// skip live. "Up to the square" takes the board, its lid and its skip windows with the cellar: the
+// square shows without them. Down again, the search is still done (nothing listed, what was found
+// still gone) and the chest opens again as it was left, the quarter still home and the skip live.
 TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
 {
     TGameScript display;
@@ -4193,6 +4193,7 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
         return names;
     };
     ASSERT_TRUE(putHome("emblem_1"));
+    ASSERT_TRUE(UntilTheChestsSkipIsLive());
     const std::string left = inSight();
 
     Click(Find("sceneBackArea"));
@@ -4219,11 +4220,16 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
     ASSERT_TRUE(FramesUntil([&] { return Shown("ChestLock") && board->GetAlpha() >= 1.0f; }, 100))
         << "the chest did not open again";
     EXPECT_TRUE(Shown("chestlid"));
-    EXPECT_TRUE(Shown("skip_ChestLock") || Shown("skip_dis_ChestLock"));
     TGameItem* placed = AsGameItem(Find("emblem_1"));
     EXPECT_EQ(placed->GetState(), 0u) << "the quarter put home came loose";
     EXPECT_EQ(TPoint(placed->GetRect().left, placed->GetRect().top), placed->GetBasePosition());
     EXPECT_FALSE(board->IsDone());
+    // Its skip, live when the player left, is live again, and ends the chest.
+    EXPECT_TRUE(FramesUntil([&] { return Find("skip_ChestLock")->IsActive() && !Shown("skip_dis_ChestLock"); }, 10))
+        << "the skip's disabled look stands over the live skip";
+    Click(Find("skip_ChestLock"));
+    EXPECT_TRUE(board->IsDone());
+    EXPECT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
 }
 
 // A game saved and left at the open chest (the pause's "Save and return to menu"): Continue shows
