@@ -49,6 +49,7 @@ void RowShowWindow(TGame& game, TString name, bool show)
     if (TBaseDialog* dialog = AsBaseDialog(window)) {
         const bool hasContent = !dialog->GetChildrenDescription().IsEmpty();
         if (show) {
+            const bool wasShown = dialog->HasFlags(TWindow::kFlagVisible);
             if (hasContent) {
                 // The frame on screen stays while the scene's pictures load; its fade waits.
                 if (TWindowManager* manager = TWindowManager::Instance())
@@ -56,6 +57,12 @@ void RowShowWindow(TGame& game, TString name, bool show)
                 dialog->LoadImages();
                 game.LoadScene(dialog);
                 game.GetGameTimer().Restart();
+            }
+            // A dialog hidden with a fade was saved still shown and fading out: laid over a hidden
+            // dialog, that record would make this showing none (its "OnShow" never runs).
+            if (!wasShown) {
+                dialog->StopFade();
+                dialog->ModifyFlags(TWindow::kFlagVisible, false);
             }
             dialog->RunOnLoaded();
             dialog->ShowDialog(true);

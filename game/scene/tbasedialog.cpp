@@ -345,7 +345,10 @@ void TBaseDialog::StepSkipTimer()
     const float progress = mSkipTime > 0.0f ? std::min(mSkipTimer / mSkipTime, 1.0f) : 1.0f;
     if (mSkipButton != nullptr) {
         if (progress >= 1.0f && !mSkipHeldByScript) {
-            if (!mSkipButton->IsActive()) {
+            // A dialog shown again after its period shows both again: the disabled look, in
+            // front, would keep the live skip from the player.
+            const bool disabledShown = mSkipDisabledButton != nullptr && mSkipDisabledButton->HasFlags(kFlagVisible);
+            if (!mSkipButton->IsActive() || disabledShown) {
                 ShowButton(mSkipDisabledButton, false);
                 ShowButton(mSkipButton, true);
                 // The first step disabled it, after any script could enable it: the full

@@ -411,6 +411,8 @@ public:
     bool UpdateTip();
     bool IsHovered() const { return mHover; }
     LF50::TPoint GetDragAnchor() const { return mDragAnchor; }
+    // Where the item lay (its top left in its parent) when the press that took it began.
+    LF50::TPoint GetPressOrigin() const { return mPressOrigin; }
     const LF50::TString& GetDragItemName() const { return mDragItemName; }
     const LF50::TString& GetAnimationName() const { return mAnimation; }
     const LF50::TString& GetOnBeginDrag() const { return mOnBeginDrag; }

@@ -549,6 +549,31 @@ void TISpyWindow::FinishScene()
     SendEvent(kGameEventISpyFinished);
 }
 
+void TISpyWindow::ShowFinished()
+{
+    // A search the player finished is never asked again: the scene built afresh on its showing
+    // lists nothing, and its items keep what their own records say (found ones stay gone).
+    // A finished search was started once; a show that wants it played again restarts it.
+    mStartedSent = true;
+    mFoundCount = kFinishedCount;
+    mList.fill({});
+    mListCount = 0;
+    mHudSlots.fill(-1);
+    mChosen.clear();
+    if (TGameItem* local = mLocalItem.Get())
+        local->SetState(itHidden, 1);
+    if (mContourMode) {
+        for (const TISpyLink<TGameItem>& icon : mHudIcons) {
+            if (TGameItem* item = icon.Get())
+                item->SetState(itHidden, 1);
+        }
+    }
+    RefreshHud();
+    if (FindByName("sceneBackArea") != nullptr)
+        SetSceneBackAreaShown(true);
+    mBackAreaHideCount = 0;
+}
+
 void TISpyWindow::Serialize(TBuffer& buffer)
 {
     if (!IsColourOnlyBase())
@@ -592,9 +617,7 @@ bool TISpyWindow::Deserialize(TBuffer& buffer)
         return false;
     }
     if (firstCount >= kFinishedCount) {
-        SetLocalItem(mLocalItemName);
-        Restart();
-        RefreshHud();
+        ShowFinished();
         return true;
     }
     const uint8_t started = buffer.ReadChar();

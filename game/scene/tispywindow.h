@@ -154,7 +154,7 @@ public:
     bool IsKeepListed() const { return mKeepListed; }
 
     // The save record (the window base's where it has one, then the list; a finished scene
-    // writes only its count).
+    // writes only its count and loads finished).
     void Serialize(TBuffer& buffer) override;
     // False (the scene restarted, one log line) when the record is short or damaged.
     bool Deserialize(TBuffer& buffer) override;
@@ -239,6 +239,9 @@ private:
     // False when the item was chosen already.
     bool Choose(TGameItem* item);
     void ResetListAfterDamage();
+    // Lays a finished record over the scene built afresh: nothing listed, the HUD empty, the
+    // local item hidden, the back area shown.
+    void ShowFinished();
 
     LF50::TString mChildrenText;
     bool mPrepared = false;

@@ -4588,3 +4588,147 @@ TEST_F(WalkthroughTest, TheHudDarkensBehindTheLeaveQuestionAsBehindThePause)
     Click(Find("quit_no"));
     EXPECT_TRUE(FramesUntil([&] { return Find("quit_no") == nullptr; }, 50));
 }
+
+// A chest left open: after the search the chest's board is open with a quarter put home and its
+// skip live. "Up to the square" takes the board, its lid and its skip windows with the cellar: the
+// square shows without them. Down again, the search is still done (nothing listed, what was found
+// still gone) and the chest opens again as it was left, the quarter still home and the skip live.
+TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    ASSERT_NE(cellar, nullptr);
+    const auto putHome = [&](const char* name) {
+        TGameItem* piece = AsGameItem(Find(name));
+        const TPoint off(piece->GetRect().left - piece->GetBasePosition().x,
+                         piece->GetRect().top - piece->GetBasePosition().y);
+        const TPoint from = CentreOf(name);
+        Drag(from, TPoint(from.x - off.x, from.y - off.y));
+        return piece->GetState() == 0;
+    };
+    // The cellar's items in sight, as the player leaves them.
+    const auto inSight = [&] {
+        std::string names;
+        for (const char* name : {"bottle", "candle", "horseshoe", "spoon", "book", "cup", "bell", "coin", "ring"}) {
+            const TWindow* item = cellar->FindByName(name);
+            if (item != nullptr && item->HasFlags(TWindow::kFlagVisible))
+                names += std::string(names.empty() ? "" : " ") + name;
+        }
+        return names;
+    };
+    ASSERT_TRUE(putHome("emblem_1"));
+    ASSERT_TRUE(UntilTheChestsSkipIsLive());
+    const std::string left = inSight();
+
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    for (const char* chest : {"ChestLock", "chestlid", "skip_ChestLock", "skip_dis_ChestLock", "skip_prog_ChestLock"})
+        EXPECT_FALSE(Shown(chest)) << chest << " stays over the square";
+    EXPECT_FALSE(ShowsPicture("images/chapter/chest/lid.png", TPoint(312, 234))) << "the lid is drawn over the square";
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+
+    Click(Find("cellardoor"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar") && cellar->IsPrepared(); }, 50)) << "the door leads nowhere";
+    EXPECT_EQ(cellar->GetFoundCount(), TISpyWindow::kFinishedCount) << "the finished search restarted";
+    EXPECT_EQ(cellar->GetListCount(), 0);
+    for (int32_t slot = 0; slot < TISpyWindow::kMaxListed; ++slot) {
+        ASSERT_NE(cellar->GetHudText(slot), nullptr);
+        EXPECT_STREQ(cellar->GetHudText(slot)->GetText().CStr(), "") << slot;
+    }
+    EXPECT_EQ(inSight(), left);
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Shown("ChestLock") && board->GetAlpha() >= 1.0f; }, 100))
+        << "the chest did not open again";
+    EXPECT_TRUE(Shown("chestlid"));
+    TGameItem* placed = AsGameItem(Find("emblem_1"));
+    EXPECT_EQ(placed->GetState(), 0u) << "the quarter put home came loose";
+    EXPECT_EQ(TPoint(placed->GetRect().left, placed->GetRect().top), placed->GetBasePosition());
+    EXPECT_FALSE(board->IsDone());
+    // Its skip, live when the player left, is live again, and ends the chest.
+    EXPECT_TRUE(FramesUntil([&] { return Find("skip_ChestLock")->IsActive() && !Shown("skip_dis_ChestLock"); }, 10))
+        << "the skip's disabled look stands over the live skip";
+    Click(Find("skip_ChestLock"));
+    EXPECT_TRUE(board->IsDone());
+    EXPECT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
+}
+
+// A game saved and left at the open chest (the pause's "Save and return to menu"): Continue shows
+// the cellar as it was left, its search done and the chest open with its quarter home, and the
+// chest plays on to the end card.
+TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
+    const auto putHome = [&](const char* name) {
+        TGameItem* piece = AsGameItem(Find(name));
+        const TPoint off(piece->GetRect().left - piece->GetBasePosition().x,
+                         piece->GetRect().top - piece->GetBasePosition().y);
+        const TPoint from = CentreOf(name);
+        Drag(from, TPoint(from.x - off.x, from.y - off.y));
+        return piece->GetState() == 0;
+    };
+    ASSERT_TRUE(putHome("emblem_2"));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+
+    ASSERT_TRUE(ContinueTheGame());
+    TISpyWindowBW* cellar = nullptr;
+    ASSERT_TRUE(FramesUntil([&] {
+        cellar = AsISpyWindowBW(Find("Cellar"));
+        return cellar != nullptr && Shown("Cellar") && cellar->IsPrepared();
+    }, 100)) << "Continue is not in the cellar";
+    EXPECT_EQ(cellar->GetFoundCount(), TISpyWindow::kFinishedCount) << "the finished search restarted";
+    EXPECT_EQ(cellar->GetListCount(), 0);
+    for (const char* name : {"bottle", "candle", "horseshoe", "spoon", "book", "cup", "bell"}) {
+        const TWindow* item = cellar->FindByName(name);
+        EXPECT_TRUE(item == nullptr || !item->HasFlags(TWindow::kFlagVisible)) << name << " is back in the cellar";
+    }
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Shown("ChestLock") && board->GetAlpha() >= 1.0f; }, 100))
+        << "Continue shows no chest";
+    EXPECT_TRUE(Shown("chestlid"));
+    EXPECT_EQ(AsGameItem(Find("emblem_2"))->GetState(), 0u) << "the quarter put home came loose";
+    EXPECT_FALSE(Shown("endcard"));
+
+    for (const char* name : {"emblem_1", "emblem_3", "emblem_4"})
+        ASSERT_TRUE(putHome(name)) << name;
+    EXPECT_TRUE(board->IsDone());
+    EXPECT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
+}
+
+// A chest quarter dragged off the board, from about (380, 300) to (200, 250), where the board
+// would clip it away: it comes back to where it was taken, drawn there, and is taken again and put
+// home.
+TEST_F(WalkthroughTest, AChestQuarterDroppedOffTheBoardComesBackWithinReach)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+    ASSERT_TRUE(SearchTheCellar());
+    TGameItem* piece = AsGameItem(Find("emblem_3"));
+    ASSERT_NE(piece, nullptr);
+    const TRect taken = piece->GetGlobalRect();
+    ASSERT_TRUE(taken.left <= 380 && 380 < taken.right && taken.top <= 300 && 300 < taken.bottom);
+
+    Drag(TPoint(380, 300), TPoint(200, 250));
+    EXPECT_EQ(piece->GetGlobalRect(), taken) << "the quarter stays off the board";
+    EXPECT_TRUE(piece->HasState(itOnlyDrag));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_TRUE(ShowsPicture("images/chapter/chest/emblem_3.png", TPoint(taken.left, taken.top)));
+
+    const TPoint from = CentreOf("emblem_3");
+    const TPoint off(piece->GetRect().left - piece->GetBasePosition().x,
+                     piece->GetRect().top - piece->GetBasePosition().y);
+    Drag(from, TPoint(from.x - off.x, from.y - off.y));
+    EXPECT_EQ(piece->GetState(), 0u) << "the quarter taken again does not go home";
+}

@@ -144,6 +144,10 @@ function CellarShown()
     gCrateOpen = false
     ActiveGameScene = "Cellar"
     ShowWindow("Cellar", true)
+    -- A search finished on an earlier round loads finished: the show plays it anew.
+    if GetFoundISpyItemsCount("Cellar") >= MaxISpyItemsCount then
+        RestartISpy("Cellar")
+    end
     DelayedCommand(kCellarFindSeconds, "CellarFindNext(" .. gCellarVisit .. ")")
 end
 

@@ -318,6 +318,52 @@ TEST_F(GameJoinPiecesTest, PiecesDraggedHomeEndTheBoardOnce)
     EXPECT_TRUE(board->IsDone());
 }
 
+// A piece let go where it would not lie wholly on the board (the board clips it away, out of the
+// player's reach) goes back to where it was taken, unsnapped; one let go wholly on the board stays
+// where it was let go. The board (100, 100, 400 x 300) holds p, 40 x 40, at (200, 200) on it.
+TEST_F(GameJoinPiecesTest, APieceLetGoOffTheBoardGoesBackToWhereItWasTaken)
+{
+    struct Case {
+        const char* what;
+        TPoint release;
+        TRect rest;
+    };
+    // Pressed at (310, 310) on the screen, its top left 10 pixels up and left of the pointer.
+    const Case cases[] = {
+        {"wholly outside, left", {40, 250}, TRect(200, 200, 240, 240)},
+        {"wholly outside, below", {310, 480}, TRect(200, 200, 240, 240)},
+        {"over the right edge", {490, 200}, TRect(200, 200, 240, 240)},
+        {"across the top edge", {250, 105}, TRect(200, 200, 240, 240)},
+        {"wholly on the board", {460, 350}, TRect(350, 240, 390, 280)},
+        {"in the top left corner", {110, 110}, TRect(0, 0, 40, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGameJoinPieces* board = MakeBoard({Piece("p", 200, 200, 50, 60), Piece("q", 300, 150, 250, 60)},
+                                           ", OnDown = \"note('down')\"");
+        ASSERT_NE(board, nullptr);
+        TGameItem* p = Item("p");
+        Event(kEventButtonDown, 310, 310, kMouseLeft);
+        ASSERT_EQ(mGame->GetCapturedItem(), p);
+        Event(kEventMouseMove, (310 + c.release.x) / 2, (310 + c.release.y) / 2);
+        Event(kEventMouseMove, c.release.x, c.release.y);
+        Event(kEventLeftButtonUp, c.release.x, c.release.y);
+        EXPECT_EQ(p->GetRect(), c.rest);
+        EXPECT_EQ(p->GetState(), 0x8u) << "not snapped";
+        EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+        EXPECT_EQ(Trace(), "end p, down");
+        // Where it rests the player takes it again.
+        const TPoint again(100 + (c.rest.left + c.rest.right) / 2, 100 + (c.rest.top + c.rest.bottom) / 2);
+        Event(kEventButtonDown, again.x, again.y, kMouseLeft);
+        EXPECT_EQ(mGame->GetCapturedItem(), p);
+        Event(kEventLeftButtonUp, again.x, again.y);
+        Trace();
+        mGame->RemoveChild(board);
+        mManager->SafeDestroyWindow(board);
+        Frame();
+    }
+}
+
 // The board's script shows its skip windows as the board opens: the disabled look stands while
 // the bar fills over skipTime, then the live skip replaces it; once the board is done they stay
 // hidden, whatever the timer reached.

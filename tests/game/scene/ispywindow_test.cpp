@@ -547,17 +547,76 @@ TEST_F(ISpyWindowTest, ARecordBringsBackTheListItsSlotsAndItsCounts)
         EXPECT_EQ(window->GetHudSlot(i), slots[saved]) << i;
     }
 
-    // A finished scene writes only its count and restarts when loaded.
+    // A finished scene writes only its count.
     window->Finish();
     TBuffer finished;
     window->Serialize(finished);
     TBuffer base;
     window->TWindowRGBA::Serialize(base);
     EXPECT_EQ(finished.GetSize(), base.GetSize() + 4);
-    finished.SetPosition(0);
-    ASSERT_TRUE(window->Deserialize(finished));
-    EXPECT_EQ(window->GetFoundCount(), 0);
-    EXPECT_EQ(window->GetListCount(), 12);
+}
+
+// A search the player finished loads finished, in text and in contour mode: built afresh and its
+// record laid over it, nothing is listed or named on the HUD, the local item stays hidden, no new
+// start is reported and the back area shows. A restart the scripts ask for plays it anew.
+TEST_F(ISpyWindowTest, AFinishedSearchLoadsFinishedWithNothingToFindAgain)
+{
+    for (const bool contour : {false, true}) {
+        SCOPED_TRACE(contour ? "contour" : "text");
+        const std::string name = contour ? "Attic" : "Cellar";
+        TISpyWindow* window =
+            MakeISpy((contour ? HudIcons() : HudTexts()) + "Window { name = 'sceneBackArea', x = 0, y = 0, w = 10, "
+                                                           "h = 10 }, " + Items(0, 3),
+                     std::string("OnDone = \"note('done')\"") + (contour ? ", isContours = true" : ""), "ISpyWindow",
+                     name);
+        ASSERT_NE(window, nullptr);
+        window->SetLocalItemName("it_1");
+        window->PrepareScene();
+        ASSERT_EQ(window->GetListCount(), 3);
+        while (window->GetListCount() > 0 && window->GetFoundCount() < TISpyWindow::kFinishedCount)
+            window->ProcessFoundItem(window->GetListed(window->GetFoundCount()));
+        ASSERT_EQ(window->GetFoundCount(), TISpyWindow::kFinishedCount);
+        EXPECT_NE(Trace().find("done"), std::string::npos);
+        TBuffer record;
+        window->Serialize(record);
+        const uint32_t started = Events("e5");
+
+        window->ClearItems();
+        Frame();
+        window->PrepareScene();
+        ASSERT_EQ(window->GetListCount(), 3) << "built afresh, the scene lists its items";
+        // A find on its way when the scene was left had hidden the back area.
+        window->SetSceneBackAreaShown(false);
+        record.SetPosition(0);
+        ASSERT_TRUE(window->Deserialize(record));
+        EXPECT_EQ(window->GetFoundCount(), TISpyWindow::kFinishedCount);
+        EXPECT_EQ(window->GetListCount(), 0);
+        for (int32_t slot = 0; slot < (contour ? TISpyWindow::kContourSlots : TISpyWindow::kMaxListed); ++slot) {
+            if (contour) {
+                ASSERT_NE(window->GetHudIconAt(slot), nullptr) << slot;
+                EXPECT_TRUE(window->GetHudIconAt(slot)->HasState(itHidden)) << slot;
+            } else {
+                ASSERT_NE(window->GetHudText(slot), nullptr) << slot;
+                EXPECT_EQ(window->GetHudText(slot)->GetText(), "") << slot;
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            TGameItem* item = ItemNamed(window, "it_" + std::to_string(i));
+            EXPECT_FALSE(window->IsListed(item)) << i;
+        }
+        EXPECT_TRUE(ItemNamed(window, "it_1")->HasState(itHidden)) << "the local item stays hidden";
+        EXPECT_EQ(window->GetHintPoint(), TPoint(-1000, -1000));
+        EXPECT_TRUE(window->IsStartedSent());
+        window->SetVisible(true);
+        EXPECT_EQ(Events("e5"), started) << "a finished search is not started again";
+        EXPECT_TRUE(window->FindByName("sceneBackArea")->HasFlags(TWindow::kFlagVisible));
+        EXPECT_EQ(window->GetBackAreaHideCount(), 0);
+
+        // Asked by the scripts, the search plays again.
+        EXPECT_EQ(Eval("RestartISpy('" + name + "') return GetFoundISpyItemsCount('" + name + "')"), "0");
+        EXPECT_GT(window->GetListCount(), 0);
+        Trace();
+    }
 }
 
 TEST_F(ISpyWindowTest, LongAndDamagedRecordsAreReadSafely)

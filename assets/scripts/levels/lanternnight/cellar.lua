@@ -34,12 +34,15 @@ function GoDownToTheCellar()
     end
     SwitchScene("village", "Cellar")
     EnterScene("cellar")
+    ReopenChest()
 end
 
+-- Up the way back: a search done goes up with its chest closed (chest.lua).
 function GoUpToTheSquare()
     if ActiveGameScene ~= "Cellar" then
         return
     end
+    CloseChest()
     SwitchScene("Cellar", "village")
     EnterScene("square")
 end

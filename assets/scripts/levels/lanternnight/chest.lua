@@ -20,6 +20,29 @@ function OpenChest()
     ShowWindow("ChestLock", true)
 end
 
+-- The close-up belongs to the finished search and shows while the cellar does: leaving the cellar
+-- closes it with its board kept as it was left, and coming back (or continuing down there) opens
+-- it again. Once the chapter has ended its card stands over the cellar instead.
+function CellarSearchDone()
+    return GetFoundISpyItemsCount("Cellar") >= MaxISpyItemsCount
+end
+
+function ChestIsOpen()
+    return ActiveGameScene == "Cellar" and CellarSearchDone() and ChapterEndTime == nil
+end
+
+function CloseChest()
+    if ChestIsOpen() then
+        ShowWindow("ChestLock", false)
+    end
+end
+
+function ReopenChest()
+    if ChestIsOpen() then
+        OpenChest()
+    end
+end
+
 -- The game's word that a mini-game is finished, which it sends whether or not the chapter
 -- listens: the chest's board ends the chapter through its own OnDoneGame, so nothing is left to do.
 function MiniGameDone(name)
@@ -96,7 +119,7 @@ function ChestCloseUp()
     GameJoinPieces {
         name = "ChestLock"; x = 312; y = 234; w = 400; h = 300;
         OnShow = "AppearItem('chestlid', 0.25) ShowSkipButton('ChestLock') EnableSkipButton('ChestLock', true)";
-        OnHide = "DisappearItem('chestlid', 0.25)";
+        OnHide = "DisappearItem('chestlid', 0.25) HideSkipButton('ChestLock')";
         OnDoneGame = "ChestUnlocked()";
         childrenItems = EmblemQuarters();
     },

@@ -19,10 +19,13 @@ end
 
 -- Before the progress is saved (back to the menu, leaving, the window's close), with the same
 -- commit: the save keeps the active scene by itself, and a scene left was kept as it was left, so
--- only an open close-up is kept here.
+-- only an open close-up (the square's, or the cellar's chest) is kept here.
 function Common_PreSerialize()
     if ActiveGameEnlarge ~= nil then
         SaveBeforeSwitchingScenes(ActiveGameEnlarge)
+    end
+    if ChestIsOpen() then
+        SaveBeforeSwitchingScenes("ChestLock")
     end
 end
 
