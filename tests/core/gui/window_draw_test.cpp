@@ -1,5 +1,5 @@
 // Drawing of the window tree on the software device: stack order, clipping, modal passes,
-// the opaque cut-off, top-modal-only, and image windows scaled, flipped and turned.
+// the opaque cut-off, top-modal-only, the front window, and image windows scaled, flipped and turned.
 #include <gtest/gtest.h>
 
 #include "core/foundation/tcolor.h"
@@ -221,6 +221,36 @@ TEST_F(WindowDrawTest, ImagesAreScaledFlippedAndTurned)
     EXPECT_GE(covered, 30);
     EXPECT_EQ(mHarness.Pixel(20, 23), ~0u);
     EXPECT_EQ(mHarness.Pixel(24, 20), kGrey);
+}
+
+// The front window draws after the later siblings and the modals, under the overlays, while it and
+// its ancestors are shown; without one (or hidden) the tree's own order holds.
+TEST_F(WindowDrawTest, TheFrontWindowDrawsOverLaterWindowsAndModalsButUnderOverlays)
+{
+    TFillWindow* holder = Fill(kGrey, {0, 0, 128, 96}, mScreen);
+    TFillWindow* front = Fill(kDrawRed, {8, 8, 48, 48}, holder);
+    Fill(kGreen, {20, 20, 60, 60}, mScreen); // a later sibling of the front window's parent
+    TModalWindow* dialog = Push("dialog", {40, 40, 80, 80});
+    Fill(kBlue, {0, 0, 40, 40}, dialog);
+    auto* overlay = new TFillWindow(kGreen);
+    overlay->SetPosition(10, 10);
+    overlay->SetSize(4, 4);
+    mManager->AddOverlayWindow(overlay);
+    struct TCase {
+        bool setFront, holderShown;
+        uint32_t overSibling, overModal;
+    };
+    for (const TCase& c : {TCase{true, true, kDrawRed, kDrawRed}, TCase{false, true, kGreen, kBlue},
+                           TCase{true, false, kGreen, kBlue}}) {
+        mManager->SetFrontWindow(c.setFront ? front : nullptr);
+        holder->ModifyFlags(TWindow::kFlagVisible, c.holderShown);
+        front->mDraws = 0;
+        Frame();
+        EXPECT_EQ(mHarness.Pixel(30, 30), c.overSibling) << c.setFront << c.holderShown;
+        EXPECT_EQ(mHarness.Pixel(45, 45), c.overModal) << c.setFront << c.holderShown;
+        EXPECT_EQ(mHarness.Pixel(11, 11), kGreen) << c.setFront << c.holderShown; // the overlay
+        EXPECT_EQ(front->mDraws, c.holderShown ? 1 : 0) << c.setFront;
+    }
 }
 
 TEST(ImageSizingTest, ScaleRoundsHalfUpAndAutoscalePrefersHeightAboveOne)
