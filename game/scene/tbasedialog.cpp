@@ -42,19 +42,6 @@ void ShowButton(TWindow* window, bool show)
         window->ModifyFlags(TBaseDialog::kButtonVisible, show);
 }
 
-// Items load their images and the walk goes on into them; other windows are not entered.
-class TLoadChildImagesSpider : public TWindowSpider {
-public:
-    bool Visit(TWindow* child) override
-    {
-        if (TGameItem* item = AsGameItem(child)) {
-            item->LoadImage();
-            item->WalkChildren(*this);
-        }
-        return true;
-    }
-};
-
 // Depth first: a child's own children go before the child leaves its parent.
 class TDestroyWindowSpider : public TWindowSpider {
 public:
@@ -81,10 +68,8 @@ int LuaLoadSceneImages(lua_State* L)
     const char* name = lua_tostring(L, 1);
     if (name == nullptr)
         return 0;
-    if (TWindow* window = FindOnScreen(TString(name))) {
-        TLoadChildImagesSpider spider;
-        window->WalkChildren(spider);
-    }
+    if (TWindow* window = FindOnScreen(TString(name)))
+        LoadChildItemImages(window);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "core/gui/twindowcover.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/twindowspider.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
 #include "core/media/tsound.h"
@@ -659,6 +660,28 @@ void TGameItem::SetImageName(const TString& path)
 TGameItem* AsGameItem(TWindow* window)
 {
     return WindowAs<TGameItem>(window);
+}
+
+namespace {
+
+class TLoadChildImagesSpider : public TWindowSpider {
+public:
+    bool Visit(TWindow* child) override
+    {
+        if (TGameItem* item = AsGameItem(child)) {
+            item->LoadImage();
+            item->WalkChildren(*this);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void LoadChildItemImages(TWindow* window)
+{
+    TLoadChildImagesSpider spider;
+    window->WalkChildren(spider);
 }
 
 bool SplitItemPath(TString& path, TString& scope)

@@ -668,6 +668,9 @@ private:
 
 // The window as a scene item, or null.
 TGameItem* AsGameItem(LF50::TWindow* window);
+// Every scene item among the window's children asks for its picture, and the walk goes on into
+// the items' own children; other windows are not entered.
+void LoadChildItemImages(LF50::TWindow* window);
 
 // Item paths "scope:name". Splits at the first ":" past position 0: answers the scope and leaves
 // the name in path; false (path unchanged) when there is none.

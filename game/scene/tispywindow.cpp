@@ -133,19 +133,6 @@ bool ISpyCountFits(int32_t count, const TBuffer& buffer)
     return count >= 0 && count <= buffer.GetBytesLeft() / 4;
 }
 
-// Every scene item below asks for its picture, so the loader holds them before the first frame.
-class TISpyItemPicturesSpider : public TWindowSpider {
-public:
-    bool Visit(TWindow* child) override
-    {
-        if (TGameItem* item = AsGameItem(child)) {
-            item->LoadImage();
-            item->WalkChildren(*this);
-        }
-        return true;
-    }
-};
-
 } // namespace
 
 TISpyWindow::TISpyWindow()
@@ -234,8 +221,7 @@ void TISpyWindow::RequestItemPictures()
 {
     // Items otherwise ask for their pictures as they first draw: after the switch's hold, which
     // would end with nothing queued and show the search with its items missing.
-    TISpyItemPicturesSpider spider;
-    WalkChildren(spider);
+    LoadChildItemImages(this);
 }
 
 void TISpyWindow::UpdateHudEffects()
