@@ -456,7 +456,12 @@ TEST_F(ISpyWindowTest, AClickedItemIsFoundCountedAndFinishesTheScene)
     ASSERT_NE(window, nullptr);
     window->SetLocalItemName("it_1");
     RowShowWindow(*mGame, "Cellar", true);
-    mManager->Draw(); // on screen before a player can click it
+    // The switch holds the frame, and drops input, while the items' pictures load; then the search
+    // is drawn before a player can click it.
+    ASSERT_TRUE(WispTest::WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+    mManager->Draw();
+    mManager->Draw();
+    ASSERT_FALSE(mManager->IsHoldingInput());
     ASSERT_TRUE(window->IsPrepared());
     ASSERT_EQ(window->GetListCount(), 3);
     EXPECT_EQ(EventCounts(), "11000");
