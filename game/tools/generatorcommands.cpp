@@ -72,7 +72,7 @@ int LuaGenerateISpyStrings(lua_State* L)
 
 int LuaCreateStrings(lua_State*)
 {
-    GuardCommand("CreateStrings", [] { RunCreateStrings(); });
+    GuardCommand("CreateStrings", [] { CreateStringsWorkbooks(); });
     return 0;
 }
 

@@ -302,7 +302,7 @@ std::string TItemStrings::UpdateWorkbook(std::string workbook) const
     return workbook;
 }
 
-void RunCreateStrings()
+void CreateStringsWorkbooks()
 {
     if (!IsGeneratorAllowed("CreateStrings"))
         return;

@@ -59,5 +59,5 @@ private:
 std::string ItemStringRow(const std::string& key, const std::string& text, bool hasText);
 
 // The bodies of the Lua commands, each checking developer mode first.
-void RunCreateStrings();
+void CreateStringsWorkbooks();
 void RunUpdateStrings();

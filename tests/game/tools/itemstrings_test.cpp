@@ -56,7 +56,7 @@ TEST_F(ItemStringsTest, WithoutItemScriptsTheWorkbooksHaveNoRows)
 {
     std::filesystem::remove(mFiles.Root() / "assets/scripts/levels/level1/items_ispy_cellar.lua");
     std::filesystem::remove(mFiles.Root() / "assets/scripts/levels/level1/use.lua");
-    RunCreateStrings();
+    CreateStringsWorkbooks();
     std::string empty = BytesOrNone(kTemplate);
     empty.replace(empty.find("ExpandedRowCount=\"\""), 19, "ExpandedRowCount=\"0\"");
     empty.replace(empty.find("<TABLE BODY>"), 12, "");
@@ -69,7 +69,7 @@ TEST_F(ItemStringsTest, AMissingTemplateOrWorkbookWritesNothing)
     mFiles.Write("assets/items_main.xml", "old main");
     std::filesystem::remove(mFiles.Root() / "assets/strings_templ.xml");
     TLogCapture log;
-    RunCreateStrings();
+    CreateStringsWorkbooks();
     EXPECT_EQ(Read("assets/items_main.xml"), "old main");
     EXPECT_EQ(Read("assets/items_names.xml"), "<none>");
     EXPECT_TRUE(log.Contains("[CreateStrings] Unable to read the template assets/strings_templ.xml: "
@@ -86,7 +86,7 @@ TEST_F(ItemStringsTest, OutsideDeveloperModeNothingIsWritten)
     const std::string before = Read("assets/items_ispy.xml");
     SetConfigValue(SettingKeys::kCheatMode, "0");
     TLogCapture log;
-    RunCreateStrings();
+    CreateStringsWorkbooks();
     RunUpdateStrings();
     EXPECT_EQ(log.Matching("Developer mode is off."),
               (std::vector<std::string>{"[CreateStrings] Developer mode is off.", "[UpdateStrings] Developer mode is off."}));
