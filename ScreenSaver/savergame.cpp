@@ -84,67 +84,67 @@ bool TGameThread::Animate()
     return true;
 }
 
-TGame::TGame()
+TSaverGame::TSaverGame()
 {
     SetConfigValue("vsync", "1");
     // What the controller asks for it keeps: the map loads a name it does not hold yet.
     mAssetMap.SetAutoLoad(true);
 }
 
-TWindow* TGame::Create()
+TWindow* TSaverGame::Create()
 {
-    return new TGame();
+    return new TSaverGame();
 }
 
-void TGame::Init(TWindowStyle& style)
+void TSaverGame::Init(TWindowStyle& style)
 {
     ::TGame::Init(style);
     // The saver's save keys carry no edition.
     SetRunCE(false);
 }
 
-void TGame::LoadScene(TWindow* scene)
+void TSaverGame::LoadScene(TWindow* scene)
 {
     Saver::LoadScene(*this, scene);
 }
 
-void TGame::SaveSceneAndCommon(TWindow* scene)
+void TSaverGame::SaveSceneAndCommon(TWindow* scene)
 {
     Saver::SaveSceneAndCommon(*this, scene);
 }
 
-void TGame::SaveScene(TWindow* scene)
+void TSaverGame::SaveScene(TWindow* scene)
 {
     Saver::SaveScene(*this, scene);
 }
 
-void TGame::SaveCommon()
+void TSaverGame::SaveCommon()
 {
     Saver::SaveCommon(*this);
 }
 
-bool TGame::LoadCommon()
+bool TSaverGame::LoadCommon()
 {
     mReadProgress = true;
     return Saver::LoadCommon(*this);
 }
 
-bool TGame::SaveGameProgress()
+bool TSaverGame::SaveGameProgress()
 {
     return Saver::SaveGameProgress(*this);
 }
 
-void TGame::ResetGameProgress()
+void TSaverGame::ResetGameProgress()
 {
     Saver::ResetGameProgress(*this);
 }
 
-std::span<const TGameLuaRow> TGame::GetLuaRowRevisions() const
+std::span<const TGameLuaRow> TSaverGame::GetLuaRowRevisions() const
 {
     return SaverLuaRowRevisions();
 }
 
-void TGame::AppearItem(TString path, float seconds)
+void TSaverGame::AppearItem(TString path, float seconds)
 {
     TWindow* scope = ResolveItemScope(path);
     // The two records ShowItem (name, true) writes, where the game keeps one appear record.
@@ -164,7 +164,7 @@ void TGame::AppearItem(TString path, float seconds)
 //   "H"                 -> Cheat_UnlockHint(), the scene's skip made available; then the arrows
 //   Space, "S"          -> Cheat_SkipLevel(), the scene's skip pressed; then the arrows
 //   arrows              -> in edit mode the captured item moves one pixel; false
-bool TGame::OnKeyDown(int8_t key, int32_t modifiers)
+bool TSaverGame::OnKeyDown(int8_t key, int32_t modifiers)
 {
     if (key == kKeyEscape)
         return true;
@@ -201,7 +201,7 @@ bool TGame::OnKeyDown(int8_t key, int32_t modifiers)
     return false;
 }
 
-void TGame::ToggleSceneEditor()
+void TSaverGame::ToggleSceneEditor()
 {
     Enum3DScenesSpider scenes;
     WalkChildren(scenes);
@@ -216,13 +216,13 @@ void TGame::ToggleSceneEditor()
     }
 }
 
-void TGame::ToggleSplineEditor()
+void TSaverGame::ToggleSplineEditor()
 {
     if (auto* editor = dynamic_cast<TToggleActiveWindow*>(FindByName("SplineEditor")))
         editor->ToggleActive();
 }
 
-void TGame::RunCheat(const char* text, bool press)
+void TSaverGame::RunCheat(const char* text, bool press)
 {
     if (TScript* script = GetScript())
         script->DoLuaString(text);
@@ -234,7 +234,7 @@ void TGame::RunCheat(const char* text, bool press)
     }
 }
 
-void TGame::MoveCapturedItem(int8_t key)
+void TSaverGame::MoveCapturedItem(int8_t key)
 {
     TWindow* captured = GetCapturedItem();
     if (!IsEditMode() || captured == nullptr)
@@ -263,7 +263,7 @@ void TGame::MoveCapturedItem(int8_t key)
         captured->SetPosition(captured->GetRect().left + dx, captured->GetRect().top + dy);
 }
 
-bool TGame::OnChar(const TString& character)
+bool TSaverGame::OnChar(const TString& character)
 {
     if (character != "`" || !SaverCheatsEnabled())
         return false;
@@ -272,7 +272,7 @@ bool TGame::OnChar(const TString& character)
     return true;
 }
 
-void TGame::SetGamePause(bool pause)
+void TSaverGame::SetGamePause(bool pause)
 {
     if (pause) {
         ::TGame::SetGamePause(true);
@@ -284,7 +284,7 @@ void TGame::SetGamePause(bool pause)
     ::TGame::SetGamePause(false);
 }
 
-void TGame::ShowWindow(const TString& name, bool show, const TString& luaText)
+void TSaverGame::ShowWindow(const TString& name, bool show, const TString& luaText)
 {
     TWindow* window = FindOnScreen(name);
     if (window == nullptr)
@@ -341,18 +341,18 @@ void TGame::ShowWindow(const TString& name, bool show, const TString& luaText)
     }
 }
 
-void TGame::PurgeResources()
+void TSaverGame::PurgeResources()
 {
     mAssetMap.Clear();
 }
 
-void TGame::ReleaseResources()
+void TSaverGame::ReleaseResources()
 {
     ::RowReleaseResources(*this);
     mAssetMap.Clear();
 }
 
-std::shared_ptr<TSound> TGame::GetControllerSound(const TString& name)
+std::shared_ptr<TSound> TSaverGame::GetControllerSound(const TString& name)
 {
     return mAssetMap.GetSound(name);
 }
@@ -360,17 +360,17 @@ std::shared_ptr<TSound> TGame::GetControllerSound(const TString& name)
 // The rows bound by the saver's table: only its game window registers them.
 void RowShowWindow(::TGame& game, TString name, bool show, TString luaText)
 {
-    static_cast<TGame&>(game).ShowWindow(name, show, luaText);
+    static_cast<TSaverGame&>(game).ShowWindow(name, show, luaText);
 }
 
 void RowPurgeResources(::TGame& game)
 {
-    static_cast<TGame&>(game).PurgeResources();
+    static_cast<TSaverGame&>(game).PurgeResources();
 }
 
 void RowReleaseResources(::TGame& game)
 {
-    static_cast<TGame&>(game).ReleaseResources();
+    static_cast<TSaverGame&>(game).ReleaseResources();
 }
 
 } // namespace Saver

@@ -1,4 +1,4 @@
-// Saver::TGame: the saver's game window (window type "GameWindow" in the saver). It is the game's
+// Saver::TSaverGame: the saver's game window (window type "GameWindow" in the saver). It is the game's
 // controller with the saver's differences: vsync on, no edition flag, a task that steps every
 // action without pause classes and redraws every running tick, the developer keys (only with
 // the setting cheatmode on), ShowWindow that switches scenes with their saves, sparkles and
@@ -27,14 +27,14 @@ public:
     bool Animate() override;
 };
 
-class TGame : public ::TGame {
+class TSaverGame : public ::TGame {
 public:
     // Shown in the scene-item lists of the asset map's users.
     static constexpr float kItemShowSeconds = 0.25f;
     static constexpr float kSparkleDelaySeconds = 15.0f;
 
     // The game's construction, then the setting vsync "1".
-    TGame();
+    TSaverGame();
     // The creator of the saver's window type "GameWindow".
     static LF50::TWindow* Create();
 

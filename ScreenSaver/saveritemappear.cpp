@@ -56,7 +56,7 @@ bool AppearItemSpider::Fade(TWindow* window)
     return false;
 }
 
-void TGame::FadeNamedWindows(TWindow* root, const TString& name, float seconds, float alpha, int mode)
+void TSaverGame::FadeNamedWindows(TWindow* root, const TString& name, float seconds, float alpha, int mode)
 {
     AppearItemSpider spider(name, seconds, alpha, mode);
     root->WalkChildren(spider);

@@ -126,13 +126,13 @@ void ClearHandedScenes(TSettings& settings, const std::vector<TString>& names)
 // controller keeps one).
 bool IsStoredCommonKept(::TGame& game)
 {
-    const auto* saver = dynamic_cast<const Saver::TGame*>(&game);
+    const auto* saver = dynamic_cast<const Saver::TSaverGame*>(&game);
     return saver != nullptr && saver->IsStoredCommonKept();
 }
 
 void KeepStoredCommon(::TGame& game, bool keep)
 {
-    if (auto* saver = dynamic_cast<Saver::TGame*>(&game))
+    if (auto* saver = dynamic_cast<Saver::TSaverGame*>(&game))
         saver->SetStoredCommonKept(keep);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 TAssetMap& ControllerAssetMap()
 {
-    if (auto* game = dynamic_cast<Saver::TGame*>(gGame))
+    if (auto* game = dynamic_cast<Saver::TSaverGame*>(gGame))
         return game->GetAssetMap();
     static TAssetMap* standIn = [] {
         auto* map = new TAssetMap();

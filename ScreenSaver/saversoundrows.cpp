@@ -24,7 +24,7 @@ std::shared_ptr<TSound> SaverRowSound(::TGame& game, const TString& name)
 {
     if (name.IsEmpty())
         return nullptr;
-    return static_cast<TGame&>(game).GetControllerSound(name + GetPlaySoundGroupSuffix());
+    return static_cast<TSaverGame&>(game).GetControllerSound(name + GetPlaySoundGroupSuffix());
 }
 
 void SaverRowPlay(::TGame& game, const TString& name, bool loop, float seconds)

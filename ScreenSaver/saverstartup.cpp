@@ -101,7 +101,7 @@ void OnActiveChanged(bool active)
 // has not read its stored progress yet has none of its own to keep.
 void ShutdownSaver()
 {
-    auto* game = dynamic_cast<Saver::TGame*>(gGame);
+    auto* game = dynamic_cast<Saver::TSaverGame*>(gGame);
     if (GetScreenSaverMode(GetScreenSaverState()) == kScreenSaverModeScreenSaver && game != nullptr &&
         game->HasReadProgress())
         game->SaveGameProgress();

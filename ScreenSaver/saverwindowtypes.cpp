@@ -17,7 +17,7 @@ void RegisterSaverWindowTypes(LF50::TWindowManager& manager)
     manager.RegisterWindowType("DebugWindow", &TDebugWindow::Create);
     manager.RegisterWindowType("GameItem", &TGameItem::Create);
     manager.RegisterWindowType("GameItemEx", &TGameItemEx::Create);
-    manager.RegisterWindowType("GameWindow", &TGame::Create);
+    manager.RegisterWindowType("GameWindow", &TSaverGame::Create);
     manager.RegisterWindowType("ISpyWindow", &TISpyWindow::Create);
     manager.RegisterWindowType("ISpyWindowBW", &TISpyWindowBW::Create);
     manager.RegisterWindowType("Scene3D", &TScene3D::Create);

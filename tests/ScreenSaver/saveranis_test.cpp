@@ -71,7 +71,7 @@ protected:
         mSounds = std::make_unique<TGameSounds>();
         RegisterProgramWindowTypes(*mManager, {"GameItem", "GameItemEx", "ImageWindow"});
         Saver::RegisterSaverWindowTypes(*mManager);
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        mGame = dynamic_cast<Saver::TSaverGame*>(MakeGame());
         ASSERT_NE(mGame, nullptr);
         mScene = AsImageWindow(
             MakeDialogUnder(mGame, "ImageWindow { name = 'Well', x = 5, y = 7, w = 400, h = 300, show = true }"));
@@ -103,7 +103,7 @@ protected:
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
     TRenderHarness mHarness{64, 48};
     std::unique_ptr<TGameSounds> mSounds;
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
     TImageWindow* mScene = nullptr;
     TGameItem* mLamp = nullptr;
 };

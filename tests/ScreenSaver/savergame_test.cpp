@@ -69,7 +69,7 @@ protected:
         WriteAsset("fx/square.png", EncodeArgbPng(21, 21, std::vector<uint32_t>(21 * 21, 0xFFFFFFFFu)));
         WriteAsset("images/scenes/well.png", EncodeArgbPng(4, 4, std::vector<uint32_t>(16, 0xFF203040u)));
         SetConfigValue("vsync", "0");
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame(", runCE = 1"));
+        mGame = dynamic_cast<Saver::TSaverGame*>(MakeGame(", runCE = 1"));
         ASSERT_NE(mGame, nullptr);
         RegisterEmitterFxLua(mScript);
         mGame->SetSceneSaves(std::make_unique<TRecordingSaves>(&mSaves));
@@ -87,7 +87,7 @@ protected:
 
     TRenderHarness mHarness{64, 48};
     std::unique_ptr<TGameSounds> mSounds;
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
     std::vector<std::string> mSaves;
 };
 

@@ -72,7 +72,7 @@ protected:
                                      "<keyframe frame=\"2\"/></timeline></s>");
         WriteAsset("images/box.png", EncodeArgbPng(20, 20, std::vector<uint32_t>(400, 0xFF804020u)));
         WriteAsset("fx/spark.lua", "n = 0");
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        mGame = dynamic_cast<Saver::TSaverGame*>(MakeGame());
         ASSERT_NE(mGame, nullptr);
         TISpyWindow::RegisterLua();
         gScreenMouseCaptured = false;
@@ -113,7 +113,7 @@ protected:
     static constexpr const char* kJar =
         "GameItem { name = 'jar', x = 100, y = 200, w = 40, h = 30, image = 'images/box.png', state = 1 }";
     std::unique_ptr<TGameSounds> mSounds;
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
 };
 
 TEST_F(SaverItemsTest, GameWindowsDescribedWithoutANameAreNoname)

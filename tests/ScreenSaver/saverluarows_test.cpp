@@ -60,7 +60,7 @@ protected:
 TEST_P(SaverLuaTableTest, EachProgramRegistersItsOwnSet)
 {
     const bool saver = GetParam()->IsScreenSaver();
-    EXPECT_EQ(dynamic_cast<Saver::TGame*>(mGame) != nullptr, saver);
+    EXPECT_EQ(dynamic_cast<Saver::TSaverGame*>(mGame) != nullptr, saver);
     const struct {
         const char* mName;
         const char* mInGame;
@@ -193,7 +193,7 @@ protected:
         for (const char* name : {"audio/sfx/chime1.ogg", "audio/sfx/chime2.ogg", "audio/sfx/chime3.ogg"})
             WriteAsset(name, OggToneFile(0.5));
         WriteAsset("audio/voice/lantern.ogg", OggToneFile(3.0));
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        mGame = dynamic_cast<Saver::TSaverGame*>(MakeGame());
         ASSERT_NE(mGame, nullptr);
         mController = &TSoundContoller::Instance();
         RegisterItemStateNames(mScript->GetOwnLuaState());
@@ -228,7 +228,7 @@ protected:
 
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
     std::unique_ptr<TGameSounds> mSounds;
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
     TSoundContoller* mController = nullptr;
 };
 

@@ -95,7 +95,7 @@ protected:
         RegisterProgramWindowTypes(*mManager, {"GameItem", "Scene3D", "ImageWindow"});
         Saver::RegisterSaverWindowTypes(*mManager);
         WriteAsset("models/plate.dae", PlateDocument());
-        mGame = dynamic_cast<Saver::TGame*>(MakeGame());
+        mGame = dynamic_cast<Saver::TSaverGame*>(MakeGame());
         ASSERT_NE(mGame, nullptr);
     }
     void TearDown() override
@@ -147,7 +147,7 @@ protected:
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
     TRenderHarness mHarness{64, 48};
     std::unique_ptr<TGameSounds> mSounds;
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
 };
 
 bool Drawn(uint32_t pixel)

@@ -66,7 +66,7 @@ protected:
     {
         TProgressGameTest::SetUp();
         mFiles.MakeFolder("user");
-        mGame = dynamic_cast<Saver::TGame*>(SetUpProgressGame(
+        mGame = dynamic_cast<Saver::TSaverGame*>(SetUpProgressGame(
             mFiles.Path("user"), mFiles.Path("temp/"), {"GameItem", "ImageWindow", "GameInventory", "ISpyWindow"},
             [](TWindowManager& manager) { Saver::RegisterSaverWindowTypes(manager); }));
         ASSERT_NE(mGame, nullptr);
@@ -90,7 +90,7 @@ protected:
     }
 
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
     TImageWindow* mHall = nullptr;
 };
 

@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         TSaveGameTest::SetUp();
-        mGame = dynamic_cast<Saver::TGame*>(
+        mGame = dynamic_cast<Saver::TSaverGame*>(
             MakeSaveGame({"GameItem", "ImageWindow", "ISpyWindow", "FxEmitter"},
                          [](TWindowManager& manager) { Saver::RegisterSaverWindowTypes(manager); }));
         ASSERT_NE(mGame, nullptr);
@@ -171,7 +171,7 @@ protected:
     }
 
     TFlavourScope mFlavour{&TFlavour::ScreenSaver()};
-    Saver::TGame* mGame = nullptr;
+    Saver::TSaverGame* mGame = nullptr;
 };
 
 TEST_F(SaverWindowTreeTest, BlockBytesAreVersionRootByteCountAndRecordsChildrenFirst)
