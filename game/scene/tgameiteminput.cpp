@@ -186,11 +186,17 @@ bool TGameItem::OnClicked()
         }
         if (TGameContext* game = Game())
             game->HideHintFx();
+        // The scripts may destroy this item: what comes after checks it is still there.
+        const std::weak_ptr<const bool> alive = GetAliveHandle();
         RunOnClick();
         RunOnLocate();
         RunPostClickHook();
         CallItemFunction("ItemFound", WindowScript());
         ReportUsedClick();
+        // A click that took the item (or made it unusable) leaves the pointer over nothing named:
+        // the name drawn beside it goes now, not at the next move of the mouse.
+        if (!alive.expired() && (mState & itAvailable) == 0)
+            UpdateTip();
         return true;
     }
     if (!ispy->IsListed(this))

@@ -385,6 +385,33 @@ TEST_F(GameItemInputTest, CursorKindsAndTipsFollowTheMouse)
     EXPECT_EQ(mGame->GetCursorKind(), 1);
 }
 
+TEST_F(GameItemInputTest, AClickThatTakesTheItemAwayClearsItsNameTip)
+{
+    struct Case {
+        const char* label;
+        const char* onClick;
+        const char* tipAfter;
+    };
+    const Case cases[] = {
+        {"made unavailable by its click", "ResetItemState('subject', 1)", ""},
+        {"still there after its click", "x = 1", "Oil can"},
+        {"destroyed by its click", "DestroyWindow('subject')", "Oil can"},
+    };
+    for (const Case& c : cases) {
+        TGameItem* item = Make(std::string("name = 'subject', x = 100, y = 100, w = 40, h = 20, state = 0x1, "
+                                           "countableName = 'oilcan', OnClick = \"") + c.onClick + "\"");
+        ASSERT_NE(item, nullptr) << c.label;
+        Event(kEventMouseMove, 120, 110);
+        ASSERT_EQ(mGame->GetTipText(), TString("Oil can")) << c.label;
+        Press(120, 110);
+        EXPECT_EQ(mGame->GetTipText(), TString(c.tipAfter)) << c.label;
+        if (mGame->FindByName("subject") != nullptr)
+            mManager->SafeDestroyWindow(item);
+        Frame();
+        mGame->SetTip("", mGame->GetTipColor());
+    }
+}
+
 TEST_F(GameItemInputTest, HoverRunsEnterOnceAndLeaveWhenThePointerGoes)
 {
     TGameItem* sign = Make("name = 'sign', x = 100, y = 100, w = 40, h = 20, state = 1, "
