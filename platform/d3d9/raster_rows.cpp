@@ -103,13 +103,19 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     // short runs (a shaded mesh's cells) would spend much of their time one pixel at a time.
     if (const int rest = count - i; rest > 0) {
         uint32_t t[5] = {}, b[5] = {}, s[4] = {}, d[4] = {};
-        std::copy(top + i, top + count + 1, t);
-        std::copy(bottom + i, bottom + count + 1, b);
-        if constexpr (kShaded)
-            std::copy(shades + i, shades + count, s);
-        std::copy(dst + i, dst + count, d);
+        // Element by element: a call to copy so few words cost more than the copy.
+        for (int k = 0; k <= rest; ++k) {
+            t[k] = top[i + k];
+            b[k] = bottom[i + k];
+        }
+        for (int k = 0; k < rest; ++k) {
+            if constexpr (kShaded)
+                s[k] = shades[i + k];
+            d[k] = dst[i + k];
+        }
         four(t, b, s, d);
-        std::copy(d, d + rest, dst + i);
+        for (int k = 0; k < rest; ++k)
+            dst[i + k] = d[k];
         i = count;
     }
 #endif
