@@ -2,7 +2,8 @@
 // game draws: the clear; a 1:1 full-screen blend; a faded (diffuse alpha 0x80) and a scaled
 // blend of noise and of game-like content (mostly clear or opaque, soft edges); a small opaque
 // picture stretched over the screen; a layer a fraction of a pixel off; a rotated quad;
-// a perspective, depth-tested mesh over 45 % of the screen; the 1024 x 768 frame scaled to
+// a perspective, depth-tested mesh over 45 % of the screen (also beside pixman drawing as many
+// pixels in perspective, its floor); the 1024 x 768 frame scaled to
 // 1440 x 1080 letterboxed; a frame of sprites; an opaque copy. Device cases run at 1, 2 and 4
 // threads (the argument).
 #include <benchmark/benchmark.h>
@@ -17,6 +18,8 @@
 
 #include <pixman.h>
 
+#include "bench/benchlimit.h"
+#include "bench/processcpu.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_options.h"
 #include "tests/support/devicesetup.h"
@@ -418,11 +421,10 @@ double SlopePixels(const D3DMATRIX& projection)
     return std::fabs(area) / 2;
 }
 
-void BM_DevicePerspectiveMesh(benchmark::State& state)
+// The slope's triangles under its states and transforms on the scene's device.
+std::vector<TVertex> SetUpSlope(TDeviceScene& scene, D3DMATRIX& projection)
 {
-    TDeviceScene scene(static_cast<int>(state.range(0)));
     IDirect3DDevice9* device = scene.Device();
-    IDirect3DTexture9* texture = scene.Texture(256, 256, MakeImage(256, 256, 4));
     scene.SetBlendMode(0);
     scene.SetSampler(D3DTADDRESS_WRAP);
     // Every frame draws the same depths, which LESSEQUAL passes again.
@@ -430,7 +432,7 @@ void BM_DevicePerspectiveMesh(benchmark::State& state)
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     const D3DMATRIX identity = WispTest::IdentityMatrix();
-    const D3DMATRIX projection = WispTest::PerspectiveMatrix(1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 50.0f);
+    projection = WispTest::PerspectiveMatrix(1.0f, static_cast<float>(kWidth) / kHeight, 0.5f, 50.0f);
     device->SetTransform(D3DTS_WORLD, &identity);
     device->SetTransform(D3DTS_VIEW, &identity);
     device->SetTransform(D3DTS_PROJECTION, &projection);
@@ -451,6 +453,15 @@ void BM_DevicePerspectiveMesh(benchmark::State& state)
         for (int i = 0; i < kGrid; ++i)
             triangles.insert(triangles.end(),
                              {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    return triangles;
+}
+
+void BM_DevicePerspectiveMesh(benchmark::State& state)
+{
+    TDeviceScene scene(static_cast<int>(state.range(0)));
+    IDirect3DTexture9* texture = scene.Texture(256, 256, MakeImage(256, 256, 4));
+    D3DMATRIX projection;
+    const std::vector<TVertex> triangles = SetUpSlope(scene, projection);
     for (auto _ : state)
         scene.Draw(texture, triangles);
     const double pixels = SlopePixels(projection);
@@ -458,6 +469,59 @@ void BM_DevicePerspectiveMesh(benchmark::State& state)
     SetPixelsPerSecond(state, static_cast<int64_t>(pixels));
 }
 BENCHMARK(BM_DevicePerspectiveMesh)->Apply(Threads);
+
+// The slope's floor: pixman drawing as many pixels of the same 256 x 256 texture in perspective
+// (a projective transform, bilinear filter, repeat addressing, normal blending), which is less
+// work than the device's (no Gouraud colours, no depth test or write). The two run in one loop,
+// frame by frame on one thread. The first target for the device, 150 MPix/s, was set without a
+// floor: a perspective filtered blend runs at some tens of MPix/s in pixman too. The device must
+// keep at least the floor's rate.
+constexpr double kSlopeOverFloorLimit = 1.0;
+
+void BM_PerspectiveMeshOverFloor(benchmark::State& state)
+{
+    TDeviceScene scene(1);
+    std::vector<uint32_t> texels = MakeImage(256, 256, 4);
+    IDirect3DTexture9* texture = scene.Texture(256, 256, texels);
+    D3DMATRIX projection;
+    const std::vector<TVertex> triangles = SetUpSlope(scene, projection);
+    const double pixels = SlopePixels(projection);
+
+    // The floor: full rows over the same number of pixels, each row further away than the last.
+    const int rows = static_cast<int>(pixels / kWidth);
+    std::vector<uint32_t> target(static_cast<size_t>(kWidth) * kHeight, 0xFF404040);
+    pixman_image_t* src = PixmanImage(256, 256, texels);
+    pixman_image_t* dst = PixmanImage(kWidth, kHeight, target);
+    pixman_transform_t transform;
+    pixman_transform_init_identity(&transform);
+    transform.matrix[0][0] = pixman_double_to_fixed(0.5);
+    transform.matrix[1][1] = pixman_double_to_fixed(2.0);
+    transform.matrix[2][1] = pixman_double_to_fixed(0.004);
+    pixman_image_set_transform(src, &transform);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
+
+    // CPU time of every thread, so that other work on the machine does not count.
+    double deviceTime = 0.0, floorTime = 0.0;
+    for (auto _ : state) {
+        const double start = WispBench::ProcessCpuSeconds();
+        scene.Draw(texture, triangles);
+        const double middle = WispBench::ProcessCpuSeconds();
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, rows);
+        floorTime += WispBench::ProcessCpuSeconds() - middle;
+        deviceTime += middle - start;
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    const double frames = static_cast<double>(state.iterations());
+    const auto rate = [&](double time, double each) { return time > 0.0 ? each * frames / time / 1e6 : 0.0; };
+    const double deviceRate = rate(deviceTime, pixels), floorRate = rate(floorTime, double(rows) * kWidth);
+    state.counters["device_mpix_s"] = deviceRate;
+    state.counters["floor_mpix_s"] = floorRate;
+    WispBench::CheckAtLeast(state, "device_over_floor", floorRate > 0.0 ? deviceRate / floorRate : 0.0,
+                            kSlopeOverFloorLimit);
+}
+BENCHMARK(BM_PerspectiveMeshOverFloor)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The 1024 x 768 frame scaled to 1440 x 1080 in the middle of a 1920 x 1080 target.
 

@@ -6,7 +6,8 @@
 // window's viewport and clip flushed the batch) and the plain screen with its background only.
 // Each window shows a 16 x 16 entry of the 64 x 64 page at its own size, as an image window
 // draws its picture; a last case reduces the whole page into each window instead (filtered at a
-// quarter of its size, which image windows do not do).
+// quarter of its size, which image windows do not do), and the windows beside their floor: the
+// same quads sent to the device in one draw.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
 #include "core/render/ttexturedata.h"
+#include "bench/benchlimit.h"
 #include "bench/headlessrenderer.h"
 #include "bench/processcpu.h"
 
@@ -175,10 +177,38 @@ public:
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
 
+    // The windows' floor: the background and the same windows' quads, where the windows put
+    // them, sent straight to the device in one draw (the states as the renderer leaves them).
+    void WindowsDirectFrame(int windows)
+    {
+        if (mWindowList.size() != static_cast<size_t>(windows) * 6) {
+            mWindowList.clear();
+            for (int i = 0; i < windows; ++i) {
+                const float x = static_cast<float>((i % 40) * 25), y = static_cast<float>((i / 40) * 30);
+                for (int corner : {0, 1, 2, 0, 2, 3}) {
+                    TVertex2d vertex = mWindowQuads[i % kEntries][corner];
+                    vertex.x += x;
+                    vertex.y += y;
+                    mWindowList.push_back(vertex);
+                }
+            }
+        }
+        IDirect3DDevice9* device = TDx9View::CurrentDevice();
+        device->BeginScene();
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        device->SetTexture(0, mBackground->Get());
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, mBackgroundList.data(), sizeof(TVertex2d));
+        device->SetTexture(0, mPage->Get());
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(windows) * 2, mWindowList.data(),
+                                sizeof(TVertex2d));
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+
 private:
     std::shared_ptr<TBenchTexture> mBackground;
     std::shared_ptr<TBenchTexture> mPage;
-    std::vector<TVertex2d> mBackgroundQuad, mQuads, mBackgroundList, mQuadList;
+    std::vector<TVertex2d> mBackgroundQuad, mQuads, mBackgroundList, mQuadList, mWindowList;
     TVertex2d mScaledWindowQuad[4] = {};
     TVertex2d mWindowQuads[kEntries][4] = {};
 };
@@ -230,6 +260,35 @@ void BM_WindowsFrameDrawEach(benchmark::State& state)
     WindowsFrames(state, true);
 }
 BENCHMARK(BM_WindowsFrameDrawEach)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The windows frame and its floor in one loop, frame by frame, every thread's CPU counted: the
+// renderer's cost for a window (its viewport, offset and clip, the batch) over the device's for
+// the same pixels. The windows were first held to 1.5 times the plain screen: 1,000 windows of
+// 16 x 16 add a third of the screen's pixels in rows of 16, which cost the device more than that
+// limit leaves however little the renderer adds.
+constexpr double kWindowsOverFloorLimit = 1.5;
+
+void BM_WindowsFrameOverFloor(benchmark::State& state)
+{
+    TScene& scene = Scene();
+    const int windows = static_cast<int>(state.range(0));
+    scene.WindowsFrame(windows, false, false); // the renderer's states on the device
+    double windowsCpu = 0.0, floorCpu = 0.0;
+    for (auto _ : state) {
+        const double start = WispBench::ProcessCpuSeconds();
+        scene.WindowsFrame(windows, false, false);
+        const double middle = WispBench::ProcessCpuSeconds();
+        scene.WindowsDirectFrame(windows);
+        floorCpu += WispBench::ProcessCpuSeconds() - middle;
+        windowsCpu += middle - start;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["windows_cpu_ms"] = windowsCpu * 1000.0 / frames;
+    state.counters["floor_cpu_ms"] = floorCpu * 1000.0 / frames;
+    WispBench::CheckAtMost(state, "windows_over_floor", floorCpu > 0.0 ? windowsCpu / floorCpu : 0.0,
+                           kWindowsOverFloorLimit);
+}
+BENCHMARK(BM_WindowsFrameOverFloor)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void BM_WindowsFrameScaled(benchmark::State& state)
 {

@@ -4,14 +4,18 @@
 // what the step would render (most frames: a frame shows 100 ms and fades in over 40), and a
 // frame in the middle of a cross-fade, where each item renders two 64 x 64 frames into its
 // texture. The items come from their descriptions under a window manager with a window script,
-// as the game makes them; no game window exists, so their frame delta is 0.
+// as the game makes them; no game window exists, so their frame delta is 0. Last, frame mode
+// beside its floor: the items' own textures drawn directly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/benchlimit.h"
 #include "bench/headlessrenderer.h"
+#include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/ttasklist.h"
@@ -175,5 +179,60 @@ void BM_SpritesDrawnDirectly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_SpritesDrawnDirectly)->Unit(benchmark::kMicrosecond);
+
+// Frame mode and its floor in one loop, frame by frame, every thread's CPU counted. Frame mode
+// draws each item's own texture, a square as wide as the frame's diagonal (room for the item to
+// turn): twice the pixels of its 64 x 64 sprite, so the sprites drawn directly are no floor for
+// it. The floor draws those same textures where the items' sprites draw, without the items'
+// texture task and step; frame mode must stay within 1.5 times it.
+constexpr double kFrameModeOverFloorLimit = 1.5;
+
+void BM_SplineItemsFrameModeOverFloor(benchmark::State& state)
+{
+    TSplineBenchWorld world;
+    if (world.mItems.size() != kItems) {
+        state.SkipWithError("the items were not made");
+        return;
+    }
+    std::vector<std::shared_ptr<TTexture>> textures;
+    std::vector<TWindowTransform> records;
+    for (TGameItemEx* item : world.mItems) {
+        textures.push_back(item->GetRenderTexture());
+        records.push_back(item->GetDrawRecord());
+    }
+    if (std::find(textures.begin(), textures.end(), nullptr) != textures.end()) {
+        state.SkipWithError("an item has no texture of its own");
+        return;
+    }
+    TRenderer* renderer = TRenderer::Instance();
+    double frameModeCpu = 0.0, floorCpu = 0.0;
+    for (auto _ : state) {
+        const double start = WispBench::ProcessCpuSeconds();
+        world.mTasks.Run(1);
+        for (TGameItemEx* item : world.mItems)
+            item->Animate();
+        TDx9View::Instance()->BeginFrame();
+        if (renderer->BeginDraw()) {
+            for (TGameItemEx* item : world.mItems)
+                item->Draw();
+            renderer->EndDraw();
+        }
+        const double middle = WispBench::ProcessCpuSeconds();
+        TDx9View::Instance()->BeginFrame();
+        if (renderer->BeginDraw()) {
+            if (renderer->Begin2d()) {
+                for (size_t i = 0; i < textures.size(); ++i)
+                    textures[i]->Draw(records[i]);
+                renderer->End2d();
+            }
+            renderer->EndDraw();
+        }
+        floorCpu += WispBench::ProcessCpuSeconds() - middle;
+        frameModeCpu += middle - start;
+    }
+    WispBench::CheckAtMost(state, "frame_mode_over_floor", floorCpu > 0.0 ? frameModeCpu / floorCpu : 0.0,
+                           kFrameModeOverFloorLimit);
+}
+BENCHMARK(BM_SplineItemsFrameModeOverFloor)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

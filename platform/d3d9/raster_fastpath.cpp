@@ -562,6 +562,69 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     return ShadeAffineFast(state, g, run, dst, count);
 }
 
+bool ShadeShadedSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
+                         int count)
+{
+    if ((state.fast != TFastPath::kOver && state.fast != TFastPath::kOverKeepAlpha) || !g.linear)
+        return false;
+    TAffineRun run;
+    SetUpAffineRun(state, g, x, y, run);
+    if (run.du != (int64_t(1) << kTexelShift) || run.dv != 0 || !InFastRange(run, count))
+        return false;
+    const TTextureView& tex = state.texture;
+    const TClampSampler<true> sampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
+    const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
+    // Pixel i samples texel (u >> 16) + i and its right neighbour: the middle of the run, where
+    // both lie inside the row, needs no clamping.
+    const int64_t column = run.u >> kTexelShift;
+    const int first = static_cast<int>(std::clamp<int64_t>(-column, 0, count));
+    const int last = static_cast<int>(std::clamp<int64_t>(tex.width - 1 - column, first, count));
+    const int64_t iy = run.v >> kTexelShift;
+    const uint32_t fy = static_cast<uint32_t>(run.v >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
+    const uint32_t* row0 = tex.texels + std::clamp<int64_t>(iy, 0, tex.height - 1) * tex.pitch;
+    const uint32_t* row1 = tex.texels + std::clamp<int64_t>(iy + 1, 0, tex.height - 1) * tex.pitch;
+    uint32_t* dst = target.pixels + static_cast<int64_t>(y) * target.pitch + x;
+    // Each pixel's diffuse colour as the block pipeline steps it (colour + i dcolour, summed
+    // step by step: integers, so the same), a chunk of the run at a time. A fade changes alpha
+    // alone: the colour channels are then worked out once.
+    const bool alphaOnly = run.dcolour[kBlue] == 0 && run.dcolour[kGreen] == 0 && run.dcolour[kRed] == 0;
+    const uint32_t rgb = Pack(ClampChannel(run.colour[kBlue]), ClampChannel(run.colour[kGreen]),
+                              ClampChannel(run.colour[kRed]), 0);
+    constexpr int kChunk = 256;
+    uint32_t shades[kChunk];
+    int64_t colour[4] = {run.colour[0], run.colour[1], run.colour[2], run.colour[3]};
+    for (int from = 0; from < count; from += kChunk) {
+        const int to = std::min(count, from + kChunk);
+        if (alphaOnly) {
+            for (int i = from; i < to; ++i, colour[kAlpha] += run.dcolour[kAlpha])
+                shades[i - from] = EffectiveDiffuse(state, rgb | ClampChannel(colour[kAlpha]) << 24);
+        } else {
+            for (int i = from; i < to; ++i) {
+                const uint32_t diffuse = Pack(ClampChannel(colour[kBlue]), ClampChannel(colour[kGreen]),
+                                              ClampChannel(colour[kRed]), ClampChannel(colour[kAlpha]));
+                shades[i - from] = EffectiveDiffuse(state, diffuse);
+                for (int c = 0; c < 4; ++c)
+                    colour[c] += run.dcolour[c];
+            }
+        }
+        // The middle of the run reads whole rows; its ends may need their texels clamped.
+        const int lo = std::clamp(first, from, to), hi = std::clamp(last, lo, to);
+        const auto clamped = [&](int a, int b) {
+            for (int i = a; i < b; ++i) {
+                uint32_t quad[4], fx, fyClamped;
+                sampler.Quad(run.u + run.du * i, run.v, quad, fx, fyClamped);
+                const uint32_t texel = BilinearMix(quad[0], quad[1], quad[2], quad[3], fx, fyClamped);
+                dst[i] = OverPixel(Modulate(texel, shades[i - from]), dst[i], rule);
+            }
+        };
+        clamped(from, lo);
+        if (hi > lo)
+            BlendUnitStepRowShaded(row0, row1, fy, run.u + run.du * lo, dst + lo, hi - lo, shades + (lo - from), rule);
+        clamped(hi, to);
+    }
+    return true;
+}
+
 void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y0, int y1,
                    int count, TSpanShader fallback)
 {

@@ -42,9 +42,10 @@ inline __m128i WeightsOf(uint32_t fx)
 
 #endif
 
-template <bool kWhite, TAlphaRule kRule>
+// kShaded: each pixel is multiplied with its own diffuse colour, shades[i], instead of diffuse.
+template <bool kWhite, bool kShaded, TAlphaRule kRule>
 void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst, int count,
-                        uint32_t diffuse)
+                        uint32_t diffuse, const uint32_t* shades)
 {
     const uint32_t fx = static_cast<uint32_t>(u >> (kTexelShift - kWeightBits)) & (kWeightOne - 1);
     const uint32_t* top = row0 + (u >> kTexelShift);
@@ -58,15 +59,16 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     const __m128i weights = WeightsOf(fx);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     // Copying opaque samples is exact only when the diffuse colour keeps them opaque.
-    const bool opaqueCopies = kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i t0 = Load4(top + i), t1 = Load4(top + i + 1);
-        const __m128i b0 = Load4(bottom + i), b1 = Load4(bottom + i + 1);
+    const bool opaqueCopies = !kShaded && kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
+    // Four pixels from texels t[0 .. 4] and b[0 .. 4] of the two rows, shades s, target d.
+    const auto four = [&](const uint32_t* t, const uint32_t* b, const uint32_t* s, uint32_t* d4) {
+        const __m128i t0 = Load4(t), t1 = Load4(t + 1);
+        const __m128i b0 = Load4(b), b1 = Load4(b + 1);
         // Game images are mostly clear or opaque: four pixels whose texels are all clear leave
         // the target as it is; all opaque ones replace it.
         const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1)), alphaMask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF)
-            continue;
+            return;
         __m128i left0, left1, right0, right1;
         Vertical(t0, b0, gy, fyv, left0, left1);
         Vertical(t1, b1, gy, fyv, right0, right1);
@@ -74,27 +76,53 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
                                       HorizontalPairs(_mm_unpackhi_epi16(left0, right0), weights));
         __m128i high = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left1, right1), weights),
                                        HorizontalPairs(_mm_unpackhi_epi16(left1, right1), weights));
-        if constexpr (!kWhite) {
+        if constexpr (kShaded) {
+            const __m128i own = Load4(s);
+            low = ModulateConst16(low, _mm_unpacklo_epi8(own, zero));
+            high = ModulateConst16(high, _mm_unpackhi_epi8(own, zero));
+        } else if constexpr (!kWhite) {
             low = ModulateConst16(low, diffuse16);
             high = ModulateConst16(high, diffuse16);
         }
         if (opaqueCopies) {
             const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(b0, b1)), alphaMask);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, alphaMask)) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
-                continue;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_packus_epi16(low, high));
+                return;
             }
         }
-        const __m128i d = Load4(dst + i);
+        const __m128i d = Load4(d4);
         __m128i out = _mm_packus_epi16(OverHalf(low, _mm_unpacklo_epi8(d, zero)), OverHalf(high, _mm_unpackhi_epi8(d, zero)));
         if constexpr (kRule == TAlphaRule::kKeepDest)
             out = KeepDestAlpha(out, d);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), out);
+    };
+    for (; i + 4 <= count; i += 4)
+        four(top + i, bottom + i, kShaded ? shades + i : nullptr, dst + i);
+    // The last one to three pixels as a four of their own, on copies padded with clear texels:
+    // short runs (a shaded mesh's cells) would spend much of their time one pixel at a time.
+    if (const int rest = count - i; rest > 0) {
+        uint32_t t[5] = {}, b[5] = {}, s[4] = {}, d[4] = {};
+        // Element by element: a call to copy so few words cost more than the copy.
+        for (int k = 0; k <= rest; ++k) {
+            t[k] = top[i + k];
+            b[k] = bottom[i + k];
+        }
+        for (int k = 0; k < rest; ++k) {
+            if constexpr (kShaded)
+                s[k] = shades[i + k];
+            d[k] = dst[i + k];
+        }
+        four(t, b, s, d);
+        for (int k = 0; k < rest; ++k)
+            dst[i + k] = d[k];
+        i = count;
     }
 #endif
     for (; i < count; ++i) {
         const uint32_t texel = BilinearMix(top[i], top[i + 1], bottom[i], bottom[i + 1], fx, fy);
-        dst[i] = OverPixel(kWhite ? texel : Modulate(texel, diffuse), dst[i], kRule);
+        const uint32_t src = kShaded ? Modulate(texel, shades[i]) : kWhite ? texel : Modulate(texel, diffuse);
+        dst[i] = OverPixel(src, dst[i], kRule);
     }
 }
 
@@ -164,15 +192,24 @@ void BlendUnitStepRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
     const bool white = diffuse == 0xFFFFFFFFu;
     if (rule == TAlphaRule::kBlend) {
         if (white)
-            BlendUnitStepRowOf<true, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse);
+            BlendUnitStepRowOf<true, false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse, nullptr);
         else
-            BlendUnitStepRowOf<false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse);
+            BlendUnitStepRowOf<false, false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse, nullptr);
     } else {
         if (white)
-            BlendUnitStepRowOf<true, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse);
+            BlendUnitStepRowOf<true, false, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse, nullptr);
         else
-            BlendUnitStepRowOf<false, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse);
+            BlendUnitStepRowOf<false, false, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse, nullptr);
     }
+}
+
+void BlendUnitStepRowShaded(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst,
+                            int count, const uint32_t* shades, TAlphaRule rule)
+{
+    if (rule == TAlphaRule::kBlend)
+        BlendUnitStepRowOf<false, true, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, 0, shades);
+    else
+        BlendUnitStepRowOf<false, true, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, 0, shades);
 }
 
 void CopyMagnifiedRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, int64_t du, uint32_t* dst,

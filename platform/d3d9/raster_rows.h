@@ -17,6 +17,11 @@ namespace D3D9Soft {
 void BlendUnitStepRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst, int count,
                       uint32_t diffuse, TAlphaRule rule);
 
+// BlendUnitStepRow with a diffuse colour of its own at every pixel (shades[0 .. count - 1]), as
+// a shaded primitive's run interpolates it.
+void BlendUnitStepRowShaded(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst,
+                            int count, const uint32_t* shades, TAlphaRule rule);
+
 // The bilinear samples at u, u + du, ... (0 < du < one texel: a magnified row) times the
 // diffuse colour, written over dst; every sample and its right neighbour lie inside the rows.
 void CopyMagnifiedRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, int64_t du, uint32_t* dst,

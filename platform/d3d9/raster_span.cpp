@@ -132,8 +132,9 @@ void ShadeSpan(const TPixelState& state, const TRasterTarget& target, const TGra
         ShadeSpanGeneral(state, target, gradients, x, y, count);
         return;
     }
-    if (state.fast != TFastPath::kNone && gradients.constantColour && !gradients.perspective &&
-        ShadeSpanFast(state, target, gradients, x, y, count))
+    if (state.fast != TFastPath::kNone && !gradients.perspective &&
+        (gradients.constantColour ? ShadeSpanFast(state, target, gradients, x, y, count)
+                                  : ShadeShadedSpanFast(state, target, gradients, x, y, count)))
         return;
     ShadeSpanPipeline(state, target, gradients, x, y, count);
 }

@@ -2,7 +2,7 @@
 // picture at its own size a fraction of a pixel off (every sample filtered with the same
 // weights), a small picture stretched across a wide target (many pixels a texel, rows longer
 // than the stretched row's working chunk) and pictures whose texels land on pixel centres (no
-// filtering needed). Each is drawn as the fast paths take it, through the general pipeline (a
+// filtering needed), also shaded (a diffuse colour of its own at every corner). Each is drawn as the fast paths take it, through the general pipeline (a
 // depth test that always passes) and through the reference path; all three must be identical.
 #include <gtest/gtest.h>
 
@@ -46,6 +46,9 @@ struct TRowCase {
     float x0, y0, x1, y1; // the quad on the target
     float u0, v0, u1, v1; // its texture corners
     D3DCOLOR diffuse;
+    // Corner colours top left, top right, bottom right, bottom left (a shaded quad); 0: diffuse.
+    D3DCOLOR corners[4] = {};
+    UINT triangles = 2; // 1: the quad's upper right half, whose rows take every length
 };
 
 void Blend(TDevice& device, D3DBLEND src, D3DBLEND dest)
@@ -118,6 +121,27 @@ std::vector<TRowCase> Cases()
     add("OneTexelAPixelAtAFractionKeepingAlpha", fraction, [](TRowCase& c) { c.states = KeepDestinationAlpha; });
     add("OneTexelAPixelAtAFractionOfAColumnOnly", fraction, [](TRowCase& c) { c.y0 = 3.5f, c.y1 = 19.5f; });
     add("OneTexelAPixelCutByTheTarget", fraction, [](TRowCase& c) { c.x0 = 200.7f, c.x1 = 720.7f; });
+    // A shaded quad, as a faded cell of a scrolling layer: each pixel its own diffuse colour.
+    // The second starts a fraction left of the texture, so that both ends of every run clamp.
+    const auto shaded = [](TRowCase& c) {
+        c.corners[0] = 0x20FFFFFF, c.corners[1] = 0xE0FFFFFF, c.corners[2] = 0xFFFFFFFF, c.corners[3] = 0x00FFFFFF;
+    };
+    add("OneTexelAPixelShaded", fraction, shaded);
+    add("OneTexelAPixelShadedClampedAtBothEnds", fraction, [&](TRowCase& c) {
+        shaded(c);
+        c.x0 = 20.7f, c.x1 = 540.7f;
+    });
+    add("OneTexelAPixelShadedKeepingAlpha", fraction, [&](TRowCase& c) {
+        shaded(c);
+        c.states = KeepDestinationAlpha;
+    });
+    add("OneTexelAPixelShadedTriangle", fraction, [&](TRowCase& c) {
+        shaded(c);
+        c.triangles = 1;
+    });
+    add("OneTexelAPixelShadedInColour", fraction, [](TRowCase& c) {
+        c.corners[0] = 0xC080FF40, c.corners[1] = 0x40FF8020, c.corners[2] = 0xFF2040C0, c.corners[3] = 0x10FFFFFF;
+    });
     add("StretchedCopy", stretched, [](TRowCase&) {});
     add("StretchedCopyTinted", stretched, [&](TRowCase& c) { c.diffuse = kOpaqueTint; });
     add("StretchedOpaqueOver", stretched, [](TRowCase& c) { c.states = Normal(D3DTADDRESS_CLAMP); });
@@ -156,11 +180,12 @@ std::vector<uint32_t> Render(const TRowCase& c, TPath path)
         device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
         device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     }
-    const std::vector<TPreVertex> quad = {{c.x0, c.y0, 0.5f, 1.0f, c.diffuse, c.u0, c.v0},
-                                          {c.x1, c.y0, 0.5f, 1.0f, c.diffuse, c.u1, c.v0},
-                                          {c.x1, c.y1, 0.5f, 1.0f, c.diffuse, c.u1, c.v1},
-                                          {c.x0, c.y1, 0.5f, 1.0f, c.diffuse, c.u0, c.v1}};
-    device.DrawPre(D3DPT_TRIANGLEFAN, quad, 2);
+    const auto corner = [&c](int k) { return c.corners[k] != 0 ? c.corners[k] : c.diffuse; };
+    const std::vector<TPreVertex> quad = {{c.x0, c.y0, 0.5f, 1.0f, corner(0), c.u0, c.v0},
+                                          {c.x1, c.y0, 0.5f, 1.0f, corner(1), c.u1, c.v0},
+                                          {c.x1, c.y1, 0.5f, 1.0f, corner(2), c.u1, c.v1},
+                                          {c.x0, c.y1, 0.5f, 1.0f, corner(3), c.u0, c.v1}};
+    device.DrawPre(D3DPT_TRIANGLEFAN, quad, c.triangles);
     device.EndFrame();
     device->SetTexture(0, nullptr);
     texture->Release();
