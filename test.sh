@@ -25,8 +25,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 for variant in $variants; do
   case "$variant" in
     address) sanitize="address"; targets=(all); filter=() ;;
-    release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_core test_game)
-             filter=(-L '^(platform/d3d9|game/core|game)$') ;;
+    release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_app test_game)
+             filter=(-L '^(platform/d3d9|game/app|game)$') ;;
     thread)  sanitize="thread"; filter=(-R '^test_')
              # Only the test programs that hold *ThreadTest suites are built here.
              mapfile -t targets < <(grep -rl --include='*.cpp' --exclude-dir=support --exclude-dir=fixtures 'ThreadTest' tests | xargs -n1 dirname \

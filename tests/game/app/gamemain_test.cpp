@@ -24,7 +24,16 @@ using namespace WispTest;
 
 namespace {
 
-class GameStartupTest : public TGameTest {};
+// The players' settings made here bring up the sound controller: it goes before the test ends,
+// not at the program's exit, where the game timers' list may be gone first.
+class GameStartupTest : public TGameTest {
+protected:
+    void TearDown() override
+    {
+        TGameTest::TearDown();
+        ShutdownGameSingletons();
+    }
+};
 
 TEST_F(GameStartupTest, TheMetricsSessionDescribesOneReportAndFourProgressReports)
 {

@@ -1,0 +1,385 @@
+// The walkthrough at the well: the pebble, the fireflies, the close-up with its backdrop and
+// Back button, the winch and the hint once it is solved.
+#include <box2d/b2_body.h>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/app/tapplication.h"
+#include "core/app/tgamehooks.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/render/timagecodecs.h"
+#include "game/app/gamemain.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tgame.h"
+#include "game/base/tgametimer.h"
+#include "game/core/thintanimation.h"
+#include "game/core/windowtreesave.h"
+#include "game/minigames/tgamejoinpieces.h"
+#include "game/minigames/tgamewheels.h"
+#include "game/minigames/tphysicsfield.h"
+#include "game/minigames/twater.h"
+#include "game/scene/tbasedialog.h"
+#include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
+#include "game/scene/tispywindow.h"
+#include "game/tools/tsplineeditor.h"
+#include "game/ui/texwidgets.h"
+#include "game/scene/tfxemitter.h"
+#include "game/ui/tlockscreen.h"
+#include "game/ui/tsoundcontoller.h"
+#include "game/ui/ttheoramoviewindow.h"
+#include "tests/support/appsupport.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
+
+#include "tests/support/walkthroughsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+// The well's pebble tumbles into the bucket as the square opens and falls asleep there; the
+// progress saved on the way back to the menu keeps it there: Continue shows it in the bucket at
+// once, where a fresh square would start it above the rim.
+TEST_F(WalkthroughTest, TheWellsPebbleTumblesIntoTheBucketAndSleepsThroughASave)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    b2Body* pebble = field->FindBody("pebble");
+    ASSERT_NE(pebble, nullptr);
+    TGameItem* item = AsGameItem(Find("pebble"));
+    ASSERT_NE(item, nullptr);
+    // The pebble starts above the rim as the square opens; the close-up of the well will hold
+    // it once it exists.
+    EXPECT_LT(field->GetScale() * pebble->GetPosition().y, 500.0f);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    // After 2 s of game time the pebble lies asleep in the bucket, and its item with it.
+    const TRect bucket = Find("bucket")->GetGlobalRect();
+    const auto inBucket = [&] {
+        const b2Vec2 at = field->GetScale() * pebble->GetPosition();
+        return at.x > bucket.left + 10 && at.x < bucket.right - 10 && at.y > bucket.top + 24 && at.y < bucket.bottom;
+    };
+    EXPECT_TRUE(inBucket()) << field->GetScale() * pebble->GetPosition().x << ", "
+                            << field->GetScale() * pebble->GetPosition().y;
+    EXPECT_FALSE(pebble->IsAwake());
+    const TPoint centre = item->GetGlobalCenter();
+    EXPECT_NEAR(centre.x, field->GetScale() * pebble->GetPosition().x, 1.0f);
+    EXPECT_NEAR(centre.y, field->GetScale() * pebble->GetPosition().y, 1.0f);
+
+    // Saved and continued: in the bucket from the first frame, still asleep.
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    ASSERT_TRUE(ContinueTheGame());
+    Frame();
+    field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    pebble = field->FindBody("pebble");
+    ASSERT_NE(pebble, nullptr);
+    EXPECT_TRUE(inBucket()) << field->GetScale() * pebble->GetPosition().x << ", "
+                            << field->GetScale() * pebble->GetPosition().y;
+    EXPECT_FALSE(pebble->IsAwake());
+    EXPECT_EQ(AsGameItem(Find("pebble"))->GetGlobalCenter(), centre);
+}
+
+TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TPhysicsField* field = AsPhysicsField(Find("WellField"));
+    ASSERT_NE(field, nullptr);
+    auto* water = dynamic_cast<TWater*>(Find("wellwater"));
+    ASSERT_NE(water, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    EXPECT_EQ(water->GetSourceCount(), 0) << "the resting pebble rang the water";
+    EXPECT_EQ(RunLua("return box2d.world.WellField.bodies.pebble:GetName()"), "pebble");
+
+    // A click throws it over the rim into the water: after 2 s the splash has rung the water
+    // once, where the pebble went in.
+    Click(Find("pebble"));
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    ASSERT_EQ(water->GetSourceCount(), 1);
+    // The surface: 60 by 8 pixels about (452, 532), met by the pebble's 7-pixel disc.
+    EXPECT_NEAR(water->GetSource(0).mX, 452, 30 + 8);
+    EXPECT_NEAR(water->GetSource(0).mY, 532, 4 + 8 + 1);
+    const b2Vec2 at = field->GetScale() * field->FindBody("pebble")->GetPosition();
+    EXPECT_GT(at.y, 532.0f) << at.x << ", " << at.y;
+}
+
+// The well's winch: the loose gear dragged onto its slot between the crank and the drum meshes the
+// train, the drum turns with the crank by their sizes (crank 20, drum 28) and the bucket rises,
+// once. The crank turns by itself all along.
+TEST_F(WalkthroughTest, TheLooseGearOnItsSlotTurnsTheWinchAndRaisesTheBucketOnce)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    PushButton(SDL_BUTTON_LEFT, true, 440, 490);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 440, 490);
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+
+    TGameWheels* winch = AsGameWheels(Find("Winch"));
+    ASSERT_NE(winch, nullptr);
+    TGameItem* crank = AsGameItem(Find("it_wheel1"));
+    TGameItem* gear = AsGameItem(Find("it_wheel2"));
+    TGameItem* drum = AsGameItem(Find("it_wheel3"));
+    ASSERT_TRUE(crank != nullptr && gear != nullptr && drum != nullptr);
+    ASSERT_EQ(winch->GetWheelCount(), 3);
+    EXPECT_EQ(winch->GetSlot(1), crank);
+    EXPECT_EQ(winch->GetSlot(2), nullptr);
+    EXPECT_EQ(winch->GetSlot(3), drum);
+    Frame();
+    EXPECT_FALSE(winch->IsDone()) << "the gear lies beside its slot";
+
+    // Grabbed at its centre and let go over its slot: it snaps onto the slot's centre.
+    const TRect loose = gear->GetGlobalRect();
+    const TPoint grab((loose.left + loose.right) / 2, (loose.top + loose.bottom) / 2);
+    const TPoint slot = winch->GetTarget(2);
+    PushButton(SDL_BUTTON_LEFT, true, grab.x, grab.y);
+    Frame();
+    ASSERT_EQ(GetGame()->GetCapturedItem(), gear);
+    PushMotion(slot.x + 6, slot.y - 4);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, slot.x + 6, slot.y - 4);
+    Frame();
+    EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr);
+    EXPECT_EQ(gear->GetGlobalRect(), TRect(slot.x - 30, slot.y - 30, slot.x + 30, slot.y + 30));
+    EXPECT_EQ(winch->GetSlot(2), gear);
+    EXPECT_TRUE(winch->IsDone());
+    EXPECT_FALSE(gear->HasState(itOnlyDrag));
+    EXPECT_GT(crank->GetAngle(), 0.0f) << "the crank stands still";
+    EXPECT_NEAR(drum->GetAngle(), crank->GetAngle() * 20.0f / 28.0f, 1e-5f);
+    EXPECT_NEAR(gear->GetAngle(), -crank->GetAngle() * 20.0f / 12.0f, 1e-5f);
+
+    // The bucket rises: the lowered one fades out, the raised one in; the done text ran once.
+    for (int i = 0; i < 40; ++i)
+        Frame();
+    TGameItem* raised = AsGameItem(Find("wellbucket_up"));
+    ASSERT_NE(raised, nullptr);
+    EXPECT_FLOAT_EQ(raised->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(AsGameItem(Find("wellbucket"))->GetAlpha(), 0.0f);
+}
+
+// The square is a scene window: the fireflies rise over the well from its emitter, and the well
+// close-up, its content loaded only while it is open, fades in on a click on the well's stones and
+// out on a click beside its items.
+TEST_F(WalkthroughTest, TheFirefliesGlowOverTheWellAndItsCloseUpFadesInAndOut)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    TBaseDialog* village = AsBaseDialog(Find("village"));
+    ASSERT_NE(village, nullptr);
+    EXPECT_TRUE(village->IsContentLoaded());
+    EXPECT_EQ(RunLua("return GetScenesNames()"), "wellcloseup village ");
+    EXPECT_EQ(RunLua("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
+
+    // The fireflies glow about the well: their additive green lifts the square's picture there.
+    auto* fireflies = dynamic_cast<TFxEmitter*>(Find("fireflies"));
+    ASSERT_NE(fireflies, nullptr);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    ASSERT_NE(fireflies->GetEffect(), nullptr);
+    EXPECT_TRUE(fireflies->IsActive());
+    TDecodedImage square;
+    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+                             square));
+    const TRect around(432, 280, 592, 440);
+    const std::vector<uint32_t> shown = Pixels(around);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(around.GetWidth() * around.GetHeight()));
+    int glowing = 0;
+    for (int y = around.top; y < around.bottom; ++y) {
+        for (int x = around.left; x < around.right; ++x) {
+            const uint32_t below = square.mPixels[static_cast<size_t>(y * square.mWidth + x)];
+            const uint32_t now = shown[static_cast<size_t>((y - around.top) * around.GetWidth() + x - around.left)];
+            glowing += static_cast<int>(now >> 8 & 0xFF) - static_cast<int>(below >> 8 & 0xFF) > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(glowing, 20) << "no firefly glows over the well";
+
+    // The close-up is closed, its content not loaded.
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    EXPECT_FALSE(closeup->IsContentLoaded());
+    EXPECT_FALSE(closeup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_EQ(Find("wellbucket"), nullptr);
+
+    // Opened by a click on the well's stones (the water and the bucket lie over its middle), it
+    // fades in over a quarter of a second with its bucket.
+    PushButton(SDL_BUTTON_LEFT, true, 440, 490);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 440, 490);
+    EXPECT_TRUE(closeup->HasFlags(TWindow::kFlagVisible));
+    EXPECT_FLOAT_EQ(closeup->GetAlpha(), 0.0f);
+    TGameItem* bucket = AsGameItem(Find("wellbucket"));
+    ASSERT_NE(bucket, nullptr);
+    EXPECT_TRUE(bucket->HasFlags(TWindow::kFlagVisible));
+    for (int i = 0; i < 14; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(closeup->GetAlpha(), 1.0f);
+
+    // A click beside its items closes it: the fade out ends hidden, the content goes.
+    PushButton(SDL_BUTTON_LEFT, true, 100, 450);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, 100, 450);
+    ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+    EXPECT_FALSE(closeup->IsContentLoaded());
+    EXPECT_EQ(Find("wellbucket"), nullptr);
+}
+
+// The square is the active scene; a click on the well's stones opens its close-up as the enlarged
+// view over it, with the close-up's bucket then found by name, and a click beside its items
+// closes it again.
+TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedView)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    // Runs the chunk and joins all of its results.
+    auto all = [&](const std::string& chunk) {
+        return RunLua("local r = { (function() " + chunk +
+                      " end)() } for i = 1, #r do r[i] = tostring(r[i]) end return table.concat(r, ' ')");
+    };
+    TWindow* village = Find("village");
+    ASSERT_NE(village, nullptr);
+    EXPECT_EQ(GetActiveScene(), village);
+    EXPECT_EQ(GetActiveEnlarge(), nullptr);
+    // The square fades in as the game starts; its items show once it has.
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(village)->GetAlpha() >= 1.0f; }, 30)) << "the square is dim";
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+
+    // The square's items by name: where they lie, whether they show, what stands over what.
+    EXPECT_EQ(all("return GetItemParentName('oilcan'), ItemExists('village:lantern_lit'), "
+                  "IsItemShown('oilcan'), IsItemHidden('oilcan'), IsItemEnabled('village:it_well')"),
+              "village true true false true");
+    EXPECT_EQ(all("return IsItemsOverlap('lantern', 'lantern_lit'), IsItemsOverlap('oilcan', 'cellardoor')"),
+              "true false");
+    // The cellar door stays locked until the lit lantern opens it.
+    EXPECT_EQ(all("return GetSwitchScenesTriggerAvailibility('village', 'cellardoor')"), "false");
+
+    // The closed close-up has no items; opened, it is the enlarged view and its bucket shows.
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
+    PressAt(440, 490);
+    EXPECT_EQ(GetActiveEnlarge(), closeup);
+    EXPECT_EQ(GetActiveScene(), village);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket'), IsItemHidden('wellbucket'), "
+                  "IsItemShown('wellbucket')"),
+              "true false true");
+
+    // A click beside its items closes it and it is no longer the enlarged view.
+    PressAt(100, 450);
+    ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+    EXPECT_EQ(GetActiveEnlarge(), nullptr);
+    EXPECT_EQ(all("return ItemExists('wellcloseup:wellbucket')"), "false");
+}
+
+// The well close-up is a picture of its own over the square: opened by the well, it hides the
+// square's lit window, moon and cobbles behind the well's rim, and its Back button, like a click
+// beside its items, closes it onto the square.
+TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    // The well's picture at the points of the square's probes.
+    const TProbe wellProbes[] = {{47, 379, 0xFF2D2641}, {819, 109, 0xFF2B2732}, {200, 600, 0xFF413838}};
+    const struct {
+        const char* mWay;
+        std::function<void()> mClose;
+    } ways[] = {
+        {"the Back button", [&] { Click(Find("wellcloseup_back")); }},
+        {"a click beside its items", [&] { PressAt(100, 450); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        PressAt(440, 490);
+        ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+        Frame();
+        for (const TProbe& probe : wellProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+        EXPECT_TRUE(Shown("wellcloseup_back"));
+        EXPECT_EQ(LabelOf("wellcloseup_back"), "Back");
+
+        way.mClose();
+        ASSERT_TRUE(FramesUntil([&] { return !closeup->HasFlags(TWindow::kFlagVisible); }, 30)) << "still open";
+        EXPECT_EQ(GetActiveEnlarge(), nullptr);
+        Frame();
+        for (const TProbe& probe : kSquareProbes)
+            EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    }
+}
+
+// The well close-up once its winch is solved holds nothing more to do: the hint points at the way
+// back to the square, and it flies there on the screen from the button.
+TEST_F(WalkthroughTest, TheHintInTheSolvedWellPointsAtTheWayBack)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    PressAt(440, 490);
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    ASSERT_NE(closeup, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
+    TGameWheels* winch = AsGameWheels(Find("Winch"));
+    TGameItem* gear = AsGameItem(Find("it_wheel2"));
+    ASSERT_TRUE(winch != nullptr && gear != nullptr);
+    const TRect loose = gear->GetGlobalRect();
+    Drag(TPoint((loose.left + loose.right) / 2, (loose.top + loose.bottom) / 2), winch->GetTarget(2));
+    ASSERT_TRUE(winch->IsDone()) << "the winch is not solved";
+    for (int i = 0; i < 40; ++i)
+        Frame();
+
+    ASSERT_NE(gGame, nullptr);
+    const THintAnimation& hint = *gGame->GetHintFx().front();
+    ASSERT_TRUE(UntilTheHintRecharges());
+    Click(Find("hint_button"));
+    EXPECT_EQ(LuaString("HintTarget"), "wellcloseup_back");
+    ASSERT_NE(hint.GetState(), THintAnimation::kIdle) << "no hint flies";
+    const TRect back = Find("wellcloseup_back")->GetGlobalRect();
+    EXPECT_FLOAT_EQ(hint.GetTarget().x, static_cast<float>(back.left + back.right) * 0.5f);
+    EXPECT_FLOAT_EQ(hint.GetTarget().y, static_cast<float>(back.top + back.bottom) * 0.5f);
+    // Every frame of the flight in lies on the screen (it circles its target, then flies away).
+    int frames = 0;
+    while (hint.GetState() == THintAnimation::kFlyingIn && frames++ < 300) {
+        const TVec2 at = hint.GetPosition();
+        ASSERT_TRUE(at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f)
+            << "the hint flies off the screen at frame " << frames << ": " << at.x << ", " << at.y;
+        Frame();
+    }
+    EXPECT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 300)) << "the hint stays";
+}

@@ -1,0 +1,592 @@
+// The walkthrough fixture's frames, input and reads of the screen.
+#include "tests/support/walkthroughsupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "core/app/tapplication.h"
+#include "core/app/tgamehooks.h"
+#include "core/app/tplatformimpl.h"
+#include "core/foundation/telapsedtime.h"
+#include "core/foundation/tloader.h"
+#include "core/foundation/tpath.h"
+#include "core/foundation/tsettings.h"
+#include "core/gui/tbutton.h"
+#include "core/gui/timage.h"
+#include "core/gui/tslider.h"
+#include "core/gui/ttext.h"
+#include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/render/tdx9view.h"
+#include "core/render/timagecodecs.h"
+#include "core/render/tproxytexture.h"
+#include "game/anim/tanilua.h"
+#include "game/app/gamemain.h"
+#include "game/base/tgametimer.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tgame.h"
+#include "game/core/windowtreesave.h"
+#include "game/minigames/tgamejoinpieces.h"
+#include "game/minigames/tgamewheels.h"
+#include "game/minigames/tphysicsfield.h"
+#include "game/minigames/twater.h"
+#include "game/minigames/twindow3d.h"
+#include "game/scene/tbasedialog.h"
+#include "game/scene/tfxemitter.h"
+#include "game/scene/tgameinventory.h"
+#include "game/scene/tgameitem.h"
+#include "game/scene/tgameitemex.h"
+#include "game/scene/tispywindow.h"
+#include "game/tools/tdebugwindow.h"
+#include "game/tools/tsplineeditor.h"
+#include "game/tools/twindow3deditor.h"
+#include "game/ui/tachievements.h"
+#include "game/ui/texwidgets.h"
+#include "game/ui/tlockscreen.h"
+#include "game/ui/tprogress.h"
+#include "game/ui/tsettings.h"
+#include "game/ui/tsoundcontoller.h"
+#include "game/ui/ttasklistwindow.h"
+#include "game/ui/ttheoramoviewindow.h"
+#include "platform/win32/win32_shell.h"
+#include "core/gui/tscreen.h"
+#include "tests/support/appsupport.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
+#include "tests/support/logsupport.h"
+
+namespace WispTest {
+
+using namespace LF50;
+
+void TWalkthroughTest::SetUp()
+{
+    TApplicationTest::SetUp();
+    SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
+    // A first start opens full screen: on a screen of the design size the picture and the
+    // mouse keep the design's coordinates. The key is the program's own start-up step.
+    SetScreen(1024, 768, 1024, 768);
+    SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
+}
+
+void TWalkthroughTest::TearDown()
+{
+    EndTheProgram();
+    TApplicationTest::TearDown();
+}
+
+void TWalkthroughTest::EndTheProgram()
+{
+    Stop();
+    mClock.reset();
+    gGameClock.reset();
+    gGameActive = true;
+}
+
+void TWalkthroughTest::Frame(int32_t ms)
+{
+    Advance(ms);
+    if (mClock)
+        mClock->Advance(ms);
+    Pump();
+    mApp->Tick();
+}
+
+::testing::AssertionResult TWalkthroughTest::CloseAndEnd()
+{
+    Send(WM_CLOSE);
+    if (!FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50))
+        return ::testing::AssertionFailure() << "the close asks nothing";
+    Click(Find("quit_yes"));
+    return TheProgramEnds();
+}
+
+::testing::AssertionResult TWalkthroughTest::TheProgramEnds()
+{
+    for (int i = 0; i < 50; ++i) {
+        Advance(20);
+        mClock->Advance(20);
+        if (Pump())
+            return ::testing::AssertionSuccess();
+        mApp->Tick();
+    }
+    return ::testing::AssertionFailure() << "the program did not end";
+}
+
+bool TWalkthroughTest::FramesUntil(const std::function<bool()>& done, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        Frame();
+    }
+    return done();
+}
+
+TWindow* TWalkthroughTest::Find(const char* name)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
+}
+
+::testing::AssertionResult TWalkthroughTest::StartToTheMenu(TGameScript& display, const char* option)
+{
+    if (!(option != nullptr ? Start(display, option) : Start(display)))
+        return ::testing::AssertionFailure() << "the program did not start";
+    mClock = std::make_unique<TManualClock>(GetElapsedTime());
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+    if (!FramesUntilTheMenu())
+        return ::testing::AssertionFailure() << "no first menu";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::StartWithAchievement(TGameScript& display, const char* name,
+                                                                  const TAchievement*& achievement)
+{
+    if (::testing::AssertionResult started = StartToTheMenu(display); !started)
+        return started;
+    achievement = TAchievementsManager::Instance().Find(name);
+    if (achievement == nullptr)
+        return ::testing::AssertionFailure() << "no achievement " << name;
+    return ::testing::AssertionSuccess();
+}
+
+bool TWalkthroughTest::FramesUntilTheMenu()
+{
+    if (!FramesUntil([&] { return Find("menu_new_game") != nullptr || Find("newname") != nullptr; }))
+        return false;
+    return Find("newname") == nullptr || CreatePlayer("Ada");
+}
+
+::testing::AssertionResult TWalkthroughTest::CreatePlayer(const char* name)
+{
+    if (Find("newname") == nullptr)
+        return ::testing::AssertionFailure() << "no player choice";
+    for (const char* c = name; *c != '\0'; ++c) {
+        Send(WM_CHAR, static_cast<WPARAM>(*c));
+        Frame();
+    }
+    Click(Find("newplayer_ok"));
+    if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+        return ::testing::AssertionFailure() << "no main menu after the player " << name;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::NewGame()
+{
+    Click(Find("menu_new_game"));
+    if (FramesUntil([&] { return GetGame() != nullptr || Find("ask_yes") != nullptr; }) && Find("ask_yes") != nullptr)
+        Click(Find("ask_yes"));
+    if (!FramesUntil([] { return GetGame() != nullptr; }))
+        return ::testing::AssertionFailure() << "no game window";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::SaveAndReturnToTheMenu()
+{
+    PressEscape();
+    if (!FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20))
+        return ::testing::AssertionFailure() << "no pause";
+    Click(Find("pause_save_menu"));
+    if (!FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }))
+        return ::testing::AssertionFailure() << "no way back to the menu";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::ContinueTheGame()
+{
+    Click(Find("menu_continue"));
+    if (!FramesUntil([] { return GetGame() != nullptr; }))
+        return ::testing::AssertionFailure() << "Continue opens no game window";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::DownToTheCellar()
+{
+    if (::testing::AssertionResult started = NewGame(); !started)
+        return started;
+    if (::testing::AssertionResult lit = LightTheLantern(); !lit)
+        return lit;
+    return DownTheOpenedCellarDoor();
+}
+
+::testing::AssertionResult TWalkthroughTest::LightTheLantern()
+{
+    if (!FramesUntil([] { return !gScreenMouseCaptured; }))
+        return ::testing::AssertionFailure() << "the square takes no clicks";
+    for (const char* name : {"oilcan", "lantern"}) {
+        if (!TakeIntoTheBar(name))
+            return ::testing::AssertionFailure() << name << " did not go into the bar";
+    }
+    Drag(CentreOf("oilcan"), CentreOf("lantern"));
+    if (RunLua("return tostring(ChapterFlags.lantern)") != "true")
+        return ::testing::AssertionFailure() << "the oil can did not light the lantern";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::DownTheOpenedCellarDoor()
+{
+    auto* lit = dynamic_cast<TGameItem*>(Find("lantern_lit"));
+    if (lit == nullptr ||
+        !FramesUntil([&] { return lit->GetParent() == TGameInventory::GetInstance() && !lit->GetMove().mActive; }))
+        return ::testing::AssertionFailure() << "the lit lantern is not in the bar";
+    Drag(CentreOf("lantern_lit"), CentreOf("cellardoor"));
+    const auto ready = [&] {
+        auto* cellar = dynamic_cast<TISpyWindow*>(Find("Cellar"));
+        return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->IsPrepared() &&
+            LuaString("ActiveGameScene") == "Cellar";
+    };
+    if (!FramesUntil(ready, 100))
+        return ::testing::AssertionFailure() << "the cellar did not show";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::SearchTheCellar()
+{
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    if (cellar == nullptr || !cellar->IsPrepared())
+        return ::testing::AssertionFailure() << "no cellar search";
+    std::vector<TGameItem*> open;
+    std::vector<TGameItem*> hidden;
+    for (int32_t i = 0; i < cellar->GetListCount(); ++i)
+        (cellar->GetListed(i)->HasState(itHidden) ? hidden : open).push_back(cellar->GetListed(i));
+    const auto find = [&](TGameItem* item) {
+        const int32_t found = cellar->GetFoundCount();
+        Click(item);
+        return FramesUntil([&] { return cellar->GetFoundCount() > found; }, 300);
+    };
+    for (TGameItem* item : open) {
+        if (!find(item))
+            return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+    }
+    if (!hidden.empty()) {
+        TWindow* crate = cellar->FindByName("crate");
+        if (crate == nullptr)
+            return ::testing::AssertionFailure() << "no crate";
+        const TRect rect = crate->GetGlobalRect();
+        PressAt(rect.left + 15, rect.bottom - 15);
+    }
+    for (TGameItem* item : hidden) {
+        if (!FramesUntil([&] { return !item->HasState(itHidden) && item->GetAlpha() >= 1.0f; }, 100))
+            return ::testing::AssertionFailure() << item->GetName().CStr() << " did not come out of the crate";
+        if (!find(item))
+            return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+    }
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
+        return ::testing::AssertionFailure() << "the chest did not open";
+    return ::testing::AssertionSuccess();
+}
+
+bool TWalkthroughTest::UntilTheChestsSkipIsLive()
+{
+    for (int i = 0; i < 300 && !(Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive()); ++i)
+        Frame(100);
+    return Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive();
+}
+
+double TWalkthroughTest::LuaNumber(const char* name)
+{
+    lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+    lua_getglobal(L, name);
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+std::string TWalkthroughTest::LuaString(const char* name)
+{
+    lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+    lua_getglobal(L, name);
+    const char* text = lua_tostring(L, -1);
+    std::string value = text != nullptr ? text : "";
+    lua_pop(L, 1);
+    return value;
+}
+
+std::string TWalkthroughTest::RunLua(const std::string& chunk)
+{
+    lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
+    const int top = lua_gettop(L);
+    std::string result;
+    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        result = std::string("error: ") + lua_tostring(L, -1);
+    else if (lua_isboolean(L, -1))
+        result = lua_toboolean(L, -1) ? "true" : "false";
+    else if (const char* text = lua_tostring(L, -1))
+        result = text;
+    lua_settop(L, top);
+    return result;
+}
+
+void TWalkthroughTest::PressKey(SDL_Scancode scancode, SDL_Keycode key)
+{
+    PushKey(scancode, key, true);
+    Frame();
+    PushKey(scancode, key, false);
+    Frame();
+}
+
+void TWalkthroughTest::TypeInConsole(const char* line)
+{
+    PressKey(SDL_SCANCODE_F4, SDLK_F4);
+    PushText(line);
+    Frame();
+    PressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    PressKey(SDL_SCANCODE_F4, SDLK_F4);
+}
+
+bool TWalkthroughTest::Shown(const char* name)
+{
+    TWindow* window = Find(name);
+    return window != nullptr && window->HasFlags(TWindow::kFlagVisible);
+}
+
+std::string TWalkthroughTest::LabelOf(const char* name)
+{
+    TWindow* window = Find(name);
+    if (TButton* button = window != nullptr ? AsButton(window) : nullptr)
+        return button->GetLabel().CStr();
+    if (window != nullptr && window->IsKindOf(TText::GetClassId()))
+        return static_cast<TText*>(window)->GetText().CStr();
+    return "no window " + std::string(name);
+}
+
+void TWalkthroughTest::PressAt(int x, int y)
+{
+    PushMotion(x, y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, x, y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, x, y);
+    Frame();
+}
+
+TPoint TWalkthroughTest::CentreOf(const char* name)
+{
+    const TRect rect = Find(name)->GetGlobalRect();
+    return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void TWalkthroughTest::Click(TWindow* window)
+{
+    if (window == nullptr) {
+        ADD_FAILURE() << "no window to click";
+        return;
+    }
+    const TRect rect = window->GetGlobalRect();
+    const int x = (rect.left + rect.right) / 2;
+    const int y = (rect.top + rect.bottom) / 2;
+    PushButton(SDL_BUTTON_LEFT, true, x, y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, x, y);
+    Frame();
+}
+
+void TWalkthroughTest::PressEscape()
+{
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+    Frame();
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false);
+    Frame();
+}
+
+void TWalkthroughTest::Drag(TPoint from, TPoint to)
+{
+    PushMotion(from.x, from.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, from.x, from.y);
+    Frame();
+    for (int step = 1; step <= 4; ++step) {
+        PushMotion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+        Frame();
+    }
+    PushButton(SDL_BUTTON_LEFT, false, to.x, to.y);
+    Frame();
+}
+
+bool TWalkthroughTest::TakeIntoTheBar(const char* name)
+{
+    TWindow* item = Find(name);
+    if (item == nullptr)
+        return false;
+    const TRect rect = item->GetGlobalRect();
+    PressAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    auto* gameItem = dynamic_cast<TGameItem*>(item);
+    return FramesUntil([&] {
+        return item->GetParent() == TGameInventory::GetInstance() && gameItem != nullptr &&
+            !gameItem->GetMove().mActive;
+    });
+}
+
+bool TWalkthroughTest::UntilTheHintRecharges()
+{
+    const auto full = [&] {
+        TWindow* meter = Find("hint_meter");
+        return meter != nullptr && meter->IsKindOf(TProgress::GetClassId()) &&
+            static_cast<TProgress*>(meter)->GetProgress() >= 1.0f;
+    };
+    for (int i = 0; i < 300 && !full(); ++i)
+        Frame(100);
+    return full();
+}
+
+float TWalkthroughTest::HintMeter()
+{
+    TWindow* meter = Find("hint_meter");
+    if (meter == nullptr || !meter->IsKindOf(TProgress::GetClassId()))
+        return -1.0f;
+    return static_cast<TProgress*>(meter)->GetProgress();
+}
+
+bool TWalkthroughTest::TheCellarDoorRattles()
+{
+    TWindow* rattle = Find("cellardoor_rattle");
+    return rattle != nullptr && FramesUntil([&] { return rattle->HasFlags(TWindow::kFlagVisible); }, 10);
+}
+
+long TWalkthroughTest::TraceLinesReading(const char* text)
+{
+    TDebugWindow* debug = TDebugWindow::GetInstance();
+    if (debug == nullptr)
+        return 0;
+    const auto& lines = debug->GetTraceLines();
+    return std::count_if(lines.begin(), lines.end(), [&](const TString& line) { return line == TString(text); });
+}
+
+::testing::AssertionResult TWalkthroughTest::ShowsColour(int x, int y, uint32_t expected, int tolerance)
+{
+    const uint32_t actual = BackBufferPixel(x, y);
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (a - e > tolerance || e - a > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "(%d, %d) shows 0x%08X, not 0x%08X", x, y, actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::ShowsPicture(const std::string& file, TPoint topLeft, int reach)
+{
+    TDecodedImage picture;
+    const std::string path = std::string("::") + WISP_SOURCE_DIR + "/assets/" + file;
+    if (!LoadPngImage(TString(path.c_str()), picture))
+        return ::testing::AssertionFailure() << "no picture " << path;
+    const TRect area(topLeft.x - reach, topLeft.y - reach, topLeft.x + reach + picture.mWidth,
+                     topLeft.y + reach + picture.mHeight);
+    const std::vector<uint32_t> shown = Pixels(area);
+    const int width = area.right - area.left;
+    if (area.left < 0 || area.top < 0 || shown.size() != static_cast<size_t>(width * (area.bottom - area.top)))
+        return ::testing::AssertionFailure() << file << " lies partly off the screen";
+    size_t best = 0;
+    size_t opaque = 0;
+    for (int dy = 0; dy <= 2 * reach; ++dy) {
+        for (int dx = 0; dx <= 2 * reach; ++dx) {
+            size_t matching = 0;
+            opaque = 0;
+            for (int y = 0; y < picture.mHeight; ++y) {
+                for (int x = 0; x < picture.mWidth; ++x) {
+                    const uint32_t expected = picture.mPixels[static_cast<size_t>(y * picture.mWidth + x)];
+                    if ((expected >> 24) != 0xFF)
+                        continue;
+                    ++opaque;
+                    const uint32_t actual = shown[static_cast<size_t>((y + dy) * width + x + dx)];
+                    bool same = true;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        same = same &&
+                            std::abs(static_cast<int>((actual >> shift) & 0xFF) -
+                                     static_cast<int>((expected >> shift) & 0xFF)) <= 8;
+                    matching += same ? 1 : 0;
+                }
+            }
+            best = std::max(best, matching);
+        }
+    }
+    if (opaque == 0 || best * 10 < opaque * 9)
+        return ::testing::AssertionFailure() << file << ": at best " << best << " of " << opaque << " pixels shown";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::ShowsCursor(const char* name, TPoint pointer)
+{
+    const std::pair<int, int> hotSpot = GetGame() != nullptr ? GetGame()->GetCursorHotSpot() : std::make_pair(0, 0);
+    return ShowsPicture(std::string("cursor/") + name + ".png",
+                        TPoint(pointer.x - hotSpot.first, pointer.y - hotSpot.second));
+}
+
+std::vector<std::string> TWalkthroughTest::TaskStack()
+{
+    std::vector<std::string> stack;
+    TWindow* list = Find("tasks");
+    if (list == nullptr || !list->IsKindOf(TTaskListWindow::GetClassId()))
+        return {"no task list"};
+    for (const TTaskWindow* window : static_cast<TTaskListWindow*>(list)->GetTaskWindows())
+        stack.push_back(std::string(window->GetName().CStr()) + "@" + std::to_string(window->GetRect().top));
+    return stack;
+}
+
+std::vector<uint32_t> TWalkthroughTest::Pixels(const TRect& rect)
+{
+    std::vector<uint32_t> pixels;
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    IDirect3DSurface9* target = nullptr;
+    if (device == nullptr || device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target) != D3D_OK)
+        return pixels;
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    D3DLOCKED_RECT locked{};
+    if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                            nullptr) == D3D_OK &&
+        device->GetRenderTargetData(target, copy) == D3D_OK &&
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (int y = rect.top; y < rect.bottom && y < static_cast<int>(desc.Height); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(locked.pBits) +
+                                                                static_cast<size_t>(y) * locked.Pitch);
+            for (int x = rect.left; x < rect.right && x < static_cast<int>(desc.Width); ++x)
+                pixels.push_back(row[x] & 0xFFFFFF);
+        }
+        copy->UnlockRect();
+    }
+    if (copy)
+        copy->Release();
+    target->Release();
+    return pixels;
+}
+
+bool TWalkthroughTest::UntilTheStartScreenIsPreloaded()
+{
+    const auto packed = [](const char* name) {
+        return dynamic_cast<TProxyTexture*>(TTexture::Find(name).get()) != nullptr;
+    };
+    // The build takes some seconds under the sanitizers, more on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto busy = [] { return TLoader::Instance() != nullptr && TLoader::Instance()->HasWork(); };
+    while (!packed("images/menu/background") || busy()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace WispTest

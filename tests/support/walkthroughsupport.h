@@ -1,0 +1,146 @@
+// The fixture of the walkthrough steps: the real game start-up on assets/ (software device, null
+// audio, the engine's time moved by hand), driven by injected input only, with the reads each step
+// makes of what the player sees. The steps of each part of the chapter share it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/foundation/trect.h"
+#include "tests/support/appsupport.h"
+#include "tests/support/clocksupport.h"
+#include "tests/support/filesupport.h"
+
+class TAchievement;
+
+namespace LF50 {
+class TWindow;
+} // namespace LF50
+
+namespace WispTest {
+
+struct TProbe {
+    int mX;
+    int mY;
+    uint32_t mColour;
+};
+constexpr TProbe kLitWindow{47, 379, 0xFFE49E46};
+constexpr TProbe kSquareProbes[] = {kLitWindow, {819, 109, 0xFFF5F0D1}, {200, 600, 0xFF1F1B24}};
+
+class TWalkthroughTest : public TApplicationTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Ends the program and the game's clocks with it; a new start begins afresh.
+    void EndTheProgram();
+
+    // One frame ms later on both the frame time and the engine's time.
+    void Frame(int32_t ms = 20);
+    // Closes the main window and answers "Yes" to the leave question; the program must end within
+    // 50 frames.
+    ::testing::AssertionResult CloseAndEnd();
+    // Frames until the program has ended, at most 50.
+    ::testing::AssertionResult TheProgramEnds();
+    // Frames until done answers true; false after limit frames.
+    bool FramesUntil(const std::function<bool()>& done, int limit = 500);
+    LF50::TWindow* Find(const char* name);
+    // The program started (with its option, if any) and active, its engine time then moved only
+    // by hand, up to its first menu.
+    ::testing::AssertionResult StartToTheMenu(TGameScript& display, const char* option = nullptr);
+    // Up to the first menu, where the game has loaded the achievements for the current player, and
+    // the one named found.
+    ::testing::AssertionResult StartWithAchievement(TGameScript& display, const char* name,
+                                                    const TAchievement*& achievement);
+    // Frames until the main menu; a first start asks for a player on the way, who is Ada.
+    bool FramesUntilTheMenu();
+    // Types the name into the player choice's entry, which has the keys as the choice opens, and
+    // confirms it, up to the main menu.
+    ::testing::AssertionResult CreatePlayer(const char* name);
+    // New game, up to the chapter's game window; over saved progress the menu asks first, and the
+    // player says yes.
+    ::testing::AssertionResult NewGame();
+    // The pause opened with Escape and its "Save and return to menu" pressed, up to the main menu.
+    ::testing::AssertionResult SaveAndReturnToTheMenu();
+    // Continue, up to the chapter's game window with the saved progress laid over it.
+    ::testing::AssertionResult ContinueTheGame();
+    // A new game played down to the cellar: the lantern lit with the oil can in the bar and used
+    // on the cellar door, up to the cellar shown with its search ready.
+    ::testing::AssertionResult DownToTheCellar();
+    // On the square open to clicks: the oil can and the lantern taken into the bar, the can dragged
+    // out of its slot onto the lantern's. Ends in the frame the lantern lights.
+    ::testing::AssertionResult LightTheLantern();
+    // The lit lantern, once in its slot, dragged onto the cellar door; up to the cellar shown with
+    // its search ready.
+    ::testing::AssertionResult DownTheOpenedCellarDoor();
+    // In the cellar: every listed item in the open clicked, then the crate pressed beside what it
+    // hides and those items clicked as they come out, up to the chest close-up fully shown.
+    ::testing::AssertionResult SearchTheCellar();
+    // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
+    bool UntilTheChestsSkipIsLive();
+    double LuaNumber(const char* name);
+    std::string LuaString(const char* name);
+    // Runs a chunk in the window script; its first result as text, or "error: " and the message.
+    std::string RunLua(const std::string& chunk);
+    // A key pressed and released, a frame after each.
+    void PressKey(SDL_Scancode scancode, SDL_Keycode key);
+    // A line typed into the developer console as a player does: F4 opens it, the text and Enter
+    // run it, F4 closes it.
+    void TypeInConsole(const char* line);
+    // The window of that name exists and is visible.
+    bool Shown(const char* name);
+    // The text of the label of the button or text window of that name.
+    std::string LabelOf(const char* name);
+    // The pointer moved to (x, y), then a left press and release there.
+    void PressAt(int x, int y);
+    // The centre of the named window on the screen.
+    LF50::TPoint CentreOf(const char* name);
+    void Click(LF50::TWindow* window);
+    // Escape pressed and let go, as a player does.
+    void PressEscape();
+    // The pointer pressed at from, moved to to in four steps and let go there, a frame after each.
+    void Drag(LF50::TPoint from, LF50::TPoint to);
+    // A press on the item's centre, then frames until it rests in the bar, its flight over.
+    bool TakeIntoTheBar(const char* name);
+    // Frames of 100 ms until the hint button's recharge meter is full, at most 30 s of game time.
+    bool UntilTheHintRecharges();
+    // The hint button's recharge meter, from 0 (just emptied) to 1 (ready); -1 without the meter.
+    float HintMeter();
+    // Whether the cellar door's rattle shows within a fifth of a second: a knock shows it at once.
+    bool TheCellarDoorRattles();
+    // How many of the debug window's trace lines read text.
+    static long TraceLinesReading(const char* text);
+
+    // A back-buffer pixel within tolerance of a colour of the square's picture, channel by channel.
+    ::testing::AssertionResult ShowsColour(int x, int y, uint32_t expected, int tolerance = 6);
+
+    // Whether the picture (a PNG file under assets/) is drawn with its top left corner at the
+    // point, or, with a reach, at a point at most that far from it each way: nearly all of its
+    // opaque pixels show in the back buffer.
+    static ::testing::AssertionResult ShowsPicture(const std::string& file, LF50::TPoint topLeft, int reach = 0);
+    // Whether the chapter's cursor picture cursor/<name>.png is drawn with the game's hot spot
+    // under the pointer.
+    static ::testing::AssertionResult ShowsCursor(const char* name, LF50::TPoint pointer);
+
+    // "name@y" of each task window of the HUD's list, top to bottom.
+    std::vector<std::string> TaskStack();
+
+    // The pixels of the rectangle of the back buffer, row by row.
+    static std::vector<uint32_t> Pixels(const LF50::TRect& rect);
+
+    // Real time until the start screen's preload is over (its atlas packed on the loader thread
+    // and nothing left queued), as it has long been before a player reaches the square.
+    bool UntilTheStartScreenIsPreloaded();
+
+    TCurrentFolder mHere{WISP_SOURCE_DIR};
+    std::unique_ptr<TManualClock> mClock;
+};
+
+} // namespace WispTest
+
+// The steps' suite keeps its name in every file.
+using WalkthroughTest = WispTest::TWalkthroughTest;
