@@ -442,6 +442,21 @@ std::uintptr_t DesktopWindowOf(SDL_Window* window)
     return 0;
 }
 
+void WithdrawFromDesktop(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
+    XFlush(display);
+#else
+    (void)window;
+#endif
+}
+
 void MarkWindowPlaced(Uint32 sdlId, POINT origin)
 {
     const Uint32 type = PlacementMarkType();
