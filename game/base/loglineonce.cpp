@@ -8,9 +8,23 @@
 
 using namespace LF50;
 
-void LogLineOnce(const TString& line)
+namespace {
+
+std::set<std::string>& LinesSaid()
 {
     static std::set<std::string> said;
-    if (said.insert(std::string(line.CStr(), static_cast<size_t>(line.ByteLength()))).second)
+    return said;
+}
+
+} // namespace
+
+void LogLineOnce(const TString& line)
+{
+    if (LinesSaid().insert(std::string(line.CStr(), static_cast<size_t>(line.ByteLength()))).second)
         LogLine(line);
+}
+
+void ForgetLinesSaidOnce()
+{
+    LinesSaid().clear();
 }

@@ -62,6 +62,19 @@ POINT ClientPointLocked(const TWindowRecord& record, int x, int y)
     return POINT{x + record.mEventOrigin.x - client.left, y + record.mEventOrigin.y - client.top};
 }
 
+// The client point of the SDL pointer event made of the desktop's last pointer event: that
+// event's screen point where it carried one. The pointer leaving the window as the window manager
+// frames it (the window slides from under a still pointer) comes as a move whose point SDL clamps
+// into the window, which read as a jump of the title bar's height. Lock held.
+POINT TakeClientPointLocked(TWindowRecord& record, int x, int y)
+{
+    if (!record.mDesktopPointPending)
+        return ClientPointLocked(record, x, y);
+    record.mDesktopPointPending = false;
+    const RECT client = ClientAreaOnScreen(record);
+    return POINT{record.mDesktopPoint.x - client.left, record.mDesktopPoint.y - client.top};
+}
+
 void NotePlacementMark(const SDL_UserEvent& event)
 {
     if (const TLockedWindow record = TLockedWindow::OfSdl(event.windowID))
@@ -81,20 +94,24 @@ void NoteDesktopPointerEvent(const SDL_SysWMmsg& message)
     const XEvent& event = message.msg.x11.event;
     std::uintptr_t window = 0;
     POINT origin{};
+    POINT screen{};
     switch (event.type) {
     case MotionNotify:
         window = event.xmotion.window;
-        origin = POINT{event.xmotion.x_root - event.xmotion.x, event.xmotion.y_root - event.xmotion.y};
+        screen = POINT{event.xmotion.x_root, event.xmotion.y_root};
+        origin = POINT{screen.x - event.xmotion.x, screen.y - event.xmotion.y};
         break;
     case ButtonPress:
     case ButtonRelease:
         window = event.xbutton.window;
-        origin = POINT{event.xbutton.x_root - event.xbutton.x, event.xbutton.y_root - event.xbutton.y};
+        screen = POINT{event.xbutton.x_root, event.xbutton.y_root};
+        origin = POINT{screen.x - event.xbutton.x, screen.y - event.xbutton.y};
         break;
     case EnterNotify:
     case LeaveNotify:
         window = event.xcrossing.window;
-        origin = POINT{event.xcrossing.x_root - event.xcrossing.x, event.xcrossing.y_root - event.xcrossing.y};
+        screen = POINT{event.xcrossing.x_root, event.xcrossing.y_root};
+        origin = POINT{screen.x - event.xcrossing.x, screen.y - event.xcrossing.y};
         break;
     default:
         return;
@@ -102,8 +119,11 @@ void NoteDesktopPointerEvent(const SDL_SysWMmsg& message)
     auto& tables = Tables();
     std::lock_guard<std::mutex> lock(tables.mLock);
     for (auto& [handle, record] : tables.mWindows) {
-        if (record->mDesktopWindow == window)
-            record->mEventOrigin = origin;
+        if (record->mDesktopWindow != window)
+            continue;
+        record->mEventOrigin = origin;
+        record->mDesktopPoint = screen;
+        record->mDesktopPointPending = true;
     }
 #else
     (void)message;
@@ -224,7 +244,7 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
         if (!record)
             return;
         window = record->mHandle;
-        point = ClientPointLocked(*record, event.x, event.y);
+        point = TakeClientPointLocked(*record, event.x, event.y);
         record->mMouse = point;
         const RECT client = ClientAreaOnScreen(*record);
         if (point.x >= 0 && point.y >= 0 && point.x < client.right - client.left && point.y < client.bottom - client.top)
@@ -255,7 +275,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
         if (!record)
             return;
         window = record->mHandle;
-        point = ClientPointLocked(*record, event.x, event.y);
+        point = TakeClientPointLocked(*record, event.x, event.y);
         record->mMouse = point;
         if (down) {
             tables.mMouseButtons |= flag;
@@ -420,6 +440,21 @@ std::uintptr_t DesktopWindowOf(SDL_Window* window)
     (void)window;
 #endif
     return 0;
+}
+
+void WithdrawFromDesktop(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    XWithdrawWindow(display, info.info.x11.window, DefaultScreen(display));
+    XFlush(display);
+#else
+    (void)window;
+#endif
 }
 
 void MarkWindowPlaced(Uint32 sdlId, POINT origin)

@@ -21,5 +21,9 @@ void MarkWindowPlaced(Uint32 sdlId, POINT origin);
 // The desktop's own window behind an SDL window (an X11 window), whose pointer events say where
 // the window stood when the desktop made them; 0 where SDL runs on no such desktop.
 std::uintptr_t DesktopWindowOf(SDL_Window* window);
+// Takes the SDL window off the desktop at once, where the desktop has its own windows (X11).
+// SDL's hiding of a full-screen window first asks the window manager to end the full screen and
+// waits for it to comply (a tenth of a second and more), with the last frame on the user's screen.
+void WithdrawFromDesktop(SDL_Window* window);
 
 } // namespace Win32Internal

@@ -275,6 +275,8 @@ BOOL ShowWindow(HWND window, int command)
     case SW_HIDE:
         record->mStyle &= ~WS_VISIBLE;
         record.Unlock();
+        // The user's screen first; SDL's own hiding may wait for the window manager.
+        WithdrawFromDesktop(sdl);
         SDL_HideWindow(sdl);
         if (GetForegroundWindow() == window)
             DeactivateApplication();

@@ -45,6 +45,10 @@ struct TWindowRecord {
     POINT mMouse{};          // last pointer position, client pixels
     POINT mEventOrigin{};    // client area's screen origin for the desktop's events translated so far
     std::uintptr_t mDesktopWindow = 0; // the desktop's own window (X11) behind the SDL window; 0 elsewhere
+    // The screen point of the desktop's pointer event that the next SDL pointer event is made of
+    // (SDL clamps the point of a crossing into the window); taken by that event.
+    POINT mDesktopPoint{};
+    bool mDesktopPointPending = false;
     POINT mPlacedOrigin{};   // client area's screen origin last given to the SDL window
     int mReportedWidth = -1;  // client size last reported by WM_SIZE
     int mReportedHeight = -1;

@@ -113,21 +113,26 @@ TEST_F(SaverProgramTest, UnderARealDisplayTakingTheScreenIsNoMoveButAMoveOfTwoPi
 
 // On a desktop the window manager places the saver's window, frames it and then lets it take the
 // screen, each in its own time. The screens are those of common desktops; on the smaller one the
-// 1024 x 768 design is larger than the screen, so a screen pixel is more than a design pixel.
+// 1024 x 768 design is larger than the screen, so a screen pixel is more than a design pixel. A
+// pointer near the top edge stands where the frame's title bar comes: the window slides from
+// under it as it is framed, and back as it takes the screen.
 TEST_F(SaverProgramTest, UnderAWindowManagerOnePixelDriftEndsNothingAndAMoveOfTwoPixelsEndsTheSaver)
 {
     struct TCase {
         int mWidth;
         int mHeight;
+        int mX;
+        int mY;
     };
-    for (const TCase& c : {TCase{1024, 768}, TCase{800, 600}}) {
-        SCOPED_TRACE(std::to_string(c.mWidth) + " x " + std::to_string(c.mHeight));
+    for (const TCase& c : {TCase{1024, 768, 614, 512}, TCase{800, 600, 480, 400}, TCase{1024, 768, 477, 6}}) {
+        SCOPED_TRACE(std::to_string(c.mWidth) + " x " + std::to_string(c.mHeight) + ", the pointer at " +
+                     std::to_string(c.mX) + ", " + std::to_string(c.mY));
         std::error_code ignored;
         fs::remove_all(mHome / "data", ignored);
         TVirtualDisplay display(c.mWidth, c.mHeight);
         ASSERT_TRUE(display.Started()) << "no virtual display (Xvfb)";
         ASSERT_TRUE(display.StartWindowManager()) << "no window manager (openbox)";
-        const int x = c.mWidth * 6 / 10, y = c.mHeight * 2 / 3;
+        const int x = c.mX, y = c.mY;
         display.MovePointer(x, y);
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
         const std::string noLeakCheck = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -56,6 +57,7 @@
 #include "game/ui/tprogress.h"
 #include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
+#include "platform/win32/win32_sdlwindow.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
@@ -98,6 +100,9 @@ protected:
     // hand. True once the window named first stands (the night square's moth unless told).
     ::testing::AssertionResult StartTheShow(const char* commandLine, const char* first = "moth")
     {
+        // The clock of an earlier start goes first: replaced while it lives, its end would hand the
+        // engine back to the real time for the whole of this run.
+        mClock.reset();
         if (!Start(TGameScript(), commandLine))
             return ::testing::AssertionFailure() << "the saver did not start";
         mClock = std::make_unique<TManualClock>(GetElapsedTime());
@@ -854,6 +859,22 @@ TEST_F(SaverWalkthroughTest, HoweverTheFullScreenSaverEndsTheNextRunGoesOnWithIt
     };
     const TEnding endings[] = {
         {"a key", [this] { PushKey(SDL_SCANCODE_A, SDLK_a, true); }},
+        {"a button", [this] { PushButton(SDL_BUTTON_LEFT, true, 300, 300); }},
+        {"the wheel",
+         [this] {
+             SDL_Event wheel{};
+             wheel.type = SDL_MOUSEWHEEL;
+             wheel.wheel.windowID = SDL_GetWindowID(GetSdlWindow(mApp->GetWindow()));
+             wheel.wheel.y = 1;
+             ASSERT_EQ(SDL_PushEvent(&wheel), 1) << SDL_GetError();
+         }},
+        {"a move of two pixels",
+         [this] {
+             PushMotion(300, 300);
+             PushMotion(302, 300);
+         }},
+        {"losing the focus", [this] { Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0)); }},
+        {"a close request by SIGTERM", [] { ASSERT_EQ(std::raise(SIGTERM), 0); }},
     };
     const char* kFoundNames = "local found = {} "
                               "for _, name in ipairs(CellarObjectNames) do "

@@ -24,6 +24,7 @@
 #include "core/media/tprefsdb.h"
 #include "game/anim/tanilist.h"
 #include "game/app/gamemain.h"
+#include "game/base/loglineonce.h"
 #include "game/core/luavariables.h"
 #include "game/core/windowtreesave.h"
 #include "game/rows/gameglobals.h"
@@ -483,6 +484,8 @@ TEST_F(SaverProgressTest, AScenesNameDifferingOnlyInCaseFromASavedOnesIsNeitherS
     Saver::SaveScene(*mGame, mHall);
     const std::vector<uint8_t> copy = Stored("savedscenesize_Hall_orig", "savedscene_Hall_orig");
     ASSERT_FALSE(copy.empty());
+    // Said once per run: an earlier test of this process may have said it already.
+    ForgetLinesSaidOnce();
     TLogCapture log;
     Saver::SaveScene(*mGame, lower);
     EXPECT_FALSE(mGame->IsSceneSaved("hall"));
