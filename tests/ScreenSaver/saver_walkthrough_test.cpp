@@ -953,12 +953,9 @@ TEST_F(SaverWalkthroughTest, InADeveloperRunAltWithTheGraveAccentShowsTheCursorM
     ASSERT_FALSE(Frame());
     const auto markerPixels = [&] {
         int found = 0;
-        for (int y = 280; y <= 320; ++y) {
-            for (int x = 380; x <= 420; ++x) {
-                const D3DCOLOR pixel = BackBufferPixel(x, y);
-                const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-                found += b >= 200 && r <= 60 && g <= 60 ? 1 : 0;
-            }
+        for (const D3DCOLOR pixel : BackBufferPixels(380, 280, 41, 41)) {
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            found += b >= 200 && r <= 60 && g <= 60 ? 1 : 0;
         }
         return found;
     };

@@ -1,6 +1,7 @@
 // Helpers of the application-shell tests.
 #include "tests/support/appsupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ostream>
@@ -264,30 +265,44 @@ void TApplicationTest::FillBackBuffer(D3DCOLOR colour)
 
 D3DCOLOR TApplicationTest::BackBufferPixel(int x, int y)
 {
+    return BackBufferPixels(x, y, 1, 1).front();
+}
+
+std::vector<D3DCOLOR> TApplicationTest::BackBufferPixels(int x, int y, int w, int h)
+{
+    std::vector<D3DCOLOR> pixels(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), 0);
     IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
     IDirect3DSurface9* target = nullptr;
-    if (device == nullptr || device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target) != D3D_OK)
-        return 0;
+    if (pixels.empty() || device == nullptr ||
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target) != D3D_OK)
+        return pixels;
     D3DSURFACE_DESC desc{};
     target->GetDesc(&desc);
     // Render targets are read through a system-memory copy.
     IDirect3DSurface9* copy = nullptr;
-    D3DCOLOR pixel = 0;
+    D3DLOCKED_RECT locked{};
     if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
                                             nullptr) == D3D_OK &&
-        device->GetRenderTargetData(target, copy) == D3D_OK) {
-        D3DLOCKED_RECT locked{};
-        const bool inside = x >= 0 && y >= 0 && static_cast<UINT>(x) < desc.Width && static_cast<UINT>(y) < desc.Height;
-        if (inside && copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            const auto* row = static_cast<const unsigned char*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-            pixel = reinterpret_cast<const D3DCOLOR*>(row)[x];
-            copy->UnlockRect();
+        device->GetRenderTargetData(target, copy) == D3D_OK &&
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        for (int row = 0; row < h; ++row) {
+            const int sy = y + row;
+            if (sy < 0 || static_cast<UINT>(sy) >= desc.Height)
+                continue;
+            const auto* line = reinterpret_cast<const D3DCOLOR*>(static_cast<const unsigned char*>(locked.pBits) +
+                                                                 static_cast<size_t>(sy) * locked.Pitch);
+            for (int column = 0; column < w; ++column) {
+                const int sx = x + column;
+                if (sx >= 0 && static_cast<UINT>(sx) < desc.Width)
+                    pixels[static_cast<size_t>(row) * w + column] = line[sx];
+            }
         }
+        copy->UnlockRect();
     }
     if (copy)
         copy->Release();
     target->Release();
-    return pixel;
+    return pixels;
 }
 
 D3DCOLOR TApplicationTest::BackBufferCentre()

@@ -94,6 +94,9 @@ protected:
     // Fills the back buffer with a colour, and reads one of its pixels (0 when it cannot).
     void FillBackBuffer(D3DCOLOR colour);
     D3DCOLOR BackBufferPixel(int x, int y);
+    // A w x h block of the back buffer from (x, y), row by row, through one copy of the frame
+    // (a pixel outside the buffer reads 0).
+    std::vector<D3DCOLOR> BackBufferPixels(int x, int y, int w, int h);
     D3DCOLOR BackBufferCentre();
 
     LF50::TApplication* mApp = nullptr;
