@@ -1,6 +1,6 @@
 // Fused fast paths of the pixel stage for 2D drawing: textured runs blended with normal
-// alpha (with or without keeping the destination alpha), opaque texel-exact copies and
-// solid fills. Each gives exactly the pixels of the general path.
+// alpha (with or without keeping the destination alpha) or added by their alpha, opaque
+// texel-exact copies and solid fills. Each gives exactly the pixels of the general path.
 #include "platform/d3d9/raster_fastpath.h"
 
 #include <algorithm>
@@ -34,6 +34,23 @@ bool AlphaTestIsNoOpForOver(const TPixelState& s)
         return true;
     return (s.alphaFunc == TCompare::kGreaterEqual && s.alphaRef <= 1) ||
            (s.alphaFunc == TCompare::kGreater && s.alphaRef == 0) || s.alphaFunc == TCompare::kAlways;
+}
+
+// Source times its alpha added to the target, alpha included (alpha 0 adds nothing, so the
+// alpha test of the normal blend is a no-op here too).
+bool IsAdditive(const TPixelState& s)
+{
+    return s.blend && s.srcColour == TBlendFactor::kSrcAlpha && s.destColour == TBlendFactor::kOne &&
+           s.colourBlendOp == TBlendOp::kAdd && s.srcAlpha == TBlendFactor::kSrcAlpha &&
+           s.destAlpha == TBlendFactor::kOne && s.alphaBlendOp == TBlendOp::kAdd;
+}
+
+// The blend rule of a blending fast path.
+TAlphaRule RuleOf(TFastPath fast)
+{
+    if (fast == TFastPath::kAdd)
+        return TAlphaRule::kAdd;
+    return fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
 }
 
 bool IsOpaqueWrite(const TPixelState& s)
@@ -201,6 +218,8 @@ using TTexelRowBlend = void (*)(const uint32_t* src, uint32_t* dst, int count, u
 TTexelRowBlend TexelRowBlendOf(uint32_t diffuse, TAlphaRule rule)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
+    if (rule == TAlphaRule::kAdd)
+        return white ? BlendTexelRowOf<true, TAlphaRule::kAdd> : BlendTexelRowOf<false, TAlphaRule::kAdd>;
     if (rule == TAlphaRule::kBlend)
         return white ? BlendTexelRowOf<true, TAlphaRule::kBlend> : BlendTexelRowOf<false, TAlphaRule::kBlend>;
     return white ? BlendTexelRowOf<true, TAlphaRule::kKeepDest> : BlendTexelRowOf<false, TAlphaRule::kKeepDest>;
@@ -288,7 +307,12 @@ void BlendBilinearRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
 {
     const int32_t u32 = static_cast<int32_t>(u), du32 = static_cast<int32_t>(du);
     const bool white = diffuse == 0xFFFFFFFFu;
-    if (rule == TAlphaRule::kBlend) {
+    if (rule == TAlphaRule::kAdd) {
+        if (white)
+            BlendBilinearRowOf<true, TAlphaRule::kAdd>(row0, row1, fy, u32, du32, dst, count, diffuse);
+        else
+            BlendBilinearRowOf<false, TAlphaRule::kAdd>(row0, row1, fy, u32, du32, dst, count, diffuse);
+    } else if (rule == TAlphaRule::kBlend) {
         if (white)
             BlendBilinearRowOf<true, TAlphaRule::kBlend>(row0, row1, fy, u32, du32, dst, count, diffuse);
         else
@@ -429,6 +453,8 @@ TFastPath ClassifyFastPath(const TPixelState& state)
         return TFastPath::kNone;
     if (IsOpaqueWrite(state))
         return TFastPath::kCopy;
+    if (IsAdditive(state))
+        return AlphaTestIsNoOpForOver(state) ? TFastPath::kAdd : TFastPath::kNone;
     if (!IsOver(state) || !AlphaTestIsNoOpForOver(state) || state.alphaBlendOp != TBlendOp::kAdd)
         return TFastPath::kNone;
     if (state.srcAlpha == TBlendFactor::kSrcAlpha && state.destAlpha == TBlendFactor::kInvSrcAlpha)
@@ -440,14 +466,14 @@ TFastPath ClassifyFastPath(const TPixelState& state)
 
 namespace {
 
-// The normal blend of a texture row over the target, for kOver and kOverKeepAlpha.
+// The blend of a texture row over the target, for kOver, kOverKeepAlpha and kAdd.
 bool ShadeOverFast(const TPixelState& state, const TAffineRun& run, bool linear, uint32_t diffuse, uint32_t* dst,
                    int count)
 {
     const TTextureView& tex = state.texture;
     const TClampSampler<true> linearSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
     const TClampSampler<false> pointSampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
-    const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
+    const TAlphaRule rule = RuleOf(state.fast);
     if (run.dv == 0 && (linear || run.du == (int64_t(1) << kTexelShift))) {
         // Along one texture row: the middle of the run needs no clamping; its ends may.
         int first, last;
@@ -565,7 +591,8 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
 bool ShadeShadedSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
                          int count)
 {
-    if ((state.fast != TFastPath::kOver && state.fast != TFastPath::kOverKeepAlpha) || !g.linear)
+    if ((state.fast != TFastPath::kOver && state.fast != TFastPath::kOverKeepAlpha && state.fast != TFastPath::kAdd) ||
+        !g.linear)
         return false;
     TAffineRun run;
     SetUpAffineRun(state, g, x, y, run);
@@ -573,7 +600,7 @@ bool ShadeShadedSpanFast(const TPixelState& state, const TRasterTarget& target, 
         return false;
     const TTextureView& tex = state.texture;
     const TClampSampler<true> sampler{tex.texels, tex.pitch, tex.width - 1, tex.height - 1};
-    const TAlphaRule rule = state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest;
+    const TAlphaRule rule = RuleOf(state.fast);
     // Pixel i samples texel (u >> 16) + i and its right neighbour: the middle of the run, where
     // both lie inside the row, needs no clamping.
     const int64_t column = run.u >> kTexelShift;
@@ -649,7 +676,7 @@ void ShadeRowsFast(const TPixelState& state, const TRasterTarget& target, const 
                                                    (state.fast == TFastPath::kOver && state.textureOpaque));
     const bool blends = state.fast != TFastPath::kCopy;
     const TTexelRowBlend blend =
-        TexelRowBlendOf(diffuse, state.fast == TFastPath::kOver ? TAlphaRule::kBlend : TAlphaRule::kKeepDest);
+        TexelRowBlendOf(diffuse, RuleOf(state.fast));
     const bool prefetch = count <= kPrefetchColumns;
     // Without a change down the rows (a screen rectangle's texture lies square to it), the row
     // term adds a zero, and every row starts at the same u.

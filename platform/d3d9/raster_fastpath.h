@@ -21,8 +21,8 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
                    int count);
 
 // Shades an affine run whose diffuse colour changes along it (a shaded primitive) by the state's
-// normal-blend fast path, where the run steps one texel a pixel along a texture row with linear
-// filtering; false leaves the run to the general path.
+// blending fast path (normal or additive), where the run steps one texel a pixel along a
+// texture row with linear filtering; false leaves the run to the general path.
 bool ShadeShadedSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& gradients, int x,
                          int y, int count);
 

@@ -92,7 +92,8 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
             }
         }
         const __m128i d = Load4(d4);
-        __m128i out = _mm_packus_epi16(OverHalf(low, _mm_unpacklo_epi8(d, zero)), OverHalf(high, _mm_unpackhi_epi8(d, zero)));
+        __m128i out = _mm_packus_epi16(BlendHalf(low, _mm_unpacklo_epi8(d, zero), kRule),
+                                       BlendHalf(high, _mm_unpackhi_epi8(d, zero), kRule));
         if constexpr (kRule == TAlphaRule::kKeepDest)
             out = KeepDestAlpha(out, d);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), out);
@@ -190,7 +191,12 @@ void BlendUnitStepRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
                       uint32_t diffuse, TAlphaRule rule)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
-    if (rule == TAlphaRule::kBlend) {
+    if (rule == TAlphaRule::kAdd) {
+        if (white)
+            BlendUnitStepRowOf<true, false, TAlphaRule::kAdd>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+        else
+            BlendUnitStepRowOf<false, false, TAlphaRule::kAdd>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+    } else if (rule == TAlphaRule::kBlend) {
         if (white)
             BlendUnitStepRowOf<true, false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse, nullptr);
         else
@@ -206,7 +212,9 @@ void BlendUnitStepRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
 void BlendUnitStepRowShaded(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst,
                             int count, const uint32_t* shades, TAlphaRule rule)
 {
-    if (rule == TAlphaRule::kBlend)
+    if (rule == TAlphaRule::kAdd)
+        BlendUnitStepRowOf<false, true, TAlphaRule::kAdd>(row0, row1, fy, u, dst, count, 0, shades);
+    else if (rule == TAlphaRule::kBlend)
         BlendUnitStepRowOf<false, true, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, 0, shades);
     else
         BlendUnitStepRowOf<false, true, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, 0, shades);

@@ -12,12 +12,26 @@
 
 namespace D3D9Soft {
 
-// Normal blending either blends the destination alpha or keeps it.
-enum class TAlphaRule { kBlend, kKeepDest };
+// Normal blending either blends the destination alpha or keeps it; kAdd is the additive blend
+// (source times its alpha plus the target, every channel alpha included, saturated).
+enum class TAlphaRule { kBlend, kKeepDest, kAdd };
 
-// Normal blending of one pixel.
+// The additive blend of one pixel: round((s sa + d 255) / 255) is d + round(s sa / 255), and
+// saturating the sum gives what clamping the product gives.
+inline uint32_t AddPixel(uint32_t src, uint32_t dst)
+{
+    const uint32_t sa = src >> 24;
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c)
+        out |= std::min<uint32_t>(Channel(dst, c) + Div255(Channel(src, c) * sa), 255u) << (c * 8);
+    return out;
+}
+
+// Blending of one pixel by the rule.
 inline uint32_t OverPixel(uint32_t src, uint32_t dst, TAlphaRule rule)
 {
+    if (rule == TAlphaRule::kAdd)
+        return AddPixel(src, dst);
     const uint32_t sa = src >> 24;
     if (sa == 0)
         return dst;
@@ -83,27 +97,42 @@ inline __m128i OverHalf(__m128i src16, __m128i dst16)
     return Div255Epu16(_mm_add_epi16(_mm_mullo_epi16(src16, alpha), _mm_mullo_epi16(dst16, inverse)));
 }
 
+// The additive blend of two pixels held as 16-bit channels; the sums (up to 510) saturate
+// when packed to bytes.
+inline __m128i AddHalf(__m128i src16, __m128i dst16)
+{
+    __m128i alpha = _mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_add_epi16(Div255Epu16(_mm_mullo_epi16(src16, alpha)), dst16);
+}
+
+// OverHalf or AddHalf by the rule (kKeepDest keeps the alpha afterwards).
+inline __m128i BlendHalf(__m128i src16, __m128i dst16, TAlphaRule rule)
+{
+    return rule == TAlphaRule::kAdd ? AddHalf(src16, dst16) : OverHalf(src16, dst16);
+}
+
 inline __m128i KeepDestAlpha(__m128i out, __m128i dst)
 {
     const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     return _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, dst));
 }
 
-// Normal blending of two source pixels (16-bit channels, pixel 0 low) over the two
-// destination pixels in the low half of dst8; the results packed to bytes in the low half.
+// Blending of two source pixels (16-bit channels, pixel 0 low) over the two destination
+// pixels in the low half of dst8 by the rule; the results packed to bytes in the low half.
 inline __m128i Over2(__m128i src16, __m128i dst8, TAlphaRule rule)
 {
-    __m128i out = OverHalf(src16, _mm_unpacklo_epi8(dst8, _mm_setzero_si128()));
+    __m128i out = BlendHalf(src16, _mm_unpacklo_epi8(dst8, _mm_setzero_si128()), rule);
     out = _mm_packus_epi16(out, out);
     return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst8) : out;
 }
 
-// Normal blending of four pixels.
+// Blending of four pixels by the rule.
 inline __m128i Over4(__m128i src, __m128i dst, TAlphaRule rule)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = OverHalf(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
-    const __m128i high = OverHalf(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    const __m128i low = BlendHalf(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero), rule);
+    const __m128i high = BlendHalf(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero), rule);
     const __m128i out = _mm_packus_epi16(low, high);
     return rule == TAlphaRule::kKeepDest ? KeepDestAlpha(out, dst) : out;
 }

@@ -56,7 +56,7 @@ enum class TBlendFactor : uint8_t {
 enum class TBlendOp : uint8_t { kAdd, kSubtract, kRevSubtract, kMin, kMax };
 
 // The fused fast path a draw's state allows (see raster_fastpath.h).
-enum class TFastPath : uint8_t { kNone, kFill, kCopy, kOver, kOverKeepAlpha };
+enum class TFastPath : uint8_t { kNone, kFill, kCopy, kOver, kOverKeepAlpha, kAdd };
 
 // The pixel pipeline state of one draw, compiled from the device's render states.
 struct TPixelState {

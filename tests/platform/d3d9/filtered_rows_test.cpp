@@ -2,8 +2,10 @@
 // picture at its own size a fraction of a pixel off (every sample filtered with the same
 // weights), a small picture stretched across a wide target (many pixels a texel, rows longer
 // than the stretched row's working chunk) and pictures whose texels land on pixel centres (no
-// filtering needed), also shaded (a diffuse colour of its own at every corner). Each is drawn as the fast paths take it, through the general pipeline (a
-// depth test that always passes) and through the reference path; all three must be identical.
+// filtering needed), also shaded (a diffuse colour of its own at every corner) and added by
+// their alpha (a glow over the scene, bright enough to saturate). Each is drawn as the fast
+// paths take it, through the general pipeline (a depth test that always passes) and through the
+// reference path; all three must be identical.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -141,6 +143,32 @@ std::vector<TRowCase> Cases()
     });
     add("OneTexelAPixelShadedInColour", fraction, [](TRowCase& c) {
         c.corners[0] = 0xC080FF40, c.corners[1] = 0x40FF8020, c.corners[2] = 0xFF2040C0, c.corners[3] = 0x10FFFFFF;
+    });
+    // Additive blending of every run shape: bright texels over the noise saturate some channels.
+    add("OneTexelAPixelAdditive", fraction, [](TRowCase& c) { c.states = Additive; });
+    add("OneTexelAPixelAdditiveTinted", fraction, [&](TRowCase& c) {
+        c.states = Additive;
+        c.diffuse = kTint;
+    });
+    add("OneTexelAPixelAdditiveCutByTheTarget", fraction, [](TRowCase& c) {
+        c.states = Additive;
+        c.x0 = 200.7f, c.x1 = 720.7f;
+    });
+    add("OneTexelAPixelShadedAdditiveClampedAtBothEnds", fraction, [&](TRowCase& c) {
+        shaded(c);
+        c.states = Additive;
+        c.x0 = 20.7f, c.x1 = 540.7f;
+    });
+    add("OneTexelAPixelShadedAdditiveTriangleInColour", fraction, [](TRowCase& c) {
+        c.states = Additive;
+        c.triangles = 1;
+        c.corners[0] = 0xC080FF40, c.corners[1] = 0x40FF8020, c.corners[2] = 0xFF2040C0, c.corners[3] = 0x10FFFFFF;
+    });
+    add("StretchedAdditive", stretched, [](TRowCase& c) { c.states = Additive; });
+    add("StretchedAdditiveTintedPastTheTexture", stretched, [&](TRowCase& c) {
+        c.states = Additive;
+        c.diffuse = kTint;
+        c.u0 = -0.2f, c.u1 = 1.3f;
     });
     add("StretchedCopy", stretched, [](TRowCase&) {});
     add("StretchedCopyTinted", stretched, [&](TRowCase& c) { c.diffuse = kOpaqueTint; });
