@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include "core/foundation/telapsedtime.h"
-#include "core/foundation/texclusionlist.h"
-#include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tstring.h"
 #include "core/script/luacoroutine.h"
 #include "platform/win32/win32_debugoutput.h"
+#include "tests/support/filesupport.h"
 
 using namespace LF50;
 
@@ -142,18 +141,6 @@ std::vector<std::string> TScriptHostTest::Lines()
     mLog.clear();
     return lines;
 }
-
-namespace {
-
-void ResetFileLayer()
-{
-    ClearFileIndex();
-    ParseExclusionList("-*");
-    SetFileFolders("", "", "", "", "");
-    SetPlatformStateExists(false);
-}
-
-} // namespace
 
 void TScriptFilesTest::SetUp()
 {
