@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,14 @@ constexpr int kFramesPerRun = 300;
 constexpr int kExtraItems = 693;
 // A frame over this many seconds is a visible hitch.
 constexpr double kSwitchFrameLimit = 0.033;
+
+// The calling thread's CPU: the main thread's share of a frame, apart from the loader's.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 
@@ -208,6 +217,12 @@ public:
     {
         const auto wallBefore = std::chrono::steady_clock::now();
         const double cpuBefore = WispBench::ProcessCpuSeconds();
+        const double mainBefore = ThreadCpuSeconds();
+        // Whether the frame shows the old one again (a switch's hold): asked only when printed,
+        // since the look may end a hold.
+        const bool printSlow = std::getenv("WISP_BENCH_SLOW_FRAMES") != nullptr;
+        const bool held =
+            printSlow && TWindowManager::Instance() != nullptr && TWindowManager::Instance()->IsHoldingFrame();
         Advance(kFrameMs);
         mClock->Advance(kFrameMs);
         Pump();
@@ -217,10 +232,12 @@ public:
         mWorstWall = std::max(mWorstWall, wall.count());
         // For a profiler's time filter (perf record -k CLOCK_MONOTONIC, perf report --time):
         // the monotonic clock's span of each frame over the switch's limit.
-        if (wall.count() > kSwitchFrameLimit && std::getenv("WISP_BENCH_SLOW_FRAMES") != nullptr) {
+        if (wall.count() > kSwitchFrameLimit && printSlow) {
             const std::chrono::duration<double> from = wallBefore.time_since_epoch();
             const std::chrono::duration<double> to = wallAfter.time_since_epoch();
-            std::fprintf(stderr, "slow frame %.6f,%.6f (%.1f ms)\n", from.count(), to.count(), wall.count() * 1000.0);
+            std::fprintf(stderr, "slow frame %.6f,%.6f (%.1f ms; main thread %.1f ms, process %.1f ms%s)\n",
+                         from.count(), to.count(), wall.count() * 1000.0, (ThreadCpuSeconds() - mainBefore) * 1000.0,
+                         (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0, held ? "; held" : "");
         }
         mWorstCpu = std::max(mWorstCpu, WispBench::ProcessCpuSeconds() - cpuBefore);
     }

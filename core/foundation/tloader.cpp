@@ -198,8 +198,27 @@ bool TLoader::HasForegroundWork() const
     return (mCurrent != nullptr && !mCurrentInBackground) || mUrgent != nullptr || !mQueue.empty();
 }
 
+void TLoader::DeferSteps(bool deferred)
+{
+    if (mStepsDeferred.exchange(deferred, std::memory_order_acq_rel) && !deferred)
+        Signal();
+}
+
+void TLoader::WaitWhileDeferred()
+{
+    if (!mStepsDeferred.load(std::memory_order_acquire))
+        return;
+    std::unique_lock<std::mutex> lock(mStepLock);
+    mStepSignal.wait_for(lock, kDeferLimit, [this] {
+        return !mStepsDeferred.load(std::memory_order_acquire) || mUrgentPending.load(std::memory_order_acquire) ||
+            IsStopRequested();
+    });
+}
+
 bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
 {
+    // The waiter needs the steps it waits for.
+    DeferSteps(false);
     if (!HasForegroundWork())
         return true;
     if (IsLoaderThread())
@@ -245,6 +264,7 @@ void TLoader::Run(TThreadState& /*state*/)
     while (!IsStopRequested()) {
         PauseUnlessUrgent();
         mWakeUp.Wait();
+        WaitWhileDeferred();
         if (IsStopRequested())
             break;
         {

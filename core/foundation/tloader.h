@@ -67,8 +67,14 @@ public:
     // may still wait for.
     bool HasForegroundWork() const;
     // Waits, without the renderer lock, until HasForegroundWork is false or the time is up;
-    // true when it is false. From the loader thread: no wait.
+    // true when it is false. From the loader thread: no wait. Ends a deferral (DeferSteps).
     bool WaitForForegroundWork(std::chrono::milliseconds limit);
+    // Deferred: the loader thread starts no new step (a step in progress finishes) until the
+    // deferral ends, an urgent request comes or kDeferLimit has passed. The main thread defers
+    // the steps while it builds a switch's new content, so that on a single processor the
+    // pictures it asks for are decoded in the held frames that follow, not inside its own frame.
+    void DeferSteps(bool deferred);
+    static constexpr auto kDeferLimit = std::chrono::milliseconds(250);
 
 protected:
     void Run(TThreadState& state) override;
@@ -85,6 +91,8 @@ private:
     void WaitForStepAfter(uint64_t seen);
     // Wakes a pause or a waiter to look at its condition again.
     void Signal();
+    // Before a step: waits while the steps are deferred, at most kDeferLimit.
+    void WaitWhileDeferred();
     // The load step of one asset, when it is still not loaded; the caller holds the loader lock.
     static void ProcessAsset(TAsset& asset);
 
@@ -103,6 +111,7 @@ private:
     // An urgent waiter sleeps until a step ends rather than in fixed pauses, and the loader skips
     // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
     std::atomic<bool> mUrgentPending{false};
+    std::atomic<bool> mStepsDeferred{false};
     std::mutex mStepLock;
     std::condition_variable mStepSignal;
     uint64_t mStepsEnded = 0;

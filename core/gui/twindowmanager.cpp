@@ -327,6 +327,8 @@ void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
     mHolding = milliseconds > 0;
     mHoldUntil = GetElapsedTime() + milliseconds;
     mAwaitingNewFrame = mHolding;
+    if (TLoader* loader = TLoader::Instance(); loader != nullptr && mHolding)
+        loader->DeferSteps(true);
 }
 
 bool TWindowManager::IsHoldingInput()
@@ -354,6 +356,9 @@ void TWindowManager::DrawFrame(TRenderView* view)
 {
     mDrawAborted = false;
     mFrameTime = GetElapsedTime();
+    // The frame that began a hold has built its content: the loader's steps may run again.
+    if (TLoader* loader = TLoader::Instance())
+        loader->DeferSteps(false);
     if (IsHoldingFrame()) {
         // Nothing drawn or cleared since the switch: the back buffer still holds the frame on screen.
         if (TDx9View* shown = TDx9View::Existing())
@@ -363,12 +368,6 @@ void TWindowManager::DrawFrame(TRenderView* view)
         if (TLoader* loader = TLoader::Instance())
             loader->WaitForForegroundWork(std::chrono::milliseconds(kHeldFrameWaitMs));
         return;
-    }
-    // A hold that ran out of time: the new content's pictures are waited for rather than drawn
-    // missing in its first frame.
-    if (mAwaitingNewFrame) {
-        if (TLoader* loader = TLoader::Instance())
-            loader->WaitForForegroundWork(std::chrono::milliseconds(kFirstFrameWaitMs));
     }
     // The clear comes after the hold is decided, in the same look: a held frame keeps the last.
     if (view != nullptr)

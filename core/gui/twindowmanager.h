@@ -115,16 +115,17 @@ public:
     // screen is shown again instead of a new one while the loader still has pictures to load
     // (background work aside), for at most `milliseconds`, so that the new content first shows
     // whole; meanwhile input is dropped, and each held frame gives the loader up to
-    // kHeldFrameWaitMs of the processor. A hold already on keeps its end: one switch holds no
-    // longer for showing two scenes.
+    // kHeldFrameWaitMs of the processor. The loader starts no step until the frame that began
+    // the hold ends (TLoader::DeferSteps): the switch's own frame keeps the processor for
+    // building the new content. A hold already on keeps its end: one switch holds no longer
+    // for showing two scenes.
     void HoldFrameWhileLoading(int32_t milliseconds);
-    // About as long as a player waits on a click before taking it for lost.
-    static constexpr int32_t kSwitchHoldMs = 300;
+    // The longest a switch shows the old frame while its pictures load: frame by frame, so that
+    // no single frame waits for them, and long enough that a slow machine still shows the new
+    // content whole.
+    static constexpr int32_t kSwitchHoldMs = 2000;
     // A held frame's wait for the loader: well under a hitch, so the loop keeps its pace.
     static constexpr int32_t kHeldFrameWaitMs = 15;
-    // The first frame after a hold that ran out of time waits at most this long for the pictures
-    // still loading, so that it shows the new content whole, even on a slow machine.
-    static constexpr int32_t kFirstFrameWaitMs = 2000;
     // True while a hold is on; a hold ends for good once the loader has no foreground work or
     // its time is up.
     bool IsHoldingFrame();

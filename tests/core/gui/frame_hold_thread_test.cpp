@@ -11,6 +11,7 @@
 #include "core/foundation/tcolor.h"
 #include "core/foundation/tinputevent.h"
 #include "core/foundation/tloader.h"
+#include "core/gui/twindowmanager.h"
 #include "core/render/trenderer.h"
 #include "core/render/trenderview.h"
 #include "tests/support/assetsupport.h"
@@ -117,22 +118,15 @@ TEST_F(FrameHoldThreadTest, TheOldFrameStaysAndInputIsDroppedUntilTheLoaderIsIdl
             gate.Open();
             ASSERT_TRUE(
                 WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
-        }
-        // The time is up while the picture still loads: the first frame waits for it rather than
-        // show the new content without it.
-        std::thread opener;
-        if (!loads) {
+        } else {
+            // The time is up while the picture still loads: the new content draws without it.
             mClock.Advance(30);
-            opener = std::thread([&gate] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                gate.Open();
-            });
         }
         mManager->Draw();
-        const auto stateAtTheFirstFrame = asset->GetLoadState();
-        if (opener.joinable())
-            opener.join();
-        EXPECT_NE(stateAtTheFirstFrame, kAssetNotLoaded) << "the first frame came before its picture";
+        if (!loads) {
+            EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded) << "the frame after the hold waited for its picture";
+            gate.Open();
+        }
         EXPECT_FALSE(mManager->IsHoldingFrame());
         EXPECT_EQ(mFill->mDraws, draws + 1);
         EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
@@ -140,6 +134,63 @@ TEST_F(FrameHoldThreadTest, TheOldFrameStaysAndInputIsDroppedUntilTheLoaderIsIdl
         EXPECT_FALSE(mJournal.empty());
         ASSERT_TRUE(WaitUntil([&] { return !TLoader::Instance()->HasWork(); }));
     }
+}
+
+// A switch's hold outlasts a slow loader frame by frame: no frame waits for the pictures, each
+// shows the old frame again, and the first new frame has them.
+TEST_F(FrameHoldThreadTest, ASlowLoadIsHeldFrameByFrameNotWaitedForInOneFrame)
+{
+    mManager->Draw();
+    const uint32_t oldFrame = mHarness.Pixel(40, 30);
+    const int draws = mFill->mDraws;
+    TGate gate;
+    auto asset = QueueHeldPicture(gate);
+    mManager->HoldFrameWhileLoading(TWindowManager::kSwitchHoldMs);
+    mFill->mColour = TColor(0.0f, 0.0f, 1.0f, 1.0f);
+    // A second and a half of frames, more than a player waits on a click.
+    for (int frame = 0; frame < 75; ++frame) {
+        mClock.Advance(20);
+        mManager->Draw();
+        ASSERT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+        ASSERT_TRUE(mManager->IsHoldingFrame()) << "frame " << frame;
+    }
+    EXPECT_EQ(mFill->mDraws, draws);
+    EXPECT_EQ(mHarness.Pixel(40, 30), oldFrame);
+
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+    mClock.Advance(20);
+    mManager->Draw();
+    EXPECT_FALSE(mManager->IsHoldingFrame());
+    EXPECT_EQ(mFill->mDraws, draws + 1);
+    EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
+}
+
+// The frame that begins a hold keeps the processor for building the new content: the pictures it
+// asks for are loaded from its first held frame on, not meanwhile.
+TEST_F(FrameHoldThreadTest, TheLoaderWaitsForTheFrameThatBeganTheHold)
+{
+    mManager->Draw();
+    const int draws = mFill->mDraws;
+    TGate gate;
+    // Something loading keeps the hold on while the switch builds.
+    auto loading = QueueHeldPicture(gate);
+    mManager->HoldFrameWhileLoading(300);
+    auto picture = TFakeAsset::Create("picture");
+    TLoader::Instance()->Queue(picture, false);
+    gate.Open();
+    // The step under way ends; the next one waits for the frame.
+    ASSERT_TRUE(WaitUntil([&] { return loading->GetLoadState() != kAssetNotLoaded; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded) << "loaded inside the frame that began the hold";
+
+    mClock.Advance(20);
+    mManager->Draw();
+    ASSERT_TRUE(
+        WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+    mClock.Advance(20);
+    mManager->Draw();
+    EXPECT_EQ(mFill->mDraws, draws + 1);
 }
 
 // An idle loader holds nothing: the switch's content draws in the same frame.
