@@ -15,6 +15,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/foundation/ttypeprotocol.h"
+#include "core/gui/twindowclass.h"
 #include "core/gui/twindownameindex.h"
 
 namespace LF50 {
