@@ -35,9 +35,8 @@ public:
     TXSellWindow();
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TXSellWindow"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     // Reads "config" (text) and "autoexpand" (boolean, false).
     void Init(TWindowStyle& style) override;
 
