@@ -84,9 +84,8 @@ public:
 
     // The creator of the window type "GameWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGame"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void Init(LF50::TWindowStyle& style) override;
     void PostChildrenInit(LF50::TWindowStyle& style) override;

@@ -30,9 +30,8 @@ public:
     // The creator of the window type "GameJoinPieces"; its address is the class
     // id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameJoinPieces"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The dialog's keys, then "OnUpdateGame", "OnUp", "OnDown" and
     // "AutoSwapImage".

@@ -33,9 +33,8 @@ public:
 
     // The creator of the window type "GameWheels"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameWheels"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The dialog's keys, "mProcess" and "OnDone"; finds the gears and their home slots, and
     // steps the window on every pass of the task list.

@@ -38,9 +38,8 @@ public:
     ~TNodeGrid() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TNodeGrid"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the description and builds the mesh.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

@@ -31,9 +31,8 @@ public:
 
     // The creator of the window type "Scene3D"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TScene3D"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Names the window "Scene3D", covers the design screen from its parent's origin and reads
     // "fov", "camTarget" {x, y, z} (kept as (-x, y, z)) and "camParam" {distance, elevation,

@@ -34,9 +34,8 @@ public:
 
     // The creator of "Sky"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TSky"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture (as
     // a texture of its own when the cached one is an atlas entry: repeat addressing would reach

@@ -35,9 +35,8 @@ public:
 
     // The creator of "Water"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TWater"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Sets WaterAddWave, reads the description, builds the grid and runs Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

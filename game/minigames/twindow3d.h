@@ -40,9 +40,8 @@ public:
 
     // The creator of "Window3D"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TWindow3D"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the picture, the 24 corner numbers, "animTime", "accel", "mode3d",
     // "renderSceneName", "onAniFinished" and "enabled" (default true); stands at the start corners over the design

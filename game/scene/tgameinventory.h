@@ -51,9 +51,8 @@ public:
     ~TGameInventory() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameInventory"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void Init(LF50::TWindowStyle& style) override;
     // Reads the description, registers the Lua functions and starts the 100 ms redraw task.

@@ -119,9 +119,8 @@ public:
 
     // The creator of the window type "GameItem"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameItem"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the description in its fixed order (placement, random position, centring, early
     // image loads).

@@ -70,9 +70,8 @@ public:
 
     // The creator of the window type "GameItemEx"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameItemEx"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Fades, spline time, colour morph, frame animation; always keeps the task.

@@ -103,9 +103,8 @@ public:
 
     // The creator of "SplineEditor"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TSplineEditor"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Names itself "SplineEditor"; below a "GameField" it covers the design screen hidden,
     // binds its item, reads its keys and loads the spline file.

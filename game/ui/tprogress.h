@@ -14,9 +14,8 @@ public:
 
     // The creator of "Progress"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TProgress"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "backNeed", "backImage", "reversed", "vertical" and "progress" (taken as given),
     // loads the bar; the background's size wins when the window sizes itself by its pictures.
