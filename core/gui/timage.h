@@ -33,7 +33,6 @@ public:
 
     const std::shared_ptr<TTexture>& GetTexture() const { return mTexture; }
     float GetScale() const { return mScale; }
-    int32_t GetDrawFlags() const { return mDrawFlags; }
     bool IsRotated() const { return mRotated; }
 
     // The scale that fits a texture to the design screen.

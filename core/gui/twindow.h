@@ -162,7 +162,6 @@ public:
     void LocalToScreen(TPoint& point);
     int32_t GetZoomMode() const { return mZoomMode; }
     bool SetZoomable(bool zoomable, bool convertRect);
-    bool GetZoomableChilds() const { return mZoomableChilds; }
     void SetZoomableChilds(bool on) { mZoomableChilds = on; }
     bool GetClipping() const { return mClipping; }
     void SetClipping(bool on) { mClipping = on; }
