@@ -60,9 +60,7 @@ public:
     bool IsFillComplete() const { return mFillComplete; }
     bool IsPainting() const { return mPainting; }
     float GetAlphaStep() const { return mAlphaStep; }
-    float GetAlphaThreshold() const { return mAlphaThreshold; }
     float GetFillFraction() const { return mFillFraction; }
-    const LF50::TRect& GetBrush() const { return mBrush; }
 
 private:
     bool InGrid(const LF50::TPoint& point) const;

@@ -63,9 +63,6 @@ public:
 
     bool IsDone() const { return mDone; }
     bool IsAutoSwapImage() const { return mAutoSwapImage; }
-    const LF50::TString& GetUpdateText() const { return mOnUpdateGame; }
-    const LF50::TString& GetUpText() const { return mOnUp; }
-    const LF50::TString& GetDownText() const { return mOnDown; }
 
 private:
     LF50::TString mOnUpdateGame;

@@ -70,7 +70,6 @@ public:
     LF50::TPoint GetTarget(int32_t k) const { return mTargets[static_cast<size_t>(k - 1)]; }
     // The distance between the home centres of slots k and k + 1 (1 .. N - 1).
     float GetDistance(int32_t k) const { return mDistances[static_cast<size_t>(k - 1)]; }
-    const LF50::TString& GetProcessText() const { return mProcess; }
     const LF50::TString& GetDoneText() const { return mOnDone; }
 
 private:

@@ -84,7 +84,6 @@ public:
     float GetCellWidth() const { return mCellWidth; }
     float GetCellHeight() const { return mCellHeight; }
     float GetDefaultAlpha() const { return mLayout.mDefaultAlpha; }
-    bool GetShowGrid() const { return mLayout.mShowGrid; }
     const std::shared_ptr<LF50::TTexture>& GetImage() const { return mLayout.mImage; }
     uint32_t GetVertexCount() const { return mVertexCount; }
     LF50::TVertex2d* GetVertices() const { return mVertices.get(); }

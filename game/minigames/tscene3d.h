@@ -111,7 +111,6 @@ class Enum3DObjectsSpider : public LF50::TWindowSpider {
 public:
     explicit Enum3DObjectsSpider(TScene3D* scene) : mScene(scene) { }
     bool Visit(LF50::TWindow* window) override;
-    TScene3D* GetScene() const { return mScene; }
 
 private:
     TScene3D* mScene;

@@ -54,12 +54,9 @@ public:
     virtual void SetSkyAnim(bool /*on*/) { }
 
     float GetFrequency() const { return mFrequency; }
-    float GetSplash() const { return mSplash; }
     float GetOffsetX() const { return mOffsetX; }
     float GetOffsetY() const { return mOffsetY; }
-    float GetFlashLevel() const { return mFlashLevel; }
     int32_t GetFlashCounter() const { return mFlashCounter; }
-    const std::vector<Hole>& GetHoles() const { return mHoles; }
     int32_t GetHorizontalCount() const { return mHorizontal; }
     int32_t GetVerticalCount() const { return mVertical; }
     int32_t GetVertexCount() const { return mVertexCount; }

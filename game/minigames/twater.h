@@ -64,7 +64,6 @@ public:
     const LF50::TVec3* GetBasePositions() const { return mBase.get(); }
     const uint16_t* GetIndices() const { return mIndices.get(); }
     float GetPhase() const { return mPhase; }
-    const LF50::TRect& GetImageRect() const { return mImageRect; }
 
 private:
     void BuildGrid();

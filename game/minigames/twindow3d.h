@@ -97,7 +97,6 @@ public:
     float GetDuration() const { return mDuration; }
     bool IsMode3d() const { return mMode3d; }
     void SetMode3d(bool on) { mMode3d = on; }
-    bool IsAccelerated() const { return mAccelerated; }
     int32_t GetSelectedCorner() const { return mSelected; }
     const LF50::TVec3& GetEye() const { return mEye; }
     const std::shared_ptr<LF50::TTexture>& GetImage() const { return mImage; }

@@ -147,7 +147,6 @@ public:
     float GetSkipTime() const { return mSkipTime; }
     LF50::TWindow* GetSkipButton() const { return mSkipButton; }
     LF50::TWindow* GetSkipDisabledButton() const { return mSkipDisabledButton; }
-    LF50::TWindow* GetSkipProgress() const { return mSkipProgress; }
 
 protected:
     // Runs text in the window script when it is not empty.

@@ -55,7 +55,6 @@ public:
     void SetSpot(const LF50::TPoint& point);
 
     const LF50::TPoint& GetSpot() const { return mSpot; }
-    bool IsMoving() const { return mMoving; }
     bool IsFading() const { return mAmbientTime != mAmbientDuration; }
     bool IsSpotMoving() const { return mMove.mPhase < 1.0f; }
     // The image as loaded (shared with every other user of the name).

@@ -57,8 +57,6 @@ public:
     bool IsShown() const { return mShown; }
     void SetShown(bool shown) { mShown = shown; }
     LF50::TWindowTransform& GetTransform() { return mTransform; }
-    const LF50::TString& GetFxName() const { return mFxName; }
-    float GetPendingSeconds() const { return mPendingSeconds; }
 
     // The base record (none on a colour-only base), shown byte, the transform, the active byte
     // and the effect's record.

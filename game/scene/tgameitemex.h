@@ -187,7 +187,6 @@ public:
     int32_t GetPreviousFrame() const { return mPreviousFrame; }
     int32_t GetFrameTime() const { return mFrameTime; }
     int32_t GetMorphTime() const { return mMorphTime; }
-    int32_t GetFrameElapsed() const { return mFrameElapsed; }
     const std::shared_ptr<LF50::TTexture>& GetRenderTexture() const { return mRenderTexture; }
     const std::shared_ptr<LF50::TAnimatedSprite>& GetSprite() const { return mSprite; }
     float GetPad() const { return mPad; }

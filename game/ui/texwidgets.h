@@ -39,7 +39,6 @@ public:
     bool OnMouseLeave() override;
 
     bool IsHovering() const { return mHovering; }
-    bool IsClipped() const { return mClip; }
 
 private:
     std::unique_ptr<LF50::TLuaFunction> mMouseOver;

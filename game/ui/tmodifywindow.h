@@ -53,7 +53,6 @@ public:
 
     const LF50::TString& GetImageName() const { return mImageName; }
     const std::shared_ptr<LF50::TTexture>& GetTexture() const { return mTexture; }
-    bool IsSizeFromImage() const { return mSizeFromImage; }
 
 protected:
     // Makes sure something steps a fade just started: the window's animation task, started at

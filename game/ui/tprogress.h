@@ -27,9 +27,6 @@ public:
     // Limited to 0 .. 1 (NaN is 0).
     void SetProgress(float value);
     float GetProgress() const { return mProgress; }
-    bool IsReversed() const { return mReversed; }
-    bool IsVertical() const { return mVertical; }
-    const std::shared_ptr<LF50::TTexture>& GetBackTexture() const { return mBackTexture; }
 
     // Saved in either program.
     bool HasSaveRecord() const override { return true; }
