@@ -12,9 +12,9 @@
 #include "core/foundation/tclock.h"
 #include "core/foundation/tconfigfile.h"
 #include "core/foundation/tsettings.h"
-#include "core/gui/tluaconsole.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "game/app/gameidentity.h"
 #include "game/app/gamemain.h"
 #include "game/app/rungameapplication.h"
 #include "game/base/tgametimer.h"
@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char* kPublisher = "Ashgrove";
 constexpr const char* kGameName = "ScreenSaver";
-constexpr const char* kGameHandle = "lanternfield-skeleton";
-constexpr int kNumberedNames = 2;
 
 void StepSaverDisplay(TGameMainContext&)
 {
@@ -108,22 +106,23 @@ void ShutdownSaver()
     ShutdownGameSingletons();
 }
 
+// The saver's filter over every event, before the game's handling sees it.
+bool SaverInputFilter(TInputEvent& event)
+{
+    return ScreenSaverInputFilter(event, GetScreenSaverState());
+}
+
 } // namespace
 
 void SetGameIdentitySettings()
 {
-    SetConfigValue(SettingKeys::kPublisher, kPublisher);
-    SetConfigValue(SettingKeys::kGameName, kGameName);
-    SetConfigValue(SettingKeys::kFullscreenHotkeyDisabled, "1");
-    SetConfigValue(SettingKeys::kSoftwareTextureCulling, "1");
-    SetConfigValue(SettingKeys::kEncryptionKey, WISP_ENCRYPTION_KEY);
-    SetConfigValue(SettingKeys::kCvGameHandle, kGameHandle);
-    for (int number = 1; number <= kNumberedNames; ++number)
-        SetConfigValue(TString::Format("%s%d", SettingKeys::kCvGameModeName, number),
-                       TString::Format("%s_gamemode%d", kGameHandle, number));
-    for (int number = 1; number <= kNumberedNames; ++number)
-        SetConfigValue(TString::Format("%s%d", SettingKeys::kCvGameMedalName, number),
-                       TString::Format("%s_medal%d", kGameHandle, number));
+    // Its own publisher and name keep its log, preferences and saves apart from the game's.
+    const TIdentityValue values[] = {
+        {SettingKeys::kPublisher, kPublisher},
+        {SettingKeys::kGameName, kGameName},
+        {SettingKeys::kFullscreenHotkeyDisabled, "1"},
+    };
+    WriteIdentitySettings(values);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
@@ -143,23 +142,7 @@ bool GameMain(const char* commandLine)
 
 bool OnSystemEvent(TInputEvent& event)
 {
-    if (!ScreenSaverInputFilter(event, GetScreenSaverState()))
-        return false;
-    if (gGame != nullptr)
-        gGame->UpdateCursor(false);
-    if (event.mKind == kEventCloseRequest)
-        VerifyQuit(event);
-    if (event.mKind == kEventFullScreenChanged) {
-        if (::TSettings* profiles = ::TSettings::Instance())
-            profiles->OnFullScreenChanged(event.mCode != 0);
-    }
-    if (TLuaConsole::Instance().HandleKey(event))
-        return true;
-    if (event.mKind == kEventActiveChanged)
-        OnActiveChanged(event.mCode != 0);
-    if (TWindowManager* windowManager = TWindowManager::Instance())
-        windowManager->HandleEvent(event);
-    return true;
+    return HandleSystemEvent(event, TSystemEventPolicy{&SaverInputFilter, &OnActiveChanged});
 }
 
 bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox)

@@ -31,7 +31,6 @@ public:
     // The sky's step by the seconds of the task's own timer; true, the task runs on.
     bool Process();
     void ForgetSky() { mSky = nullptr; }
-    TSky* GetSky() const { return mSky; }
 
 private:
     TGameTimer mTimer;

@@ -88,7 +88,6 @@ public:
 
     // Accessors.
     HWND GetWindow() const { return mWindow; }
-    HINSTANCE GetInstanceHandle() const { return mInstance; }
     const TDisplayMode& GetDisplayMode() const { return mDisplayMode; }
     // True once the first display mode was applied.
     bool IsModeApplied() const { return mModeApplied; }
@@ -99,7 +98,6 @@ public:
     bool CanShowWindowed() const;
     const TString& GetCommandLine() const { return mCommandLine; }
     TInputHandler* GetInputHandler() const { return mInputHandler.get(); }
-    TEngineCore* GetEngineCore() const { return mEngineCore.get(); }
     TMainLoop* GetMainLoop() const { return mMainLoop.get(); }
     int32_t GetStateFlags() const { return mStateFlags; }
     float GetFrameDelta() const { return mFrameDelta; }

@@ -20,11 +20,6 @@ void SetGameHooks(const TGameHooks& hooks)
     Hooks() = hooks;
 }
 
-const TGameHooks& GetGameHooks()
-{
-    return Hooks();
-}
-
 bool CallGameMain(const char* commandLine)
 {
     if (!Hooks().mGameMain) {

@@ -29,7 +29,6 @@ struct TGameHooks {
 
 // Installs the hooks (main thread, before TApplication::Init). Empty members uninstall.
 void SetGameHooks(const TGameHooks& hooks);
-const TGameHooks& GetGameHooks();
 
 // Calls the start entry; without one nothing can run, which is logged and answers false.
 bool CallGameMain(const char* commandLine);

@@ -46,7 +46,6 @@ public:
     // Hides a shown cursor that is not wanted.
     void HideCursorIfUnwanted();
 
-    bool IsCursorWanted() const { return mCursorWanted; }
     bool IsCursorShown() const { return mCursorShown; }
     bool IsTracking() const { return mTracking; }
 

@@ -82,7 +82,6 @@ void InstallWindowScriptServices()
 }
 
 TPlatform* gInstance = nullptr;
-bool gGlimmerlogMode = false;
 bool gNoFlipCenter = false;
 
 constexpr int32_t kMemoryMax = 0x20000000;
@@ -141,16 +140,6 @@ TPlatform* TPlatform::Instance()
     return gInstance;
 }
 
-bool IsGlimmerlogMode()
-{
-    return gGlimmerlogMode;
-}
-
-bool IsNoFlipCenter()
-{
-    return gNoFlipCenter;
-}
-
 void TPlatform::Startup()
 {
     TraceStartupStep("cheat mode");
@@ -183,10 +172,7 @@ void TPlatform::Startup()
                    mState->GetTempFolder(), mState->GetDocumentsFolder());
 
     TraceStartupStep("metrics handler");
-    const bool glimmerlog = GetConfigBool(SettingKeys::kGlimmerLog);
-    if (glimmerlog)
-        gGlimmerlogMode = true;
-    if (glimmerlog || CheckPostMetrics(false))
+    if (GetConfigBool(SettingKeys::kGlimmerLog) || CheckPostMetrics(false))
         TGameState::Get()->AddHandler(std::make_unique<TGlimmerlogHandler>());
 
     TraceStartupStep("file index");
@@ -282,7 +268,6 @@ void TPlatform::Shutdown()
     TraceStartupStep("shutdown: file index");
     ClearFileIndex();
     // The JPEG-2000 decoder keeps no format table to release.
-    gGlimmerlogMode = false;
     gNoFlipCenter = false;
     TTexture::SetNoFlipCenter(false);
 }

@@ -87,11 +87,6 @@ private:
     TTaskList mDeviceResetTasks;
 };
 
-// Flags set by the start-up: the play-metrics file mode ("glimmerlog") and the textures'
-// no-flip-centre rule ("noflipcenter").
-bool IsGlimmerlogMode();
-bool IsNoFlipCenter();
-
 // Platform services, through the platform state (neutral answers while there is none).
 // Milliseconds on the engine's time base (counted from the platform state's start).
 int32_t GetTimer();

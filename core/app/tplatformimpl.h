@@ -81,11 +81,6 @@ public:
     void OnRenderTargetEnded();
     bool OnLoaderThreadStart();
     void OnLoaderThreadEnd();
-    // Answers of the platform interface that are fixed on a desktop.
-    bool IsTouchDevice() const { return false; }
-    bool HasKeyboard() const { return true; }
-    bool HasMouse() const { return true; }
-    void KeepScreenAwake(bool) {}
 
     // Services.
     // Milliseconds since this object was made.
@@ -132,7 +127,6 @@ public:
     const TString& GetDocumentsFolder() const { return mDocumentsFolder; }
     const TString& GetProductName() const { return mProductName; }
     const TString& GetProductVersion() const { return mProductVersion; }
-    uint32_t GetStartTime() const { return mStartTime; }
     float GetFrameDelta() const { return mFrameDelta; }
     void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
 

@@ -28,7 +28,6 @@ public:
     // The installed flavour; the game's while no main has installed one (tools, most tests).
     static const TFlavour& Current();
 
-    EFlavour GetKind() const { return mKind; }
     bool IsScreenSaver() const { return mKind == EFlavour::kScreenSaver; }
     // "game" or "screen saver", for log lines.
     const char* GetName() const { return mName; }

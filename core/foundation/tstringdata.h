@@ -56,7 +56,6 @@ public:
     }
     // Direct access for edits, which keep the counts exact or set them to -1 (unknown).
     int32_t KnownCharCount() const { return mCharCount.load(std::memory_order_relaxed); }
-    int32_t KnownByteLength() const { return mByteLength.load(std::memory_order_relaxed); }
     void SetCharCount(int32_t count) { mCharCount.store(count, std::memory_order_relaxed); }
     void SetByteLength(int32_t length) { mByteLength.store(length, std::memory_order_relaxed); }
 
@@ -74,8 +73,6 @@ public:
     void ForgetWalkable() { mWalkable.store(-1, std::memory_order_relaxed); }
     int8_t KnownWalkable() const { return mWalkable.load(std::memory_order_relaxed); }
     void SetWalkable(int8_t walkable) { mWalkable.store(walkable, std::memory_order_relaxed); }
-
-    int32_t OwnerThread() const { return mOwnerThread; }
 
 private:
     explicit TStringData(uint32_t capacity);

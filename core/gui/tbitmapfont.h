@@ -28,7 +28,6 @@ public:
 
     // Pages by id (an id without a "page" line has none).
     const std::vector<std::shared_ptr<TTexture>>& GetPages() const { return mPages; }
-    float GetBase() const { return mBase; }
 
 private:
     // Each answers false when the line does not match and reading must stop.

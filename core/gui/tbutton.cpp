@@ -46,15 +46,7 @@ TWindow* TButton::Create()
     return new TButton();
 }
 
-ClassId TButton::GetClassId()
-{
-    return MakeClassId(&TButton::Create);
-}
-
-bool TButton::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TLayeredWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TButton, TLayeredWindow)
 
 TButton* AsButton(TWindow* window)
 {

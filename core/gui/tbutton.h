@@ -48,9 +48,8 @@ public:
     ~TButton() override;
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TButton"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     bool OnAttached() override;
     void Init(TWindowStyle& style) override;
     void PostChildrenInit(TWindowStyle& style) override;

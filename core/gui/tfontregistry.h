@@ -40,7 +40,6 @@ public:
     std::shared_ptr<TMvecFont> CreateFreeTypeFont(const TString& requestKey, const TString& baseName, int32_t size);
 
     const std::multimap<TString, int32_t>& GetRegisteredSizes() const { return mSizes; }
-    const std::shared_ptr<TFreeTypeFontManager>& GetManager() const { return mManager; }
 
 private:
     // The size of a registered name that serves a request, 0 when none does.

@@ -33,15 +33,7 @@ TWindow* TImage::Create()
     return new TImage();
 }
 
-ClassId TImage::GetClassId()
-{
-    return MakeClassId(&TImage::Create);
-}
-
-bool TImage::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TImage, TWindow)
 
 float TImage::AutoScale(int32_t textureWidth, int32_t textureHeight, int32_t screenWidth, int32_t screenHeight)
 {

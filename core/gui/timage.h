@@ -21,9 +21,8 @@ public:
     ~TImage() override;
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TImage"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     void Init(TWindowStyle& style) override;
     void Draw() override;
 
@@ -34,7 +33,6 @@ public:
 
     const std::shared_ptr<TTexture>& GetTexture() const { return mTexture; }
     float GetScale() const { return mScale; }
-    int32_t GetDrawFlags() const { return mDrawFlags; }
     bool IsRotated() const { return mRotated; }
 
     // The scale that fits a texture to the design screen.

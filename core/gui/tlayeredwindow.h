@@ -24,7 +24,6 @@ public:
 
     // Numbers outside -1..3 are ignored.
     void SelectLayer(int32_t layer);
-    int32_t GetCurrentLayer() const { return mCurrentLayer; }
     const std::list<TWindow*>& GetLayer(int32_t layer) const { return mLayers[static_cast<size_t>(layer)]; }
 
 private:

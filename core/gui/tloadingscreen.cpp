@@ -50,15 +50,7 @@ TWindow* TLoadingScreen::Create()
     return new TLoadingScreen();
 }
 
-ClassId TLoadingScreen::GetClassId()
-{
-    return MakeClassId(&TLoadingScreen::Create);
-}
-
-bool TLoadingScreen::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TLoadingScreen, TWindow)
 
 void TLoadingScreen::Show()
 {
@@ -111,15 +103,7 @@ TWindow* TLoadingScreenAnimation::Create()
     return new TLoadingScreenAnimation();
 }
 
-ClassId TLoadingScreenAnimation::GetClassId()
-{
-    return MakeClassId(&TLoadingScreenAnimation::Create);
-}
-
-bool TLoadingScreenAnimation::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TLoadingScreenAnimation, TWindow)
 
 void TLoadingScreenAnimation::Init(TWindowStyle& style)
 {

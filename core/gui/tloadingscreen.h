@@ -20,9 +20,8 @@ public:
     TLoadingScreen();
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TLoadingScreen"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     // A whole frame: black, then the subtree.
     void Draw() override;
     // While shown every mouse event counts as handled.
@@ -46,9 +45,8 @@ private:
 class TLoadingScreenAnimation : public TWindow {
 public:
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TLoadingScreenAnimation"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     void Init(TWindowStyle& style) override;
     void Draw() override;
 

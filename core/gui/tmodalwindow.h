@@ -49,7 +49,6 @@ public:
     void RemoveTrackedWindow(TWindow* window);
     bool IsTracked(const TWindow* window) const;
     const std::list<TWindow*>& GetTrackedWindows() const { return mTracked; }
-    bool IsTrackingChanged() const { return mTrackingChanged; }
     void ClearTrackingChanged() { mTrackingChanged = false; }
 
     void SetOpaqueChild(TWindow* window, bool covers);

@@ -37,15 +37,7 @@ TWindow* TScroller::Create()
     return new TScroller();
 }
 
-ClassId TScroller::GetClassId()
-{
-    return MakeClassId(&TScroller::Create);
-}
-
-bool TScroller::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TScroller, TWindow)
 
 void TScroller::PostChildrenInit(TWindowStyle& style)
 {

@@ -28,9 +28,8 @@ public:
     ~TScroller() override;
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TScroller"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     void PostChildrenInit(TWindowStyle& style) override;
     bool AddChild(TWindow* child, bool attach) override;
     bool RemoveChild(TWindow* child) override;

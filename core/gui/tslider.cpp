@@ -49,15 +49,7 @@ TWindow* TSlider::Create()
     return new TSlider();
 }
 
-ClassId TSlider::GetClassId()
-{
-    return MakeClassId(&TSlider::Create);
-}
-
-bool TSlider::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TSlider, TWindow)
 
 void TSlider::Init(TWindowStyle& style)
 {

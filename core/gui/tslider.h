@@ -20,9 +20,8 @@ public:
     ~TSlider() override;
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TSlider"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     void Init(TWindowStyle& style) override;
     void Draw() override;
     bool OnMouseDown(const TPoint& point) override;

@@ -86,15 +86,7 @@ TWindow* TText::Create()
     return new TText();
 }
 
-ClassId TText::GetClassId()
-{
-    return MakeClassId(&TText::Create);
-}
-
-bool TText::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TText, TWindow)
 
 TString TText::TranslateLabel(const TString& label)
 {

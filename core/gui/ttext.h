@@ -20,9 +20,8 @@ public:
     ~TText() override;
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TText"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     void Init(TWindowStyle& style) override;
     void Draw() override;
     void SetScrollPosition(float fraction, float ignored) override;

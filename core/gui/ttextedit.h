@@ -57,7 +57,6 @@ public:
     const TString& GetShownLabel() const { return mLabel; }
     const std::shared_ptr<TGroup>& GetGroup() const { return mGroup; }
     void JoinTextInputGroup();
-    void SetInputEnabled(bool on) { mInputEnabled = on; }
 
 private:
     void Refresh();

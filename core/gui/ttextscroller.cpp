@@ -17,15 +17,7 @@ TWindow* TTextScroller::Create()
     return new TTextScroller();
 }
 
-ClassId TTextScroller::GetClassId()
-{
-    return MakeClassId(&TTextScroller::Create);
-}
-
-bool TTextScroller::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TText::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TTextScroller, TText)
 
 void TTextScroller::Init(TWindowStyle& style)
 {

@@ -12,9 +12,8 @@ public:
     TTextScroller();
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TTextScroller"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     void Init(TWindowStyle& style) override;
     bool Animate() override;
     bool OnMouseDown(const TPoint& point) override;

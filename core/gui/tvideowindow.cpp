@@ -39,15 +39,7 @@ TWindow* TVideoWindow::Create()
     return new TVideoWindow();
 }
 
-ClassId TVideoWindow::GetClassId()
-{
-    return MakeClassId(&TVideoWindow::Create);
-}
-
-bool TVideoWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TVideoWindow, TWindow)
 
 void TVideoWindow::Init(TWindowStyle& style)
 {

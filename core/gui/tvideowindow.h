@@ -27,9 +27,8 @@ public:
 
     // No window type names this class itself; subclasses register their own.
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TVideoWindow"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "moviename", "size", "loop" and, with a movie, "soundname"; then opens the movie.
     void Init(TWindowStyle& style) override;

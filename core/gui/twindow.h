@@ -15,6 +15,7 @@
 #include "core/foundation/trect.h"
 #include "core/foundation/tstring.h"
 #include "core/foundation/ttypeprotocol.h"
+#include "core/gui/twindowclass.h"
 #include "core/gui/twindownameindex.h"
 
 namespace LF50 {
@@ -161,7 +162,6 @@ public:
     void LocalToScreen(TPoint& point);
     int32_t GetZoomMode() const { return mZoomMode; }
     bool SetZoomable(bool zoomable, bool convertRect);
-    bool GetZoomableChilds() const { return mZoomableChilds; }
     void SetZoomableChilds(bool on) { mZoomableChilds = on; }
     bool GetClipping() const { return mClipping; }
     void SetClipping(bool on) { mClipping = on; }

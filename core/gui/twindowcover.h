@@ -17,7 +17,6 @@ void SetOpaqueCoverTest(TOpaqueCoverTest test);
 // Whether covered windows are left out (on by default); off draws every window, for comparing
 // the two frames.
 void SetCoveredWindowsSkipped(bool on);
-bool AreCoveredWindowsSkipped();
 
 // Inside the window's Draw: a window drawn later in this pass covers the whole screen, so what
 // the window paints now will not be seen (what it keeps up to date must still be done). False

@@ -127,11 +127,6 @@ void SetCoveredWindowsSkipped(bool on)
     gSkipCovered = on;
 }
 
-bool AreCoveredWindowsSkipped()
-{
-    return gSkipCovered;
-}
-
 bool IsDrawCovered(TWindow& window)
 {
     if (gDrawing != &window || gDrawingArea == nullptr)

@@ -108,7 +108,6 @@ public:
         if (TWindowManager* manager = Instance())
             manager->MarkRedraw();
     }
-    bool NeedsRedraw() const { return mRedraw; }
     bool SetStringTableLoaded(bool loaded);
 
     // A switch of what the screen shows (a modal's content swapped, a scene shown): the frame on

@@ -72,15 +72,7 @@ TWindow* TXSellWindow::Create()
     return new TXSellWindow();
 }
 
-ClassId TXSellWindow::GetClassId()
-{
-    return MakeClassId(&TXSellWindow::Create);
-}
-
-bool TXSellWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TXSellWindow, TWindow)
 
 void TXSellWindow::Init(TWindowStyle& style)
 {

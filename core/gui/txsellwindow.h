@@ -35,9 +35,8 @@ public:
     TXSellWindow();
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TXSellWindow"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     // Reads "config" (text) and "autoexpand" (boolean, false).
     void Init(TWindowStyle& style) override;
 
@@ -53,7 +52,6 @@ public:
     // Link n as read by SetupXSell; empty for n outside 0..7.
     TString GetLink(int32_t n) const;
     const TString& GetConfigFile() const { return mConfigFile; }
-    bool IsAutoExpand() const { return mAutoExpand; }
 
     // The text window content of an entry: the description, then, when the link text is not
     // empty, a space and the underlined link in colour that fires the named button. "<" and "\"

@@ -23,15 +23,7 @@ TWindow* TZoomControllerWindow::Create()
     return new TZoomControllerWindow();
 }
 
-ClassId TZoomControllerWindow::GetClassId()
-{
-    return MakeClassId(&TZoomControllerWindow::Create);
-}
-
-bool TZoomControllerWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TZoomControllerWindow, TWindow)
 
 TZoomController* TZoomControllerWindow::GetZoomController()
 {

@@ -12,9 +12,8 @@ public:
     ~TZoomControllerWindow() override;
 
     static TWindow* Create();
-    static ClassId GetClassId();
     const char* GetClassName() const override { return "TZoomControllerWindow"; }
-    bool IsKindOf(ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     TZoomController* GetZoomController() override;
     bool IsZoomControllerWindow() const override { return true; }
     bool OnGesture(const std::shared_ptr<void>& payload) override;

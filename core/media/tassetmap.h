@@ -30,7 +30,6 @@ public:
     size_t GetSize() const { return mAssets.size(); }
 
     void SetAutoLoad(bool autoLoad) { mAutoLoad = autoLoad; }
-    bool GetAutoLoad() const { return mAutoLoad; }
 
 private:
     // The asset under the normalised key, auto-loaded when missing; null when still missing.

@@ -48,7 +48,6 @@ public:
 
     // Appends a handler, which the game state then owns.
     void AddHandler(std::unique_ptr<TGameStateHandler> handler);
-    size_t HandlerCount() const { return mHandlers.size(); }
 
 private:
     friend class TSingleton<TGameState>;

@@ -26,8 +26,6 @@ public:
     // Called once, before the game state deletes the handler.
     virtual void Shutdown() { mShutDown = true; }
 
-    bool IsShutDown() const { return mShutDown; }
-
 private:
     bool mShutDown = false;
 };

@@ -31,9 +31,6 @@ public:
     // Writes every session block, in name order.
     void Shutdown() override;
 
-    TMetricsStore& GetStore() { return mStore; }
-    EBlockState GetBlockState() const { return mState; }
-
 protected:
     virtual void WriteRow(const TStatusBlock& block, TMetricsStore& store) = 0;
     // Writes due elapsed blocks and the play-time file, once. A derived destructor calls it:

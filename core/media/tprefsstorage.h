@@ -41,8 +41,6 @@ public:
     TPrefsStorage(const TPrefsStorage&) = delete;
     TPrefsStorage& operator=(const TPrefsStorage&) = delete;
 
-    // True when commits reach the file.
-    bool IsFileValid() const { return mMode == TMode::kFile; }
     // The install key chosen at opening.
     const TString& GetInstallKey() const { return mInstallKey; }
 

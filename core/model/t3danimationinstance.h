@@ -33,7 +33,6 @@ public:
     float GetProgress() override;
 
     float GetWeight() const { return mWeight; }
-    void SetWeight(float weight) { mWeight = weight; }
     int32_t GetPlayMode() const { return mPlayMode; }
     void SetPlayMode(int32_t mode) { mPlayMode = mode; }
 

@@ -17,7 +17,6 @@ public:
     // Appends a member of n floats to the record layout; answers its base (the stride before).
     uint8_t Allocate(uint8_t n);
     uint8_t Stride() const { return mStride; }
-    const std::vector<uint8_t>& MemberSizes() const { return mMemberSizes; }
     // Sizes the pool for the current layout, dropping the living particles.
     void SetNumParticles(int32_t count);
     // The floats every new record starts with (the rest of it is zero).

@@ -75,7 +75,6 @@ public:
     // A texture that carries this one's device data: while set, release and restore are left
     // to it and it is loaded before this texture draws or answers.
     std::shared_ptr<TTexture> GetOwnTexture() const { return mData->mOwnTexture; }
-    void SetOwnTexture(std::shared_ptr<TTexture> texture) { mData->mOwnTexture = std::move(texture); }
     // The data record as read (frames, timelines, names); for readers of the whole record.
     const TAnimatedTextureData& GetData() const { return *mData; }
 

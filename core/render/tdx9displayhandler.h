@@ -113,7 +113,6 @@ public:
     // Back to the back buffer, with the renderer's viewport, clip rectangle and 2D projection
     // of before the block; nothing when no target is active.
     void EndRenderTarget();
-    bool IsRenderTargetActive() const { return mRenderTarget.IsActive(); }
 
     // After a device reset or a letterbox change: sends the fixed states, the viewport, the
     // scissor rectangle, the cached states and the transforms again, and binds no texture

@@ -28,11 +28,6 @@ void SetEffectMessageCodec(TEffectMessageCodec* codec)
     gCodec = codec;
 }
 
-TEffectMessageCodec* GetEffectMessageCodec()
-{
-    return gCodec;
-}
-
 std::shared_ptr<TEffect> TEffect::Create()
 {
     return std::shared_ptr<TEffect>(new TEffect());

@@ -85,8 +85,6 @@ public:
     bool GetDepthWrite() const { return mDepthWrite; }
     bool GetAlphaTest() const { return mAlphaTest; }
 
-    bool IsDirty() const { return mDirty; }
-
 protected:
     TEffect() = default;
     TEffect(const TEffect&) = default;

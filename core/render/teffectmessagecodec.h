@@ -31,7 +31,6 @@ public:
 
 // Installs the codec (not owned; null removes it).
 void SetEffectMessageCodec(TEffectMessageCodec* codec);
-TEffectMessageCodec* GetEffectMessageCodec();
 
 // Message numbers of the basic and 3D parts. A number outside the table reads as -1 (a filter
 // that sends nothing, clamp addressing, no lighting model) and an engine value outside it

@@ -86,7 +86,6 @@ public:
     bool IsLocked() const { return mLocked; }
     bool IsNoRotate() const { return mNoRotate; }
     void SetNoRotate(bool noRotate) { mNoRotate = noRotate; }
-    int32_t GetLockMode() const { return mLockMode; }
     float GetScale() const { return mScale; }
     void SetScale(float scale) { mScale = scale; }
 

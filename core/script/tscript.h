@@ -141,7 +141,6 @@ public:
 
     // True from construction until the destructor begins; for bindings that may outlive it.
     std::shared_ptr<const bool> GetAliveFlag() const { return mAlive; }
-    int32_t GetCreatorThreadIndex() const { return mCreatorThread; }
 
 protected:
     lua_State* mState = nullptr;

@@ -32,7 +32,6 @@ public:
     // While quiet, failed lookups are not logged; answers the previous value so that callers
     // probing several label forms can restore it.
     bool SetQuiet(bool quiet);
-    bool IsQuiet() const { return mQuiet; }
 
 private:
     // Appends the expansion of text to result; false when an argument or reference fails.

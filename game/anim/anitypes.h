@@ -200,7 +200,6 @@ public:
     bool Deserialize(TBuffer& buffer) override;
     const char* GetSaveName() const override { return kSaveName; }
 
-    const std::vector<TPoint>& GetPoints() const { return mPoints; }
     int32_t GetCurrentPoint() const { return mCurrentPoint; }
 
 private:

@@ -74,7 +74,6 @@ public:
 
     // Slots, empty ones included.
     int GetCount() const { return static_cast<int>(mAnis.size()); }
-    bool IsProcessing() const { return mProcessing; }
 
 private:
     // Takes the ani out of its slot: freed now outside a pass, parked until its end inside one.

@@ -13,10 +13,10 @@ constexpr int kNumberedNames = 2;
 
 } // namespace
 
-void SetGameIdentitySettings()
+void WriteIdentitySettings(std::span<const TIdentityValue> programValues)
 {
-    SetConfigValue(SettingKeys::kGameName, GetConfigValue(SettingKeys::kGameNameCe, ""));
-    SetConfigValue(SettingKeys::kVsync, "1");
+    for (const TIdentityValue& value : programValues)
+        SetConfigValue(value.mKey, value.mValue);
     SetConfigValue(SettingKeys::kSoftwareTextureCulling, "1");
     SetConfigValue(SettingKeys::kEncryptionKey, WISP_ENCRYPTION_KEY);
     SetConfigValue(SettingKeys::kCvGameHandle, kGameHandle);
@@ -26,4 +26,13 @@ void SetGameIdentitySettings()
     for (int number = 1; number <= kNumberedNames; ++number)
         SetConfigValue(TString::Format("%s%d", SettingKeys::kCvGameMedalName, number),
                        TString::Format("%s_medal%d", kGameHandle, number));
+}
+
+void SetGameIdentitySettings()
+{
+    const TIdentityValue values[] = {
+        {SettingKeys::kGameName, GetConfigValue(SettingKeys::kGameNameCe, "")},
+        {SettingKeys::kVsync, "1"},
+    };
+    WriteIdentitySettings(values);
 }

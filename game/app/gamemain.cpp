@@ -379,6 +379,13 @@ bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& lette
 
 bool OnSystemEvent(TInputEvent& event)
 {
+    return HandleSystemEvent(event, TSystemEventPolicy{});
+}
+
+bool HandleSystemEvent(TInputEvent& event, const TSystemEventPolicy& policy)
+{
+    if (policy.mFilter != nullptr && !policy.mFilter(event))
+        return false;
     if (gGame != nullptr)
         gGame->UpdateCursor(false);
     if (event.mKind == kEventCloseRequest)
@@ -390,7 +397,7 @@ bool OnSystemEvent(TInputEvent& event)
     if (TLuaConsole::Instance().HandleKey(event))
         return true;
     if (event.mKind == kEventActiveChanged)
-        OnActiveChanged(event.mCode != 0);
+        (policy.mOnActiveChanged != nullptr ? policy.mOnActiveChanged : &OnActiveChanged)(event.mCode != 0);
     if (TWindowManager* windowManager = TWindowManager::Instance())
         windowManager->HandleEvent(event);
     return true;

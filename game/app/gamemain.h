@@ -42,6 +42,15 @@ void VerifyQuit(const LF50::TInputEvent& event);
 // close request asks the quit-verify script, then the window manager routes the event.
 // Answers true.
 bool OnSystemEvent(LF50::TInputEvent& event);
+// What another program changes in the game's event handling: a filter that sees every event
+// first (false ends the program at once) and its own handling of activation. Null keeps the
+// game's.
+struct TSystemEventPolicy {
+    bool (*mFilter)(LF50::TInputEvent& event) = nullptr;
+    void (*mOnActiveChanged)(bool active) = nullptr;
+};
+// The game's event handling under policy; OnSystemEvent is this under the game's own.
+bool HandleSystemEvent(LF50::TInputEvent& event, const TSystemEventPolicy& policy);
 // The display GameMain applies, for the engine to make its device at that size.
 bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& letterbox);
 // Sends the play-metrics description of a session and its progress reports.

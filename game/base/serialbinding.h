@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <span>
 #include <type_traits>
 
 #include <lua.hpp>
@@ -45,4 +46,20 @@ typename Binding::Object* SerialBoundObject(lua_State* L)
 {
     const auto* record = static_cast<const TSerialBound<Binding>*>(lua_touserdata(L, lua_upvalueindex(1)));
     return record != nullptr ? record->Get() : nullptr;
+}
+
+// One Lua function of an object's set: its global name (static storage) and its body.
+struct TSerialRow {
+    const char* mName;
+    lua_CFunction mFunction;
+};
+
+// Sets every row as a global closure bound to the object of serial.
+template <class Binding>
+void RegisterSerialClosures(lua_State* L, std::span<const TSerialRow> rows, uint64_t serial)
+{
+    for (const TSerialRow& row : rows) {
+        PushSerialClosure<Binding>(L, row.mFunction, serial, row.mName);
+        lua_setglobal(L, row.mName);
+    }
 }

@@ -80,7 +80,6 @@ public:
             BindTarget(nullptr);
     }
     float GetElapsed() const { return mElapsed; }
-    void SetElapsed(float elapsed) { mElapsed = elapsed; }
     // Seconds; negative means endless.
     float GetDuration() const { return mDuration; }
     void SetDuration(float duration) { mDuration = duration; }

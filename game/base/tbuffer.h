@@ -41,7 +41,6 @@ public:
     public:
         explicit TChunkGrowthStrategy(int32_t chunk) : mChunk(chunk) { }
         uint32_t NextCapacity(uint32_t current, uint32_t needed) const override;
-        int32_t GetChunk() const { return mChunk; }
 
     private:
         int32_t mChunk;

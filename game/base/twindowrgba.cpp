@@ -27,15 +27,7 @@ TWindow* TWindowRGBA::Create()
     return new (std::nothrow) TWindowRGBA();
 }
 
-ClassId TWindowRGBA::GetClassId()
-{
-    return MakeClassId(&TWindowRGBA::Create);
-}
-
-bool TWindowRGBA::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TWindowRGBA, TWindow)
 
 void TWindowRGBA::PostChildrenInit(TWindowStyle& style)
 {

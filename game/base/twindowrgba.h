@@ -26,9 +26,8 @@ public:
 
     // Makes a TWindowRGBA; its address is the class id. No window type names it.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TWindowRGBA"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "serializable", "own_timer", "color", "alpha" and "visible"; caches the window id. On
     // a colour-only base (the saver's) only the last three: a class that offers the choice reads

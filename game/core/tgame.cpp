@@ -105,15 +105,7 @@ TWindow* TGame::Create()
     return new TGame();
 }
 
-ClassId TGame::GetClassId()
-{
-    return MakeClassId(&TGame::Create);
-}
-
-bool TGame::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGame, TWindow)
 
 void TGame::PostChildrenInit(TWindowStyle& style)
 {

@@ -84,9 +84,8 @@ public:
 
     // The creator of the window type "GameWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGame"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void Init(LF50::TWindowStyle& style) override;
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -135,7 +134,6 @@ public:
     LF50::TScript* GetScript() const override { return mScript; }
     bool IsRunCE() const { return mRunCE; }
     const LF50::TString& GetOnClickText() const { return mOnClickText; }
-    const std::shared_ptr<LF50::TTexture>& GetBackgroundImage() const { return mBackgroundImage; }
     // The picture of the screen the game took last (null before the first), and the item that
     // shows it.
     const std::shared_ptr<LF50::TTexture>& GetScreenshotTexture() const override { return mScreenshot; }
@@ -159,9 +157,7 @@ public:
     // under the window keeping its screen place; refused, it goes to the inventory. Either way
     // the drag ends. False only when the item is there already.
     bool DropItemIntoWindow(LF50::TWindow* item, LF50::TWindow* window) override;
-    // The serial of the Init that bound the Lua API to this window; 0 before Init.
-    uint64_t GetBindingSerial() const { return mBindingSerial; }
-    // The game window whose Init had that serial while it lives, else null.
+    // The game window whose Init bound the Lua API under that serial while it lives, else null.
     static TGame* FromBindingSerial(uint64_t serial);
     // The same, searched among every live game window (FromBindingSerial tries gGame first).
     static TGame* FindBoundGame(uint64_t serial);

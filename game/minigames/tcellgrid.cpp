@@ -46,15 +46,7 @@ TWindow* TCellGrid::Create()
     return new (std::nothrow) TCellGrid();
 }
 
-ClassId TCellGrid::GetClassId()
-{
-    return MakeClassId(&TCellGrid::Create);
-}
-
-bool TCellGrid::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TCellGrid, TWindowRGBA)
 
 void TCellGrid::PostChildrenInit(TWindowStyle& style)
 {

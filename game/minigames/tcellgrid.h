@@ -34,9 +34,8 @@ public:
 
     // The creator of "CellGrid"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TCellGrid"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The node grid's description (image, placement, counts, defaults), then the cell mesh.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

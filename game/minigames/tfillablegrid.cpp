@@ -48,15 +48,7 @@ TWindow* TFillableGrid::Create()
     return new (std::nothrow) TFillableGrid();
 }
 
-ClassId TFillableGrid::GetClassId()
-{
-    return MakeClassId(&TFillableGrid::Create);
-}
-
-bool TFillableGrid::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TNodeGrid::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TFillableGrid, TNodeGrid)
 
 void TFillableGrid::PostChildrenInit(TWindowStyle& style)
 {

@@ -22,9 +22,8 @@ public:
 
     // The creator of "FillableGrid"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TFillableGrid"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The node grid's description, then "alphaThreshold", "alphaStep", "fillPercent" (a
     // fraction), "brushRect" {x, y, w, h} and "onFillComplete"; then the weights.
@@ -61,9 +60,7 @@ public:
     bool IsFillComplete() const { return mFillComplete; }
     bool IsPainting() const { return mPainting; }
     float GetAlphaStep() const { return mAlphaStep; }
-    float GetAlphaThreshold() const { return mAlphaThreshold; }
     float GetFillFraction() const { return mFillFraction; }
-    const LF50::TRect& GetBrush() const { return mBrush; }
 
 private:
     bool InGrid(const LF50::TPoint& point) const;

@@ -125,15 +125,7 @@ TWindow* TGameJoinPieces::Create()
     return new (std::nothrow) TGameJoinPieces();
 }
 
-ClassId TGameJoinPieces::GetClassId()
-{
-    return MakeClassId(&TGameJoinPieces::Create);
-}
-
-bool TGameJoinPieces::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TBaseDialog::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameJoinPieces, TBaseDialog)
 
 void TGameJoinPieces::PostChildrenInit(TWindowStyle& style)
 {

@@ -30,9 +30,8 @@ public:
     // The creator of the window type "GameJoinPieces"; its address is the class
     // id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameJoinPieces"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The dialog's keys, then "OnUpdateGame", "OnUp", "OnDown" and
     // "AutoSwapImage".
@@ -64,9 +63,6 @@ public:
 
     bool IsDone() const { return mDone; }
     bool IsAutoSwapImage() const { return mAutoSwapImage; }
-    const LF50::TString& GetUpdateText() const { return mOnUpdateGame; }
-    const LF50::TString& GetUpText() const { return mOnUp; }
-    const LF50::TString& GetDownText() const { return mOnDown; }
 
 private:
     LF50::TString mOnUpdateGame;

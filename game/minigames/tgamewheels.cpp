@@ -75,15 +75,7 @@ TWindow* TGameWheels::Create()
     return new (std::nothrow) TGameWheels();
 }
 
-ClassId TGameWheels::GetClassId()
-{
-    return MakeClassId(&TGameWheels::Create);
-}
-
-bool TGameWheels::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TBaseDialog::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameWheels, TBaseDialog)
 
 void TGameWheels::PostChildrenInit(TWindowStyle& style)
 {

@@ -33,9 +33,8 @@ public:
 
     // The creator of the window type "GameWheels"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameWheels"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The dialog's keys, "mProcess" and "OnDone"; finds the gears and their home slots, and
     // steps the window on every pass of the task list.
@@ -71,7 +70,6 @@ public:
     LF50::TPoint GetTarget(int32_t k) const { return mTargets[static_cast<size_t>(k - 1)]; }
     // The distance between the home centres of slots k and k + 1 (1 .. N - 1).
     float GetDistance(int32_t k) const { return mDistances[static_cast<size_t>(k - 1)]; }
-    const LF50::TString& GetProcessText() const { return mProcess; }
     const LF50::TString& GetDoneText() const { return mOnDone; }
 
 private:

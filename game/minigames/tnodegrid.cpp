@@ -80,7 +80,6 @@ float ClampChannel(float value)
     return std::min(std::max(0.0f, value), 1.0f);
 }
 
-
 bool IsFiniteOffset(const TVec3& offset)
 {
     return std::isfinite(offset.x) && std::isfinite(offset.y) && std::isfinite(offset.z);
@@ -97,15 +96,7 @@ TWindow* TNodeGrid::Create()
     return new (std::nothrow) TNodeGrid();
 }
 
-ClassId TNodeGrid::GetClassId()
-{
-    return MakeClassId(&TNodeGrid::Create);
-}
-
-bool TNodeGrid::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TNodeGrid, TWindowRGBA)
 
 void TNodeGrid::PostChildrenInit(TWindowStyle& style)
 {

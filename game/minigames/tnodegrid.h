@@ -38,9 +38,8 @@ public:
     ~TNodeGrid() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TNodeGrid"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the description and builds the mesh.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -85,7 +84,6 @@ public:
     float GetCellWidth() const { return mCellWidth; }
     float GetCellHeight() const { return mCellHeight; }
     float GetDefaultAlpha() const { return mLayout.mDefaultAlpha; }
-    bool GetShowGrid() const { return mLayout.mShowGrid; }
     const std::shared_ptr<LF50::TTexture>& GetImage() const { return mLayout.mImage; }
     uint32_t GetVertexCount() const { return mVertexCount; }
     LF50::TVertex2d* GetVertices() const { return mVertices.get(); }

@@ -178,15 +178,7 @@ TWindow* TPhysicsField::Create()
     return new (std::nothrow) TPhysicsField();
 }
 
-ClassId TPhysicsField::GetClassId()
-{
-    return MakeClassId(&TPhysicsField::Create);
-}
-
-bool TPhysicsField::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TPhysicsField, TWindowRGBA)
 
 void TPhysicsField::PostChildrenInit(TWindowStyle& style)
 {

@@ -80,9 +80,8 @@ public:
 
     // The creator of "PhysicsField"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TPhysicsField"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // "scale", "debugDraw", "world" = {gravity = {x, y} in px/s², bodies = {...}}, "joints",
     // "onBeginContact", "onEndContact", "preUpdateCallback" (only where the flavour has it),

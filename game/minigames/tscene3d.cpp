@@ -68,15 +68,7 @@ TWindow* TScene3D::Create()
     return new TScene3D();
 }
 
-ClassId TScene3D::GetClassId()
-{
-    return MakeClassId(&TScene3D::Create);
-}
-
-bool TScene3D::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TScene3D, TWindow)
 
 void TScene3D::PostChildrenInit(TWindowStyle& style)
 {

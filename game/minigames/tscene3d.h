@@ -31,9 +31,8 @@ public:
 
     // The creator of the window type "Scene3D"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TScene3D"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Names the window "Scene3D", covers the design screen from its parent's origin and reads
     // "fov", "camTarget" {x, y, z} (kept as (-x, y, z)) and "camParam" {distance, elevation,
@@ -112,7 +111,6 @@ class Enum3DObjectsSpider : public LF50::TWindowSpider {
 public:
     explicit Enum3DObjectsSpider(TScene3D* scene) : mScene(scene) { }
     bool Visit(LF50::TWindow* window) override;
-    TScene3D* GetScene() const { return mScene; }
 
 private:
     TScene3D* mScene;

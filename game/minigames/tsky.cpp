@@ -181,15 +181,7 @@ TWindow* TSky::Create()
     return new (std::nothrow) TSky();
 }
 
-ClassId TSky::GetClassId()
-{
-    return MakeClassId(&TSky::Create);
-}
-
-bool TSky::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TModifyWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TSky, TModifyWindow)
 
 void TSky::PostChildrenInit(TWindowStyle& style)
 {

@@ -34,9 +34,8 @@ public:
 
     // The creator of "Sky"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TSky"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the scroll speeds, the flash, the mesh counts and the holes, loads the picture (as
     // a texture of its own when the cached one is an atlas entry: repeat addressing would reach
@@ -55,12 +54,9 @@ public:
     virtual void SetSkyAnim(bool /*on*/) { }
 
     float GetFrequency() const { return mFrequency; }
-    float GetSplash() const { return mSplash; }
     float GetOffsetX() const { return mOffsetX; }
     float GetOffsetY() const { return mOffsetY; }
-    float GetFlashLevel() const { return mFlashLevel; }
     int32_t GetFlashCounter() const { return mFlashCounter; }
-    const std::vector<Hole>& GetHoles() const { return mHoles; }
     int32_t GetHorizontalCount() const { return mHorizontal; }
     int32_t GetVerticalCount() const { return mVertical; }
     int32_t GetVertexCount() const { return mVertexCount; }

@@ -77,15 +77,7 @@ TWindow* TWater::Create()
     return new (std::nothrow) TWater();
 }
 
-ClassId TWater::GetClassId()
-{
-    return MakeClassId(&TWater::Create);
-}
-
-bool TWater::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TWater, TWindowRGBA)
 
 void TWater::PostChildrenInit(TWindowStyle& style)
 {

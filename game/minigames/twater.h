@@ -35,9 +35,8 @@ public:
 
     // The creator of "Water"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TWater"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Sets WaterAddWave, reads the description, builds the grid and runs Animate every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -65,7 +64,6 @@ public:
     const LF50::TVec3* GetBasePositions() const { return mBase.get(); }
     const uint16_t* GetIndices() const { return mIndices.get(); }
     float GetPhase() const { return mPhase; }
-    const LF50::TRect& GetImageRect() const { return mImageRect; }
 
 private:
     void BuildGrid();

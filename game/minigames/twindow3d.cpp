@@ -99,15 +99,7 @@ TWindow* TWindow3D::Create()
     return new (std::nothrow) TWindow3D();
 }
 
-ClassId TWindow3D::GetClassId()
-{
-    return MakeClassId(&TWindow3D::Create);
-}
-
-bool TWindow3D::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TWindow3D, TWindowRGBA)
 
 void TWindow3D::PostChildrenInit(TWindowStyle& style)
 {

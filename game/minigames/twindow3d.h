@@ -40,9 +40,8 @@ public:
 
     // The creator of "Window3D"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TWindow3D"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the picture, the 24 corner numbers, "animTime", "accel", "mode3d",
     // "renderSceneName", "onAniFinished" and "enabled" (default true); stands at the start corners over the design
@@ -98,7 +97,6 @@ public:
     float GetDuration() const { return mDuration; }
     bool IsMode3d() const { return mMode3d; }
     void SetMode3d(bool on) { mMode3d = on; }
-    bool IsAccelerated() const { return mAccelerated; }
     int32_t GetSelectedCorner() const { return mSelected; }
     const LF50::TVec3& GetEye() const { return mEye; }
     const std::shared_ptr<LF50::TTexture>& GetImage() const { return mImage; }

@@ -84,15 +84,7 @@ TWindow* TBaseDialog::Create()
     return new (std::nothrow) TBaseDialog();
 }
 
-ClassId TBaseDialog::GetClassId()
-{
-    return MakeClassId(&TBaseDialog::Create);
-}
-
-bool TBaseDialog::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TBaseDialog, TWindowRGBA)
 
 void TBaseDialog::PostChildrenInit(TWindowStyle& style)
 {

@@ -50,9 +50,8 @@ public:
 
     // Makes a TBaseDialog; its address is the class id. No window type names it.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TBaseDialog"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the dialog's keys ("w" and "h" as raw pixels, default 1 each); hidden unless "show"
     // or "enabled" is true; starts the 20 ms animation task. Plain dialogs also read "name"
@@ -148,7 +147,6 @@ public:
     float GetSkipTime() const { return mSkipTime; }
     LF50::TWindow* GetSkipButton() const { return mSkipButton; }
     LF50::TWindow* GetSkipDisabledButton() const { return mSkipDisabledButton; }
-    LF50::TWindow* GetSkipProgress() const { return mSkipProgress; }
 
 protected:
     // Runs text in the window script when it is not empty.

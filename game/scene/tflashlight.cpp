@@ -40,15 +40,7 @@ TWindow* TFlashLight::Create()
     return new (std::nothrow) TFlashLight();
 }
 
-ClassId TFlashLight::GetClassId()
-{
-    return MakeClassId(&TFlashLight::Create);
-}
-
-bool TFlashLight::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TFlashLight, TWindow)
 
 void TFlashLight::Init(TWindowStyle& style)
 {

@@ -31,9 +31,8 @@ public:
 
     // The creator of the window type "FlashLight"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TFlashLight"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Name the window ("name", default "FlashLight") and load "image" with "blend" and "scale":
     // the game before the children exist, the saver after.
@@ -56,7 +55,6 @@ public:
     void SetSpot(const LF50::TPoint& point);
 
     const LF50::TPoint& GetSpot() const { return mSpot; }
-    bool IsMoving() const { return mMoving; }
     bool IsFading() const { return mAmbientTime != mAmbientDuration; }
     bool IsSpotMoving() const { return mMove.mPhase < 1.0f; }
     // The image as loaded (shared with every other user of the name).

@@ -219,15 +219,7 @@ TWindow* TFxEmitter::Create()
     return new (std::nothrow) TFxEmitter();
 }
 
-ClassId TFxEmitter::GetClassId()
-{
-    return MakeClassId(&TFxEmitter::Create);
-}
-
-bool TFxEmitter::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TFxEmitter, TWindow)
 
 void TFxEmitter::PostChildrenInit(TWindowStyle& style)
 {

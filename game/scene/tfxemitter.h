@@ -28,11 +28,10 @@ public:
 
     // The creator of the window type "FxEmitter"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TFxEmitter"; }
     // True for its own class and TWindow, false for TWindowRGBA: an emitter's alpha does not
     // pass to game windows placed under it.
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "fx", "visible", "active", "startAge", "x" and "y"; the window then covers the
     // design screen from its parent's origin.
@@ -58,8 +57,6 @@ public:
     bool IsShown() const { return mShown; }
     void SetShown(bool shown) { mShown = shown; }
     LF50::TWindowTransform& GetTransform() { return mTransform; }
-    const LF50::TString& GetFxName() const { return mFxName; }
-    float GetPendingSeconds() const { return mPendingSeconds; }
 
     // The base record (none on a colour-only base), shown byte, the transform, the active byte
     // and the effect's record.

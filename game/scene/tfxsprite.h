@@ -90,7 +90,6 @@ public:
     const LF50::TString& GetFolder() const { return mFolder; }
     // Effect time in seconds: 0.012 per update run.
     float GetTotalTime() const { return mTotalTime.Seconds(); }
-    bool IsDrawn() const { return mDrawn; }
     uint32_t GetPendingMilliseconds() const { return mPendingMs; }
     LF50::TLuaParticleSystem& GetParticleSystem() { return mParticles; }
     const TEmitterLocus& GetLocus() const { return mLocus; }

@@ -95,15 +95,7 @@ TWindow* TGameInventory::Create()
     return new (std::nothrow) TGameInventory();
 }
 
-ClassId TGameInventory::GetClassId()
-{
-    return MakeClassId(&TGameInventory::Create);
-}
-
-bool TGameInventory::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameInventory, TWindow)
 
 TGameInventory* TGameInventory::GetInstance()
 {

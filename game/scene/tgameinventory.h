@@ -51,9 +51,8 @@ public:
     ~TGameInventory() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameInventory"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void Init(LF50::TWindowStyle& style) override;
     // Reads the description, registers the Lua functions and starts the 100 ms redraw task.
@@ -135,10 +134,8 @@ public:
     // Slot width and height that the items' inventory size is fitted to.
     int32_t GetSlotWidth() const { return mSlotWidth; }
     int32_t GetSlotHeight() const { return mSlotHeight; }
-    int32_t GetInterval() const { return mInterval; }
     int32_t GetNumVisibleItems() const { return mNumVisible; }
     int32_t GetFirstVisible() const { return mFirstVisible; }
-    int32_t GetLastVisible() const { return mLastVisible; }
     int32_t GetSelectedSlot() const { return mSelected; }
     const TFontStyle& GetCountTextStyle() const { return mCountStyle; }
     LF50::TPoint GetCountTextOffset() const { return mCountOffset; }

@@ -57,6 +57,13 @@ int LuaRemoveItemName(lua_State* L)
     return 0;
 }
 
+const TSerialRow kInventoryRows[] = {
+    {"isItemInInventory", &LuaIsItemInInventory},
+    {"InventoryScroll", &LuaInventoryScroll},
+    {"GetInventoryItems", &LuaGetInventoryItems},
+    {"RemoveItemName", &LuaRemoveItemName},
+};
+
 } // namespace
 
 void TGameInventory::RegisterLua()
@@ -64,18 +71,5 @@ void TGameInventory::RegisterLua()
     TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
-    lua_State* L = script->GetOwnLuaState();
-    const struct {
-        const char* mName;
-        lua_CFunction mFunction;
-    } functions[] = {
-        {"isItemInInventory", &LuaIsItemInInventory},
-        {"InventoryScroll", &LuaInventoryScroll},
-        {"GetInventoryItems", &LuaGetInventoryItems},
-        {"RemoveItemName", &LuaRemoveItemName},
-    };
-    for (const auto& function : functions) {
-        PushSerialClosure<TInventoryBinding>(L, function.mFunction, mSerial, function.mName);
-        lua_setglobal(L, function.mName);
-    }
+    RegisterSerialClosures<TInventoryBinding>(script->GetOwnLuaState(), kInventoryRows, mSerial);
 }

@@ -88,15 +88,7 @@ TWindow* TGameItem::Create()
     return new (std::nothrow) TGameItem();
 }
 
-ClassId TGameItem::GetClassId()
-{
-    return MakeClassId(&TGameItem::Create);
-}
-
-bool TGameItem::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameItem, TWindowRGBA)
 
 TGameContext* TGameItem::Game() const
 {

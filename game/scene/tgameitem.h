@@ -119,9 +119,8 @@ public:
 
     // The creator of the window type "GameItem"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameItem"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the description in its fixed order (placement, random position, centring, early
     // image loads).
@@ -259,7 +258,6 @@ public:
     LF50::TAnimatedSprite* GetSprite() const { return mSprite.get(); }
     float GetMorphClock() const { return mMorphClock; }
     void SetMorphClock(float seconds) { mMorphClock = seconds; }
-    int32_t GetMorphMode() const { return mMorphMode; }
 
     // Drawing and sparkles (tgameitemdraw.cpp).
     // A countable item still to be collected shows "count/maxcount".
@@ -356,7 +354,6 @@ public:
     int32_t GetOffsetY() const { return mOffsetY; }
     void SetOffset(int32_t x, int32_t y);
     bool HasGlobalOriginX() const { return mHasGlobalOriginX; }
-    bool IsSparkleOn() const { return mSparkleOn; }
     const std::shared_ptr<LF50::TTexture>& GetImageTexture() const { return mImageTexture; }
     const LF50::TString& GetImagePath() const { return mImage; }
     const LF50::TString& GetHudImagePath() const { return mHudImage; }
@@ -372,7 +369,6 @@ public:
     const TSpin& GetSpin() const { return mSpin; }
     const TFlight& GetFoundFlight() const { return mFoundFlight; }
     const TTimed& GetPulse() const { return mPulse; }
-    const TScaleMorph& GetScaleMorph() const { return mScaleMorph; }
     const TResizeMorph& GetResizeMorph() const { return mResizeMorph; }
     const TColorMorph& GetColorMorph() const { return mColorMorph; }
     const TTimed& GetFlash() const { return mFlash; }
@@ -511,7 +507,6 @@ private:
     std::shared_ptr<LF50::TTexture> ImageTextureOf(const LF50::TString& path);
     void DrawAnimation(float alpha);
     void DrawSpriteFrame(const LF50::TWindowTransform& transform, int32_t frame, float alpha, int32_t blend);
-    void EndMove(TMove& move, bool exRecord);
     void StepMoveRecord(TMove& move, float dt, bool exRecord);
     void StepPulseScale(float p);
     // The records StepAnimations steps, in its order: the elimination swells, fades and hides the

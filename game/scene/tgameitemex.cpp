@@ -92,15 +92,7 @@ TWindow* TGameItemEx::Create()
     return new (std::nothrow) TGameItemEx();
 }
 
-ClassId TGameItemEx::GetClassId()
-{
-    return MakeClassId(&TGameItemEx::Create);
-}
-
-bool TGameItemEx::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameItemEx, TWindowRGBA)
 
 TGameItemEx* AsGameItemEx(TWindow* window)
 {

@@ -70,9 +70,8 @@ public:
 
     // The creator of the window type "GameItemEx"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameItemEx"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Fades, spline time, colour morph, frame animation; always keeps the task.
@@ -188,7 +187,6 @@ public:
     int32_t GetPreviousFrame() const { return mPreviousFrame; }
     int32_t GetFrameTime() const { return mFrameTime; }
     int32_t GetMorphTime() const { return mMorphTime; }
-    int32_t GetFrameElapsed() const { return mFrameElapsed; }
     const std::shared_ptr<LF50::TTexture>& GetRenderTexture() const { return mRenderTexture; }
     const std::shared_ptr<LF50::TAnimatedSprite>& GetSprite() const { return mSprite; }
     float GetPad() const { return mPad; }

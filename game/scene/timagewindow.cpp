@@ -94,15 +94,7 @@ TWindow* TImageWindow::Create()
     return new (std::nothrow) TImageWindow();
 }
 
-ClassId TImageWindow::GetClassId()
-{
-    return MakeClassId(&TImageWindow::Create);
-}
-
-bool TImageWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TBaseDialog::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TImageWindow, TBaseDialog)
 
 void TImageWindow::PostChildrenInit(TWindowStyle& style)
 {

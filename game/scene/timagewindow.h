@@ -34,9 +34,8 @@ public:
 
     // The creator of the window type "ImageWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TImageWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The dialog's keys, then the trigger map and "renderScene" when "ScenesHierarchy" is a table.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

@@ -156,15 +156,7 @@ TWindow* TISpyWindow::Create()
     return new (std::nothrow) TISpyWindow();
 }
 
-ClassId TISpyWindow::GetClassId()
-{
-    return MakeClassId(&TISpyWindow::Create);
-}
-
-bool TISpyWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TISpyWindow, TWindowRGBA)
 
 void TISpyWindow::PostChildrenInit(TWindowStyle& style)
 {

@@ -67,9 +67,8 @@ public:
 
     // The creator of the window type "ISpyWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TISpyWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "image", "w", "h", "isContours", "OnDone", "OnLoaded", "OnItemsInit",
     // "OnItemsReset", "childrenItems" and "enabled".
@@ -292,9 +291,8 @@ public:
     };
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TISpyWindowBW"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The base's keys, then the areas from the Lua global window name + "Polygons".
     void PostChildrenInit(LF50::TWindowStyle& style) override;

@@ -70,15 +70,7 @@ TWindow* TISpyWindowBW::Create()
     return new (std::nothrow) TISpyWindowBW();
 }
 
-ClassId TISpyWindowBW::GetClassId()
-{
-    return MakeClassId(&TISpyWindowBW::Create);
-}
-
-bool TISpyWindowBW::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TISpyWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TISpyWindowBW, TISpyWindow)
 
 void TISpyWindowBW::PostChildrenInit(TWindowStyle& style)
 {

@@ -21,15 +21,7 @@ TWindow* TRolloverWindow::Create()
     return new (std::nothrow) TRolloverWindow();
 }
 
-ClassId TRolloverWindow::GetClassId()
-{
-    return MakeClassId(&TRolloverWindow::Create);
-}
-
-bool TRolloverWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TRolloverWindow, TWindow)
 
 void TRolloverWindow::PostChildrenInit(TWindowStyle& style)
 {

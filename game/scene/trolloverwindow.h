@@ -13,9 +13,8 @@ public:
 
     // The creator of the window type "RolloverWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TRolloverWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "OnMouseEnter", "OnMouseLeave" and "OnMouseClick".
     void PostChildrenInit(LF50::TWindowStyle& style) override;

@@ -42,7 +42,6 @@ public:
     // Length L = text length + 1, then the text and its NUL: 4 + L bytes.
     uint32_t WriteString(const char* text) override;
 
-    FILE* GetStream() const { return mStream; }
     uint32_t GetFlags() const { return mFlags; }
     void SetFlags(uint32_t flags) { mFlags = flags; }
 

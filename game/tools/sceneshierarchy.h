@@ -37,7 +37,6 @@ public:
     void Generate();
     // Scans the scenes below root into the map.
     void CollectScenes(LF50::TWindow* root);
-    const TSceneMap& GetScenes() const { return mScenes; }
     // The table's Lua text, CR LF line ends.
     static std::string FormatTable(const TSceneMap& scenes);
 

@@ -89,15 +89,7 @@ TWindow* TDebugWindow::Create()
     return new TDebugWindow();
 }
 
-ClassId TDebugWindow::GetClassId()
-{
-    return MakeClassId(&TDebugWindow::Create);
-}
-
-bool TDebugWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TDebugWindow, TWindow)
 
 TDebugWindow* TDebugWindow::GetInstance()
 {
@@ -217,15 +209,7 @@ TWindow* TDebugSwitch::Create()
     return new TDebugSwitch();
 }
 
-ClassId TDebugSwitch::GetClassId()
-{
-    return MakeClassId(&TDebugSwitch::Create);
-}
-
-bool TDebugSwitch::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TDebugSwitch, TWindow)
 
 void TDebugSwitch::PostChildrenInit(TWindowStyle& style)
 {

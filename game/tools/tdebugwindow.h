@@ -29,9 +29,8 @@ public:
 
     // The creator of the window type "DebugWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TDebugWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Names the window "DebugWindow", covers the design screen and registers DebugInGameOut.
     void Init(LF50::TWindowStyle& style) override;
@@ -71,9 +70,8 @@ class TDebugSwitch : public LF50::TWindow {
 public:
     // The creator of the window type "DebugSwitch"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TDebugSwitch"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Registers EnableLevelButton for this switch.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

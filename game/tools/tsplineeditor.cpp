@@ -189,15 +189,7 @@ TWindow* TSplineEditor::Create()
     return new (std::nothrow) TSplineEditor();
 }
 
-ClassId TSplineEditor::GetClassId()
-{
-    return MakeClassId(&TSplineEditor::Create);
-}
-
-bool TSplineEditor::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TSplineEditor, TWindow)
 
 TGameItemEx* TSplineEditor::GetItem() const
 {

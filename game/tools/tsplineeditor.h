@@ -103,9 +103,8 @@ public:
 
     // The creator of "SplineEditor"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TSplineEditor"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Names itself "SplineEditor"; below a "GameField" it covers the design screen hidden,
     // binds its item, reads its keys and loads the spline file.
@@ -156,16 +155,12 @@ public:
     float GetCurrentTime() const { return mCurrentTime; }
     float GetMeasureStep() const { return mMeasureStep; }
     float GetDrawStep() const { return mDrawStep; }
-    const SplineBasePoint& GetCandidate() const { return mCandidate; }
-    int32_t GetCandidateSegment() const { return mCandidateSegment; }
     const SplineEditorEditField& GetField(int32_t field) const { return mFields[static_cast<size_t>(field)]; }
     const std::shared_ptr<LF50::TSprite>& GetButton(int32_t button) const
     {
         return mButtons[static_cast<size_t>(button)];
     }
     const LF50::TRect& GetSliderRect() const { return mSliderRect; }
-    const LF50::TRect& GetMenuHeaderRect() const { return mMenuHeaderRect; }
-    const LF50::TRect& GetPanelRect() const { return mPanelRect; }
     // The panels' switches, for the display's tests and the benchmark.
     void SetPanels(bool menu, bool info, bool parameters, bool speedAndTime);
     void SetMenuPosition(int32_t x, int32_t y);
@@ -184,7 +179,6 @@ private:
     void Recompute();
     // The button hit at the point, or kButtonCount.
     int32_t ButtonAt(const LF50::TPoint& point, int32_t first) const;
-    void HandleButton(int32_t button, const LF50::TPoint& point);
     void Save();
     void ToggleMode(int32_t mode);
     // Moves the selected element by (dx, dy), or to the point when absolute.

@@ -42,15 +42,7 @@ TWindow* TWindow3DEditor::Create()
     return new (std::nothrow) TWindow3DEditor();
 }
 
-ClassId TWindow3DEditor::GetClassId()
-{
-    return MakeClassId(&TWindow3DEditor::Create);
-}
-
-bool TWindow3DEditor::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TWindow3DEditor, TWindow)
 
 void TWindow3DEditor::PostChildrenInit(TWindowStyle& style)
 {

@@ -30,9 +30,8 @@ public:
 
     // The creator of "Window3DEditor"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TWindow3DEditor"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Builds the labels and fields with this description, each cell the described w x h, covers
     // the design screen and runs Animate every 20 ms; the target is the parent quad.

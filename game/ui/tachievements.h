@@ -63,7 +63,6 @@ public:
     uint32_t GetMaxCount() const { return mMaxCount; }
     bool IsCompleted() const { return mCount == mMaxCount; }
     bool IsInProgress() const { return mMaxCount > 1 && mCount > 0 && mCount < mMaxCount; }
-    const std::map<int32_t, uint32_t>& GetEvents() const { return mEvents; }
     TAchievementLogic* GetGlobalLogic() const { return mGlobalLogic.get(); }
     // The logic of the key, or null.
     TAchievementLogic* FindLogic(const LF50::TString& key) const;

@@ -57,15 +57,7 @@ TWindow* TCredits::Create()
     return new (std::nothrow) TCredits();
 }
 
-ClassId TCredits::GetClassId()
-{
-    return MakeClassId(&TCredits::Create);
-}
-
-bool TCredits::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TCredits, TWindow)
 
 TString TCredits::FormatLine(const TString& line, const TString& headerColour)
 {

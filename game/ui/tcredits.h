@@ -34,9 +34,8 @@ public:
 
     // The creator of the window type "CreditsWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TCredits"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads the keys and the file and lays the columns out; starts the redraw task.
     void Init(LF50::TWindowStyle& style) override;

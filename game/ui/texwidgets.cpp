@@ -90,15 +90,7 @@ TWindow* TExText::Create()
     return new TExText();
 }
 
-ClassId TExText::GetClassId()
-{
-    return MakeClassId(&TExText::Create);
-}
-
-bool TExText::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TText::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TExText, TText)
 
 void TExText::PostChildrenInit(TWindowStyle& style)
 {
@@ -178,15 +170,7 @@ TWindow* TExButton::Create()
     return new TExButton();
 }
 
-ClassId TExButton::GetClassId()
-{
-    return MakeClassId(&TExButton::Create);
-}
-
-bool TExButton::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TButton::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TExButton, TButton)
 
 void TExButton::PostChildrenInit(TWindowStyle& style)
 {
@@ -362,15 +346,7 @@ TWindow* TCustomTextEdit::Create()
     return new TCustomTextEdit();
 }
 
-ClassId TCustomTextEdit::GetClassId()
-{
-    return MakeClassId(&TCustomTextEdit::Create);
-}
-
-bool TCustomTextEdit::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TTextEdit::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TCustomTextEdit, TTextEdit)
 
 void TCustomTextEdit::Init(TWindowStyle& style)
 {
@@ -443,12 +419,4 @@ TWindow* TExTextEdit::Create()
     return new TExTextEdit();
 }
 
-ClassId TExTextEdit::GetClassId()
-{
-    return MakeClassId(&TExTextEdit::Create);
-}
-
-bool TExTextEdit::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TTextEdit::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TExTextEdit, TTextEdit)

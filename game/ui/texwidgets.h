@@ -27,9 +27,8 @@ public:
     ~TExText() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TExText"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "mouseclick", "mouseover", "mouseleave", "clip", "clipByParent", "angle", "enabled".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -40,7 +39,6 @@ public:
     bool OnMouseLeave() override;
 
     bool IsHovering() const { return mHovering; }
-    bool IsClipped() const { return mClip; }
 
 private:
     std::unique_ptr<LF50::TLuaFunction> mMouseOver;
@@ -60,9 +58,8 @@ public:
     ~TExButton() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TExButton"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "TipText", "mouseover", "mouseleave", "ColorOver", "ColorLeave", "textwidth",
     // "textheight", "angle", "enabled", after the button's own tags and its up state.
@@ -111,9 +108,8 @@ public:
     ~TCustomTextEdit() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TCustomTextEdit"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "clearinitial" and "enablewindow", then the engine's tags.
     void Init(LF50::TWindowStyle& style) override;
@@ -142,7 +138,6 @@ private:
 class TExTextEdit : public LF50::TTextEdit {
 public:
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TExTextEdit"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 };

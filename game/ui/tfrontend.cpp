@@ -138,15 +138,7 @@ TWindow* TMainMenu::Create()
     return new TMainMenu();
 }
 
-ClassId TMainMenu::GetClassId()
-{
-    return MakeClassId(&TMainMenu::Create);
-}
-
-bool TMainMenu::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TMainMenu, TWindow)
 
 void TMainMenu::PostChildrenInit(TWindowStyle& style)
 {
@@ -200,15 +192,7 @@ TWindow* TOptions::Create()
     return new TOptions();
 }
 
-ClassId TOptions::GetClassId()
-{
-    return MakeClassId(&TOptions::Create);
-}
-
-bool TOptions::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TOptions, TWindow)
 
 void TOptions::PostChildrenInit(TWindowStyle& style)
 {
@@ -317,15 +301,7 @@ TWindow* TChoosePlayer::Create()
     return new TChoosePlayer();
 }
 
-ClassId TChoosePlayer::GetClassId()
-{
-    return MakeClassId(&TChoosePlayer::Create);
-}
-
-bool TChoosePlayer::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TChoosePlayer, TWindow)
 
 void TChoosePlayer::PostChildrenInit(TWindowStyle& style)
 {

@@ -22,10 +22,9 @@ public:
     ~TMainMenu() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TMainMenu"; }
     // Only its own class and the engine window's: game windows inside it keep their own alpha.
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The welcome line, then only the engine window's tags; steps every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -47,9 +46,8 @@ public:
     ~TOptions() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TOptions"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Shows the stored options, then reads the description and "soundcheck".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -85,9 +83,8 @@ public:
     ~TChoosePlayer() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TChoosePlayer"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The description, then SetPlayerChoices.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

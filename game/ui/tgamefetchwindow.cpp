@@ -20,15 +20,7 @@ TWindow* TGameFetchWindow::Create()
     return new (std::nothrow) TGameFetchWindow();
 }
 
-ClassId TGameFetchWindow::GetClassId()
-{
-    return MakeClassId(&TGameFetchWindow::Create);
-}
-
-bool TGameFetchWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameFetchWindow, TWindow)
 
 void TGameFetchWindow::PostChildrenInit(TWindowStyle& style)
 {

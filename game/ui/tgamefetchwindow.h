@@ -23,9 +23,8 @@ public:
 
     // The creator of the window type "GameFetchWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameFetchWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Loads "image", or the fallback image.
     void PostChildrenInit(LF50::TWindowStyle& style) override;

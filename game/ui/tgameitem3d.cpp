@@ -54,15 +54,7 @@ TWindow* TGameItem3D::Create()
     return new (std::nothrow) TGameItem3D();
 }
 
-ClassId TGameItem3D::GetClassId()
-{
-    return MakeClassId(&TGameItem3D::Create);
-}
-
-bool TGameItem3D::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGameItem3D, TWindowRGBA)
 
 void TGameItem3D::Init(TWindowStyle& style)
 {

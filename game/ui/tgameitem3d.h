@@ -26,9 +26,8 @@ public:
 
     // The creator of the window type "GameItem3D"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGameItem3D"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // "model", "projection" (with "perspective"), "camera", "modelPos", "scaleXYZ" or "scale",
     // and "rotation" or "angle" (degrees), in that order.

@@ -127,15 +127,7 @@ TWindow* TGamePause::Create()
     return new TGamePause();
 }
 
-ClassId TGamePause::GetClassId()
-{
-    return MakeClassId(&TGamePause::Create);
-}
-
-bool TGamePause::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TGamePause, TWindow)
 
 bool TGamePause::OnAttached()
 {

@@ -17,9 +17,8 @@ public:
 
     // The creator of "GamePause"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TGamePause"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Placed in its dialog: takes hold of the game.
     bool OnAttached() override;

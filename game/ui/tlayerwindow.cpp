@@ -10,12 +10,4 @@ TWindow* TLayerWindow::Create()
     return new (std::nothrow) TLayerWindow();
 }
 
-ClassId TLayerWindow::GetClassId()
-{
-    return MakeClassId(&TLayerWindow::Create);
-}
-
-bool TLayerWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TLayerWindow, TWindow)

@@ -8,9 +8,8 @@ class TLayerWindow : public LF50::TWindow {
 public:
     // The creator of "LayerWindow"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TLayerWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     void Draw() override { }
     bool OnMouseDown(const LF50::TPoint& /*point*/) override { return false; }

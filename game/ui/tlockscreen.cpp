@@ -34,15 +34,7 @@ TWindow* TLockScreen::Create()
     return new (std::nothrow) TLockScreen();
 }
 
-ClassId TLockScreen::GetClassId()
-{
-    return MakeClassId(&TLockScreen::Create);
-}
-
-bool TLockScreen::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TLockScreen, TWindowRGBA)
 
 void TLockScreen::Init(TWindowStyle& style)
 {

@@ -31,9 +31,8 @@ public:
 
     // The creator of "LockScreen"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TLockScreen"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Renames the window "LockScreen" and reads "OnActive" and "image" (loaded at once).
     void Init(LF50::TWindowStyle& style) override;

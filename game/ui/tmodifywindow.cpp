@@ -50,15 +50,7 @@ TWindow* TModifyWindow::Create()
     return new (std::nothrow) TModifyWindow();
 }
 
-ClassId TModifyWindow::GetClassId()
-{
-    return MakeClassId(&TModifyWindow::Create);
-}
-
-bool TModifyWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TModifyWindow, TWindowRGBA)
 
 void TModifyWindow::PostChildrenInit(TWindowStyle& style)
 {

@@ -27,9 +27,8 @@ public:
 
     // Makes a TModifyWindow; its address is the class id. No window type names it.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TModifyWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "image", "sizeFromImage" and the raw "w" and "h" (the picture is not loaded yet).
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -54,7 +53,6 @@ public:
 
     const LF50::TString& GetImageName() const { return mImageName; }
     const std::shared_ptr<LF50::TTexture>& GetTexture() const { return mTexture; }
-    bool IsSizeFromImage() const { return mSizeFromImage; }
 
 protected:
     // Makes sure something steps a fade just started: the window's animation task, started at

@@ -14,7 +14,6 @@
 
 using namespace LF50;
 
-
 TProgress::TProgress() = default;
 
 TProgress::~TProgress() = default;
@@ -24,15 +23,7 @@ TWindow* TProgress::Create()
     return new (std::nothrow) TProgress();
 }
 
-ClassId TProgress::GetClassId()
-{
-    return MakeClassId(&TProgress::Create);
-}
-
-bool TProgress::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TModifyWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TProgress, TModifyWindow)
 
 void TProgress::PostChildrenInit(TWindowStyle& style)
 {

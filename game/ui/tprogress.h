@@ -14,9 +14,8 @@ public:
 
     // The creator of "Progress"; its address is the class id.
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TProgress"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Reads "backNeed", "backImage", "reversed", "vertical" and "progress" (taken as given),
     // loads the bar; the background's size wins when the window sizes itself by its pictures.
@@ -28,9 +27,6 @@ public:
     // Limited to 0 .. 1 (NaN is 0).
     void SetProgress(float value);
     float GetProgress() const { return mProgress; }
-    bool IsReversed() const { return mReversed; }
-    bool IsVertical() const { return mVertical; }
-    const std::shared_ptr<LF50::TTexture>& GetBackTexture() const { return mBackTexture; }
 
     // Saved in either program.
     bool HasSaveRecord() const override { return true; }

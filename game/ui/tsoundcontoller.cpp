@@ -131,6 +131,13 @@ int LuaSoundsFadeIn(lua_State* L)
     return 1;
 }
 
+const TSerialRow kSoundRows[] = {
+    {"SoundsMorph", &LuaSoundsMorph},
+    {"SoundsFadeOut", &LuaSoundsFadeOut},
+    {"AmbientsFadeOut", &LuaAmbientsFadeOut},
+    {"SoundsFadeIn", &LuaSoundsFadeIn},
+};
+
 } // namespace
 
 // The list's task that steps the controller. A controller that goes detaches it, and the task
@@ -231,20 +238,7 @@ void TSoundContoller::RegisterLua()
     TWindowScript* script = WindowScript();
     if (script == nullptr)
         return;
-    lua_State* L = script->GetOwnLuaState();
-    const struct {
-        const char* mName;
-        lua_CFunction mFunction;
-    } functions[] = {
-        {"SoundsMorph", &LuaSoundsMorph},
-        {"SoundsFadeOut", &LuaSoundsFadeOut},
-        {"AmbientsFadeOut", &LuaAmbientsFadeOut},
-        {"SoundsFadeIn", &LuaSoundsFadeIn},
-    };
-    for (const auto& function : functions) {
-        PushSerialClosure<TSoundBinding>(L, function.mFunction, mSerial, function.mName);
-        lua_setglobal(L, function.mName);
-    }
+    RegisterSerialClosures<TSoundBinding>(script->GetOwnLuaState(), kSoundRows, mSerial);
 }
 
 void TSoundContoller::StopAll()

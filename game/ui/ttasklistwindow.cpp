@@ -24,15 +24,7 @@ TWindow* TTaskWindow::Create()
     return new (std::nothrow) TTaskWindow();
 }
 
-ClassId TTaskWindow::GetClassId()
-{
-    return MakeClassId(&TTaskWindow::Create);
-}
-
-bool TTaskWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TTaskWindow, TWindowRGBA)
 
 void TTaskWindow::PostChildrenInit(TWindowStyle& style)
 {
@@ -70,15 +62,7 @@ TWindow* TTaskListWindow::Create()
     return new (std::nothrow) TTaskListWindow();
 }
 
-ClassId TTaskListWindow::GetClassId()
-{
-    return MakeClassId(&TTaskListWindow::Create);
-}
-
-bool TTaskListWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TWindowRGBA::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TTaskListWindow, TWindowRGBA)
 
 TTaskListWindow::~TTaskListWindow()
 {

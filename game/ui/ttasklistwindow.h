@@ -19,9 +19,8 @@ class TTaskWindow : public TWindowRGBA {
 public:
     // Window type "TaskWindow".
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TTaskWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // Finds the descendant text window "task_text".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
@@ -45,9 +44,8 @@ class TTaskListWindow : public TWindowRGBA, public TGameTaskManager::TTaskListen
 public:
     // Window type "TaskListWindow".
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TTaskListWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
     // Stops being the task list's listener.
     ~TTaskListWindow() override;
 

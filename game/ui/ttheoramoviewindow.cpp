@@ -37,15 +37,7 @@ TWindow* TTheoraMovieWindow::Create()
     return new TTheoraMovieWindow();
 }
 
-ClassId TTheoraMovieWindow::GetClassId()
-{
-    return MakeClassId(&TTheoraMovieWindow::Create);
-}
-
-bool TTheoraMovieWindow::IsKindOf(ClassId id) const
-{
-    return id == GetClassId() || TVideoWindow::IsKindOf(id);
-}
+LF50_DEFINE_WINDOW_CLASS(TTheoraMovieWindow, TVideoWindow)
 
 void TTheoraMovieWindow::Init(TWindowStyle& style)
 {

@@ -25,9 +25,8 @@ public:
     ~TTheoraMovieWindow() override;
 
     static LF50::TWindow* Create();
-    static LF50::ClassId GetClassId();
     const char* GetClassName() const override { return "TTheoraMovieWindow"; }
-    bool IsKindOf(LF50::ClassId id) const override;
+    LF50_WINDOW_CLASS_PROTOCOL
 
     // The video window's tags; then this window takes its modal's keys.
     void Init(LF50::TWindowStyle& style) override;

@@ -10,12 +10,6 @@ using INT = int;
 using FLOAT = float;
 using D3DCOLOR = DWORD;
 
-// Packs four 0..255 channels into a 0xAARRGGBB word.
-constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b)
-{
-    return ((a & 0xFFu) << 24) | ((r & 0xFFu) << 16) | ((g & 0xFFu) << 8) | (b & 0xFFu);
-}
-
 // Results.
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);

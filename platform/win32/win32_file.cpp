@@ -76,11 +76,3 @@ std::string GetProgramFilePath()
     return error ? std::string() : program.string();
 }
 
-std::string GetProgramFolderPath()
-{
-    const std::string program = GetProgramFilePath();
-    const size_t slash = program.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return slash == 0 ? std::string("/") : program.substr(0, slash);
-}

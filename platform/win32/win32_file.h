@@ -32,5 +32,3 @@ bool SetCurrentFolderPath(const char* path);
 
 // Full path of the running program (from /proc/self/exe); empty when unknown.
 std::string GetProgramFilePath();
-// The folder that holds the running program, without a trailing separator; empty when unknown.
-std::string GetProgramFolderPath();

@@ -384,11 +384,6 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     return TRUE;
 }
 
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
-{
-    return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD)
 {
     if (!rect) {

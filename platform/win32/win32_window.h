@@ -105,7 +105,6 @@ LONG GetWindowLongW(HWND window, int index);
 // "always on top". A WS_POPUP window without caption that covers the whole screen is shown
 // full screen on the desktop.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 
 // Grows a client rectangle to the window rectangle of the style: a caption adds a 30-pixel
 // title bar, a thick frame 4 pixels and a dialog frame 2 pixels on each side, a plain border 1.

@@ -50,7 +50,6 @@ public:
     const std::vector<std::shared_ptr<TModel>>& GetModels() const { return mModels; }
     const std::vector<std::shared_ptr<TAnimation>>& GetAnimations() const { return mAnimations; }
     const TString& GetTextureFolder() const { return mTextureFolder; }
-    float GetUnitScale() const { return mUnitScale; }
     // The scene's mesh entries by visual scene id, and the skeletons built by root node id.
     const std::map<TString, std::vector<TDaeMeshEntry>>& GetSceneEntries() const { return mSceneEntries; }
     const std::map<TString, std::shared_ptr<TSkeleton>>& GetSkeletons() const { return mSkeletons; }
