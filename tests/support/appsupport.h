@@ -96,7 +96,7 @@ protected:
     D3DCOLOR BackBufferPixel(int x, int y);
     // A w x h block of the back buffer from (x, y), row by row, through one copy of the frame
     // (a pixel outside the buffer reads 0).
-    std::vector<D3DCOLOR> BackBufferPixels(int x, int y, int w, int h);
+    static std::vector<D3DCOLOR> BackBufferPixels(int x, int y, int w, int h);
     D3DCOLOR BackBufferCentre();
 
     LF50::TApplication* mApp = nullptr;

@@ -545,30 +545,9 @@ std::vector<std::string> TWalkthroughTest::TaskStack()
 
 std::vector<uint32_t> TWalkthroughTest::Pixels(const TRect& rect)
 {
-    std::vector<uint32_t> pixels;
-    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
-    IDirect3DSurface9* target = nullptr;
-    if (device == nullptr || device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target) != D3D_OK)
-        return pixels;
-    D3DSURFACE_DESC desc{};
-    target->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    D3DLOCKED_RECT locked{};
-    if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                            nullptr) == D3D_OK &&
-        device->GetRenderTargetData(target, copy) == D3D_OK &&
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-        for (int y = rect.top; y < rect.bottom && y < static_cast<int>(desc.Height); ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(locked.pBits) +
-                                                                static_cast<size_t>(y) * locked.Pitch);
-            for (int x = rect.left; x < rect.right && x < static_cast<int>(desc.Width); ++x)
-                pixels.push_back(row[x] & 0xFFFFFF);
-        }
-        copy->UnlockRect();
-    }
-    if (copy)
-        copy->Release();
-    target->Release();
+    std::vector<uint32_t> pixels = BackBufferPixels(rect.left, rect.top, rect.GetWidth(), rect.GetHeight());
+    for (uint32_t& pixel : pixels)
+        pixel &= 0xFFFFFF;
     return pixels;
 }
 
