@@ -487,6 +487,34 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
     EXPECT_TRUE(ShowsCursor("cursor", TPoint(web.x + 1, web.y)));
 }
 
+// A click on the oil can takes it, and its name goes with it at once: the pointer has not moved,
+// yet the tip no longer names a can that is flying into the bar.
+TEST_F(WalkthroughTest, TheOilCansNameGoesWithTheCanWhenAClickTakesIt)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    auto* tip = static_cast<TText*>(Find("Tip"));
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    TWindow* can = Find("oilcan");
+    ASSERT_NE(can, nullptr);
+    const TPoint centre = CentreOf("oilcan");
+    PushMotion(centre.x, centre.y);
+    Frame();
+    Frame();
+    ASSERT_EQ(std::string(tip->GetText().CStr()), "Oil can");
+
+    PushButton(SDL_BUTTON_LEFT, true, centre.x, centre.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, centre.x, centre.y);
+    Frame();
+    EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the tip names the can it no longer points at";
+    ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == TGameInventory::GetInstance(); }))
+        << "the click did not take the can";
+    EXPECT_EQ(std::string(tip->GetText().CStr()), "");
+}
+
 // The square's hint follows the road: at the start it points at the oil can, not the well, and
 // empties the meter along the button's foot; a second press while the meter fills again does
 // nothing; once it is full (20 s of game time) the hint points at the lantern, the oil can's
