@@ -129,8 +129,10 @@ void TLoader::RequestStop()
 void TLoader::PauseUnlessUrgent()
 {
     std::unique_lock<std::mutex> lock(mStepLock);
-    mStepSignal.wait_for(lock, kLoaderPause,
-                         [this] { return mUrgentPending.load(std::memory_order_acquire) || IsStopRequested(); });
+    mStepSignal.wait_for(lock, kLoaderPause, [this] {
+        return mUrgentPending.load(std::memory_order_acquire) ||
+            mForegroundWaiters.load(std::memory_order_acquire) > 0 || IsStopRequested();
+    });
 }
 
 void TLoader::NoteStepEnded()
@@ -227,6 +229,9 @@ bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
     TMutex* rendererLock = GetRendererLock();
     const int32_t levels = rendererLock != nullptr ? rendererLock->ReleaseAll() : 0;
     const auto until = std::chrono::steady_clock::now() + limit;
+    // The pause between steps leaves the processor to a caller that draws; this one only waits.
+    mForegroundWaiters.fetch_add(1, std::memory_order_acq_rel);
+    Signal();
     bool idle = false;
     for (;;) {
         const uint64_t seen = StepsEnded();
@@ -237,6 +242,7 @@ bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
         mStepSignal.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kLoaderPause),
                                [this, seen] { return mStepsEnded != seen; });
     }
+    mForegroundWaiters.fetch_sub(1, std::memory_order_acq_rel);
     if (rendererLock != nullptr)
         rendererLock->Reacquire(levels);
     return idle;

@@ -68,6 +68,7 @@ public:
     bool HasForegroundWork() const;
     // Waits, without the renderer lock, until HasForegroundWork is false or the time is up;
     // true when it is false. From the loader thread: no wait. Ends a deferral (DeferSteps).
+    // Meanwhile the loader runs its steps back to back, without its pause between them.
     bool WaitForForegroundWork(std::chrono::milliseconds limit);
     // Deferred: the loader thread starts no new step (a step in progress finishes) until the
     // deferral ends, an urgent request comes or kDeferLimit has passed. The main thread defers
@@ -112,6 +113,8 @@ private:
     // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
     std::atomic<bool> mUrgentPending{false};
     std::atomic<bool> mStepsDeferred{false};
+    // Threads inside WaitForForegroundWork: the loader skips its pause for them too.
+    std::atomic<int32_t> mForegroundWaiters{0};
     std::mutex mStepLock;
     std::condition_variable mStepSignal;
     uint64_t mStepsEnded = 0;

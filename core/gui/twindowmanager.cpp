@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "core/foundation/tclock.h"
 #include "core/foundation/telapsedtime.h"
@@ -310,6 +311,13 @@ bool TWindowManager::SetStringTableLoaded(bool loaded)
 
 bool TWindowManager::Update()
 {
+    mUpdateStart = std::chrono::steady_clock::now();
+    mUpdatedSinceDraw = true;
+    // The loader starts no step until this frame draws: on a single processor a step would take
+    // the processor from the update (a click's script may build a whole scene), and an urgent
+    // request made there would first wait for that step to end.
+    if (TLoader* loader = TLoader::Instance())
+        loader->DeferSteps(true);
     if (mLinks.mTaskList == nullptr)
         return false;
     mLinks.mTaskList->Run(0);
@@ -354,19 +362,29 @@ void TWindowManager::Draw()
 
 void TWindowManager::DrawFrame(TRenderView* view)
 {
+    // What this frame's update has used already: a held frame's wait makes up the rest of its turn.
+    const auto spent = std::exchange(mUpdatedSinceDraw, false) ? std::chrono::steady_clock::now() - mUpdateStart
+                                                                : std::chrono::steady_clock::duration::zero();
     mDrawAborted = false;
     mFrameTime = GetElapsedTime();
-    // The frame that began a hold has built its content: the loader's steps may run again.
-    if (TLoader* loader = TLoader::Instance())
-        loader->DeferSteps(false);
+    // Once the frame is drawn (its tasks may still build content) the loader's steps may run again.
+    struct TEndDeferral {
+        ~TEndDeferral()
+        {
+            if (TLoader* loader = TLoader::Instance())
+                loader->DeferSteps(false);
+        }
+    } endDeferral;
     if (IsHoldingFrame()) {
         // Nothing drawn or cleared since the switch: the back buffer still holds the frame on screen.
         if (TDx9View* shown = TDx9View::Existing())
             shown->Present();
         // Presenting the same frame again and again would only take the processor from the
-        // decoding that ends the hold.
-        if (TLoader* loader = TLoader::Instance())
-            loader->WaitForForegroundWork(std::chrono::milliseconds(kHeldFrameWaitMs));
+        // decoding that ends the hold. The frame that began the hold has mostly spent its turn
+        // building the new content: it waits only for what is left, or not at all.
+        const auto wait = std::chrono::milliseconds(kHeldFrameWaitMs) - spent;
+        if (TLoader* loader = TLoader::Instance(); loader != nullptr && wait > wait.zero())
+            loader->WaitForForegroundWork(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
         return;
     }
     // The clear comes after the hold is decided, in the same look: a held frame keeps the last.

@@ -4,6 +4,7 @@
 // (which, as the bottom modal, is destroyed like every modal). Main thread only.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <list>
@@ -113,8 +114,8 @@ public:
     // A switch of what the screen shows (a modal's content swapped, a scene shown): the frame on
     // screen is shown again instead of a new one while the loader still has pictures to load
     // (background work aside), for at most `milliseconds`, so that the new content first shows
-    // whole; meanwhile input is dropped, and each held frame gives the loader up to
-    // kHeldFrameWaitMs of the processor. The loader starts no step until the frame that began
+    // whole; meanwhile input is dropped, and each held frame gives the loader what is left of
+    // its kHeldFrameWaitMs after its update. The loader starts no step until the frame that began
     // the hold ends (TLoader::DeferSteps): the switch's own frame keeps the processor for
     // building the new content. A hold already on keeps its end: one switch holds no longer
     // for showing two scenes.
@@ -123,7 +124,8 @@ public:
     // no single frame waits for them, and long enough that a slow machine still shows the new
     // content whole.
     static constexpr int32_t kSwitchHoldMs = 2000;
-    // A held frame's wait for the loader: well under a hitch, so the loop keeps its pace.
+    // A held frame's turn: its update and its wait for the loader together, well under a hitch,
+    // so the loop keeps its pace.
     static constexpr int32_t kHeldFrameWaitMs = 15;
     // True while a hold is on; a hold ends for good once the loader has no foreground work or
     // its time is up.
@@ -187,6 +189,9 @@ private:
     bool mRedraw = true;
     bool mHolding = false;
     int32_t mHoldUntil = 0; // elapsed time at which a hold ends whatever still loads
+    // When this frame's Update began, for a held frame's share of the turn.
+    std::chrono::steady_clock::time_point mUpdateStart;
+    bool mUpdatedSinceDraw = false;
     // From a hold's start until a frame is drawn: the player still sees the old frame, so input
     // is dropped also after the loader ends the hold before the next frame.
     bool mAwaitingNewFrame = false;

@@ -3,6 +3,7 @@
 #include <list>
 
 #include "core/foundation/tkeycodes.h"
+#include "core/foundation/tloader.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
@@ -52,6 +53,10 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
 {
     if (mLinks.mEnsureLoader)
         mLinks.mEnsureLoader();
+    // An event's script may build a whole scene: as in an update, the loader starts no step
+    // until the frame draws.
+    if (TLoader* loader = TLoader::Instance())
+        loader->DeferSteps(true);
     ProcessMessages();
     if (event.mKind == kEventDisplayChanged)
         mBackground.reset();

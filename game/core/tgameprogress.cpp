@@ -291,7 +291,10 @@ void TGame::ResetGameProgress()
 {
     if (mScript != nullptr)
         mScript->SetGlobalNumber("CurrentLevel", -1.0);
-    if (TSettings* settings = ProgressProfileStore("TGame::ResetGameProgress")) {
+    // An empty blob reads as none: a player without progress has nothing to clear, and the
+    // store's synced commit stays out of the new game's first frame.
+    if (TSettings* settings = ProgressProfileStore("TGame::ResetGameProgress");
+        settings != nullptr && settings->HasPropertyBlob(GetSaveCommonKey())) {
         TBuffer empty(kProgressBlobChunk);
         settings->SetPropertyBlob(GetSaveCommonKey(), empty);
     }

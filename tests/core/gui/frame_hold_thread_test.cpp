@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -191,6 +192,32 @@ TEST_F(FrameHoldThreadTest, TheLoaderWaitsForTheFrameThatBeganTheHold)
     mClock.Advance(20);
     mManager->Draw();
     EXPECT_EQ(mFill->mDraws, draws + 1);
+}
+
+// A frame's update, or an event before it, may run a script that builds a whole scene: the loader
+// starts no step meanwhile, and goes on once the frame is drawn.
+TEST_F(FrameHoldThreadTest, AnUpdateOrAnEventKeepsTheLoaderOutUntilTheFrameIsDrawn)
+{
+    const struct {
+        const char* name;
+        std::function<void()> work;
+    } cases[] = {
+        {"an update", [&] { mManager->Update(); }},
+        {"a click", [&] { Event(kEventButtonDown, 8, 8); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mManager->Draw();
+        c.work();
+        auto picture = TFakeAsset::Create("picture");
+        TLoader::Instance()->Queue(picture, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded) << "loaded while the frame was being built";
+        mClock.Advance(20);
+        mManager->Draw();
+        EXPECT_TRUE(
+            WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+    }
 }
 
 // An idle loader holds nothing: the switch's content draws in the same frame.
