@@ -119,6 +119,7 @@ void TWindowManager::PopModal()
         parent->RemoveChild(modal);
     SafeDestroyWindow(modal);
     if (TModalWindow* top = GetTopModal()) {
+        AwaitContentOf(top);
         SetScriptParent(mScript, top);
         if (mFocus != top)
             SetFocus(top);
@@ -129,6 +130,16 @@ void TWindowManager::PopModal()
     modal->WalkChildren(spider);
     mRedraw = true;
     mDrawAborted = true;
+}
+
+void TWindowManager::AwaitContentOf(const TModalWindow* top)
+{
+    // The modal below may get its content only when its script next runs (a menu after the
+    // intro's movie): until then the frame on screen stays rather than an empty one.
+    if (top == nullptr || !top->GetChildren().empty())
+        return;
+    mAwaitingContent = true;
+    mAwaitingContentSince = GetElapsedTime();
 }
 
 void TWindowManager::PopModalsUntil(const TString& nameOrId)
@@ -282,6 +293,7 @@ void TWindowManager::OnModalDestroyed(TModalWindow* modal)
     if (!wasTop)
         return;
     TModalWindow* top = GetTopModal();
+    AwaitContentOf(top);
     SetScriptParent(mScript, top);
     if (top != nullptr && mFocus != nullptr && mFocus->IsDescendantOf(modal))
         SetFocus(top);
@@ -375,7 +387,13 @@ void TWindowManager::DrawFrame(TRenderView* view)
                 loader->DeferSteps(false);
         }
     } endDeferral;
-    if (IsHoldingFrame()) {
+    if (mAwaitingContent) {
+        const TModalWindow* top = GetTopModal();
+        // Signed difference: a wrapped clock still ends the wait.
+        mAwaitingContent = top != nullptr && top->GetChildren().empty() &&
+            GetElapsedTime() - mAwaitingContentSince < kEmptyModalHoldMs;
+    }
+    if (mAwaitingContent || IsHoldingFrame()) {
         // Nothing drawn or cleared since the switch: the back buffer still holds the frame on screen.
         if (TDx9View* shown = TDx9View::Existing())
             shown->Present();

@@ -127,6 +127,9 @@ public:
     // A held frame's turn: its update and its wait for the loader together, well under a hitch,
     // so the loop keeps its pace.
     static constexpr int32_t kHeldFrameWaitMs = 15;
+    // A modal closed onto one with nothing in it: the frame on screen stays for at most this long
+    // while the modal below waits for its content.
+    static constexpr int32_t kEmptyModalHoldMs = 500;
     // True while a hold is on; a hold ends for good once the loader has no foreground work or
     // its time is up.
     bool IsHoldingFrame();
@@ -173,6 +176,8 @@ private:
     // modal changes or call answers true.
     void WalkTracked(TModalWindow* top, const std::function<bool(TWindow*)>& call);
     void PostPressAnyKey(const TString& name);
+    // A modal closed onto top: when top has no content yet, frames keep the last one meanwhile.
+    void AwaitContentOf(const TModalWindow* top);
 
     TWindowManagerLinks mLinks;
     std::shared_ptr<TTexture> mBackground;
@@ -192,6 +197,10 @@ private:
     // When this frame's Update began, for a held frame's share of the turn.
     std::chrono::steady_clock::time_point mUpdateStart;
     bool mUpdatedSinceDraw = false;
+    // Set when a modal closes onto an empty one; ends once that one has content, is no longer on
+    // top, or kEmptyModalHoldMs has passed.
+    bool mAwaitingContent = false;
+    int32_t mAwaitingContentSince = 0;
     // From a hold's start until a frame is drawn: the player still sees the old frame, so input
     // is dropped also after the loader ends the hold before the next frame.
     bool mAwaitingNewFrame = false;
