@@ -168,7 +168,16 @@ TEST_F(WalkthroughTest, TheIntroGivesWayToTheMenuAndTheScenesPlayTheirSounds)
     ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") == nullptr; }, 10)) << "the dialog stays";
     EXPECT_FALSE(introSound->IsUserPaused());
 
-    // Played to its end, it gives way to the menu and its music, and the groups are back.
+    // Played to its end, it gives way to the menu and its music, and the groups are back. Every
+    // frame on the way shows the movie or what follows it, never an empty black one.
+    const TRect middle(448, 320, 576, 448);
+    int blackFrames = 0;
+    ASSERT_TRUE(FramesUntil([&] {
+        const std::vector<uint32_t> shown = Pixels(middle);
+        blackFrames += std::all_of(shown.begin(), shown.end(), [](uint32_t pixel) { return pixel == 0; }) ? 1 : 0;
+        return Find("menu_new_game") != nullptr || Find("newname") != nullptr;
+    })) << "no first menu";
+    EXPECT_EQ(blackFrames, 0) << "black frames between the intro and the menu";
     ASSERT_TRUE(FramesUntilTheMenu()) << "no first menu";
     EXPECT_TRUE(introSound->IsStopping());
     EXPECT_EQ(TSoundContoller::Instance().GetGroupEnable(0), 1.0f);
