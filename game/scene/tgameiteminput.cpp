@@ -194,9 +194,13 @@ bool TGameItem::OnClicked()
         CallItemFunction("ItemFound", WindowScript());
         ReportUsedClick();
         // A click that took the item (or made it unusable) leaves the pointer over nothing named:
-        // the name drawn beside it goes now, not at the next move of the mouse.
-        if (!alive.expired() && (mState & itAvailable) == 0)
+        // the name drawn beside it and the hand that offered to take it go now, not at the next
+        // move of the mouse.
+        if (!alive.expired() && (mState & itAvailable) == 0) {
             UpdateTip();
+            if (TGameContext* game = Game())
+                game->SetCursorKind(1);
+        }
         return true;
     }
     if (!ispy->IsListed(this))

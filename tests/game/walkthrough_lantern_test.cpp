@@ -487,9 +487,9 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
     EXPECT_TRUE(ShowsCursor("cursor", TPoint(web.x + 1, web.y)));
 }
 
-// A click on the oil can takes it, and its name goes with it at once: the pointer has not moved,
-// yet the tip no longer names a can that is flying into the bar.
-TEST_F(WalkthroughTest, TheOilCansNameGoesWithTheCanWhenAClickTakesIt)
+// A click on the oil can takes it, and its name and the hand that offered it go with it at once:
+// the pointer has not moved, yet neither the tip nor the cursor speaks of a can flying into the bar.
+TEST_F(WalkthroughTest, TheOilCansNameAndTakeCursorGoWithTheCanWhenAClickTakesIt)
 {
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
@@ -504,12 +504,14 @@ TEST_F(WalkthroughTest, TheOilCansNameGoesWithTheCanWhenAClickTakesIt)
     Frame();
     Frame();
     ASSERT_EQ(std::string(tip->GetText().CStr()), "Oil can");
+    ASSERT_EQ(GetGame()->GetCursorKind(), 9) << "no take cursor over the can";
 
     PushButton(SDL_BUTTON_LEFT, true, centre.x, centre.y);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, centre.x, centre.y);
     Frame();
     EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the tip names the can it no longer points at";
+    EXPECT_EQ(GetGame()->GetCursorKind(), 1) << "the take cursor stays where the can was";
     ASSERT_TRUE(FramesUntil([&] { return can->GetParent() == TGameInventory::GetInstance(); }))
         << "the click did not take the can";
     EXPECT_EQ(std::string(tip->GetText().CStr()), "");

@@ -385,17 +385,18 @@ TEST_F(GameItemInputTest, CursorKindsAndTipsFollowTheMouse)
     EXPECT_EQ(mGame->GetCursorKind(), 1);
 }
 
-TEST_F(GameItemInputTest, AClickThatTakesTheItemAwayClearsItsNameTip)
+TEST_F(GameItemInputTest, AClickThatTakesTheItemAwayClearsItsNameTipAndItsTakeCursor)
 {
     struct Case {
         const char* label;
         const char* onClick;
         const char* tipAfter;
+        int cursorAfter;
     };
     const Case cases[] = {
-        {"made unavailable by its click", "ResetItemState('subject', 1)", ""},
-        {"still there after its click", "x = 1", "Oil can"},
-        {"destroyed by its click", "DestroyWindow('subject')", "Oil can"},
+        {"made unavailable by its click", "ResetItemState('subject', 1)", "", 1},
+        {"still there after its click", "x = 1", "Oil can", 9},
+        {"destroyed by its click", "DestroyWindow('subject')", "Oil can", 9},
     };
     for (const Case& c : cases) {
         TGameItem* item = Make(std::string("name = 'subject', x = 100, y = 100, w = 40, h = 20, state = 0x1, "
@@ -403,8 +404,10 @@ TEST_F(GameItemInputTest, AClickThatTakesTheItemAwayClearsItsNameTip)
         ASSERT_NE(item, nullptr) << c.label;
         Event(kEventMouseMove, 120, 110);
         ASSERT_EQ(mGame->GetTipText(), TString("Oil can")) << c.label;
+        ASSERT_EQ(mGame->GetCursorKind(), 9) << c.label;
         Press(120, 110);
         EXPECT_EQ(mGame->GetTipText(), TString(c.tipAfter)) << c.label;
+        EXPECT_EQ(mGame->GetCursorKind(), c.cursorAfter) << c.label;
         if (mGame->FindByName("subject") != nullptr)
             mManager->SafeDestroyWindow(item);
         Frame();
