@@ -323,13 +323,7 @@ bool TWindowManager::SetStringTableLoaded(bool loaded)
 
 bool TWindowManager::Update()
 {
-    mUpdateStart = std::chrono::steady_clock::now();
-    mUpdatedSinceDraw = true;
-    // The loader starts no step until this frame draws: on a single processor a step would take
-    // the processor from the update (a click's script may build a whole scene), and an urgent
-    // request made there would first wait for that step to end.
-    if (TLoader* loader = TLoader::Instance())
-        loader->DeferSteps(true);
+    BeginFrameWork();
     if (mLinks.mTaskList == nullptr)
         return false;
     mLinks.mTaskList->Run(0);
@@ -338,6 +332,19 @@ bool TWindowManager::Update()
         top->RunTasks(0);
     DestroyPendingWindows();
     return true;
+}
+
+void TWindowManager::BeginFrameWork()
+{
+    if (!mFrameWorkBegun) {
+        mFrameWorkStart = std::chrono::steady_clock::now();
+        mFrameWorkBegun = true;
+    }
+    // The loader starts no step until this frame draws: on a single processor a step would take
+    // the processor from the frame's work (a click's script may build a whole scene), and an
+    // urgent request made there would first wait for that step to end.
+    if (TLoader* loader = TLoader::Instance())
+        loader->DeferSteps(true);
 }
 
 void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
@@ -374,9 +381,10 @@ void TWindowManager::Draw()
 
 void TWindowManager::DrawFrame(TRenderView* view)
 {
-    // What this frame's update has used already: a held frame's wait makes up the rest of its turn.
-    const auto spent = std::exchange(mUpdatedSinceDraw, false) ? std::chrono::steady_clock::now() - mUpdateStart
-                                                                : std::chrono::steady_clock::duration::zero();
+    // What this frame's events and update have used already: a held frame's wait makes up the
+    // rest of its turn.
+    const auto spent = std::exchange(mFrameWorkBegun, false) ? std::chrono::steady_clock::now() - mFrameWorkStart
+                                                              : std::chrono::steady_clock::duration::zero();
     mDrawAborted = false;
     mFrameTime = GetElapsedTime();
     // Once the frame is drawn (its tasks may still build content) the loader's steps may run again.

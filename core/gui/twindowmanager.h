@@ -115,17 +115,17 @@ public:
     // screen is shown again instead of a new one while the loader still has pictures to load
     // (background work aside), for at most `milliseconds`, so that the new content first shows
     // whole; meanwhile input is dropped, and each held frame gives the loader what is left of
-    // its kHeldFrameWaitMs after its update. The loader starts no step until the frame that began
-    // the hold ends (TLoader::DeferSteps): the switch's own frame keeps the processor for
-    // building the new content. A hold already on keeps its end: one switch holds no longer
-    // for showing two scenes.
+    // its kHeldFrameWaitMs after its events and update. The loader starts no step until the
+    // frame that began the hold ends (TLoader::DeferSteps): the switch's own frame keeps the
+    // processor for building the new content. A hold already on keeps its end: one switch
+    // holds no longer for showing two scenes.
     void HoldFrameWhileLoading(int32_t milliseconds);
     // The longest a switch shows the old frame while its pictures load: frame by frame, so that
     // no single frame waits for them, and long enough that a slow machine still shows the new
     // content whole.
     static constexpr int32_t kSwitchHoldMs = 2000;
-    // A held frame's turn: its update and its wait for the loader together, well under a hitch,
-    // so the loop keeps its pace.
+    // A held frame's turn: its events, its update and its wait for the loader together, well
+    // under a hitch, so the loop keeps its pace.
     static constexpr int32_t kHeldFrameWaitMs = 15;
     // A modal closed onto one with nothing in it: the frame on screen stays for at most this long
     // while the modal below waits for its content.
@@ -176,6 +176,9 @@ private:
     // modal changes or call answers true.
     void WalkTracked(TModalWindow* top, const std::function<bool(TWindow*)>& call);
     void PostPressAnyKey(const TString& name);
+    // An event or the update begins the frame's work: its start is noted once a frame, and the
+    // loader starts no step until the frame is drawn.
+    void BeginFrameWork();
     // A modal closed onto top: when top has no content yet, frames keep the last one meanwhile.
     void AwaitContentOf(const TModalWindow* top);
 
@@ -194,9 +197,9 @@ private:
     bool mRedraw = true;
     bool mHolding = false;
     int32_t mHoldUntil = 0; // elapsed time at which a hold ends whatever still loads
-    // When this frame's Update began, for a held frame's share of the turn.
-    std::chrono::steady_clock::time_point mUpdateStart;
-    bool mUpdatedSinceDraw = false;
+    // When this frame's first event or its update began, for a held frame's share of the turn.
+    std::chrono::steady_clock::time_point mFrameWorkStart;
+    bool mFrameWorkBegun = false;
     // Set when a modal closes onto an empty one; ends once that one has content, is no longer on
     // top, or kEmptyModalHoldMs has passed.
     bool mAwaitingContent = false;

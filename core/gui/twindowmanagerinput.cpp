@@ -3,7 +3,6 @@
 #include <list>
 
 #include "core/foundation/tkeycodes.h"
-#include "core/foundation/tloader.h"
 #include "core/gui/tmodalwindow.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
@@ -53,10 +52,8 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
 {
     if (mLinks.mEnsureLoader)
         mLinks.mEnsureLoader();
-    // An event's script may build a whole scene: as in an update, the loader starts no step
-    // until the frame draws.
-    if (TLoader* loader = TLoader::Instance())
-        loader->DeferSteps(true);
+    // An event's script may build a whole scene: its work counts in the frame's turn.
+    BeginFrameWork();
     ProcessMessages();
     if (event.mKind == kEventDisplayChanged)
         mBackground.reset();
