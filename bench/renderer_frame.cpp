@@ -162,9 +162,8 @@ public:
         renderer->EndDraw();
     }
 
-    // The states the renderer leaves on the device are already there; the frame sends the two
-    // textures and the two draws.
-    void DirectFrame()
+    // The background, then the quads on the page's texture, in two draws straight to the device.
+    void SendFrame(const std::vector<TVertex2d>& quads, int count)
     {
         IDirect3DDevice9* device = TDx9View::CurrentDevice();
         device->BeginScene();
@@ -172,10 +171,14 @@ public:
         device->SetTexture(0, mBackground->Get());
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, mBackgroundList.data(), sizeof(TVertex2d));
         device->SetTexture(0, mPage->Get());
-        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kQuads * 2, mQuadList.data(), sizeof(TVertex2d));
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(count) * 2, quads.data(), sizeof(TVertex2d));
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
+
+    // The states the renderer leaves on the device are already there; the frame sends the two
+    // textures and the two draws.
+    void DirectFrame() { SendFrame(mQuadList, kQuads); }
 
     // The windows' floor: the background and the same windows' quads, where the windows put
     // them, sent straight to the device in one draw (the states as the renderer leaves them).
@@ -193,16 +196,7 @@ public:
                 }
             }
         }
-        IDirect3DDevice9* device = TDx9View::CurrentDevice();
-        device->BeginScene();
-        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        device->SetTexture(0, mBackground->Get());
-        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, mBackgroundList.data(), sizeof(TVertex2d));
-        device->SetTexture(0, mPage->Get());
-        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(windows) * 2, mWindowList.data(),
-                                sizeof(TVertex2d));
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
+        SendFrame(mWindowList, windows);
     }
 
 private:

@@ -150,6 +150,22 @@ void BM_SplineItemsCrossFading(benchmark::State& state)
 }
 BENCHMARK(BM_SplineItemsCrossFading)->Unit(benchmark::kMicrosecond);
 
+// Draws each picture where its record puts it, in one 2D pass of one frame.
+template <typename Picture>
+void DrawEachAt(const std::vector<std::shared_ptr<Picture>>& pictures, const std::vector<TWindowTransform>& records)
+{
+    TRenderer* renderer = TRenderer::Instance();
+    TDx9View::Instance()->BeginFrame();
+    if (!renderer->BeginDraw())
+        return;
+    if (renderer->Begin2d()) {
+        for (size_t i = 0; i < pictures.size(); ++i)
+            pictures[i]->Draw(records[i]);
+        renderer->End2d();
+    }
+    renderer->EndDraw();
+}
+
 void BM_SpritesDrawnDirectly(benchmark::State& state)
 {
     TSplineBenchWorld world;
@@ -164,18 +180,8 @@ void BM_SpritesDrawnDirectly(benchmark::State& state)
         sprites.push_back(item->GetSprite());
         records.push_back(item->GetDrawRecord());
     }
-    TRenderer* renderer = TRenderer::Instance();
-    for (auto _ : state) {
-        TDx9View::Instance()->BeginFrame();
-        if (renderer->BeginDraw()) {
-            if (renderer->Begin2d()) {
-                for (size_t i = 0; i < sprites.size(); ++i)
-                    sprites[i]->Draw(records[i]);
-                renderer->End2d();
-            }
-            renderer->EndDraw();
-        }
-    }
+    for (auto _ : state)
+        DrawEachAt(sprites, records);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_SpritesDrawnDirectly)->Unit(benchmark::kMicrosecond);
@@ -218,15 +224,7 @@ void BM_SplineItemsFrameModeOverFloor(benchmark::State& state)
             renderer->EndDraw();
         }
         const double middle = WispBench::ProcessCpuSeconds();
-        TDx9View::Instance()->BeginFrame();
-        if (renderer->BeginDraw()) {
-            if (renderer->Begin2d()) {
-                for (size_t i = 0; i < textures.size(); ++i)
-                    textures[i]->Draw(records[i]);
-                renderer->End2d();
-            }
-            renderer->EndDraw();
-        }
+        DrawEachAt(textures, records);
         floorCpu += WispBench::ProcessCpuSeconds() - middle;
         frameModeCpu += middle - start;
     }
