@@ -175,15 +175,10 @@ TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
 TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAgain)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
-    ASSERT_TRUE(UntilTheChestsSkipIsLive());
     TLogCapture log;
-    Click(Find("skip_ChestLock"));
+    ASSERT_TRUE(ToTheChestsSkip(display));
     const double endedAt = LuaNumber("GameTotalTime");
-    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; }, 150))
-        << "no end card";
+    ASSERT_TRUE(FramesUntil([&] { return EndCardWhole(); }, 150)) << "no end card";
     // The game tells the chapter of the finished board; the chapter answers without an error.
     EXPECT_EQ(log.Matching("Lua error").size(), 0u) << (log.Lines().empty() ? "" : log.Lines().front());
     EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");
@@ -222,12 +217,8 @@ TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAg
 TEST_F(WalkthroughTest, TheEndCardGoesBackByEscapeAndLeavesNoHandInTheMenu)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
-    ASSERT_TRUE(UntilTheChestsSkipIsLive());
-    Click(Find("skip_ChestLock"));
-    const auto cardShown = [&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; };
+    ASSERT_TRUE(ToTheChestsSkip(display));
+    const auto cardShown = [&] { return EndCardWhole(); };
     ASSERT_TRUE(FramesUntil(cardShown, 150)) << "no end card";
 
     PressEscape();

@@ -794,9 +794,7 @@ TEST_F(WalkthroughTest, TheMenuShowsItsBackdropATipAndTheAchievements)
 TEST_F(WalkthroughTest, ContinueNamesThePlayerAndNewGameAsksOverSavedProgress)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     // The pause's way back to the menu saves the progress.
     PressEscape();
     ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20)) << "no pause";
@@ -1133,9 +1131,7 @@ TEST_F(WalkthroughTest, EveryMenuButtonAndEachItemToTakeShowsItsTip)
 TEST_F(WalkthroughTest, TheHudDarkensBehindTheLeaveQuestionAsBehindThePause)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
     PushMotion(600, 300);
     Frame();

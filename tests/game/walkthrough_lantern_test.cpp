@@ -203,9 +203,7 @@ TEST_F(WalkthroughTest, TheOilCanLightsTheLanternAndTheLanternOpensTheCellar)
 TEST_F(WalkthroughTest, TheHintFliesToTheOilCanAndTheSquareSparkles)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     TWindow* button = Find("hint_button");
     ASSERT_NE(button, nullptr);
     EXPECT_FLOAT_EQ(HintMeter(), 1.0f) << "the button is not ready";
@@ -441,9 +439,7 @@ TEST_F(WalkthroughTest, TheGuideButtonOpensTheGuideBookWhichLeafsThroughItsPages
 TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     const auto moveTo = [&](int x, int y) {
         PushMotion(x, y);
         Frame();
@@ -492,9 +488,7 @@ TEST_F(WalkthroughTest, TheDoorsTipShowsAtThePointerAndTheCobwebGoesWhenClicked)
 TEST_F(WalkthroughTest, TheOilCansNameAndTakeCursorGoWithTheCanWhenAClickTakesIt)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     auto* tip = static_cast<TText*>(Find("Tip"));
     ASSERT_NE(tip, nullptr) << "the game window has no tip";
     TWindow* can = Find("oilcan");
@@ -524,9 +518,7 @@ TEST_F(WalkthroughTest, TheOilCansNameAndTakeCursorGoWithTheCanWhenAClickTakesIt
 TEST_F(WalkthroughTest, TheSquaresHintFollowsTheRoadAndRecharges)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
     ASSERT_NE(gGame, nullptr);
     const THintAnimation& hint = *gGame->GetHintFx().front();
@@ -782,9 +774,7 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
 TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDesktop)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     TTempTree desktop;
     const TFileFolders folders = GetFileFolders();
     SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,

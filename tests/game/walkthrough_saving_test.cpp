@@ -146,9 +146,7 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
 TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
     ASSERT_TRUE(SaveAndReturnToTheMenu());
 
@@ -183,9 +181,7 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
     ASSERT_TRUE(SaveAndReturnToTheMenu());
 
@@ -330,9 +326,7 @@ TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfre
 TEST_F(WalkthroughTest, EveryPlayerWithProgressContinuesHisOwnGame)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));
     ASSERT_TRUE(CloseAndEnd());
 

@@ -397,9 +397,7 @@ TEST_F(WalkthroughTest, TheMothFliesItsPathOverTheSquareOnTheGameClock)
 TEST_F(WalkthroughTest, TheSignboardFoldsDownInASecondOnceTheLanternIsLit)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     TWindow* found = Find("signboard");
     ASSERT_TRUE(found != nullptr && found->IsKindOf(TWindow3D::GetClassId()));
     auto* board = static_cast<TWindow3D*>(found);

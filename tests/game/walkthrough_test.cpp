@@ -154,7 +154,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     const int played = static_cast<int>(LuaNumber("GameTotalTime"));
 
     // The lid opens and the end card tells the time played and both achievements.
-    ASSERT_TRUE(FramesUntil([&] { return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f; }, 200))
+    ASSERT_TRUE(FramesUntil([&] { return EndCardWhole(); }, 200))
         << "no end card";
     EXPECT_FLOAT_EQ(AsGameItem(Find("chestlid"))->GetAlpha(), 0.0f) << "the lid stayed shut";
     EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");

@@ -136,9 +136,7 @@ TEST_F(WalkthroughTest, ThePebbleThrownSplashesIntoTheWellsWaterOnce)
 TEST_F(WalkthroughTest, TheLooseGearOnItsSlotTurnsTheWinchAndRaisesTheBucketOnce)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     PushButton(SDL_BUTTON_LEFT, true, 440, 490);
     Frame();
     PushButton(SDL_BUTTON_LEFT, false, 440, 490);
@@ -310,9 +308,7 @@ TEST_F(WalkthroughTest, TheSquareIsTheActiveSceneAndTheWellCloseUpIsItsEnlargedV
 TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     auto* closeup = AsBaseDialog(Find("wellcloseup"));
     ASSERT_NE(closeup, nullptr);
     // The well's picture at the points of the square's probes.
@@ -348,9 +344,7 @@ TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
 TEST_F(WalkthroughTest, TheHintInTheSolvedWellPointsAtTheWayBack)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(NewGame());
-    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(ToTheOpenSquare(display));
     PressAt(440, 490);
     auto* closeup = AsBaseDialog(Find("wellcloseup"));
     ASSERT_NE(closeup, nullptr);

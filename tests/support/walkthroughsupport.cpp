@@ -300,6 +300,36 @@ bool TWalkthroughTest::UntilTheChestsSkipIsLive()
     return Find("skip_ChestLock") != nullptr && Find("skip_ChestLock")->IsActive();
 }
 
+::testing::AssertionResult TWalkthroughTest::ToTheOpenSquare(TGameScript& display)
+{
+    if (::testing::AssertionResult started = StartToTheMenu(display); !started)
+        return started;
+    if (::testing::AssertionResult newGame = NewGame(); !newGame)
+        return newGame;
+    if (!FramesUntil([] { return !gScreenMouseCaptured; }))
+        return ::testing::AssertionFailure() << "the square's opening holds the mouse";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::ToTheChestsSkip(TGameScript& display)
+{
+    if (::testing::AssertionResult started = StartToTheMenu(display); !started)
+        return started;
+    if (::testing::AssertionResult down = DownToTheCellar(); !down)
+        return down;
+    if (::testing::AssertionResult searched = SearchTheCellar(); !searched)
+        return searched;
+    if (!UntilTheChestsSkipIsLive())
+        return ::testing::AssertionFailure() << "the chest's skip never came";
+    Click(Find("skip_ChestLock"));
+    return ::testing::AssertionSuccess();
+}
+
+bool TWalkthroughTest::EndCardWhole()
+{
+    return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f;
+}
+
 double TWalkthroughTest::LuaNumber(const char* name)
 {
     lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();

@@ -64,6 +64,8 @@ protected:
     // New game, up to the chapter's game window; over saved progress the menu asks first, and the
     // player says yes.
     ::testing::AssertionResult NewGame();
+    // Started to the menu, then a new game, up to the square open to clicks (its opening over).
+    ::testing::AssertionResult ToTheOpenSquare(TGameScript& display);
     // The pause opened with Escape and its "Save and return to menu" pressed, up to the main menu.
     ::testing::AssertionResult SaveAndReturnToTheMenu();
     // Continue, up to the chapter's game window with the saved progress laid over it.
@@ -82,6 +84,11 @@ protected:
     ::testing::AssertionResult SearchTheCellar();
     // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
     bool UntilTheChestsSkipIsLive();
+    // The chapter played from its start to its end: the cellar searched, then the chest skipped
+    // once its skip is live; up to the frame of that click.
+    ::testing::AssertionResult ToTheChestsSkip(TGameScript& display);
+    // The end card is shown and fully faded in.
+    bool EndCardWhole();
     double LuaNumber(const char* name);
     std::string LuaString(const char* name);
     // Runs a chunk in the window script; its first result as text, or "error: " and the message.
