@@ -65,9 +65,7 @@ using namespace WispTest;
 TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(ToTheChest(display));
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
     TGameItem* lid = AsGameItem(Find("chestlid"));
@@ -129,9 +127,7 @@ TEST_F(WalkthroughTest, TheChestsEmblemQuartersDraggedHomeOpenTheChestOnce)
 TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(ToTheChest(display));
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
     auto* bar = dynamic_cast<TProgress*>(Find("skip_prog_ChestLock"));
@@ -258,19 +254,9 @@ TEST_F(WalkthroughTest, TheEndCardGoesBackByEscapeAndLeavesNoHandInTheMenu)
 TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(ToTheChest(display));
     TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
     ASSERT_NE(cellar, nullptr);
-    const auto putHome = [&](const char* name) {
-        TGameItem* piece = AsGameItem(Find(name));
-        const TPoint off(piece->GetRect().left - piece->GetBasePosition().x,
-                         piece->GetRect().top - piece->GetBasePosition().y);
-        const TPoint from = CentreOf(name);
-        Drag(from, TPoint(from.x - off.x, from.y - off.y));
-        return piece->GetState() == 0;
-    };
     // The cellar's items in sight, as the player leaves them.
     const auto inSight = [&] {
         std::string names;
@@ -281,7 +267,7 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
         }
         return names;
     };
-    ASSERT_TRUE(putHome("emblem_1"));
+    ASSERT_TRUE(PutQuarterHome("emblem_1"));
     ASSERT_TRUE(UntilTheChestsSkipIsLive());
     const std::string left = inSight();
 
@@ -327,18 +313,8 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
 TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
-    const auto putHome = [&](const char* name) {
-        TGameItem* piece = AsGameItem(Find(name));
-        const TPoint off(piece->GetRect().left - piece->GetBasePosition().x,
-                         piece->GetRect().top - piece->GetBasePosition().y);
-        const TPoint from = CentreOf(name);
-        Drag(from, TPoint(from.x - off.x, from.y - off.y));
-        return piece->GetState() == 0;
-    };
-    ASSERT_TRUE(putHome("emblem_2"));
+    ASSERT_TRUE(ToTheChest(display));
+    ASSERT_TRUE(PutQuarterHome("emblem_2"));
     ASSERT_TRUE(SaveAndReturnToTheMenu());
 
     ASSERT_TRUE(ContinueTheGame());
@@ -362,7 +338,7 @@ TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
     EXPECT_FALSE(Shown("endcard"));
 
     for (const char* name : {"emblem_1", "emblem_3", "emblem_4"})
-        ASSERT_TRUE(putHome(name)) << name;
+        ASSERT_TRUE(PutQuarterHome(name)) << name;
     EXPECT_TRUE(board->IsDone());
     EXPECT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
 }
@@ -373,9 +349,7 @@ TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
 TEST_F(WalkthroughTest, AChestQuarterDroppedOffTheBoardComesBackWithinReach)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display));
-    ASSERT_TRUE(DownToTheCellar());
-    ASSERT_TRUE(SearchTheCellar());
+    ASSERT_TRUE(ToTheChest(display));
     TGameItem* piece = AsGameItem(Find("emblem_3"));
     ASSERT_NE(piece, nullptr);
     const TRect taken = piece->GetGlobalRect();

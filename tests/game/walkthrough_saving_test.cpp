@@ -146,12 +146,7 @@ TEST_F(WalkthroughTest, TheProgressSavedAfterTheLanternIsLitComesBackInANewStart
 TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 {
     TGameScript display;
-    ASSERT_TRUE(ToTheOpenSquare(display));
-    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    ASSERT_TRUE(SaveAndReturnToTheMenu());
-
-    EndTheProgram();
-    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(ACanSavedAndARestart(display));
     // The common blob loses all but its first bytes.
     TSettings* settings = TSettings::Instance();
     ASSERT_NE(settings, nullptr);
@@ -181,12 +176,7 @@ TEST_F(WalkthroughTest, ADamagedSaveIsRefusedAndTheChapterStartsAfresh)
 TEST_F(WalkthroughTest, TheProgressLoadedTwiceInARunHoldsOneOilCan)
 {
     TGameScript display;
-    ASSERT_TRUE(ToTheOpenSquare(display));
-    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
-    ASSERT_TRUE(SaveAndReturnToTheMenu());
-
-    EndTheProgram();
-    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(ACanSavedAndARestart(display));
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         ASSERT_TRUE(ContinueTheGame());

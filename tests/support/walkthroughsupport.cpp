@@ -311,14 +311,43 @@ bool TWalkthroughTest::UntilTheChestsSkipIsLive()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult TWalkthroughTest::ToTheChestsSkip(TGameScript& display)
+::testing::AssertionResult TWalkthroughTest::ACanSavedAndARestart(TGameScript& display)
+{
+    if (::testing::AssertionResult square = ToTheOpenSquare(display); !square)
+        return square;
+    if (!TakeIntoTheBar("oilcan"))
+        return ::testing::AssertionFailure() << "the can was not taken";
+    if (::testing::AssertionResult saved = SaveAndReturnToTheMenu(); !saved)
+        return saved;
+    EndTheProgram();
+    return StartToTheMenu(display);
+}
+
+::testing::AssertionResult TWalkthroughTest::ToTheChest(TGameScript& display)
 {
     if (::testing::AssertionResult started = StartToTheMenu(display); !started)
         return started;
     if (::testing::AssertionResult down = DownToTheCellar(); !down)
         return down;
-    if (::testing::AssertionResult searched = SearchTheCellar(); !searched)
-        return searched;
+    return SearchTheCellar();
+}
+
+bool TWalkthroughTest::PutQuarterHome(const char* name)
+{
+    TGameItem* piece = AsGameItem(Find(name));
+    if (piece == nullptr)
+        return false;
+    const TPoint off(piece->GetRect().left - piece->GetBasePosition().x,
+                     piece->GetRect().top - piece->GetBasePosition().y);
+    const TPoint from = CentreOf(name);
+    Drag(from, TPoint(from.x - off.x, from.y - off.y));
+    return piece->GetState() == 0;
+}
+
+::testing::AssertionResult TWalkthroughTest::ToTheChestsSkip(TGameScript& display)
+{
+    if (::testing::AssertionResult chest = ToTheChest(display); !chest)
+        return chest;
     if (!UntilTheChestsSkipIsLive())
         return ::testing::AssertionFailure() << "the chest's skip never came";
     Click(Find("skip_ChestLock"));

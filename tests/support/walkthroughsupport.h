@@ -66,6 +66,9 @@ protected:
     ::testing::AssertionResult NewGame();
     // Started to the menu, then a new game, up to the square open to clicks (its opening over).
     ::testing::AssertionResult ToTheOpenSquare(TGameScript& display);
+    // The oil can taken into the bar of a new game, saved from the pause, and the program ended and
+    // started again, up to its menu.
+    ::testing::AssertionResult ACanSavedAndARestart(TGameScript& display);
     // The pause opened with Escape and its "Save and return to menu" pressed, up to the main menu.
     ::testing::AssertionResult SaveAndReturnToTheMenu();
     // Continue, up to the chapter's game window with the saved progress laid over it.
@@ -84,6 +87,11 @@ protected:
     ::testing::AssertionResult SearchTheCellar();
     // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
     bool UntilTheChestsSkipIsLive();
+    // Started to the menu, then down to the cellar and its search done, up to the chest close-up.
+    ::testing::AssertionResult ToTheChest(TGameScript& display);
+    // The chest quarter of that name dragged from where it lies to its place on the board; true
+    // when it stays there.
+    bool PutQuarterHome(const char* name);
     // The chapter played from its start to its end: the cellar searched, then the chest skipped
     // once its skip is live; up to the frame of that click.
     ::testing::AssertionResult ToTheChestsSkip(TGameScript& display);
