@@ -128,14 +128,9 @@ TEST_F(WalkthroughTest, DeveloperModePutsTheQuadEditorOnTheSignboardAndDumpsIt)
 TEST_F(WalkthroughTest, DeveloperModeEditsTheMothsPathAndSavesIt)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display, "--developer"));
-    ASSERT_TRUE(NewGame());
-    TWindow* found = Find("SplineEditor");
-    ASSERT_TRUE(found != nullptr && found->IsKindOf(TSplineEditor::GetClassId()));
-    auto* editor = static_cast<TSplineEditor*>(found);
-    TGameItemEx* moth = AsGameItemEx(Find("moth"));
-    ASSERT_NE(moth, nullptr);
-    EXPECT_EQ(editor->GetItem(), moth);
+    TSplineEditor* editor = nullptr;
+    TGameItemEx* moth = nullptr;
+    ASSERT_TRUE(ToTheMothsEditor(display, editor, moth));
     const size_t shipped = editor->GetPath().mBasePoints.size();
     ASSERT_EQ(shipped, moth->GetAnchors().size());
     EXPECT_FALSE(Shown("SplineEditor"));
@@ -171,14 +166,9 @@ TEST_F(WalkthroughTest, DeveloperModeEditsTheMothsPathAndSavesIt)
 TEST_F(WalkthroughTest, DeveloperModeEditsOfTheMothsPathKeepItFlying)
 {
     TGameScript display;
-    ASSERT_TRUE(StartToTheMenu(display, "--developer"));
-    ASSERT_TRUE(NewGame());
-    TWindow* found = Find("SplineEditor");
-    ASSERT_TRUE(found != nullptr && found->IsKindOf(TSplineEditor::GetClassId()));
-    auto* editor = static_cast<TSplineEditor*>(found);
-    TGameItemEx* moth = AsGameItemEx(Find("moth"));
-    ASSERT_NE(moth, nullptr);
-    ASSERT_EQ(editor->GetItem(), moth);
+    TSplineEditor* editor = nullptr;
+    TGameItemEx* moth = nullptr;
+    ASSERT_TRUE(ToTheMothsEditor(display, editor, moth));
     const auto timedAsTheEditorTimes = [&] {
         SplinePath timed = editor->GetPath();
         RecomputeSplineTiming(timed, editor->GetMeasureStep());

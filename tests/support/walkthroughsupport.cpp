@@ -323,6 +323,25 @@ bool TWalkthroughTest::UntilTheChestsSkipIsLive()
     return StartToTheMenu(display);
 }
 
+::testing::AssertionResult TWalkthroughTest::ToTheMothsEditor(TGameScript& display, TSplineEditor*& editor,
+                                                              TGameItemEx*& moth)
+{
+    if (::testing::AssertionResult started = StartToTheMenu(display, "--developer"); !started)
+        return started;
+    if (::testing::AssertionResult newGame = NewGame(); !newGame)
+        return newGame;
+    TWindow* found = Find("SplineEditor");
+    if (found == nullptr || !found->IsKindOf(TSplineEditor::GetClassId()))
+        return ::testing::AssertionFailure() << "no spline editor in developer mode";
+    editor = static_cast<TSplineEditor*>(found);
+    moth = AsGameItemEx(Find("moth"));
+    if (moth == nullptr)
+        return ::testing::AssertionFailure() << "no moth";
+    if (editor->GetItem() != moth)
+        return ::testing::AssertionFailure() << "the editor does not follow the moth";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult TWalkthroughTest::ToTheChest(TGameScript& display)
 {
     if (::testing::AssertionResult started = StartToTheMenu(display); !started)

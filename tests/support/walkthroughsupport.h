@@ -17,6 +17,8 @@
 #include "tests/support/filesupport.h"
 
 class TAchievement;
+class TGameItemEx;
+class TSplineEditor;
 
 namespace LF50 {
 class TWindow;
@@ -89,6 +91,8 @@ protected:
     bool UntilTheChestsSkipIsLive();
     // Started to the menu, then down to the cellar and its search done, up to the chest close-up.
     ::testing::AssertionResult ToTheChest(TGameScript& display);
+    // Started in developer mode to a new game: the spline editor on the square, following the moth.
+    ::testing::AssertionResult ToTheMothsEditor(TGameScript& display, TSplineEditor*& editor, TGameItemEx*& moth);
     // The chest quarter of that name dragged from where it lies to its place on the board; true
     // when it stays there.
     bool PutQuarterHome(const char* name);
