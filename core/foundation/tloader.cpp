@@ -202,18 +202,24 @@ bool TLoader::HasForegroundWork() const
 
 void TLoader::DeferSteps(bool deferred)
 {
-    if (mStepsDeferred.exchange(deferred, std::memory_order_acq_rel) && !deferred)
+    if (mStepsDeferred.exchange(deferred, std::memory_order_acq_rel) && !deferred) {
+        mDeferralsEnded.fetch_add(1, std::memory_order_acq_rel);
         Signal();
+    }
 }
 
 void TLoader::WaitWhileDeferred()
 {
     if (!mStepsDeferred.load(std::memory_order_acquire))
         return;
+    // The end of the deferral seen here frees one step, even when the next frame defers again
+    // before this thread wakes: frames back to back never starve the loader.
+    const uint64_t ended = mDeferralsEnded.load(std::memory_order_acquire);
     std::unique_lock<std::mutex> lock(mStepLock);
-    mStepSignal.wait_for(lock, kDeferLimit, [this] {
-        return !mStepsDeferred.load(std::memory_order_acquire) || mUrgentPending.load(std::memory_order_acquire) ||
-            IsStopRequested();
+    mStepSignal.wait_for(lock, kDeferLimit, [this, ended] {
+        return !mStepsDeferred.load(std::memory_order_acquire) ||
+            mDeferralsEnded.load(std::memory_order_acquire) != ended ||
+            mUrgentPending.load(std::memory_order_acquire) || IsStopRequested();
     });
 }
 

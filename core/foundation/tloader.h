@@ -113,6 +113,8 @@ private:
     // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
     std::atomic<bool> mUrgentPending{false};
     std::atomic<bool> mStepsDeferred{false};
+    // Counts the deferrals ended, so that a waiting loader sees an end however soon the next begins.
+    std::atomic<uint64_t> mDeferralsEnded{0};
     // Threads inside WaitForForegroundWork: the loader skips its pause for them too.
     std::atomic<int32_t> mForegroundWaiters{0};
     std::mutex mStepLock;
