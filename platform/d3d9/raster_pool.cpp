@@ -3,8 +3,6 @@
 // guards for threads that spin instead of sleeping, and every decision is taken again under it.
 #include "platform/d3d9/raster_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -12,6 +10,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/win32/win32_thread.h"
 
 namespace D3D9Soft {
 
@@ -78,11 +78,7 @@ int TRasterPool::HardwareWorkers()
 {
     // The CPUs this process may run on, not those of the machine: a process held to a few
     // cores (taskset, a container's cpuset) would only make its workers take turns.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
-    if (cores <= 0)
-        cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = static_cast<int>(GetUsableProcessorCount());
     return cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
 }
 

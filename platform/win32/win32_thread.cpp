@@ -1,9 +1,12 @@
 // Thread identity and priorities on Linux: a thread's priority is its own nice value.
 #include "platform/win32/win32_thread.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <thread>
 
 DWORD GetCurrentThreadId()
 {
@@ -22,4 +25,14 @@ BOOL SetCurrentThreadPriority(int priority)
     }
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     return ::setpriority(PRIO_PROCESS, tid, nice) == 0 ? TRUE : FALSE;
+}
+
+DWORD GetUsableProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = ::sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (count <= 0)
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    return count > 1 ? static_cast<DWORD>(count) : 1;
 }

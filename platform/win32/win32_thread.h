@@ -1,4 +1,4 @@
-// Thread identity and priorities.
+// Thread identity, priorities and the processors a process may use.
 #pragma once
 
 #include "platform/win32/win32_types.h"
@@ -14,3 +14,7 @@ DWORD GetCurrentThreadId();
 // Sets the calling thread's scheduling priority. Lowering always works; raising needs
 // privileges that a normal user lacks, so it answers FALSE and leaves the priority unchanged.
 BOOL SetCurrentThreadPriority(int priority);
+
+// The processors the calling thread may run on (its affinity, which taskset or a container's
+// cpuset narrows), not those of the machine; at least 1.
+DWORD GetUsableProcessorCount();
