@@ -5,13 +5,50 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloaderhooks.h"
 #include "core/foundation/tthreadregistry.h"
 #include "core/foundation/tlog.h"
+#include "platform/win32/win32_thread.h"
 
 namespace LF50 {
+
+// The step lock and what it guards. Shared with the deferrals: a frame may end its deferral
+// after the loader is gone.
+struct TLoaderSync {
+    std::mutex mLock;
+    std::condition_variable mSignal;
+    uint64_t mStepsEnded = 0;
+    // Deferrals alive, and those ended so far: an end seen by a waiting loader frees its step
+    // even when the next deferral has begun before it wakes.
+    int32_t mDeferrals = 0;
+    uint64_t mDeferralsEnded = 0;
+};
+
+TStepDeferral& TStepDeferral::operator=(TStepDeferral&& other) noexcept
+{
+    if (this != &other) {
+        End();
+        mSync = std::move(other.mSync);
+    }
+    return *this;
+}
+
+void TStepDeferral::End()
+{
+    if (mSync == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mSync->mLock);
+        --mSync->mDeferrals;
+        ++mSync->mDeferralsEnded;
+    }
+    mSync->mSignal.notify_all();
+    mSync.reset();
+}
 
 namespace {
 
@@ -27,7 +64,7 @@ constexpr int kLoaderPriority = -1;
 
 } // namespace
 
-TLoader::TLoader()
+TLoader::TLoader() : mSharesProcessor(GetUsableProcessorCount() <= 1), mSync(std::make_shared<TLoaderSync>())
 {
     gInstance.store(this, std::memory_order_release);
     mServing.store(true, std::memory_order_release);
@@ -128,8 +165,11 @@ void TLoader::RequestStop()
 
 void TLoader::PauseUnlessUrgent()
 {
-    std::unique_lock<std::mutex> lock(mStepLock);
-    mStepSignal.wait_for(lock, kLoaderPause, [this] {
+    // With a processor of its own the loader takes nothing from the frames.
+    if (!SharesProcessor())
+        return;
+    std::unique_lock<std::mutex> lock(mSync->mLock);
+    mSync->mSignal.wait_for(lock, kLoaderPause, [this] {
         return mUrgentPending.load(std::memory_order_acquire) ||
             mForegroundWaiters.load(std::memory_order_acquire) > 0 || IsStopRequested();
     });
@@ -138,29 +178,29 @@ void TLoader::PauseUnlessUrgent()
 void TLoader::NoteStepEnded()
 {
     {
-        std::lock_guard<std::mutex> lock(mStepLock);
-        ++mStepsEnded;
+        std::lock_guard<std::mutex> lock(mSync->mLock);
+        ++mSync->mStepsEnded;
     }
-    mStepSignal.notify_all();
+    mSync->mSignal.notify_all();
 }
 
 uint64_t TLoader::StepsEnded()
 {
-    std::lock_guard<std::mutex> lock(mStepLock);
-    return mStepsEnded;
+    std::lock_guard<std::mutex> lock(mSync->mLock);
+    return mSync->mStepsEnded;
 }
 
 void TLoader::WaitForStepAfter(uint64_t seen)
 {
-    std::unique_lock<std::mutex> lock(mStepLock);
-    mStepSignal.wait_for(lock, kLoaderPause, [this, seen] { return mStepsEnded != seen; });
+    std::unique_lock<std::mutex> lock(mSync->mLock);
+    mSync->mSignal.wait_for(lock, kLoaderPause, [this, seen] { return mSync->mStepsEnded != seen; });
 }
 
 void TLoader::Signal()
 {
     // Taking the lock orders the change before a waiter's look, so the wake-up is not lost.
-    { std::lock_guard<std::mutex> lock(mStepLock); }
-    mStepSignal.notify_all();
+    { std::lock_guard<std::mutex> lock(mSync->mLock); }
+    mSync->mSignal.notify_all();
 }
 
 bool TLoader::Suspend()
@@ -200,33 +240,38 @@ bool TLoader::HasForegroundWork() const
     return (mCurrent != nullptr && !mCurrentInBackground) || mUrgent != nullptr || !mQueue.empty();
 }
 
-void TLoader::DeferSteps(bool deferred)
+TStepDeferral TLoader::DeferSteps()
 {
-    if (mStepsDeferred.exchange(deferred, std::memory_order_acq_rel) && !deferred) {
-        mDeferralsEnded.fetch_add(1, std::memory_order_acq_rel);
-        Signal();
+    if (!SharesProcessor())
+        return TStepDeferral();
+    {
+        std::lock_guard<std::mutex> lock(mSync->mLock);
+        ++mSync->mDeferrals;
     }
+    return TStepDeferral(mSync);
 }
 
 void TLoader::WaitWhileDeferred()
 {
-    if (!mStepsDeferred.load(std::memory_order_acquire))
-        return;
-    // The end of the deferral seen here frees one step, even when the next frame defers again
-    // before this thread wakes: frames back to back never starve the loader.
-    const uint64_t ended = mDeferralsEnded.load(std::memory_order_acquire);
-    std::unique_lock<std::mutex> lock(mStepLock);
-    mStepSignal.wait_for(lock, kDeferLimit, [this, ended] {
-        return !mStepsDeferred.load(std::memory_order_acquire) ||
-            mDeferralsEnded.load(std::memory_order_acquire) != ended ||
-            mUrgentPending.load(std::memory_order_acquire) || IsStopRequested();
-    });
+    TLoaderSync& sync = *mSync;
+    std::unique_lock<std::mutex> lock(sync.mLock);
+    // A deferral that ends while this step waits frees it, however soon the next begins: frames
+    // back to back never starve the loader. One ended before has freed an earlier step.
+    const uint64_t ended = sync.mDeferralsEnded;
+    const auto free = [this, &sync, ended] {
+        return sync.mDeferrals == 0 || sync.mDeferralsEnded != ended ||
+            mUrgentPending.load(std::memory_order_acquire) ||
+            mForegroundWaiters.load(std::memory_order_acquire) > 0 || IsStopRequested();
+    };
+    if (!free()) {
+        mWaitingForDeferral.store(true, std::memory_order_release);
+        sync.mSignal.wait_for(lock, std::chrono::milliseconds(mDeferLimitMs.load(std::memory_order_acquire)), free);
+        mWaitingForDeferral.store(false, std::memory_order_release);
+    }
 }
 
 bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
 {
-    // The waiter needs the steps it waits for.
-    DeferSteps(false);
     if (!HasForegroundWork())
         return true;
     if (IsLoaderThread())
@@ -235,7 +280,8 @@ bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
     TMutex* rendererLock = GetRendererLock();
     const int32_t levels = rendererLock != nullptr ? rendererLock->ReleaseAll() : 0;
     const auto until = std::chrono::steady_clock::now() + limit;
-    // The pause between steps leaves the processor to a caller that draws; this one only waits.
+    // The pause between steps and a deferral leave the processor to a caller that draws; this
+    // one only waits.
     mForegroundWaiters.fetch_add(1, std::memory_order_acq_rel);
     Signal();
     bool idle = false;
@@ -244,9 +290,9 @@ bool TLoader::WaitForForegroundWork(std::chrono::milliseconds limit)
         idle = !HasForegroundWork();
         if (idle || !IsServing() || std::chrono::steady_clock::now() >= until)
             break;
-        std::unique_lock<std::mutex> lock(mStepLock);
-        mStepSignal.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kLoaderPause),
-                               [this, seen] { return mStepsEnded != seen; });
+        std::unique_lock<std::mutex> lock(mSync->mLock);
+        mSync->mSignal.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + kLoaderPause),
+                                  [this, seen] { return mSync->mStepsEnded != seen; });
     }
     mForegroundWaiters.fetch_sub(1, std::memory_order_acq_rel);
     if (rendererLock != nullptr)

@@ -6,17 +6,17 @@
 // load step, and by the view across a device reset), then the queue lock (guards the queue, the
 // urgent slot, the current asset and the running and display-changed flags; never held while a
 // load step runs). An urgent waiter holds neither and has given up the renderer lock, so a load
-// step may take the renderer lock after the loader lock. The step lock (alone, or last) guards
-// only the count of ended steps that wakes urgent waiters.
+// step may take the renderer lock after the loader lock. The step lock (alone, or last; shared
+// with the step deferrals, which may outlive the loader) guards the count of ended steps that
+// wakes urgent waiters and the deferrals' counts.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
+#include <utility>
 
 #include "core/foundation/tasset.h"
 #include "core/foundation/tcvsemaphore.h"
@@ -24,6 +24,34 @@
 #include "core/foundation/tthread.h"
 
 namespace LF50 {
+
+class TLoader;
+struct TLoaderSync;
+
+// A frame's claim on the processor: while it lives, a loader that shares the processor with the
+// frames starts no load step (one in progress finishes). Taken by TLoader::DeferSteps; ended by
+// End, by its destruction or by a move onto it. Empty (holding nothing) when default-made or when
+// the loader has a processor of its own.
+class TStepDeferral {
+public:
+    TStepDeferral() = default;
+    TStepDeferral(TStepDeferral&& other) noexcept = default;
+    TStepDeferral& operator=(TStepDeferral&& other) noexcept;
+    TStepDeferral(const TStepDeferral&) = delete;
+    TStepDeferral& operator=(const TStepDeferral&) = delete;
+    ~TStepDeferral() { End(); }
+
+    // Ends the deferral; a step waiting for it may start even when another deferral begins
+    // before the loader's thread wakes. Nothing when empty.
+    void End();
+    explicit operator bool() const { return mSync != nullptr; }
+
+private:
+    friend class TLoader;
+    explicit TStepDeferral(std::shared_ptr<TLoaderSync> sync) : mSync(std::move(sync)) { }
+
+    std::shared_ptr<TLoaderSync> mSync;
+};
 
 class TLoader : public TThread {
 public:
@@ -67,15 +95,29 @@ public:
     // may still wait for.
     bool HasForegroundWork() const;
     // Waits, without the renderer lock, until HasForegroundWork is false or the time is up;
-    // true when it is false. From the loader thread: no wait. Ends a deferral (DeferSteps).
-    // Meanwhile the loader runs its steps back to back, without its pause between them.
+    // true when it is false. From the loader thread: no wait. Meanwhile the loader runs its
+    // steps back to back, without its pause between them and through any deferral.
     bool WaitForForegroundWork(std::chrono::milliseconds limit);
-    // Deferred: the loader thread starts no new step (a step in progress finishes) until the
-    // deferral ends, an urgent request comes or kDeferLimit has passed. The main thread defers
-    // the steps while it builds a switch's new content, so that on a single processor the
-    // pictures it asks for are decoded in the held frames that follow, not inside its own frame.
-    void DeferSteps(bool deferred);
+
+    // True when the loader shares one processor with the frames: the process may run on one
+    // processor only (its affinity, read when the loader is made). Then the loader pauses
+    // between its steps, and a frame being built defers them (DeferSteps), so that the frame
+    // keeps the processor: a click's script may build a whole scene, and an urgent request made
+    // there would first wait for a step to end. With more processors the loader runs its steps
+    // back to back beside the frames.
+    bool SharesProcessor() const { return mSharesProcessor.load(std::memory_order_acquire); }
+    // Sets the policy that the processor count chose (tests take either on any machine).
+    void SetSharesProcessor(bool shared) { mSharesProcessor.store(shared, std::memory_order_release); }
+    // A deferral of the steps until the deferral ends, an urgent request comes, a thread waits
+    // for foreground work or the defer limit has passed; empty when the loader has a processor
+    // of its own. Each ended deferral lets the step waiting meanwhile start, so that frames back
+    // to back never starve the loader.
+    TStepDeferral DeferSteps();
+    // The longest a step waits for a deferral: a frame longer than that gives way to one step.
     static constexpr auto kDeferLimit = std::chrono::milliseconds(250);
+    void SetDeferLimit(std::chrono::milliseconds limit) { mDeferLimitMs.store(limit.count(), std::memory_order_release); }
+    // True while the loader thread holds its next step back for a deferral.
+    bool IsWaitingForDeferral() const { return mWaitingForDeferral.load(std::memory_order_acquire); }
 
 protected:
     void Run(TThreadState& state) override;
@@ -92,7 +134,7 @@ private:
     void WaitForStepAfter(uint64_t seen);
     // Wakes a pause or a waiter to look at its condition again.
     void Signal();
-    // Before a step: waits while the steps are deferred, at most kDeferLimit.
+    // Before a step: waits while the steps are deferred, at most the defer limit.
     void WaitWhileDeferred();
     // The load step of one asset, when it is still not loaded; the caller holds the loader lock.
     static void ProcessAsset(TAsset& asset);
@@ -112,14 +154,12 @@ private:
     // An urgent waiter sleeps until a step ends rather than in fixed pauses, and the loader skips
     // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
     std::atomic<bool> mUrgentPending{false};
-    std::atomic<bool> mStepsDeferred{false};
-    // Counts the deferrals ended, so that a waiting loader sees an end however soon the next begins.
-    std::atomic<uint64_t> mDeferralsEnded{0};
     // Threads inside WaitForForegroundWork: the loader skips its pause for them too.
     std::atomic<int32_t> mForegroundWaiters{0};
-    std::mutex mStepLock;
-    std::condition_variable mStepSignal;
-    uint64_t mStepsEnded = 0;
+    std::atomic<bool> mSharesProcessor;
+    std::atomic<int64_t> mDeferLimitMs{kDeferLimit.count()};
+    std::atomic<bool> mWaitingForDeferral{false};
+    const std::shared_ptr<TLoaderSync> mSync;
 };
 
 } // namespace LF50

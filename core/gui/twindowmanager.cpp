@@ -340,11 +340,19 @@ void TWindowManager::BeginFrameWork()
         mFrameWorkStart = std::chrono::steady_clock::now();
         mFrameWorkBegun = true;
     }
-    // The loader starts no step until this frame draws: on a single processor a step would take
+    DeferLoaderUntilDrawn();
+}
+
+void TWindowManager::DeferLoaderUntilDrawn()
+{
+    // A loader that shares the processor starts no step until this frame draws: a step would take
     // the processor from the frame's work (a click's script may build a whole scene), and an
-    // urgent request made there would first wait for that step to end.
+    // urgent request made there would first wait for that step to end. A window in the background
+    // draws no frame that would end it.
+    if (mFrameDeferral || mInactive)
+        return;
     if (TLoader* loader = TLoader::Instance())
-        loader->DeferSteps(true);
+        mFrameDeferral = loader->DeferSteps();
 }
 
 void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
@@ -354,8 +362,8 @@ void TWindowManager::HoldFrameWhileLoading(int32_t milliseconds)
     mHolding = milliseconds > 0;
     mHoldUntil = GetElapsedTime() + milliseconds;
     mAwaitingNewFrame = mHolding;
-    if (TLoader* loader = TLoader::Instance(); loader != nullptr && mHolding)
-        loader->DeferSteps(true);
+    if (mHolding)
+        DeferLoaderUntilDrawn();
 }
 
 bool TWindowManager::IsHoldingInput()
@@ -389,12 +397,9 @@ void TWindowManager::DrawFrame(TRenderView* view)
     mFrameTime = GetElapsedTime();
     // Once the frame is drawn (its tasks may still build content) the loader's steps may run again.
     struct TEndDeferral {
-        ~TEndDeferral()
-        {
-            if (TLoader* loader = TLoader::Instance())
-                loader->DeferSteps(false);
-        }
-    } endDeferral;
+        TStepDeferral& mDeferral;
+        ~TEndDeferral() { mDeferral.End(); }
+    } endDeferral{mFrameDeferral};
     if (mAwaitingContent) {
         const TModalWindow* top = GetTopModal();
         // Signed difference: a wrapped clock still ends the wait.

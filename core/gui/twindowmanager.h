@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/foundation/tinputevent.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tstring.h"
 
 namespace LF50 {
@@ -115,10 +116,10 @@ public:
     // screen is shown again instead of a new one while the loader still has pictures to load
     // (background work aside), for at most `milliseconds`, so that the new content first shows
     // whole; meanwhile input is dropped, and each held frame gives the loader what is left of
-    // its kHeldFrameWaitMs after its events and update. The loader starts no step until the
-    // frame that began the hold ends (TLoader::DeferSteps): the switch's own frame keeps the
-    // processor for building the new content. A hold already on keeps its end: one switch
-    // holds no longer for showing two scenes.
+    // its kHeldFrameWaitMs after its events and update. A loader that shares the processor
+    // starts no step until the frame that began the hold ends (TLoader::DeferSteps): the
+    // switch's own frame keeps the processor for building the new content. A hold already on
+    // keeps its end: one switch holds no longer for showing two scenes.
     void HoldFrameWhileLoading(int32_t milliseconds);
     // The longest a switch shows the old frame while its pictures load: frame by frame, so that
     // no single frame waits for them, and long enough that a slow machine still shows the new
@@ -177,8 +178,11 @@ private:
     void WalkTracked(TModalWindow* top, const std::function<bool(TWindow*)>& call);
     void PostPressAnyKey(const TString& name);
     // An event or the update begins the frame's work: its start is noted once a frame, and the
-    // loader starts no step until the frame is drawn.
+    // loader starts no step until the frame is drawn (DeferLoaderUntilDrawn).
     void BeginFrameWork();
+    // Takes the frame's deferral of the loader's steps, unless it is taken or the window is in
+    // the background (no frame draws there to end it).
+    void DeferLoaderUntilDrawn();
     // A modal closed onto top: when top has no content yet, frames keep the last one meanwhile.
     void AwaitContentOf(const TModalWindow* top);
 
@@ -204,6 +208,11 @@ private:
     // top, or kEmptyModalHoldMs has passed.
     bool mAwaitingContent = false;
     int32_t mAwaitingContentSince = 0;
+    // Held from the frame's first event, update or hold until it is drawn, or until the window
+    // goes to the background.
+    TStepDeferral mFrameDeferral;
+    // Between a deactivation and the next activation (kEventActiveChanged): no frame is drawn.
+    bool mInactive = false;
     // From a hold's start until a frame is drawn: the player still sees the old frame, so input
     // is dropped also after the loader ends the hold before the next frame.
     bool mAwaitingNewFrame = false;

@@ -52,6 +52,12 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
 {
     if (mLinks.mEnsureLoader)
         mLinks.mEnsureLoader();
+    if (event.mKind == kEventActiveChanged) {
+        // In the background nothing draws: no frame ends a deferral of the loader.
+        mInactive = event.mCode == 0;
+        if (mInactive)
+            mFrameDeferral.End();
+    }
     // An event's script may build a whole scene: its work counts in the frame's turn.
     BeginFrameWork();
     ProcessMessages();

@@ -4,6 +4,8 @@
 // ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -172,9 +174,8 @@ TEST_F(LoaderThreadTest, BackgroundAssetsWaitForEverythingElse)
     taken->QueueLoad(true);
     rendererLock.Unlock();
     opener.join();
-    Drain();
     ASSERT_TRUE(WaitUntil([&] { return late->GetLoadState() == kAssetLoaded; }));
-    EXPECT_EQ(mOrder.Names(), (Names{"blocker", "taken", "first", "second", "sentinel", "early", "late"}));
+    EXPECT_EQ(mOrder.Names(), (Names{"blocker", "taken", "first", "second", "early", "late"}));
     EXPECT_EQ(taken->ProcessCount(), 1);
 }
 
@@ -378,6 +379,62 @@ TEST_F(LoaderThreadTest, DeviceLossKeepsLoadStepsOutUntilResumed)
     ASSERT_TRUE(WaitUntil([&] { return later->GetLoadState() == kAssetLoaded; }));
     ASSERT_TRUE(WaitUntil([&] { return busy->GetLoadState() == kAssetLoaded; }));
     EXPECT_EQ(busy->ProcessCount(), 2);
+}
+
+// On a single processor a frame being built defers the loader's steps. Frames back to back end
+// one deferral and begin the next before the loader's thread wakes: the end still frees the step
+// that waited for it; an end before a step began to wait frees nothing. A frame may end its
+// deferral after the loader is gone.
+TEST_F(LoaderThreadTest, AnEndedDeferralFreesTheWaitingStepThoughTheNextHasBegun)
+{
+    StartLoader();
+    mLoader->SetSharesProcessor(true);
+    mLoader->SetDeferLimit(std::chrono::hours(1));
+    TStepDeferral first = mLoader->DeferSteps();
+    auto asset = Fake("asset");
+    asset->QueueLoad(false);
+    ASSERT_TRUE(WaitUntil([&] { return mLoader->IsWaitingForDeferral(); })) << "a step ran within the deferral";
+    EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+
+    TStepDeferral second = mLoader->DeferSteps();
+    first.End();
+    ASSERT_TRUE(WaitUntil([&] { return asset->GetLoadState() == kAssetLoaded; })) << "the ended deferral freed nothing";
+
+    auto later = Fake("later");
+    later->QueueLoad(false);
+    ASSERT_TRUE(WaitUntil([&] { return mLoader->IsWaitingForDeferral(); })) << "an old end freed a new step";
+    EXPECT_EQ(later->GetLoadState(), kAssetNotLoaded);
+    second = mLoader->DeferSteps(); // the replaced deferral ends
+    ASSERT_TRUE(WaitUntil([&] { return later->GetLoadState() == kAssetLoaded; }));
+
+    mManager.reset();
+    second.End();
+}
+
+// The loader shares the processor with the frames when the process may run on one only: pinned
+// by taskset on a machine of many.
+TEST_F(LoaderThreadTest, TheLoaderSharesTheProcessorWhenTheProcessMayUseOnlyOne)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    for (const int cores : {1, 2}) {
+        if (cores > CPU_COUNT(&saved))
+            continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+        mManager.reset();
+        mManager = std::make_unique<TAssetManager>();
+        StartLoader();
+        EXPECT_EQ(mLoader->SharesProcessor(), cores == 1) << cores << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
 }
 
 TEST_F(LoaderThreadTest, AStopWhileWorkIsQueuedLeavesTheQueuedAssetsUnloaded)

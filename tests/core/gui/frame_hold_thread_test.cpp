@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tcolor.h"
@@ -69,6 +68,15 @@ protected:
         mScreen->AddChild(mFill, true);
         mFill->SetSize(64, 48);
         mProbe = Make("probe", {0, 0, 16, 16});
+    }
+    // The loader as on a single processor, where frames defer its steps; a deferral waits as long
+    // as the test needs, so only the frame's end can free a step.
+    TLoader& SharedProcessor()
+    {
+        TLoader& loader = *TLoader::Instance();
+        loader.SetSharesProcessor(true);
+        loader.SetDeferLimit(std::chrono::hours(1));
+        return loader;
     }
     // A picture that stays on the loader thread until the gate opens.
     std::shared_ptr<TFakeAsset> QueueHeldPicture(TGate& gate)
@@ -167,10 +175,11 @@ TEST_F(FrameHoldThreadTest, ASlowLoadIsHeldFrameByFrameNotWaitedForInOneFrame)
     EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
 }
 
-// The frame that begins a hold keeps the processor for building the new content: the pictures it
-// asks for are loaded from its first held frame on, not meanwhile.
+// The frame that begins a hold keeps a shared processor for building the new content: the
+// pictures it asks for are loaded from its first held frame on, not meanwhile.
 TEST_F(FrameHoldThreadTest, TheLoaderWaitsForTheFrameThatBeganTheHold)
 {
+    TLoader& loader = SharedProcessor();
     mManager->Draw();
     const int draws = mFill->mDraws;
     TGate gate;
@@ -178,26 +187,26 @@ TEST_F(FrameHoldThreadTest, TheLoaderWaitsForTheFrameThatBeganTheHold)
     auto loading = QueueHeldPicture(gate);
     mManager->HoldFrameWhileLoading(300);
     auto picture = TFakeAsset::Create("picture");
-    TLoader::Instance()->Queue(picture, false);
+    loader.Queue(picture, false);
     gate.Open();
     // The step under way ends; the next one waits for the frame.
-    ASSERT_TRUE(WaitUntil([&] { return loading->GetLoadState() != kAssetNotLoaded; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded) << "loaded inside the frame that began the hold";
+    ASSERT_TRUE(WaitUntil([&] { return loader.IsWaitingForDeferral(); })) << "loaded inside the frame that began the hold";
+    EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded);
 
     mClock.Advance(20);
     mManager->Draw();
-    ASSERT_TRUE(
-        WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+    ASSERT_TRUE(WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !loader.HasWork(); }));
     mClock.Advance(20);
     mManager->Draw();
     EXPECT_EQ(mFill->mDraws, draws + 1);
 }
 
-// A frame's update, or an event before it, may run a script that builds a whole scene: the loader
-// starts no step meanwhile, and goes on once the frame is drawn.
+// A frame's update, or an event before it, may run a script that builds a whole scene: a loader
+// on the same single processor starts no step meanwhile, and goes on once the frame is drawn.
+// A frame drawn before the work began frees no step of it.
 TEST_F(FrameHoldThreadTest, AnUpdateOrAnEventKeepsTheLoaderOutUntilTheFrameIsDrawn)
 {
+    TLoader& loader = SharedProcessor();
     const struct {
         const char* name;
         std::function<void()> work;
@@ -210,13 +219,51 @@ TEST_F(FrameHoldThreadTest, AnUpdateOrAnEventKeepsTheLoaderOutUntilTheFrameIsDra
         mManager->Draw();
         c.work();
         auto picture = TFakeAsset::Create("picture");
-        TLoader::Instance()->Queue(picture, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded) << "loaded while the frame was being built";
+        loader.Queue(picture, false);
+        ASSERT_TRUE(WaitUntil([&] { return loader.IsWaitingForDeferral(); })) << "loaded while the frame was being built";
+        EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded);
         mClock.Advance(20);
         mManager->Draw();
-        EXPECT_TRUE(
-            WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !TLoader::Instance()->HasWork(); }));
+        EXPECT_TRUE(WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !loader.HasWork(); }));
+    }
+}
+
+// Nothing that loads without drawing waits for a frame: a loader with a processor of its own
+// runs beside the frame being built, and a window in the background (deactivated, being moved)
+// draws no frame, so its deactivation ends the deferral and its events take none.
+TEST_F(FrameHoldThreadTest, ALoaderBesideTheFramesOrAWindowInTheBackgroundLoadsWithoutADrawnFrame)
+{
+    TLoader& loader = SharedProcessor();
+    const struct {
+        const char* name;
+        bool shared;
+        std::function<void()> work;
+    } cases[] = {
+        {"a processor of its own", false, [&] { mManager->Update(); }},
+        {"deactivated during the frame", true,
+         [&] {
+             mManager->Update();
+             Event(kEventActiveChanged, 0, 0, 0);
+         }},
+        {"events in the background", true,
+         [&] {
+             Event(kEventActiveChanged, 0, 0, 0);
+             Event(kEventMouseMove, 8, 8);
+             mManager->HoldFrameWhileLoading(300);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loader.SetSharesProcessor(c.shared);
+        mManager->Draw();
+        c.work();
+        auto picture = TFakeAsset::Create("picture");
+        loader.Queue(picture, false);
+        EXPECT_TRUE(WaitUntil([&] { return picture->GetLoadState() != kAssetNotLoaded && !loader.HasWork(); }))
+            << "the loader waited for a frame";
+        // Back in front, frames defer the loader again.
+        Event(kEventActiveChanged, 0, 0, 1);
+        mManager->Draw();
     }
 }
 
