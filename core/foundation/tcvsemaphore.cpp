@@ -6,7 +6,9 @@ namespace LF50 {
 void TCvSemaphore::Wait()
 {
     std::unique_lock<std::mutex> lock(mLock);
+    ++mWaiters;
     mSignal.wait(lock, [this] { return mCount > 0; });
+    --mWaiters;
     --mCount;
 }
 
@@ -34,6 +36,12 @@ int32_t TCvSemaphore::Count() const
 {
     std::lock_guard<std::mutex> lock(mLock);
     return mCount;
+}
+
+int32_t TCvSemaphore::Waiters() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mWaiters;
 }
 
 } // namespace LF50

@@ -24,11 +24,14 @@ public:
     // Adds one (a post at the maximum count is dropped, as the system semaphore refuses it).
     void Post();
     int32_t Count() const;
+    // Threads blocked in Wait.
+    int32_t Waiters() const;
 
 private:
     mutable std::mutex mLock;
     std::condition_variable mSignal;
     int32_t mCount = 0;
+    int32_t mWaiters = 0;
 };
 
 } // namespace LF50

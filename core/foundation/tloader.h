@@ -85,6 +85,9 @@ public:
 
     // False between Suspend and Resume (the device is lost).
     bool IsRunning() const;
+    // True while a thread waits for the loader lock that a suspension holds: once Suspend has
+    // returned, the loader thread holding its next step back until the resume.
+    bool IsWaitingForResume() const { return !IsRunning() && mLoaderLock.WaiterCount() > 0; }
     // True while the loader thread is serving the queue (started, allowed by the view, not ended).
     bool IsServing() const { return mServing.load(std::memory_order_acquire); }
     // True when the calling thread is the loader thread.

@@ -17,7 +17,11 @@ void TMutex::Lock()
         mLockCount.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    mMutex.lock();
+    if (!mMutex.try_lock()) {
+        mWaiters.fetch_add(1, std::memory_order_acq_rel);
+        mMutex.lock();
+        mWaiters.fetch_sub(1, std::memory_order_acq_rel);
+    }
     mOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     mOwnerThreadIndex.store(TThreadRegistry::Instance().CurrentThreadIndex(), std::memory_order_release);
     mLockCount.store(1, std::memory_order_release);

@@ -27,6 +27,9 @@ public:
     int32_t HeldByCaller() const;
     // Current nesting count (0 = free). For diagnostics and tests; racy by nature.
     int32_t LockCount() const { return mLockCount.load(std::memory_order_acquire); }
+    // Threads blocked in Lock, waiting for another's hold to end. For diagnostics and tests;
+    // racy by nature.
+    int32_t WaiterCount() const { return mWaiters.load(std::memory_order_acquire); }
     // Registry index of the thread that last took the lock from free; -1 before the first lock.
     int32_t OwnerThreadIndex() const { return mOwnerThreadIndex.load(std::memory_order_acquire); }
 
@@ -43,6 +46,7 @@ private:
     std::atomic<std::thread::id> mOwner{};
     std::atomic<int32_t> mLockCount{0};
     std::atomic<int32_t> mOwnerThreadIndex{-1};
+    std::atomic<int32_t> mWaiters{0};
 };
 
 // Holds a TMutex for its scope.

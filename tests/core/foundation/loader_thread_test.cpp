@@ -370,7 +370,7 @@ TEST_F(LoaderThreadTest, DeviceLossKeepsLoadStepsOutUntilResumed)
 
     auto later = Fake("later");
     later->QueueLoad(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(WaitUntil([&] { return mLoader->IsWaitingForResume(); })) << "a step ran while the device was lost";
     EXPECT_EQ(later->GetLoadState(), kAssetNotLoaded);
     EXPECT_EQ(busy->ProcessCount(), 1);
 

@@ -13,6 +13,7 @@
 #include "core/foundation/tmutex.h"
 #include "core/foundation/tthread.h"
 #include "core/foundation/tthreadregistry.h"
+#include "tests/support/assetsupport.h"
 
 using namespace LF50;
 
@@ -171,9 +172,10 @@ TEST(SemaphoreThreadTest, WaitBlocksUntilAnotherThreadPosts)
         semaphore.Wait();
         ++passed;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(WispTest::WaitUntil([&] { return semaphore.Waiters() == 1; })) << "Wait passed a count of 0";
     EXPECT_EQ(passed, 0);
     semaphore.Post();
+    EXPECT_TRUE(WispTest::WaitUntil([&] { return passed == 1 && semaphore.Waiters() == 1; })) << "one post, not one pass";
     semaphore.Post();
     waiter.join();
     EXPECT_EQ(passed, 2);
