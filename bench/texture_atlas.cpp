@@ -1,8 +1,9 @@
 // 500 small images (16 to 128 pixels on a side) packed and uploaded as one texture atlas on the
 // loader thread, against the same images loaded as standalone textures; each also draws the
-// scene of all 500 and reports its device draws per frame (counter "draws"). The loader pauses
-// 5 ms between load steps, so loading many files is mostly that pause; the build of decoded
-// images is timed on its own as well.
+// scene of all 500 and reports its device draws per frame (counter "draws") and the CPU of the
+// whole process per round, the loader thread's included (counter "process_cpu_ms"). Pinned to one
+// processor the loader pauses 5 ms between load steps, so loading many files there is mostly that
+// pause; the build of decoded images is timed on its own as well.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/processcpu.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tassetname.h"
 #include "core/render/tdx9view.h"
@@ -81,11 +83,39 @@ TBenchWorld& World()
     return world;
 }
 
+// The process's CPU over the timed parts of a run: the loader thread does the work, and the CPU
+// column counts the calling thread alone.
+class TTimedProcessCpu {
+public:
+    explicit TTimedProcessCpu(benchmark::State& state) : mState(state) { }
+    void Pause()
+    {
+        mState.PauseTiming();
+        mSeconds += WispBench::ProcessCpuSeconds() - mMark;
+    }
+    void Resume()
+    {
+        mMark = WispBench::ProcessCpuSeconds();
+        mState.ResumeTiming();
+    }
+    void Report()
+    {
+        mSeconds += WispBench::ProcessCpuSeconds() - mMark;
+        mState.counters["process_cpu_ms"] = mSeconds * 1000.0 / static_cast<double>(mState.iterations());
+    }
+
+private:
+    benchmark::State& mState;
+    double mMark = WispBench::ProcessCpuSeconds();
+    double mSeconds = 0.0;
+};
+
 void BM_AtlasPackAndUpload(benchmark::State& state)
 {
     TBenchWorld& world = World();
     int draws = 0;
     size_t pages = 0;
+    TTimedProcessCpu cpu(state);
     for (auto _ : state) {
         // A fresh cache and loader each round, so nothing is found already made.
         TAssetManager manager;
@@ -97,11 +127,12 @@ void BM_AtlasPackAndUpload(benchmark::State& state)
         if (!WaitUntil([&] { return atlas->GetLoadState() != kAssetNotLoaded; }) ||
             atlas->GetLoadState() != kAssetLoaded)
             state.SkipWithError("the atlas did not build");
-        state.PauseTiming();
+        cpu.Pause();
         pages = atlas->GetPages().size();
         draws = world.DrawScene();
-        state.ResumeTiming();
+        cpu.Resume();
     }
+    cpu.Report();
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["draws"] = draws;
 }
@@ -113,16 +144,25 @@ void BM_AtlasBuildOfDecodedImages(benchmark::State& state)
 {
     TBenchWorld& world = World();
     size_t pages = 0;
+    TTimedProcessCpu cpu(state);
     for (auto _ : state) {
-        state.PauseTiming();
+        cpu.Pause();
         TAssetManager manager;
         manager.GetLoader();
         std::vector<std::shared_ptr<TTexture>> members;
-        for (const std::string& name : world.Names())
+        // Members stay out of the loader's queue until the build decodes them: queued here.
+        for (const std::string& name : world.Names()) {
             members.push_back(TTexture::Get(AssetNameAddFlags(name.c_str(), TTextureAtlas::kMemberFlags)));
+            members.back()->QueueLoad(false);
+        }
+        bool decoded = true;
         for (const auto& member : members)
-            WaitUntil([&] { return member->GetLoadState() != kAssetNotLoaded; });
-        state.ResumeTiming();
+            decoded = decoded && WaitUntil([&] { return member->GetLoadState() != kAssetNotLoaded; });
+        cpu.Resume();
+        if (!decoded) {
+            state.SkipWithError("a member was not decoded");
+            break;
+        }
         std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("bench");
         for (const std::string& name : world.Names())
             TTextureAtlas::AddImage(*atlas, name.c_str());
@@ -132,6 +172,7 @@ void BM_AtlasBuildOfDecodedImages(benchmark::State& state)
             state.SkipWithError("the atlas did not build");
         pages = atlas->GetPages().size();
     }
+    cpu.Report();
     state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_AtlasBuildOfDecodedImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -140,6 +181,7 @@ void BM_StandaloneTextures(benchmark::State& state)
 {
     TBenchWorld& world = World();
     int draws = 0;
+    TTimedProcessCpu cpu(state);
     for (auto _ : state) {
         TAssetManager manager;
         manager.GetLoader();
@@ -152,10 +194,11 @@ void BM_StandaloneTextures(benchmark::State& state)
             if (texture->GetLoadState() == kAssetNotLoaded)
                 WaitUntil([&] { return texture->GetLoadState() != kAssetNotLoaded; });
         }
-        state.PauseTiming();
+        cpu.Pause();
         draws = world.DrawScene();
-        state.ResumeTiming();
+        cpu.Resume();
     }
+    cpu.Report();
     state.counters["draws"] = draws;
 }
 BENCHMARK(BM_StandaloneTextures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
