@@ -119,7 +119,6 @@ void TWindowManager::PopModal()
         parent->RemoveChild(modal);
     SafeDestroyWindow(modal);
     if (TModalWindow* top = GetTopModal()) {
-        AwaitContentOf(top);
         SetScriptParent(mScript, top);
         if (mFocus != top)
             SetFocus(top);
@@ -130,16 +129,6 @@ void TWindowManager::PopModal()
     modal->WalkChildren(spider);
     mRedraw = true;
     mDrawAborted = true;
-}
-
-void TWindowManager::AwaitContentOf(const TModalWindow* top)
-{
-    // The modal below may get its content only when its script next runs (a menu after the
-    // intro's movie): until then the frame on screen stays rather than an empty one.
-    if (top == nullptr || !top->GetChildren().empty())
-        return;
-    mAwaitingContent = true;
-    mAwaitingContentSince = GetElapsedTime();
 }
 
 void TWindowManager::PopModalsUntil(const TString& nameOrId)
@@ -293,7 +282,6 @@ void TWindowManager::OnModalDestroyed(TModalWindow* modal)
     if (!wasTop)
         return;
     TModalWindow* top = GetTopModal();
-    AwaitContentOf(top);
     SetScriptParent(mScript, top);
     if (top != nullptr && mFocus != nullptr && mFocus->IsDescendantOf(modal))
         SetFocus(top);
@@ -330,7 +318,15 @@ bool TWindowManager::Update()
     ProcessMessages();
     if (TModalWindow* top = GetTopModal())
         top->RunTasks(0);
+    const size_t queued = mMessages.size();
     DestroyPendingWindows();
+    // A modal that this update closed posts its close as it is deleted: the script waiting for it
+    // goes on in this frame, so the frame shows what the script builds next (the menu after the
+    // intro), not the modal below still empty. A quit ends the update's delivery for good.
+    if (mMessages.size() > queued && !mQuitting) {
+        ProcessMessages();
+        DestroyPendingWindows();
+    }
     return true;
 }
 
@@ -400,13 +396,7 @@ void TWindowManager::DrawFrame(TRenderView* view)
         TStepDeferral& mDeferral;
         ~TEndDeferral() { mDeferral.End(); }
     } endDeferral{mFrameDeferral};
-    if (mAwaitingContent) {
-        const TModalWindow* top = GetTopModal();
-        // Signed difference: a wrapped clock still ends the wait.
-        mAwaitingContent = top != nullptr && top->GetChildren().empty() &&
-            GetElapsedTime() - mAwaitingContentSince < kEmptyModalHoldMs;
-    }
-    if (mAwaitingContent || IsHoldingFrame()) {
+    if (IsHoldingFrame()) {
         // Nothing drawn or cleared since the switch: the back buffer still holds the frame on screen.
         if (TDx9View* shown = TDx9View::Existing())
             shown->Present();

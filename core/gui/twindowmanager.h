@@ -128,16 +128,14 @@ public:
     // A held frame's turn: its events, its update and its wait for the loader together, well
     // under a hitch, so the loop keeps its pace.
     static constexpr int32_t kHeldFrameWaitMs = 15;
-    // A modal closed onto one with nothing in it: the frame on screen stays for at most this long
-    // while the modal below waits for its content.
-    static constexpr int32_t kEmptyModalHoldMs = 500;
     // True while a hold is on; a hold ends for good once the loader has no foreground work or
     // its time is up.
     bool IsHoldingFrame();
     // True from a hold's start until the first frame drawn after it: input is dropped meanwhile.
     bool IsHoldingInput();
 
-    // One frame: Update, then Draw.
+    // One frame: Update, then Draw. Update delivers before it returns what its tasks and the
+    // deletions at its end posted (a modal's close), so the frame draws what their handlers built.
     virtual bool Update();
     virtual void Draw();
     // One frame on the view: a frame that a switch holds is shown again as the back buffer holds
@@ -183,8 +181,6 @@ private:
     // Takes the frame's deferral of the loader's steps, unless it is taken or the window is in
     // the background (no frame draws there to end it).
     void DeferLoaderUntilDrawn();
-    // A modal closed onto top: when top has no content yet, frames keep the last one meanwhile.
-    void AwaitContentOf(const TModalWindow* top);
 
     TWindowManagerLinks mLinks;
     std::shared_ptr<TTexture> mBackground;
@@ -204,10 +200,6 @@ private:
     // When this frame's first event or its update began, for a held frame's share of the turn.
     std::chrono::steady_clock::time_point mFrameWorkStart;
     bool mFrameWorkBegun = false;
-    // Set when a modal closes onto an empty one; ends once that one has content, is no longer on
-    // top, or kEmptyModalHoldMs has passed.
-    bool mAwaitingContent = false;
-    int32_t mAwaitingContentSince = 0;
     // Held from the frame's first event, update or hold until it is drawn, or until the window
     // goes to the background.
     TStepDeferral mFrameDeferral;

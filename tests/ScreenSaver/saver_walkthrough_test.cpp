@@ -319,7 +319,8 @@ TEST_F(SaverWalkthroughTest, AMoveOfMoreThanOneScreenPixelEndsTheSaverWhateverTh
 TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndClosesAsTheGameDoes)
 {
     // The intro movie plays first, over the whole design screen (scaled into the window); Space ends
-    // it and the square follows.
+    // it and the square follows, every frame on the way showing the movie or the square, never an
+    // empty black one.
     ASSERT_TRUE(StartTheShow("/c:1234", "intro"));
     EXPECT_EQ(RunLua("return ScreenSaver_GetMode()"), "1");
     for (int i = 0; i < 25; ++i)
@@ -327,11 +328,23 @@ TEST_F(SaverWalkthroughTest, TheConfigurationRunIsAWindowThatTakesInputAndCloses
     ASSERT_NE(Find("intro"), nullptr) << "the movie ended within half a second";
     EXPECT_EQ(Find("intro")->GetGlobalRect(), TRect(0, 0, 1024, 768));
     EXPECT_EQ(Find("moth"), nullptr) << "the square came before the movie ended";
+    const auto black = [] {
+        const std::vector<D3DCOLOR> shown = BackBufferPixels(350, 250, 100, 100);
+        return std::all_of(shown.begin(), shown.end(), [](D3DCOLOR pixel) { return (pixel & 0xFFFFFFu) == 0; });
+    };
     PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
     PushText(" ");
     ASSERT_FALSE(Frame());
+    int blackFrames = 0;
     PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, false);
-    ASSERT_TRUE(FramesUntil([&] { return Find("moth") != nullptr; }, 10)) << "Space did not skip the movie";
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            blackFrames += black() ? 1 : 0;
+            return Find("moth") != nullptr;
+        },
+        10))
+        << "Space did not skip the movie";
+    EXPECT_EQ(blackFrames, 0) << "black frames between the intro and the square";
     EXPECT_EQ(Find("intro"), nullptr);
     EXPECT_FALSE(mApp->IsFullScreen());
     EXPECT_EQ(Client().right, 800);

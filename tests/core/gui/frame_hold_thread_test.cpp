@@ -304,46 +304,6 @@ TEST_F(FrameHoldThreadTest, AHeldFrameOnTheViewKeepsTheOldFrameUncleared)
     EXPECT_NE(mHarness.Pixel(40, 30), oldFrame);
 }
 
-// A modal that closes onto one still without content (the menu's script builds it when it next
-// runs) leaves the frame on screen rather than an empty one, until content comes or the wait ends.
-TEST_F(FrameHoldThreadTest, AModalClosedOntoAnEmptyOneLeavesItsLastFrameOnScreen)
-{
-    for (const bool contentComes : {true, false}) {
-        SCOPED_TRACE(contentComes ? "content comes" : "nothing comes");
-        TClearingView view(mHarness.Device());
-        TModalWindow* below = Push("below", {0, 0, 64, 48});
-        TModalWindow* movie = Push("movie", {0, 0, 64, 48});
-        auto* last = new THoldFill();
-        last->mColour = TColor(0.0f, 1.0f, 0.0f, 1.0f);
-        movie->AddChild(last, true);
-        last->SetSize(64, 48);
-        mManager->DrawFrame(&view);
-        const uint32_t lastFrame = mHarness.Pixel(40, 30);
-        ASSERT_EQ(view.mCleared, 1);
-
-        mManager->PopModal();
-        mClock.Advance(20);
-        mManager->DrawFrame(&view);
-        EXPECT_EQ(view.mCleared, 1) << "an empty frame was drawn";
-        EXPECT_EQ(mHarness.Pixel(40, 30), lastFrame);
-
-        THoldFill* content = nullptr;
-        if (contentComes) {
-            content = new THoldFill();
-            content->mColour = TColor(0.0f, 0.0f, 1.0f, 1.0f);
-            below->AddChild(content, true);
-            content->SetSize(64, 48);
-        } else {
-            mClock.Advance(TWindowManager::kEmptyModalHoldMs);
-        }
-        mManager->DrawFrame(&view);
-        EXPECT_EQ(view.mCleared, 2);
-        if (content != nullptr)
-            EXPECT_EQ(content->mDraws, 1);
-        mManager->PopModal();
-    }
-}
-
 // Input handled after the loader has ended the hold, before the new content is drawn, was given
 // over the old frame (it waited in the queue while the switch ran): it is dropped too, also when
 // there was nothing to load; the first frame drawn lets input through again.

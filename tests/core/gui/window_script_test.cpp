@@ -2,11 +2,14 @@
 // clock, queued messages and commands, deferred commands, modal dialogs and pauses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <lua.hpp>
 
+#include "core/foundation/ttask.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/timage.h"
 #include "core/gui/tscroller.h"
@@ -32,6 +35,21 @@ class TRefusingWindow : public TWindow {
 public:
     static TWindow* Create() { return new TRefusingWindow(); }
     bool OnAttached() override { return false; }
+};
+
+// Runs a call once in its task list's update pass.
+class TOnceTask : public TTask {
+public:
+    explicit TOnceTask(std::function<void()> call) : mCall(std::move(call)) { }
+    bool IsReady(int phase) override { return phase == 0; }
+    bool DoTask() override
+    {
+        mCall();
+        return false;
+    }
+
+private:
+    std::function<void()> mCall;
 };
 
 class WindowScriptTest : public TGuiTest {
@@ -394,6 +412,21 @@ TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenWhenTheDialogCloses)
     EXPECT_EQ(Eval("gResult"), "42");
     EXPECT_EQ(Eval("gDepthAfter"), "1");
     EXPECT_EQ(Eval("gReturnValue"), "nil");
+}
+
+// The intro's movie closes its dialog from an update (its end runs OnComplete): the main loop
+// waiting for that close builds the menu in the same update, so the frame drawn next shows the
+// menu, never the screen left empty between the two.
+TEST_F(WindowScriptTest, AModalClosedByAnUpdateLetsItsScriptGoOnBeforeTheFrameIsDrawn)
+{
+    Run("function ReadFile(file) MakeDialog{ Window{ name=file; w=120; h=80 } } end");
+    Run("return function() DoModal('intro.lua') DoMainWindow('menu.lua') end");
+    TModalWindow* intro = mManager->GetTopModal();
+    ASSERT_NE(intro->FindByName("intro.lua"), nullptr);
+    intro->AddTask(new TOnceTask([&] { mManager->PopModal(); }));
+    mManager->Update();
+    ASSERT_NE(mManager->GetTopModal(), nullptr);
+    EXPECT_NE(mManager->GetTopModal()->FindByName("menu.lua"), nullptr) << "the frame after the intro shows no menu";
 }
 
 TEST_F(WindowScriptTest, AClosingButtonEndsItsDialogAndDoModalAnswersItsName)
