@@ -4,8 +4,6 @@
 // ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "core/foundation/tmutex.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/threadsupport.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -415,26 +414,15 @@ TEST_F(LoaderThreadTest, AnEndedDeferralFreesTheWaitingStepThoughTheNextHasBegun
 // by taskset on a machine of many.
 TEST_F(LoaderThreadTest, TheLoaderSharesTheProcessorWhenTheProcessMayUseOnlyOne)
 {
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
     for (const int cores : {1, 2}) {
-        if (cores > CPU_COUNT(&saved))
+        const TProcessorPin pin(cores);
+        if (!pin.IsPinned())
             continue;
-        cpu_set_t some;
-        CPU_ZERO(&some);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-            if (CPU_ISSET(cpu, &saved)) {
-                CPU_SET(cpu, &some);
-                ++taken;
-            }
-        }
-        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
         mManager.reset();
         mManager = std::make_unique<TAssetManager>();
         StartLoader();
         EXPECT_EQ(mLoader->SharesProcessor(), cores == 1) << cores << " cores";
     }
-    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
 }
 
 TEST_F(LoaderThreadTest, AStopWhileWorkIsQueuedLeavesTheQueuedAssetsUnloaded)

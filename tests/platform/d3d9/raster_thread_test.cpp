@@ -2,8 +2,6 @@
 // the worker pool runs every band once (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "platform/d3d9/d3d9_testhooks.h"
 #include "platform/d3d9/raster_pool.h"
 #include "tests/support/rastersupport.h"
+#include "tests/support/threadsupport.h"
 
 using namespace WispTest;
 
@@ -43,22 +42,12 @@ TEST(RasterThreadTest, PoolRunsEveryBandOnce)
 // A process held to fewer cores than the machine has gets workers for those cores only.
 TEST(RasterThreadTest, WorkersFollowTheCoresTheProcessMayUse)
 {
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
-    const int allowed = CPU_COUNT(&saved);
-    for (int cores = 1; cores <= std::min(allowed, 3); ++cores) {
-        cpu_set_t some;
-        CPU_ZERO(&some);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-            if (CPU_ISSET(cpu, &saved)) {
-                CPU_SET(cpu, &some);
-                ++taken;
-            }
-        }
-        ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+    for (int cores = 1; cores <= 3; ++cores) {
+        const TProcessorPin pin(cores);
+        if (!pin.IsPinned())
+            break;
         EXPECT_EQ(D3D9Soft::TRasterPool::HardwareWorkers(), cores - 1) << cores << " cores";
     }
-    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
 }
 
 // Bands split rows, so what matters is how geometry, depth and the clip rectangle meet them;
