@@ -310,10 +310,13 @@ MakeDialog {
         LockScreen {
             name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
         },
-        -- The tip of the item under the pointer, drawn over everything beside the pointer.
+        -- The tip of the item or button under the pointer, drawn over everything beside the
+        -- pointer on a night plate that keeps it legible over the scene and the HUD; the game
+        -- sizes it to its text, on one line up to this width.
         Text {
-            name = "Tip"; x = 0; y = 0; w = 240; h = 24;
+            name = "Tip"; x = 0; y = 0; w = 400; h = 24;
             font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "#";
+            backcolor = { 0.05, 0.05, 0.12, 0.94 }; backmargin = 5;
         },
     },
 }
