@@ -24,6 +24,7 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/ttext.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
@@ -767,6 +768,59 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
     EXPECT_EQ(lamplighterState(), "Not earned yet") << "Bram has Ada's";
     ASSERT_NO_FATAL_FAILURE(choosePlayer("button0"));
     EXPECT_EQ(lamplighterState(), "Earned") << "Ada lost hers to Bram";
+}
+
+// Each button of the HUD names what it does in a tip beside the pointer, wherever on the button the
+// pointer rests: the tip is as large as its text, one line that it holds whole, on the screen and
+// clear of the pointer.
+TEST_F(WalkthroughTest, EachHudButtonsTipIsSizedToItsTextAndWholeOnTheScreen)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    auto* tip = dynamic_cast<TExText*>(Find("Tip"));
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    ASSERT_NE(tip->GetTextGraphic(), nullptr);
+    const struct {
+        const char* mButton;
+        const char* mTip;
+    } hud[] = {
+        {"guide_button", "The guide book"},
+        {"snapshot_button", "A picture of the screen on your desktop (F12)"},
+        {"hint_button", "Where to look next"},
+        {"menu_button", "Pause, options and saving (Esc)"},
+    };
+    const TRect screen(0, 0, 1024, 768);
+    for (const auto& entry : hud) {
+        ASSERT_NE(Find(entry.mButton), nullptr) << entry.mButton;
+        const TRect button = Find(entry.mButton)->GetGlobalRect();
+        for (const TPoint at : {CentreOf(entry.mButton), TPoint(button.left + 2, button.top + 2),
+                                TPoint(button.right - 2, button.bottom - 2)}) {
+            SCOPED_TRACE(testing::Message() << entry.mButton << " at " << at.x << ", " << at.y);
+            PushMotion(at.x, at.y);
+            Frame();
+            Frame();
+            ASSERT_TRUE(tip->HasFlags(TWindow::kFlagVisible));
+            EXPECT_EQ(std::string(tip->GetText().CStr()), entry.mTip);
+            const TRect box = tip->GetGlobalRect();
+            // With its plate.
+            const TRect drawn = tip->GetDrawnRect();
+            EXPECT_EQ(drawn.Intersect(screen), drawn) << "off the screen: " << drawn.left << ", " << drawn.top
+                                                       << ", " << drawn.right << ", " << drawn.bottom;
+            EXPECT_FALSE(at.x >= drawn.left && at.x < drawn.right && at.y >= drawn.top && at.y < drawn.bottom)
+                << "the pointer covers its tip";
+            // The text's lines, where the tip draws them: all inside the tip, which is no larger.
+            const TRect text = tip->GetTextGraphic()->GetBounds(1.0f);
+            EXPECT_EQ(tip->GetTextGraphic()->GetLineCount(), 1);
+            EXPECT_LE(text.right, box.GetWidth()) << "the text runs out of its tip";
+            EXPECT_LE(text.GetHeight(), box.GetHeight()) << "the text runs out of its tip";
+            EXPECT_LE(box.GetWidth() - text.GetWidth(), 2) << "a tip wider than its text";
+            EXPECT_LE(box.GetHeight() - text.GetHeight(), 2) << "a tip higher than its text";
+            PushMotion(600, 150);
+            Frame();
+            Frame();
+            EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the tip stays off the button";
+        }
+    }
 }
 
 // The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, each beside

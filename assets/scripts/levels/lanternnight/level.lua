@@ -278,7 +278,7 @@ MakeDialog {
         },
         -- The pause dialog, from this button or from Escape: it is the game window's cancel button.
         Button {
-            name = "menu_button"; x = 812; y = 700; w = 120; h = 36; cancel = true;
+            name = "menu_button"; x = 812; y = 700; w = 120; h = 36; cancel = true; TipText = "tip_menu";
             graphics = { "images/pause/menu_up", "images/pause/menu_down", "images/pause/menu_over" };
             command = function() DoModal("scripts/base/modal/pause.lua") end;
             Text {
@@ -288,7 +288,7 @@ MakeDialog {
         },
         -- The guide book, which holds the game while it is read.
         Button {
-            name = "guide_button"; x = 392; y = 700; w = 120; h = 36;
+            name = "guide_button"; x = 392; y = 700; w = 120; h = 36; TipText = "tip_guide";
             graphics = { "images/pause/guide_up", "images/pause/guide_down", "images/pause/guide_over" };
             command = function() DoModal("scripts/base/modal/guide.lua") end;
             Text {
