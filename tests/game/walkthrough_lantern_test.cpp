@@ -823,6 +823,76 @@ TEST_F(WalkthroughTest, EachHudButtonsTipIsSizedToItsTextAndWholeOnTheScreen)
     }
 }
 
+// A snapshot taken while a tip shows is a picture of the scene: none of the tip's pixels are in it,
+// whether the pointer rests on an item or on the Snapshot button itself.
+TEST_F(WalkthroughTest, ASnapshotTakenWhileATipShowsHasNoTipInIt)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    TTempTree desktop;
+    const TFileFolders folders = GetFileFolders();
+    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
+                   folders.mDocuments);
+    auto* tip = dynamic_cast<TExText*>(Find("Tip"));
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    const auto pressF12 = [&] { PressKey(SDL_SCANCODE_F12, SDLK_F12); };
+    const auto clickSnapshot = [&] { Click(Find("snapshot_button")); };
+    const struct {
+        const char* mWay;
+        const char* mOver;
+        std::function<void()> mTake;
+        const char* mFile;
+    } ways[] = {
+        {"F12 over the oil can", "oilcan", pressF12, "screenshot_1.jpg"},
+        {"F12 over the Snapshot button", "snapshot_button", pressF12, "screenshot_2.jpg"},
+        {"a click on the Snapshot button", "snapshot_button", clickSnapshot, "screenshot_3.jpg"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        const TPoint over = CentreOf(way.mOver);
+        PushMotion(over.x, over.y);
+        Frame();
+        Frame();
+        ASSERT_NE(std::string(tip->GetText().CStr()), "") << "no tip";
+        const TRect box = tip->GetDrawnRect();
+        const std::vector<uint32_t> withTip = Pixels(box);
+        way.mTake();
+        TDecodedImage picture;
+        const std::filesystem::path shot = desktop.Root() / way.mFile;
+        ASSERT_TRUE(LoadJpegImage(TString(("::" + shot.string()).c_str()), picture)) << "no picture on the desktop";
+        ASSERT_EQ(picture.mWidth, 1024);
+        ASSERT_EQ(picture.mHeight, 768);
+        PushMotion(600, 150);
+        Frame();
+        Frame();
+        const std::vector<uint32_t> scene = Pixels(box);
+        // The tip's pixels: where it changes the scene plainly. The picture there is nearer the
+        // scene than the tip, but for a few of the picture's compression artefacts.
+        const auto distance = [](uint32_t a, uint32_t b) {
+            int most = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+            return most;
+        };
+        int tipPixels = 0;
+        int tipInPicture = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                const size_t i = static_cast<size_t>((y - box.top) * box.GetWidth() + (x - box.left));
+                if (distance(withTip[i], scene[i]) < 64)
+                    continue;
+                ++tipPixels;
+                const uint32_t shown = picture.mPixels[static_cast<size_t>(y * picture.mWidth + x)];
+                if (distance(shown, withTip[i]) < distance(shown, scene[i]))
+                    ++tipInPicture;
+            }
+        }
+        ASSERT_GT(tipPixels, 50) << "the tip is not drawn";
+        EXPECT_LE(tipInPicture, tipPixels / 20) << tipInPicture << " of the tip's " << tipPixels << " pixels";
+    }
+    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
+}
+
 // The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, each beside
 // the last under the next number, and the line under the title says where for a few seconds.
 TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDesktop)
