@@ -66,6 +66,31 @@
 using namespace LF50;
 using namespace WispTest;
 
+namespace {
+
+// The desktop, where snapshots go, in a temporary folder while it lives.
+class TSnapshotDesktop {
+public:
+    TSnapshotDesktop() : mFolders(GetFileFolders())
+    {
+        SetFileFolders(mFolders.mUser, mFolders.mCommon, TString(mDesktop.Root().string().c_str()), mFolders.mTemp,
+                       mFolders.mDocuments);
+    }
+    ~TSnapshotDesktop()
+    {
+        SetFileFolders(mFolders.mUser, mFolders.mCommon, mFolders.mDesktop, mFolders.mTemp, mFolders.mDocuments);
+    }
+    TSnapshotDesktop(const TSnapshotDesktop&) = delete;
+    TSnapshotDesktop& operator=(const TSnapshotDesktop&) = delete;
+    const std::filesystem::path& Root() const { return mDesktop.Root(); }
+
+private:
+    TTempTree mDesktop;
+    TFileFolders mFolders;
+};
+
+} // namespace
+
 // The chapter's tasks in the HUD, done one by one as the lantern is lit and used on the cellar
 // door; lighting the lantern completes the Lamplighter achievement, and its notice says so.
 TEST_F(WalkthroughTest, TheChapterTasksAreDoneAndTheLanternMakesALamplighter)
@@ -829,10 +854,7 @@ TEST_F(WalkthroughTest, ASnapshotTakenWhileATipShowsHasNoTipInIt)
 {
     TGameScript display;
     ASSERT_TRUE(ToTheOpenSquare(display));
-    TTempTree desktop;
-    const TFileFolders folders = GetFileFolders();
-    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
-                   folders.mDocuments);
+    const TSnapshotDesktop desktop;
     auto* tip = dynamic_cast<TExText*>(Find("Tip"));
     ASSERT_NE(tip, nullptr) << "the game window has no tip";
     const auto pressF12 = [&] { PressKey(SDL_SCANCODE_F12, SDLK_F12); };
@@ -890,7 +912,6 @@ TEST_F(WalkthroughTest, ASnapshotTakenWhileATipShowsHasNoTipInIt)
         ASSERT_GT(tipPixels, 50) << "the tip is not drawn";
         EXPECT_LE(tipInPicture, tipPixels / 20) << tipInPicture << " of the tip's " << tipPixels << " pixels";
     }
-    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
 }
 
 // The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, each beside
@@ -899,10 +920,7 @@ TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDeskto
 {
     TGameScript display;
     ASSERT_TRUE(ToTheOpenSquare(display));
-    TTempTree desktop;
-    const TFileFolders folders = GetFileFolders();
-    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
-                   folders.mDocuments);
+    const TSnapshotDesktop desktop;
     const std::string welcome = LabelOf("welcome");
     const struct {
         const char* mWay;
@@ -924,5 +942,4 @@ TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDeskto
         EXPECT_TRUE(FramesUntil([&] { return LabelOf("welcome") == welcome; }, 200)) << "the line stays";
     }
     EXPECT_TRUE(std::filesystem::exists(desktop.Root() / ways[0].mFile)) << "the second snapshot replaced the first";
-    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
 }
