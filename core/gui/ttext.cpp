@@ -2,6 +2,8 @@
 // block, and the links.
 #include "core/gui/ttext.h"
 
+#include <algorithm>
+
 #include "core/foundation/tflavour.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tvector.h"
@@ -191,6 +193,18 @@ void TText::FitHeight()
     const TRect bounds = mGraphic->GetBounds(1.0f);
     if (bounds.GetHeight() != GetHeight())
         SetSize(GetWidth(), bounds.GetHeight());
+}
+
+void TText::FitToText()
+{
+    if (mGraphic == nullptr)
+        return;
+    const TRect bounds = mGraphic->GetBounds(1.0f);
+    const int32_t width = std::clamp(bounds.right, 1, std::max(mGraphic->GetWidth(), 1));
+    const int32_t height = std::max(bounds.GetHeight(), 1);
+    mGraphic->SetBoxSize(mGraphic->GetWidth(), height);
+    if (width != GetWidth() || height != GetHeight())
+        SetSize(width, height);
 }
 
 void TText::SetLineSpacing(int32_t spacing)

@@ -39,6 +39,9 @@ public:
                            int32_t height, const TColor& color, int32_t flags);
     // With auto height, the window's height follows the text.
     void FitHeight();
+    // The window takes the size of its laid-out text: wide enough for its lines, never wider
+    // than the block (whose width keeps the wrapping), and as high as its lines.
+    void FitToText();
     void SetLineSpacing(int32_t spacing);
     void SetColor(const TColor& color);
     void SetScale(float scale) { mScale = scale; }

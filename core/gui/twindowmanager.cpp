@@ -147,6 +147,15 @@ void TWindowManager::PopModalsUntil(const TString& nameOrId)
     ResumeTopModal();
 }
 
+TWindow* TWindowManager::FindInModals(const TString& name) const
+{
+    for (TModalWindow* modal : mModals) {
+        if (TWindow* window = modal->FindByName(name, -1))
+            return window;
+    }
+    return nullptr;
+}
+
 void TWindowManager::PopModalsWithin(const TWindow* window)
 {
     // The stack runs from the top down: the last modal inside window is the lowest one to go.

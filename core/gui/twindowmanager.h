@@ -76,6 +76,9 @@ public:
     void PopModalsUntil(const TString& nameOrId);
     TModalWindow* GetTopModal() const { return mModals.empty() ? nullptr : mModals.front(); }
     const std::list<TModalWindow*>& GetModals() const { return mModals; }
+    // The window of that name in the top modal, else in each modal below it in turn: a dialog's
+    // own window before a namesake in the dialogs or the game beneath it. Null when none has it.
+    TWindow* FindInModals(const TString& name) const;
 
     TWindow* GetFocus() const { return mFocus; }
     bool SetFocus(TWindow* window);

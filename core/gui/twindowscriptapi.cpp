@@ -326,33 +326,22 @@ void TWindowScript::DoSelectLayer(int layer)
 bool TWindowScript::SetWindowVisible(TString name, bool visible)
 {
     TWindowManager* manager = TWindowManager::Instance();
-    if (manager == nullptr)
+    TWindow* window = manager != nullptr ? manager->FindInModals(name) : nullptr;
+    if (window == nullptr)
         return false;
-    for (TModalWindow* modal : manager->GetModals()) {
-        TWindow* window = modal->FindByName(name, -1);
-        if (window == nullptr)
-            continue;
-        window->ModifyFlags(TWindow::kFlagVisible, visible);
-        if (!visible && IsButtonWindow(window))
-            window->OnMouseLeave();
-        manager->MarkRedraw();
-        return true;
-    }
-    return false;
+    window->ModifyFlags(TWindow::kFlagVisible, visible);
+    if (!visible && IsButtonWindow(window))
+        window->OnMouseLeave();
+    manager->MarkRedraw();
+    return true;
 }
 
 bool TWindowScript::GetButtonToggleState(TString name)
 {
     TWindowManager* manager = TWindowManager::Instance();
-    if (manager == nullptr)
-        return false;
-    for (TModalWindow* modal : manager->GetModals()) {
-        if (TWindow* window = modal->FindByName(name, -1)) {
-            bool on = false;
-            return GetButtonOn(window, on) && on;
-        }
-    }
-    return false;
+    TWindow* window = manager != nullptr ? manager->FindInModals(name) : nullptr;
+    bool on = false;
+    return window != nullptr && GetButtonOn(window, on) && on;
 }
 
 void TWindowScript::SetButtonToggleState(TString name, bool on)

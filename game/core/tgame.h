@@ -123,7 +123,11 @@ public:
         mCursorUpdateRequest = 0;
         mCursorApplied = 0;
     }
+    // Shows the tip text at its anchor, the "Tip" window sized to the text and moved in from the
+    // screen's edges so that it shows whole; or hides it.
     void DrawTip();
+    // The windows that draw the tip ("Tip", "TipButton", "TipBack"); null where one is missing.
+    std::array<LF50::TWindow*, 3> FindTipWindows() const;
     float GetFrameDelta() const override { return mFrameDelta; }
     void SetFrameDelta(float seconds) { mFrameDelta = seconds; }
     TGameTimer& GetGameTimer() { return mGameTimer; }

@@ -1,18 +1,23 @@
 // The game's pointer and tooltip: the system cursor of a kind or a custom cursor sprite chosen by
 // the scripts' OnSetCursor for the index the windows under the mouse ask for, the system cursor
 // shown and hidden in step with the application's flags, and the "Tip" text that follows the
-// mouse.
+// mouse, sized to its text and kept whole on the screen.
+#include <algorithm>
+
 #include "core/app/tapplication.h"
 #include "core/app/tinputhandler.h"
+#include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
 #include "core/gui/ttextgraphic.h"
 #include "core/gui/windowas.h"
+#include "core/gui/twindowmanager.h"
 #include "core/render/tanimatedsprite.h"
 #include "core/render/tanimatedtexture.h"
 #include "core/script/tluatable.h"
 #include "game/base/windowlookup.h"
 #include "game/core/tgame.h"
 #include "game/ui/tcustomcursor.h"
+#include "game/ui/texwidgets.h"
 #include "game/ui/tsettings.h"
 #include "game/base/systemcursor.h"
 #include "game/base/twindowrgba.h"
@@ -85,6 +90,49 @@ void HideTipWindows(TWindow* tip, TWindow* tipButton, TWindow* tipBack)
     SetTextOf(tipButton, TString());
     if (TWindowRGBA* back = AsWindowRGBA(tipBack))
         back->SetAlpha(0.0f);
+}
+
+// The cursor pictures are this many pixels square, with the pointer's point at their top left.
+constexpr int32_t kCursorPictureSize = 32;
+// How far the tip keeps from the pointer's point.
+constexpr int32_t kPointerClearance = 8;
+
+// How far a rectangle must move to lie whole inside bounds; one larger than the bounds keeps its
+// left and top edges in them.
+TPoint ShiftInside(const TRect& at, const TRect& bounds)
+{
+    return {std::max(bounds.left - at.left, std::min(0, bounds.right - at.right)),
+            std::max(bounds.top - at.top, std::min(0, bounds.bottom - at.bottom))};
+}
+
+// The tip, with its plate, moved in from the edges of the screen it would cross, so that it shows
+// whole. Moved in over the pointer, it goes above the pointer (below it at the top of the
+// screen): the pointer never hides its text.
+void KeepTipOnScreen(TWindow& tip)
+{
+    TWindowManager* manager = TWindowManager::Instance();
+    const TScreen* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    if (screen == nullptr)
+        return;
+    const TRect bounds = screen->GetGlobalRect();
+    const TExText* plated = WindowAs<TExText>(&tip);
+    const TRect placed = plated != nullptr ? plated->GetDrawnRect() : tip.GetGlobalRect();
+    TPoint shift = ShiftInside(placed, bounds);
+    const TRect at(placed.left + shift.x, placed.top + shift.y, placed.right + shift.x, placed.bottom + shift.y);
+    const TCustomCursor* cursor = CustomCursorWindow();
+    if (cursor != nullptr && !cursor->IsWaitingForMove()) {
+        const auto x = static_cast<int32_t>(cursor->GetPosition().x);
+        const auto y = static_cast<int32_t>(cursor->GetPosition().y);
+        if (x + kPointerClearance > at.left && x - kPointerClearance < at.right && y + kPointerClearance > at.top &&
+            y - kPointerClearance < at.bottom) {
+            int32_t top = y - kPointerClearance - at.GetHeight();
+            if (top < bounds.top)
+                top = y + kCursorPictureSize;
+            shift.y += top - at.top;
+        }
+    }
+    if (shift.x != 0 || shift.y != 0)
+        tip.SetPosition(tip.GetRect().left + shift.x, tip.GetRect().top + shift.y);
 }
 
 } // namespace
@@ -221,13 +269,16 @@ void TGame::SetTipPos(const TPoint& point)
         mTipPos = {point.x, point.y};
 }
 
+std::array<TWindow*, 3> TGame::FindTipWindows() const
+{
+    return {FindOnScreenView("Tip"), FindOnScreenView("TipButton"), FindOnScreenView("TipBack")};
+}
+
 void TGame::DrawTip()
 {
-    TWindow* tip = FindOnScreenView("Tip");
+    const auto [tip, tipButton, tipBack] = FindTipWindows();
     if (tip == nullptr)
         return;
-    TWindow* tipButton = FindOnScreenView("TipButton");
-    TWindow* tipBack = FindOnScreenView("TipBack");
     if (mClickLockCount != 0) {
         mTipText = TString();
         HideTipWindows(tip, tipButton, tipBack);
@@ -244,5 +295,7 @@ void TGame::DrawTip()
     if (text != nullptr) {
         text->SetText(mTipText);
         text->SetColor(IsAllZero(mTipColor) ? mTipDefaultColor : mTipColor);
+        text->FitToText();
     }
+    KeepTipOnScreen(*tip);
 }

@@ -1,6 +1,8 @@
 // The game window's utility rows.
 #include "game/rows/utilityrows.h"
 
+#include <vector>
+
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/gui/tscreen.h"
@@ -9,6 +11,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/render/trenderer.h"
 #include "core/render/ttexture.h"
+#include "game/base/titemlink.h"
 #include "game/base/windowlookup.h"
 #include "game/rows/gameglobals.h"
 #include "game/core/tgame.h"
@@ -21,6 +24,33 @@ namespace {
 
 // The quality saves have always used.
 constexpr float kScreenshotQuality = 0.9f;
+
+// The game's tip windows hidden while it lives: a picture taken meanwhile shows the scene, not the
+// tip at the pointer.
+class TTipLeftOut {
+public:
+    explicit TTipLeftOut(const TGame& game)
+    {
+        for (TWindow* window : game.FindTipWindows()) {
+            if (window != nullptr && window->HasFlags(TWindow::kFlagVisible)) {
+                window->ModifyFlags(TWindow::kFlagVisible, false);
+                mHidden.emplace_back(window);
+            }
+        }
+    }
+    ~TTipLeftOut()
+    {
+        for (const TItemLink& link : mHidden) {
+            if (TWindow* window = link.Get())
+                window->ModifyFlags(TWindow::kFlagVisible, true);
+        }
+    }
+    TTipLeftOut(const TTipLeftOut&) = delete;
+    TTipLeftOut& operator=(const TTipLeftOut&) = delete;
+
+private:
+    std::vector<TItemLink> mHidden;
+};
 
 } // namespace
 
@@ -52,7 +82,10 @@ bool TakeGameScreenshot(TGame& game, const TString& file)
         return false;
     }
     game.SetScreenshotTexture(target);
-    manager->DrawModals();
+    {
+        const TTipLeftOut tipLeftOut(game);
+        manager->DrawModals();
+    }
     renderer->Flush();
     renderer->EndRenderTarget();
     if (!target->Save(name, kScreenshotQuality)) {

@@ -9,7 +9,6 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/windowas.h"
-#include "game/base/windowlookup.h"
 #include "game/rows/tgamerows.h"
 #include "game/scene/tbasedialog.h"
 #include "game/scene/tgameitem.h"
@@ -132,7 +131,10 @@ TString RowGetWindowParent(TGame& game, TString name)
 
 void RowSetWindowVisible(TGame&, TString name, bool visible)
 {
-    SetShown(FindOnScreen(name), visible);
+    // Searched as the engine's function it stands in for: the script of a dialog over the game
+    // reaches its own window, never a namesake of the game's or of a dialog beneath.
+    TWindowManager* manager = TWindowManager::Instance();
+    SetShown(manager != nullptr ? manager->FindInModals(name) : nullptr, visible);
 }
 
 void RowEnableWindow(TGame&, TString path, bool shown)

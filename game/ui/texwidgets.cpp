@@ -11,9 +11,11 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/twindowstyle.h"
 #include "core/gui/windowas.h"
+#include "core/render/tdx9displayhandler.h"
 #include "core/render/trenderer.h"
 #include "core/script/luaquote.h"
 #include "core/script/tluafunction.h"
+#include "game/base/draw2d.h"
 #include "game/base/gamecontext.h"
 #include "game/base/windowlookup.h"
 #include "game/base/gametext.h"
@@ -100,6 +102,8 @@ void TExText::PostChildrenInit(TWindowStyle& style)
     mMouseLeave = style.GetFunction("mouseleave");
     mClip = style.GetBool("clip", true);
     mClipByParent = style.GetBool("clipByParent", false);
+    mBackColor = style.GetColor("backcolor", mBackColor);
+    mBackMargin = std::max(0, style.GetInt("backmargin", 0));
     const float angle = static_cast<float>(style.GetNumber("angle", 0.0));
     if (angle != 0.0f && GetTextGraphic() != nullptr) {
         const auto halfWidth = TWindow::ToCoordinate(static_cast<float>(style.GetNumber("w", 0.0) / 2.0));
@@ -110,11 +114,35 @@ void TExText::PostChildrenInit(TWindowStyle& style)
         SetVisible(*this, false);
 }
 
+TRect TExText::GetDrawnRect() const
+{
+    const TRect rect = GetGlobalRect();
+    if (mBackColor.a <= 0.0f)
+        return rect;
+    return TRect(rect.left - mBackMargin, rect.top - mBackMargin, rect.right + mBackMargin, rect.bottom + mBackMargin);
+}
+
+void TExText::DrawBackPlate()
+{
+    TRenderer* renderer = TRenderer::Existing();
+    if (renderer == nullptr || mBackColor.a <= 0.0f || GetText().IsEmpty())
+        return;
+    // The fill frames itself on the design screen; the text that follows is drawn as framed here.
+    const TRect viewport = renderer->GetDisplayHandler().GetViewport();
+    const TRect clip = renderer->GetClipRect();
+    const TVec3 offset = renderer->GetScreenOffset();
+    DrawImage2D(TColor(mBackColor.r, mBackColor.g, mBackColor.b, mBackColor.a * GetAlpha()), GetDrawnRect());
+    renderer->SetViewport(viewport);
+    renderer->SetClipRect(clip);
+    renderer->SetScreenOffset(offset);
+}
+
 void TExText::Draw()
 {
     TWindowRGBA* gameWindow = GameWindowAbove(*this);
     if (gameWindow != nullptr)
         SetAlpha(gameWindow->GetFinalAlpha());
+    DrawBackPlate();
     // The window manager restores viewport and clip after this window's subtree.
     if (TRenderer* renderer = TRenderer::Existing()) {
         if (!mClip) {

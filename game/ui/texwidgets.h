@@ -1,5 +1,5 @@
 // The game's own "Text", "Button" and "TextEdit" windows, registered over the engine's: texts
-// with Lua mouse callbacks, the alpha of their game window, their own clipping and rotation;
+// with Lua mouse callbacks, the alpha of their game window, their own clipping, rotation and plate;
 // buttons with tooltips, hover colours and label placement; edits that clear their initial text,
 // filter to letters, digits and spaces, call a function on Enter and show a window while they
 // hold text. Main thread only.
@@ -30,20 +30,29 @@ public:
     const char* GetClassName() const override { return "TExText"; }
     LF50_WINDOW_CLASS_PROTOCOL
 
-    // Reads "mouseclick", "mouseover", "mouseleave", "clip", "clipByParent", "angle", "enabled".
+    // Reads "mouseclick", "mouseover", "mouseleave", "clip", "clipByParent", "angle", "enabled",
+    // "backcolor" and "backmargin".
     void PostChildrenInit(LF50::TWindowStyle& style) override;
-    // Takes its game window's alpha; without "clip" draws over the whole design screen.
+    // Takes its game window's alpha; without "clip" draws over the whole design screen. With a
+    // back colour a plate of it lies behind the text, reaching the back margin (pixels) beyond the
+    // window on every side, unclipped.
     void Draw() override;
     bool OnMouseDown(const LF50::TPoint& point) override;
     bool OnMouseMove(const LF50::TPoint& point) override;
     bool OnMouseLeave() override;
 
     bool IsHovering() const { return mHovering; }
+    // What the text covers on the screen: its window's rectangle with its plate, if any.
+    LF50::TRect GetDrawnRect() const;
 
 private:
+    void DrawBackPlate();
+
     std::unique_ptr<LF50::TLuaFunction> mMouseOver;
     std::unique_ptr<LF50::TLuaFunction> mMouseLeave;
     std::unique_ptr<LF50::TLuaFunction> mMouseClick;
+    LF50::TColor mBackColor{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t mBackMargin = 0;
     bool mHovering = false;
     bool mClip = false;
     bool mClipByParent = false;

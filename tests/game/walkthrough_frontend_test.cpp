@@ -667,6 +667,49 @@ TEST_F(WalkthroughTest, ThePauseOpensTheOptionsAndReturnsToTheMenuForANewStart)
     EXPECT_TRUE(FramesUntil([&] { return Find("pause_resume") != nullptr; }, 10)) << "no pause in the new game";
 }
 
+// Options opened from the pause leave the game's tips alone: the dialog shows no empty tip box
+// over its title, and once it and the pause are closed the items name themselves again.
+TEST_F(WalkthroughTest, TheItemsTipsComeBackAfterTheOptionsFromThePause)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    TWindow* tip = Find("GameField")->FindByName("Tip");
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    const auto tipOver = [&](const char* item) {
+        const TPoint centre = CentreOf(item);
+        PushMotion(centre.x, centre.y);
+        Frame();
+        Frame();
+        const std::string shown = tip->HasFlags(TWindow::kFlagVisible)
+                                      ? std::string(static_cast<TText*>(tip)->GetText().CStr())
+                                      : std::string("a hidden tip");
+        PushMotion(600, 150);
+        Frame();
+        Frame();
+        return shown;
+    };
+    const std::pair<const char*, const char*> items[] = {
+        {"oilcan", "Oil can"}, {"lantern", "Unlit lantern"}, {"cellardoor", "The cellar door"}};
+    for (const auto& [item, name] : items)
+        EXPECT_EQ(tipOver(item), name) << item << " before the options";
+
+    Click(Find("menu_button"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_options") != nullptr; }, 10)) << "no pause dialog";
+    Click(Find("pause_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; }, 10)) << "no options";
+    Frame();
+    TWindow* ownTip = Find("options")->FindByName("Tip");
+    ASSERT_NE(ownTip, nullptr);
+    EXPECT_FALSE(ownTip->HasFlags(TWindow::kFlagVisible)) << "an empty tip box over the options' title";
+    Click(Find("options_cancel"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 20)) << "the options stay";
+    Click(Find("pause_resume"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_resume") == nullptr; }, 20)) << "the pause stays";
+
+    for (const auto& [item, name] : items)
+        EXPECT_EQ(tipOver(item), name) << item << " after the options";
+}
+
 // The first start: the player choice opens with its name box drawn and the keys in it, so a name
 // typed at once is taken and Enter confirms it; the names are listed as typed; Escape leads back
 // to the menu once a player exists.

@@ -24,6 +24,7 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/ttext.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
@@ -64,6 +65,31 @@
 
 using namespace LF50;
 using namespace WispTest;
+
+namespace {
+
+// The desktop, where snapshots go, in a temporary folder while it lives.
+class TSnapshotDesktop {
+public:
+    TSnapshotDesktop() : mFolders(GetFileFolders())
+    {
+        SetFileFolders(mFolders.mUser, mFolders.mCommon, TString(mDesktop.Root().string().c_str()), mFolders.mTemp,
+                       mFolders.mDocuments);
+    }
+    ~TSnapshotDesktop()
+    {
+        SetFileFolders(mFolders.mUser, mFolders.mCommon, mFolders.mDesktop, mFolders.mTemp, mFolders.mDocuments);
+    }
+    TSnapshotDesktop(const TSnapshotDesktop&) = delete;
+    TSnapshotDesktop& operator=(const TSnapshotDesktop&) = delete;
+    const std::filesystem::path& Root() const { return mDesktop.Root(); }
+
+private:
+    TTempTree mDesktop;
+    TFileFolders mFolders;
+};
+
+} // namespace
 
 // The chapter's tasks in the HUD, done one by one as the lantern is lit and used on the cellar
 // door; lighting the lantern completes the Lamplighter achievement, and its notice says so.
@@ -769,16 +795,132 @@ TEST_F(WalkthroughTest, TheLamplighterEarnedByPlayIsNoticedAndListedForItsPlayer
     EXPECT_EQ(lamplighterState(), "Earned") << "Ada lost hers to Bram";
 }
 
+// Each button of the HUD names what it does in a tip beside the pointer, wherever on the button the
+// pointer rests: the tip is as large as its text, one line that it holds whole, on the screen and
+// clear of the pointer.
+TEST_F(WalkthroughTest, EachHudButtonsTipIsSizedToItsTextAndWholeOnTheScreen)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    auto* tip = dynamic_cast<TExText*>(Find("Tip"));
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    ASSERT_NE(tip->GetTextGraphic(), nullptr);
+    const struct {
+        const char* mButton;
+        const char* mTip;
+    } hud[] = {
+        {"guide_button", "The guide book"},
+        {"snapshot_button", "A picture of the screen on your desktop (F12)"},
+        {"hint_button", "Where to look next"},
+        {"menu_button", "Pause, options and saving (Esc)"},
+    };
+    const TRect screen(0, 0, 1024, 768);
+    for (const auto& entry : hud) {
+        ASSERT_NE(Find(entry.mButton), nullptr) << entry.mButton;
+        const TRect button = Find(entry.mButton)->GetGlobalRect();
+        for (const TPoint at : {CentreOf(entry.mButton), TPoint(button.left + 2, button.top + 2),
+                                TPoint(button.right - 2, button.bottom - 2)}) {
+            SCOPED_TRACE(testing::Message() << entry.mButton << " at " << at.x << ", " << at.y);
+            PushMotion(at.x, at.y);
+            Frame();
+            Frame();
+            ASSERT_TRUE(tip->HasFlags(TWindow::kFlagVisible));
+            EXPECT_EQ(std::string(tip->GetText().CStr()), entry.mTip);
+            const TRect box = tip->GetGlobalRect();
+            // With its plate.
+            const TRect drawn = tip->GetDrawnRect();
+            EXPECT_EQ(drawn.Intersect(screen), drawn) << "off the screen: " << drawn.left << ", " << drawn.top
+                                                       << ", " << drawn.right << ", " << drawn.bottom;
+            EXPECT_FALSE(at.x >= drawn.left && at.x < drawn.right && at.y >= drawn.top && at.y < drawn.bottom)
+                << "the pointer covers its tip";
+            // The text's lines, where the tip draws them: all inside the tip, which is no larger.
+            const TRect text = tip->GetTextGraphic()->GetBounds(1.0f);
+            EXPECT_EQ(tip->GetTextGraphic()->GetLineCount(), 1);
+            EXPECT_LE(text.right, box.GetWidth()) << "the text runs out of its tip";
+            EXPECT_LE(text.GetHeight(), box.GetHeight()) << "the text runs out of its tip";
+            EXPECT_LE(box.GetWidth() - text.GetWidth(), 2) << "a tip wider than its text";
+            EXPECT_LE(box.GetHeight() - text.GetHeight(), 2) << "a tip higher than its text";
+            PushMotion(600, 150);
+            Frame();
+            Frame();
+            EXPECT_EQ(std::string(tip->GetText().CStr()), "") << "the tip stays off the button";
+        }
+    }
+}
+
+// A snapshot taken while a tip shows is a picture of the scene: none of the tip's pixels are in it,
+// whether the pointer rests on an item or on the Snapshot button itself.
+TEST_F(WalkthroughTest, ASnapshotTakenWhileATipShowsHasNoTipInIt)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    const TSnapshotDesktop desktop;
+    auto* tip = dynamic_cast<TExText*>(Find("Tip"));
+    ASSERT_NE(tip, nullptr) << "the game window has no tip";
+    const auto pressF12 = [&] { PressKey(SDL_SCANCODE_F12, SDLK_F12); };
+    const auto clickSnapshot = [&] { Click(Find("snapshot_button")); };
+    const struct {
+        const char* mWay;
+        const char* mOver;
+        std::function<void()> mTake;
+        const char* mFile;
+    } ways[] = {
+        {"F12 over the oil can", "oilcan", pressF12, "screenshot_1.jpg"},
+        {"F12 over the Snapshot button", "snapshot_button", pressF12, "screenshot_2.jpg"},
+        {"a click on the Snapshot button", "snapshot_button", clickSnapshot, "screenshot_3.jpg"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mWay);
+        const TPoint over = CentreOf(way.mOver);
+        PushMotion(over.x, over.y);
+        Frame();
+        Frame();
+        ASSERT_NE(std::string(tip->GetText().CStr()), "") << "no tip";
+        const TRect box = tip->GetDrawnRect();
+        const std::vector<uint32_t> withTip = Pixels(box);
+        way.mTake();
+        TDecodedImage picture;
+        const std::filesystem::path shot = desktop.Root() / way.mFile;
+        ASSERT_TRUE(LoadJpegImage(TString(("::" + shot.string()).c_str()), picture)) << "no picture on the desktop";
+        ASSERT_EQ(picture.mWidth, 1024);
+        ASSERT_EQ(picture.mHeight, 768);
+        PushMotion(600, 150);
+        Frame();
+        Frame();
+        const std::vector<uint32_t> scene = Pixels(box);
+        // The tip's pixels: where it changes the scene plainly. The picture there is nearer the
+        // scene than the tip, but for a few of the picture's compression artefacts.
+        const auto distance = [](uint32_t a, uint32_t b) {
+            int most = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+            return most;
+        };
+        int tipPixels = 0;
+        int tipInPicture = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                const size_t i = static_cast<size_t>((y - box.top) * box.GetWidth() + (x - box.left));
+                if (distance(withTip[i], scene[i]) < 64)
+                    continue;
+                ++tipPixels;
+                const uint32_t shown = picture.mPixels[static_cast<size_t>(y * picture.mWidth + x)];
+                if (distance(shown, withTip[i]) < distance(shown, scene[i]))
+                    ++tipInPicture;
+            }
+        }
+        ASSERT_GT(tipPixels, 50) << "the tip is not drawn";
+        EXPECT_LE(tipInPicture, tipPixels / 20) << tipInPicture << " of the tip's " << tipPixels << " pixels";
+    }
+}
+
 // The snapshot: F12 or the HUD's button puts a picture of the screen on the desktop, each beside
 // the last under the next number, and the line under the title says where for a few seconds.
 TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDesktop)
 {
     TGameScript display;
     ASSERT_TRUE(ToTheOpenSquare(display));
-    TTempTree desktop;
-    const TFileFolders folders = GetFileFolders();
-    SetFileFolders(folders.mUser, folders.mCommon, TString(desktop.Root().string().c_str()), folders.mTemp,
-                   folders.mDocuments);
+    const TSnapshotDesktop desktop;
     const std::string welcome = LabelOf("welcome");
     const struct {
         const char* mWay;
@@ -800,5 +942,4 @@ TEST_F(WalkthroughTest, F12AndTheSnapshotButtonPutAPictureOfTheScreenOnTheDeskto
         EXPECT_TRUE(FramesUntil([&] { return LabelOf("welcome") == welcome; }, 200)) << "the line stays";
     }
     EXPECT_TRUE(std::filesystem::exists(desktop.Root() / ways[0].mFile)) << "the second snapshot replaced the first";
-    SetFileFolders(folders.mUser, folders.mCommon, folders.mDesktop, folders.mTemp, folders.mDocuments);
 }

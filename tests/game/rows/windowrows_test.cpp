@@ -148,6 +148,34 @@ TEST_F(WindowRowsTest, TextEditClearInitTurnsTheFirstClickClearingOnAndOff)
     EXPECT_TRUE(edit->IsCleared());
 }
 
+// A dialog over the game hides and shows its own windows by name, even where the game has a
+// window of the same name nearer the screen; a name only the game has still reaches the game's.
+TEST_F(WindowRowsTest, SetWindowVisibleReachesTheTopDialogsOwnWindowFirst)
+{
+    ASSERT_EQ(Eval("PushModal('dialog') MakeDialog { Window { name = 'panel', x = 0, y = 0, w = 90, h = 90, "
+                   "Window { name = 'a', x = 0, y = 0, w = 9, h = 9 } } }"),
+              "");
+    TWindow* dialog = mManager->GetTopModal();
+    ASSERT_TRUE(dialog != nullptr && dialog->GetName() == TString("dialog"));
+    const struct {
+        const char* mName;
+        TWindow* mReached;
+        TWindow* mUntouched;
+    } cases[] = {
+        {"a", dialog->FindByName("a"), mGame->FindByName("a")},
+        {"b", mGame->FindByName("b"), dialog->FindByName("a")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(c.mReached != nullptr && c.mUntouched != nullptr && c.mReached != c.mUntouched);
+        ASSERT_EQ(Eval(std::string("SetWindowVisible('") + c.mName + "', false)"), "");
+        EXPECT_FALSE(c.mReached->HasFlags(TWindow::kFlagVisible));
+        EXPECT_TRUE(c.mUntouched->HasFlags(TWindow::kFlagVisible));
+        ASSERT_EQ(Eval(std::string("SetWindowVisible('") + c.mName + "', true)"), "");
+        EXPECT_TRUE(c.mReached->HasFlags(TWindow::kFlagVisible));
+    }
+}
+
 TEST_F(WindowRowsTest, MouseLeaveRunsOnlyWhenHiddenAndDisabled)
 {
     auto* item = new TLeaveCountingItem();

@@ -1,7 +1,7 @@
 // The game's "Text", "Button" and "TextEdit": a text drawn outside its parent's clipping
 // (pixels), its alpha from a fading game window, the leave function without an over, the
-// button's tooltip anchor and clearing, and the edit's initial text, filter, enable window and
-// Enter function.
+// button's tooltip anchor and clearing, the game's tip sized to its text and kept on the screen,
+// and the edit's initial text, filter, enable window and Enter function.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -191,6 +191,44 @@ TEST_F(ExWidgetsTest, TheTipIsAnchoredBesideTheMouseAndClearedWhenAButtonGoesUp)
     plain->OnMouseMove(TPoint(1, 1));
     plain->OnMouseLeave();
     EXPECT_EQ(game->GetTipText(), "");
+}
+
+// The game's tip takes the size of its text, within the width its description gives it, and moves
+// in from any edge of the screen it would cross.
+TEST_F(ExWidgetsTest, TheGamesTipTakesItsTextsSizeAndStaysWholeOnTheScreen)
+{
+    TGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    auto* tip = Made<TText>("Text { name = 'Tip', x = 0, y = 0, w = 200, h = 20, font = { 'fonts/fixed', 20 }, "
+                            "label = '#' }",
+                            "Tip");
+    ASSERT_NE(tip, nullptr);
+    // The fixed font: 10 pixels a letter, 20 a line; the layout may add a pixel or two of bearing.
+    const struct {
+        const char* mText;
+        TPoint mAnchor;
+        TRect mExpected;
+    } cases[] = {
+        {"Oil can", {300, 200}, {300, 200, 370, 220}},
+        {"Oil can", {1000, 200}, {954, 200, 1024, 220}},
+        {"Oil can", {300, 760}, {300, 748, 370, 768}},
+        {"Oil can", {-30, -5}, {0, 0, 70, 20}},
+        // Wider than the description allows: two lines, as wide as the wider.
+        {"The cellar door, opened wide", {990, 750}, {864, 728, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mText << " at " << c.mAnchor.x << ", " << c.mAnchor.y);
+        game->SetTip(c.mText, TColor(0.0f, 0.0f, 0.0f, 0.0f));
+        game->SetTipPos(c.mAnchor);
+        game->DrawTip();
+        EXPECT_EQ(tip->GetText(), TString(c.mText));
+        const TRect at = tip->GetGlobalRect();
+        EXPECT_NEAR(at.left, c.mExpected.left, 2);
+        EXPECT_NEAR(at.right, c.mExpected.right, 2);
+        EXPECT_EQ(at.top, c.mExpected.top);
+        EXPECT_EQ(at.bottom, c.mExpected.bottom);
+        EXPECT_TRUE(at.left >= 0 && at.top >= 0 && at.right <= 1024 && at.bottom <= 768) << "off the screen";
+    }
 }
 
 // Without the game window (the menus) a button's tip shows in its dialog's "Tip" window beside the

@@ -136,7 +136,7 @@ end
 
 function HintButton()
     return Button {
-        name = "hint_button"; x = 672; y = 700; w = 120; h = 36; command = AskHint;
+        name = "hint_button"; x = 672; y = 700; w = 120; h = 36; command = AskHint; TipText = "tip_hint";
         graphics = { "images/options/button_up", "images/options/button_down", "images/options/button_over" };
         Text {
             name = "label"; x = 0; y = 0; w = 120; h = 36; flags = kHAlignCenter + kVAlignCenter;

@@ -278,7 +278,7 @@ MakeDialog {
         },
         -- The pause dialog, from this button or from Escape: it is the game window's cancel button.
         Button {
-            name = "menu_button"; x = 812; y = 700; w = 120; h = 36; cancel = true;
+            name = "menu_button"; x = 812; y = 700; w = 120; h = 36; cancel = true; TipText = "tip_menu";
             graphics = { "images/pause/menu_up", "images/pause/menu_down", "images/pause/menu_over" };
             command = function() DoModal("scripts/base/modal/pause.lua") end;
             Text {
@@ -288,7 +288,7 @@ MakeDialog {
         },
         -- The guide book, which holds the game while it is read.
         Button {
-            name = "guide_button"; x = 392; y = 700; w = 120; h = 36;
+            name = "guide_button"; x = 392; y = 700; w = 120; h = 36; TipText = "tip_guide";
             graphics = { "images/pause/guide_up", "images/pause/guide_down", "images/pause/guide_over" };
             command = function() DoModal("scripts/base/modal/guide.lua") end;
             Text {
@@ -310,10 +310,13 @@ MakeDialog {
         LockScreen {
             name = "lock"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/lock"; alpha = 0;
         },
-        -- The tip of the item under the pointer, drawn over everything beside the pointer.
+        -- The tip of the item or button under the pointer, drawn over everything beside the
+        -- pointer on a night plate that keeps it legible over the scene and the HUD; the game
+        -- sizes it to its text, on one line up to this width.
         Text {
-            name = "Tip"; x = 0; y = 0; w = 240; h = 24;
+            name = "Tip"; x = 0; y = 0; w = 400; h = 24;
             font = { "fonts/default", 16, { 1, 0.88, 0.62, 1 } }; label = "#";
+            backcolor = { 0.05, 0.05, 0.12, 0.94 }; backmargin = 5;
         },
     },
 }
