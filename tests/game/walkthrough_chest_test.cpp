@@ -343,9 +343,9 @@ TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
     EXPECT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
 }
 
-// A chest quarter dragged off the board, from about (380, 300) to (200, 250), where the board
-// would clip it away: it comes back to where it was taken, drawn there, and is taken again and put
-// home.
+// A chest quarter dragged off the board, from about (380, 300) to (200, 250): all the way it
+// shows under the pointer, off the board too. Let go there, it comes back to where it was taken,
+// drawn there, and is taken again and put home.
 TEST_F(WalkthroughTest, AChestQuarterDroppedOffTheBoardComesBackWithinReach)
 {
     TGameScript display;
@@ -355,7 +355,21 @@ TEST_F(WalkthroughTest, AChestQuarterDroppedOffTheBoardComesBackWithinReach)
     const TRect taken = piece->GetGlobalRect();
     ASSERT_TRUE(taken.left <= 380 && 380 < taken.right && taken.top <= 300 && 300 < taken.bottom);
 
-    Drag(TPoint(380, 300), TPoint(200, 250));
+    PushMotion(380, 300);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, 380, 300);
+    Frame();
+    for (int step = 1; step <= 4; ++step) {
+        const TPoint pointer(380 - 180 * step / 4, 300 - 50 * step / 4);
+        PushMotion(pointer.x, pointer.y);
+        Frame();
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(ShowsPicture("images/chapter/chest/emblem_3.png",
+                                 TPoint(taken.left + pointer.x - 380, taken.top + pointer.y - 300)))
+            << "the quarter in hand is not drawn under the pointer";
+    }
+    PushButton(SDL_BUTTON_LEFT, false, 200, 250);
+    Frame();
     EXPECT_EQ(piece->GetGlobalRect(), taken) << "the quarter stays off the board";
     EXPECT_TRUE(piece->HasState(itOnlyDrag));
     for (int i = 0; i < 5; ++i)
