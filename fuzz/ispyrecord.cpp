@@ -75,13 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t found = window->GetFoundCount();
         if (!window->Deserialize(again) || again.GetBytesLeft() != 0)
             std::abort();
-        if (found < TISpyWindow::kFinishedCount) {
-            if (window->GetListCount() != count || window->GetFoundCount() != found)
+        // Finished or not, the list comes back as it was written.
+        if (window->GetListCount() != count || window->GetFoundCount() != found)
+            std::abort();
+        for (int32_t i = 0; i < count; ++i) {
+            if (window->GetListed(i) != listed[i])
                 std::abort();
-            for (int32_t i = 0; i < count; ++i) {
-                if (window->GetListed(i) != listed[i])
-                    std::abort();
-            }
         }
     }
     TBuffer names;

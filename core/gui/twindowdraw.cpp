@@ -97,8 +97,8 @@ void DrawSubtree(TWindow& window, const TRect* coverArea)
             }
             continue;
         }
-        // The manager's front window draws after the modals instead.
-        if (!child->HasFlags(TWindow::kFlagModal) && (manager == nullptr || child != manager->GetFrontWindow()))
+        // The manager's front and held windows draw after the modals instead.
+        if (!child->HasFlags(TWindow::kFlagModal) && (manager == nullptr || !manager->DrawsApart(child)))
             DrawSubtree(*child, nullptr);
     }
     // Each child leaves the screen offset at 0: the window's own comes back for what it

@@ -258,6 +258,8 @@ void TWindowManager::OnWindowDestroyed(TWindow* window)
     mHover = nullptr;
     if (mFront == window)
         mFront = nullptr;
+    if (mHeld == window)
+        mHeld = nullptr;
     if (mFocus == window) {
         mFocus = nullptr;
         window->OnFocusLost(nullptr);
@@ -306,6 +308,12 @@ void TWindowManager::AddOverlayWindow(TWindow* window)
 void TWindowManager::SetFrontWindow(TWindow* window)
 {
     mFront = window;
+    mRedraw = true;
+}
+
+void TWindowManager::SetHeldWindow(TWindow* window)
+{
+    mHeld = window;
     mRedraw = true;
 }
 
@@ -437,12 +445,14 @@ void TWindowManager::DrawFrame(TRenderView* view)
     renderer->ClearDepth(1.0f);
     mRedraw = false;
     DrawModals();
-    if (mFront != nullptr && !mDrawAborted) {
+    for (TWindow* apart : {mFront, mHeld}) {
+        if (apart == nullptr || mDrawAborted)
+            continue;
         bool shown = true;
-        for (const TWindow* w = mFront; shown && w != nullptr; w = w->GetParent())
+        for (const TWindow* w = apart; shown && w != nullptr; w = w->GetParent())
             shown = w->HasFlags(TWindow::kFlagVisible);
         if (shown)
-            mFront->DrawTree();
+            apart->DrawTree();
     }
     // The next entry is taken first: an overlay that leaves the list while drawing ends no walk.
     for (auto it = mOverlays.begin(); it != mOverlays.end();) {

@@ -103,6 +103,17 @@ public:
     // Not owned; null for none. A destroyed window stops being it.
     void SetFrontWindow(TWindow* window);
     TWindow* GetFrontWindow() const { return mFront; }
+    // The window the pointer carries (a dragged piece), drawn after the front window (under the
+    // overlays) instead of in its place, while it and its ancestors are visible: no window's edge
+    // clips it and no later window covers it. Not owned; null for none. A destroyed window stops
+    // being it.
+    void SetHeldWindow(TWindow* window);
+    TWindow* GetHeldWindow() const { return mHeld; }
+    // Whether the window is the front or the held window, which draw in their own passes.
+    bool DrawsApart(const TWindow* window) const
+    {
+        return window != nullptr && (window == mFront || window == mHeld);
+    }
 
     void SetTopModalOnly(bool on) { mTopModalOnly = on; }
     bool IsTopModalOnly() const { return mTopModalOnly; }
@@ -196,6 +207,7 @@ private:
     std::unordered_set<const TWindow*> mPendingSet;
     std::list<TWindow*> mOverlays;
     TWindow* mFront = nullptr;
+    TWindow* mHeld = nullptr;
     bool mTopModalOnly = false;
     bool mRedraw = true;
     bool mHolding = false;

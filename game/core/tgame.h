@@ -145,7 +145,9 @@ public:
     const LF50::TString& GetScreenshotItemName() const { return mScreenshotItemName; }
     void SetScreenshotItemName(const LF50::TString& name) override { mScreenshotItemName = name; }
     LF50::TWindow* GetCapturedItem() const override { return mCapturedItem.Get(); }
-    void SetCapturedItem(LF50::TWindow* item) override { mCapturedItem = TItemLink(item); }
+    // A drag-only item taken is held in the pointer's hand (the window manager's held window)
+    // until it is let go.
+    void SetCapturedItem(LF50::TWindow* item) override;
     // The items flying into the inventory: an entry equal to the last one is not added again.
     void AddMovingItem(LF50::TWindow* item) override;
     void RemoveMovingItem(LF50::TWindow* item) override;

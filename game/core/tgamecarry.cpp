@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/gui/twindowmanager.h"
 #include "core/gui/windowas.h"
 #include "core/script/tscript.h"
 #include "game/base/windowlookup.h"
@@ -40,6 +41,16 @@ bool CallCarryPredicate(TScript* script, const char* name, const TString& first,
 }
 
 } // namespace
+
+void TGame::SetCapturedItem(TWindow* item)
+{
+    mCapturedItem = TItemLink(item);
+    // A piece dragged about its board or its puzzle follows the pointer past their edges, over
+    // every window, until it is let go. A carried item climbs to the game field instead.
+    const TGameItem* dragged = AsGameItem(item);
+    if (TWindowManager* manager = TWindowManager::Instance())
+        manager->SetHeldWindow(dragged != nullptr && dragged->HasState(itOnlyDrag) ? item : nullptr);
+}
 
 void TGame::EndDrag()
 {

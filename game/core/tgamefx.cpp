@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/foundation/tdesignsize.h"
 #include "core/foundation/tfloatmath.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowspider.h"
@@ -82,6 +83,27 @@ private:
     TGameItem* mBest = nullptr;
 };
 
+// The screen rectangles of the items that show a picture, the whole screen's aside.
+class ShownItemAreasSpider : public TWindowSpider {
+public:
+    bool Visit(TWindow* window) override
+    {
+        if (!window->HasFlags(TWindow::kFlagVisible))
+            return true;
+        window->WalkChildren(*this);
+        const TGameItem* item = AsGameItem(window);
+        if (item == nullptr || !item->IsShown() ||
+            (item->GetImagePath().IsEmpty() && item->GetAnimationName().IsEmpty()))
+            return true;
+        const TRect area = item->GetGlobalRect();
+        if (area.left > 0 || area.top > 0 || area.right < kDesignWidth || area.bottom < kDesignHeight)
+            mAreas.push_back(area);
+        return true;
+    }
+
+    std::vector<TRect> mAreas;
+};
+
 // The unit vector across the line from b to a (zero when they coincide).
 TVec2 AbilityWobbleAcross(const TVec2& a, const TVec2& b)
 {
@@ -97,8 +119,15 @@ float gSparkleCountdown = kFirstSparkleSeconds;
 void TGame::HintSetFxCount(unsigned int count)
 {
     count = std::clamp(count, 1u, kMaxHintFx);
-    while (mHintFx.size() < count)
+    while (mHintFx.size() < count) {
         mHintFx.push_back(std::make_unique<THintAnimation>());
+        // The trail leaves without crossing what the player looks at: it would read as a hint.
+        mHintFx.back()->SetItemAreas([this] {
+            ShownItemAreasSpider areas;
+            areas.Visit(this);
+            return std::move(areas.mAreas);
+        });
+    }
     while (mHintFx.size() > count)
         mHintFx.pop_back();
 }

@@ -1,6 +1,8 @@
 // The hint effect's flight: in along a wobbling line, round the target, away off the screen.
 #include "game/core/thintanimation.h"
 
+#include <algorithm>
+
 #include "core/foundation/tfloatmath.h"
 #include "core/foundation/tmatrix.h"
 #include "core/foundation/tmtrandom.h"
@@ -31,6 +33,31 @@ TVec2 HintWobblePoint(const TVec2& from, const TVec2& to, const TVec2& wobble, f
 {
     const float swing = FSin(t * kHintWobbleFrequency) * kHintWobbleAmplitude * (1.0f - p);
     return TVec2(from.x + (to.x - from.x) * p + wobble.x * swing, from.y + (to.y - from.y) * p + wobble.y * swing);
+}
+
+// Whether the trail at the point reaches into the area.
+bool HintTrailReaches(const TRect& area, const TVec2& at)
+{
+    const float reach = THintAnimation::kTrailReach;
+    return at.x > static_cast<float>(area.left) - reach && at.x < static_cast<float>(area.right) + reach &&
+        at.y > static_cast<float>(area.top) - reach && at.y < static_cast<float>(area.bottom) + reach;
+}
+
+// How many points of the flight away (sampled at 120 a second of its time) come within the
+// trail's reach of an area.
+int HintTrailCrossings(const TVec2& from, const TVec2& to, const TVec2& wobble, const std::vector<TRect>& areas)
+{
+    if (areas.empty())
+        return 0;
+    constexpr int kSamples = static_cast<int>(THintAnimation::kFlyAwaySeconds * 120.0f);
+    int crossings = 0;
+    for (int i = 0; i <= kSamples; ++i) {
+        const float p = static_cast<float>(i) / static_cast<float>(kSamples);
+        const TVec2 at = HintWobblePoint(from, to, wobble, p * THintAnimation::kFlyAwaySeconds, p);
+        const auto reached = [&at](const TRect& area) { return HintTrailReaches(area, at); };
+        crossings += std::any_of(areas.begin(), areas.end(), reached) ? 1 : 0;
+    }
+    return crossings;
 }
 
 } // namespace
@@ -99,10 +126,31 @@ void THintAnimation::StepCircling(float dt)
     mExit = position;
     mState = kFlyingAway;
     mElapsed -= kCircleSeconds;
-    const float angle = kHintTwoPi * MtRandomFloat(*mRandom);
-    mAway = TVec2(kHintScreenCentre.x + kAwayDistance * FCos(angle), kHintScreenCentre.y + kAwayDistance * FSin(angle));
-    mWobble = HintWobbleAcross(mExit, mAway);
+    ChooseAway();
     StepFlyingAway();
+}
+
+void THintAnimation::ChooseAway()
+{
+    const float first = kHintTwoPi * MtRandomFloat(*mRandom);
+    std::vector<TRect> areas = mItemAreas ? mItemAreas() : std::vector<TRect>();
+    // An item the flight leaves from cannot be left without crossing it.
+    std::erase_if(areas, [this](const TRect& area) { return HintTrailReaches(area, mExit); });
+    int bestCrossings = -1;
+    for (int i = 0; i < kAwayDirections; ++i) {
+        const float angle = first + kHintTwoPi * static_cast<float>(i) / static_cast<float>(kAwayDirections);
+        const TVec2 away(kHintScreenCentre.x + kAwayDistance * FCos(angle),
+                         kHintScreenCentre.y + kAwayDistance * FSin(angle));
+        const TVec2 wobble = HintWobbleAcross(mExit, away);
+        const int crossings = HintTrailCrossings(mExit, away, wobble, areas);
+        if (bestCrossings < 0 || crossings < bestCrossings) {
+            bestCrossings = crossings;
+            mAway = away;
+            mWobble = wobble;
+        }
+        if (crossings == 0)
+            return;
+    }
 }
 
 void THintAnimation::StepFlyingAway()

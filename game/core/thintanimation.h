@@ -1,11 +1,15 @@
 // THintAnimation: one hint effect of the game controller. A particle effect that flies from a
 // start point to a target on a wobbling path, circles about the target, then flies off the
-// screen in a random direction and goes idle. The game keeps one to eight of them and steps them
-// on the game clock. Main thread only.
+// screen in a random direction, one whose trail crosses no item shown when there is one, and
+// goes idle. The game keeps one to eight of them and steps them on the game clock. Main thread
+// only.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/foundation/trect.h"
 #include "core/foundation/tvector.h"
 
 class TFxSprite;
@@ -26,6 +30,10 @@ public:
     static constexpr float kCircleRadius = 80.0f;
     // Distance of the away point from the screen centre: half the diagonal (640) plus 50.
     static constexpr float kAwayDistance = 690.0f;
+    // How far the sparks of the trail reach beside the effect's path (pixels).
+    static constexpr float kTrailReach = 24.0f;
+    // Directions tried for the flight away: the random one, then the others evenly round.
+    static constexpr int kAwayDirections = 16;
     static constexpr const char* kEffectScript = "fx/HINT/Hint.lua";
 
     // The away angle draws from random (the process-wide generator by default).
@@ -43,6 +51,10 @@ public:
     void Draw();
     // Stores the flag and passes it to the sprite.
     void SetSuspended(bool suspended);
+    // The screen rectangles of the items shown, asked for as the flight away begins: it leaves
+    // in the first direction whose trail crosses none (of those that do not hold the point it
+    // leaves from), else in the one whose trail crosses them least.
+    void SetItemAreas(std::function<std::vector<LF50::TRect>()> areas) { mItemAreas = std::move(areas); }
     // Idle at once, the sprite switched off.
     void Stop();
 
@@ -60,6 +72,8 @@ private:
     void PlaceSprite(const LF50::TVec2& position);
     void StepCircling(float dt);
     void StepFlyingAway();
+    // The away point of the flight from mExit, and its wobble direction.
+    void ChooseAway();
 
     LF50::MtRandom* mRandom;
     TState mState = kIdle;
@@ -73,4 +87,5 @@ private:
     float mElapsed = 0.0f;
     bool mSuspended = false;
     std::shared_ptr<TFxSprite> mSprite;
+    std::function<std::vector<LF50::TRect>()> mItemAreas;
 };

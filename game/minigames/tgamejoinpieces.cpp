@@ -159,7 +159,7 @@ bool TGameJoinPieces::OnMouseUp(const TPoint& /*point*/)
     if (piece == nullptr || !piece->HasState(itOnlyDrag))
         return true;
     ApplyPiece(piece);
-    KeepOnTheBoard(piece);
+    piece->KeepInsideParent();
     piece->RunOnEndDrag();
     piece->SetMouseTracking(false);
     context->SetCapturedItem(nullptr);
@@ -199,21 +199,6 @@ void TGameJoinPieces::ApplyPiece(TGameItem* piece)
     WalkChildren(check);
     if (check.GetCount() == check.GetPlacedCount())
         SetDone();
-}
-
-void TGameJoinPieces::KeepOnTheBoard(TGameItem* piece)
-{
-    if (piece == nullptr || !piece->HasState(itOnlyDrag))
-        return;
-    const TRect& rect = piece->GetRect();
-    if (rect.left >= 0 && rect.top >= 0 && rect.right <= GetWidth() && rect.bottom <= GetHeight())
-        return;
-    // Back the way the drag came, with what the drag carried along.
-    const TPoint origin = piece->GetPressOrigin();
-    const TPoint delta(origin.x - rect.left, origin.y - rect.top);
-    piece->SetPosition(origin.x, origin.y);
-    piece->UpdateCenter();
-    piece->MoveAttached(delta);
 }
 
 void TGameJoinPieces::SetDone()

@@ -41,8 +41,8 @@ public:
     // goes back and the press ends there; refused, it goes to the inventory. Then
     // Common_WindowClick.
     bool OnMouseDown(const LF50::TPoint& point) override;
-    // A released movable piece (state 0x8) is applied and kept on the board, then
-    // "OnDown" runs.
+    // A released movable piece (state 0x8) is applied, goes back to where it was
+    // taken when it does not lie wholly on the board, then "OnDown" runs.
     bool OnMouseUp(const LF50::TPoint& point) override;
     bool OnMouseMove(const LF50::TPoint& /*point*/) override { return true; }
     // After the dialog's record, the movable pieces go next to the front-most
@@ -52,9 +52,6 @@ public:
     // Snaps the piece home when it lies closer than 15 pixels, then checks the
     // board.
     void ApplyPiece(TGameItem* piece);
-    // A loose piece that does not lie wholly on the board goes back to where the
-    // press that took it found it: the board clips it, out of sight and reach.
-    void KeepOnTheBoard(TGameItem* piece);
     // Once: done, the skip timer held and its windows hidden, MiniGameDone, then "OnDoneGame".
     void SetDone();
     // Once: every piece not in place goes home fading in with its glow,

@@ -234,6 +234,7 @@ bool TGameWheels::OnMouseUp(const TPoint& /*point*/)
     if (item == nullptr || !item->HasState(itOnlyDrag))
         return true;
     Place(item);
+    item->KeepInsideParent();
     item->RunOnEndDrag();
     item->SetMouseTracking(false);
     context->SetCapturedItem(nullptr);

@@ -45,7 +45,8 @@ public:
     bool Animate() override;
     // Offers a carried item to the scripts' use of this window, then runs Common_WindowClick.
     bool OnMouseDown(const LF50::TPoint& point) override;
-    // A released drag-only item (state 0x8) is dropped onto a slot if one takes it.
+    // A released drag-only item (state 0x8) is dropped onto a slot if one takes it; let go where
+    // it does not lie wholly inside the window, it goes back to where it was taken.
     bool OnMouseUp(const LF50::TPoint& point) override;
     bool OnMouseMove(const LF50::TPoint& /*point*/) override { return true; }
 

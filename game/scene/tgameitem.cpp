@@ -499,6 +499,21 @@ void TGameItem::CancelDrag()
         game->SetCapturedItem(nullptr);
 }
 
+void TGameItem::KeepInsideParent()
+{
+    const TWindow* parent = GetParent();
+    if (parent == nullptr || (mState & itOnlyDrag) == 0)
+        return;
+    const TRect& rect = GetRect();
+    if (rect.left >= 0 && rect.top >= 0 && rect.right <= parent->GetWidth() && rect.bottom <= parent->GetHeight())
+        return;
+    // Back the way the drag came, with what the drag carried along.
+    const TPoint delta(mPressOrigin.x - rect.left, mPressOrigin.y - rect.top);
+    SetPosition(mPressOrigin.x, mPressOrigin.y);
+    UpdateCenter();
+    MoveAttached(delta);
+}
+
 void TGameItem::SetScriptItemGlobals()
 {
     TGameContext* game = Game();

@@ -390,6 +390,10 @@ public:
     TGameItem* CreateDragCopy();
     // Ends the player's drag of this item: OnEndDrag, no mouse tracking, no captured item.
     void CancelDrag();
+    // A drag-only item let go where it does not lie wholly inside its parent (which clips it,
+    // out of sight and reach) goes back to where the press that took it found it, with what it
+    // carries along.
+    void KeepInsideParent();
     // Sets the Lua globals thisItem and capturedItem.
     void SetScriptItemGlobals();
     bool RunOnClick();

@@ -426,10 +426,12 @@ void TISpyWindow::RefreshListEntries()
             continue;
         }
         text->SetText(ISpyItemLabel(GetName(), item->GetName()));
-        if (item->HasState(itHidden))
-            text->SetColor(kHiddenColor);
-        else if (mHudSlots[i] == -1)
+        // A found entry stays struck, whatever its item does after (the local item hides as the
+        // search ends).
+        if (mHudSlots[i] == -1)
             text->SetColor(kFoundColor);
+        else if (item->HasState(itHidden))
+            text->SetColor(kHiddenColor);
         else
             text->SetColor(kNormalColor);
     }
@@ -527,29 +529,70 @@ void TISpyWindow::FinishScene()
     SendEvent(kGameEventISpyFinished);
 }
 
-void TISpyWindow::ShowFinished()
+void TISpyWindow::ShowFinished(const std::vector<TString>* listed)
 {
     // A search the player finished is never asked again: the scene built afresh on its showing
-    // lists nothing, and its items keep what their own records say (found ones stay gone).
-    // A finished search was started once; a show that wants it played again restarts it.
+    // lists what it listed, every entry struck, and its items keep what their own records say
+    // (found ones stay gone). A finished search was started once; a show that wants it played
+    // again restarts it.
     mStartedSent = true;
     mFoundCount = kFinishedCount;
     mList.fill({});
     mListCount = 0;
     mHudSlots.fill(-1);
     mChosen.clear();
+    const auto keep = [this](TGameItem* item) {
+        if (item != nullptr && mListCount < kMaxListed)
+            mList[mListCount++] = item;
+    };
+    if (listed != nullptr) {
+        for (const TString& name : *listed)
+            keep(AsGameItem(FindByName(name)));
+    } else {
+        // A record that kept no list: the finds its items' records show, bottom-most first.
+        const TChildList& children = GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            TGameItem* item = AsGameItem(*it);
+            if (item != nullptr && item->HasState(itIspyEliminate))
+                keep(item);
+        }
+    }
     if (TGameItem* local = mLocalItem.Get())
         local->SetState(itHidden, 1);
+    RefreshHud();
     if (mContourMode) {
         for (const TISpyLink<TGameItem>& icon : mHudIcons) {
             if (TGameItem* item = icon.Get())
                 item->SetState(itHidden, 1);
         }
     }
-    RefreshHud();
     if (FindByName("sceneBackArea") != nullptr)
         SetSceneBackAreaShown(true);
     mBackAreaHideCount = 0;
+}
+
+void TISpyWindow::WriteListedNames(TBuffer& buffer) const
+{
+    buffer.WriteInt(mListCount);
+    // A vanished item writes an empty name: the load drops it with its slot.
+    for (int32_t i = 0; i < mListCount; ++i) {
+        const TGameItem* item = mList[i].Get();
+        buffer.WriteString(item != nullptr ? item->GetName() : TString());
+    }
+}
+
+std::vector<TString> TISpyWindow::ReadListedNames(TBuffer& buffer)
+{
+    const int32_t count = buffer.ReadInt();
+    if (!ISpyCountFits(count, buffer))
+        buffer.MarkError();
+    std::vector<TString> listed;
+    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
+        TString name;
+        buffer.ReadString(name);
+        listed.push_back(std::move(name));
+    }
+    return listed;
 }
 
 void TISpyWindow::Serialize(TBuffer& buffer)
@@ -557,16 +600,14 @@ void TISpyWindow::Serialize(TBuffer& buffer)
     if (!IsColourOnlyBase())
         TWindowRGBA::Serialize(buffer);
     buffer.WriteInt(mFoundCount);
-    if (mFoundCount >= kFinishedCount)
+    // A finished search keeps only its list, every entry of which is struck.
+    if (mFoundCount >= kFinishedCount) {
+        WriteListedNames(buffer);
         return;
+    }
     buffer.WriteBool(mStartedSent);
     SaveNames(buffer);
-    buffer.WriteInt(mListCount);
-    // A vanished item writes an empty name: the load drops it with its slot.
-    for (int32_t i = 0; i < mListCount; ++i) {
-        const TGameItem* item = mList[i].Get();
-        buffer.WriteString(item != nullptr ? item->GetName() : TString());
-    }
+    WriteListedNames(buffer);
     for (int32_t i = 0; i < mListCount; ++i)
         buffer.WriteInt(mHudSlots[i]);
     if (mContourMode) {
@@ -595,22 +636,29 @@ bool TISpyWindow::Deserialize(TBuffer& buffer)
         return false;
     }
     if (firstCount >= kFinishedCount) {
-        ShowFinished();
+        // Records written before the list was kept end at the count.
+        std::vector<TString> listed;
+        bool kept = buffer.GetBytesLeft() > 0;
+        if (kept) {
+            listed = ReadListedNames(buffer);
+            if (buffer.HasError()) {
+                LogLine(TString::Format(
+                    "[TISpyWindow::Deserialize] The finished list of %s is short or damaged: its finds stand for it.",
+                    GetName()));
+                kept = false;
+            }
+        }
+        ShowFinished(kept ? &listed : nullptr);
         return true;
     }
     const uint8_t started = buffer.ReadChar();
     TString names[5];
     for (TString& name : names)
         buffer.ReadString(name);
-    const int32_t count = buffer.ReadInt();
-    if (started > 1 || !ISpyCountFits(count, buffer))
+    if (started > 1)
         buffer.MarkError();
-    std::vector<TString> listed;
-    for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
-        TString name;
-        buffer.ReadString(name);
-        listed.push_back(std::move(name));
-    }
+    const std::vector<TString> listed = ReadListedNames(buffer);
+    const int32_t count = static_cast<int32_t>(listed.size());
     std::vector<int32_t> slots;
     for (int32_t i = 0; i < count && !buffer.HasError(); ++i) {
         const int32_t slot = buffer.ReadInt();

@@ -153,7 +153,7 @@ public:
     bool IsKeepListed() const { return mKeepListed; }
 
     // The save record (the window base's where it has one, then the list; a finished scene
-    // writes only its count and loads finished).
+    // writes its count and its list's names and loads finished, its names struck).
     void Serialize(TBuffer& buffer) override;
     // False (the scene restarted, one log line) when the record is short or damaged.
     bool Deserialize(TBuffer& buffer) override;
@@ -238,9 +238,14 @@ private:
     // False when the item was chosen already.
     bool Choose(TGameItem* item);
     void ResetListAfterDamage();
-    // Lays a finished record over the scene built afresh: nothing listed, the HUD empty, the
-    // local item hidden, the back area shown.
-    void ShowFinished();
+    // Lays a finished record over the scene built afresh: the listed names (or, for a record
+    // that kept none, the items found) listed and struck, the contour icons and the local item
+    // hidden, the back area shown.
+    void ShowFinished(const std::vector<LF50::TString>* listed);
+    // The list's item names: the count, then each name (empty for a vanished item).
+    void WriteListedNames(TBuffer& buffer) const;
+    // The names as written; marks the buffer when the count cannot fit in what is left.
+    static std::vector<LF50::TString> ReadListedNames(TBuffer& buffer);
 
     LF50::TString mChildrenText;
     bool mPrepared = false;

@@ -22,6 +22,8 @@
 #include "core/app/tgamehooks.h"
 #include "core/foundation/tpath.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/ttext.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
@@ -58,6 +60,26 @@
 
 using namespace LF50;
 using namespace WispTest;
+
+namespace {
+
+// The search's list as the HUD shows it: each entry's text, "(not struck)" after one not in the
+// found colour.
+std::vector<std::string> ListShown(const TISpyWindow& search)
+{
+    std::vector<std::string> shown;
+    for (int32_t slot = 0; slot < TISpyWindow::kMaxListed; ++slot) {
+        TText* text = search.GetHudText(slot);
+        if (text == nullptr || text->GetText().IsEmpty())
+            continue;
+        const bool struck = text->GetTextGraphic() != nullptr &&
+            text->GetTextGraphic()->GetColor() == TISpyWindow::kFoundColor;
+        shown.push_back(std::string(text->GetText().CStr()) + (struck ? "" : " (not struck)"));
+    }
+    return shown;
+}
+
+} // namespace
 
 // The cellar chest's emblem, found by searching the cellar:
 // each quarter dragged home snaps in and glows, one let go 20 pixels off stays where it fell, and
@@ -249,8 +271,9 @@ TEST_F(WalkthroughTest, TheEndCardGoesBackByEscapeAndLeavesNoHandInTheMenu)
 
 // A chest left open: after the search the chest's board is open with a quarter put home and its
 // skip live. "Up to the square" takes the board, its lid and its skip windows with the cellar: the
-// square shows without them. Down again, the search is still done (nothing listed, what was found
-// still gone) and the chest opens again as it was left, the quarter still home and the skip live.
+// square shows without them. Down again, the search is still done (its list struck as it was left,
+// what was found still gone) and the chest opens again as it was left, the quarter still home and
+// the skip live.
 TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
 {
     TGameScript display;
@@ -270,6 +293,11 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
     ASSERT_TRUE(PutQuarterHome("emblem_1"));
     ASSERT_TRUE(UntilTheChestsSkipIsLive());
     const std::string left = inSight();
+    // The finished search lists its eight finds, every one struck.
+    const std::vector<std::string> struck = ListShown(*cellar);
+    ASSERT_EQ(struck.size(), 8u);
+    for (const std::string& entry : struck)
+        EXPECT_EQ(entry.find("(not struck)"), std::string::npos) << entry;
 
     Click(Find("sceneBackArea"));
     ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
@@ -284,11 +312,7 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
     Click(Find("cellardoor"));
     ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar") && cellar->IsPrepared(); }, 50)) << "the door leads nowhere";
     EXPECT_EQ(cellar->GetFoundCount(), TISpyWindow::kFinishedCount) << "the finished search restarted";
-    EXPECT_EQ(cellar->GetListCount(), 0);
-    for (int32_t slot = 0; slot < TISpyWindow::kMaxListed; ++slot) {
-        ASSERT_NE(cellar->GetHudText(slot), nullptr);
-        EXPECT_STREQ(cellar->GetHudText(slot)->GetText().CStr(), "") << slot;
-    }
+    EXPECT_EQ(ListShown(*cellar), struck) << "the finished search's list is not as it was left";
     EXPECT_EQ(inSight(), left);
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     ASSERT_NE(board, nullptr);
@@ -308,13 +332,15 @@ TEST_F(WalkthroughTest, AChestLeftOpenGoesWithTheCellarAndComesBackAsItWasLeft)
 }
 
 // A game saved and left at the open chest (the pause's "Save and return to menu"): Continue shows
-// the cellar as it was left, its search done and the chest open with its quarter home, and the
-// chest plays on to the end card.
+// the cellar as it was left, its search done with its list struck and the chest open with its
+// quarter home, and the chest plays on to the end card.
 TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
 {
     TGameScript display;
     ASSERT_TRUE(ToTheChest(display));
     ASSERT_TRUE(PutQuarterHome("emblem_2"));
+    const std::vector<std::string> struck = ListShown(*AsISpyWindowBW(Find("Cellar")));
+    ASSERT_EQ(struck.size(), 8u);
     ASSERT_TRUE(SaveAndReturnToTheMenu());
 
     ASSERT_TRUE(ContinueTheGame());
@@ -324,7 +350,7 @@ TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
         return cellar != nullptr && Shown("Cellar") && cellar->IsPrepared();
     }, 100)) << "Continue is not in the cellar";
     EXPECT_EQ(cellar->GetFoundCount(), TISpyWindow::kFinishedCount) << "the finished search restarted";
-    EXPECT_EQ(cellar->GetListCount(), 0);
+    EXPECT_EQ(ListShown(*cellar), struck) << "the finished search's list is not as it was left";
     for (const char* name : {"bottle", "candle", "horseshoe", "spoon", "book", "cup", "bell"}) {
         const TWindow* item = cellar->FindByName(name);
         EXPECT_TRUE(item == nullptr || !item->HasFlags(TWindow::kFlagVisible)) << name << " is back in the cellar";
@@ -343,9 +369,9 @@ TEST_F(WalkthroughTest, AGameSavedAtTheOpenChestContinuesAtTheChestAsItWasLeft)
     EXPECT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 150)) << "no end card";
 }
 
-// A chest quarter dragged off the board, from about (380, 300) to (200, 250), where the board
-// would clip it away: it comes back to where it was taken, drawn there, and is taken again and put
-// home.
+// A chest quarter dragged off the board, from about (380, 300) to (200, 250): all the way it
+// shows under the pointer, off the board too. Let go there, it comes back to where it was taken,
+// drawn there, and is taken again and put home.
 TEST_F(WalkthroughTest, AChestQuarterDroppedOffTheBoardComesBackWithinReach)
 {
     TGameScript display;
@@ -355,7 +381,21 @@ TEST_F(WalkthroughTest, AChestQuarterDroppedOffTheBoardComesBackWithinReach)
     const TRect taken = piece->GetGlobalRect();
     ASSERT_TRUE(taken.left <= 380 && 380 < taken.right && taken.top <= 300 && 300 < taken.bottom);
 
-    Drag(TPoint(380, 300), TPoint(200, 250));
+    PushMotion(380, 300);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, 380, 300);
+    Frame();
+    for (int step = 1; step <= 4; ++step) {
+        const TPoint pointer(380 - 180 * step / 4, 300 - 50 * step / 4);
+        PushMotion(pointer.x, pointer.y);
+        Frame();
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(ShowsPicture("images/chapter/chest/emblem_3.png",
+                                 TPoint(taken.left + pointer.x - 380, taken.top + pointer.y - 300)))
+            << "the quarter in hand is not drawn under the pointer";
+    }
+    PushButton(SDL_BUTTON_LEFT, false, 200, 250);
+    Frame();
     EXPECT_EQ(piece->GetGlobalRect(), taken) << "the quarter stays off the board";
     EXPECT_TRUE(piece->HasState(itOnlyDrag));
     for (int i = 0; i < 5; ++i)

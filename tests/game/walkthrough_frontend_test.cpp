@@ -29,6 +29,7 @@
 #include "core/gui/timage.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/gui/ttextedit.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
@@ -1108,6 +1109,47 @@ TEST_F(WalkthroughTest, AVisitThatOpensNothingLeavesTheGameOnScreenAndSaysSo)
     EXPECT_FALSE(Shown("xsell_failed"));
     EXPECT_TRUE(IsIconic(mApp->GetWindow())) << "the page opened behind the full-screen game";
     SetShellLauncher({});
+}
+
+// More games shows its two page links alike before either is clicked: one colour, which the
+// player reads as "not visited yet", drawn in each entry's text.
+TEST_F(WalkthroughTest, MoreGamesShowsItsPageLinksAlike)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_more_games"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("xsell") != nullptr; })) << "no More games";
+    Frame();
+    std::vector<TColor> links;
+    for (const char* name : {"descrip1", "descrip2"}) {
+        SCOPED_TRACE(name);
+        auto* text = dynamic_cast<TText*>(Find(name));
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(text->GetTextGraphic(), nullptr);
+        const TTextRun* link = nullptr;
+        for (const std::shared_ptr<TTextLine>& line : text->GetTextGraphic()->GetLines()) {
+            for (const TTextRun& run : line->mRuns) {
+                if (run.mLinkId.IsSet())
+                    link = &run;
+            }
+        }
+        ASSERT_NE(link, nullptr) << "no page link";
+        links.push_back(link->mColor);
+        // The link is drawn in its colour.
+        const std::vector<uint32_t> shown = Pixels(text->GetGlobalRect());
+        const auto inColour = std::count_if(shown.begin(), shown.end(), [&](uint32_t p) {
+            const float channels[3] = {link->mColor.r, link->mColor.g, link->mColor.b};
+            for (int i = 0; i < 3; ++i) {
+                const int shownChannel = static_cast<int>(p >> (16 - 8 * i) & 0xFF);
+                if (std::abs(shownChannel - static_cast<int>(channels[i] * 255.0f + 0.5f)) > 24)
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_GT(inColour, 30) << "the link is not drawn in its colour";
+    }
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0], links[1]) << "the two page links start in different colours";
 }
 
 // Every button of the menu has its tip at the pointer, and the square's items to take show their

@@ -340,40 +340,110 @@ TEST_F(WalkthroughTest, TheWellCloseUpHasItsOwnBackdropAndABackButton)
 }
 
 // The well close-up once its winch is solved holds nothing more to do: the hint points at the way
-// back to the square, and it flies there on the screen from the button.
+// back to the square, and it flies there on the screen from the button. Its trail then leaves
+// without crossing the raised bucket or the winch, whichever way it leaves, hint after hint.
 TEST_F(WalkthroughTest, TheHintInTheSolvedWellPointsAtTheWayBack)
 {
     TGameScript display;
     ASSERT_TRUE(ToTheOpenSquare(display));
-    PressAt(440, 490);
-    auto* closeup = AsBaseDialog(Find("wellcloseup"));
-    ASSERT_NE(closeup, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30)) << "the close-up did not open";
-    TGameWheels* winch = AsGameWheels(Find("Winch"));
-    TGameItem* gear = AsGameItem(Find("it_wheel2"));
-    ASSERT_TRUE(winch != nullptr && gear != nullptr);
-    const TRect loose = gear->GetGlobalRect();
-    Drag(TPoint((loose.left + loose.right) / 2, (loose.top + loose.bottom) / 2), winch->GetTarget(2));
-    ASSERT_TRUE(winch->IsDone()) << "the winch is not solved";
-    for (int i = 0; i < 40; ++i)
-        Frame();
+    ASSERT_TRUE(SolveTheWinch());
 
     ASSERT_NE(gGame, nullptr);
     const THintAnimation& hint = *gGame->GetHintFx().front();
-    ASSERT_TRUE(UntilTheHintRecharges());
-    Click(Find("hint_button"));
-    EXPECT_EQ(LuaString("HintTarget"), "wellcloseup_back");
-    ASSERT_NE(hint.GetState(), THintAnimation::kIdle) << "no hint flies";
-    const TRect back = Find("wellcloseup_back")->GetGlobalRect();
-    EXPECT_FLOAT_EQ(hint.GetTarget().x, static_cast<float>(back.left + back.right) * 0.5f);
-    EXPECT_FLOAT_EQ(hint.GetTarget().y, static_cast<float>(back.top + back.bottom) * 0.5f);
-    // Every frame of the flight in lies on the screen (it circles its target, then flies away).
-    int frames = 0;
-    while (hint.GetState() == THintAnimation::kFlyingIn && frames++ < 300) {
-        const TVec2 at = hint.GetPosition();
-        ASSERT_TRUE(at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f)
-            << "the hint flies off the screen at frame " << frames << ": " << at.x << ", " << at.y;
-        Frame();
+    std::vector<TRect> items;
+    for (const char* name : {"wellbucket_up", "it_wheel1", "it_wheel2", "it_wheel3"})
+        items.push_back(Find(name)->GetGlobalRect());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(UntilTheHintRecharges());
+        Click(Find("hint_button"));
+        EXPECT_EQ(LuaString("HintTarget"), "wellcloseup_back");
+        ASSERT_NE(hint.GetState(), THintAnimation::kIdle) << "no hint flies";
+        const TRect back = Find("wellcloseup_back")->GetGlobalRect();
+        EXPECT_FLOAT_EQ(hint.GetTarget().x, static_cast<float>(back.left + back.right) * 0.5f);
+        EXPECT_FLOAT_EQ(hint.GetTarget().y, static_cast<float>(back.top + back.bottom) * 0.5f);
+        // Every frame of the flight in lies on the screen; it circles its target, then flies away
+        // clear of the close-up's items.
+        int frames = 0;
+        while (hint.GetState() != THintAnimation::kIdle && frames++ < 300) {
+            const TVec2 at = hint.GetPosition();
+            if (hint.GetState() == THintAnimation::kFlyingIn) {
+                ASSERT_TRUE(at.x >= 0.0f && at.x < 1024.0f && at.y >= 0.0f && at.y < 768.0f)
+                    << "the hint flies off the screen at frame " << frames << ": " << at.x << ", " << at.y;
+            }
+            if (hint.GetState() == THintAnimation::kFlyingAway) {
+                for (const TRect& item : items) {
+                    EXPECT_FALSE(at.x > item.left - 12 && at.x < item.right + 12 && at.y > item.top - 12 &&
+                                 at.y < item.bottom + 12)
+                        << "the trail leaving crosses an item at " << at.x << ", " << at.y;
+                }
+            }
+            Frame();
+        }
+        EXPECT_EQ(hint.GetState(), THintAnimation::kIdle) << "the hint stays";
     }
-    EXPECT_TRUE(FramesUntil([&] { return hint.GetState() == THintAnimation::kIdle; }, 300)) << "the hint stays";
+}
+
+// The winch raised the bucket in the close-up: back on the square the well's bucket hangs up
+// under its roof, no longer down on the rim, with the pebble that lay in it, and a save and
+// Continue keep both there.
+TEST_F(WalkthroughTest, TheBucketTheWinchRaisedHangsRaisedOnTheSquare)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    // The pebble has tumbled into the bucket on the rim.
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    const TRect low = Find("bucket")->GetGlobalRect();
+    ASSERT_EQ(low, TRect(560, 520, 624, 584));
+    ASSERT_TRUE(SolveTheWinch());
+    Click(Find("wellcloseup_back"));
+    ASSERT_TRUE(FramesUntil([&] { return !Shown("wellcloseup"); }, 30)) << "still in the close-up";
+    for (int i = 0; i < 50; ++i)
+        Frame();
+
+    TDecodedImage square;
+    ASSERT_TRUE(LoadPngImage(
+        TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()), square));
+    // How many pixels of the area show the square's own picture.
+    const auto bare = [&](const TRect& area) {
+        const std::vector<uint32_t> shown = Pixels(area);
+        int same = 0;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                const uint32_t below = square.mPixels[static_cast<size_t>(y * square.mWidth + x)];
+                const uint32_t now = shown[static_cast<size_t>((y - area.top) * area.GetWidth() + x - area.left)];
+                bool near = true;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int channel = static_cast<int>(now >> shift & 0xFF);
+                    near = near && std::abs(channel - static_cast<int>(below >> shift & 0xFF)) <= 12;
+                }
+                same += near ? 1 : 0;
+            }
+        }
+        return same * 100 / (area.GetWidth() * area.GetHeight());
+    };
+    const TRect raised(524, 432, 588, 496);
+    // The body of the bucket, below its handle.
+    const TRect lowBody(low.left + 12, low.top + 26, low.right - 12, low.bottom - 6);
+    const TRect raisedBody(raised.left + 12, raised.top + 26, raised.right - 12, raised.bottom - 6);
+    const auto checkRaised = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(Find("bucket")->GetGlobalRect(), raised);
+        EXPECT_GT(bare(lowBody), 90) << "the bucket still stands on the rim";
+        EXPECT_LT(bare(raisedBody), 20) << "no bucket hangs under the roof";
+        TPhysicsField* field = AsPhysicsField(Find("WellField"));
+        ASSERT_NE(field, nullptr);
+        const b2Vec2 at = field->GetScale() * field->FindBody("pebble")->GetPosition();
+        EXPECT_TRUE(at.x > raised.left + 10 && at.x < raised.right - 10 && at.y > raised.top + 24 &&
+                    at.y < raised.bottom)
+            << "the pebble is not in the raised bucket: " << at.x << ", " << at.y;
+    };
+    checkRaised("back on the square");
+
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    ASSERT_TRUE(ContinueTheGame());
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    checkRaised("after Continue");
 }

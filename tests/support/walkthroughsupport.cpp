@@ -311,6 +311,26 @@ bool TWalkthroughTest::UntilTheChestsSkipIsLive()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult TWalkthroughTest::SolveTheWinch()
+{
+    PressAt(440, 490);
+    auto* closeup = AsBaseDialog(Find("wellcloseup"));
+    if (closeup == nullptr || !FramesUntil([&] { return closeup->GetAlpha() >= 1.0f; }, 30))
+        return ::testing::AssertionFailure() << "the close-up did not open";
+    TGameWheels* winch = AsGameWheels(Find("Winch"));
+    TGameItem* gear = AsGameItem(Find("it_wheel2"));
+    if (winch == nullptr || gear == nullptr)
+        return ::testing::AssertionFailure() << "no winch in the close-up";
+    const TRect loose = gear->GetGlobalRect();
+    Drag(TPoint((loose.left + loose.right) / 2, (loose.top + loose.bottom) / 2), winch->GetTarget(2));
+    if (!winch->IsDone())
+        return ::testing::AssertionFailure() << "the winch is not solved";
+    TGameItem* raised = AsGameItem(Find("wellbucket_up"));
+    if (raised == nullptr || !FramesUntil([&] { return raised->GetAlpha() >= 1.0f; }, 50))
+        return ::testing::AssertionFailure() << "the bucket does not rise";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult TWalkthroughTest::ACanSavedAndARestart(TGameScript& display)
 {
     if (::testing::AssertionResult square = ToTheOpenSquare(display); !square)

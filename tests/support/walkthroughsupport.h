@@ -68,6 +68,9 @@ protected:
     ::testing::AssertionResult NewGame();
     // Started to the menu, then a new game, up to the square open to clicks (its opening over).
     ::testing::AssertionResult ToTheOpenSquare(TGameScript& display);
+    // On the open square: the well's close-up opened by a click on its stones and the loose gear
+    // dragged onto its slot, up to the raised bucket wholly shown in the close-up.
+    ::testing::AssertionResult SolveTheWinch();
     // The oil can taken into the bar of a new game, saved from the pause, and the program ended and
     // started again, up to its menu.
     ::testing::AssertionResult ACanSavedAndARestart(TGameScript& display);

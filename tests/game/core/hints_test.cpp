@@ -375,6 +375,61 @@ TEST_F(HintEffectTest, TheGameFrameFliesTheHintOnTheGameClock)
     EXPECT_EQ(mGame->GetHintFx()[0]->GetState(), THintAnimation::kIdle);
 }
 
+// The flight away leaves by a way its trail keeps clear of the items shown: three bars about the
+// target (512, 384) leave it one side open, and the flight leaves by that side whatever direction
+// it drew first. Hidden items and pictureless areas stand in no way.
+TEST_F(HintEffectTest, TheFlightAwayLeavesWithoutCrossingAnItemShown)
+{
+    WriteImage("images/bar.png", 8, 8, std::vector<uint32_t>(64, 0xFF808080u));
+    struct TCase {
+        const char* mOpen;
+        TRect mBars[3];
+    };
+    const TCase cases[] = {
+        {"left", {{262, 150, 762, 200}, {700, 150, 750, 620}, {262, 570, 762, 620}}},
+        {"right", {{262, 150, 762, 200}, {274, 150, 324, 620}, {262, 570, 762, 620}}},
+        {"below", {{274, 150, 324, 600}, {262, 150, 762, 200}, {700, 150, 750, 600}}},
+        {"above", {{274, 170, 324, 620}, {262, 570, 762, 620}, {700, 170, 750, 620}}},
+    };
+    THintAnimation& hint = *mGame->GetHintFx().front();
+    int round = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mOpen);
+        std::string bars;
+        for (int i = 0; i < 3; ++i) {
+            const TRect& r = c.mBars[i];
+            bars += "GameItem { name = 'bar" + std::to_string(round) + "_" + std::to_string(i) +
+                "', x = " + std::to_string(r.left) + ", y = " + std::to_string(r.top) +
+                ", w = " + std::to_string(r.GetWidth()) + ", h = " + std::to_string(r.GetHeight()) +
+                ", image = 'images/bar.png' }, ";
+        }
+        // Over the open side: a hidden item and an area without a picture.
+        bars += "GameItem { name = 'hidden" + std::to_string(round) +
+            "', x = 0, y = 0, w = 1024, h = 140, image = 'images/bar.png', state = 0x4 }, "
+            "GameItem { name = 'area" + std::to_string(round) + "', x = 0, y = 630, w = 1024, h = 138 }, "
+            "GameItem { name = 'side" + std::to_string(round) + "', x = 0, y = 0, w = 240, h = 768 }";
+        Build(bars);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            ASSERT_EQ(Eval("MoveHintFx(512, 330, 512, 384)"), "");
+            int frames = 0;
+            while (hint.GetState() != THintAnimation::kIdle && frames++ < 300) {
+                Frame();
+                if (hint.GetState() != THintAnimation::kFlyingAway)
+                    continue;
+                const TVec2 at = hint.GetPosition();
+                for (const TRect& r : c.mBars) {
+                    EXPECT_FALSE(at.x > r.left - 12 && at.x < r.right + 12 && at.y > r.top - 12 && at.y < r.bottom + 12)
+                        << "the trail crosses the bar at " << at.x << ", " << at.y;
+                }
+            }
+            EXPECT_EQ(hint.GetState(), THintAnimation::kIdle);
+        }
+        for (int i = 0; i < 3; ++i)
+            Item("bar" + std::to_string(round) + "_" + std::to_string(i))->ModifyFlags(TWindow::kFlagVisible, false);
+        ++round;
+    }
+}
+
 TEST_F(HintsTest, SparklesComeAfter30SecondsThenEvery10OrLaterWhenPostponed)
 {
     Build("Window { name = 'scene', w = 1024, h = 768, GameItem { name = 'glint', w = 9, h = 9, state = 1 } }");

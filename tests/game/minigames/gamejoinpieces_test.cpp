@@ -21,6 +21,7 @@
 #include "game/ui/tprogress.h"
 #include "game/ui/tsoundcontoller.h"
 #include "tests/support/assetsupport.h"
+#include "tests/support/gamedrawsupport.h"
 #include "tests/support/puzzlesupport.h"
 #include "tests/support/windowtypesupport.h"
 
@@ -433,6 +434,73 @@ TEST_F(GameJoinPiecesTest, SkipGameAndIsMiniGameDoneReachTheBoardByName)
     EXPECT_EQ(Eval("return IsMiniGameDone('lock')"), "true");
     ASSERT_EQ(Eval("SkipGame('lock') SkipGame('nothing')"), "");
     EXPECT_EQ(Trace(), "") << "a second skip runs nothing";
+}
+
+// The board drawn: a red piece of 40 x 40 at (200, 200) on the board (100, 100, 400 x 300), and a
+// blue panel made after the board over (600, 100, 200 x 200), as the HUD is made after the scenes.
+class GameJoinPiecesDrawTest : public WispTest::TGameDrawTest {
+protected:
+    static constexpr uint32_t kPieceRed = 0xFFFF0000u;
+    static constexpr uint32_t kPanelBlue = 0xFF0000FFu;
+
+    void SetUp() override
+    {
+        WispTest::TGameDrawTest::SetUp();
+        WispTest::RegisterProgramWindowTypes(*mManager, {"GameItem", "GameJoinPieces"});
+        WriteImage("images/piece.png", 40, 40, std::vector<uint32_t>(40 * 40, kPieceRed));
+        WriteImage("images/panel.png", 20, 20, std::vector<uint32_t>(20 * 20, kPanelBlue));
+        mGame = MakeGame();
+        ASSERT_NE(mGame, nullptr);
+        ASSERT_EQ(Eval("function Common_WindowClick(n) end"), "");
+        gScreenMouseCaptured = false;
+        ASSERT_NE(MakeDialogUnder(mGame, "GameJoinPieces { name = 'lock', x = 100, y = 100, w = 400, h = 300, "
+                                         "show = true, GameItem { name = 'p', x = 200, y = 200, x0 = 50, y0 = 60, "
+                                         "w = 40, h = 40, state = 8, image = 'images/piece.png' } }"),
+                  nullptr);
+        ASSERT_NE(MakeDialogUnder(mGame, "GameItem { name = 'panel', x = 600, y = 100, w = 200, h = 200, "
+                                         "image = 'images/panel.png' }"),
+                  nullptr);
+    }
+    void TearDown() override
+    {
+        WispTest::TGameDrawTest::TearDown();
+        ShutdownGameSingletons();
+    }
+
+    TGame* mGame = nullptr;
+};
+
+// A piece in hand shows under the pointer wherever the pointer takes it: on the board, off it on
+// any side, and over a window drawn after the board; let go off the board, it is drawn on the
+// board again where it was taken.
+TEST_F(GameJoinPiecesDrawTest, APieceInHandShowsUnderThePointerOnAndOffTheBoard)
+{
+    struct Case {
+        const char* what;
+        TPoint pointer;
+    };
+    const Case cases[] = {
+        {"on the board", {420, 330}},
+        {"off the board, left", {40, 250}},
+        {"off the board, below", {300, 480}},
+        {"across the right edge", {505, 250}},
+        {"over the panel made after the board", {700, 200}},
+    };
+    // Taken at its centre, (320, 320) on the screen.
+    Event(kEventButtonDown, 320, 320, kMouseLeft);
+    ASSERT_NE(mGame->GetCapturedItem(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Event(kEventMouseMove, c.pointer.x, c.pointer.y);
+        const std::vector<uint32_t> frame = DrawFrame();
+        EXPECT_TRUE(WispTest::NearColour(At(frame, c.pointer.x, c.pointer.y), kPieceRed, 2));
+        EXPECT_TRUE(WispTest::NearColour(At(frame, c.pointer.x - 19, c.pointer.y + 19), kPieceRed, 2));
+    }
+    Event(kEventLeftButtonUp, 700, 200);
+    EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+    const std::vector<uint32_t> frame = DrawFrame();
+    EXPECT_TRUE(WispTest::NearColour(At(frame, 700, 200), kPanelBlue, 2)) << "the piece stays in hand";
+    EXPECT_TRUE(WispTest::NearColour(At(frame, 320, 320), kPieceRed, 2)) << "the piece is not back";
 }
 
 } // namespace

@@ -351,6 +351,46 @@ TEST_F(GameWheelsTest, TheLooseGearDraggedOntoItsSlotCompletesTheTrain)
     EXPECT_FALSE(loose->HasState(itOnlyDrag));
 }
 
+// A winch over the top band of the screen (0, 0, 1024 x 300), as the well's: its loose gear let go
+// where the window would clip it (out of the player's sight and reach) goes back to where it was
+// taken; one let go wholly inside stays where it was let go.
+TEST_F(GameWheelsTest, ALooseGearLetGoOffTheWinchGoesBackToWhereItWasTaken)
+{
+    struct Case {
+        const char* what;
+        TPoint release;
+        TRect rest;
+    };
+    // Taken at (530, 130) on the screen, its top left 30 pixels up and left of the pointer.
+    const Case cases[] = {
+        {"wholly below the winch", {530, 500}, TRect(500, 100, 560, 160)},
+        {"across its bottom edge", {300, 290}, TRect(500, 100, 560, 160)},
+        {"wholly inside", {800, 200}, TRect(770, 170, 830, 230)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TGear> gears = Train({100, 170, 240}, {80, 60, 80}, {20, 10, 20});
+        gears[1].x = 500;
+        gears[1].y = 100;
+        gears[1].state = itOnlyDrag;
+        TGameWheels* wheels = MakeWheels(gears);
+        ASSERT_NE(wheels, nullptr);
+        wheels->SetSize(1024, 300);
+        TGameItem* loose = Gear("it_wheel2");
+        Event(kEventButtonDown, 530, 130, kMouseLeft);
+        ASSERT_EQ(mGame->GetCapturedItem(), loose);
+        Event(kEventMouseMove, c.release.x, c.release.y);
+        Event(kEventLeftButtonUp, c.release.x, c.release.y);
+        EXPECT_EQ(loose->GetRect(), c.rest);
+        EXPECT_TRUE(loose->HasState(itOnlyDrag));
+        EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+        EXPECT_EQ(Trace(), "end it_wheel2");
+        mGame->RemoveChild(wheels);
+        mManager->SafeDestroyWindow(wheels);
+        Frame();
+    }
+}
+
 TEST_F(GameWheelsTest, APressOffersTheCarriedItemAndNamesTheWindowQuoted)
 {
     TGameWheels* wheels = MakeWheels(Train({100}, {80}, {20}));

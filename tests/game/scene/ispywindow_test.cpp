@@ -552,38 +552,62 @@ TEST_F(ISpyWindowTest, ARecordBringsBackTheListItsSlotsAndItsCounts)
         EXPECT_EQ(window->GetHudSlot(i), slots[saved]) << i;
     }
 
-    // A finished scene writes only its count.
+    // A finished scene writes its count and its list's names, nothing more.
     window->Finish();
     TBuffer finished;
     window->Serialize(finished);
     TBuffer base;
     window->TWindowRGBA::Serialize(base);
-    EXPECT_EQ(finished.GetSize(), base.GetSize() + 4);
+    size_t nameBytes = 0;
+    for (int32_t i = 0; i < window->GetListCount(); ++i)
+        nameBytes += 4 + window->GetListed(i)->GetName().View().size();
+    EXPECT_EQ(static_cast<size_t>(finished.GetSize()), static_cast<size_t>(base.GetSize()) + 4 + 4 + nameBytes);
 }
 
 // A search the player finished loads finished, in text and in contour mode: built afresh and its
-// record laid over it, nothing is listed or named on the HUD, the local item stays hidden, no new
-// start is reported and the back area shows. A restart the scripts ask for plays it anew.
-TEST_F(ISpyWindowTest, AFinishedSearchLoadsFinishedWithNothingToFindAgain)
+// record laid over it, its list comes back as the player left it, every entry struck (text mode)
+// or gone from the HUD (contour mode), the local item stays hidden, no new start is reported and
+// the back area shows. A record written before finished searches kept their list (the count alone)
+// lists the items its scene shows found. A restart the scripts ask for plays the search anew.
+TEST_F(ISpyWindowTest, AFinishedSearchLoadsFinishedWithItsListStruck)
 {
-    for (const bool contour : {false, true}) {
-        SCOPED_TRACE(contour ? "contour" : "text");
-        const std::string name = contour ? "Attic" : "Cellar";
+    struct Case {
+        const char* what;
+        const char* scene;
+        bool contour;
+        bool countOnly;
+    };
+    const Case cases[] = {
+        {"text", "Cellar", false, false},
+        {"contour", "Attic", true, false},
+        {"text, a record of the count alone", "Vault", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.scene;
         TISpyWindow* window =
-            MakeISpy((contour ? HudIcons() : HudTexts()) + "Window { name = 'sceneBackArea', x = 0, y = 0, w = 10, "
-                                                           "h = 10 }, " + Items(0, 3),
-                     std::string("OnDone = \"note('done')\"") + (contour ? ", isContours = true" : ""), "ISpyWindow",
+            MakeISpy((c.contour ? HudIcons() : HudTexts()) + "Window { name = 'sceneBackArea', x = 0, y = 0, w = 10, "
+                                                             "h = 10 }, " + Items(0, 3),
+                     std::string("OnDone = \"note('done')\"") + (c.contour ? ", isContours = true" : ""), "ISpyWindow",
                      name);
         ASSERT_NE(window, nullptr);
         window->SetLocalItemName("it_1");
         window->PrepareScene();
         ASSERT_EQ(window->GetListCount(), 3);
+        std::vector<std::string> listed;
+        for (int32_t i = 0; i < 3; ++i)
+            listed.push_back(window->GetListed(i)->GetName().CStr());
         while (window->GetListCount() > 0 && window->GetFoundCount() < TISpyWindow::kFinishedCount)
             window->ProcessFoundItem(window->GetListed(window->GetFoundCount()));
         ASSERT_EQ(window->GetFoundCount(), TISpyWindow::kFinishedCount);
         EXPECT_NE(Trace().find("done"), std::string::npos);
         TBuffer record;
-        window->Serialize(record);
+        if (c.countOnly) {
+            window->TWindowRGBA::Serialize(record);
+            record.WriteInt(TISpyWindow::kFinishedCount);
+        } else {
+            window->Serialize(record);
+        }
         const uint32_t started = Events("e5");
 
         window->ClearItems();
@@ -592,22 +616,37 @@ TEST_F(ISpyWindowTest, AFinishedSearchLoadsFinishedWithNothingToFindAgain)
         ASSERT_EQ(window->GetListCount(), 3) << "built afresh, the scene lists its items";
         // A find on its way when the scene was left had hidden the back area.
         window->SetSceneBackAreaShown(false);
+        // The items' own records lay their finds over them; a record of the count alone has only
+        // those to show (here the first two).
+        if (c.countOnly)
+            listed = {"it_0", "it_1"};
+        for (const std::string& found : listed) {
+            ItemNamed(window, found)->SetState(itIspyEliminate, 1);
+            ItemNamed(window, found)->ModifyFlags(TWindow::kFlagVisible, false);
+        }
         record.SetPosition(0);
         ASSERT_TRUE(window->Deserialize(record));
         EXPECT_EQ(window->GetFoundCount(), TISpyWindow::kFinishedCount);
-        EXPECT_EQ(window->GetListCount(), 0);
-        for (int32_t slot = 0; slot < (contour ? TISpyWindow::kContourSlots : TISpyWindow::kMaxListed); ++slot) {
-            if (contour) {
+        ASSERT_EQ(window->GetListCount(), static_cast<int32_t>(listed.size()));
+        for (int32_t i = 0; i < window->GetListCount(); ++i) {
+            EXPECT_EQ(window->GetListed(i)->GetName(), listed[i].c_str()) << i;
+            EXPECT_EQ(window->GetHudSlot(i), -1) << i;
+        }
+        for (int32_t slot = 0; slot < (c.contour ? TISpyWindow::kContourSlots : TISpyWindow::kMaxListed); ++slot) {
+            if (c.contour) {
                 ASSERT_NE(window->GetHudIconAt(slot), nullptr) << slot;
                 EXPECT_TRUE(window->GetHudIconAt(slot)->HasState(itHidden)) << slot;
-            } else {
-                ASSERT_NE(window->GetHudText(slot), nullptr) << slot;
-                EXPECT_EQ(window->GetHudText(slot)->GetText(), "") << slot;
+                continue;
             }
-        }
-        for (int i = 0; i < 3; ++i) {
-            TGameItem* item = ItemNamed(window, "it_" + std::to_string(i));
-            EXPECT_FALSE(window->IsListed(item)) << i;
+            TText* text = window->GetHudText(slot);
+            ASSERT_NE(text, nullptr) << slot;
+            if (slot >= window->GetListCount()) {
+                EXPECT_EQ(text->GetText(), "") << slot;
+                continue;
+            }
+            EXPECT_EQ(text->GetText(), (name + ":" + listed[slot]).c_str()) << slot;
+            ASSERT_NE(text->GetTextGraphic(), nullptr) << slot;
+            EXPECT_EQ(text->GetTextGraphic()->GetColor(), TISpyWindow::kFoundColor) << slot;
         }
         EXPECT_TRUE(ItemNamed(window, "it_1")->HasState(itHidden)) << "the local item stays hidden";
         EXPECT_EQ(window->GetHintPoint(), TPoint(-1000, -1000));

@@ -26,6 +26,30 @@ function PebbleSplash(surface, pebble)
     end
 end
 
+-- The winch raised, the square's bucket hangs under the well's roof: the bucket's chain goes up
+-- with its picture, and a pebble lying in it rides along. Both positions are kept by the square's
+-- save.
+local kBucketRise = { x = -36, y = -88 }
+
+function RaiseSquareBucket()
+    local left, top = GetItemPos("bucket", 0), GetItemPos("bucket", 1)
+    local right, bottom = left + GetItemSize("bucket", 0), top + GetItemSize("bucket", 1)
+    SetItemPosDelta("bucket", kBucketRise.x, kBucketRise.y)
+    local field = box2d.world.WellField
+    if field == nil then
+        return
+    end
+    local chain = field.bodies.bucket
+    local at = chain:GetPosition()
+    chain:SetTransform({ x = at.x + kBucketRise.x, y = at.y + kBucketRise.y }, 0)
+    local pebble = field.bodies.pebble
+    at = pebble:GetPosition()
+    if at.x > left and at.x < right and at.y > top and at.y < bottom then
+        pebble:SetTransform({ x = at.x + kBucketRise.x, y = at.y + kBucketRise.y }, pebble:GetAngle())
+        pebble:SetAwake(true)
+    end
+end
+
 function WellField()
     return PhysicsField {
         name = "WellField"; x = 0; y = 0; w = 1024; h = 768;

@@ -10,9 +10,12 @@ function TurnWinchCrank()
     SetItemAngle("it_wheel1", WinchCrankAngle)
 end
 
+-- The bucket rises in the close-up, and on the square the well's bucket hangs up with it
+-- (wellfield.lua).
 function RaiseBucket()
     DisappearItem("wellbucket", 0.5)
     AppearItem("wellbucket_up", 0.5)
+    RaiseSquareBucket()
 end
 
 -- The close-up's content for the winch: the raised bucket under the drum (shown when the winch is
