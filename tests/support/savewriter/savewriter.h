@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "core/gui/twindowmanager.h"
-#include "core/media/tprefsdb.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
@@ -33,8 +32,8 @@ namespace WispTest {
 
 constexpr int kSaveWriterScenes = 2;
 constexpr int kSaveWriterItems = 24;
-// Every this many rounds the writer waits for its save to reach the file and tells of it; the
-// rounds between are handed to the store's writer as a scene left in play is.
+// Every this many rounds the writer makes a progress save, which waits for the file, and tells of
+// it; the rounds between are saved as a scene left in play is.
 constexpr int kSaveWriterToldEvery = 3;
 
 // The scene a round saves: rounds alternate between the two.
@@ -95,16 +94,18 @@ protected:
 };
 
 // The writer program's game: it goes on from the stored round (loaded by loadCommon) and saves in
-// a loop (by saveScene, the scene and the common blob in one commit, which the store writes in the
-// background), each round moving every item of one scene and setting the scripts' round. Every
-// kSaveWriterToldEvery rounds it waits for the store's commit and writes the round as one line on
-// its standard output once that returned.
+// a loop, each round moving every item of one scene and setting the scripts' round. Most rounds
+// are saved as a scene left in play is (saveScene: the scene and the common blob in one commit,
+// handed to the store's writer); every kSaveWriterToldEvery-th is a progress save its caller is
+// told of (saveProgress, with that scene the active one), after which the writer writes the round
+// as one line on its standard output.
 class TSaveWriterProgram : public TSaveWriterGame {
 public:
     void TestBody() override { }
 
     int Run(const std::string& userFolder, const std::function<void(LF50::TWindowManager&)>& registerTypes,
-            const std::function<void(TGame&)>& loadCommon, const std::function<void(TGame&, TImageWindow*)>& saveScene)
+            const std::function<void(TGame&)>& loadCommon, const std::function<void(TGame&, TImageWindow*)>& saveScene,
+            const std::function<bool(TGame&)>& saveProgress)
     {
         SetUp();
         if (!SetUpSaveGame(userFolder, registerTypes))
@@ -120,10 +121,12 @@ public:
                     ->SetPosition(SaveWriterItemLeft(round, item), SaveWriterItemTop(round, item));
             if (Eval("round = " + std::to_string(round)) != "")
                 return 4;
-            saveScene(*mGame, scene);
-            if (round % kSaveWriterToldEvery != 0)
+            if (round % kSaveWriterToldEvery != 0) {
+                saveScene(*mGame, scene);
                 continue;
-            if (!TSettings::Instance()->GetPrefs()->Commit())
+            }
+            if (Eval("ActiveGameScene = '" + SaveWriterSceneName(SaveWriterSceneOf(round)) + "'") != "" ||
+                !saveProgress(*mGame))
                 return 5;
             if (!ReportRound(round))
                 return 1;
