@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "core/foundation/tpath.h"
@@ -29,12 +31,11 @@ sqlite3_vfs* gFaultBase = nullptr;
 std::atomic<bool> gDiskFull{false};
 std::atomic<bool> gReadOnly{false};
 std::atomic<int> gRefusedWrites{0};
-// The syncs counted since CountSyncsFrom, on its thread and on the others.
+// The syncs counted since CountSyncs, by thread.
 std::mutex gSyncLock;
 std::condition_variable gSynced;
-std::optional<std::thread::id> gCountedThread;
-int gCountedSyncs = 0;
-int gOtherSyncs = 0;
+bool gCountingSyncs = false;
+std::map<std::thread::id, int> gSyncsByThread;
 
 // A file of the shim: its methods, then the wrapped file of the default file system.
 struct TFaultFile {
@@ -79,8 +80,8 @@ int FaultSync(sqlite3_file* file, int flags)
 {
     {
         std::lock_guard<std::mutex> guard(gSyncLock);
-        if (gCountedThread) {
-            ++(*gCountedThread == std::this_thread::get_id() ? gCountedSyncs : gOtherSyncs);
+        if (gCountingSyncs) {
+            ++gSyncsByThread[std::this_thread::get_id()];
             gSynced.notify_all();
         }
     }
@@ -183,7 +184,8 @@ TFaultVfs::TFaultVfs() : mBase(sqlite3_vfs_find(nullptr))
     gRefusedWrites = 0;
     {
         std::lock_guard<std::mutex> guard(gSyncLock);
-        gCountedThread.reset();
+        gCountingSyncs = false;
+        gSyncsByThread.clear();
     }
     gFaultVfs = sqlite3_vfs{};
     gFaultVfs.iVersion = 1;
@@ -225,24 +227,27 @@ int TFaultVfs::RefusedWrites() const
     return gRefusedWrites.load();
 }
 
-void TFaultVfs::CountSyncsFrom(std::thread::id thread)
+void TFaultVfs::CountSyncs()
 {
     std::lock_guard<std::mutex> guard(gSyncLock);
-    gCountedThread = thread;
-    gCountedSyncs = 0;
-    gOtherSyncs = 0;
+    gCountingSyncs = true;
+    gSyncsByThread.clear();
 }
 
-int TFaultVfs::SyncsOnCountedThread() const
+std::map<std::thread::id, int> TFaultVfs::SyncsByThread() const
 {
     std::lock_guard<std::mutex> guard(gSyncLock);
-    return gCountedSyncs;
+    return gSyncsByThread;
 }
 
-bool TFaultVfs::WaitForSyncElsewhere() const
+bool TFaultVfs::WaitForSyncBeside(const std::vector<std::thread::id>& threads) const
 {
     std::unique_lock<std::mutex> lock(gSyncLock);
-    return gSynced.wait_for(lock, std::chrono::seconds(30), [] { return gOtherSyncs > 0; });
+    return gSynced.wait_for(lock, std::chrono::seconds(30), [&threads] {
+        return std::any_of(gSyncsByThread.begin(), gSyncsByThread.end(), [&threads](const auto& entry) {
+            return std::find(threads.begin(), threads.end(), entry.first) == threads.end();
+        });
+    });
 }
 
 void TPrefsTest::SetUp()

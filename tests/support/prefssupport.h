@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,7 +23,7 @@ namespace WispTest {
 // SQLite's default file system wrapped for the life of the object (one at a time): while the
 // disk is full every write fails with SQLITE_FULL, as on a file system that has filled; while
 // read-only, databases open as a file without write permission does (even for root). It counts
-// the syncs of one thread apart from the others'.
+// the syncs by the thread that made them.
 class TFaultVfs {
 public:
     TFaultVfs();
@@ -34,11 +35,12 @@ public:
     void SetReadOnly(bool readOnly);
     // Writes refused since the disk filled.
     int RefusedWrites() const;
-    // Counts from now on the syncs that thread makes, and those of the other threads.
-    void CountSyncsFrom(std::thread::id thread);
-    int SyncsOnCountedThread() const;
-    // Waits (up to a generous limit) until another thread has synced; false when none did.
-    bool WaitForSyncElsewhere() const;
+    // Counts the syncs from now on.
+    void CountSyncs();
+    std::map<std::thread::id, int> SyncsByThread() const;
+    // Waits (up to a generous limit) until a thread other than these has synced; false when none
+    // did.
+    bool WaitForSyncBeside(const std::vector<std::thread::id>& threads) const;
 
 private:
     sqlite3_vfs* mBase = nullptr;

@@ -6,6 +6,8 @@
 #include "tests/support/logsupport.h"
 #include "tests/support/prefssupport.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,8 +44,8 @@ protected:
 
 TEST_F(PrefsWriterThreadTest, AHandedCommitReturnsWhileTheWriterIsHeldAndAWaitingOneFollowsIt)
 {
-    TPrefsDB prefs;
     TGate gate;
+    TPrefsDB prefs;
     HoldTheWriterAt(gate);
     prefs.SetString("scene", "left", TPrefsDB::kGlobals, false);
     prefs.SetString("name", "Ada", 0, false);
@@ -90,28 +92,38 @@ TEST_F(PrefsWriterThreadTest, BatchesTheDiskRefusedAreWrittenInOrderByTheNextCom
     EXPECT_TRUE(log.Contains("full"));
 }
 
-// Commits, waited for or not, never sync on the caller's thread: the log takes them without a
-// sync, and copying it back into the file (which syncs) runs on a thread of its own.
-TEST_F(PrefsWriterThreadTest, NoCommitSyncsOnTheCallersThread)
+// A commit, waited for or not, syncs nothing: the log takes it without a sync, and only copying
+// the log back into the file syncs, on a thread of its own, never the caller's.
+TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOfItsOwn)
 {
     TFaultVfs vfs;
+    std::mutex lock;
+    std::thread::id committer;
     TPrefsDB prefs;
-    vfs.CountSyncsFrom(std::this_thread::get_id());
-    // Enough pages for several checkpoints.
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep) {
+        std::lock_guard<std::mutex> guard(lock);
+        committer = std::this_thread::get_id();
+    });
+    vfs.CountSyncs();
+    // Enough pages for a few copies back.
     const std::string blob(64 * 1024, 'w');
-    for (int round = 0; round < 4 * TPrefsWriter::kCheckpointPages / 16; ++round) {
+    const int rounds = 4 * TPrefsWriter::kCheckpointPages / 16;
+    for (int round = 0; round < rounds; ++round) {
         prefs.SetBytes(TString::Format("blob%d", round % 7), blob.data(), static_cast<int32_t>(blob.size()), 0, false);
         prefs.SetInt("round", round, TPrefsDB::kGlobals, false);
-        if (round % 5 == 0)
-            EXPECT_TRUE(prefs.Commit());
-        else
-            EXPECT_TRUE(prefs.CommitInBackground());
+        EXPECT_TRUE(round % 5 == 0 ? prefs.Commit() : prefs.CommitInBackground());
     }
     EXPECT_TRUE(prefs.Commit());
-    EXPECT_TRUE(vfs.WaitForSyncElsewhere()) << "the log was never copied back";
-    EXPECT_EQ(vfs.SyncsOnCountedThread(), 0);
-    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"),
-              std::to_string(4 * TPrefsWriter::kCheckpointPages / 16 - 1));
+    std::thread::id commitThread;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        commitThread = committer;
+    }
+    EXPECT_TRUE(vfs.WaitForSyncBeside({std::this_thread::get_id(), commitThread})) << "the log was never copied back";
+    std::map<std::thread::id, int> syncs = vfs.SyncsByThread();
+    EXPECT_EQ(syncs[std::this_thread::get_id()], 0) << "on the caller's thread";
+    EXPECT_EQ(syncs[commitThread], 0) << "on the commit thread";
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"), std::to_string(rounds - 1));
 }
 
 } // namespace
