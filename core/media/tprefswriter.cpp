@@ -170,9 +170,10 @@ std::unique_ptr<TPrefsWriter> TPrefsWriter::Start(const TString& path)
     // Also keeps the commits from copying the log back themselves.
     sqlite3_wal_hook(commitDb, &TPrefsWriter::OnLogGrown, writer.get());
     writer->mCommitThread = std::make_unique<TCommitThread>(*writer);
-    // Below the frame's priority: a commit waits for a busy frame, never the other way round.
+    // The commits at the frame's priority: a save someone waits for is not kept behind other
+    // programs. The copy back, which only waits for the disk, below it.
     writer->mCheckpointThread->Start(-1);
-    writer->mCommitThread->Start(-1);
+    writer->mCommitThread->Start(0);
     if (!writer->mCheckpointThread->IsStarted() || !writer->mCommitThread->IsStarted()) {
         LogLine("[TPrefsWriter::Start] The writer's threads do not start.");
         return nullptr;
