@@ -180,4 +180,9 @@ bool TPrefsDB::Commit()
     return mStorage->Commit();
 }
 
+bool TPrefsDB::CommitInBackground()
+{
+    return mStorage->CommitInBackground();
+}
+
 } // namespace LF50

@@ -1,12 +1,13 @@
 // TPrefsDB: per-player and global preferences of this installation, with save blobs, in the
 // file "user:prefsdb2.dat" (see TPrefsStorage). The game's player-profile service makes one at
-// start-up. Main thread only; no locks.
+// start-up. Main thread only; the storage's writer threads are its own.
 //
 // The player argument of every value operation: kCurrentUser, kGlobals, or a player index
 // from 0. Writes for a player that does not exist create it and every player before it; reads
 // never create one. Pending writes are visible to reads at once and reach the file with the
-// next commit (a write with commit true, Commit, RemoveUser, or the destructor), all of them or,
-// when the commit fails, none: they then stay pending for the next commit.
+// next commit (a write with commit true, Commit, CommitInBackground, RemoveUser, or the
+// destructor), all of them or, when the commit fails, none: they then stay queued for the next
+// commit.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +60,11 @@ public:
     // Removes the player and commits; later players move down by one. The caller adjusts the
     // current player.
     void RemoveUser(int32_t user);
-    // True when every pending change is in the file.
+    // True when every pending change, and every change handed before, is in the file.
     bool Commit();
+    // Hands every pending change to the storage's writer as one commit and returns at once; false
+    // when there is no file to keep them in. A kill before the writer has them loses them whole.
+    bool CommitInBackground();
     // Counts every write and every change of the current player: a reader that keeps a value
     // reads it again only when the count has moved.
     uint64_t GetWriteCount() const { return mWrites; }

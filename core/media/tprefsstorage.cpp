@@ -8,12 +8,14 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/foundation/keycipher.h"
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfiledata.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
+#include "core/media/tprefsstatement.h"
 
 namespace LF50 {
 
@@ -21,6 +23,11 @@ namespace {
 
 constexpr const char* kLastKey = "lastkey";
 constexpr const char* kUnknownKey = "unknown";
+// How long the reading connection waits for a lock the writer holds (only a file without a
+// write-ahead log makes it wait).
+constexpr int kPrefsReaderBusyMs = 2000;
+// The files SQLite keeps beside the database: they belong to it and go wherever it goes.
+constexpr const char* kPrefsSideFiles[] = {"-journal", "-wal", "-shm"};
 
 // Key columns fold ASCII case, as the row search of the game's earlier store did; the unique
 // indexes are what ON CONFLICT replaces by. The player number has no unique index: SQLite would
@@ -39,49 +46,6 @@ constexpr const char* kSchema =
     " value BLOB NOT NULL);"
     "CREATE UNIQUE INDEX IF NOT EXISTS user_values_key ON user_values (user, key);";
 
-// One prepared statement, finalised with its scope. A failed prepare leaves it empty, and every
-// step of an empty statement answers SQLITE_ERROR.
-class TStatement {
-public:
-    TStatement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &mStatement, nullptr) != SQLITE_OK)
-            mStatement = nullptr;
-    }
-    ~TStatement() { sqlite3_finalize(mStatement); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-
-    TStatement& Bind(int index, int64_t value)
-    {
-        sqlite3_bind_int64(mStatement, index, value);
-        return *this;
-    }
-    TStatement& Bind(int index, std::string_view text)
-    {
-        sqlite3_bind_text(mStatement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    TStatement& BindBlob(int index, const TPrefsBytes& bytes)
-    {
-        // A zero-length blob must still be a blob, not NULL.
-        sqlite3_bind_blob(mStatement, index, bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
-                          static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    int Step() { return mStatement != nullptr ? sqlite3_step(mStatement) : SQLITE_ERROR; }
-    int64_t Int(int column) const { return sqlite3_column_int64(mStatement, column); }
-    TPrefsBytes Blob(int column) const
-    {
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(mStatement, column));
-        const int size = sqlite3_column_bytes(mStatement, column);
-        return data != nullptr ? TPrefsBytes(data, data + size) : TPrefsBytes();
-    }
-
-private:
-    sqlite3_stmt* mStatement = nullptr;
-};
-
 // The search of a value row by key; ?1 is the scope (install or player row), ?2 the key.
 const char* FindSql(bool global, bool meta)
 {
@@ -91,24 +55,19 @@ const char* FindSql(bool global, bool meta)
                   : "SELECT value FROM user_values WHERE user = ?1 AND key = ?2";
 }
 
-// The ASCII folding of SQLite's NOCASE collation.
-unsigned char PrefsFoldCase(char c)
+std::filesystem::path PrefsPathWithSuffix(const std::filesystem::path& path, const char* suffix)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    std::filesystem::path result = path;
+    result += suffix;
+    return result;
 }
 
-// The statement of a commit that writes a value row: ?1 the scope, ?2 the key, ?3 the value. A
-// write replaces the row, its key spelling included.
-const char* WriteSql(bool global, bool meta)
+// True when the database file or one of its side files is at path.
+bool AnyPrefsFileAt(const std::filesystem::path& path, std::error_code& error)
 {
-    if (meta)
-        return "INSERT INTO metaglobals (key, value) VALUES (?2, ?3) ON CONFLICT (key) DO UPDATE SET"
-               " key = excluded.key, value = excluded.value";
-    return global ? "INSERT INTO globals (install, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (install, key)"
-                    " DO UPDATE SET key = excluded.key, value = excluded.value"
-                  : "INSERT INTO user_values (user, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (user, key)"
-                    " DO UPDATE SET key = excluded.key, value = excluded.value";
+    return std::filesystem::exists(path, error) ||
+        std::any_of(std::begin(kPrefsSideFiles), std::end(kPrefsSideFiles),
+                    [&](const char* side) { return std::filesystem::exists(PrefsPathWithSuffix(path, side), error); });
 }
 
 } // namespace
@@ -128,13 +87,10 @@ TPrefsStorage::TPrefsStorage(const TString& path, KeyCipher& cipher) : mCipher(c
 TPrefsStorage::~TPrefsStorage()
 {
     Commit();
+    // The writer's connections close first; the last connection copies the log back and
+    // removes it with its index.
+    mWriter.reset();
     sqlite3_close(mDb);
-}
-
-bool TPrefsStorage::TNoCaseLess::operator()(const std::string& a, const std::string& b) const
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return PrefsFoldCase(x) < PrefsFoldCase(y); });
 }
 
 bool TPrefsStorage::Open(const TString& path)
@@ -155,12 +111,18 @@ bool TPrefsStorage::OpenFile(const TString& path)
 {
     if (sqlite3_open_v2(path.CStr(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return false;
+    sqlite3_busy_timeout(mDb, kPrefsReaderBusyMs);
     // SQLite falls back to reading a file it may not write.
     const bool readOnly = sqlite3_db_readonly(mDb, "main") != 0;
-    // The first statement reads the header (and rolls a killed transaction back): a file that
-    // is not a database shows here.
+    // The first statement reads the header (and rolls a killed transaction back, or replays a
+    // killed process's log): a file that is not a database shows here. Its log then stays for
+    // MoveAside: SQLite would remove it as the connection closes.
+    int keepLog = 1;
+    sqlite3_file_control(mDb, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     if (sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
+    keepLog = 0;
+    sqlite3_file_control(mDb, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     if (readOnly) {
         LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" opens read-only: its values are read, but changes will "
                                 "not be kept.",
@@ -168,11 +130,27 @@ bool TPrefsStorage::OpenFile(const TString& path)
         mMode = TMode::kReadOnly;
         return true;
     }
-    // A rollback journal leaves one file at rest; a full sync makes each commit durable.
-    if (!Execute("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", "TPrefsStorage::Open") || !CreateSchema())
+    if (!ChooseJournal(path) || !CreateSchema())
+        return false;
+    mWriter = TPrefsWriter::Start(path);
+    if (mWriter == nullptr)
         return false;
     mMode = TMode::kFile;
     return true;
+}
+
+bool TPrefsStorage::ChooseJournal(const TString& path)
+{
+    // Earlier files kept a rollback journal: they take the log at their first opening here.
+    bool logged = false;
+    {
+        TPrefsStatement mode(mDb, "PRAGMA journal_mode = WAL");
+        logged = mode.Step() == SQLITE_ROW && mode.Text(0) == "wal";
+    }
+    if (!logged)
+        LogLine(
+            TString::Format("[TPrefsStorage::Open] \"%s\" keeps no write-ahead log here: each commit syncs.", path));
+    return TPrefsWriter::SetSync(mDb);
 }
 
 void TPrefsStorage::OpenInMemory()
@@ -190,24 +168,21 @@ bool TPrefsStorage::MoveAside(const TString& path)
 {
     namespace fs = std::filesystem;
     const fs::path from(path.CStr());
-    fs::path to = from;
-    to += ".notadb";
+    fs::path to = PrefsPathWithSuffix(from, ".notadb");
     std::error_code error;
-    for (int n = 1; fs::exists(to, error) || fs::exists(fs::path(to) += "-journal", error); ++n) {
-        to = from;
-        to += ".notadb." + std::to_string(n);
-    }
+    for (int n = 1; AnyPrefsFileAt(to, error); ++n)
+        to = PrefsPathWithSuffix(from, (".notadb." + std::to_string(n)).c_str());
     fs::rename(from, to, error);
     if (error) {
         LogLine(TString::Format("[TPrefsStorage::MoveAside] \"%s\" is not a database and cannot be moved aside: %s",
                                 path, error.message().c_str()));
         return false;
     }
-    // A journal beside it belongs to it; it goes along, never deleted.
-    fs::path journal = from;
-    journal += "-journal";
-    if (fs::exists(journal, error))
-        fs::rename(journal, fs::path(to) += "-journal", error);
+    // A journal or log beside it belongs to it; it goes along, never deleted.
+    for (const char* side : kPrefsSideFiles) {
+        if (fs::exists(PrefsPathWithSuffix(from, side), error))
+            fs::rename(PrefsPathWithSuffix(from, side), PrefsPathWithSuffix(to, side), error);
+    }
     LogLine(TString::Format("[TPrefsStorage::MoveAside] \"%s\" is not a database; moved aside to \"%s\".", path,
                             to.string().c_str()));
     return true;
@@ -230,99 +205,74 @@ bool TPrefsStorage::Execute(const char* sql, const char* origin)
 
 bool TPrefsStorage::HasPending() const
 {
-    if (mInstall == 0 || !mPendingMeta.empty() || !mPendingGlobals.empty() || !mRemovedUsers.empty() || mRenumber)
+    if (!mInstallHanded || !mPendingMeta.empty() || !mPendingGlobals.empty() || !mRemovedUsers.empty() || mRenumber)
         return true;
     return std::any_of(mUsers.begin(), mUsers.end(),
-                       [](const TPlayer& player) { return player.mId == 0 || !player.mPending.empty(); });
+                       [](const TPlayer& player) { return !player.mHanded || !player.mPending.empty(); });
 }
 
 bool TPrefsStorage::Commit()
 {
-    if (!HasPending())
+    DropCommitted();
+    if (!HasPending() && mInFlight.empty())
         return true;
     // Without a writable file the changes live as long as the program.
     if (mMode != TMode::kFile)
         return false;
-    int64_t install = 0;
-    std::vector<int64_t> ids;
-    if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK || !WriteBatch(install, ids) ||
-        sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const std::string reason = sqlite3_errmsg(mDb);
-        if (sqlite3_get_autocommit(mDb) == 0)
-            sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (reason != mCommitFailure)
-            LogLine(TString::Format("[TPrefsStorage::Commit] Changes not saved, kept for the next commit: %s",
-                                    reason.c_str()));
-        mCommitFailure = reason;
+    if (HasPending())
+        HandPending();
+    const bool written = mWriter->Flush();
+    DropCommitted();
+    return written;
+}
+
+bool TPrefsStorage::CommitInBackground()
+{
+    if (!HasPending())
+        return true;
+    if (mMode != TMode::kFile)
         return false;
-    }
-    mCommitFailure.clear();
-    mInstall = install;
-    for (size_t i = 0; i < mUsers.size(); ++i) {
-        mUsers[i].mId = ids[i];
-        mUsers[i].mPending.clear();
-    }
-    mPendingMeta.clear();
-    mPendingGlobals.clear();
-    mRemovedUsers.clear();
-    mRenumber = false;
+    HandPending();
+    DropCommitted();
     return true;
 }
 
-bool TPrefsStorage::WriteBatch(int64_t& install, std::vector<int64_t>& ids)
+void TPrefsStorage::HandPending()
 {
-    install = mInstall;
-    if (install == 0) {
-        TStatement insert(mDb, "INSERT INTO install (key) VALUES (?1)");
-        if (insert.Bind(1, mInstallKey.View()).Step() != SQLITE_DONE)
-            return false;
-        install = sqlite3_last_insert_rowid(mDb);
+    auto batch = std::make_shared<TPrefsBatch>();
+    batch->mInstall = mInstall;
+    if (!mInstallHanded) {
+        batch->mMakeInstall = true;
+        batch->mInstallKey = std::string(mInstallKey.View());
+        mInstallHanded = true;
     }
-    for (const int64_t id : mRemovedUsers) {
-        TStatement values(mDb, "DELETE FROM user_values WHERE user = ?1");
-        TStatement row(mDb, "DELETE FROM users WHERE id = ?1");
-        if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE)
-            return false;
-    }
-    ids.clear();
+    batch->mRemovedUsers = std::exchange(mRemovedUsers, {});
     for (size_t i = 0; i < mUsers.size(); ++i) {
+        TPlayer& player = mUsers[i];
         const auto number = static_cast<int64_t>(i);
-        int64_t id = mUsers[i].mId;
-        if (id == 0) {
-            TStatement insert(mDb, "INSERT INTO users (install, number) VALUES (?1, ?2)");
-            if (insert.Bind(1, install).Bind(2, number).Step() != SQLITE_DONE)
-                return false;
-            id = sqlite3_last_insert_rowid(mDb);
+        if (!player.mHanded) {
+            batch->mNewUsers.emplace_back(player.mId, number);
+            player.mHanded = true;
         } else if (mRenumber) {
-            TStatement renumber(mDb, "UPDATE users SET number = ?2 WHERE id = ?1");
-            if (renumber.Bind(1, id).Bind(2, number).Step() != SQLITE_DONE)
-                return false;
+            batch->mNumbers.emplace_back(player.mId, number);
         }
-        ids.push_back(id);
+        if (!player.mPending.empty())
+            batch->mUsers.emplace(player.mId, std::exchange(player.mPending, {}));
     }
-    for (const auto& [key, stored] : mPendingMeta) {
-        if (!WriteRow(TView::kMeta, 0, key, stored))
-            return false;
-    }
-    for (const auto& [key, stored] : mPendingGlobals) {
-        if (!WriteRow(TView::kGlobals, install, key, stored))
-            return false;
-    }
-    for (size_t i = 0; i < mUsers.size(); ++i) {
-        for (const auto& [key, stored] : mUsers[i].mPending) {
-            if (!WriteRow(TView::kUser, ids[i], key, stored))
-                return false;
-        }
-    }
-    return true;
+    mRenumber = false;
+    batch->mMeta = std::exchange(mPendingMeta, {});
+    batch->mGlobals = std::exchange(mPendingGlobals, {});
+    const uint64_t number = mWriter->Hand(batch);
+    mInFlight.push_back(TInFlight{number, std::move(batch)});
 }
 
-bool TPrefsStorage::WriteRow(TView view, int64_t scope, const std::string& key, const TPrefsBytes& stored)
+void TPrefsStorage::DropCommitted()
 {
-    TStatement write(mDb, WriteSql(view == TView::kGlobals, view == TView::kMeta));
-    if (view != TView::kMeta)
-        write.Bind(1, scope);
-    return write.Bind(2, key).BindBlob(3, stored).Step() == SQLITE_DONE;
+    if (mWriter == nullptr)
+        return;
+    const uint64_t committed = mWriter->GetCommitted();
+    while (!mInFlight.empty() && mInFlight.front().mNumber <= committed)
+        mInFlight.pop_front();
 }
 
 void TPrefsStorage::SelectInstallKey()
@@ -349,30 +299,41 @@ void TPrefsStorage::SelectInstallKey()
 
 void TPrefsStorage::SelectInstallRow()
 {
-    TStatement find(mDb, "SELECT id FROM install WHERE key = ?1");
+    // Rows are numbered here, so that a batch on its way to the file needs no answer from it.
+    // A player's values never outlive its row: a new player's row has no values yet.
+    mNextUserRow = std::max(NextFreeRow("SELECT max(id) FROM users"), NextFreeRow("SELECT max(user) FROM user_values"));
+    TPrefsStatement find(mDb, "SELECT id FROM install WHERE key = ?1");
     if (find.Bind(1, mInstallKey.View()).Step() == SQLITE_ROW) {
         mInstall = find.Int(0);
+        mInstallHanded = true;
         LoadUsers();
         return;
     }
     // A new install's row is committed at once.
-    mInstall = 0;
+    mInstall = NextFreeRow("SELECT max(id) FROM install");
+    mInstallHanded = false;
     Commit();
+}
+
+int64_t TPrefsStorage::NextFreeRow(const char* sql)
+{
+    TPrefsStatement highest(mDb, sql);
+    return highest.Step() == SQLITE_ROW ? highest.Int(0) + 1 : 1;
 }
 
 void TPrefsStorage::LoadUsers()
 {
     mUsers.clear();
-    TStatement users(mDb, "SELECT id FROM users WHERE install = ?1 ORDER BY number, id");
+    TPrefsStatement users(mDb, "SELECT id FROM users WHERE install = ?1 ORDER BY number, id");
     users.Bind(1, mInstall);
     while (users.Step() == SQLITE_ROW)
-        mUsers.push_back(TPlayer{users.Int(0), {}});
+        mUsers.push_back(TPlayer{users.Int(0), true, {}});
 }
 
 TPrefsStorage::TPlayer& TPrefsStorage::GetUserView(int32_t user)
 {
-    if (static_cast<size_t>(user) >= mUsers.size())
-        mUsers.resize(static_cast<size_t>(user) + 1);
+    while (mUsers.size() <= static_cast<size_t>(user))
+        mUsers.push_back(TPlayer{mNextUserRow++, false, {}});
     return mUsers[static_cast<size_t>(user)];
 }
 
@@ -407,15 +368,15 @@ void TPrefsStorage::RemoveUser(int32_t user)
 {
     if (user < 0 || user >= GetUserCount())
         return;
-    const int64_t id = mUsers[static_cast<size_t>(user)].mId;
-    if (id != 0)
-        mRemovedUsers.push_back(id);
+    const TPlayer& player = mUsers[static_cast<size_t>(user)];
+    if (player.mHanded)
+        mRemovedUsers.push_back(player.mId);
     mUsers.erase(mUsers.begin() + user);
     mRenumber = true;
     Commit();
 }
 
-void TPrefsStorage::Put(TPendingValues& pending, const TString& key, TPrefsBytes stored)
+void TPrefsStorage::Put(TPrefsValues& pending, const TString& key, TPrefsBytes stored)
 {
     // Erased first, so that the key keeps the spelling of this write.
     const std::string name(key.View());
@@ -423,19 +384,31 @@ void TPrefsStorage::Put(TPendingValues& pending, const TString& key, TPrefsBytes
     pending.emplace(name, std::move(stored));
 }
 
-std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, const TPendingValues& pending,
+std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, const TPrefsValues& pending,
                                                     const TString& key)
 {
-    if (const auto found = pending.find(std::string(key.View())); found != pending.end())
+    const std::string name(key.View());
+    if (const auto found = pending.find(name); found != pending.end())
         return DecodeValue(found->second);
-    if (scope == 0)
-        return std::nullopt;
+    DropCommitted();
+    for (auto batch = mInFlight.rbegin(); batch != mInFlight.rend(); ++batch) {
+        const TPrefsBatch& written = *batch->mBatch;
+        const TPrefsValues* values = &written.mGlobals;
+        if (view == TView::kUser) {
+            const auto player = written.mUsers.find(scope);
+            if (player == written.mUsers.end())
+                continue;
+            values = &player->second;
+        }
+        if (const auto found = values->find(name); found != values->end())
+            return DecodeValue(found->second);
+    }
     return FindValue(view, scope, key);
 }
 
 std::optional<TPrefsBytes> TPrefsStorage::FindValue(TView view, int64_t scope, const TString& key)
 {
-    TStatement find(mDb, FindSql(view == TView::kGlobals, view == TView::kMeta));
+    TPrefsStatement find(mDb, FindSql(view == TView::kGlobals, view == TView::kMeta));
     if (view != TView::kMeta)
         find.Bind(1, scope);
     if (find.Bind(2, key.View()).Step() != SQLITE_ROW)

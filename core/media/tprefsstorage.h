@@ -1,8 +1,15 @@
 // TPrefsStorage: the SQLite file behind TPrefsDB. It selects the install row, keeps the install's
 // players in order, reads and writes key/value rows (through the owner's cipher for every value
-// but "lastkey"). Writes wait in memory, where reads see them, until a commit writes all of them
-// in one transaction: a full disk or a killed process leaves the last commit intact, and what a
-// failed commit could not write stays pending for the next one. Main thread only.
+// but "lastkey"). Writes wait in memory, where reads see them, until a commit hands all of them to
+// the writer (TPrefsWriter) as one transaction: Commit waits until the file has it, CommitInBackground
+// returns at once. The file keeps a write-ahead log, so a commit costs no sync, and a killed
+// process leaves every commit that returned intact and none in part. What a failed commit could
+// not write stays queued for the next one.
+//
+// Threads: the storage is used from one thread (the main thread); it owns the reading
+// connection, the pending writes and the batches in flight, and it owns the writer, whose threads
+// write the batches (see TPrefsWriter for their locks). Reads look at the pending writes, then at
+// the batches in flight, newest first, then at the file, so that they never wait for a commit.
 //
 // Schema (keys fold ASCII case; values are bytes):
 //   metaglobals (key, value)            "lastkey": the install key of the last start + a zero byte
@@ -13,13 +20,15 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/foundation/tstring.h"
+#include "core/media/tprefswriter.h"
 
 struct sqlite3;
 
@@ -27,16 +36,15 @@ namespace LF50 {
 
 class KeyCipher;
 
-using TPrefsBytes = std::vector<uint8_t>;
-
 class TPrefsStorage {
 public:
     // Opens (or creates) the database at path; an empty path, or a file that cannot be opened,
     // gives a database in memory whose commits are skipped. A file that opens only for reading
     // is read, and its commits are skipped (one log line). A file that is not a database is
-    // renamed aside and a fresh one made. The cipher (owned by the caller) outlives the storage.
+    // renamed aside with its side files and a fresh one made. The cipher (owned by the caller)
+    // outlives the storage.
     TPrefsStorage(const TString& path, KeyCipher& cipher);
-    // Commits what is pending.
+    // Commits what is pending and waits for the writer; a clean close leaves the one file.
     ~TPrefsStorage();
     TPrefsStorage(const TPrefsStorage&) = delete;
     TPrefsStorage& operator=(const TPrefsStorage&) = delete;
@@ -55,45 +63,53 @@ public:
     int32_t GetUserCount() const { return static_cast<int32_t>(mUsers.size()); }
     // Removes player user with its values; later players move down by one. Commits.
     void RemoveUser(int32_t user);
-    // Writes everything pending in one transaction: true when it is all in the file. On failure
-    // nothing of it is in the file, it all stays pending, and one log line gives the reason.
+    // Writes everything pending, and everything handed before, in order: true when it is all in
+    // the file. On failure the batch that failed and those after it stay queued for the next
+    // commit (reads still see them), and one log line gives each new reason.
     bool Commit();
+    // Hands everything pending to the writer as one transaction and returns at once: false when
+    // there is no file to write it to (the writes then stay pending, as for Commit).
+    bool CommitInBackground();
 
 private:
     enum class TMode { kMemory, kReadOnly, kFile };
     enum class TView { kMeta, kGlobals, kUser };
 
-    // Orders keys as the key columns compare them: ASCII letters without case.
-    struct TNoCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-    // Stored bytes written since the last commit; the map key keeps the spelling last written.
-    using TPendingValues = std::map<std::string, TPrefsBytes, TNoCaseLess>;
     struct TPlayer {
-        int64_t mId = 0; // the row in the file; 0 until a commit writes it
-        TPendingValues mPending;
+        int64_t mId = 0;      // the player's row, chosen when the player is made
+        bool mHanded = false; // its row is in the file or on the way there
+        TPrefsValues mPending;
+    };
+    struct TInFlight {
+        uint64_t mNumber = 0;
+        std::shared_ptr<const TPrefsBatch> mBatch;
     };
 
     bool Open(const TString& path);
     bool OpenFile(const TString& path);
+    // Write-ahead log and sync at the checkpoints only; false when the file takes neither mode.
+    bool ChooseJournal(const TString& path);
     void OpenInMemory();
     bool MoveAside(const TString& path);
     bool CreateSchema();
     void SelectInstallKey();
     void SelectInstallRow();
     void LoadUsers();
+    // The row numbers the file has not used yet.
+    int64_t NextFreeRow(const char* sql);
     // Player user, appending players until it exists.
     TPlayer& GetUserView(int32_t user);
     bool Execute(const char* sql, const char* origin);
     bool HasPending() const;
-    // The statements of a commit; install and ids receive the rows it made.
-    bool WriteBatch(int64_t& install, std::vector<int64_t>& ids);
-    bool WriteRow(TView view, int64_t scope, const std::string& key, const TPrefsBytes& stored);
+    // Moves the pending writes into a batch for the writer.
+    void HandPending();
+    // Forgets the batches the file now holds.
+    void DropCommitted();
 
-    // The pending value, else the file's row of scope (none when scope is 0).
-    std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, const TPendingValues& pending, const TString& key);
+    // The pending value, else the newest batch in flight's, else the file's row of scope.
+    std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, const TPrefsValues& pending, const TString& key);
     std::optional<TPrefsBytes> FindValue(TView view, int64_t scope, const TString& key);
-    static void Put(TPendingValues& pending, const TString& key, TPrefsBytes stored);
+    static void Put(TPrefsValues& pending, const TString& key, TPrefsBytes stored);
     TPrefsBytes DecodeValue(const TPrefsBytes& stored);
     std::optional<TPrefsBytes> EncodeValue(std::string_view bytes);
 
@@ -101,16 +117,21 @@ private:
     sqlite3* mDb = nullptr;
     TMode mMode = TMode::kMemory;
     TString mInstallKey;
-    int64_t mInstall = 0; // 0 until a commit writes the install row
+    int64_t mInstall = 0;
+    // The install row is in the file or on the way there.
+    bool mInstallHanded = false;
+    int64_t mNextUserRow = 1;
     std::vector<TPlayer> mUsers;
-    TPendingValues mPendingMeta;
-    TPendingValues mPendingGlobals;
+    TPrefsValues mPendingMeta;
+    TPrefsValues mPendingGlobals;
     // Rows of removed players, deleted by the next commit; after a removal the commit also
     // numbers the players again.
     std::vector<int64_t> mRemovedUsers;
     bool mRenumber = false;
-    // The reason of the last failed commit, so that a disk that stays full is reported once.
-    std::string mCommitFailure;
+    // Null unless the mode is kFile.
+    std::unique_ptr<TPrefsWriter> mWriter;
+    // Handed to the writer and not known to be in the file yet, oldest first.
+    std::deque<TInFlight> mInFlight;
 };
 
 } // namespace LF50

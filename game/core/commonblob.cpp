@@ -48,7 +48,7 @@ TBlobBatch::TBlobBatch(TSettings* settings, const char* origin) : mSettings(sett
 
 TBlobBatch::~TBlobBatch()
 {
-    if (mSettings != nullptr && !mSettings->EndBlobBatch())
+    if (mSettings != nullptr && !mSettings->EndBlobBatch(TSettings::TBatchCommit::kBackground))
         LogLine(TString::Format("[%s] The profile store did not take the save.", mOrigin));
 }
 

@@ -34,16 +34,18 @@ constexpr int kProgressLoading = 2;
 TSettings* ProgressProfileStore(const char* origin);
 
 // Keeps the blob writes of one save in one commit of the profile store; a commit the store does
-// not take is logged under origin.
+// not take is logged under origin. A batch that ends by its destructor is a save nobody is told
+// of (a scene's on leaving it): its commit is handed to the store's writer, and the frame goes on
+// without waiting for the disk. A save someone is told of ends by Commit, which waits.
 class TBlobBatch {
 public:
     TBlobBatch(TSettings* settings, const char* origin);
     ~TBlobBatch();
     TBlobBatch(const TBlobBatch&) = delete;
     TBlobBatch& operator=(const TBlobBatch&) = delete;
-    // Ends the batch now: true when its writes are committed, false (one line under origin) when
-    // the store did not take them, or when they wait for the commit of a batch still open around
-    // this one. The destructor then does nothing.
+    // Ends the batch now: true once its writes, and every save before them, are in the file;
+    // false (one line under origin) when the store did not take them, or when they wait for the
+    // commit of a batch still open around this one. The destructor then does nothing.
     bool Commit();
 
 private:

@@ -479,11 +479,11 @@ void TSettings::SetPropertyBlob(const TString& key, const TBuffer& buffer)
     mPrefs->SetBytes(key + "_data", buffer.GetData(), size, user, mBlobBatch == 0);
 }
 
-bool TSettings::EndBlobBatch()
+bool TSettings::EndBlobBatch(TBatchCommit commit)
 {
     if (mBlobBatch > 0 && --mBlobBatch > 0)
         return true;
-    return mPrefs->Commit();
+    return commit == TBatchCommit::kWait ? mPrefs->Commit() : mPrefs->CommitInBackground();
 }
 
 bool TSettings::LoadPropertyBlob(TBuffer& buffer, const TString& key)

@@ -2,7 +2,8 @@
 // one, per-player properties and save blobs (the game core's saves, the achievements record), the
 // sound options and the custom-cursor switch per player, full screen and letterbox for the
 // installation, and the scripts' Lua functions for all of it. One instance, made by the game's
-// start-up before any script runs. Main thread only; no locks.
+// start-up before any script runs. Main thread only; no locks (the store's writer threads are
+// the store's own).
 //
 // User indices follow the store: 0 .. count - 1 a player, -1 the global entry, -2 the current
 // player (the global entry while no player is current).
@@ -91,8 +92,14 @@ public:
     // transaction: a save killed half-way leaves the blobs of before or of after, whole. Batches
     // nest.
     void BeginBlobBatch() { ++mBlobBatch; }
-    // False when the commit failed (the writes then stay pending for the next commit).
-    bool EndBlobBatch();
+    // How the end of the outermost batch commits: kWait returns once the file has the writes (a
+    // save its caller is told of), kBackground hands them to the store's writer and returns at
+    // once (a save nobody waits for, such as a scene's on leaving it: no frame waits for the
+    // disk, and a kill before the writer has it loses it whole).
+    enum class TBatchCommit { kWait, kBackground };
+    // False when the commit failed (the writes then stay queued for the next commit), or when
+    // there is no file to hand them to.
+    bool EndBlobBatch(TBatchCommit commit = TBatchCommit::kWait);
     // How many batches are open: 0 outside them, 1 in the one whose end commits.
     int32_t GetBlobBatchDepth() const { return mBlobBatch; }
     // The common save of the edition (ce: the collector's) exists for the current player.

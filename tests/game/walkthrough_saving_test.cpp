@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/media/tprefswriter.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
@@ -56,6 +58,7 @@
 #include "core/gui/tscreen.h"
 #include "core/gui/ttextgraphic.h"
 #include "tests/support/appsupport.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
@@ -382,6 +385,44 @@ TEST_F(WalkthroughTest, LeavingTheSquareForTheCellarKeepsTheProgress)
     EXPECT_TRUE(FramesUntil([&] { return !Shown("village"); }, 30)) << "the square shows with the cellar";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
     EXPECT_EQ(Find("lantern_lit")->GetParent(), TGameInventory::GetInstance());
+}
+
+// The way up from the cellar hands the save of the scene left to the store's writer: held before
+// it writes anything, the square shows and the frames go on, and the writer is let go from the
+// main line. A switch that waited for the file would hold the main line until the gate gave up.
+// Once written, the save is the one a new start continues: the square, not the cellar.
+TEST_F(WalkthroughTest, TheWayUpFromTheCellarShowsTheSquareWhileItsSaveWaitsForTheWriter)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(DownToTheCellar());
+
+    TGate gate;
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> gaveUp{false};
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step != TPrefsWriteStep::kBegin || letGo)
+            return;
+        gate.Pass();
+        gaveUp = !letGo;
+    });
+    Click(Find("sceneBackArea"));
+    const bool held = gate.WaitArrived();
+    const bool up = FramesUntil(
+        [&] { return Shown("village") && !Shown("Cellar") && LuaString("ActiveGameScene") == "village"; }, 50);
+    letGo = true;
+    gate.Open();
+    TPrefsWriter::SetStepHookForTesting(nullptr);
+    ASSERT_TRUE(held) << "the writer never took the switch's save";
+    EXPECT_FALSE(gaveUp) << "the switch waited for the file";
+    EXPECT_TRUE(up) << "the square did not show while the save waited";
+
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr; })) << "Continue opens no game";
+    EXPECT_TRUE(FramesUntil([&] { return Shown("village") && LuaString("ActiveGameScene") == "village"; }, 50))
+        << "the way up was not kept";
 }
 
 // A find the player makes and leaves at once, while the item still flies to its entry, through

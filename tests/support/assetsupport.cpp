@@ -29,7 +29,7 @@ void TGate::Pass()
     std::unique_lock<std::mutex> guard(mLock);
     mArrived = true;
     mChanged.notify_all();
-    mChanged.wait(guard, [this] { return mOpen; });
+    mChanged.wait_for(guard, kPatience, [this] { return mOpen; });
 }
 
 bool TGate::WaitArrived()

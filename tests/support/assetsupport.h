@@ -21,7 +21,9 @@ namespace WispTest {
 class TGate {
 public:
     void Open();
-    // Blocks the caller until the gate is open; marks that a thread arrived.
+    // Blocks the caller until the gate is open (or a generous limit has passed, so that a gate
+    // reached on the thread that was to open it fails its test rather than hangs it); marks that a
+    // thread arrived.
     void Pass();
     // Waits (up to a generous limit) until a thread has arrived; false when none did.
     bool WaitArrived();

@@ -8,8 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
@@ -26,6 +31,11 @@ sqlite3_vfs* gFaultBase = nullptr;
 std::atomic<bool> gDiskFull{false};
 std::atomic<bool> gReadOnly{false};
 std::atomic<int> gRefusedWrites{0};
+// The syncs counted since CountSyncs, by thread.
+std::mutex gSyncLock;
+std::condition_variable gSynced;
+bool gCountingSyncs = false;
+std::map<std::thread::id, int> gSyncsByThread;
 
 // A file of the shim: its methods, then the wrapped file of the default file system.
 struct TFaultFile {
@@ -66,16 +76,35 @@ int FaultWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 o
     return real->pMethods->xWrite(real, data, amount, offset);
 }
 
-// Version 1: no shared memory and no memory map, which a rollback journal does not need.
+int FaultSync(sqlite3_file* file, int flags)
+{
+    {
+        std::lock_guard<std::mutex> guard(gSyncLock);
+        if (gCountingSyncs) {
+            ++gSyncsByThread[std::this_thread::get_id()];
+            gSynced.notify_all();
+        }
+    }
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xSync(real, flags);
+}
+
+void FaultShmBarrier(sqlite3_file* file)
+{
+    sqlite3_file* real = RealFile(file);
+    real->pMethods->xShmBarrier(real);
+}
+
+// Version 2: the shared memory of the write-ahead log's index, no memory map.
 sqlite3_io_methods MakeFaultMethods()
 {
     sqlite3_io_methods methods{};
-    methods.iVersion = 1;
+    methods.iVersion = 2;
     methods.xClose = FaultClose;
     methods.xRead = TForwardTo<&sqlite3_io_methods::xRead>::Call;
     methods.xWrite = FaultWrite;
     methods.xTruncate = TForwardTo<&sqlite3_io_methods::xTruncate>::Call;
-    methods.xSync = TForwardTo<&sqlite3_io_methods::xSync>::Call;
+    methods.xSync = FaultSync;
     methods.xFileSize = TForwardTo<&sqlite3_io_methods::xFileSize>::Call;
     methods.xLock = TForwardTo<&sqlite3_io_methods::xLock>::Call;
     methods.xUnlock = TForwardTo<&sqlite3_io_methods::xUnlock>::Call;
@@ -83,6 +112,10 @@ sqlite3_io_methods MakeFaultMethods()
     methods.xFileControl = TForwardTo<&sqlite3_io_methods::xFileControl>::Call;
     methods.xSectorSize = TForwardTo<&sqlite3_io_methods::xSectorSize>::Call;
     methods.xDeviceCharacteristics = TForwardTo<&sqlite3_io_methods::xDeviceCharacteristics>::Call;
+    methods.xShmMap = TForwardTo<&sqlite3_io_methods::xShmMap>::Call;
+    methods.xShmLock = TForwardTo<&sqlite3_io_methods::xShmLock>::Call;
+    methods.xShmBarrier = FaultShmBarrier;
+    methods.xShmUnmap = TForwardTo<&sqlite3_io_methods::xShmUnmap>::Call;
     return methods;
 }
 
@@ -149,6 +182,11 @@ TFaultVfs::TFaultVfs() : mBase(sqlite3_vfs_find(nullptr))
     gDiskFull = false;
     gReadOnly = false;
     gRefusedWrites = 0;
+    {
+        std::lock_guard<std::mutex> guard(gSyncLock);
+        gCountingSyncs = false;
+        gSyncsByThread.clear();
+    }
     gFaultVfs = sqlite3_vfs{};
     gFaultVfs.iVersion = 1;
     gFaultVfs.szOsFile = static_cast<int>(sizeof(TFaultFile)) + mBase->szOsFile;
@@ -187,6 +225,29 @@ void TFaultVfs::SetReadOnly(bool readOnly)
 int TFaultVfs::RefusedWrites() const
 {
     return gRefusedWrites.load();
+}
+
+void TFaultVfs::CountSyncs()
+{
+    std::lock_guard<std::mutex> guard(gSyncLock);
+    gCountingSyncs = true;
+    gSyncsByThread.clear();
+}
+
+std::map<std::thread::id, int> TFaultVfs::SyncsByThread() const
+{
+    std::lock_guard<std::mutex> guard(gSyncLock);
+    return gSyncsByThread;
+}
+
+bool TFaultVfs::WaitForSyncBeside(const std::vector<std::thread::id>& threads) const
+{
+    std::unique_lock<std::mutex> lock(gSyncLock);
+    return gSynced.wait_for(lock, std::chrono::seconds(30), [&threads] {
+        return std::any_of(gSyncsByThread.begin(), gSyncsByThread.end(), [&threads](const auto& entry) {
+            return std::find(threads.begin(), threads.end(), entry.first) == threads.end();
+        });
+    });
 }
 
 void TPrefsTest::SetUp()
@@ -244,7 +305,7 @@ std::string TPrefsTest::Query(const std::string& sql) const
     return result;
 }
 
-TWriterProcess::TWriterProcess(const std::string& program, const std::string& userFolder)
+TWriterProcess::TWriterProcess(const std::string& program, const std::string& userFolder, const char* option)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -256,7 +317,8 @@ TWriterProcess::TWriterProcess(const std::string& program, const std::string& us
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::string path = program;
     std::string folder = userFolder;
-    char* argv[] = {path.data(), folder.data(), nullptr};
+    std::string second = option != nullptr ? option : "";
+    char* argv[] = {path.data(), folder.data(), option != nullptr ? second.data() : nullptr, nullptr};
     if (posix_spawn(&mPid, path.c_str(), &actions, nullptr, argv, environ) != 0)
         mPid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -294,24 +356,18 @@ void TWriterProcess::Kill()
     }
 }
 
-void TWriterProcess::TerminateThenKill(std::chrono::microseconds patience)
+bool TWriterProcess::TerminateThenKillAtTheGate()
 {
     if (mPid <= 0)
-        return;
-    const size_t before = mReports.size();
+        return false;
     ::kill(mPid, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + patience;
-    while (mReports.size() == before) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+    while (!mAtTheGate) {
         pollfd ready{mPipe, POLLIN, 0};
-        // A writer that has ended closes the pipe: nothing more to wait for.
-        if (::ppoll(&ready, 1, &wait, nullptr) <= 0 || !ReadSome())
+        if (::poll(&ready, 1, 30000) <= 0 || !ReadSome())
             break;
     }
     Kill();
+    return mAtTheGate;
 }
 
 bool TWriterProcess::ReadSome()
@@ -321,8 +377,13 @@ bool TWriterProcess::ReadSome()
     if (got <= 0)
         return false;
     mPending.append(buffer, static_cast<size_t>(got));
-    for (size_t end; (end = mPending.find('\n')) != std::string::npos; mPending.erase(0, end + 1))
-        mReports.push_back(std::stoi(mPending.substr(0, end)));
+    for (size_t end; (end = mPending.find('\n')) != std::string::npos; mPending.erase(0, end + 1)) {
+        const std::string line = mPending.substr(0, end);
+        if (line == "gate")
+            mAtTheGate = true;
+        else
+            mReports.push_back(std::stoi(line));
+    }
     return true;
 }
 

@@ -8,9 +8,10 @@
 
 #include <sys/types.h>
 
-#include <chrono>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/filesupport.h"
@@ -21,7 +22,8 @@ namespace WispTest {
 
 // SQLite's default file system wrapped for the life of the object (one at a time): while the
 // disk is full every write fails with SQLITE_FULL, as on a file system that has filled; while
-// read-only, databases open as a file without write permission does (even for root).
+// read-only, databases open as a file without write permission does (even for root). It counts
+// the syncs by the thread that made them.
 class TFaultVfs {
 public:
     TFaultVfs();
@@ -33,16 +35,23 @@ public:
     void SetReadOnly(bool readOnly);
     // Writes refused since the disk filled.
     int RefusedWrites() const;
+    // Counts the syncs from now on.
+    void CountSyncs();
+    std::map<std::thread::id, int> SyncsByThread() const;
+    // Waits (up to a generous limit) until a thread other than these has synced; false when none
+    // did.
+    bool WaitForSyncBeside(const std::vector<std::thread::id>& threads) const;
 
 private:
     sqlite3_vfs* mBase = nullptr;
 };
 
-// A writer program started as its own process (with exec) on the user folder, its standard output
-// on a pipe: it reports each counter it wrote as one line. The destructor kills it.
+// A writer program started as its own process (with exec) on the user folder (and option, when
+// given, as its second argument), its standard output on a pipe: it reports each counter it wrote
+// as one line, and the line "gate" when it holds at a gate of its own. The destructor kills it.
 class TWriterProcess {
 public:
-    TWriterProcess(const std::string& program, const std::string& userFolder);
+    TWriterProcess(const std::string& program, const std::string& userFolder, const char* option = nullptr);
     ~TWriterProcess();
     TWriterProcess(const TWriterProcess&) = delete;
     TWriterProcess& operator=(const TWriterProcess&) = delete;
@@ -53,9 +62,8 @@ public:
     bool WaitForReports(size_t count);
     // SIGKILL, then the reports it wrote before it died.
     void Kill();
-    // SIGTERM, then SIGKILL once the writer reports again or patience has passed: a report
-    // after the close request is killed at once, as near as can be to the save it tells of.
-    void TerminateThenKill(std::chrono::microseconds patience);
+    // SIGTERM, then SIGKILL once the writer says it holds at its gate: false when it never did.
+    bool TerminateThenKillAtTheGate();
     const std::vector<int>& Reports() const { return mReports; }
 
 private:
@@ -65,6 +73,7 @@ private:
     int mPipe = -1;
     std::string mPending;
     std::vector<int> mReports;
+    bool mAtTheGate = false;
 };
 
 class TPrefsTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // A writer killed at random points never corrupts the preferences file nor loses a counter it
-// reported after a commit. The writer is its own program (started with exec), so the kill
-// hits a process that holds the database the way the game does.
+// reported after a commit it waited for; the commits handed to the store's writer without a wait
+// between them reach the file whole and in order, or not at all. The writer is its own program
+// (started with exec), so the kill hits a process that holds the database the way the game does.
 #include "tests/support/prefssupport.h"
 
 #include <chrono>
@@ -39,9 +40,14 @@ TEST_F(PrefsDBKillTest, EveryReportedCounterSurvivesAKillAtARandomPoint)
         TPrefsDB prefs;
         const int last = reported.back();
         const int stored = prefs.GetInt("counter", -1, TPrefsDB::kGlobals);
-        EXPECT_TRUE(stored == last || stored == last + 1) << "stored " << stored << ", last reported " << last;
+        // Reports come after every third commit, which waits; the two before it do not.
+        EXPECT_TRUE(stored >= last && stored <= last + 3) << "stored " << stored << ", last reported " << last;
         for (int counter : reported) {
             ASSERT_EQ(prefs.GetInt(TString::Format("c%d", counter), -1, counter % 3), counter);
+        }
+        for (int counter = last + 1; counter <= last + 4; ++counter) {
+            EXPECT_EQ(prefs.GetInt(TString::Format("c%d", counter), -1, counter % 3), counter <= stored ? counter : -1)
+                << "not in the order handed";
         }
         std::vector<char> blob(5000);
         EXPECT_EQ(prefs.GetBytes(TString::Format("blob%d", last % 5), blob.data(), 5000, last % 3), 0);

@@ -3,6 +3,8 @@
 #include "tests/support/logsupport.h"
 #include "tests/support/prefssupport.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,7 +45,8 @@ TEST_F(PrefsDBTest, ValuesPlayersBytesAndTheCurrentPlayerSurviveARestart)
         prefs.SetBytes("save", blob.data(), static_cast<int32_t>(blob.size()), 1, false);
         prefs.SetCurrentUser(1);
     }
-    EXPECT_FALSE(std::filesystem::exists(DatabasePath() + "-journal")) << "one file at rest";
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(DatabasePath() + side)) << side << ": one file at rest";
     Restart();
     TPrefsDB prefs;
     EXPECT_EQ(Text(prefs.GetString("TITLE", "-", kGlobals)), "Wisp") << "keys fold letter case";
@@ -56,6 +59,46 @@ TEST_F(PrefsDBTest, ValuesPlayersBytesAndTheCurrentPlayerSurviveARestart)
     EXPECT_EQ(prefs.GetBytes("save", read.data(), static_cast<int32_t>(read.size()), kCurrent), 0);
     EXPECT_EQ(read, blob);
     EXPECT_EQ(Text(prefs.GetString("save", "-", 1)), "a") << "text ends at the first zero byte";
+}
+
+// A file the store of a rollback journal left, killed inside a commit whose pages had reached
+// the file: it opens with its last commit, takes the write-ahead log, and a clean close leaves it
+// alone again.
+TEST_F(PrefsDBTest, AFileLeftWithAHotRollbackJournalOpensWithItsLastCommit)
+{
+    const std::string big(200000, 'b');
+    {
+        TPrefsDB prefs;
+        prefs.SetString("title", "kept", kGlobals, false);
+        prefs.SetBytes("big", big.data(), static_cast<int32_t>(big.size()), kGlobals, true);
+    }
+    const std::string legacy = mTree.Path("user/legacy.dat");
+    std::filesystem::copy_file(DatabasePath(), legacy);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(legacy.c_str(), &db), SQLITE_OK);
+    // A cache of one page spills the changed pages into the file before the commit.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN;"
+                           " UPDATE globals SET value = zeroblob(300000);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(std::filesystem::file_size(legacy + "-journal"), 0u);
+    std::filesystem::copy_file(legacy, DatabasePath(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(legacy + "-journal", DatabasePath() + "-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    Restart();
+    {
+        TPrefsDB prefs;
+        EXPECT_EQ(Text(prefs.GetString("title", "-", kGlobals)), "kept");
+        EXPECT_EQ(prefs.GetBytes("big", nullptr, 0, kGlobals), static_cast<int32_t>(big.size()));
+        prefs.SetString("title", "written", kGlobals, true);
+    }
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(DatabasePath() + side)) << side << ": one file at rest";
+    EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'title'"), "written");
 }
 
 TEST_F(PrefsDBTest, TheLastKeyIsTheInstallKeyWithOneZeroByteAndValuesAreStoredAsWritten)
@@ -304,6 +347,8 @@ TEST_F(PrefsDBTest, TheEncryptionKeyIsRequiredButNeverLogged)
 struct TNotADatabaseCase {
     const char* mName;
     std::string mBytes;
+    // A file SQLite keeps beside the database, found beside this one: it goes along.
+    const char* mSideFile;
 };
 
 class PrefsNotADatabaseTest : public TPrefsTest, public ::testing::WithParamInterface<TNotADatabaseCase> { };
@@ -311,7 +356,10 @@ class PrefsNotADatabaseTest : public TPrefsTest, public ::testing::WithParamInte
 TEST_P(PrefsNotADatabaseTest, TheFileIsMovedAsideUnchangedAndAFreshDatabaseWorks)
 {
     const std::string bytes = GetParam().mBytes;
+    const std::string side = GetParam().mSideFile != nullptr ? GetParam().mSideFile : "";
     mTree.Write("user/prefsdb2.dat", bytes);
+    if (!side.empty())
+        mTree.Write("user/prefsdb2.dat" + side, "its log");
     mTree.Write("user/prefsdb2.dat.notadb", "an earlier one");
     {
         TLogCapture log;
@@ -321,17 +369,23 @@ TEST_P(PrefsNotADatabaseTest, TheFileIsMovedAsideUnchangedAndAFreshDatabaseWorks
     }
     EXPECT_EQ(DatabaseFileBytes(DatabasePath() + ".notadb"), "an earlier one") << "never overwritten";
     EXPECT_EQ(DatabaseFileBytes(DatabasePath() + ".notadb.1"), bytes);
+    if (!side.empty()) {
+        EXPECT_EQ(DatabaseFileBytes(DatabasePath() + ".notadb.1" + side), "its log");
+    }
+    for (const char* file : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(DatabasePath() + file)) << file << ": one file at rest";
     Restart();
     TPrefsDB prefs;
     EXPECT_EQ(Text(prefs.GetString("k", "-", kGlobals)), "fresh");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PrefsNotADatabaseTest,
-                         ::testing::Values(TNotADatabaseCase{"Text", std::string(3000, 'z')},
-                                           TNotADatabaseCase{"DatabaseHeaderThenJunk",
-                                                             std::string("SQLite format 3\0", 16) +
-                                                                 std::string(4080, '\x7f')}),
-                         [](const ::testing::TestParamInfo<TNotADatabaseCase>& info) { return info.param.mName; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefsNotADatabaseTest,
+    ::testing::Values(TNotADatabaseCase{"Text", std::string(3000, 'z'), nullptr},
+                      TNotADatabaseCase{"DatabaseHeaderThenJunk",
+                                        std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'), nullptr},
+                      TNotADatabaseCase{"TextWithALog", std::string(3000, 'z'), "-wal"}),
+    [](const ::testing::TestParamInfo<TNotADatabaseCase>& info) { return info.param.mName; });
 
 struct TUnopenableCase {
     const char* mName;

@@ -24,14 +24,16 @@ TEST_F(GameProgressKillTest, SavesKilledAtRandomMomentsLoadWholeAndFromOneRound)
         [](TGame& game, TImageWindow* scene) { game.LoadScene(scene); });
 }
 
-// The scripts' main line saves and is told when its save returned; SIGTERM saves once more before
-// the kill. A close save that let the waiting main line go on inside it would tell the line of a
-// save still waiting for its commit, which the kill then loses.
+// The scripts' main line saves and is told when its save returned; SIGTERM saves once more, and
+// the kill comes inside that save, before or after its commit. A close save that let the waiting
+// main line go on inside it would hold a round the line was never told of, or tell the line of a
+// save still waiting for the close save's commit, which the kill then loses.
 TEST_F(GameProgressKillTest, ASaveToldDoneSurvivesAKillAfterSigterm)
 {
     KillWriterAndLoad(
         WISP_SIGNAL_SAVE_WRITER, [](TGame& game) { return RowLoadGameProgress(game); },
-        [](TGame& game, TImageWindow* scene) { game.LoadScene(scene); }, TWriterStop::kTerminateThenKill);
+        [](TGame& game, TImageWindow* scene) { game.LoadScene(scene); },
+        TWriterStop::kTerminateThenKillInTheCloseSave);
 }
 
 } // namespace

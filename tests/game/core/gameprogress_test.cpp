@@ -15,6 +15,7 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
+#include "core/media/tprefswriter.h"
 #include "game/app/gamemain.h"
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
@@ -28,6 +29,7 @@
 #include "game/ui/tachievements.h"
 #include "game/ui/tgametasks.h"
 #include "game/ui/tsettings.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
 #include "tests/support/progresssupport.h"
@@ -657,6 +659,37 @@ TEST_F(GameProgressTest, AProgressSaveIsOneCommitWhateverItsHookWrites)
         EXPECT_NE(Eval("return CommittedKeys()").find(std::string(c.mKey) + " "), std::string::npos);
         EXPECT_NE(Eval("return CommittedKeys()").find("savedsceneseHall_data "), std::string::npos);
     }
+}
+
+// The save made on leaving a scene hands its commit to the store's writer: the call returns while
+// the writer is held before the file has it, and showing the scene again reads the save on its
+// way. A progress save, which its caller is told of, returns once the file has it and every save
+// before it.
+TEST_F(GameProgressTest, ALeftScenesSaveReturnsWhileItsCommitIsHeldAndAToldSaveWaits)
+{
+    gProfileFile = mFiles.Path("user/prefsdb2.dat");
+    lua_register(mScript->GetOwnLuaState(), "CommittedKeys", &CommittedKeys);
+    WispTest::TGate gate;
+    TPrefsWriter::SetStepHookForTesting([&gate](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kBegin)
+            gate.Pass();
+    });
+    mHall->FindByName("key")->SetPosition(40, 50);
+    mGame->SaveSceneAndCommon(mHall);
+    const bool held = gate.WaitArrived();
+    const std::string committed = Eval("return CommittedKeys()");
+    RebuildHall();
+    mGame->LoadScene(mHall);
+    const int left = mHall->FindByName("key")->GetRect().left;
+    gate.Open();
+    TPrefsWriter::SetStepHookForTesting(nullptr);
+    ASSERT_TRUE(held) << "the writer never took the save";
+    EXPECT_EQ(committed.find("savedsceneseHall_data "), std::string::npos) << "the save waited for the file";
+    EXPECT_EQ(left, 40) << "the save on its way was not read";
+
+    ASSERT_EQ(Eval("ActiveGameScene = 'Hall'"), "");
+    EXPECT_TRUE(mGame->SaveGameProgress());
+    EXPECT_NE(Eval("return CommittedKeys()").find("savedsceneseHall_data "), std::string::npos);
 }
 
 // The close by signal saves while the scripts' main line waits in a pause that has run out: each

@@ -1,6 +1,8 @@
 // The program the preferences kill test runs as its own process and kills: it opens the
-// database of the user folder named by its argument and loops forever over committed writes,
-// writing each counter as one line on its standard output after the commit that holds it.
+// database of the user folder named by its argument and loops forever over writes, each counter's
+// in one commit. Two of three commits are handed to the writer in the background; the third waits
+// for the file, and then each counter since the last wait is written as one line on the standard
+// output.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +15,9 @@
 using namespace LF50;
 
 namespace {
+
+// Every this many commits one waits for the file.
+constexpr int kWaitEvery = 3;
 
 bool Report(int counter)
 {
@@ -39,8 +44,16 @@ int main(int argc, char** argv)
         prefs.SetInt(TString::Format("c%d", counter), counter, user, false);
         prefs.SetBytes(TString::Format("blob%d", counter % 5), blob.data(), static_cast<int32_t>(blob.size()), user,
                        false);
-        prefs.SetInt("counter", counter, TPrefsDB::kGlobals, true);
-        if (!Report(counter))
-            return 1;
+        prefs.SetInt("counter", counter, TPrefsDB::kGlobals, false);
+        if (counter % kWaitEvery != 0) {
+            prefs.CommitInBackground();
+            continue;
+        }
+        if (!prefs.Commit())
+            return 3;
+        for (int told = counter - kWaitEvery + 1; told <= counter; ++told) {
+            if (told > 0 && !Report(told))
+                return 1;
+        }
     }
 }

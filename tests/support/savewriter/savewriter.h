@@ -32,6 +32,9 @@ namespace WispTest {
 
 constexpr int kSaveWriterScenes = 2;
 constexpr int kSaveWriterItems = 24;
+// Every this many rounds the writer makes a progress save, which waits for the file, and tells of
+// it; the rounds between are saved as a scene left in play is.
+constexpr int kSaveWriterToldEvery = 3;
 
 // The scene a round saves: rounds alternate between the two.
 inline int SaveWriterSceneOf(int round)
@@ -91,15 +94,18 @@ protected:
 };
 
 // The writer program's game: it goes on from the stored round (loaded by loadCommon) and saves in
-// a loop (by saveScene, the scene and the common blob in one commit), each round moving every item
-// of one scene and setting the scripts' round, and writes the round as one line on its standard
-// output once the save that holds it returned.
+// a loop, each round moving every item of one scene and setting the scripts' round. Most rounds
+// are saved as a scene left in play is (saveScene: the scene and the common blob in one commit,
+// handed to the store's writer); every kSaveWriterToldEvery-th is a progress save its caller is
+// told of (saveProgress, with that scene the active one), after which the writer writes the round
+// as one line on its standard output.
 class TSaveWriterProgram : public TSaveWriterGame {
 public:
     void TestBody() override { }
 
     int Run(const std::string& userFolder, const std::function<void(LF50::TWindowManager&)>& registerTypes,
-            const std::function<void(TGame&)>& loadCommon, const std::function<void(TGame&, TImageWindow*)>& saveScene)
+            const std::function<void(TGame&)>& loadCommon, const std::function<void(TGame&, TImageWindow*)>& saveScene,
+            const std::function<bool(TGame&)>& saveProgress)
     {
         SetUp();
         if (!SetUpSaveGame(userFolder, registerTypes))
@@ -115,7 +121,13 @@ public:
                     ->SetPosition(SaveWriterItemLeft(round, item), SaveWriterItemTop(round, item));
             if (Eval("round = " + std::to_string(round)) != "")
                 return 4;
-            saveScene(*mGame, scene);
+            if (round % kSaveWriterToldEvery != 0) {
+                saveScene(*mGame, scene);
+                continue;
+            }
+            if (Eval("ActiveGameScene = '" + SaveWriterSceneName(SaveWriterSceneOf(round)) + "'") != "" ||
+                !saveProgress(*mGame))
+                return 5;
             if (!ReportRound(round))
                 return 1;
         }
@@ -129,11 +141,12 @@ private:
     }
 };
 
-// A writer program's main: the user folder is its one argument, the fixture's temporary tree goes
-// under it (which the test removes: a killed writer cleans nothing up).
+// A writer program's main: the user folder is its first argument (a second one is the program's
+// own), the fixture's temporary tree goes under it (which the test removes: a killed writer cleans
+// nothing up).
 inline int SaveWriterMain(int argc, char** argv, const std::function<int(const std::string& userFolder)>& run)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     const std::string temp = std::string(argv[1]) + "/writertemp";
     ::setenv("TMPDIR", temp.c_str(), 1);
@@ -174,9 +187,10 @@ protected:
         }
     }
 
-    // How a round ends the writer: killed, or asked to close by SIGTERM (which saves) and killed
-    // soon after.
-    enum class TWriterStop { kKill, kTerminateThenKill };
+    // How a round ends the writer: killed at a random moment, or asked to close by SIGTERM and
+    // killed inside the save the close makes: before its commit in even rounds, right after it in
+    // odd ones (the writer holds there, and says so).
+    enum class TWriterStop { kKill, kTerminateThenKillInTheCloseSave };
 
     void KillWriterAndLoad(const std::string& writerProgram, const std::function<bool(TGame&)>& loadCommon,
                            const std::function<void(TGame&, TImageWindow*)>& loadScene,
@@ -189,15 +203,17 @@ protected:
         int lastReported = 0;
         for (int kill = 0; kill < 10; ++kill) {
             SCOPED_TRACE("kill " + std::to_string(kill));
+            const bool inTheCloseSave = stop == TWriterStop::kTerminateThenKillInTheCloseSave;
+            const char* gate = kill % 2 == 0 ? "begin" : "committed";
             {
-                TWriterProcess writer(writerProgram, mFiles.Path("user"));
+                TWriterProcess writer(writerProgram, mFiles.Path("user"), inTheCloseSave ? gate : nullptr);
                 ASSERT_TRUE(writer.Started());
                 ASSERT_TRUE(writer.WaitForReports(std::uniform_int_distribution<size_t>(1, 12)(random)));
-                const std::chrono::microseconds delay(std::uniform_int_distribution<int>(0, 20000)(random));
-                if (stop == TWriterStop::kTerminateThenKill) {
-                    writer.TerminateThenKill(delay);
+                if (inTheCloseSave) {
+                    ASSERT_TRUE(writer.TerminateThenKillAtTheGate()) << "the close save never reached " << gate;
                 } else {
-                    std::this_thread::sleep_for(delay);
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
                     writer.Kill();
                 }
                 lastReported = std::max(lastReported, writer.Reports().back());
@@ -209,10 +225,18 @@ protected:
             for (TImageWindow* scene : mScenes)
                 loadScene(*mGame, scene);
             EXPECT_EQ(log.Lines(), std::vector<std::string>());
-            // The writer reports a round once its save returned, and goes on from the stored
-            // round: the profile holds the last reported round or the one after it, never a mix.
+            // The writer reports a round once the file has it, and goes on from the stored round:
+            // the profile holds the last reported round or one of those saved after it, never a
+            // mix. Killed inside the close save, before its commit or after it, the profile holds
+            // the round the main line was last told of: the line waits where it was while the
+            // close saves, and the close save holds nothing the line had not been told of.
             const int stored = std::atoi(Eval("return round").c_str());
-            ASSERT_TRUE(stored == lastReported || stored == lastReported + 1) << stored << " after " << lastReported;
+            if (inTheCloseSave) {
+                ASSERT_EQ(stored, lastReported) << "killed at " << gate;
+            } else {
+                ASSERT_TRUE(stored >= lastReported && stored <= lastReported + kSaveWriterToldEvery)
+                    << stored << " after " << lastReported;
+            }
             ExpectRound(SaveWriterSceneOf(stored), stored);
             ExpectRound(SaveWriterSceneOf(stored - 1), stored - 1);
             TSettings::Destroy();

@@ -3,15 +3,19 @@
 // chapter's does: it pauses, moves every item of one scene, makes that scene the active one, calls
 // SaveGameProgress and writes the round as one line on its standard output once the call returned
 // (unless it says the save is not committed). A SIGTERM is taken at the next frame as the
-// program's close by signal is: the progress is saved, then the program ends.
+// program's close by signal is: the progress is saved, then the program ends. The second
+// argument names the gate where the close save holds for the kill, and says "gate" on the standard
+// output: "begin" before the store writes its commit, "committed" right after.
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include <lua.hpp>
 
 #include "core/foundation/tinputevent.h"
+#include "core/media/tprefswriter.h"
 #include "game/app/gamemain.h"
 #include "game/rows/saverows.h"
 #include "platform/win32/win32_signals.h"
@@ -36,7 +40,7 @@ class TSignalSaveWriter : public WispTest::TSaveWriterGame {
 public:
     void TestBody() override { }
 
-    int Run(const std::string& userFolder)
+    int Run(const std::string& userFolder, LF50::TPrefsWriteStep gate)
     {
         SetUp();
         if (!SetUpSaveGame(userFolder))
@@ -54,6 +58,12 @@ public:
         for (;;) {
             mClock.Advance(kFrameMs);
             if (PendingCloseSince() != 0) {
+                // The main line's saves have all been waited for: the store's next commit is the
+                // close save's.
+                LF50::TPrefsWriter::SetStepHookForTesting([gate](LF50::TPrefsWriteStep step) {
+                    if (step == gate)
+                        HoldAtTheGate();
+                });
                 VerifyQuit(LF50::TInputEvent(LF50::kEventCloseRequest, SIGTERM));
                 // What the program does after its close save is no part of this test.
                 ::_exit(0);
@@ -87,6 +97,15 @@ private:
         return 0;
     }
 
+    // Says so, then holds until the kill.
+    [[noreturn]] static void HoldAtTheGate()
+    {
+        if (::write(STDOUT_FILENO, "gate\n", 5) != 5)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+
     static TSignalSaveWriter* sWriter;
 };
 
@@ -96,8 +115,12 @@ TSignalSaveWriter* TSignalSaveWriter::sWriter = nullptr;
 
 int main(int argc, char** argv)
 {
-    return WispTest::SaveWriterMain(argc, argv, [](const std::string& userFolder) {
+    if (argc != 3 || (std::strcmp(argv[2], "begin") != 0 && std::strcmp(argv[2], "committed") != 0))
+        return 2;
+    const LF50::TPrefsWriteStep gate =
+        std::strcmp(argv[2], "begin") == 0 ? LF50::TPrefsWriteStep::kBegin : LF50::TPrefsWriteStep::kCommitted;
+    return WispTest::SaveWriterMain(argc, argv, [gate](const std::string& userFolder) {
         TSignalSaveWriter writer;
-        return writer.Run(userFolder);
+        return writer.Run(userFolder, gate);
     });
 }

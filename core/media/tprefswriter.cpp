@@ -1,0 +1,315 @@
+// TPrefsWriter: the commit and checkpoint threads of the preferences store.
+#include "core/media/tprefswriter.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "core/foundation/tlog.h"
+#include "core/foundation/tthread.h"
+#include "core/media/tprefsstatement.h"
+
+namespace LF50 {
+
+namespace {
+
+// How long a connection of the writer waits for a lock another connection holds.
+constexpr int kPrefsWriterBusyMs = 2000;
+
+std::mutex gPrefsStepHookLock;
+std::function<void(TPrefsWriteStep)> gPrefsStepHook;
+
+void RunPrefsStepHook(TPrefsWriteStep step)
+{
+    std::function<void(TPrefsWriteStep)> hook;
+    {
+        std::lock_guard<std::mutex> guard(gPrefsStepHookLock);
+        hook = gPrefsStepHook;
+    }
+    if (hook)
+        hook(step);
+}
+
+// The ASCII folding of SQLite's NOCASE collation.
+unsigned char PrefsFoldCase(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+// A connection of the writer; the file's journal mode comes with it.
+sqlite3* OpenPrefsWriterConnection(const TString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.CStr(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK || !TPrefsWriter::SetSync(db)) {
+        LogLine(TString::Format("[TPrefsWriter::Start] \"%s\" does not open for the writer: %s", path,
+                                db != nullptr ? sqlite3_errmsg(db) : "no memory"));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kPrefsWriterBusyMs);
+    return db;
+}
+
+// The statement that writes a value row: ?1 the scope (install or player row), ?2 the key, ?3 the
+// value. A write replaces the row, its key spelling included.
+const char* PrefsWriteSql(bool global, bool meta)
+{
+    if (meta)
+        return "INSERT INTO metaglobals (key, value) VALUES (?2, ?3) ON CONFLICT (key) DO UPDATE SET"
+               " key = excluded.key, value = excluded.value";
+    return global ? "INSERT INTO globals (install, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (install, key)"
+                    " DO UPDATE SET key = excluded.key, value = excluded.value"
+                  : "INSERT INTO user_values (user, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (user, key)"
+                    " DO UPDATE SET key = excluded.key, value = excluded.value";
+}
+
+bool WritePrefsValues(sqlite3* db, bool global, bool meta, int64_t scope, const TPrefsValues& values)
+{
+    for (const auto& [key, stored] : values) {
+        TPrefsStatement write(db, PrefsWriteSql(global, meta));
+        if (!meta)
+            write.Bind(1, scope);
+        if (write.Bind(2, key).BindBlob(3, stored).Step() != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TPrefsNoCaseLess::operator()(const std::string& a, const std::string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return PrefsFoldCase(x) < PrefsFoldCase(y); });
+}
+
+// Copies the write-ahead log back into the file when the commit thread asks, on its own
+// connection, which it closes at its end.
+class TPrefsWriter::TCheckpointThread : public TThread {
+public:
+    explicit TCheckpointThread(sqlite3* db) : mDb(db) { }
+    ~TCheckpointThread() override
+    {
+        RequestStop();
+        Join();
+        sqlite3_close(mDb);
+    }
+
+    void Request()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mWanted = true;
+        mWake.notify_one();
+    }
+    void RequestStop() override
+    {
+        TThread::RequestStop();
+        std::lock_guard<std::mutex> guard(mLock);
+        mWake.notify_one();
+    }
+
+protected:
+    void Run(TThreadState&) override
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        for (;;) {
+            mWake.wait(lock, [this] { return mWanted || IsStopRequested(); });
+            if (IsStopRequested())
+                return;
+            mWanted = false;
+            lock.unlock();
+            // Passive: it copies what no reader still needs and never holds a commit up. What it
+            // leaves waits for the next request, or for the last connection's close.
+            sqlite3_wal_checkpoint_v2(mDb, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+private:
+    sqlite3* mDb;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    bool mWanted = false;
+};
+
+class TPrefsWriter::TCommitThread : public TThread {
+public:
+    explicit TCommitThread(TPrefsWriter& writer) : mWriter(writer) { }
+    ~TCommitThread() override
+    {
+        RequestStop();
+        Join();
+    }
+
+    void RequestStop() override
+    {
+        TThread::RequestStop();
+        std::lock_guard<std::mutex> guard(mWriter.mLock);
+        mWriter.mWake.notify_all();
+    }
+
+protected:
+    void Run(TThreadState&) override { mWriter.RunCommits(*this); }
+
+private:
+    TPrefsWriter& mWriter;
+};
+
+std::unique_ptr<TPrefsWriter> TPrefsWriter::Start(const TString& path)
+{
+    sqlite3* commitDb = OpenPrefsWriterConnection(path);
+    sqlite3* checkpointDb = commitDb != nullptr ? OpenPrefsWriterConnection(path) : nullptr;
+    if (checkpointDb == nullptr) {
+        sqlite3_close(commitDb);
+        return nullptr;
+    }
+    std::unique_ptr<TPrefsWriter> writer(new TPrefsWriter());
+    writer->mDb = commitDb;
+    writer->mCheckpointThread = std::make_unique<TCheckpointThread>(checkpointDb);
+    // Also keeps the commits from copying the log back themselves.
+    sqlite3_wal_hook(commitDb, &TPrefsWriter::OnLogGrown, writer.get());
+    writer->mCommitThread = std::make_unique<TCommitThread>(*writer);
+    // The commits at the frame's priority: a save someone waits for is not kept behind other
+    // programs. The copy back, which only waits for the disk, below it.
+    writer->mCheckpointThread->Start(-1);
+    writer->mCommitThread->Start(0);
+    if (!writer->mCheckpointThread->IsStarted() || !writer->mCommitThread->IsStarted()) {
+        LogLine("[TPrefsWriter::Start] The writer's threads do not start.");
+        return nullptr;
+    }
+    return writer;
+}
+
+TPrefsWriter::~TPrefsWriter()
+{
+    Flush();
+    // The commit thread first: its last commit may still ask for a checkpoint.
+    mCommitThread.reset();
+    mCheckpointThread.reset();
+    sqlite3_close(mDb);
+}
+
+uint64_t TPrefsWriter::Hand(std::shared_ptr<const TPrefsBatch> batch)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mQueue.push_back(TQueued{++mHanded, std::move(batch)});
+    mStalled = false;
+    mWake.notify_all();
+    return mHanded;
+}
+
+bool TPrefsWriter::Flush()
+{
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mQueue.empty())
+        return true;
+    mStalled = false;
+    mWake.notify_all();
+    mDone.wait(lock, [this] { return mQueue.empty() || mStalled; });
+    return mQueue.empty();
+}
+
+bool TPrefsWriter::SetSync(sqlite3* db)
+{
+    // The journal mode is known once the file's header has been read.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool logged = false;
+    {
+        TPrefsStatement mode(db, "PRAGMA journal_mode");
+        logged = mode.Step() == SQLITE_ROW && mode.Text(0) == "wal";
+    }
+    return sqlite3_exec(db, logged ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+}
+
+void TPrefsWriter::SetStepHookForTesting(std::function<void(TPrefsWriteStep)> hook)
+{
+    std::lock_guard<std::mutex> guard(gPrefsStepHookLock);
+    gPrefsStepHook = std::move(hook);
+}
+
+void TPrefsWriter::RunCommits(const TCommitThread& thread)
+{
+    std::unique_lock<std::mutex> lock(mLock);
+    for (;;) {
+        mWake.wait(lock, [&] { return thread.IsStopRequested() || (!mQueue.empty() && !mStalled); });
+        // Asked to stop: what it can still write goes first.
+        if (mQueue.empty() || mStalled)
+            return;
+        const TQueued next = mQueue.front();
+        lock.unlock();
+        RunPrefsStepHook(TPrefsWriteStep::kBegin);
+        std::string failure;
+        const bool written = Write(*next.mBatch, failure);
+        if (written)
+            RunPrefsStepHook(TPrefsWriteStep::kCommitted);
+        lock.lock();
+        if (written) {
+            mQueue.pop_front();
+            mCommitted.store(next.mNumber, std::memory_order_release);
+            mFailure.clear();
+        } else {
+            mStalled = true;
+            if (failure != mFailure)
+                LogLine(TString::Format("[TPrefsWriter::Write] Changes not saved, kept for the next commit: %s",
+                                        failure.c_str()));
+            mFailure = failure;
+        }
+        mDone.notify_all();
+    }
+}
+
+bool TPrefsWriter::Write(const TPrefsBatch& batch, std::string& failure)
+{
+    if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK && WriteRows(batch) &&
+        sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    failure = sqlite3_errmsg(mDb);
+    if (sqlite3_get_autocommit(mDb) == 0)
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool TPrefsWriter::WriteRows(const TPrefsBatch& batch)
+{
+    if (batch.mMakeInstall) {
+        TPrefsStatement insert(mDb, "INSERT INTO install (id, key) VALUES (?1, ?2)");
+        if (insert.Bind(1, batch.mInstall).Bind(2, batch.mInstallKey).Step() != SQLITE_DONE)
+            return false;
+    }
+    for (const int64_t id : batch.mRemovedUsers) {
+        TPrefsStatement values(mDb, "DELETE FROM user_values WHERE user = ?1");
+        TPrefsStatement row(mDb, "DELETE FROM users WHERE id = ?1");
+        if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE)
+            return false;
+    }
+    for (const auto& [id, number] : batch.mNewUsers) {
+        TPrefsStatement insert(mDb, "INSERT INTO users (id, install, number) VALUES (?1, ?2, ?3)");
+        if (insert.Bind(1, id).Bind(2, batch.mInstall).Bind(3, number).Step() != SQLITE_DONE)
+            return false;
+    }
+    for (const auto& [id, number] : batch.mNumbers) {
+        TPrefsStatement renumber(mDb, "UPDATE users SET number = ?2 WHERE id = ?1");
+        if (renumber.Bind(1, id).Bind(2, number).Step() != SQLITE_DONE)
+            return false;
+    }
+    if (!WritePrefsValues(mDb, false, true, 0, batch.mMeta) ||
+        !WritePrefsValues(mDb, true, false, batch.mInstall, batch.mGlobals))
+        return false;
+    for (const auto& [id, values] : batch.mUsers) {
+        if (!WritePrefsValues(mDb, false, false, id, values))
+            return false;
+    }
+    return true;
+}
+
+int TPrefsWriter::OnLogGrown(void* writer, sqlite3*, const char*, int pages)
+{
+    if (pages >= kCheckpointPages)
+        static_cast<TPrefsWriter*>(writer)->mCheckpointThread->Request();
+    return SQLITE_OK;
+}
+
+} // namespace LF50

@@ -1,0 +1,125 @@
+// TPrefsWriter: the threads that write the preferences store's commits into its file, so that a
+// save returns before the disk has it unless its caller asks to wait. The storage hands it
+// batches in order; the commit thread writes each as one transaction on a connection of its own,
+// in that order, into the write-ahead log (no sync), and the checkpoint thread copies the log back
+// into the file on a third connection (the only writes that sync).
+//
+// Threads and locks: the storage's thread (the main thread) calls every public function and owns
+// the writer. The commit thread owns the commit connection and runs the step hook; the checkpoint
+// thread owns the checkpoint connection. mLock guards the queue, mHanded, mStalled and mFailure;
+// the commit thread sets mCommitted under it, and anyone reads mCommitted without it. The
+// checkpoint thread's lock is taken under no other lock. A batch is never changed once handed, so
+// both threads read it without a lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/tstring.h"
+
+struct sqlite3;
+
+namespace LF50 {
+
+using TPrefsBytes = std::vector<uint8_t>;
+
+// Orders keys as the key columns compare them: ASCII letters without case.
+struct TPrefsNoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+// Values as stored (through the cipher) by key; the map key keeps the spelling last written.
+using TPrefsValues = std::map<std::string, TPrefsBytes, TPrefsNoCaseLess>;
+
+// One commit: the rows it makes, removes and renumbers, and the values it writes.
+struct TPrefsBatch {
+    int64_t mInstall = 0;
+    // The install row mInstall is made, with mInstallKey.
+    bool mMakeInstall = false;
+    std::string mInstallKey;
+    // Players removed with their values, before the rest.
+    std::vector<int64_t> mRemovedUsers;
+    // New players, and earlier players at a new place: (row, number).
+    std::vector<std::pair<int64_t, int64_t>> mNewUsers;
+    std::vector<std::pair<int64_t, int64_t>> mNumbers;
+    TPrefsValues mMeta;
+    TPrefsValues mGlobals;
+    // By the player's row.
+    std::map<int64_t, TPrefsValues> mUsers;
+};
+
+// Where the commit thread is in a batch, for a test's hold.
+enum class TPrefsWriteStep { kBegin, kCommitted };
+
+class TPrefsWriter {
+public:
+    // Pages of write-ahead log after which the log is copied back into the file.
+    static constexpr int kCheckpointPages = 256;
+
+    // Opens the writer's connections to the database at path (made, and in write-ahead mode) and
+    // starts its threads; null, with one log line, when it cannot.
+    static std::unique_ptr<TPrefsWriter> Start(const TString& path);
+    // Writes what it can of the queue, ends the threads and closes the connections.
+    ~TPrefsWriter();
+    TPrefsWriter(const TPrefsWriter&) = delete;
+    TPrefsWriter& operator=(const TPrefsWriter&) = delete;
+
+    // Queues the batch behind the others and returns at once: its number, counted from 1. A
+    // writer stopped at a batch the file refused tries it again.
+    uint64_t Hand(std::shared_ptr<const TPrefsBatch> batch);
+    // Waits until every batch handed so far is in the file: true. False when a batch was
+    // refused (one log line for each new reason): it and those behind it stay queued for the
+    // next Hand or Flush, which tries them again.
+    bool Flush();
+    // The number of the last batch in the file.
+    uint64_t GetCommitted() const { return mCommitted.load(std::memory_order_acquire); }
+
+    // Sets the connection's sync to what the file's journal needs: none at a commit with a
+    // write-ahead log (a killed process keeps every commit; the checkpoints sync), every commit
+    // without one.
+    static bool SetSync(sqlite3* db);
+
+    // Runs hook on the commit thread before each batch's transaction and after its commit, in
+    // every writer of this process; null removes it.
+    static void SetStepHookForTesting(std::function<void(TPrefsWriteStep)> hook);
+
+private:
+    class TCommitThread;
+    class TCheckpointThread;
+    struct TQueued {
+        uint64_t mNumber = 0;
+        std::shared_ptr<const TPrefsBatch> mBatch;
+    };
+
+    TPrefsWriter() = default;
+    // The commit thread's loop, until stopped with nothing it can write.
+    void RunCommits(const TCommitThread& thread);
+    // One transaction: true when it committed; else failure holds SQLite's reason.
+    bool Write(const TPrefsBatch& batch, std::string& failure);
+    bool WriteRows(const TPrefsBatch& batch);
+    static int OnLogGrown(void* writer, sqlite3* db, const char* name, int pages);
+
+    sqlite3* mDb = nullptr;
+    std::unique_ptr<TCheckpointThread> mCheckpointThread;
+    std::unique_ptr<TCommitThread> mCommitThread;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::condition_variable mDone;
+    std::deque<TQueued> mQueue;
+    uint64_t mHanded = 0;
+    std::atomic<uint64_t> mCommitted{0};
+    // Stopped at the queue's first batch until the next Hand or Flush.
+    bool mStalled = false;
+    // The reason of the last refused batch, so that a disk that stays full is reported once.
+    std::string mFailure;
+};
+
+} // namespace LF50

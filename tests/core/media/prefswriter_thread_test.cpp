@@ -1,0 +1,129 @@
+// The preferences store's writer: a commit handed to it returns while the file is still being
+// written (reads see it meanwhile), a commit that waits returns once the file has everything
+// handed before it, a batch the disk refused goes first at the next commit, and no commit syncs
+// on the caller's thread.
+#include "tests/support/assetsupport.h"
+#include "tests/support/logsupport.h"
+#include "tests/support/prefssupport.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/media/tprefsdb.h"
+#include "core/media/tprefswriter.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+namespace {
+
+class PrefsWriterThreadTest : public TPrefsTest {
+protected:
+    void TearDown() override
+    {
+        TPrefsWriter::SetStepHookForTesting(nullptr);
+        TPrefsTest::TearDown();
+    }
+
+    // Holds the writer at the start of each batch until the gate opens; notes the thread it
+    // held.
+    void HoldTheWriterAt(TGate& gate)
+    {
+        TPrefsWriter::SetStepHookForTesting([this, &gate](TPrefsWriteStep step) {
+            if (step != TPrefsWriteStep::kBegin)
+                return;
+            mHeldThread = std::this_thread::get_id();
+            gate.Pass();
+        });
+    }
+
+    std::thread::id mHeldThread;
+};
+
+TEST_F(PrefsWriterThreadTest, AHandedCommitReturnsWhileTheWriterIsHeldAndAWaitingOneFollowsIt)
+{
+    TGate gate;
+    TPrefsDB prefs;
+    HoldTheWriterAt(gate);
+    prefs.SetString("scene", "left", TPrefsDB::kGlobals, false);
+    prefs.SetString("name", "Ada", 0, false);
+    EXPECT_TRUE(prefs.CommitInBackground());
+    ASSERT_TRUE(gate.WaitArrived()) << "the writer never took the batch";
+    EXPECT_NE(mHeldThread, std::this_thread::get_id()) << "the commit ran on the caller's thread";
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'scene'"), "<none>") << "the writer is held";
+    // Reads see the batch on its way, and a newer one over it.
+    EXPECT_EQ(std::string(prefs.GetString("scene", "-", TPrefsDB::kGlobals).CStr()), "left");
+    EXPECT_EQ(prefs.GetUserCount(), 1);
+    prefs.SetString("scene", "left again", TPrefsDB::kGlobals, false);
+    EXPECT_TRUE(prefs.CommitInBackground());
+    EXPECT_EQ(std::string(prefs.GetString("scene", "-", TPrefsDB::kGlobals).CStr()), "left again");
+    EXPECT_EQ(std::string(prefs.GetString("name", "-", 0).CStr()), "Ada");
+
+    gate.Open();
+    EXPECT_TRUE(prefs.Commit());
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'scene'"), "left again");
+    EXPECT_EQ(Query("SELECT value FROM user_values WHERE key = 'name'"), "Ada");
+}
+
+// Batches handed while the disk is full stay queued in order: the next commit writes the refused
+// one first, then the rest, and the reason is said once.
+TEST_F(PrefsWriterThreadTest, BatchesTheDiskRefusedAreWrittenInOrderByTheNextCommit)
+{
+    TFaultVfs vfs;
+    TLogCapture log;
+    TPrefsDB prefs;
+    vfs.SetDiskFull(true);
+    prefs.SetString("name", "Ada", 0, false);
+    prefs.SetInt("counter", 1, TPrefsDB::kGlobals, false);
+    EXPECT_TRUE(prefs.CommitInBackground());
+    prefs.SetInt("counter", 2, TPrefsDB::kGlobals, false);
+    EXPECT_TRUE(prefs.CommitInBackground());
+    EXPECT_FALSE(prefs.Commit());
+    EXPECT_EQ(Query("SELECT count(*) FROM users"), "0");
+    EXPECT_EQ(prefs.GetInt("counter", -1, TPrefsDB::kGlobals), 2) << "still on its way";
+    EXPECT_EQ(std::string(prefs.GetString("name", "-", 0).CStr()), "Ada");
+    vfs.SetDiskFull(false);
+    EXPECT_TRUE(prefs.Commit());
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'counter'"), "2");
+    EXPECT_EQ(Query("SELECT value FROM user_values WHERE key = 'name'"), "Ada");
+    EXPECT_EQ(log.Matching("[TPrefs").size(), 1u);
+    EXPECT_TRUE(log.Contains("full"));
+}
+
+// A commit, waited for or not, syncs nothing: the log takes it without a sync, and only copying
+// the log back into the file syncs, on a thread of its own, never the caller's.
+TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOfItsOwn)
+{
+    TFaultVfs vfs;
+    std::mutex lock;
+    std::thread::id committer;
+    TPrefsDB prefs;
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep) {
+        std::lock_guard<std::mutex> guard(lock);
+        committer = std::this_thread::get_id();
+    });
+    vfs.CountSyncs();
+    // Enough pages for a few copies back.
+    const std::string blob(64 * 1024, 'w');
+    const int rounds = 4 * TPrefsWriter::kCheckpointPages / 16;
+    for (int round = 0; round < rounds; ++round) {
+        prefs.SetBytes(TString::Format("blob%d", round % 7), blob.data(), static_cast<int32_t>(blob.size()), 0, false);
+        prefs.SetInt("round", round, TPrefsDB::kGlobals, false);
+        EXPECT_TRUE(round % 5 == 0 ? prefs.Commit() : prefs.CommitInBackground());
+    }
+    EXPECT_TRUE(prefs.Commit());
+    std::thread::id commitThread;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        commitThread = committer;
+    }
+    EXPECT_TRUE(vfs.WaitForSyncBeside({std::this_thread::get_id(), commitThread})) << "the log was never copied back";
+    std::map<std::thread::id, int> syncs = vfs.SyncsByThread();
+    EXPECT_EQ(syncs[std::this_thread::get_id()], 0) << "on the caller's thread";
+    EXPECT_EQ(syncs[commitThread], 0) << "on the commit thread";
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"), std::to_string(rounds - 1));
+}
+
+} // namespace
