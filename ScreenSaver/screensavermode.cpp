@@ -1,8 +1,10 @@
 // The saver state, its mode, input filter, Lua view and display settings.
 #include "ScreenSaver/screensavermode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <utility>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -34,6 +36,28 @@ int32_t IntSetting(const char* key, int32_t fallback)
     return GetConfigValue(key, TString::Format("%d", fallback)).ToInt();
 }
 
+// One side of the display as its setting gives it: the text as written, and the size when the text
+// is a whole decimal number (digits only; past the int range it reads as the range's end), else 0.
+// A leading number alone ("1e3", "7.5e2", "640px") is no size: it would make a thin strip.
+struct TSizeSetting {
+    const char* mKey;
+    TString mText;
+    int32_t mSize = 0;
+};
+
+TSizeSetting ReadSizeSetting(const char* key, int32_t fallback)
+{
+    TSizeSetting side{key, GetConfigValue(key, TString::Format("%d", fallback))};
+    const std::string_view text = side.mText.View();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return side;
+    int64_t size = 0;
+    for (const char digit : text)
+        size = std::min<int64_t>(size * 10 + (digit - '0'), INT32_MAX);
+    side.mSize = static_cast<int32_t>(size);
+    return side;
+}
+
 bool EndsTheSaver(const TInputEvent& event)
 {
     switch (event.mKind) {
@@ -51,26 +75,28 @@ bool EndsTheSaver(const TInputEvent& event)
 }
 
 // The full-screen design is scaled into the screen: past a few times the screen's size the show
-// shrinks to a dot. Each side is bounded by kMostScreens times the screen's, with the key logged.
-void BoundByTheScreen(TScreenSaverDisplay& display, const char* widthKey, const char* heightKey, bool logFaults)
+// shrinks to a dot. Each side is bounded by kMostScreens times the screen's, with the key and the
+// value as written logged.
+void BoundByTheScreen(TScreenSaverDisplay& display, const TSizeSetting& width, const TSizeSetting& height,
+                      bool logFaults)
 {
     const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
     const struct {
-        const char* mKey;
+        const TSizeSetting& mSetting;
         int32_t& mSize;
         int32_t mScreen;
-    } sides[] = {{widthKey, display.mWidth, screenWidth}, {heightKey, display.mHeight, screenHeight}};
+    } sides[] = {{width, display.mWidth, screenWidth}, {height, display.mHeight, screenHeight}};
     for (const auto& side : sides) {
         const int32_t most = side.mScreen * kMostScreens;
         if (side.mSize <= most)
             continue;
         if (logFaults)
-            LogLine(TString::Format("[ApplyScreenSaverDisplay] The setting %s (%d) is more than %d times the screen's "
-                                    "%d pixels: it is %d.",
-                                    side.mKey, side.mSize, kMostScreens, side.mScreen, most));
+            LogLine(TString::Format("[ApplyScreenSaverDisplay] The setting %s (\"%s\") is more than %d times the "
+                                    "screen's %d pixels: it is %d.",
+                                    side.mSetting.mKey, side.mSetting.mText, kMostScreens, side.mScreen, most));
         side.mSize = most;
     }
 }
@@ -138,29 +164,28 @@ TScreenSaverDisplay ReadScreenSaverDisplay(int32_t mode, bool logFaults)
     TScreenSaverDisplay display;
     display.mLetterbox = IntSetting(kScreenSaverLetterboxKey, 0) != 0;
     display.mFullScreen = mode == kScreenSaverModeScreenSaver;
-    const char* widthKey = display.mFullScreen ? kScreenSaverWidthKey : kScreenSaverConfigWidthKey;
-    const char* heightKey =
-        display.mFullScreen ? kScreenSaverHeightKey : kScreenSaverConfigHeightKey;
-    const int32_t width = IntSetting(widthKey, kDefaultWidth);
-    const int32_t height = IntSetting(heightKey, kDefaultHeight);
+    const TSizeSetting width =
+        ReadSizeSetting(display.mFullScreen ? kScreenSaverWidthKey : kScreenSaverConfigWidthKey, kDefaultWidth);
+    const TSizeSetting height =
+        ReadSizeSetting(display.mFullScreen ? kScreenSaverHeightKey : kScreenSaverConfigHeightKey, kDefaultHeight);
     // A size of 0 divides by zero in the letterbox and the input scaling.
     bool valid = true;
-    for (const auto& [key, value] : {std::pair{widthKey, width}, std::pair{heightKey, height}}) {
-        if (value >= 1)
+    for (const TSizeSetting* side : {&width, &height}) {
+        if (side->mSize >= 1)
             continue;
         valid = false;
         if (!logFaults)
             continue;
-        LogLine(TString::Format("[ApplyScreenSaverDisplay] The setting %s (\"%s\") is no size of at least 1: the display "
-                                "is %d x %d.",
-                                key, GetConfigValue(key, ""), kDefaultWidth, kDefaultHeight));
+        LogLine(TString::Format("[ApplyScreenSaverDisplay] The setting %s (\"%s\") is no whole number of at least 1: "
+                                "the display is %d x %d.",
+                                side->mKey, side->mText, kDefaultWidth, kDefaultHeight));
     }
     if (valid) {
-        display.mWidth = width;
-        display.mHeight = height;
+        display.mWidth = width.mSize;
+        display.mHeight = height.mSize;
     }
     if (display.mFullScreen)
-        BoundByTheScreen(display, widthKey, heightKey, logFaults);
+        BoundByTheScreen(display, width, height, logFaults);
     return display;
 }
 
