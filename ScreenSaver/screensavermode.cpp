@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -24,6 +25,8 @@ constexpr int32_t kDefaultWidth = 1024;
 constexpr int32_t kDefaultHeight = 768;
 // The most screens' worth of design pixels a side of the full-screen display may have.
 constexpr int32_t kMostScreens = 2;
+// The most characters of a switch not understood that its log line shows.
+constexpr int32_t kMostSwitchCharacters = 40;
 
 constexpr const char* kModeConstants = "kScreenSaverModeScreenSaver = 0\n"
                                        "kScreenSaverModeScreenConfigure = 1\n"
@@ -101,6 +104,46 @@ void BoundByTheScreen(TScreenSaverDisplay& display, const TSizeSetting& width, c
     }
 }
 
+// The words of the command line that no switch takes: anything but "/s", "--developer", a word
+// holding one of the mode switches (found anywhere, as the mode is) and the window handle that
+// may follow "/c" or "/p" as a word of its own.
+std::vector<std::string_view> UnknownSwitches(std::string_view commandLine)
+{
+    std::vector<std::string_view> unknown;
+    std::string_view previous;
+    size_t at = 0;
+    while ((at = commandLine.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        const size_t end = std::min(commandLine.find_first_of(" \t", at), commandLine.size());
+        const std::string_view word = commandLine.substr(at, end - at);
+        at = end;
+        const bool modeSwitch = word.find("/c") != std::string_view::npos ||
+            word.find("/p") != std::string_view::npos || word.find("/a") != std::string_view::npos;
+        const bool handle = (previous == "/c" || previous == "/p") &&
+            word.find_first_not_of("0123456789") == std::string_view::npos;
+        previous = word;
+        if (!modeSwitch && !handle && word != "/s" && word != "--developer")
+            unknown.push_back(word);
+    }
+    return unknown;
+}
+
+// One line for the switches not understood, naming the first (cut to a readable length).
+void LogUnknownSwitches(const TString& commandLine)
+{
+    const std::vector<std::string_view> unknown = UnknownSwitches(commandLine.View());
+    if (unknown.empty())
+        return;
+    TString first = TString::FromView(unknown.front());
+    if (first.Length() > kMostSwitchCharacters)
+        first = first.Substr(0, kMostSwitchCharacters) + TString("...");
+    TString others;
+    if (unknown.size() > 1)
+        others = TString::Format(" (nor %d more)", static_cast<int>(unknown.size() - 1));
+    LogLine(TString::Format("[Saver::ParseScreenSaverMode] The switch \"%s\" is not understood%s: the saver runs "
+                            "as without it.",
+                            first, others));
+}
+
 } // namespace
 
 TScreenSaverState& GetScreenSaverState()
@@ -109,8 +152,10 @@ TScreenSaverState& GetScreenSaverState()
     return state;
 }
 
-bool ParseScreenSaverMode(TScreenSaverState& state, const TString& commandLine)
+bool ParseScreenSaverMode(TScreenSaverState& state, const TString& commandLine, bool logFaults)
 {
+    if (logFaults)
+        LogUnknownSwitches(commandLine);
     if (commandLine.Find("/c") >= 0) {
         state.mMode = kScreenSaverModeScreenConfigure;
         return true;

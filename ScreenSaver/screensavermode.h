@@ -45,8 +45,9 @@ TScreenSaverState& GetScreenSaverState();
 // Sets the mode from the command line (the arguments after the program's name): "/c" anywhere
 // gives configure, else "/p" preview, else "/a" password; case-sensitive, whatever follows the
 // switch. Anything else keeps the mode. False for preview and password: the program must not
-// start.
-bool ParseScreenSaverMode(TScreenSaverState& state, const LF50::TString& commandLine);
+// start. With logFaults, one log line names the words that no switch takes ("/x", "/S", "-s"),
+// which are left out.
+bool ParseScreenSaverMode(TScreenSaverState& state, const LF50::TString& commandLine, bool logFaults = true);
 int32_t GetScreenSaverMode(const TScreenSaverState& state);
 
 // True when the event may go on to the game, false when the saver must end. Only the saver

@@ -51,6 +51,53 @@ TEST(ScreenSaverModeTest, TheCommandLineChoosesTheModeByTheFirstSwitchFound)
     }
 }
 
+// A word no switch takes is named once in the log, cut to a readable length; the documented
+// switches, a window handle behind "/c" or "/p" and "--developer" say nothing.
+TEST(ScreenSaverModeTest, AWordNoSwitchTakesIsNamedOnceInTheLog)
+{
+    const std::string huge(5000, 'x');
+    struct Case {
+        std::string mCommandLine;
+        int32_t mMode;
+        const char* mLogged;  // the line's quoted word and what follows it, or null for no line
+    };
+    const Case cases[] = {
+        {"", 0, nullptr},
+        {"/s", 0, nullptr},
+        {"/c:1234", 1, nullptr},
+        {"/c 1234", 1, nullptr},
+        {"/p 5678", 2, nullptr},
+        {"/a", 3, nullptr},
+        {"/s --developer", 0, nullptr},
+        {"/x", 0, "\"/x\" is not understood:"},
+        {"/S", 0, "\"/S\" is not understood:"},
+        {"-s", 0, "\"-s\" is not understood:"},
+        {"/s 1234", 0, "\"1234\" is not understood:"},
+        {"/c /x -y", 1, "\"/x\" is not understood (nor 1 more):"},
+        {huge, 0, "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not understood:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.mCommandLine.substr(0, 20) + "\"");
+        WispTest::TLogCapture log;
+        TScreenSaverState state;
+        ParseScreenSaverMode(state, c.mCommandLine.c_str());
+        EXPECT_EQ(state.mMode, c.mMode);
+        const std::vector<std::string> lines = log.Matching("[Saver::ParseScreenSaverMode]");
+        if (c.mLogged == nullptr) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.mLogged), std::string::npos) << lines[0];
+        EXPECT_LT(lines[0].size(), 200u);
+    }
+    // The display's own reading of the command line says nothing.
+    WispTest::TLogCapture log;
+    TScreenSaverState scratch;
+    ParseScreenSaverMode(scratch, "/x", false);
+    EXPECT_TRUE(log.Matching("[Saver::ParseScreenSaverMode]").empty());
+}
+
 TEST(ScreenSaverModeTest, OnlyTheSaverModeEndsOnTheUsersSigns)
 {
     struct Case {
