@@ -29,6 +29,7 @@
 #include "tests/game/tools/generatortreetest.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/win32support.h"
 #include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
@@ -386,6 +387,43 @@ TEST_F(GeneratorsTest, ACloseStopsACommandBeforeItWrites)
         ClearPendingClose();
         EXPECT_EQ(Read(c.output), "<none>") << c.name;
         EXPECT_TRUE(log.Contains("Stopped: the program is closing.")) << c.name;
+    }
+}
+
+// The close of the program's window, waiting unread while a command holds the main thread, stops
+// the command before it writes; the close stays queued and reaches the window once it returns.
+TEST_F(GeneratorsTest, AWindowsCloseWaitingWhileACommandRunsStopsItBeforeItWrites)
+{
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::string output;
+    } cases[] = {
+        {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
+        {"disabled uses", [] { RunGenerateDisabledUsesTable(""); },
+         "assets/scripts/levels/level1/disabled_uses_table.lua"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND window = CreateRecordingWindow();
+        ASSERT_NE(window, nullptr);
+        PumpMessages();
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.windowID = SDL_GetWindowID(GetSdlWindow(window));
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        ASSERT_EQ(SDL_PushEvent(&close), 1) << SDL_GetError();
+        RecordedMessages().clear();
+        TLogCapture log;
+        c.run();
+        EXPECT_EQ(Read(c.output), "<none>");
+        EXPECT_TRUE(log.Contains("Stopped: the program is closing."));
+        PumpMessages();
+        ClearPendingClose();
+        EXPECT_EQ(RecordedKinds(), std::vector<UINT>{WM_CLOSE});
+        DestroyWindow(window);
+        PumpMessages();
+        RecordedMessages().clear();
     }
 }
 
