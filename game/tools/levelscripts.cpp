@@ -77,14 +77,18 @@ void CountLevelWork(size_t characters)
     gLevelReaderWork += characters;
 }
 
+// Set once a read has met a close request: every search of that read finds nothing after it.
+bool gLevelReadStopped = false;
+
 // Whether the program is closing, looked for once per kStopLookCharacters of work (the look
 // costs more than a short search); once it is, it stays so for the read.
 bool IsLevelReadStopped()
 {
-    if (gLevelReaderWork < gNextStopLook)
-        return false;
+    if (gLevelReadStopped || gLevelReaderWork < gNextStopLook)
+        return gLevelReadStopped;
     gNextStopLook = gLevelReaderWork + kStopLookCharacters;
-    return IsGeneratorStopped("GetScenesMap");
+    gLevelReadStopped = IsGeneratorStopped("GetScenesMap");
+    return gLevelReadStopped;
 }
 
 // The searches of one level text. Each string searched for keeps the stretch last found to hold
@@ -97,12 +101,11 @@ public:
     explicit TLevelText(std::string_view text) : mText(text) { }
 
     std::string_view View() const { return mText; }
-    bool IsStopped() const { return mStopped; }
 
     // The first occurrence of what (not empty) at or after from; kNoPosition when there is none.
     size_t Find(std::string_view what, size_t from)
     {
-        if (mStopped || from >= mText.size())
+        if (gLevelReadStopped || from >= mText.size())
             return kNoPosition;
         TGap& gap = GapOf(what);
         size_t at = mText.size();
@@ -116,7 +119,7 @@ public:
         } else {
             at = Scan(what, from, mText.size());
         }
-        if (mStopped)
+        if (gLevelReadStopped)
             return kNoPosition;
         gap = TGap{from, at};
         return at < mText.size() ? at : kNoPosition;
@@ -171,10 +174,8 @@ private:
     size_t Scan(std::string_view what, size_t from, size_t until)
     {
         while (from < until) {
-            if (IsLevelReadStopped()) {
-                mStopped = true;
+            if (IsLevelReadStopped())
                 break;
-            }
             const size_t stepEnd = std::min(until, from + kStopLookCharacters);
             const size_t window = std::min(mText.size(), stepEnd + what.size() - 1);
             const size_t found = mText.substr(0, window).find(what, from);
@@ -188,7 +189,6 @@ private:
 
     std::string_view mText;
     std::vector<std::pair<std::string_view, TGap>> mGaps;
-    bool mStopped = false;
 };
 
 // The first Lua string literal from start, without its quotes.
@@ -410,10 +410,11 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
 {
     const std::string& folder = settings.mFolder;
     const std::string edition = settings.mCe ? "true" : "false";
+    gLevelReadStopped = false;
     const std::string startText = StripLuaComments(reader(folder + "start.lua"));
     TLevelText start(startText);
     const size_t editionAt = FindEditionSwitch(start, edition);
-    if (start.IsStopped())
+    if (gLevelReadStopped)
         return false;
     if (editionAt == kNoPosition) {
         LogLine(TString::FromView("[GetScenesMap] " + folder + "start.lua has no 'if\\s*runCE\\s*==\\s*" + edition +
@@ -423,7 +424,7 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
     std::vector<std::string_view> folders;
     const size_t blockEnd = start.Find("end", editionAt);
     if (blockEnd == kNoPosition) {
-        if (start.IsStopped())
+        if (gLevelReadStopped)
             return false;
         LogLine(TString::FromView("[GetScenesMap]" + folder +
                                   "start.lua has no 'end' block after 'if\\s*runCE\\s*==' string!"));
@@ -440,7 +441,7 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
     TLevelText items(itemsText);
     const size_t groupStart = items.Find(settings.mCe ? "AddGameItemsCE" : "AddGameItemsSE", 0);
     const size_t groupEnd = groupStart == kNoPosition ? kNoPosition : FindSceneGroupEnd(items, groupStart);
-    if (start.IsStopped() || items.IsStopped())
+    if (gLevelReadStopped)
         return false;
     if (groupEnd == kNoPosition) {
         LogLine(TString::FromView("[GetScenesMap]" + folder + "items.lua has no 'return\\s*Group\\(\\s*t' string!"));
@@ -452,7 +453,7 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
         if (QuotedExtract(items, at, name, groupEnd) && !name.empty())
             scenes[std::string(name)] = SceneInfo{};
     }
-    if (items.IsStopped())
+    if (gLevelReadStopped)
         return false;
 
     // A folder executed again adds nothing new: reading it once keeps the work linear in the
@@ -476,7 +477,7 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
             TLevelText text(fileText);
             ScanItems(text, entry->second);
             ScanEnlarges(text, entry->second);
-            if (text.IsStopped())
+            if (gLevelReadStopped)
                 return false;
         }
     }
