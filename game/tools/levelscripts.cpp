@@ -378,8 +378,12 @@ std::string StripComments(std::string_view text, std::string_view open, std::str
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        out += text[pos++];
-        if (!std::string_view(out).ends_with(open))
+        // Copied in runs up to the opener's last character, where an opener can end.
+        const size_t last = text.find(open.back(), pos);
+        const size_t runEnd = last == kNoPosition ? text.size() : last + 1;
+        out.append(text.substr(pos, runEnd - pos));
+        pos = runEnd;
+        if (last == kNoPosition || !std::string_view(out).ends_with(open))
             continue;
         const size_t end = text.find(close, pos);
         CountLevelWork((end == kNoPosition ? text.size() : end + close.size()) - pos);
