@@ -77,6 +77,8 @@ void CountLevelWork(size_t characters)
     gLevelReaderWork += characters;
 }
 
+// Set while GetScenesMap reads a level; a stripping outside a read is never stopped.
+bool gLevelReading = false;
 // Set once a read has met a close request: every search of that read finds nothing after it.
 bool gLevelReadStopped = false;
 
@@ -84,7 +86,7 @@ bool gLevelReadStopped = false;
 // costs more than a short search); once it is, it stays so for the read.
 bool IsLevelReadStopped()
 {
-    if (gLevelReadStopped || gLevelReaderWork < gNextStopLook)
+    if (!gLevelReading || gLevelReadStopped || gLevelReaderWork < gNextStopLook)
         return gLevelReadStopped;
     gNextStopLook = gLevelReaderWork + kStopLookCharacters;
     gLevelReadStopped = IsGeneratorStopped("GetScenesMap");
@@ -342,9 +344,13 @@ bool ReadGeneratorInput(const std::string& name, std::string& text)
 {
     std::error_code error;
     if (std::filesystem::is_regular_file(name, error)) {
-        std::ifstream stream(name, std::ios::binary);
-        if (stream) {
-            text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        // Read whole at once: a level file may hold megabytes.
+        std::ifstream stream(name, std::ios::binary | std::ios::ate);
+        const std::streamoff size = stream ? static_cast<std::streamoff>(stream.tellg()) : -1;
+        if (size >= 0 && stream.seekg(0)) {
+            text.resize(static_cast<size_t>(size));
+            stream.read(text.data(), size);
+            text.resize(static_cast<size_t>(stream.gcount()));
             return true;
         }
     }
@@ -378,11 +384,17 @@ std::string StripComments(std::string_view text, std::string_view open, std::str
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        // Copied in runs up to the opener's last character, where an opener can end.
-        const size_t last = text.find(open.back(), pos);
-        const size_t runEnd = last == kNoPosition ? text.size() : last + 1;
+        // Copied in runs up to the opener's last character, where an opener can end, and at most
+        // kStopLookCharacters long, so a stop is looked for inside a long stretch without one.
+        const size_t stepEnd = std::min<size_t>(text.size(), pos + kStopLookCharacters);
+        const size_t last = text.substr(0, stepEnd).find(open.back(), pos);
+        const size_t runEnd = last == kNoPosition ? stepEnd : last + 1;
         out.append(text.substr(pos, runEnd - pos));
+        CountLevelWork(runEnd - pos);
         pos = runEnd;
+        // A stopped read searches nothing more: what is copied so far will do.
+        if (IsLevelReadStopped())
+            return out;
         if (last == kNoPosition || !std::string_view(out).ends_with(open))
             continue;
         const size_t end = text.find(close, pos);
@@ -392,7 +404,6 @@ std::string StripComments(std::string_view text, std::string_view open, std::str
         out.resize(out.size() - open.size());
         pos = end + close.size();
     }
-    CountLevelWork(pos);
     out.append(text.substr(pos));
     return out;
 }
@@ -414,7 +425,19 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes, const 
 {
     const std::string& folder = settings.mFolder;
     const std::string edition = settings.mCe ? "true" : "false";
-    gLevelReadStopped = false;
+    // The stop of a read lasts for that read only.
+    struct TReadScope {
+        TReadScope()
+        {
+            gLevelReading = true;
+            gLevelReadStopped = false;
+        }
+        ~TReadScope()
+        {
+            gLevelReading = false;
+            gLevelReadStopped = false;
+        }
+    } readScope;
     const std::string startText = StripLuaComments(reader(folder + "start.lua"));
     TLevelText start(startText);
     const size_t editionAt = FindEditionSwitch(start, edition);
