@@ -229,7 +229,8 @@ TEST(LevelScriptsTest, TheReadersWorkIsLinearInTheLevelsText)
     EXPECT_LT(large.mWork, 16 * large.mSize) << large.mWork << " for " << large.mSize << " characters";
 }
 
-// A close request met in the middle of a long file ends the read there: the folder's next file
+// A close request met in the middle of a long file ends the read there, within two looks (64 KiB
+// of work each) even while the file's comments are still being stripped: the folder's next file
 // is never asked for, the map is refused and the stop is logged once.
 TEST(LevelScriptsTest, ACloseMetWhileAFileIsScannedEndsTheRead)
 {
@@ -238,11 +239,14 @@ TEST(LevelScriptsTest, ACloseMetWhileAFileIsScannedEndsTheRead)
     std::vector<std::string> asked;
     TLogCapture log;
     TScenesMap scenes;
+    uint64_t workAtClose = 0;
     const bool read = GetScenesMap(TGeneratorSettings{}, scenes, [&](const std::string& name) {
         asked.push_back(name.substr(std::string(kLevel).size()));
-        // The gate: the request comes as the long file is handed over, so its scan meets it.
-        if (asked.back() == "hall/items.lua")
+        // The gate: the request comes as the long file is handed over, so its stripping meets it.
+        if (asked.back() == "hall/items.lua") {
             NoteCloseRequested();
+            workAtClose = LevelReaderWork();
+        }
         const auto found = files.find(asked.back());
         return found != files.end() ? found->second : std::string();
     });
@@ -250,6 +254,9 @@ TEST(LevelScriptsTest, ACloseMetWhileAFileIsScannedEndsTheRead)
     EXPECT_FALSE(read);
     EXPECT_EQ(asked, (std::vector<std::string>{"start.lua", "items.lua", "hall/items.lua"}));
     EXPECT_EQ(log.Matching("[GetScenesMap] Stopped: the program is closing.").size(), 1u);
+    // The file is over a megabyte; a stop looked for only by its searches comes after both strips.
+    ASSERT_GT(files["hall/items.lua"].size(), 16u << 16);
+    EXPECT_LT(LevelReaderWork() - workAtClose, 3u << 16);
 }
 
 } // namespace
