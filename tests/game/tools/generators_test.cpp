@@ -40,6 +40,17 @@ using namespace WispTest;
 
 namespace {
 
+// The two commands that write a table from the level's scripts, with the table each writes.
+struct TTableCommand {
+    const char* name;
+    void (*run)();
+    const char* output;
+};
+const TTableCommand kTableCommands[] = {
+    {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
+    {"disabled uses", [] { RunGenerateDisabledUsesTable(""); }, "assets/scripts/levels/level1/disabled_uses_table.lua"},
+};
+
 class GeneratorsTest : public TGeneratorTreeTest {
 protected:
     void SetUp() override
@@ -394,17 +405,7 @@ TEST_F(GeneratorsTest, AScriptThatNeverEndsIsStoppedAndSaysSo)
 // Asked to close while it works, a command stops before its next step and writes nothing.
 TEST_F(GeneratorsTest, ACloseStopsACommandBeforeItWrites)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string output;
-    };
-    const Case cases[] = {
-        {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
-        {"disabled uses", [] { RunGenerateDisabledUsesTable(""); },
-         "assets/scripts/levels/level1/disabled_uses_table.lua"},
-    };
-    for (const Case& c : cases) {
+    for (const TTableCommand& c : kTableCommands) {
         NoteCloseRequested();
         TLogCapture log;
         c.run();
@@ -418,16 +419,7 @@ TEST_F(GeneratorsTest, ACloseStopsACommandBeforeItWrites)
 // the command before it writes; the close stays queued and reaches the window once it returns.
 TEST_F(GeneratorsTest, AWindowsCloseWaitingWhileACommandRunsStopsItBeforeItWrites)
 {
-    const struct {
-        const char* name;
-        std::function<void()> run;
-        std::string output;
-    } cases[] = {
-        {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
-        {"disabled uses", [] { RunGenerateDisabledUsesTable(""); },
-         "assets/scripts/levels/level1/disabled_uses_table.lua"},
-    };
-    for (const auto& c : cases) {
+    for (const TTableCommand& c : kTableCommands) {
         SCOPED_TRACE(c.name);
         const HWND window = CreateRecordingWindow();
         ASSERT_NE(window, nullptr);
@@ -472,16 +464,7 @@ TEST_F(GeneratorsTest, AFolderRunManyTimesWithManyViewsStaysLinear)
 TEST_F(GeneratorsTest, ACloseAmongTheViewsOfOneSceneStopsAtTheNextView)
 {
     WriteLevelOfManyViews(40);
-    const struct {
-        const char* name;
-        std::function<void()> run;
-        std::string output;
-    } cases[] = {
-        {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
-        {"disabled uses", [] { RunGenerateDisabledUsesTable(""); },
-         "assets/scripts/levels/level1/disabled_uses_table.lua"},
-    };
-    for (const auto& c : cases) {
+    for (const TTableCommand& c : kTableCommands) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> lines;
         SetDebugOutputSink([&lines](const char16_t* text) {
