@@ -83,6 +83,8 @@ Saver::TGameItem* AddFuzzModelItem(TWindow* parent)
     item->PostChildrenInit(style);
     if (!item->HasModel() || item->GetModelAnimationName() != "lantern")
         std::abort();
+    // A running model clock would move between the record before the first read and the one after.
+    item->GetModelClock()->Pause();
     return item;
 }
 
