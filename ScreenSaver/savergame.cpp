@@ -296,9 +296,14 @@ void TSaverGame::ShowWindow(const TString& name, bool show, const TString& luaTe
     gSparkleCountdown = kSparkleDelaySeconds;
     TImageWindow* image = AsImageWindow(window);
     TISpyWindow* ispy = AsISpyWindow(window);
+    bool opensStraight = false;
     // A scene with content of its own (its picture and items, which LoadImages builds).
     if (image != nullptr && !image->GetChildrenDescription().IsEmpty()) {
         if (show) {
+            // The run's first scene, when the run resumes (its progress holds saved scenes),
+            // shows at once: a fade would show the game window's own picture through it.
+            opensStraight = !mSceneShown && !GetProgressFields().mSavedScenes.empty();
+            mSceneShown = true;
             image->LoadImages();
             mSceneSaves->LoadScene(*this, image);
             ResetTimer();
@@ -323,7 +328,9 @@ void TSaverGame::ShowWindow(const TString& name, bool show, const TString& luaTe
     sparkles.Visit(window);
     if (name == "GameInfo")
         HideHintFx();
-    if (image != nullptr || AsGameJoinPieces(window) != nullptr) {
+    if (opensStraight) {
+        image->FadeTo(1.0f, 0.0f);
+    } else if (image != nullptr || AsGameJoinPieces(window) != nullptr) {
         AsBaseDialog(window)->ShowDialog(show);
     } else if (AsGameItem(window) != nullptr || AsGameItemEx(window) != nullptr) {
         if (show)

@@ -51,7 +51,8 @@ public:
 
     // The Lua ShowWindow: the window of that name on screen shown or hidden by its kind, its
     // scene items' sparkles and its emitters following, luaText run last. Nothing for a name no
-    // window has.
+    // window has. The first scene a resumed run shows (its progress holds saved scenes) shows at
+    // once, without its fade.
     void ShowWindow(const LF50::TString& name, bool show, const LF50::TString& luaText);
     // Where the item's scope is a scene that keeps records (a hidden one), records it shown and
     // not hidden, as ShowItem does; otherwise fades it in.
@@ -99,6 +100,8 @@ private:
     bool mStoredCommonKept = false;
     std::unique_ptr<TSceneSaves> mSceneSaves = std::make_unique<TSaverSceneSaves>();
     bool mReadProgress = false;
+    // Set once a scene with content has been shown in this run.
+    bool mSceneShown = false;
 };
 
 } // namespace Saver

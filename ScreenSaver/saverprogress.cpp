@@ -2,10 +2,10 @@
 // of the plain scene entries, the reset and the scripts' variables.
 #include "ScreenSaver/saverprogress.h"
 
-#include <cctype>
 #include <lua.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ScreenSaver/savergame.h"
 #include "ScreenSaver/saverwindowtree.h"
@@ -76,7 +76,7 @@ void CheckSceneCommonData(TBuffer& buffer, TWindow* scene)
 const char* ReadSaverCommonTail(::TGame& game, TBuffer& buffer, TStagedCommon& staged)
 {
     std::vector<TLuaVariable> variables;
-    if (!ReadLuaVariableRecords(buffer, variables))
+    if (!ReadLuaVariableRecords(buffer, variables, TVariableRecords::kAsCaptured))
         return "variables";
     TString variablesText;
     buffer.ReadString(variablesText);
@@ -158,18 +158,6 @@ bool RefusesCaseTwin(::TGame& game, const TString& name, const char* origin)
     return true;
 }
 
-bool IsLuaNameText(const TString& name)
-{
-    const std::string text = name.CStr();
-    if (text.empty() || (std::isalpha(static_cast<unsigned char>(text[0])) == 0 && text[0] != '_'))
-        return false;
-    for (const char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TString SceneCopyKey(const TString& scene)
@@ -224,8 +212,13 @@ void WriteCommonBlob(::TGame& game, TBuffer& buffer)
     if (::TGameItem* captured = AsGameItem(game.GetCapturedItem()); captured != nullptr && inventory != nullptr)
         inventory->TakeFromField(captured);
     lua_State* L = SaverLuaState(game);
-    if (L != nullptr)
+    if (L != nullptr) {
+        // A global whose name is not a Lua name never comes back: left out, so that such a record
+        // in a stored blob can only be damage.
         gCapturedLuaVariables = CaptureLuaVariables(L);
+        std::erase_if(gCapturedLuaVariables,
+                      [](const TLuaVariable& variable) { return !IsLuaVariableName(variable.mName.View()); });
+    }
     game.SetSerializeState(kProgressSaving);
     gLuaVariablesString = TString();
     TSaveBufferScope saving(buffer);
@@ -443,7 +436,7 @@ void SerializeString(::TGame& game, const TString& name)
     if (game.GetSerializeState() != kProgressSaving)
         return;
     // The name becomes the left side of an entry: anything but a Lua name could forge others.
-    if (!IsLuaNameText(name)) {
+    if (!IsLuaVariableName(name.View())) {
         LogLine(TString::Format("[Saver::SerializeString] \"%s\" is not a Lua name: not saved.", name));
         return;
     }

@@ -149,7 +149,7 @@ bool StartDisplay(int32_t& width, int32_t& height, bool& fullScreen, bool& lette
 {
     const TApplication* application = TApplication::Instance();
     TScreenSaverState scratch;
-    if (application == nullptr || !ParseScreenSaverMode(scratch, application->GetCommandLine()))
+    if (application == nullptr || !ParseScreenSaverMode(scratch, application->GetCommandLine(), false))
         return false;
     const TScreenSaverDisplay display = ReadScreenSaverDisplay(scratch.mMode, false);
     width = display.mWidth;

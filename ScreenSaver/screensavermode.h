@@ -45,8 +45,9 @@ TScreenSaverState& GetScreenSaverState();
 // Sets the mode from the command line (the arguments after the program's name): "/c" anywhere
 // gives configure, else "/p" preview, else "/a" password; case-sensitive, whatever follows the
 // switch. Anything else keeps the mode. False for preview and password: the program must not
-// start.
-bool ParseScreenSaverMode(TScreenSaverState& state, const LF50::TString& commandLine);
+// start. With logFaults, one log line names the words that no switch takes ("/x", "/S", "-s"),
+// which are left out.
+bool ParseScreenSaverMode(TScreenSaverState& state, const LF50::TString& commandLine, bool logFaults = true);
 int32_t GetScreenSaverMode(const TScreenSaverState& state);
 
 // True when the event may go on to the game, false when the saver must end. Only the saver
@@ -64,9 +65,10 @@ void RegisterScreenSaverLua(LF50::TScript* script, TScreenSaverState& state);
 // The display of a mode from the saver's settings: the saver mode takes the screen at
 // "screensaver_width" x "screensaver_height", the others a window of
 // "screensaver_config_dialog_width" x "screensaver_config_dialog_height"; "screensaver_letterbox"
-// non-zero letterboxes. A size below 1 (or no number) divides by zero further on: the display
-// is then 1024 x 768, with the key logged when logFaults is set. A full-screen side of more than
-// twice the screen's shows the design as a speck: it is twice the screen's, with its key logged.
+// non-zero letterboxes. A size is a whole decimal number (digits only): anything else, or a size
+// below 1 (which divides by zero further on), makes the display 1024 x 768, with the key and the
+// value as written logged when logFaults is set. A full-screen side of more than twice the
+// screen's shows the design as a speck: it is twice the screen's, with its key and value logged.
 struct TScreenSaverDisplay {
     int32_t mWidth = 1024;
     int32_t mHeight = 768;

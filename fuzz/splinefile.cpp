@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -31,7 +30,9 @@ namespace {
 
 TGameItemEx* gFuzzMoth = nullptr;
 TGameItemEx* gFuzzCopy = nullptr;
-std::string gFuzzSplineFile;
+// The spline file of the current input, in memory under the name the items look for: the
+// program never changes its folder, so the corpus folders named relative to it stay readable.
+std::string gFuzzSplineText;
 std::string gFuzzFolder;
 
 void MakeSplineTree()
@@ -44,15 +45,9 @@ void MakeSplineTree()
         std::error_code ignored;
         std::filesystem::remove_all(gFuzzFolder, ignored);
     });
-    std::filesystem::create_directories(std::filesystem::path(folder) / "assets" / "splines");
-    gFuzzSplineFile = (std::filesystem::path(folder) / "assets" / "splines" / "fuzz.xml").string();
-    std::ofstream(gFuzzSplineFile) << "<Spline/>";
-    if (chdir(folder) != 0)
-        std::abort();
     const std::string desktop = (std::filesystem::path(folder) / "desktop").string();
     std::filesystem::create_directories(desktop);
     SetFileFolders(desktop.c_str(), desktop.c_str(), desktop.c_str(), (desktop + "/").c_str(), desktop.c_str());
-    ScanFolder("assets", "");
     TScreen* screen = MakeFuzzScreen();
     if (FuzzRunsSaver()) {
         gFuzzMoth = AddFuzzWindow<Saver::TGameItemEx>(screen, "moth");
@@ -101,10 +96,9 @@ void FuzzEditorReader()
 
 void FuzzSplineFile(const uint8_t* data, size_t size)
 {
-    {
-        std::ofstream out(gFuzzSplineFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // An empty input leaves no file of that name, as an empty file is no spline either.
+    gFuzzSplineText.assign(reinterpret_cast<const char*>(data), size);
+    RegisterMemoryFile(TString(TGameItemEx::kSplineFolder) + "fuzz.xml", gFuzzSplineText.data(), size);
     gFuzzMoth->SetSpline("");
     gFuzzMoth->SetSpline("fuzz.xml");
     TSplineState state;

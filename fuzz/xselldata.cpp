@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     TWindowManagerLinks links;
     links.mTaskList = tasks;
     links.mQuit = [] { };
-    links.mShellOpen = [](const TString&) { };
+    links.mShellOpen = [](const TString&) { return true; };
     links.mFrameDelta = [] { return 0.0f; };
     gManager->SetLinks(std::move(links));
     gScreen = new TScreen();

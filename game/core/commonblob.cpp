@@ -6,6 +6,7 @@
 
 #include "core/foundation/tlog.h"
 #include "game/anim/tanilist.h"
+#include "game/base/recordreads.h"
 #include "game/core/gamescenes.h"
 #include "game/core/windowtreesave.h"
 #include "game/scene/inventoryrecord.h"
@@ -93,8 +94,9 @@ void WriteLuaVariableRecords(TBuffer& buffer, const std::vector<TLuaVariable>& v
     }
 }
 
-bool ReadLuaVariableRecords(TBuffer& buffer, std::vector<TLuaVariable>& variables)
+bool ReadLuaVariableRecords(TBuffer& buffer, std::vector<TLuaVariable>& variables, TVariableRecords records)
 {
+    const bool asCaptured = records == TVariableRecords::kAsCaptured;
     const int32_t count = buffer.ReadInt();
     if (count < 0 || count > buffer.GetBytesLeft() / kVariableRecordMinBytes)
         buffer.MarkError();
@@ -103,11 +105,15 @@ bool ReadLuaVariableRecords(TBuffer& buffer, std::vector<TLuaVariable>& variable
         buffer.ReadString(variable.mName);
         variable.mType = buffer.ReadInt();
         if (variable.mType == TLuaVariable::kBoolean)
-            variable.mBoolean = buffer.ReadBool();
+            variable.mBoolean = asCaptured ? ReadFlagByte(buffer) : buffer.ReadBool();
         else if (variable.mType == TLuaVariable::kNumber)
             variable.mNumber = buffer.ReadDouble();
         else if (variable.mType == TLuaVariable::kString)
             buffer.ReadString(variable.mString);
+        else if (asCaptured)
+            buffer.MarkError();
+        if (asCaptured && !IsLuaVariableName(variable.mName.View()))
+            buffer.MarkError();
         variables.push_back(std::move(variable));
     }
     return !buffer.HasError();

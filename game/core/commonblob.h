@@ -79,8 +79,16 @@ void WriteCommonHead(TBuffer& buffer, int32_t lockCount, bool forceLocked, const
 
 // The captured variables: their count, then each name, type and value by type.
 void WriteLuaVariableRecords(TBuffer& buffer, const std::vector<TLuaVariable>& variables);
-// Reads a variables record into variables; false (buffer marked) when it is short.
-bool ReadLuaVariableRecords(TBuffer& buffer, std::vector<TLuaVariable>& variables);
+// What a variables record may hold: any record of the layout, each applied on its own (the
+// game's: a capture keeps any global's key, and a record that cannot apply is skipped), or only
+// what a capture that leaves out every name but Lua names writes (the saver's), anything else
+// being damage.
+enum class TVariableRecords { kAnyName, kAsCaptured };
+// Reads a variables record into variables; false (buffer marked) when it is short, or, as
+// captured, when a record holds a name that is not a Lua name, a type other than the three or a
+// boolean byte other than 0 and 1.
+bool ReadLuaVariableRecords(TBuffer& buffer, std::vector<TLuaVariable>& variables,
+                            TVariableRecords records = TVariableRecords::kAnyName);
 
 // Reads the head and finds where the scripts' blocks end, without applying anything. The blocks
 // carry no count: they are the window-tree blocks after the head, and readTail (from a block end

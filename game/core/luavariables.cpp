@@ -25,7 +25,9 @@ std::set<TString>& ExcludedVariables()
     return names;
 }
 
-bool VariableIsLuaName(std::string_view name)
+} // namespace
+
+bool IsLuaVariableName(std::string_view name)
 {
     static constexpr std::string_view kReserved[] = {"and", "break", "do", "else", "elseif", "end",
         "false", "for", "function", "if", "in", "local", "nil", "not", "or", "repeat", "return",
@@ -43,6 +45,8 @@ bool VariableIsLuaName(std::string_view name)
     }
     return true;
 }
+
+namespace {
 
 TString FixedText(double value)
 {
@@ -164,7 +168,7 @@ TString BoolTableText(lua_State* L, int index)
             const TString key = VariableText(L, -2);
             if (!first)
                 text += ",";
-            if (VariableIsLuaName(key.View())) {
+            if (IsLuaVariableName(key.View())) {
                 text += key;
             } else {
                 text += "[";
@@ -321,7 +325,7 @@ void RestoreLuaVariables(lua_State* L, const std::vector<TLuaVariable>& variable
         if (variable.mType != TLuaVariable::kBoolean && variable.mType != TLuaVariable::kNumber &&
             variable.mType != TLuaVariable::kString)
             continue;
-        if (!VariableIsLuaName(variable.mName.View())) {
+        if (!IsLuaVariableName(variable.mName.View())) {
             LogLine(TString::Format("[TGame::LoadVariables] \"%s\" is not a Lua name: not restored.", variable.mName));
             continue;
         }

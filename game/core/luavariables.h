@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/foundation/tstring.h"
@@ -41,6 +42,9 @@ void LuaTableToText(LF50::TString& text, lua_State* L, int index);
 enum class TSerializeKind { kBool, kNumber, kString, kBoolTable, kNumberTable, kStringTable, kVectorTable };
 LF50::TString MakeSerializeEntry(lua_State* L, TSerializeKind kind, const LF50::TString& name);
 
+// Whether name is a Lua name (letters, digits and underscores, not starting with a digit, no
+// reserved word): only such a global's entry can be set through an assignment.
+bool IsLuaVariableName(std::string_view name);
 // The globals whose value is a boolean, a number or a string, except the excluded names.
 std::vector<TLuaVariable> CaptureLuaVariables(lua_State* L);
 // Sets each record's global (raw, through the API); a name that is not a Lua name is skipped

@@ -6,7 +6,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
-#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_message.h"
 #include "game/tools/levelscripts.h"
 
 using namespace LF50;
@@ -27,7 +27,7 @@ int64_t gScriptStepsLeft = 0;
 void CountScriptSteps(lua_State* L, lua_Debug*)
 {
     gScriptStepsLeft -= kScriptHookStep;
-    if (PendingCloseSince() != 0)
+    if (PollCloseRequest())
         luaL_error(L, "stopped: the program is closing");
     if (gScriptStepsLeft <= 0)
         luaL_error(L, "stopped after %f instructions: the script does not end", static_cast<lua_Number>(gScriptLimit));

@@ -10,7 +10,7 @@
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/script/luaquote.h"
-#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_message.h"
 
 using namespace LF50;
 
@@ -48,7 +48,8 @@ bool IsGeneratorAllowed(const char* command)
 
 bool IsGeneratorStopped(const char* command)
 {
-    if (PendingCloseSince() == 0)
+    // The command holds the main thread: a window's close waits unread unless looked for here.
+    if (!PollCloseRequest())
         return false;
     LogLine(TString::Format("[%s] Stopped: the program is closing.", command));
     return true;

@@ -13,8 +13,9 @@ bool IsGeneratorAllowed(const char* command);
 // parts; otherwise empty, with a log line naming command and path.
 std::string CheckGeneratorOutputPath(const char* command, const std::string& path);
 
-// True when the program has been asked to close (a close signal, or its window's close) while a
-// command runs: a long command stops at its next step, writes nothing and logs
+// True when the program has been asked to close (a close signal, or its window's close, looked
+// for among the events that wait while the command holds the main thread) while a command runs:
+// a long command stops at its next step, writes nothing and logs
 // "[<command>] Stopped: the program is closing.", so the close is served at once.
 bool IsGeneratorStopped(const char* command);
 

@@ -70,7 +70,8 @@ std::vector<std::string> UniqueEnlarges(const SceneInfo& info)
 
 // The item states a use may name per scene: the scene's own, then those of its enlarges in order
 // (the first state of a name wins). Built once per scene a command asks for, so each use is one
-// look-up however many views a scene opens; an enlarge missing from the map is logged once.
+// look-up however many views a scene opens; an enlarge missing from the map is logged once. A
+// close met while a scene's views are merged stops it: Find answers null from then on.
 class TUseItemStates {
 public:
     explicit TUseItemStates(const TScenesMap& scenes) : mScenes(scenes) { }
@@ -78,21 +79,32 @@ public:
     // The state of item in scene or one of its enlarges; null when nowhere.
     const std::string* Find(const std::string& scene, const std::string& item)
     {
+        if (mStopped)
+            return nullptr;
         auto entry = mMerged.find(scene);
         if (entry == mMerged.end())
             entry = mMerged.emplace(scene, Merge(scene)).first;
+        if (mStopped)
+            return nullptr;
         const auto found = entry->second.find(item);
         return found != entry->second.end() ? found->second : nullptr;
     }
 
+    // Whether a close stopped a merge.
+    bool IsStopped() const { return mStopped; }
+
 private:
-    std::map<std::string, const std::string*> Merge(const std::string& scene) const
+    std::map<std::string, const std::string*> Merge(const std::string& scene)
     {
         const SceneInfo& info = mScenes.at(scene);
         std::map<std::string, const std::string*> merged;
         for (const auto& [name, state] : info.mItems)
             merged.emplace(name, &state);
         for (const std::string& enlarge : UniqueEnlarges(info)) {
+            if (IsGeneratorStopped("GenerateDisabledUsesTable")) {
+                mStopped = true;
+                break;
+            }
             const auto entry = mScenes.find(enlarge);
             if (entry == mScenes.end()) {
                 LogFormatted("[GenerateDisabledUsesTable] Scene '%s' has enlarge '%s', but does not have it items!",
@@ -107,6 +119,7 @@ private:
 
     const TScenesMap& mScenes;
     std::map<std::string, std::map<std::string, const std::string*>> mMerged;
+    bool mStopped = false;
 };
 
 // The uses of UseTable on top of L's stack sorted into the disabled set; false when the program
@@ -132,6 +145,8 @@ bool CollectDisabledUses(lua_State* L, const TScenesMap& scenes, const TSceneIte
         if (scenes.find(scene) == scenes.end())
             continue;
         const std::string* state = states.Find(scene, name);
+        if (states.IsStopped())
+            return false;
         if (state == nullptr) {
             LogFormatted("[GenerateDisabledUsesTable] GameItem '%s:%s' is exists in UseTable, but not exists in game "
                          "scripts!",
@@ -179,6 +194,9 @@ void THintTableGenerator::GenerateHintTable(const TGeneratorSettings& settings, 
                 hints.push_back(item);
         }
         for (const std::string& enlarge : UniqueEnlarges(scene)) {
+            // A scene may open many views, each with a line when it has no items of its own.
+            if (IsGeneratorStopped("GenerateHintTable"))
+                return;
             const auto entry = scenes.find(enlarge);
             if (entry == scenes.end()) {
                 LogFormatted("[GenerateHintTable] Scene '%s' has enlarge '%s', but does not have it items!", name, enlarge);

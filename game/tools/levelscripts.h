@@ -6,6 +6,7 @@
 // "items.lua" (the scene group); each executed folder holds "items.lua" and "triggers.lua".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -49,3 +50,10 @@ bool GetScenesMap(const TGeneratorSettings& settings, TScenesMap& scenes,
 
 // The text without its block comments, then without its line comments (each with its line end).
 std::string StripLuaComments(std::string text);
+
+// The characters the reader has scanned since the program started, its searches and comment
+// stripping together: its work, whatever the machine's speed. Each search looks on from where the
+// last one of the same string left off, so the work grows with the size of the level's text, not
+// with how many windows or folders it names. Every 64 KiB of work it asks whether the program is
+// closing (IsGeneratorStopped); once it is, the read ends and GetScenesMap answers false.
+uint64_t LevelReaderWork();

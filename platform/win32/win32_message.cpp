@@ -7,6 +7,7 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance_internal.h"
 #include "platform/win32/win32_sdlevents.h"
+#include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_signals_internal.h"
 #include "platform/win32/win32_windowtable.h"
 
@@ -109,7 +110,42 @@ void HandleProcessRequests()
         BringMainWindowToFront();
 }
 
+// Whether a WM_CLOSE waits in the list. Lock held.
+bool HoldsClose(const std::deque<TQueuedMessage>& list)
+{
+    for (const TQueuedMessage& queued : list) {
+        if (queued.mMsg.message == WM_CLOSE && queued.mMsg.hwnd && FindWindowLocked(queued.mMsg.hwnd))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool PollCloseRequest()
+{
+    if (PendingCloseSince() != 0)
+        return true;
+    if (!OnDisplayThread())
+        return false;
+    // Collecting the desktop's events asks the display server: not at every look.
+    static int64_t lastPump = 0;
+    const int64_t now = MonotonicMilliseconds();
+    if (now - lastPump >= kCloseLookPumpMilliseconds) {
+        lastPump = now;
+        PumpSdlEvents();
+    }
+    bool queued = HasSdlCloseEvent();
+    if (!queued) {
+        TMessageQueue& queue = CurrentQueue();
+        std::lock_guard<std::mutex> lock(Tables().mLock);
+        queued = HoldsClose(queue.mPosted) || HoldsClose(queue.mInput);
+    }
+    if (!queued)
+        return false;
+    NoteCloseRequested();
+    return true;
+}
 
 BOOL PeekMessageW(MSG* message, HWND filter, UINT first, UINT last, UINT remove)
 {

@@ -91,3 +91,13 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Marks the calling thread's queue: WM_QUIT (wParam = exitCode) comes once the posted messages
 // before it have been taken.
 void PostQuitMessage(int exitCode);
+
+// For work that holds the display thread for long, reading no messages meanwhile: whether the
+// program has been asked to close. Collects the desktop's events (at most every
+// kCloseLookPumpMilliseconds) and looks among them and among the thread's queued messages for a
+// window's close; one found marks the close request pending (NoteCloseRequested, so a close
+// signal and a window's close stop the work alike) and stays queued, to be served as usual once
+// the work returns. Display thread; on another thread only a close signal or a request being
+// served answers true.
+bool PollCloseRequest();
+constexpr int kCloseLookPumpMilliseconds = 20;

@@ -21,6 +21,9 @@ using namespace Win32Internal;
 
 namespace {
 
+// The waiting window events a look for a close reads.
+constexpr int kCloseLookWindowEvents = 64;
+
 HWND WindowOf(Uint32 sdlId)
 {
     const TLockedWindow record = TLockedWindow::OfSdl(sdlId);
@@ -424,6 +427,20 @@ bool TranslateOneSdlEvent()
         break;
     }
     return true;
+}
+
+bool HasSdlCloseEvent()
+{
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0)
+        return true;
+    // Window events are few (a close, a focus, a size): the first ones hold a close that waits.
+    SDL_Event events[kCloseLookWindowEvents];
+    const int count = SDL_PeepEvents(events, kCloseLookWindowEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE)
+            return true;
+    }
+    return false;
 }
 
 std::uintptr_t DesktopWindowOf(SDL_Window* window)

@@ -14,6 +14,9 @@ namespace Win32Internal {
 void PumpSdlEvents();
 // Translates one waiting SDL event, if any, into messages. False when SDL had none.
 bool TranslateOneSdlEvent();
+// Whether a window's close (or the quit SDL adds after the last window's) waits in SDL's queue;
+// nothing is taken from it.
+bool HasSdlCloseEvent();
 // The window's client area was placed at origin by the program. The desktop made the events it
 // has sent so far against the old place: they are collected and a mark queued behind them, so
 // that their points are read against that place and the later ones against the new.

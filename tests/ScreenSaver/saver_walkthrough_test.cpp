@@ -817,6 +817,22 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
     EXPECT_TRUE(shown("cellarroom"));
     EXPECT_FALSE(shown("village"));
     EXPECT_EQ(RunLua("return SaverSceneIndex"), "3");
+    // It opens straight on the cellar: no fade lets the square (the game window's own picture)
+    // show through it. The first frame's wall is the wall a second later.
+    const auto* cellar = dynamic_cast<const TBaseDialog*>(Find("cellarroom"));
+    ASSERT_NE(cellar, nullptr);
+    EXPECT_FLOAT_EQ(cellar->GetAlpha(), 1.0f);
+    EXPECT_FALSE(cellar->IsOwnFadeRunning());
+    // Points of the cellar's wall and floor clear of its dark covers, items and sparks, where the
+    // square has its sky and cobbles (design points, in the 800 x 600 window).
+    const auto wall = [&] {
+        std::vector<D3DCOLOR> pixels;
+        for (const auto& [x, y] : {std::pair{50, 100}, std::pair{512, 110}, std::pair{380, 500}})
+            pixels.push_back(BackBufferPixel(x * 800 / 1024, y * 600 / 768));
+        return pixels;
+    };
+    ASSERT_FALSE(Frame());
+    const std::vector<D3DCOLOR> firstWall = wall();
     // In the first frame the cellar shows, what was found is still found: gone from the scene
     // and struck from the list; the others stay as they were.
     EXPECT_EQ(RunLua(kFoundNames), foundBefore);
@@ -846,6 +862,14 @@ TEST_F(SaverWalkthroughTest, TheShowGoesOnWhereTheLastRunLeftOff)
         EXPECT_FALSE(shown(cover)) << cover;
     EXPECT_TRUE(shown("it_back_3"));
     EXPECT_EQ(log.Matching("_removed"), std::vector<std::string>());
+    for (int i = 0; i < 50; ++i)
+        ASSERT_FALSE(Frame());
+    const std::vector<D3DCOLOR> laterWall = wall();
+    for (size_t i = 0; i < firstWall.size(); ++i) {
+        for (const int shift : {0, 8, 16})
+            EXPECT_NEAR((firstWall[i] >> shift) & 0xFF, (laterWall[i] >> shift) & 0xFF, 6)
+                << std::hex << firstWall[i] << " then " << laterWall[i];
+    }
     // The search goes on from there.
     const int foundAtStart = std::stoi(RunLua(kFoundCount));
     EXPECT_TRUE(FramesUntil([&] { return std::stoi(RunLua(kFoundCount)) > foundAtStart; }, 200));

@@ -405,6 +405,57 @@ TEST_F(SaverProgressTest, ATriggerFlagAboveOneRefusesTheBlobBeforeAnyOfItApplies
     EXPECT_EQ(mGame->GetSerializeState(), 0);
 }
 
+// The saver's capture keeps only globals with a Lua name, of three kinds, booleans as 0 or 1: a
+// variable record holding anything else is damage, and the blob is refused whole, not applied but
+// for that variable.
+TEST_F(SaverProgressTest, AVariableRecordTheSaverCouldNotHaveWrittenRefusesTheBlobWhole)
+{
+    ASSERT_EQ(Eval("hero = 'Tom' SaverSceneIndex = 3 lampLit = true _G['not a name'] = 1"), "");
+    mHall->AddLayerFlag("door", true);
+    Saver::SaveCommon(*mGame);
+    const std::vector<uint8_t> good = Stored("savecommon_size", "savecommon_data");
+    const auto find = [&good](const std::string& text) {
+        const auto at = std::search(good.begin(), good.end(), text.begin(), text.end());
+        return at == good.end() ? std::string::npos : static_cast<size_t>(at - good.begin());
+    };
+    EXPECT_EQ(find("not a name"), std::string::npos);
+    const size_t index = find("SaverSceneIndex");
+    const size_t lit = find("lampLit");
+    ASSERT_NE(index, std::string::npos);
+    ASSERT_NE(lit, std::string::npos);
+    // A record: the name, its type (four bytes) and its value.
+    const size_t litType = lit + 7;
+    ASSERT_EQ(good[litType], TLuaVariable::kBoolean);
+    const struct {
+        const char* mDamage;
+        size_t mAt;
+        uint8_t mByte;
+    } cases[] = {
+        {"a name that is not a Lua name", index + 3, '%'},
+        {"a name starting with a digit", index, '7'},
+        {"an unknown type", litType, 2},
+        {"a boolean byte of 2", litType + 4, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mDamage);
+        std::vector<uint8_t> damaged = good;
+        damaged[c.mAt] = c.mByte;
+        Store("savecommon_size", "savecommon_data", damaged);
+        ASSERT_EQ(Eval("hero = 'Ann' SaverSceneIndex = 1 lampLit = false"), "");
+        mHall->AddLayerFlag("door", false);
+        TLogCapture log;
+        EXPECT_FALSE(Saver::LoadCommon(*mGame));
+        EXPECT_EQ(log.Matching("[Saver::LoadCommon] The blob \"savecommon_data\" stops at its").size(), 1u);
+        EXPECT_EQ(Eval("return hero, SaverSceneIndex, lampLit"), "Ann 1 false");
+        EXPECT_FALSE(mHall->GetLayerFlag("door"));
+    }
+    Store("savecommon_size", "savecommon_data", good);
+    TLogCapture log;
+    EXPECT_TRUE(Saver::LoadCommon(*mGame));
+    EXPECT_EQ(Eval("return hero, SaverSceneIndex, lampLit"), "Tom 3 true");
+    EXPECT_TRUE(log.Matching("is not a Lua name").empty());
+}
+
 // A stored common blob the load refuses, whatever its damage, stays in the store as it is: the
 // saves of the run leave it, until a reset empties it.
 TEST_F(SaverProgressTest, ARefusedCommonBlobIsKeptAsItIsThroughTheRunsSaves)

@@ -51,6 +51,53 @@ TEST(ScreenSaverModeTest, TheCommandLineChoosesTheModeByTheFirstSwitchFound)
     }
 }
 
+// A word no switch takes is named once in the log, cut to a readable length; the documented
+// switches, a window handle behind "/c" or "/p" and "--developer" say nothing.
+TEST(ScreenSaverModeTest, AWordNoSwitchTakesIsNamedOnceInTheLog)
+{
+    const std::string huge(5000, 'x');
+    struct Case {
+        std::string mCommandLine;
+        int32_t mMode;
+        const char* mLogged;  // the line's quoted word and what follows it, or null for no line
+    };
+    const Case cases[] = {
+        {"", 0, nullptr},
+        {"/s", 0, nullptr},
+        {"/c:1234", 1, nullptr},
+        {"/c 1234", 1, nullptr},
+        {"/p 5678", 2, nullptr},
+        {"/a", 3, nullptr},
+        {"/s --developer", 0, nullptr},
+        {"/x", 0, "\"/x\" is not understood:"},
+        {"/S", 0, "\"/S\" is not understood:"},
+        {"-s", 0, "\"-s\" is not understood:"},
+        {"/s 1234", 0, "\"1234\" is not understood:"},
+        {"/c /x -y", 1, "\"/x\" is not understood (nor 1 more):"},
+        {huge, 0, "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not understood:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.mCommandLine.substr(0, 20) + "\"");
+        WispTest::TLogCapture log;
+        TScreenSaverState state;
+        ParseScreenSaverMode(state, c.mCommandLine.c_str());
+        EXPECT_EQ(state.mMode, c.mMode);
+        const std::vector<std::string> lines = log.Matching("[Saver::ParseScreenSaverMode]");
+        if (c.mLogged == nullptr) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.mLogged), std::string::npos) << lines[0];
+        EXPECT_LT(lines[0].size(), 200u);
+    }
+    // The display's own reading of the command line says nothing.
+    WispTest::TLogCapture log;
+    TScreenSaverState scratch;
+    ParseScreenSaverMode(scratch, "/x", false);
+    EXPECT_TRUE(log.Matching("[Saver::ParseScreenSaverMode]").empty());
+}
+
 TEST(ScreenSaverModeTest, OnlyTheSaverModeEndsOnTheUsersSigns)
 {
     struct Case {
@@ -213,10 +260,20 @@ TEST_F(ScreenSaverDisplayTest, EachModeReadsItsOwnSizeAndABadSizeFallsBackWithIt
          {800, 600, false, false}, nullptr},
         {"letterbox", {{"screensaver_letterbox", "1"}}, 3, {1024, 768, false, true}, nullptr},
         {"letterbox text", {{"screensaver_letterbox", "yes"}}, 0, {1024, 768, true, false}, nullptr},
+        // Only whole decimal numbers are sizes; the value is logged as written.
         {"a number and text", {{"screensaver_width", "640px"}, {"screensaver_height", "480"}}, 0,
-         {640, 480, true, false}, nullptr},
+         {1024, 768, true, false}, "screensaver_width (\"640px\")"},
+        {"an exponent", {{"screensaver_width", "1e3"}, {"screensaver_height", "768"}}, 0, {1024, 768, true, false},
+         "screensaver_width (\"1e3\")"},
+        {"a fraction with an exponent", {{"screensaver_width", "1024"}, {"screensaver_height", "7.5e2"}}, 0,
+         {1024, 768, true, false}, "screensaver_height (\"7.5e2\")"},
+        {"a sign", {{"screensaver_config_dialog_width", "+800"}}, 1, {1024, 768, false, false},
+         "screensaver_config_dialog_width (\"+800\")"},
+        {"a blank", {{"screensaver_width", " 800"}, {"screensaver_height", "600"}}, 0, {1024, 768, true, false},
+         "screensaver_width (\" 800\")"},
+        {"empty", {{"screensaver_height", ""}}, 0, {1024, 768, true, false}, "screensaver_height (\"\")"},
         {"no number", {{"screensaver_width", "abc"}, {"screensaver_height", "600"}}, 0, {1024, 768, true, false},
-         "screensaver_width"},
+         "screensaver_width (\"abc\")"},
         {"zero", {{"screensaver_width", "800"}, {"screensaver_height", "0"}}, 0, {1024, 768, true, false},
          "screensaver_height"},
         {"negative configuration", {{"screensaver_config_dialog_width", "-800"}}, 1, {1024, 768, false, false},
@@ -231,6 +288,10 @@ TEST_F(ScreenSaverDisplayTest, EachModeReadsItsOwnSizeAndABadSizeFallsBackWithIt
          {2048, 1536, true, false}, "screensaver_width"},
         {"a huge height", {{"screensaver_width", "1024"}, {"screensaver_height", "99999"}}, 0,
          {1024, 1536, true, false}, "screensaver_height"},
+        {"past the int range", {{"screensaver_width", "2147483648"}, {"screensaver_height", "768"}}, 0,
+         {2048, 768, true, false}, "screensaver_width (\"2147483648\")"},
+        {"far past the int range", {{"screensaver_width", "1024"}, {"screensaver_height", "99999999999999999999"}}, 0,
+         {1024, 1536, true, false}, "screensaver_height (\"99999999999999999999\")"},
         {"a huge window is the window mode's to fit",
          {{"screensaver_config_dialog_width", "99999"}, {"screensaver_config_dialog_height", "99999"}}, 1,
          {99999, 99999, false, false}, nullptr},

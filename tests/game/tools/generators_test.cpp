@@ -4,6 +4,7 @@
 // cannot be written, refused paths and developer mode off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
+#include "core/foundation/tstring.h"
 #include "core/gui/twindowmanager.h"
 #include "game/app/gamemain.h"
 #include "game/core/tgame.h"
@@ -25,16 +27,29 @@
 #include "game/tools/generatorlua.h"
 #include "game/tools/hinttablegenerator.h"
 #include "game/ui/tsettings.h"
+#include "platform/win32/win32_debugoutput.h"
 #include "platform/win32/win32_signals.h"
 #include "tests/game/tools/generatortreetest.h"
 #include "tests/support/gamesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/win32support.h"
 #include "tests/support/windowtypesupport.h"
 
 using namespace LF50;
 using namespace WispTest;
 
 namespace {
+
+// The two commands that write a table from the level's scripts, with the table each writes.
+struct TTableCommand {
+    const char* name;
+    void (*run)();
+    const char* output;
+};
+const TTableCommand kTableCommands[] = {
+    {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
+    {"disabled uses", [] { RunGenerateDisabledUsesTable(""); }, "assets/scripts/levels/level1/disabled_uses_table.lua"},
+};
 
 class GeneratorsTest : public TGeneratorTreeTest {
 protected:
@@ -51,6 +66,27 @@ protected:
         TGeneratorTreeTest::TearDown();
         // Scene items made the loading screen, which must go before the window name index.
         ShutdownGameSingletons();
+    }
+    // A level whose start runs one folder count times, the folder opening count views the map does
+    // not hold and one it holds ("shown", with a coin); the use table names three of the folder's items.
+    void WriteLevelOfManyViews(int count)
+    {
+        std::string start = "if runCE == false then\n";
+        std::string views;
+        std::string uses = "UseTable = {\n";
+        for (int i = 0; i < count; ++i) {
+            start += "execute('hall/items.lua')\n";
+            views += "Create_Enlarge('view" + std::to_string(i) + "')\n";
+            uses += "{ 'hall:thing" + std::to_string(i % 3) + "', 'x' },\n";
+        }
+        start += "execute('shown/items.lua')\nend\n";
+        WriteAsset("scripts/levels/level1/start.lua", start);
+        WriteAsset("scripts/levels/level1/items.lua",
+                   "function AddGameItemsSE() local t = {} Create_GameScene('hall') return Group(t) end");
+        WriteAsset("scripts/levels/level1/hall/items.lua",
+                   views + "Create_Enlarge('shown')\nGameItem { name = 'lamp', state = itAvailable, }\n");
+        WriteAsset("scripts/levels/level1/shown/items.lua", "GameItem { name = 'coin', state = itAvailable, }\n");
+        WriteAsset("scripts/levels/level1/use.lua", uses + "}");
     }
     // The log lines of a run that carry one of the generators' tags.
     static std::vector<std::string> GeneratorLines(const TLogCapture& log)
@@ -369,17 +405,7 @@ TEST_F(GeneratorsTest, AScriptThatNeverEndsIsStoppedAndSaysSo)
 // Asked to close while it works, a command stops before its next step and writes nothing.
 TEST_F(GeneratorsTest, ACloseStopsACommandBeforeItWrites)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string output;
-    };
-    const Case cases[] = {
-        {"hint table", [] { RunGenerateHintTable(false); }, "assets/scripts/hud/hint_items_SE.lua"},
-        {"disabled uses", [] { RunGenerateDisabledUsesTable(""); },
-         "assets/scripts/levels/level1/disabled_uses_table.lua"},
-    };
-    for (const Case& c : cases) {
+    for (const TTableCommand& c : kTableCommands) {
         NoteCloseRequested();
         TLogCapture log;
         c.run();
@@ -389,28 +415,40 @@ TEST_F(GeneratorsTest, ACloseStopsACommandBeforeItWrites)
     }
 }
 
-// A level whose start runs one folder many times, the folder opening many views the map does not
-// hold: each folder is read once, a missing view is logged once, and the hint table lists each
-// view's items once.
+// The close of the program's window, waiting unread while a command holds the main thread, stops
+// the command before it writes; the close stays queued and reaches the window once it returns.
+TEST_F(GeneratorsTest, AWindowsCloseWaitingWhileACommandRunsStopsItBeforeItWrites)
+{
+    for (const TTableCommand& c : kTableCommands) {
+        SCOPED_TRACE(c.name);
+        const HWND window = CreateRecordingWindow();
+        ASSERT_NE(window, nullptr);
+        PumpMessages();
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.windowID = SDL_GetWindowID(GetSdlWindow(window));
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        ASSERT_EQ(SDL_PushEvent(&close), 1) << SDL_GetError();
+        RecordedMessages().clear();
+        TLogCapture log;
+        c.run();
+        EXPECT_EQ(Read(c.output), "<none>");
+        EXPECT_TRUE(log.Contains("Stopped: the program is closing."));
+        PumpMessages();
+        ClearPendingClose();
+        EXPECT_EQ(RecordedKinds(), std::vector<UINT>{WM_CLOSE});
+        DestroyWindow(window);
+        PumpMessages();
+        RecordedMessages().clear();
+    }
+}
+
+// Each folder is read once, a missing view is logged once, and the hint table lists each view's
+// items once.
 TEST_F(GeneratorsTest, AFolderRunManyTimesWithManyViewsStaysLinear)
 {
     constexpr int kCount = 40;
-    std::string start = "if runCE == false then\n";
-    std::string views;
-    std::string uses = "UseTable = {\n";
-    for (int i = 0; i < kCount; ++i) {
-        start += "execute('hall/items.lua')\n";
-        views += "Create_Enlarge('view" + std::to_string(i) + "')\n";
-        uses += "{ 'hall:thing" + std::to_string(i % 3) + "', 'x' },\n";
-    }
-    start += "execute('shown/items.lua')\nend\n";
-    WriteAsset("scripts/levels/level1/start.lua", start);
-    WriteAsset("scripts/levels/level1/items.lua",
-               "function AddGameItemsSE() local t = {} Create_GameScene('hall') return Group(t) end");
-    WriteAsset("scripts/levels/level1/hall/items.lua",
-               views + "Create_Enlarge('shown')\nGameItem { name = 'lamp', state = itAvailable, }\n");
-    WriteAsset("scripts/levels/level1/shown/items.lua", "GameItem { name = 'coin', state = itAvailable, }\n");
-    WriteAsset("scripts/levels/level1/use.lua", uses + "}");
+    WriteLevelOfManyViews(kCount);
     TLogCapture log;
     RunGenerateDisabledUsesTable("");
     EXPECT_EQ(log.Matching("[GenerateDisabledUsesTable] Scene 'hall' has enlarge").size(), static_cast<size_t>(kCount));
@@ -419,6 +457,33 @@ TEST_F(GeneratorsTest, AFolderRunManyTimesWithManyViewsStaysLinear)
     EXPECT_EQ(log.Matching("[GenerateHintTable] Scene 'hall' has enlarge").size(), static_cast<size_t>(kCount));
     const std::string table = Read("assets/scripts/hud/hint_items_SE.lua");
     EXPECT_NE(table.find("\t\t\t\"lamp\",\n\t\t\t\"coin\",\n\t\t},"), std::string::npos) << table;
+}
+
+// A close that comes while a scene's views are gone through (here with the first view's line)
+// stops the command at the next view: no line for the views after it, nothing written.
+TEST_F(GeneratorsTest, ACloseAmongTheViewsOfOneSceneStopsAtTheNextView)
+{
+    WriteLevelOfManyViews(40);
+    for (const TTableCommand& c : kTableCommands) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        SetDebugOutputSink([&lines](const char16_t* text) {
+            lines.emplace_back(WideToString(text).CStr());
+            // The gate: the close comes as the first view is told missing.
+            if (lines.back().find("has enlarge 'view0'") != std::string::npos)
+                NoteCloseRequested();
+        });
+        c.run();
+        SetDebugOutputSink({});
+        ClearPendingClose();
+        EXPECT_EQ(Read(c.output), "<none>");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("has enlarge") != std::string::npos; }),
+                  1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("Stopped: the program is closing.") != std::string::npos; }),
+                  1);
+    }
 }
 
 TEST_F(GeneratorsTest, OutsideDeveloperModeTheLuaCommandsOnlySaySo)

@@ -3,11 +3,13 @@
 // reader's messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/tools/levelscripts.h"
+#include "platform/win32/win32_signals.h"
 #include "tests/support/logsupport.h"
 
 using namespace WispTest;
@@ -182,6 +184,79 @@ TEST(LevelScriptsTest, TheReaderAddsToTheMapAndResetsAGroupSceneMetAgain)
     EXPECT_EQ(folder.mAsked, (std::vector<std::string>{std::string(kLevel) + "start.lua", std::string(kLevel) + "items.lua",
                                                        std::string(kLevel) + "box/items.lua",
                                                        std::string(kLevel) + "box/triggers.lua"}));
+}
+
+// A level as the generators meet it at its largest: start.lua runs one folder once per view,
+// the folder creates the views, each with an item. Files named below the level folder.
+std::map<std::string, std::string> LevelOfViews(int count)
+{
+    std::string start = "if runCE == false then\n";
+    std::string views;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        start += "execute('hall/items.lua') -- view " + n + "\n";
+        views += "Create_Enlarge('view" + n + "')\nGameItem { name = 'thing" + n + "', state = itAvailable, }\n";
+    }
+    return {{"start.lua", start + "end\n"}, {"items.lua", kGroupSE}, {"hall/items.lua", views}};
+}
+
+// The reader's work grows with the level's text, not with the views it names: twice the views,
+// twice the work (a search from each view to the end of the file would make it four times).
+TEST(LevelScriptsTest, TheReadersWorkIsLinearInTheLevelsText)
+{
+    struct Measure {
+        uint64_t mWork = 0;
+        size_t mSize = 0;
+    };
+    const auto measure = [](int count) {
+        const std::map<std::string, std::string> files = LevelOfViews(count);
+        Measure measured;
+        for (const auto& [name, text] : files)
+            measured.mSize += text.size();
+        const uint64_t before = LevelReaderWork();
+        const TReadResult result = ReadLevel(files, false);
+        measured.mWork = LevelReaderWork() - before;
+        EXPECT_TRUE(result.mRead);
+        EXPECT_NE(result.mScenes.find("hall:2[view0,view1,"), std::string::npos);
+        return measured;
+    };
+    const Measure small = measure(2000);
+    const Measure large = measure(4000);
+    ASSERT_GT(small.mWork, 0u);
+    EXPECT_LT(static_cast<double>(large.mWork) / static_cast<double>(small.mWork), 2.2)
+        << small.mWork << " then " << large.mWork;
+    // A few passes over each character: one per string searched for, and the comments' two.
+    EXPECT_LT(large.mWork, 16 * large.mSize) << large.mWork << " for " << large.mSize << " characters";
+}
+
+// A close request met in the middle of a long file ends the read there, within two looks (64 KiB
+// of work each) even while the file's comments are still being stripped: the folder's next file
+// is never asked for, the map is refused and the stop is logged once.
+TEST(LevelScriptsTest, ACloseMetWhileAFileIsScannedEndsTheRead)
+{
+    std::map<std::string, std::string> files = LevelOfViews(20000);
+    files["hall/triggers.lua"] = "GameItem { name = 'latch', state = itTrigger }";
+    std::vector<std::string> asked;
+    TLogCapture log;
+    TScenesMap scenes;
+    uint64_t workAtClose = 0;
+    const bool read = GetScenesMap(TGeneratorSettings{}, scenes, [&](const std::string& name) {
+        asked.push_back(name.substr(std::string(kLevel).size()));
+        // The gate: the request comes as the long file is handed over, so its stripping meets it.
+        if (asked.back() == "hall/items.lua") {
+            NoteCloseRequested();
+            workAtClose = LevelReaderWork();
+        }
+        const auto found = files.find(asked.back());
+        return found != files.end() ? found->second : std::string();
+    });
+    ClearPendingClose();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(asked, (std::vector<std::string>{"start.lua", "items.lua", "hall/items.lua"}));
+    EXPECT_EQ(log.Matching("[GetScenesMap] Stopped: the program is closing.").size(), 1u);
+    // The file is over a megabyte; a stop looked for only by its searches comes after both strips.
+    ASSERT_GT(files["hall/items.lua"].size(), 16u << 16);
+    EXPECT_LT(LevelReaderWork() - workAtClose, 3u << 16);
 }
 
 } // namespace

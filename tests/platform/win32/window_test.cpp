@@ -1,7 +1,11 @@
 // Windows: classes, creation, placement and frame, visibility, title, activation, minimise and close.
 #include "tests/support/win32support.h"
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/win32/win32_signals.h"
 
 using namespace WispTest;
 
@@ -291,6 +295,35 @@ TEST_F(WindowTest, TheCloseButtonPostsWmCloseAndLeavesTheWindowToItsProcedure)
     // Events and messages of a destroyed window go nowhere.
     EXPECT_FALSE(PostMessageW(mWindow, WM_USER, 0, 0));
     EXPECT_EQ(SendMessageW(mWindow, WM_USER, 0, 0), 0);
+}
+
+// Work that holds the display thread looks for a close without reading its messages: a close
+// waiting among the desktop's events or already queued marks the request pending and stays
+// queued for the window; other events say nothing.
+TEST_F(WindowTest, ALookForACloseFindsOneWaitingAndLeavesItQueued)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushMotion(3, 4);
+    EXPECT_FALSE(PollCloseRequest());
+    EXPECT_EQ(PendingCloseSince(), 0);
+    const struct {
+        const char* mWaiting;
+        std::function<void()> mQueue;
+    } cases[] = {
+        {"among the desktop's events", [this] { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }},
+        {"among the queued messages", [this] { PostMessageW(mWindow, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWaiting);
+        PumpMessages();
+        RecordedMessages().clear();
+        c.mQueue();
+        EXPECT_TRUE(PollCloseRequest());
+        EXPECT_NE(PendingCloseSince(), 0);
+        PumpMessages();
+        ClearPendingClose();
+        EXPECT_EQ(RecordedKinds(), std::vector<UINT>{WM_CLOSE});
+    }
 }
 
 TEST_F(WindowTest, MessagesQueuedForAWindowAreDroppedWhenItIsDestroyed)
