@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "ScreenSaver/savergame.h"
 #include "ScreenSaver/saverwindowtree.h"
 #include "core/foundation/tlog.h"
 #include "core/script/luaquote.h"
@@ -122,20 +121,6 @@ void ClearHandedScenes(TSettings& settings, const std::vector<TString>& names)
         settings.SetPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), empty);
 }
 
-// Whether the stored common blob was refused at its load and is kept as it is (only the saver's
-// controller keeps one).
-bool IsStoredCommonKept(::TGame& game)
-{
-    const auto* saver = dynamic_cast<const Saver::TSaverGame*>(&game);
-    return saver != nullptr && saver->IsStoredCommonKept();
-}
-
-void KeepStoredCommon(::TGame& game, bool keep)
-{
-    if (auto* saver = dynamic_cast<Saver::TSaverGame*>(&game))
-        saver->SetStoredCommonKept(keep);
-}
-
 // Another saved scene whose name differs from name only in case, or null. Profile keys ignore
 // case, so the two would share one working copy: the first one saved keeps it.
 const TString* SavedCaseTwin(::TGame& game, const TString& name)
@@ -245,11 +230,11 @@ void WriteCommonBlob(::TGame& game, TBuffer& buffer)
     game.SetSerializeState(kProgressIdle);
 }
 
-void SaveCommon(::TGame& game)
+void TSaverProgress::SaveCommon(::TGame& game)
 {
     TBuffer buffer(kProgressBlobChunk);
     WriteCommonBlob(game, buffer);
-    if (IsStoredCommonKept(game)) {
+    if (mStoredCommonKept) {
         LogLineOnce(TString::Format("[Saver::SaveCommon] The blob \"%s\" was refused at its load: it is kept as it "
                                     "is, and this run's progress is not saved.",
                                     ProgressKeys::kCommonData));
@@ -262,7 +247,7 @@ void SaveCommon(::TGame& game)
     }
 }
 
-bool LoadCommon(::TGame& game)
+bool TSaverProgress::LoadCommon(::TGame& game)
 {
     TGameInventory* inventory = TGameInventory::GetInstance();
     TSettings* settings = TSettings::Instance();
@@ -271,15 +256,15 @@ bool LoadCommon(::TGame& game)
     TBuffer buffer(kProgressBlobChunk);
     const TSettings::TSizedBinary read =
         settings->LoadPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
-    KeepStoredCommon(game, false);
+    mStoredCommonKept = false;
     if (read == TSettings::TSizedBinary::kNone)
         return true;
     // A refused blob stays as it is: the saves of this run do not write over it.
-    auto stop = [&game](const char* section) {
+    auto stop = [this, &game](const char* section) {
         LogLine(TString::Format("[Saver::LoadCommon] The blob \"%s\" stops at its %s.", ProgressKeys::kCommonData,
                                 section));
         game.SetSerializeState(kProgressIdle);
-        KeepStoredCommon(game, true);
+        mStoredCommonKept = true;
         return false;
     };
     if (read == TSettings::TSizedBinary::kDamaged)
@@ -377,7 +362,7 @@ void LoadScene(::TGame& game, TWindow* scene)
         image->ApplyItemStates(&game);
 }
 
-bool SaveGameProgress(::TGame& game)
+bool TSaverProgress::SaveGameProgress(::TGame& game)
 {
     TBlobBatch commit(TSettings::Instance(), "Saver::SaveGameProgress");
     if (TWindow* active = GetActiveScene())
@@ -386,7 +371,7 @@ bool SaveGameProgress(::TGame& game)
     return commit.Commit();
 }
 
-void SaveSceneAndCommon(::TGame& game, TWindow* scene)
+void TSaverProgress::SaveSceneAndCommon(::TGame& game, TWindow* scene)
 {
     if (scene == nullptr)
         return;
@@ -426,7 +411,7 @@ void ClearSavedScenes(::TGame&)
     ClearHandedScenes(*settings, HandedSceneNames(*settings, "Saver::ClearSavedScenes"));
 }
 
-void ResetGameProgress(::TGame& game)
+void TSaverProgress::ResetGameProgress(::TGame& game)
 {
     if (TScript* script = game.GetScript())
         script->SetGlobalNumber("CurrentLevel", -1.0);
@@ -434,7 +419,7 @@ void ResetGameProgress(::TGame& game)
         const TBuffer empty;
         settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, empty);
     }
-    KeepStoredCommon(game, false);
+    mStoredCommonKept = false;
     game.GetProgressFields().mSavedScenes.clear();
 }
 
