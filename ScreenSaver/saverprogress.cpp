@@ -226,7 +226,7 @@ void WriteCommonBlob(::TGame& game, TBuffer& buffer)
     buffer.WriteString(gLuaVariablesString);
     ForEachScene(game, [&buffer](TWindow* scene) { SaveSceneCommonData(buffer, scene); });
     WriteCommonEnd(buffer, fields.mActions, inventory,
-                   [](TBuffer& out, TWindow* root) { SerializeWindowTree(root, false, out); });
+                   [](TBuffer& out, TWindow* root) { Saver::SerializeWindowTree(out, root, false); });
     game.SetSerializeState(kProgressIdle);
 }
 
@@ -308,7 +308,7 @@ bool TSaverProgress::LoadCommon(::TGame& game)
         return stop("scenes' common data");
     if (const char* section =
             ApplyCommonEnd(buffer, fields.mActions, *inventory, tasks, [&game](TBuffer& in, TWindow* root) {
-                return DeserializeWindowTree(&game, root, in, false);
+                return Saver::DeserializeWindowTree(in, &game, root, false);
             }))
         return stop(section);
     game.SetSerializeState(kProgressIdle);
@@ -327,7 +327,7 @@ void SaveScene(::TGame& game, TWindow* scene)
         return;
     game.SetSerializeState(kProgressSaving);
     TBuffer buffer(kProgressBlobChunk);
-    SerializeWindowTree(scene, false, buffer);
+    Saver::SerializeWindowTree(buffer, scene, false);
     if (TSettings* settings = ProgressProfileStore("Saver::SaveScene"))
         settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
     game.SetSerializeState(kProgressIdle);
@@ -348,7 +348,7 @@ void LoadScene(::TGame& game, TWindow* scene)
                                 : TSettings::TSizedBinary::kNone;
         if (read == TSettings::TSizedBinary::kRead) {
             game.SetSerializeState(kProgressLoading);
-            if (!DeserializeWindowTree(&game, scene, buffer, false))
+            if (!Saver::DeserializeWindowTree(buffer, &game, scene, false))
                 LogLine(TString::Format("[Saver::LoadScene] The blob \"%s\" stops at its window tree.",
                                         SceneCopyKey(name)));
             gSaveBuffer = nullptr;
