@@ -120,8 +120,12 @@ void BM_AtlasBuildOfDecodedImages(benchmark::State& state)
         std::vector<std::shared_ptr<TTexture>> members;
         for (const std::string& name : world.Names())
             members.push_back(TTexture::Get(AssetNameAddFlags(name.c_str(), TTextureAtlas::kMemberFlags)));
-        for (const auto& member : members)
-            WaitUntil([&] { return member->GetLoadState() != kAssetNotLoaded; });
+        // The member flags keep them off the loader's queue (the build decodes each for its copy),
+        // so they are decoded here, as the build would.
+        for (const auto& member : members) {
+            if (member->GetLoadState() == kAssetNotLoaded && member->Process())
+                member->SetLoadState(kAssetLoaded);
+        }
         state.ResumeTiming();
         std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("bench");
         for (const std::string& name : world.Names())
