@@ -2,7 +2,6 @@
 #include "ScreenSaver/savergame.h"
 
 #include "ScreenSaver/saverluarows.h"
-#include "ScreenSaver/saverprogress.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/tkeycodes.h"
 #include "core/gui/tmodalwindow.h"
@@ -110,7 +109,7 @@ void TSaverGame::LoadScene(TWindow* scene)
 
 void TSaverGame::SaveSceneAndCommon(TWindow* scene)
 {
-    Saver::SaveSceneAndCommon(*this, scene);
+    mProgress.SaveSceneAndCommon(*this, scene);
 }
 
 void TSaverGame::SaveScene(TWindow* scene)
@@ -120,23 +119,23 @@ void TSaverGame::SaveScene(TWindow* scene)
 
 void TSaverGame::SaveCommon()
 {
-    Saver::SaveCommon(*this);
+    mProgress.SaveCommon(*this);
 }
 
 bool TSaverGame::LoadCommon()
 {
     mReadProgress = true;
-    return Saver::LoadCommon(*this);
+    return mProgress.LoadCommon(*this);
 }
 
 bool TSaverGame::SaveGameProgress()
 {
-    return Saver::SaveGameProgress(*this);
+    return mProgress.SaveGameProgress(*this);
 }
 
 void TSaverGame::ResetGameProgress()
 {
-    Saver::ResetGameProgress(*this);
+    mProgress.ResetGameProgress(*this);
 }
 
 std::span<const TGameLuaRow> TSaverGame::GetLuaRowRevisions() const

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "ScreenSaver/saverprogress.h"
 #include "ScreenSaver/saverscenesaves.h"
 #include "core/media/tassetmap.h"
 #include "game/core/tgame.h"
@@ -77,9 +78,6 @@ public:
     bool HasReadProgress() const { return mReadProgress; }
     bool SaveGameProgress() override;
     void ResetGameProgress() override;
-    // Set while the stored common blob was refused at its load: the saves keep it as it is.
-    bool IsStoredCommonKept() const { return mStoredCommonKept; }
-    void SetStoredCommonKept(bool kept) { mStoredCommonKept = kept; }
     // The scene saves ShowWindow calls (the saver's own form unless replaced).
     void SetSceneSaves(std::unique_ptr<TSceneSaves> saves) { mSceneSaves = std::move(saves); }
 
@@ -97,8 +95,8 @@ private:
     void MoveCapturedItem(int8_t key);
 
     LF50::TAssetMap mAssetMap;
-    bool mStoredCommonKept = false;
-    std::unique_ptr<TSceneSaves> mSceneSaves = std::make_unique<TSaverSceneSaves>();
+    TSaverProgress mProgress;
+    std::unique_ptr<TSceneSaves> mSceneSaves = std::make_unique<TSaverSceneSaves>(mProgress);
     bool mReadProgress = false;
     // Set once a scene with content has been shown in this run.
     bool mSceneShown = false;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ScreenSaver/savergame.h"
 #include "ScreenSaver/saverwindowtree.h"
 #include "core/foundation/tlog.h"
 #include "core/script/luaquote.h"
@@ -122,20 +121,6 @@ void ClearHandedScenes(TSettings& settings, const std::vector<TString>& names)
         settings.SetPropertySizedBinary(HandedSceneSizeKey(name), HandedSceneKey(name), empty);
 }
 
-// Whether the stored common blob was refused at its load and is kept as it is (only the saver's
-// controller keeps one).
-bool IsStoredCommonKept(::TGame& game)
-{
-    const auto* saver = dynamic_cast<const Saver::TSaverGame*>(&game);
-    return saver != nullptr && saver->IsStoredCommonKept();
-}
-
-void KeepStoredCommon(::TGame& game, bool keep)
-{
-    if (auto* saver = dynamic_cast<Saver::TSaverGame*>(&game))
-        saver->SetStoredCommonKept(keep);
-}
-
 // Another saved scene whose name differs from name only in case, or null. Profile keys ignore
 // case, so the two would share one working copy: the first one saved keeps it.
 const TString* SavedCaseTwin(::TGame& game, const TString& name)
@@ -234,15 +219,15 @@ void WriteCommonBlob(::TGame& game, TBuffer& buffer)
     buffer.WriteString(gLuaVariablesString);
     ForEachScene(game, [&buffer](TWindow* scene) { SaveSceneCommonData(buffer, scene); });
     WriteCommonEnd(buffer, fields.mActions, inventory,
-                   [](TBuffer& out, TWindow* root) { SerializeWindowTree(root, false, out); });
+                   [](TBuffer& out, TWindow* root) { Saver::SerializeWindowTree(out, root, false); });
     game.SetSerializeState(kProgressIdle);
 }
 
-void SaveCommon(::TGame& game)
+void TSaverProgress::SaveCommon(::TGame& game)
 {
     TBuffer buffer(kProgressBlobChunk);
     WriteCommonBlob(game, buffer);
-    if (IsStoredCommonKept(game)) {
+    if (mStoredCommonKept) {
         LogLineOnce(TString::Format("[Saver::SaveCommon] The blob \"%s\" was refused at its load: it is kept as it "
                                     "is, and this run's progress is not saved.",
                                     ProgressKeys::kCommonData));
@@ -255,7 +240,7 @@ void SaveCommon(::TGame& game)
     }
 }
 
-bool LoadCommon(::TGame& game)
+bool TSaverProgress::LoadCommon(::TGame& game)
 {
     TGameInventory* inventory = TGameInventory::GetInstance();
     TSettings* settings = TSettings::Instance();
@@ -264,15 +249,15 @@ bool LoadCommon(::TGame& game)
     TBuffer buffer(kProgressBlobChunk);
     const TSettings::TSizedBinary read =
         settings->LoadPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, buffer);
-    KeepStoredCommon(game, false);
+    mStoredCommonKept = false;
     if (read == TSettings::TSizedBinary::kNone)
         return true;
     // A refused blob stays as it is: the saves of this run do not write over it.
-    auto stop = [&game](const char* section) {
+    auto stop = [this, &game](const char* section) {
         LogLine(TString::Format("[Saver::LoadCommon] The blob \"%s\" stops at its %s.", ProgressKeys::kCommonData,
                                 section));
         game.SetSerializeState(kProgressIdle);
-        KeepStoredCommon(game, true);
+        mStoredCommonKept = true;
         return false;
     };
     if (read == TSettings::TSizedBinary::kDamaged)
@@ -316,7 +301,7 @@ bool LoadCommon(::TGame& game)
         return stop("scenes' common data");
     if (const char* section =
             ApplyCommonEnd(buffer, fields.mActions, *inventory, tasks, [&game](TBuffer& in, TWindow* root) {
-                return DeserializeWindowTree(&game, root, in, false);
+                return Saver::DeserializeWindowTree(in, &game, root, false);
             }))
         return stop(section);
     game.SetSerializeState(kProgressIdle);
@@ -335,7 +320,7 @@ void SaveScene(::TGame& game, TWindow* scene)
         return;
     game.SetSerializeState(kProgressSaving);
     TBuffer buffer(kProgressBlobChunk);
-    SerializeWindowTree(scene, false, buffer);
+    Saver::SerializeWindowTree(buffer, scene, false);
     if (TSettings* settings = ProgressProfileStore("Saver::SaveScene"))
         settings->SetPropertySizedBinary(SceneCopySizeKey(name), SceneCopyKey(name), buffer);
     game.SetSerializeState(kProgressIdle);
@@ -356,7 +341,7 @@ void LoadScene(::TGame& game, TWindow* scene)
                                 : TSettings::TSizedBinary::kNone;
         if (read == TSettings::TSizedBinary::kRead) {
             game.SetSerializeState(kProgressLoading);
-            if (!DeserializeWindowTree(&game, scene, buffer, false))
+            if (!Saver::DeserializeWindowTree(buffer, &game, scene, false))
                 LogLine(TString::Format("[Saver::LoadScene] The blob \"%s\" stops at its window tree.",
                                         SceneCopyKey(name)));
             gSaveBuffer = nullptr;
@@ -370,7 +355,7 @@ void LoadScene(::TGame& game, TWindow* scene)
         image->ApplyItemStates(&game);
 }
 
-bool SaveGameProgress(::TGame& game)
+bool TSaverProgress::SaveGameProgress(::TGame& game)
 {
     TBlobBatch commit(TSettings::Instance(), "Saver::SaveGameProgress");
     if (TWindow* active = GetActiveScene())
@@ -379,7 +364,7 @@ bool SaveGameProgress(::TGame& game)
     return commit.Commit();
 }
 
-void SaveSceneAndCommon(::TGame& game, TWindow* scene)
+void TSaverProgress::SaveSceneAndCommon(::TGame& game, TWindow* scene)
 {
     if (scene == nullptr)
         return;
@@ -419,7 +404,7 @@ void ClearSavedScenes(::TGame&)
     ClearHandedScenes(*settings, HandedSceneNames(*settings, "Saver::ClearSavedScenes"));
 }
 
-void ResetGameProgress(::TGame& game)
+void TSaverProgress::ResetGameProgress(::TGame& game)
 {
     if (TScript* script = game.GetScript())
         script->SetGlobalNumber("CurrentLevel", -1.0);
@@ -427,7 +412,7 @@ void ResetGameProgress(::TGame& game)
         const TBuffer empty;
         settings->SetPropertySizedBinary(ProgressKeys::kCommonSize, ProgressKeys::kCommonData, empty);
     }
-    KeepStoredCommon(game, false);
+    mStoredCommonKept = false;
     game.GetProgressFields().mSavedScenes.clear();
 }
 

@@ -42,7 +42,7 @@ void RowSerializeWindow(::TGame& game, TString name)
         LogLine(TString::Format("[Saver::SerializeWindow] No save in progress: \"%s\" not written.", name));
         return;
     }
-    SerializeWindowTree(FindOnScreen(name), true, *gSaveBuffer);
+    Saver::SerializeWindowTree(*gSaveBuffer, FindOnScreen(name), true);
 }
 
 void RowDeserializeWindow(::TGame& game, TString name)
@@ -55,7 +55,7 @@ void RowDeserializeWindow(::TGame& game, TString name)
     if (buffer.HasError())
         return;
     // The buffer stays marked: the hook's later blocks are not read.
-    if (!DeserializeWindowTree(&game, FindOnScreen(name), buffer, true))
+    if (!Saver::DeserializeWindowTree(buffer, &game, FindOnScreen(name), true))
         buffer.MarkError();
 }
 

@@ -12,7 +12,7 @@ void TSaverSceneSaves::LoadScene(::TGame& game, LF50::TWindow* scene)
 
 void TSaverSceneSaves::SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene)
 {
-    Saver::SaveSceneAndCommon(game, scene);
+    mProgress.SaveSceneAndCommon(game, scene);
 }
 
 } // namespace Saver

@@ -19,11 +19,17 @@ public:
     virtual void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene) = 0;
 };
 
-// The saver's own form (saverprogress.h).
+class TSaverProgress;
+
+// The saver's own form, through the show's progress storage (saverprogress.h).
 class TSaverSceneSaves : public TSceneSaves {
 public:
+    explicit TSaverSceneSaves(TSaverProgress& progress) : mProgress(progress) { }
     void LoadScene(::TGame& game, LF50::TWindow* scene) override;
     void SaveSceneAndCommon(::TGame& game, LF50::TWindow* scene) override;
+
+private:
+    TSaverProgress& mProgress;
 };
 
 } // namespace Saver

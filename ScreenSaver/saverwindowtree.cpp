@@ -355,7 +355,7 @@ void ApplySavedWindowState(SerializeSpider& spider, TWindow* window, TSerializeE
         record->mDataDamaged = true;
 }
 
-void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
+void SerializeWindowTree(TBuffer& out, TWindow* root, bool writeRootVisible)
 {
     WriteWindowTreeHead(out, root, writeRootVisible);
     TSaveBufferScope saving(out);
@@ -370,7 +370,7 @@ void SerializeWindowTree(TWindow* root, bool writeRootVisible, TBuffer& out)
     }
 }
 
-bool DeserializeWindowTree(::TGame* game, TWindow* root, TBuffer& in, bool readRootVisible)
+bool DeserializeWindowTree(TBuffer& in, ::TGame* game, TWindow* root, bool readRootVisible)
 {
     int32_t version = 0;
     bool visible = false;

@@ -131,13 +131,17 @@ void ApplySavedWindowState(SerializeSpider& spider, LF50::TWindow* window, TSeri
 TSavedWinState* GetSavedWindowState(SerializeSpider& spider, const LF50::TString& name,
                                     const LF50::TString& parentName);
 
+// The window-tree save of the game (game/core/windowtreesave.h), in the saver's record form and
+// with its parameters in the same order. A call names them Saver:: (lookup by the buffer's type
+// finds the game's too).
+
 // Appends version 102, the root's visible byte when writeRootVisible, the record count and the
 // records of root's subtree. A null root writes no records.
-void SerializeWindowTree(LF50::TWindow* root, bool writeRootVisible, TBuffer& out);
+void SerializeWindowTree(TBuffer& out, LF50::TWindow* root, bool writeRootVisible);
 // Reads a block and lays it over root's subtree. False when the version is neither 102 nor 103
 // or the block is short or damaged (logged); no window is changed then and the controller's
 // serialize state (when there is a controller) goes to 0.
-bool DeserializeWindowTree(::TGame* game, LF50::TWindow* root, TBuffer& in, bool readRootVisible);
+bool DeserializeWindowTree(TBuffer& in, ::TGame* game, LF50::TWindow* root, bool readRootVisible);
 // Reads one block without applying or logging anything; false when refused, short or damaged.
 bool CheckWindowTree(TBuffer& in, bool readRootVisible);
 

@@ -1,4 +1,4 @@
-// Saver action benchmarks. Part 1: a pass of the saver's list over 768 running moves (its full
+// Saver action benchmarks. The moves: a pass of the saver's list over 768 running moves (its full
 // capacity) of scene items against the same SetPosition calls in a bare loop, the list's own cost
 // per action.
 #include <benchmark/benchmark.h>

@@ -37,9 +37,9 @@ void SaverRecords_SaveAndRestore(benchmark::State& state)
     int64_t bytes = 0;
     for (auto _ : state) {
         TBuffer buffer(65535);
-        Saver::SerializeWindowTree(scene.mScene, false, buffer);
+        Saver::SerializeWindowTree(buffer, scene.mScene, false);
         buffer.SetPosition(0);
-        if (!Saver::DeserializeWindowTree(nullptr, scene.mScene, buffer, false)) {
+        if (!Saver::DeserializeWindowTree(buffer, nullptr, scene.mScene, false)) {
             state.SkipWithError("the block did not load");
             break;
         }
@@ -52,7 +52,7 @@ void PlainFields_SameBytes(benchmark::State& state)
 {
     TBenchSaveScene& scene = SaverScene();
     TBuffer block(65535);
-    Saver::SerializeWindowTree(scene.mScene, false, block);
+    Saver::SerializeWindowTree(block, scene.mScene, false);
     const size_t size = static_cast<size_t>(block.GetSize());
     std::vector<uint8_t> store;
     std::vector<uint32_t> fields;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/headlessrenderer.h"
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "core/gui/tfontregistry.h"
@@ -44,6 +45,8 @@ public:
     TSplineEditorScene() : mFace(SplineBenchFace())
     {
         WispBench::StartHeadlessRenderer(kWidth, kHeight);
+        // The editor's pictures are made by name, as the engine's start-up lets them be.
+        InstallEngineAssetMakers();
         RegisterMemoryFile("fonts/default.ttf", mFace.data(), mFace.size());
         mFonts = std::make_unique<TFontRegistry>();
         InitDraw2D();

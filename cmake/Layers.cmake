@@ -25,6 +25,8 @@ set(WISP_LAYERS
   "game/tools: game/rows game/core game/minigames game/scene game/ui game/anim game/base core platform"
   "game/app: game/tools game/rows game/core game/minigames game/scene game/ui game/anim game/base core platform"
   "ScreenSaver: game core platform"
+  # The saver's progress storage stands below its controller, which owns it.
+  "ScreenSaver/saverprogress: ScreenSaver/saverwindowtree game core platform"
   "tests: tests bench ScreenSaver game core platform"
   "bench: bench tests ScreenSaver game core platform"
   "fuzz: fuzz ScreenSaver game core platform"

@@ -108,7 +108,7 @@ void StoreCommonBlob(const uint8_t* data, size_t size)
 
 bool LoadCommonBlob()
 {
-    return gSaverRun ? Saver::LoadCommon(*gFixture.mGame) : RowLoadGameProgress(*gFixture.mGame);
+    return gSaverRun ? gFixture.mGame->LoadCommon() : RowLoadGameProgress(*gFixture.mGame);
 }
 
 void CollectWindows(TWindow* window, std::set<TWindow*>& into)
@@ -337,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!loaded && SavedCommonBlob() != gFixture.mGolden)
         std::abort();
     if (!loaded && gSaverRun) {
-        Saver::SaveCommon(*game);
+        game->SaveCommon();
         if (StoredSaverCommonBlob() != std::vector<uint8_t>(data, data + size))
             std::abort();
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tcolor.h"
@@ -39,8 +40,9 @@ constexpr int32_t kPoseTimes[] = {0, 370, 1500, 9000};
 
 // Once per process, before the first input (LLVMFuzzerInitialize): log lines go nowhere (a load
 // of bad data logs a lot), the renderer (without a device) gets a viewport, a camera and a
-// projection for the outlines, and the asset cache makes its lock. What lives on for the whole
-// run is made here, so that an input that keeps memory is a leak libFuzzer reports.
+// projection for the outlines, the asset makers are registered and the asset cache makes its
+// lock. What lives on for the whole run is made here, so that an input that keeps memory is a leak
+// libFuzzer reports.
 inline void PrepareModelExercise()
 {
     SetDebugOutputSink([](const char16_t*) { });
@@ -50,6 +52,8 @@ inline void PrepareModelExercise()
     renderer.LookAt(LF50::TVec3(0, 1, -6), LF50::TVec3(0, 0, 0), LF50::TVec3(0, 1, 0));
     renderer.SetPerspective(0.1f, 100.0f, 0.8f, 64.0f / 48.0f);
     LF50::InstallModelEffectCodec();
+    // The asset makers a model's pictures are made by, as the engine's start-up registers them.
+    LF50::InstallEngineAssetMakers();
     LF50::TAssetManager cacheLockMaker;
 }
 

@@ -85,14 +85,14 @@ bool gSaverRun = false;
 
 bool ReadTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
-    return gSaverRun ? Saver::DeserializeWindowTree(nullptr, root, buffer, rootVisible)
+    return gSaverRun ? Saver::DeserializeWindowTree(buffer, nullptr, root, rootVisible)
                      : DeserializeWindowTree(buffer, nullptr, root, rootVisible);
 }
 
 void WriteTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
     if (gSaverRun)
-        Saver::SerializeWindowTree(root, rootVisible, buffer);
+        Saver::SerializeWindowTree(buffer, root, rootVisible);
     else
         SerializeWindowTree(buffer, root, rootVisible);
 }

@@ -1,13 +1,13 @@
 // Creation and destruction of the engine's singletons.
 #include "core/app/tenginecore.h"
 
+#include "core/app/tenginemakers.h"
 #include "core/app/tplatform.h"
 #include "core/app/tplatformimpl.h"
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/gui/twindowmanager.h"
 #include "core/media/tsoundmanager.h"
-#include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
 #include "core/script/tstringtable.h"
 
@@ -30,7 +30,7 @@ void TEngineCore::Create()
     mStringTable = stringTable.get();
     mAssetManager = assetManager.get();
     InstallModelEffectCodec();
-    InstallModelContainers();
+    InstallEngineAssetMakers();
     auto state =
         std::make_unique<TPlatformImpl>(std::move(windowManager), std::move(assetManager), std::move(stringTable));
     mPlatformState = state.get();

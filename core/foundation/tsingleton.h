@@ -22,6 +22,8 @@ public:
     }
     // Deletes the object; while its destructor runs, Existing() already answers null.
     static void Destroy() { Slot().reset(); }
+    // Takes the object out of the slot without deleting it; null when there is none.
+    static std::unique_ptr<T> Release() { return std::move(Slot()); }
 
 protected:
     // Makes the object with its default constructor when none exists (T befriends TSingleton<T>

@@ -190,8 +190,9 @@ TString operator+(const TString& first, const TString& second);
 // A copy of text with codePoint appended; code point 0 gives text unchanged.
 TString operator+(const TString& text, uint32_t codePoint);
 
-// UTF-8 form of a NUL-terminated UTF-16 text (surrogate pairs joined; a null text gives the
-// null string).
+// UTF-8 form of a NUL-terminated UTF-16 text (surrogate pairs joined, an unpaired surrogate
+// written as it stands, one at the very end after a '?'; the code points Utf8Encode refuses left
+// out; a null text gives the null string).
 TString WideToString(const char16_t* text);
 
 // strcmp's answer (-1, 0 or 1) for a NUL-terminated text and a view read as text up to its first

@@ -1,10 +1,12 @@
 // Conversion between the engine's UTF-8 text and the UTF-16 text of the platform's wide calls.
 
-// Both directions are the lenient form of the classic reference converter.
+// UTF-8 to UTF-16 is the lenient form of the classic reference converter; UTF-16 to UTF-8 writes
+// through the engine's one encoder (tutf8.h).
 #include <exception>
 #include <string>
 
 #include "core/foundation/tstring.h"
+#include "core/foundation/tutf8.h"
 
 namespace LF50 {
 
@@ -37,18 +39,6 @@ int TrailingBytes(unsigned char lead)
 // Subtracted after shifting a sequence's bytes together, by trailing-byte count.
 constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
                                   0x03C82080u, 0xFA082080u, 0x82082080u};
-
-void AppendUtf8(std::string& out, uint32_t value, int bytes)
-{
-    static constexpr unsigned char kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
-    char buffer[4];
-    for (int i = bytes - 1; i > 0; --i) {
-        buffer[i] = static_cast<char>((value | 0x80) & 0xBF);
-        value >>= 6;
-    }
-    buffer[0] = static_cast<char>(value | kFirstByteMark[bytes]);
-    out.append(buffer, static_cast<size_t>(bytes));
-}
 
 } // namespace
 
@@ -104,8 +94,10 @@ try {
                 ++unit;
             }
         }
-        const int bytes = value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
-        AppendUtf8(utf8, value, bytes);
+        // The code points text may not hold (the byte-order mark, the two non-characters) are
+        // left out, as everywhere the engine writes UTF-8.
+        char bytes[4];
+        utf8.append(bytes, static_cast<size_t>(Utf8Encode(value, bytes)));
     }
     return TString(utf8.c_str());
 } catch (const std::exception&) {

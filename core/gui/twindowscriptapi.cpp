@@ -24,6 +24,7 @@
 #include "core/render/ttexture.h"
 #include "core/script/luabinding.h"
 #include "core/script/luacoroutine.h"
+#include "core/script/luaenginefunctions.h"
 #include "core/script/luastack.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tluamessagewrapper.h"
@@ -150,14 +151,14 @@ template <class C, class M>
 void Bind(lua_State* L, const char* name, C* object, M method)
 {
     PushLuaClosure(L, object, method);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    SetEngineFunction(L, name);
 }
 
 template <class F>
 void Bind(lua_State* L, const char* name, F function)
 {
     PushLuaClosure(L, function);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    SetEngineFunction(L, name);
 }
 
 // () -> true when the calling coroutine has a machine stack of its own: only there may a command
@@ -168,7 +169,8 @@ int LuaCanWaitInProtectedCall(lua_State* L)
     return 1;
 }
 
-// Runs protected: a memory error while registering leaves out the rest, with a log line.
+// Runs protected: a memory error while registering leaves out the rest, with a log line. Each
+// function is kept as the engine's of its name (luaenginefunctions.h).
 int RegisterAll(lua_State* L)
 {
     auto* s = static_cast<TWindowScript*>(lua_touserdata(L, 1));
@@ -208,7 +210,7 @@ int RegisterAll(lua_State* L)
     Bind(L, "DoPopModal", s, &TWindowScript::DoPopModal);
     Bind(L, "HandleGetMessage", s, &TWindowScript::HandleGetMessage);
     lua_pushcfunction(L, LuaCanWaitInProtectedCall);
-    lua_setfield(L, LUA_GLOBALSINDEX, "_CanWaitInProtectedCall");
+    SetEngineFunction(L, "_CanWaitInProtectedCall");
     Bind(L, "GenericCreate", s, &TWindowScript::GenericCreate);
     Bind(L, "CreateNamedMessage", &CreateNamedMessage);
     Bind(L, "CreateCloseMessage", s, &TWindowScript::CreateCloseMessage);

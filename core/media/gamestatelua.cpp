@@ -5,6 +5,7 @@
 #include "core/media/tgamestate.h"
 #include "core/script/luabinding.h"
 #include "core/script/luaconvert.h"
+#include "core/script/luaenginefunctions.h"
 
 namespace LF50 {
 
@@ -75,7 +76,7 @@ void RegisterGameStateFunctions(lua_State* L)
     };
     for (const auto& function : functions) {
         PushLuaClosure(L, function.mFunction);
-        lua_setfield(L, LUA_GLOBALSINDEX, function.mName);
+        SetEngineFunction(L, function.mName);
     }
 }
 

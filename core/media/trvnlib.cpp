@@ -8,6 +8,7 @@
 #include "core/foundation/tlog.h"
 #include "core/script/luabinding.h"
 #include "core/script/luaconvert.h"
+#include "core/script/luaenginefunctions.h"
 
 namespace LF50 {
 
@@ -102,7 +103,7 @@ void TRVNLib::RegisterLua(lua_State* L)
     };
     for (const TRVNFunction& function : functions) {
         PushLuaClosure(L, function.mFunction);
-        lua_setfield(L, LUA_GLOBALSINDEX, function.mName);
+        SetEngineFunction(L, function.mName);
     }
 }
 

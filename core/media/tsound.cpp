@@ -1,7 +1,6 @@
 // Sound assets: names and options, the load step, playing and stopping.
 #include "core/media/tsound.h"
 
-#include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
@@ -12,18 +11,6 @@ namespace LF50 {
 
 LF50_DEFINE_CLASS_ID(TSound)
 LF50_DEFINE_DERIVED_CLASS(TSound, TAsset)
-
-namespace {
-
-// Sound files are the sound kind of the asset manager.
-const bool kMakerRegistered = [] {
-    RegisterAssetMaker(TAssetKind::kSound, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
-        return TSound::Get(fileAndFlags, false);
-    });
-    return true;
-}();
-
-} // namespace
 
 TString NormaliseSoundName(const TString& name)
 {

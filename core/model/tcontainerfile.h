@@ -79,7 +79,8 @@ private:
 };
 
 // Makes model files ("p3d", "dae") the asset manager's container kind and lets it find the
-// objects inside them. Called once by the engine core; again is harmless.
+// objects inside them. Called by InstallEngineAssetMakers (core/app/tenginemakers.h); again is
+// harmless.
 void InstallModelContainers();
 
 } // namespace LF50

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tassetname.h"
 #include "core/foundation/tlog.h"
@@ -44,14 +43,6 @@ std::string_view Options(std::string_view name)
     const size_t question = name.find('?');
     return question == std::string_view::npos ? std::string_view() : name.substr(question);
 }
-
-// Animation descriptions are the animated-texture kind of the asset manager.
-const bool kMakerRegistered = [] {
-    RegisterAssetMaker(TAssetKind::kAnimatedTexture, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
-        return TAnimatedTexture::Get(fileAndFlags, false);
-    });
-    return true;
-}();
 
 // The frame texture names: the name without options, then "[index]".
 TString FrameName(const TString& name, size_t index)

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
@@ -40,14 +39,6 @@ bool Contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
 }
-
-// Image names are the texture kind of the asset manager.
-const bool kMakerRegistered = [] {
-    RegisterAssetMaker(TAssetKind::kTexture, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
-        return TSurfaceTexture::Create(fileAndFlags, false);
-    });
-    return true;
-}();
 
 // A picture's rows decoded straight into its texture, locked for the decode: no copy of the
 // picture on the way, and the texture's fresh pages fault in together. A picture above the largest

@@ -6,7 +6,6 @@
 
 #include <lua.hpp>
 
-#include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tsettings.h"
 #include "core/script/luachunkloaders.h"
@@ -85,15 +84,6 @@ std::shared_ptr<TScriptCode> Compile(const TString& file, const TString& package
     }
     return std::make_shared<TScriptCode>(stripped.data(), stripped.size());
 }
-
-// Script files are the asset kind of the "lua" extension.
-const bool kMakerRegistered = [] {
-    RegisterAssetMaker(TAssetKind::kScriptCode,
-                       [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
-                           return CompileScriptCode(fileAndFlags, TString());
-                       });
-    return true;
-}();
 
 } // namespace
 

@@ -9,18 +9,25 @@ using namespace LF50;
 
 namespace {
 
-std::unique_ptr<TLoadingScreen> gLoadingScreen;
+// Never destroyed at exit: a screen the shutdown did not release is a window, whose destruction
+// after the window layer's own statics would reach what is gone.
+std::unique_ptr<TLoadingScreen>& LoadingScreenSlot()
+{
+    static auto* slot = new std::unique_ptr<TLoadingScreen>();
+    return *slot;
+}
 
 } // namespace
 
 TWindow* GetLoadingScreen()
 {
-    if (!gLoadingScreen)
-        gLoadingScreen = std::make_unique<TLoadingScreen>();
-    return gLoadingScreen.get();
+    std::unique_ptr<TLoadingScreen>& screen = LoadingScreenSlot();
+    if (!screen)
+        screen = std::make_unique<TLoadingScreen>();
+    return screen.get();
 }
 
 void ReleaseLoadingScreen()
 {
-    gLoadingScreen.reset();
+    LoadingScreenSlot().reset();
 }

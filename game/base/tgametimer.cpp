@@ -3,8 +3,14 @@
 
 #include "core/foundation/telapsedtime.h"
 
-std::list<TGameTimer*> gGameTimers;
 bool gGameActive = true;
+
+std::list<TGameTimer*>& GameTimers()
+{
+    // Never destroyed at exit: see the header.
+    static auto* timers = new std::list<TGameTimer*>();
+    return *timers;
+}
 
 uint32_t GetApplicationTime()
 {
@@ -13,12 +19,12 @@ uint32_t GetApplicationTime()
 
 TGameTimer::TGameTimer()
 {
-    gGameTimers.push_back(this);
+    GameTimers().push_back(this);
 }
 
 TGameTimer::~TGameTimer()
 {
-    gGameTimers.remove(this);
+    GameTimers().remove(this);
 }
 
 float TGameTimer::GetElapsed()
@@ -39,7 +45,7 @@ void TGameTimer::Restart()
 void PauseAllGameTimers(bool paused)
 {
     const uint32_t now = GetApplicationTime();
-    for (TGameTimer* timer : gGameTimers) {
+    for (TGameTimer* timer : GameTimers()) {
         timer->mPaused = paused;
         timer->mLastTime = now;
         timer->mStarted = true;

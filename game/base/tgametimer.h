@@ -1,6 +1,8 @@
 // TGameTimer: the game's pausable frame timer in float seconds, on the application time (the
 // engine's elapsed milliseconds), with the process-wide list of every live timer so that the
-// activation event can pause and resume them all at once. Main thread only.
+// activation event can pause and resume them all at once. The list is never destroyed, so a timer
+// that outlives the program's static destructors (one in an object a static holds) still leaves
+// it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +10,9 @@
 
 class TGameTimer {
 public:
-    // Not started, not paused; joins gGameTimers.
+    // Not started, not paused; joins GameTimers().
     TGameTimer();
-    // Leaves gGameTimers.
+    // Leaves GameTimers().
     ~TGameTimer();
     TGameTimer(const TGameTimer&) = delete;
     TGameTimer& operator=(const TGameTimer&) = delete;
@@ -38,7 +40,7 @@ private:
 };
 
 // Every live timer, in creation order.
-extern std::list<TGameTimer*> gGameTimers;
+std::list<TGameTimer*>& GameTimers();
 // False while the application is inactive (set by the game's system-event hook).
 extern bool gGameActive;
 

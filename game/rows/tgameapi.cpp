@@ -11,6 +11,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
+#include "core/script/luaenginefunctions.h"
 #include "core/script/tluatable.h"
 #include "core/script/tscript.h"
 #include "game/rows/actionrows.h"
@@ -80,35 +81,10 @@ int LuaAudioIsDeviceAvailable(lua_State* L)
     return 1;
 }
 
-// Registry keys of two tables of the Lua state: the functions the game's rows were bound to
-// (weak keys), and by name the function a row took the place of that was not one of those.
-char kGameRowFunctionsKey;
-char kShadowedFunctionsKey;
-
-// Pushes the registry table of key, made on first use (with weak keys when weakKeys).
-void PushRegistryTable(lua_State* L, const char* key, bool weakKeys)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(key));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    if (weakKeys) {
-        lua_newtable(L);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-    }
-    lua_pushlightuserdata(L, const_cast<char*>(key));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-// A row whose name an engine function held before: upvalue 1 the row's function, 2 the engine's,
-// 3 the binding serial. While the row's game window lives the row runs; afterwards the engine's
-// function does, so the front end's scripts act the same before and after a game.
-int CallRowOrShadowed(lua_State* L)
+// A row whose name the engine bound a function under: upvalue 1 the row's function, 2 the
+// engine's, 3 the binding serial. While the row's game window lives the row runs; afterwards the
+// engine's function does, so the front end's scripts act the same before and after a game.
+int CallRowOrEngine(lua_State* L)
 {
     const auto* serial = static_cast<const uint64_t*>(lua_touserdata(L, lua_upvalueindex(3)));
     const bool gameLives = serial != nullptr && TGame::FromBindingSerial(*serial) != nullptr;
@@ -124,42 +100,21 @@ struct TRowRegistration {
 };
 
 // (registration): binds the row and assigns it to its global as an ordinary assignment, so that
-// a __newindex of the globals table sees it. A function the global held that no row had bound
-// is the engine's: it is kept, and the row falls back to it once its game window is gone.
-// Protected, since a metamethod or an allocation may raise; owns nothing.
+// a __newindex of the globals table sees it. Where the engine bound a function of that name, the
+// row falls back to that one once its game window is gone; never to what a script put into the
+// global. Protected, since a metamethod or an allocation may raise; owns nothing.
 int RegisterRow(lua_State* L)
 {
     const auto* registration = static_cast<const TRowRegistration*>(lua_touserdata(L, 1));
     const char* name = registration->mRow->mName;
-    PushRegistryTable(L, &kGameRowFunctionsKey, true); // 2
-    PushRegistryTable(L, &kShadowedFunctionsKey, false); // 3
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX); // 4: what the global holds now
-    if (lua_isfunction(L, 4)) {
-        lua_pushvalue(L, 4);
-        lua_rawget(L, 2);
-        const bool bound = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        if (!bound) {
-            lua_pushstring(L, name);
-            lua_pushvalue(L, 4);
-            lua_rawset(L, 3);
-        }
+    registration->mRow->mBind(L, registration->mSerial, name); // 2
+    PushEngineFunction(L, name); // 3
+    if (lua_isfunction(L, 2) && lua_isfunction(L, 3)) {
+        new (lua_newuserdata(L, sizeof(uint64_t))) uint64_t(registration->mSerial); // 4
+        lua_pushcclosure(L, &CallRowOrEngine, 3); // 2..4 become its upvalues, it takes 2
     }
-    registration->mRow->mBind(L, registration->mSerial, name); // 5
-    lua_pushstring(L, name);
-    lua_rawget(L, 3); // 6: the engine's function of that name, if any
-    if (lua_isfunction(L, 5) && lua_isfunction(L, 6)) {
-        new (lua_newuserdata(L, sizeof(uint64_t))) uint64_t(registration->mSerial); // 7
-        lua_pushcclosure(L, &CallRowOrShadowed, 3); // 5..7 become its upvalues, it takes 5
-    }
-    lua_settop(L, 5);
-    lua_pushvalue(L, 5);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, 2);
-    lua_pushstring(L, name);
-    lua_insert(L, 5);
-    lua_settable(L, LUA_GLOBALSINDEX);
+    lua_settop(L, 2);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
     return 0;
 }
 

@@ -22,8 +22,6 @@ using namespace LF50;
 
 namespace {
 
-std::unique_ptr<TAchievementsManager> gAchievements;
-
 // The names of the events in a description's "events" table, by event id.
 constexpr const char* kAchievementEventNames[kGameEventCount] = {
     "MiniGameStarted", "MiniGameEntered", "MiniGameExited", "MiniGameFinished", "MiniGameSkipped", "ISpyStarted",
@@ -408,20 +406,7 @@ TAchievementsFactory::TAchievementsFactory()
 
 TAchievementsManager& TAchievementsManager::Instance()
 {
-    if (gAchievements == nullptr)
-        gAchievements.reset(new TAchievementsManager());
-    return *gAchievements;
-}
-
-TAchievementsManager* TAchievementsManager::Existing()
-{
-    return gAchievements.get();
-}
-
-void TAchievementsManager::Destroy()
-{
-    // Released before deletion, so that callbacks run by the deletion find no registry.
-    std::unique_ptr<TAchievementsManager> registry = std::move(gAchievements);
+    return *CreateIfMissing();
 }
 
 TAchievementsManager::~TAchievementsManager() = default;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "core/foundation/tsingleton.h"
 #include "core/foundation/tstring.h"
 #include "game/anim/anifactory.h"
 #include "game/base/uihooks.h"
@@ -110,14 +111,17 @@ public:
     TAchievementsFactory();
 };
 
-class TAchievementsManager {
+// Its singleton slot owns it and never deletes it at exit, so that its logics' timers and Lua tables
+// never end after what they use is gone; the player profiles delete it in order.
+class TAchievementsManager : private LF50::TSingleton<TAchievementsManager> {
 public:
     // Made on first use: no achievements, no script, no description.
     static TAchievementsManager& Instance();
     // Null before the first use and after Destroy.
-    static TAchievementsManager* Existing();
-    // Deletes the registry (the player profiles do at shutdown).
-    static void Destroy();
+    using LF50::TSingleton<TAchievementsManager>::Existing;
+    // Deletes the registry (the player profiles do at shutdown); callbacks its deletion runs find
+    // no registry.
+    using LF50::TSingleton<TAchievementsManager>::Destroy;
     virtual ~TAchievementsManager();
 
     void SetScript(LF50::TScript* script) { mScript = script; }
@@ -145,6 +149,7 @@ public:
     bool HasDescription() const { return mDescription != nullptr; }
 
 private:
+    friend class LF50::TSingleton<TAchievementsManager>;
     TAchievementsManager() = default;
     void BuildFromDescription();
 

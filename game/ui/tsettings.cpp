@@ -36,8 +36,6 @@ using namespace LF50;
 
 namespace {
 
-std::unique_ptr<TSettings> gSettings;
-
 constexpr int32_t kCurrent = TPrefsDB::kCurrentUser;
 constexpr int32_t kDefaultLevel = 500;
 constexpr int32_t kAchievementsSaveChunk = 1024;
@@ -269,19 +267,14 @@ bool ReadBlobSize(const TString& text, int32_t& size)
 
 TSettings* TSettings::Instance()
 {
-    return gSettings.get();
+    return Existing();
 }
 
 TSettings* TSettings::Create()
 {
-    gSettings.reset();
-    gSettings = std::make_unique<TSettings>();
-    return gSettings.get();
-}
-
-void TSettings::Destroy()
-{
-    gSettings.reset();
+    // The older instance goes before the new one binds its Lua functions.
+    Destroy();
+    return Install(std::make_unique<TSettings>());
 }
 
 TSettings::TSettings()

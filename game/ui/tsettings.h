@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/foundation/tsingleton.h"
 #include "core/foundation/tstring.h"
 
 namespace LF50 {
@@ -23,14 +24,16 @@ class TScript;
 class TBuffer;
 class TCustomCursor;
 
-class TSettings {
+// Its singleton slot owns it and never deletes it at exit, so that its destructor never runs after
+// the achievements registry and the cursor it reaches are gone; the shutdown deletes it in order.
+class TSettings : private LF50::TSingleton<TSettings> {
 public:
     // Null before Create and after Destroy.
     static TSettings* Instance();
     // Makes the instance (replacing an older one) with its Lua functions in the window script.
     static TSettings* Create();
     // Deletes the instance; the achievements registry goes with it.
-    static void Destroy();
+    using LF50::TSingleton<TSettings>::Destroy;
 
     TSettings();
     virtual ~TSettings();

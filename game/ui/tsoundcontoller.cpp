@@ -32,9 +32,13 @@ namespace {
 
 constexpr const char* kDefaultSoundsScript = "scripts/base/common/default_sounds.lua";
 
-std::unique_ptr<TSoundContoller> gSoundController;
-// A controller stopped while one of its calls ran a script; deleted after that call.
-std::unique_ptr<TSoundContoller> gRetiredController;
+// A controller stopped while one of its calls ran a script; deleted after that call. Never
+// destroyed at exit, as the singleton's slot.
+std::unique_ptr<TSoundContoller>& RetiredController()
+{
+    static auto* slot = new std::unique_ptr<TSoundContoller>();
+    return *slot;
+}
 uint64_t gLastControllerSerial = 0;
 size_t gScheduledControllers = 0;
 
@@ -191,14 +195,7 @@ void SeedSoundRandom(uint32_t seed)
 
 TSoundContoller& TSoundContoller::Instance()
 {
-    if (!gSoundController)
-        gSoundController.reset(new TSoundContoller());
-    return *gSoundController;
-}
-
-TSoundContoller* TSoundContoller::Existing()
-{
-    return gSoundController.get();
+    return *CreateIfMissing();
 }
 
 size_t TSoundContoller::ScheduledCount()
@@ -243,9 +240,9 @@ void TSoundContoller::RegisterLua()
 
 void TSoundContoller::StopAll()
 {
-    if (!gSoundController)
+    if (!Exists())
         return;
-    TSoundContoller& controller = *gSoundController;
+    TSoundContoller& controller = *Existing();
     if (controller.mRelay != nullptr) {
         controller.mRelay->Detach();
         controller.mRelay = nullptr;
@@ -261,15 +258,16 @@ void TSoundContoller::StopAll()
     controller.mNamedSounds.clear();
     controller.mStopped = true;
     if (controller.mScriptDepth > 0)
-        gRetiredController = std::move(gSoundController);
+        RetiredController() = Release();
     else
-        gSoundController.reset();
+        Destroy();
 }
 
 void TSoundContoller::ReleaseRetired()
 {
-    if (gRetiredController && gRetiredController->mScriptDepth == 0)
-        gRetiredController.reset();
+    std::unique_ptr<TSoundContoller>& retired = RetiredController();
+    if (retired && retired->mScriptDepth == 0)
+        retired.reset();
 }
 
 void TSoundContoller::KillSounds()

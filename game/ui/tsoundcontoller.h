@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/tsingleton.h"
 #include "core/foundation/tstring.h"
 #include "core/foundation/ttask.h"
 #include "game/base/tgametimer.h"
@@ -34,8 +35,9 @@ enum TSoundGroup : int32_t {
     kSoundGroupMovie = 2,
 };
 
-// The class name is spelt so.
-class TSoundContoller : public LF50::TAnimTask {
+// The class name is spelt so. Its singleton slot owns it and never deletes it at exit, so that a
+// controller the shutdown did not stop never ends after the timers and the sound layer it uses.
+class TSoundContoller : public LF50::TAnimTask, private LF50::TSingleton<TSoundContoller> {
 public:
     static constexpr int32_t kStepPeriodMs = 20;
     // The music entries held at most (the flavour's capacity, the same in both programs).
@@ -74,8 +76,8 @@ public:
     // schedules its step every 20 ms on the window manager's task list (the platform's).
     static TSoundContoller& Instance();
     // The controller, or null; never makes one.
-    static TSoundContoller* Existing();
-    static bool Exists() { return Existing() != nullptr; }
+    using LF50::TSingleton<TSoundContoller>::Existing;
+    using LF50::TSingleton<TSoundContoller>::Exists;
     // Stops every set sound at once and deletes the controller; nothing without one. Its Lua
     // functions answer nothing from then on, until a new controller binds them again. A controller
     // stopped by a script that one of its own calls runs is deleted once that call has returned.
@@ -149,6 +151,7 @@ public:
     uint64_t GetSerial() const { return mSerial; }
 
 private:
+    friend class LF50::TSingleton<TSoundContoller>;
     class TStepRelay;
 
     TSoundContoller();

@@ -14,13 +14,13 @@
 #include "ScreenSaver/savergameitem.h"
 #include "ScreenSaver/saverscene3d.h"
 #include "ScreenSaver/saverwindowtypes.h"
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tflavour.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/windowas.h"
 #include "core/model/t3danimationinstance.h"
-#include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
 #include "core/model/tmodelinstance.h"
 #include "core/render/tdx9view.h"
@@ -91,7 +91,7 @@ protected:
         TGameTest::SetUp();
         mSounds = std::make_unique<TGameSounds>();
         InstallModelEffectCodec();
-        InstallModelContainers();
+        InstallEngineAssetMakers();
         RegisterProgramWindowTypes(*mManager, {"GameItem", "Scene3D", "ImageWindow"});
         Saver::RegisterSaverWindowTypes(*mManager);
         WriteAsset("models/plate.dae", PlateDocument());

@@ -26,7 +26,7 @@ protected:
 TEST_F(SaverProgressKillTest, SavesKilledAtRandomMomentsLoadWholeAndFromOneRound)
 {
     KillWriterAndLoad(
-        WISP_SAVER_SAVE_WRITER, [](TGame& game) { return Saver::LoadCommon(game); },
+        WISP_SAVER_SAVE_WRITER, [](TGame& game) { return game.LoadCommon(); },
         [](TGame& game, TImageWindow* scene) { Saver::LoadScene(game, scene); });
 }
 

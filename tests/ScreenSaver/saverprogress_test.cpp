@@ -245,7 +245,7 @@ TEST_F(SaverProgressTest, SerializeStringAppendsOnlyWhileSaving)
     gLuaVariablesString = TString();
     ASSERT_EQ(Eval("SerializeString('hero')"), "");
     EXPECT_TRUE(gLuaVariablesString.IsEmpty());
-    Saver::SaveCommon(*mGame);
+    mGame->SaveCommon();
     EXPECT_EQ(gLuaVariablesString, TString("hero='Tom'; "));
 }
 
@@ -273,9 +273,9 @@ TEST_F(SaverProgressTest, VariablesComeBackAsTheyWere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_EQ(Eval(std::string(c.set) + " hero = v"), "");
-        Saver::SaveCommon(*mGame);
+        mGame->SaveCommon();
         ASSERT_EQ(Eval("v = 'other' hero = 'other'"), "");
-        ASSERT_TRUE(Saver::LoadCommon(*mGame));
+        ASSERT_TRUE(mGame->LoadCommon());
         EXPECT_EQ(Eval(c.check), "true");
         if (c.text) {
             EXPECT_EQ(Eval("return hero == v"), "true");
@@ -311,7 +311,7 @@ TEST_F(SaverProgressTest, CommonBlobBytesAndEveryCutRefusedWithNothingChanged)
     mHall->AddLayerFlag("door", true);
     mGame->AddActionAvailable("lit", true);
     TGameTaskManager::Instance().Add("lamp", "Light the lamp");
-    Saver::SaveCommon(*mGame);
+    mGame->SaveCommon();
     const std::vector<uint8_t> stored = Stored("savecommon_size", "savecommon_data");
     ASSERT_FALSE(stored.empty());
 
@@ -361,7 +361,7 @@ TEST_F(SaverProgressTest, CommonBlobBytesAndEveryCutRefusedWithNothingChanged)
     // It loads whole.
     mHall->AddLayerFlag("door", false);
     ASSERT_EQ(Eval("hero = 'Ann'"), "");
-    ASSERT_TRUE(Saver::LoadCommon(*mGame));
+    ASSERT_TRUE(mGame->LoadCommon());
     EXPECT_EQ(Eval("return hero"), "Tom");
     EXPECT_TRUE(mHall->GetLayerFlag("door"));
 
@@ -371,7 +371,7 @@ TEST_F(SaverProgressTest, CommonBlobBytesAndEveryCutRefusedWithNothingChanged)
         Store("savecommon_size", "savecommon_data", std::vector<uint8_t>(stored.begin(), stored.begin() + static_cast<long>(size)));
         ASSERT_EQ(Eval("hero = 'Ann'"), "");
         mHall->AddLayerFlag("door", false);
-        ASSERT_FALSE(Saver::LoadCommon(*mGame)) << size;
+        ASSERT_FALSE(mGame->LoadCommon()) << size;
         ASSERT_EQ(Eval("return hero"), "Ann") << size;
         ASSERT_FALSE(mHall->GetLayerFlag("door")) << size;
         ASSERT_EQ(mGame->GetSerializeState(), 0);
@@ -385,7 +385,7 @@ TEST_F(SaverProgressTest, ATriggerFlagAboveOneRefusesTheBlobBeforeAnyOfItApplies
 {
     ASSERT_EQ(Eval("hero = 'Tom'"), "");
     mHall->AddLayerFlag("door", true);
-    Saver::SaveCommon(*mGame);
+    mGame->SaveCommon();
     std::vector<uint8_t> stored = Stored("savecommon_size", "savecommon_data");
     const std::string door = "door";
     const auto at = std::search(stored.begin(), stored.end(), door.begin(), door.end());
@@ -398,7 +398,7 @@ TEST_F(SaverProgressTest, ATriggerFlagAboveOneRefusesTheBlobBeforeAnyOfItApplies
     ASSERT_EQ(Eval("hero = 'Ann'"), "");
     mHall->AddLayerFlag("door", false);
     TLogCapture log;
-    EXPECT_FALSE(Saver::LoadCommon(*mGame));
+    EXPECT_FALSE(mGame->LoadCommon());
     EXPECT_EQ(log.Matching("[Saver::LoadCommon]").size(), 1u);
     EXPECT_EQ(Eval("return hero"), "Ann");
     EXPECT_FALSE(mHall->GetLayerFlag("door"));
@@ -460,7 +460,7 @@ TEST_F(SaverProgressTest, AVariableRecordTheSaverCouldNotHaveWrittenRefusesTheBl
 // saves of the run leave it, until a reset empties it.
 TEST_F(SaverProgressTest, ARefusedCommonBlobIsKeptAsItIsThroughTheRunsSaves)
 {
-    Saver::SaveCommon(*mGame);
+    mGame->SaveCommon();
     const std::vector<uint8_t> good = Stored("savecommon_size", "savecommon_data");
     ASSERT_GT(good.size(), 8u);
     TSettings* settings = TSettings::Instance();
@@ -481,16 +481,16 @@ TEST_F(SaverProgressTest, ARefusedCommonBlobIsKeptAsItIsThroughTheRunsSaves)
         const TString sizeText = settings->GetPropertyStr("savecommon_size", "");
         const auto bytes = settings->GetPrefs()->GetBytes("savecommon_data", TPrefsDB::kCurrentUser);
         TLogCapture log;
-        EXPECT_FALSE(Saver::LoadCommon(*mGame));
+        EXPECT_FALSE(mGame->LoadCommon());
         EXPECT_FALSE(log.Matching("savecommon_data").empty());
-        Saver::SaveGameProgress(*mGame);
-        Saver::SaveSceneAndCommon(*mGame, mHall);
+        mGame->SaveGameProgress();
+        mGame->SaveSceneAndCommon(mHall);
         EXPECT_EQ(settings->GetPropertyStr("savecommon_size", ""), sizeText);
         EXPECT_EQ(settings->GetPrefs()->GetBytes("savecommon_data", TPrefsDB::kCurrentUser), bytes);
     }
     // A reset empties it, and the saves write again.
-    Saver::ResetGameProgress(*mGame);
-    Saver::SaveCommon(*mGame);
+    mGame->ResetGameProgress();
+    mGame->SaveCommon();
     EXPECT_FALSE(Stored("savecommon_size", "savecommon_data").empty());
 }
 
@@ -551,7 +551,7 @@ TEST_F(SaverProgressTest, AScenesNameDifferingOnlyInCaseFromASavedOnesIsNeitherS
 TEST_F(SaverProgressTest, ResetEmptiesTheCommonBlobAndForgetsTheSavedScenes)
 {
     Saver::SaveScene(*mGame, mHall);
-    Saver::SaveCommon(*mGame);
+    mGame->SaveCommon();
     ASSERT_EQ(Eval("CurrentLevel = 3 hero = 'Tom'"), "");
     ASSERT_EQ(Eval("ResetGameProgress()"), "");
     EXPECT_EQ(Eval("return CurrentLevel"), "-1");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ScreenSaver/savergame.h"
@@ -29,6 +30,12 @@ using namespace LF50;
 using namespace WispTest;
 
 namespace {
+
+// The saver's window-tree save stands in for the game's namesakes: the same parameters in the same
+// order, so that either one goes where the other is taken.
+static_assert(std::is_same_v<decltype(&Saver::SerializeWindowTree), decltype(&::SerializeWindowTree)>);
+static_assert(std::is_same_v<decltype(&Saver::DeserializeWindowTree), decltype(&::DeserializeWindowTree)>);
+static_assert(std::is_same_v<decltype(&Saver::CheckWindowTree), decltype(&::CheckWindowTree)>);
 
 // The bytes of one record without data.
 std::vector<uint8_t> RecordBytes(const std::string& name, const std::string& parent, bool visible, int32_t left,
@@ -187,7 +194,7 @@ TEST_F(SaverWindowTreeTest, BlockBytesAreVersionRootByteCountAndRecordsChildrenF
     for (const bool rootVisible : {false, true}) {
         SCOPED_TRACE(rootVisible);
         TBuffer block;
-        Saver::SerializeWindowTree(root, rootVisible, block);
+        Saver::SerializeWindowTree(block, root, rootVisible);
         std::vector<uint8_t> expected;
         AppendWord(expected, 102);
         if (rootVisible)
@@ -199,7 +206,7 @@ TEST_F(SaverWindowTreeTest, BlockBytesAreVersionRootByteCountAndRecordsChildrenF
     }
     // No window: an empty block keeps the blocks after it aligned.
     TBuffer none;
-    Saver::SerializeWindowTree(nullptr, true, none);
+    Saver::SerializeWindowTree(none, nullptr, true);
     EXPECT_EQ(WrittenBytes(none), (std::vector<uint8_t>{102, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -208,7 +215,7 @@ TEST_F(SaverWindowTreeTest, CaptureCountsDuplicatesSkipsUnsavedSubtreesAndHidesN
     TImageWindow* hall = MakeHall();
     ASSERT_NE(hall, nullptr);
     TBuffer block;
-    Saver::SerializeWindowTree(hall, false, block);
+    Saver::SerializeWindowTree(block, hall, false);
     const Saver::TWinStates states = ReadRecords(block, false);
 
     std::vector<std::pair<std::string, int32_t>> coins;
@@ -264,7 +271,7 @@ TEST_F(SaverWindowTreeTest, SceneComesBackOverItsFreshContent)
     hall->FindByName("gem")->SetName("gem_taken");
 
     TBuffer block;
-    Saver::SerializeWindowTree(hall, false, block);
+    Saver::SerializeWindowTree(block, hall, false);
     hall->UnloadImages();
     hall->LoadImages();
     hall->FindByName("Drawer")->ModifyFlags(TWindow::kFlagVisible, true);
@@ -273,7 +280,7 @@ TEST_F(SaverWindowTreeTest, SceneComesBackOverItsFreshContent)
     TLogCapture log;
     TBuffer in;
     in.Assign(block.GetData(), block.GetPosition());
-    ASSERT_TRUE(Saver::DeserializeWindowTree(mGame, hall, in, false));
+    ASSERT_TRUE(Saver::DeserializeWindowTree(in, mGame, hall, false));
     EXPECT_EQ(in.GetBytesLeft(), 0);
 
     coins = CoinsOf(hall);
@@ -370,7 +377,7 @@ TEST_F(SaverWindowTreeTest, VersionsOtherThan102And103AreRefusedWithNoWindowChan
     TWindow* key = hall->FindByName("key");
     key->SetPosition(40, 50);
     TBuffer block;
-    Saver::SerializeWindowTree(hall, true, block);
+    Saver::SerializeWindowTree(block, hall, true);
     struct Case {
         int32_t version;
         bool loads;
@@ -385,7 +392,7 @@ TEST_F(SaverWindowTreeTest, VersionsOtherThan102And103AreRefusedWithNoWindowChan
         TBuffer in;
         in.Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
         mGame->SetSerializeState(2);
-        EXPECT_EQ(Saver::DeserializeWindowTree(mGame, hall, in, true), c.loads);
+        EXPECT_EQ(Saver::DeserializeWindowTree(in, mGame, hall, true), c.loads);
         EXPECT_EQ(key->GetRect().left, c.loads ? 40 : 10);
         // A scene's own record says hidden: shown again by its script.
         EXPECT_FALSE(hall->HasFlags(TWindow::kFlagVisible));
@@ -406,7 +413,7 @@ TEST_F(SaverWindowTreeTest, EveryShortenedBlockIsRefusedWithNoWindowChanged)
     key->SetPosition(40, 50);
     hall->FindByName("gem")->SetName("gem_taken");
     TBuffer block;
-    Saver::SerializeWindowTree(hall, true, block);
+    Saver::SerializeWindowTree(block, hall, true);
     key->SetPosition(10, 10);
     hall->FindByName("gem_taken")->SetName("gem");
     TLogCapture log;
@@ -414,7 +421,7 @@ TEST_F(SaverWindowTreeTest, EveryShortenedBlockIsRefusedWithNoWindowChanged)
         TBuffer in;
         in.Assign(block.GetData(), size);
         mGame->SetSerializeState(2);
-        ASSERT_FALSE(Saver::DeserializeWindowTree(mGame, hall, in, true)) << size;
+        ASSERT_FALSE(Saver::DeserializeWindowTree(in, mGame, hall, true)) << size;
         ASSERT_EQ(mGame->GetSerializeState(), 0);
         ASSERT_EQ(key->GetRect().left, 10) << size;
         ASSERT_NE(hall->FindByName("gem"), nullptr) << size;
@@ -430,12 +437,12 @@ TEST_F(SaverWindowTreeTest, TheRootByteStopsARootItemsMorph)
     auto* key = dynamic_cast<Saver::TGameItem*>(hall->FindByName("key"));
     ASSERT_NE(key, nullptr);
     TBuffer block;
-    Saver::SerializeWindowTree(key, true, block);
+    Saver::SerializeWindowTree(block, key, true);
     key->FadeTo(0.5f, 5.0f);
     ASSERT_TRUE(key->GetAlphaMorph().mActive);
     TBuffer in;
     in.Assign(block.GetData(), block.GetPosition());
-    ASSERT_TRUE(Saver::DeserializeWindowTree(mGame, key, in, true));
+    ASSERT_TRUE(Saver::DeserializeWindowTree(in, mGame, key, true));
     EXPECT_FALSE(key->GetAlphaMorph().mActive);
     EXPECT_TRUE(key->HasFlags(TWindow::kFlagVisible));
 }

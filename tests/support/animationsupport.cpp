@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tsettings.h"
 #include "tests/support/imagesupport.h"
@@ -84,6 +85,7 @@ std::string BuildAnm(int32_t version, const std::string& sheet, const std::vecto
 void TAnimationFilesTest::SetUp()
 {
     ResetFileLayer();
+    InstallEngineAssetMakers();
     mManager.GetLoader();
 }
 

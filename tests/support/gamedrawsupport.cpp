@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tcolor.h"
 #include "core/gui/tscreen.h"
 #include "core/render/tdx9view.h"
@@ -20,6 +21,7 @@ void TGameDrawTest::SetUp()
     mHarness = std::make_unique<TRenderHarness>(1024, 768);
     TGameTest::SetUp();
     mAssets = std::make_unique<TAssetManager>();
+    InstallEngineAssetMakers();
     InitDraw2D();
 }
 

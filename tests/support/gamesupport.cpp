@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tfileindex.h"
@@ -29,6 +30,7 @@ bool TRecordingStateHandler::OnSetState(const TString& key, const TString& value
 TGameSounds::TGameSounds() : mAssets(std::make_unique<TAssetManager>())
 {
     RegisterOggDataSource();
+    InstallEngineAssetMakers();
     mAssets->GetLoader();
     TSoundManager::Install(std::make_unique<TSoundManager>());
     SeedSoundRandom(52);

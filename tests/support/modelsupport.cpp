@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tfileindex.h"
 #include "core/model/t3danimationinstance.h"
-#include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
 #include "core/model/tmessageconversions.h"
 #include "core/model/tmodelinstance.h"
@@ -102,7 +102,7 @@ TModelFiles::TModelFiles()
     Index();
     mManager = std::make_unique<TAssetManager>();
     InstallModelEffectCodec();
-    InstallModelContainers();
+    InstallEngineAssetMakers();
     mManager->GetLoader();
 }
 

@@ -401,6 +401,8 @@ TEST(TStringWideTest, WideToString)
         {u"a\xD83D", "a?\xED\xA0\xBD"},              // a high surrogate at the end is marked
         {u"\xD83Dz", "\xED\xA0\xBDz"},               // one without its low half stands alone
         {u"\xDE00", "\xED\xB8\x80"},                 // a lone low surrogate stands alone
+        {u"a\uFEFFb\uFFFEc\uFFFF", "abc"},           // what UTF-8 text may not hold is left out
+        {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},         // the last code point
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));

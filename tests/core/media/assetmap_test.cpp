@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/media/tassetmap.h"
 #include "core/media/tsound.h"
@@ -25,7 +26,11 @@ namespace {
 
 class AssetMapTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetFileLayer(); }
+    void SetUp() override
+    {
+        ResetFileLayer();
+        InstallEngineAssetMakers();
+    }
     void TearDown() override { ResetFileLayer(); }
     void Write(const std::string& name)
     {

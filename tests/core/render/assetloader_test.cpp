@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tsettings.h"
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         ResetFileLayer();
+        InstallEngineAssetMakers();
         mManager.GetLoader();
         SetConfigValue(SettingKeys::kAssetLoaderDelay, "0");
     }

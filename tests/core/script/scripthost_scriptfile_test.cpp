@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/script/tscriptcode.h"
@@ -17,6 +18,12 @@ namespace {
 
 class ScriptFileTest : public TScriptFilesTest {
 protected:
+    void SetUp() override
+    {
+        TScriptFilesTest::SetUp();
+        InstallEngineAssetMakers();
+    }
+
     TAssetManager mAssets;
 };
 

@@ -72,19 +72,19 @@ TEST_F(GameTimerTest, ElapsedSecondsFollowTheApplicationTime)
 
 TEST_F(GameTimerTest, PauseAllReadsTheTimeOnceAndTimersLeaveTheListWithTheirLife)
 {
-    const size_t before = gGameTimers.size();
+    const size_t before = GameTimers().size();
     {
         TGameTimer first;
         TGameTimer second;
-        EXPECT_EQ(gGameTimers.size(), before + 2);
-        EXPECT_EQ(gGameTimers.back(), &second);
+        EXPECT_EQ(GameTimers().size(), before + 2);
+        EXPECT_EQ(GameTimers().back(), &second);
         PauseAllGameTimers(true);
         EXPECT_TRUE(first.IsPaused() && second.IsPaused());
         PauseAllGameTimers(false);
         mClock.Advance(70);
         EXPECT_FLOAT_EQ(first.GetElapsed(), second.GetElapsed());
     }
-    EXPECT_EQ(gGameTimers.size(), before);
+    EXPECT_EQ(GameTimers().size(), before);
 }
 
 TEST(GameMathTest, AnglesWrapInSinglePrecision)

@@ -86,7 +86,7 @@ TEST_F(WindowRGBATest, DescriptionTagsSetColourFlagsClockAndId)
         mScreen->RemoveChild(window);
         delete window;
     }
-    EXPECT_TRUE(gGameTimers.empty());
+    EXPECT_TRUE(GameTimers().empty());
 }
 
 TEST_F(WindowRGBATest, ClassIdentityAndTheOwnClockInTheTimerList)
@@ -104,13 +104,13 @@ TEST_F(WindowRGBATest, ClassIdentityAndTheOwnClockInTheTimerList)
     TGameTimer* clock = window->GetOwnTimer();
     window->SetOwnTimer(true);
     EXPECT_EQ(window->GetOwnTimer(), clock);
-    EXPECT_EQ(gGameTimers, std::list<TGameTimer*>{clock});
+    EXPECT_EQ(GameTimers(), std::list<TGameTimer*>{clock});
     window->SetOwnTimer(false);
-    EXPECT_TRUE(gGameTimers.empty());
+    EXPECT_TRUE(GameTimers().empty());
     window->SetOwnTimer(true);
     mScreen->RemoveChild(window);
     delete window;
-    EXPECT_TRUE(gGameTimers.empty());
+    EXPECT_TRUE(GameTimers().empty());
 }
 
 TEST_F(WindowRGBATest, FadesStepOnTheOwnClock)

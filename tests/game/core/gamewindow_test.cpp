@@ -11,6 +11,7 @@
 #include "core/foundation/tclock.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tgamestate.h"
+#include "core/script/luaenginefunctions.h"
 #include "game/core/tgame.h"
 #include "game/rows/tgamebinding.h"
 #include "tests/support/gamesupport.h"
@@ -199,65 +200,47 @@ TEST_F(GameWindowTest, InitBindsEveryNameAndReplacesTheGuisGlobals)
     EXPECT_EQ(Eval("return assigned.LockMouseClick, assigned.GetScreenShot"), "true true");
 }
 
-// A row whose name an engine function of the window script holds takes its place only while its
-// game window lives: afterwards the engine's function runs again (a window hidden by name), and
-// after a second game each call still reaches it once, with its arguments and results.
+// A row whose name the engine bound a function under takes its place only while its game window
+// lives: afterwards the engine's function runs again (a window hidden by name), after each game;
+// a content script's own function in that global, put there before a game or between two, is
+// never taken for the engine's.
 TEST_F(GameWindowTest, RowsSharingAnEnginesNameFallBackToTheEnginesOnceTheGameIsGone)
 {
-    std::string shadowed;
+    std::string shared;
+    lua_State* L = mScript->GetLuaState();
     for (const TGameLuaRow& row : GameLuaRows()) {
-        if (Eval(std::string("return type(rawget(_G, '") + row.mName + "'))") == "function")
-            shadowed += std::string("'") + row.mName + "', ";
+        PushEngineFunction(L, row.mName);
+        if (lua_isfunction(L, -1))
+            shared += std::string("'") + row.mName + "', ";
+        lua_pop(L, 1);
     }
-    EXPECT_NE(shadowed.find("'SetWindowVisible'"), std::string::npos) << shadowed;
-    EXPECT_NE(shadowed.find("'PlaySound'"), std::string::npos) << shadowed;
+    EXPECT_NE(shared.find("'SetWindowVisible'"), std::string::npos) << shared;
+    EXPECT_NE(shared.find("'PlaySound'"), std::string::npos) << shared;
 
     TWindow* panel = MakeDialogUnder(mManager->GetScreen(), "Window { name = 'panel', x = 0, y = 0, w = 10, h = 10 }");
     ASSERT_NE(panel, nullptr);
-    TGame* game = MakeGame();
-    ASSERT_NE(game, nullptr);
-    mManager->SafeDestroyWindow(game);
-    mManager->DestroyPendingWindows();
-    {
-        TLogCapture log;
-        ASSERT_EQ(Eval("SetWindowVisible('panel', false)"), "");
-        EXPECT_FALSE(panel->HasFlags(TWindow::kFlagVisible)) << "the engine's SetWindowVisible did not run";
-        EXPECT_TRUE(log.Matching("does nothing").empty());
-    }
-
-    // Every such function seen through a recorder, then two more games.
-    ASSERT_EQ(Eval("shadowed = {" + shadowed + "} engineCalls = {} "
-                   "for _, name in ipairs(shadowed) do "
-                   "  _G[name] = function(...) "
-                   "    engineCalls[#engineCalls + 1] = name .. '(' .. table.concat({...}, ',') .. ')' "
-                   "    return 'engine', select('#', ...) "
-                   "  end "
-                   "end "
-                   "function CallAll() "
-                   "  local answers = {} "
-                   "  for _, name in ipairs(shadowed) do "
-                   "    local answer, count = _G[name]('nothing', 'here') "
-                   "    answers[#answers + 1] = tostring(answer) .. '/' .. tostring(count) "
-                   "  end "
-                   "  local calls = table.concat(engineCalls, ' ') engineCalls = {} "
-                   "  return table.concat(answers, ' ') .. ' | ' .. calls "
-                   "end"),
-              "");
-    std::string answers;
-    std::string calls;
-    const int count = std::stoi(Eval("return #shadowed"));
-    for (int i = 1; i <= count; ++i) {
-        answers += std::string(i > 1 ? " " : "") + "engine/2";
-        calls += (i > 1 ? " " : "") + Eval("return shadowed[" + std::to_string(i) + "]") + "(nothing,here)";
-    }
-    for (const char* which : {"a second game", "a third game"}) {
+    const std::string scriptsOwn = "shared = {" + shared + "} scriptCalls = {} "
+                                   "for _, name in ipairs(shared) do "
+                                   "  _G[name] = function() scriptCalls[#scriptCalls + 1] = name end "
+                                   "end";
+    for (const char* which : {"a first game", "a second game"}) {
         SCOPED_TRACE(which);
-        game = MakeGame();
+        ASSERT_EQ(Eval(scriptsOwn), "");
+        TGame* game = MakeGame();
         ASSERT_NE(game, nullptr);
-        EXPECT_EQ(Eval("return (CallAll():match('| (.*)$'))"), "") << "the game's rows did not run";
         mManager->SafeDestroyWindow(game);
         mManager->DestroyPendingWindows();
-        EXPECT_EQ(Eval("return CallAll()"), answers + " | " + calls);
+
+        TLogCapture log;
+        ASSERT_EQ(Eval("SetWindowVisible('panel', true)"), "");
+        EXPECT_TRUE(panel->HasFlags(TWindow::kFlagVisible));
+        ASSERT_EQ(Eval("SetWindowVisible('panel', false)"), "");
+        EXPECT_FALSE(panel->HasFlags(TWindow::kFlagVisible)) << "the engine's SetWindowVisible did not run";
+        EXPECT_EQ(Eval("for _, name in ipairs(shared) do _G[name]('nothing', false) end "
+                       "return table.concat(scriptCalls, ' ')"),
+                  "")
+            << "a script's function ran as the engine's";
+        EXPECT_TRUE(log.Matching("The game window is gone").empty());
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/ttasklist.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         ResetFileLayer();
+        InstallEngineAssetMakers();
         mAssets.GetLoader();
         TWindowManagerLinks links;
         links.mTaskList = &mTasks;
@@ -564,6 +566,7 @@ protected:
     void SetUp() override
     {
         ResetFileLayer();
+        InstallEngineAssetMakers();
         mAssets.GetLoader();
         TWindowManagerLinks links;
         links.mTaskList = &mTasks;

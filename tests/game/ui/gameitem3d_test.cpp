@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmakers.h"
 #include "core/model/tcontainerfile.h"
 #include "core/model/teffectcodec.h"
@@ -167,7 +168,7 @@ protected:
     {
         GameItem3DTest::SetUp();
         InstallModelEffectCodec();
-        InstallModelContainers();
+        InstallEngineAssetMakers();
         WriteAsset("models/lantern.p3d", ReadSampleModel("lantern.p3d"));
         WriteAsset("models/lantern.png", ReadSampleModel("lantern.png"));
         // What the loader thread would do, here on the main thread.
