@@ -444,14 +444,14 @@ TEST_F(SaverProgressTest, AVariableRecordTheSaverCouldNotHaveWrittenRefusesTheBl
         ASSERT_EQ(Eval("hero = 'Ann' SaverSceneIndex = 1 lampLit = false"), "");
         mHall->AddLayerFlag("door", false);
         TLogCapture log;
-        EXPECT_FALSE(Saver::LoadCommon(*mGame));
+        EXPECT_FALSE(mGame->LoadCommon());
         EXPECT_EQ(log.Matching("[Saver::LoadCommon] The blob \"savecommon_data\" stops at its").size(), 1u);
         EXPECT_EQ(Eval("return hero, SaverSceneIndex, lampLit"), "Ann 1 false");
         EXPECT_FALSE(mHall->GetLayerFlag("door"));
     }
     Store("savecommon_size", "savecommon_data", good);
     TLogCapture log;
-    EXPECT_TRUE(Saver::LoadCommon(*mGame));
+    EXPECT_TRUE(mGame->LoadCommon());
     EXPECT_EQ(Eval("return hero, SaverSceneIndex, lampLit"), "Tom 3 true");
     EXPECT_TRUE(log.Matching("is not a Lua name").empty());
 }
