@@ -449,7 +449,10 @@ void WriteWindowTreeHead(TBuffer& buffer, TWindow* root, bool rootVisible)
         buffer.WriteBool(root != nullptr && root->HasFlags(TWindow::kFlagVisible));
 }
 
-void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+namespace {
+
+// Writes the block's head and captures the records of root's subtree, children first, root last.
+TWinStates CaptureWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
     WriteWindowTreeHead(buffer, root, rootVisible);
     gSaveBuffer = &buffer;
@@ -459,18 +462,20 @@ void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
         TSerializeSpider capture(true, states);
         capture.Visit(root);
     }
-    WriteWindowTreeRecords(buffer, states);
+    return states;
+}
+
+} // namespace
+
+void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+{
+    WriteWindowTreeRecords(buffer, CaptureWindowTree(buffer, root, rootVisible));
 }
 
 void SerializeInventoryTree(TBuffer& buffer, TGameInventory* inventory)
 {
-    WriteWindowTreeHead(buffer, inventory, false);
-    gSaveBuffer = &buffer;
-    TWinStates states;
+    TWinStates states = CaptureWindowTree(buffer, inventory, false);
     if (inventory != nullptr) {
-        ItemsSerializePrepare(inventory);
-        TSerializeSpider capture(true, states);
-        capture.Visit(inventory);
         // Among the bar's children, before the bar's own record, which comes last.
         TWinStates arriving;
         for (TGameItem* item : inventory->GetArrivingItems()) {
