@@ -194,7 +194,7 @@ bool IsSavedVisible(TWindow* window)
         if (item->GetAlpha() <= 0.0f || (morph.mActive && morph.mTarget <= 0.0f))
             return false;
     }
-    return AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible);
+    return AsImageWindow(window) == nullptr && window->HasFlags(TWindow::kFlagVisible) && !IsGoingHidden(window);
 }
 
 // Name, owner name, visible, in-inventory, position, the two counters and the has-data byte, in

@@ -61,8 +61,11 @@ public:
     void GetViewSize(int32_t& width, int32_t& height) const;
     // The language ("en").
     TString GetLocale() const;
+    // The wall clock, in seconds and as local time: std::time unless replaced (null restores it).
     static std::time_t GetTime();
     static std::tm GetLocalTime();
+    using TWallClock = std::time_t (*)();
+    static void SetWallClock(TWallClock clock);
     // True once the renderer exists.
     static bool HasRenderer();
 

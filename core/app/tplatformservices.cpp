@@ -14,6 +14,12 @@
 
 namespace LF50 {
 
+namespace {
+
+TPlatform::TWallClock gWallClock = nullptr;
+
+} // namespace
+
 TWindowManager* TPlatform::GetWindowManager() const
 {
     return mState != nullptr ? mState->GetWindowManager() : nullptr;
@@ -117,12 +123,17 @@ TString TPlatform::GetLocale() const
 
 std::time_t TPlatform::GetTime()
 {
-    return std::time(nullptr);
+    return gWallClock != nullptr ? gWallClock() : std::time(nullptr);
+}
+
+void TPlatform::SetWallClock(TWallClock clock)
+{
+    gWallClock = clock;
 }
 
 std::tm TPlatform::GetLocalTime()
 {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = GetTime();
     std::tm local{};
     localtime_r(&now, &local);
     return local;

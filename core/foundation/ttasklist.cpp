@@ -67,7 +67,12 @@ void TTaskList::Run(int phase)
         TTask* task = *current;
         if (IsPendingRemoval(task) || !task->IsReady(phase))
             continue;
-        if (!task->DoTask()) {
+        const bool keep = task->DoTask();
+        // The last task's step may add tasks: the walk goes on to them, as it does to tasks added
+        // by any other. The node stays in the list until this walk erases it.
+        if (it == mTasks.end())
+            it = std::next(current);
+        if (!keep) {
             mTasks.erase(current);
             Drop(mPendingDeletion, task);
             // A task that removed itself before finishing must not be looked up again after

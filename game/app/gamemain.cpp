@@ -2,7 +2,6 @@
 // release of the game's singletons.
 #include "game/app/gamemain.h"
 
-#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -209,9 +208,11 @@ void StepMathLibrary(TGameMainContext& context)
     lua_call(L, 1, 0);
 }
 
+// Seeded from the program's wall clock, which differs from run to run (and which a program whose
+// clocks are moved by hand fixes, so that its play repeats).
 void StepRandomSeed(TGameMainContext&)
 {
-    SeedGameRand(static_cast<uint32_t>(std::time(nullptr)));
+    SeedGameRand(static_cast<uint32_t>(TPlatform::GetTime()));
 }
 
 void StepRendererOptions(TGameMainContext&)

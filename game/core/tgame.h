@@ -152,7 +152,7 @@ public:
     void AddMovingItem(LF50::TWindow* item) override;
     void RemoveMovingItem(LF50::TWindow* item) override;
     bool HasMovingItem(const LF50::TWindow* item) const;
-    // True while ProcessMovingToInventoryItems finishes the list.
+    // True while ProcessMovingToInventoryItems or FinishMergedFlights finishes flights.
     bool IsFinishingMovingItems() const override { return mProcessingMovingItems; }
     // Starts the throw effect that follows item between the scene and the inventory.
     void StartThrowEffect(LF50::TWindow* item) override;
@@ -186,6 +186,10 @@ public:
     // (one log line) when the store did not take them or a save still open around this one
     // commits them later.
     virtual bool SaveGameProgress();
+    // SaveGameProgress at the end of this frame's update, once every click and animation step of
+    // the frame has run: a step reached inside one (an item still held, a puzzle's own walk) is
+    // kept without the save disturbing it, and a program that ends after the frame has it.
+    void SaveGameProgressAtFrameEnd();
     virtual void ResetGameProgress();
     LF50::TString GetSaveSuffix() const;
     LF50::TString GetSaveCommonKey() const;
@@ -230,6 +234,9 @@ public:
                                   int mode);
     // Ends every flight into the inventory at once, each item in its slot; empties the list.
     void ProcessMovingToInventoryItems();
+    // Ends the flights of merged copies at once (their landing counts them into their entry);
+    // the other flights run on, and a save records them as landed.
+    void FinishMergedFlights();
 
     // The click lock, the quit lock, the item drop, the pause and the frame timer.
     void SetItemDropEnabled(bool enabled) { mItemDropEnabled = enabled; }

@@ -37,6 +37,21 @@ void TGame::StartThrowEffect(TWindow* item)
     StartThrow();
 }
 
+void TGame::FinishMergedFlights()
+{
+    // A copy: finishing a flight takes the item off the list.
+    const std::list<TItemLink> moving = mMovingToInventory;
+    for (const TItemLink& link : moving) {
+        TGameItem* item = AsGameItem(link.Get());
+        if (item == nullptr || !item->HasState(itMerged))
+            continue;
+        mProcessingMovingItems = true;
+        item->FinishFlightNow();
+        mProcessingMovingItems = false;
+        RemoveMovingItem(item);
+    }
+}
+
 void TGame::ProcessMovingToInventoryItems()
 {
     if (mMovingToInventory.empty())

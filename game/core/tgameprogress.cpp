@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/foundation/tlog.h"
+#include "core/foundation/ttask.h"
+#include "core/gui/tmodalwindow.h"
 #include "core/script/tluafunction.h"
 #include "core/script/tscript.h"
 #include "game/core/commonblob.h"
@@ -102,6 +104,23 @@ void ReturnItemsToTheirScenes(TGame& game, TGameInventory& inventory)
     }
 }
 
+// One save of the progress, run once by the game window's modal, of the game window still bound
+// under the serial.
+class TFrameEndSave : public TTask {
+public:
+    explicit TFrameEndSave(uint64_t serial) : mSerial(serial) { }
+
+    bool DoTask() override
+    {
+        if (TGame* game = TGame::FindBoundGame(mSerial))
+            game->SaveGameProgress();
+        return false;
+    }
+
+private:
+    uint64_t mSerial;
+};
+
 } // namespace
 
 TString TGame::GetSaveSuffix() const
@@ -124,7 +143,7 @@ void TGame::SaveScene(TWindow* scene)
     if (scene == nullptr)
         return;
     ReturnCapturedItem();
-    ProcessMovingToInventoryItems();
+    FinishMergedFlights();
     TSettings* settings = ProgressProfileStore("TGame::SaveScene");
     mSerializeState = kProgressSaving;
     TBuffer buffer(kProgressBlobChunk);
@@ -165,6 +184,8 @@ void TGame::SaveSceneAndCommon(TWindow* scene)
     TImageWindow* image = AsImageWindow(scene);
     if (image != nullptr && !image->IsSerializable())
         return;
+    // The scene is left: flights into the bar end with it rather than cross the next scene.
+    ProcessMovingToInventoryItems();
     TBlobBatch batch(TSettings::Instance(), "TGame::SaveGameProgress");
     SaveScene(scene);
     SaveCommon();
@@ -193,7 +214,7 @@ void TGame::SaveCommon()
     buffer.WriteString(gLuaVariablesString);
     SaveScenesCommon(buffer, this);
     WriteCommonEnd(buffer, mActions, inventory,
-                   [](TBuffer& out, TWindow* root) { SerializeWindowTree(out, root, false); });
+                   [inventory](TBuffer& out, TWindow*) { SerializeInventoryTree(out, inventory); });
 
     if (settings != nullptr) {
         TBlobBatch batch(settings, "TGame::SaveGameProgress");
@@ -268,6 +289,18 @@ bool TGame::LoadCommon()
     mSerializeState = kProgressIdle;
     ResetTimer();
     return true;
+}
+
+void TGame::SaveGameProgressAtFrameEnd()
+{
+    TModalWindow* modal = GetModal();
+    if (modal == nullptr) {
+        LogLine("[TGame::SaveGameProgressAtFrameEnd] The game window has no modal: nothing is saved.");
+        return;
+    }
+    // Appended to the modal's tasks, which the update runs after the engine's and after the
+    // input, it runs in this pass even when a task of the pass asks for it.
+    modal->AddTask(new TFrameEndSave(mBindingSerial));
 }
 
 bool TGame::SaveGameProgress()

@@ -3,6 +3,7 @@
 #include "game/core/windowtreesave.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -65,7 +66,7 @@ private:
         auto state = std::make_unique<TWinState>();
         state->mName = window->GetName();
         state->mId = GetWindowId(window);
-        state->mVisible = window->HasFlags(TWindow::kFlagVisible);
+        state->mVisible = window->HasFlags(TWindow::kFlagVisible) && !IsGoingHidden(window);
         state->TWinStateFields::Capture(window, entity);
         mStates.push_back(std::move(state));
     }
@@ -140,15 +141,13 @@ private:
             if (TISpyWindow* search = AsISpyWindow(item->GetParent()))
                 search->ProcessFoundItem(item);
         }
+        // A find fading at its list entry is counted already: its own task stops. Any other
+        // item fading or eliminating runs on to its end (the record shows it hidden), so that a
+        // save during play cuts nothing the player sees.
         const TAniAlpha* fade = item->GetFade();
-        if ((fade != nullptr && fade->GetTargetAlpha() <= 0.0f) ||
-            (item->HasState(itGoEliminate) && item->GetElimination().mActive)) {
+        if (item->HasState(itIspyEliminate) && ((fade != nullptr && fade->GetTargetAlpha() <= 0.0f) ||
+                                                (item->HasState(itGoEliminate) && item->GetElimination().mActive)))
             StopWindowAnimation(item);
-            if (!item->HasState(itIspyEliminate)) {
-                item->StopFade();
-                item->ModifyFlags(TWindow::kFlagVisible, false);
-            }
-        }
         // Setting itSwapImages starts the blend and clears the bit again: the running blend is
         // what tells.
         if (item->GetSwapToHud().mActive) {
@@ -375,6 +374,16 @@ void TWinStateFields::ApplyTo(TWindow* window, TSerializeEntity* entity, bool vi
     }
 }
 
+bool IsGoingHidden(const TWindow* window)
+{
+    const auto* item = dynamic_cast<const TGameItem*>(window);
+    if (item == nullptr || item->HasState(itIspyEliminate))
+        return false;
+    const TAniAlpha* fade = item->GetFade();
+    return (fade != nullptr && fade->GetTargetAlpha() <= 0.0f) ||
+        (item->HasState(itGoEliminate) && item->GetElimination().mActive);
+}
+
 bool HideItemTakenBeforeSave(TWindow* window)
 {
     if (AsGameItem(window) == nullptr)
@@ -440,7 +449,10 @@ void WriteWindowTreeHead(TBuffer& buffer, TWindow* root, bool rootVisible)
         buffer.WriteBool(root != nullptr && root->HasFlags(TWindow::kFlagVisible));
 }
 
-void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+namespace {
+
+// Writes the block's head and captures the records of root's subtree, children first, root last.
+TWinStates CaptureWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
     WriteWindowTreeHead(buffer, root, rootVisible);
     gSaveBuffer = &buffer;
@@ -449,6 +461,36 @@ void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
         ItemsSerializePrepare(root);
         TSerializeSpider capture(true, states);
         capture.Visit(root);
+    }
+    return states;
+}
+
+} // namespace
+
+void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool rootVisible)
+{
+    WriteWindowTreeRecords(buffer, CaptureWindowTree(buffer, root, rootVisible));
+}
+
+void SerializeInventoryTree(TBuffer& buffer, TGameInventory* inventory)
+{
+    TWinStates states = CaptureWindowTree(buffer, inventory, false);
+    if (inventory != nullptr) {
+        // Among the bar's children, before the bar's own record, which comes last.
+        TWinStates arriving;
+        for (TGameItem* item : inventory->GetArrivingItems()) {
+            auto state = std::make_unique<TWinState>();
+            state->mName = item->GetName();
+            state->mId = GetWindowId(item);
+            const TPoint at = inventory->GetLandedPosition(item);
+            state->mLeft = at.x;
+            state->mTop = at.y;
+            state->mInInventory = TWinStateFields::IsInInventory(item);
+            item->SerializeLanded(state->CreateDataBuffer());
+            arriving.push_back(std::move(state));
+        }
+        const auto at = states.empty() ? states.end() : states.end() - 1;
+        states.insert(at, std::make_move_iterator(arriving.begin()), std::make_move_iterator(arriving.end()));
     }
     WriteWindowTreeRecords(buffer, states);
 }

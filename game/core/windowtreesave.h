@@ -23,6 +23,7 @@ class TWindow;
 } // namespace LF50
 
 class TGame;
+class TGameInventory;
 
 // The buffer the save or load in progress writes or reads; null outside them. Not owned.
 extern TBuffer* gSaveBuffer;
@@ -213,14 +214,20 @@ public:
 // Appends the window-tree block of root's subtree (children first, root last), with the root's
 // visible byte when rootVisible. A null root writes an empty block, so that readers stay aligned.
 void SerializeWindowTree(TBuffer& buffer, LF50::TWindow* root, bool rootVisible);
+// The inventory's window-tree block: its windows as SerializeWindowTree writes them, then each item
+// still flying in as it will be once landed (SaveItems records its slot the same way).
+void SerializeInventoryTree(TBuffer& buffer, TGameInventory* inventory);
 // Reads one window-tree block and lays it over root's subtree (a null root reads and drops it).
 // False, with one log line, when the version is refused (the game's serialize state then goes to
 // 0) or the block is short; nothing of the block is applied then.
 bool DeserializeWindowTree(TBuffer& buffer, TGame* game, LF50::TWindow* root, bool rootVisible);
 
 // Settles the running transitions of the scene items under root (root itself left out), so that
-// their records show the end state.
+// their records show the end state. Fades out and eliminations run on: see IsGoingHidden.
 void ItemsSerializePrepare(LF50::TWindow* root);
+// Whether the window is a scene item fading out or being eliminated (a find excepted, which the
+// settling ends): its record shows it hidden, as the running transition will leave it.
+bool IsGoingHidden(const LF50::TWindow* window);
 
 // Appends the scenes-common block of every serializable scene window under root (root included).
 void SaveScenesCommon(TBuffer& buffer, LF50::TWindow* root);

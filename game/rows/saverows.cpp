@@ -113,6 +113,11 @@ bool RowSaveGameProgress(TGame& game)
     return game.SaveGameProgress();
 }
 
+void RowSaveGameProgressAtFrameEnd(TGame& game)
+{
+    game.SaveGameProgressAtFrameEnd();
+}
+
 bool RowLoadGameProgress(TGame& game)
 {
     return game.LoadCommon();

@@ -32,5 +32,7 @@ bool RowLoadGameProgress(TGame& game);
 void RowSaveCommon(TGame& game);
 // True once the save is committed (TGame::SaveGameProgress).
 bool RowSaveGameProgress(TGame& game);
+// The same at the end of this frame's update (TGame::SaveGameProgressAtFrameEnd).
+void RowSaveGameProgressAtFrameEnd(TGame& game);
 void RowResetGameProgress(TGame& game);
 bool RowIsSceneSaved(TGame& game, LF50::TString name);

@@ -127,8 +127,13 @@ public:
     void RemoveItemName(const LF50::TString& name);
 
     // The inventory record of the common save, and its reading (bounds-checked; a malformed
-    // record fails with one log line). A load replaces the windows the last load made.
+    // record fails with one log line). A load replaces the windows the last load made. An item
+    // still flying in is recorded where it will lie and flies on.
     void SaveItems(TBuffer& buffer);
+    // The slot items still flying in (not yet the bar's windows), in slot order.
+    std::vector<TGameItem*> GetArrivingItems() const;
+    // Where an item flying in will lie once landed, in the bar's coordinates.
+    LF50::TPoint GetLandedPosition(TGameItem* item);
     bool LoadItems(TBuffer& buffer);
 
     // Slot width and height that the items' inventory size is fitted to.
@@ -154,6 +159,8 @@ private:
     };
 
     int32_t Step() const { return mSlotWidth + mInterval; }
+    // Whether the slot's item still flies in: neither carried nor yet the bar's window.
+    bool IsArriving(int32_t index) const;
     void SetFirstVisible(int32_t first);
     // Scrolls back after slots went, so that the row stays full where it can.
     void ScrollBackAfterRemoval();

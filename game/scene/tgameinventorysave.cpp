@@ -51,6 +51,32 @@ void ClimbToGameField(TGameItem* item)
 
 } // namespace
 
+bool TGameInventory::IsArriving(int32_t index) const
+{
+    const TGameItem* item = mSlots[index].Item();
+    return item != nullptr && !mSlots[index].mCarried && item->GetParent() != this && item->GetMove().mActive;
+}
+
+std::vector<TGameItem*> TGameInventory::GetArrivingItems() const
+{
+    std::vector<TGameItem*> arriving;
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (IsArriving(i))
+            arriving.push_back(mSlots[i].Item());
+    }
+    return arriving;
+}
+
+TPoint TGameInventory::GetLandedPosition(TGameItem* item)
+{
+    // As MoveIntoInventorySlot puts it after its flight, at the size the flight takes it to.
+    TPoint slot = GetSlotPosition(item, 2);
+    ScreenToLocal(slot);
+    const int32_t width = item->GetInventoryWidth() >= 0 ? item->GetInventoryWidth() : item->GetWidth();
+    const int32_t height = item->GetInventoryHeight() >= 0 ? item->GetInventoryHeight() : item->GetHeight();
+    return TPoint(slot.x - width / 2, slot.y - height / 2);
+}
+
 void TGameInventory::SaveItems(TBuffer& buffer)
 {
     std::string text;
@@ -58,14 +84,16 @@ void TGameInventory::SaveItems(TBuffer& buffer)
         TGameItem* item = mSlots[i].Item();
         if (item == nullptr)
             continue;
+        const bool arriving = IsArriving(i);
         if (mSlots[i].mCarried || item->GetParent() == this)
             item->ReparentKeepPosition(this);
-        else
+        else if (!arriving)
             item->MoveIntoInventorySlot();
+        const TPoint at = arriving ? GetLandedPosition(item) : TPoint(item->GetRect().left, item->GetRect().top);
         TSavedItem saved;
         saved.mName = ToStd(item->GetName());
-        saved.mX = item->GetRect().left;
-        saved.mY = item->GetRect().top;
+        saved.mX = at.x;
+        saved.mY = at.y;
         saved.mWidth = item->GetInventoryWidth();
         saved.mHeight = item->GetInventoryHeight();
         saved.mImage = ToStd(item->GetImagePath());

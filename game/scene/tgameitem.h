@@ -284,6 +284,9 @@ public:
     // fails with one log line and leaves the item as it was.
     void Serialize(TBuffer& buffer) override;
     bool Deserialize(TBuffer& buffer) override;
+    // The record of an item flying into the bar as it will be once it has landed (its flight's
+    // state bits cleared, its bar picture blended in); the item itself flies on.
+    void SerializeLanded(TBuffer& buffer);
 
     // The game's text for the countable name.
     LF50::TString GetText() const;

@@ -190,6 +190,25 @@ void TGameItem::Serialize(TBuffer& buffer)
     buffer.WriteBytes(blends, kItemBlendBytes);
 }
 
+void TGameItem::SerializeLanded(TBuffer& buffer)
+{
+    // What the flight's end sets, set for the record alone: a save during play leaves the flight
+    // running where the player sees it.
+    const uint32_t state = mState;
+    const float hudFactor = mHudImageFactor;
+    const TString image = mImage;
+    mState &= ~static_cast<uint32_t>(itGoInventory | itAvailable);
+    if (mHudTexture && mHudImageFactor < 1.0f) {
+        mHudImageFactor = 1.0f;
+        if (mAnimation.IsEmpty())
+            mImage = mHudImage;
+    }
+    Serialize(buffer);
+    mState = state;
+    mHudImageFactor = hudFactor;
+    mImage = image;
+}
+
 bool TGameItem::Deserialize(TBuffer& buffer)
 {
     LoadImage();

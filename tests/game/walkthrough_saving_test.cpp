@@ -62,6 +62,7 @@
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/prefssupport.h"
 
 #include "tests/support/walkthroughsupport.h"
 
@@ -481,4 +482,208 @@ TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound
     // The search goes on: the next item in sight is found as ever.
     Click(Find(inSight[1].c_str()));
     EXPECT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 2; }, 300));
+}
+
+namespace {
+
+// Every global of the window script that holds no function, as "name=value" lines in name order:
+// tables written out to a few levels, their functions and userdata left out. Lua's module table
+// and the arguments the engine sets before each script it runs for an event (the item clicked,
+// the one held, the button pressed, the sound played) are left out: they keep no game's state.
+constexpr const char* kGlobalsText = R"(
+local eventArguments = { package = true, thisItem = true, capturedItem = true, clickItem = true,
+    currentButtonName = true, PlaySoundType = true }
+local seen = {}
+local function text(value, depth)
+    local kind = type(value)
+    if kind == "string" then
+        return (string.format("%q", value):gsub("\\\n", "\\n"))
+    elseif kind ~= "table" then
+        return tostring(value)
+    elseif depth > 4 or seen[value] then
+        return "<table>"
+    end
+    seen[value] = true
+    local keys = {}
+    for key, entry in pairs(value) do
+        local entryKind = type(entry)
+        if (type(key) == "string" or type(key) == "number") and entryKind ~= "function" and entryKind ~= "userdata" then
+            keys[#keys + 1] = key
+        end
+    end
+    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+    local parts = {}
+    for _, key in ipairs(keys) do
+        parts[#parts + 1] = tostring(key) .. "=" .. text(value[key], depth + 1)
+    end
+    seen[value] = nil
+    return "{" .. table.concat(parts, ",") .. "}"
+end
+local names = {}
+for name, value in pairs(_G) do
+    local kind = type(value)
+    if type(name) == "string" and name ~= "_G" and not eventArguments[name] and kind ~= "function" and
+        kind ~= "userdata" and kind ~= "thread" then
+        names[#names + 1] = name
+    end
+end
+table.sort(names)
+local lines = {}
+for _, name in ipairs(names) do
+    lines[#lines + 1] = name .. "=" .. text(_G[name], 1)
+end
+return table.concat(lines, "\n")
+)";
+
+// The lines of now that differ from before's line of the same name, or that before lacks.
+std::vector<std::string> ChangedGlobals(const std::string& before, const std::string& now)
+{
+    const auto lines = [](const std::string& text) {
+        std::map<std::string, std::string> byName;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(start, end - start);
+            byName[line.substr(0, line.find('='))] = line;
+            start = end + 1;
+        }
+        return byName;
+    };
+    const std::map<std::string, std::string> first = lines(before);
+    std::vector<std::string> changed;
+    for (const auto& [name, line] : lines(now)) {
+        const auto found = first.find(name);
+        if (found == first.end() || found->second != line)
+            changed.push_back(line);
+    }
+    return changed;
+}
+
+} // namespace
+
+// Two players' games in one run never share their state. Ada lights the lantern, opens the well's
+// close-up and goes back to the menu with her progress saved; Bram, a new player, starts a new game
+// from the chapter's first state (every global the chapter keeps stands as at the run's first new
+// game), takes the oil can, saves and continues: the inn sign stays up over the unlit lantern, no
+// close-up opens and his save holds nothing of hers. Ada then continues her own game, and Bram his
+// once more, right after hers: what his save does not hold comes back as it first was.
+TEST_F(WalkthroughTest, TwoPlayersGamesInOneRunNeverShareTheirState)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    const std::string firstState = RunLua(kGlobalsText);
+    ASSERT_TRUE(LightTheLantern());
+    Click(Find("it_well"));
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("wellcloseup"))->GetAlpha() >= 1.0f; }, 30));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+
+    const auto bramsGame = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+        EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "nil");
+        EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+        EXPECT_TRUE(Shown("lantern")) << "the unlit lantern is gone from the square";
+        EXPECT_FALSE(Shown("wellcloseup")) << "Ada's close-up opens";
+        EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
+        // The signboard stays folded up: its lower edge never comes down to the square.
+        auto* board = static_cast<TWindow3D*>(Find("signboard"));
+        ASSERT_NE(board, nullptr);
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            ASSERT_FALSE(board->IsRunning()) << "the signboard comes down over the unlit lantern";
+        }
+        EXPECT_EQ(board->GetVertex(TWindow3D::kRD).y, 260.0f);
+        EXPECT_FALSE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)));
+    };
+    ASSERT_TRUE(PlayAs("Bram"));
+    ASSERT_TRUE(NewGame());
+    EXPECT_EQ(ChangedGlobals(firstState, RunLua(kGlobalsText)), std::vector<std::string>())
+        << "the new game starts from what Ada's game left";
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    ASSERT_TRUE(ContinueTheGame());
+    bramsGame("Bram's Continue after his save");
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+
+    ASSERT_TRUE(PlayAs("Ada"));
+    ASSERT_TRUE(ContinueTheGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+    EXPECT_TRUE(FramesUntil([&] { return Shown("wellcloseup"); }, 30)) << "Ada's close-up is not open again";
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+
+    ASSERT_TRUE(PlayAs("Bram"));
+    ASSERT_TRUE(ContinueTheGame());
+    bramsGame("Bram's Continue after Ada's");
+}
+
+// A program killed right after each milestone of the chapter keeps it. The chapter's player, the
+// real game start-up as a program of its own on this test's folders, plays from the progress to
+// the next milestone (the lantern lit, the well's winch turned, the search finished, the chest
+// opened) and stops in the frame that reached it, where it is killed; Continue then brings the
+// player back with the milestone done and nothing finished asked again, and the next round plays
+// on from there.
+TEST_F(WalkthroughTest, AKillRightAfterEachMilestoneKeepsIt)
+{
+    const auto checkLantern = [&] {
+        EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true");
+        EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
+        EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
+        auto* board = static_cast<TWindow3D*>(Find("signboard"));
+        ASSERT_NE(board, nullptr);
+        EXPECT_TRUE(FramesUntil([&] { return !board->IsRunning() && board->GetVertex(TWindow3D::kRD).y == 380.0f; }, 100))
+            << "the signboard stays up over the lit lantern";
+    };
+    const auto checkWinch = [&] {
+        ASSERT_TRUE(FramesUntil([&] { return Shown("wellcloseup"); }, 30)) << "the well's close-up is not open again";
+        TGameWheels* winch = AsGameWheels(Find("Winch"));
+        ASSERT_NE(winch, nullptr);
+        TGameItem* gear = AsGameItem(Find("it_wheel2"));
+        ASSERT_NE(gear, nullptr);
+        EXPECT_FALSE(gear->HasState(itOnlyDrag)) << "the gear can be dragged again";
+        EXPECT_EQ(CentreOf("it_wheel2"), winch->GetTarget(2)) << "the gear is out of its slot";
+        TGameItem* raised = AsGameItem(Find("wellbucket_up"));
+        ASSERT_NE(raised, nullptr);
+        EXPECT_TRUE(FramesUntil([&] { return raised->HasFlags(TWindow::kFlagVisible) && raised->GetAlpha() >= 1.0f; }, 60))
+            << "the bucket is down again";
+    };
+    const auto checkSearch = [&] {
+        ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar") && Shown("ChestLock"); }, 60))
+            << "Continue is not at the chest in the cellar";
+        EXPECT_EQ(RunLua("return tostring(CellarSearchDone())"), "true");
+        TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+        ASSERT_NE(cellar, nullptr);
+        EXPECT_EQ(cellar->GetListCount(), 0) << "items are to be found again";
+    };
+    const auto checkChest = [&] {
+        ASSERT_TRUE(FramesUntil([&] { return EndCardWhole(); }, 100)) << "no end card";
+        EXPECT_FALSE(Shown("ChestLock")) << "the chest is asked again";
+        char time[32];
+        const int ended = static_cast<int>(LuaNumber("ChapterEndTime"));
+        std::snprintf(time, sizeof time, "Time played: %d:%02d", ended / 60, ended % 60);
+        EXPECT_EQ(LabelOf("endcard_time"), time);
+    };
+    const std::function<void()> checks[] = {checkLantern, checkWinch, checkSearch, checkChest};
+    for (int milestone = 1; milestone <= 4; ++milestone) {
+        SCOPED_TRACE("milestone " + std::to_string(milestone));
+        {
+            TWriterProcess player(WISP_CHAPTER_PLAYER, mHome.Root().string());
+            ASSERT_TRUE(player.Started());
+            while (player.Reports().empty() || player.Reports().back() == 0)
+                ASSERT_TRUE(player.WaitForReports(player.Reports().size() + 1)) << "the player stopped";
+            player.Kill();
+            ASSERT_EQ(player.Reports().back(), milestone);
+        }
+        TGameScript display;
+        ASSERT_TRUE(StartToTheMenu(display));
+        ASSERT_TRUE(Shown("menu_continue")) << "the kill kept nothing";
+        ASSERT_TRUE(ContinueTheGame());
+        checks[milestone - 1]();
+        EndTheProgram();
+    }
 }

@@ -158,15 +158,9 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
         << "no end card";
     EXPECT_FLOAT_EQ(AsGameItem(Find("chestlid"))->GetAlpha(), 0.0f) << "the lid stayed shut";
     EXPECT_EQ(LabelOf("endcard_title"), "The end of Lantern Night");
-    // The card reads the clock as the lid opens, a few frames from the test's read: it may fall
-    // a second either side of it, never more.
-    std::vector<std::string> times;
-    for (const int seconds : {played - 1, played, played + 1}) {
-        char time[32];
-        std::snprintf(time, sizeof time, "Time played: %d:%02d", seconds / 60, seconds % 60);
-        times.push_back(time);
-    }
-    EXPECT_THAT(times, ::testing::Contains(LabelOf("endcard_time")));
+    char time[32];
+    std::snprintf(time, sizeof time, "Time played: %d:%02d", played / 60, played % 60);
+    EXPECT_EQ(LabelOf("endcard_time"), time);
     EXPECT_EQ(LabelOf("endcard_achievements"), "Achievements earned: Lamplighter, Quick eyes");
     EXPECT_TRUE(ShowsColour(300, 500, 0xFF0B0F20, 10)) << "the card's panel";
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <ostream>
 #include <thread>
 
@@ -32,6 +33,14 @@ RECT gWorkArea{0, 0, 1920, 1040};
 DWORD FakeNow()
 {
     return gNow;
+}
+
+// The wall clock goes with the frame clock from a fixed moment, so that whatever the program
+// seeds from it (the game's generator) is the same at every run.
+std::time_t FakeWallClock()
+{
+    constexpr std::time_t kFirstMoment = 1700000000;
+    return kFirstMoment + gNow / 1000;
 }
 
 bool TestGameMain(const char*)
@@ -85,6 +94,7 @@ void TApplicationTest::SetUp()
     gEventAnswer = true;
     gNow = 1000;
     TApplication::SetTimeSource(FakeNow);
+    TPlatform::SetWallClock(FakeWallClock);
     SetGameHooks(TGameHooks{TestGameMain, TestOnSystemEvent, nullptr, TestStartDisplay});
 }
 
@@ -93,6 +103,7 @@ void TApplicationTest::TearDown()
     Stop();
     SetGameHooks(TGameHooks{});
     TApplication::SetTimeSource(nullptr);
+    TPlatform::SetWallClock(nullptr);
     OverrideScreenForTesting(nullptr, nullptr);
     gScreen = RECT{0, 0, 1920, 1080};
     gWorkArea = RECT{0, 0, 1920, 1040};

@@ -105,6 +105,8 @@ void TWalkthroughTest::Frame(int32_t ms)
         mClock->Advance(ms);
     Pump();
     mApp->Tick();
+    if (mAfterEachFrame)
+        mAfterEachFrame();
 }
 
 ::testing::AssertionResult TWalkthroughTest::CloseAndEnd()
@@ -185,6 +187,23 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
         return ::testing::AssertionFailure() << "no main menu after the player " << name;
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::PlayAs(const char* name)
+{
+    Click(Find("changeplayer"));
+    if (!FramesUntil([&] { return Find("newname") != nullptr; }))
+        return ::testing::AssertionFailure() << "no player choice";
+    for (int i = 0; i < 10; ++i) {
+        const std::string button = "button" + std::to_string(i);
+        if (Shown(button.c_str()) && LabelOf(button.c_str()) == name) {
+            Click(Find(button.c_str()));
+            if (!FramesUntil([&] { return Find("menu_new_game") != nullptr; }))
+                return ::testing::AssertionFailure() << "no main menu after choosing " << name;
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return CreatePlayer(name);
 }
 
 ::testing::AssertionResult TWalkthroughTest::NewGame()
@@ -585,7 +604,8 @@ long TWalkthroughTest::TraceLinesReading(const char* text)
 ::testing::AssertionResult TWalkthroughTest::ShowsPicture(const std::string& file, TPoint topLeft, int reach)
 {
     TDecodedImage picture;
-    const std::string path = std::string("::") + WISP_SOURCE_DIR + "/assets/" + file;
+    std::string path = "::";
+    path.append(WISP_SOURCE_DIR).append("/assets/").append(file);
     if (!LoadPngImage(TString(path.c_str()), picture))
         return ::testing::AssertionFailure() << "no picture " << path;
     const TRect area(topLeft.x - reach, topLeft.y - reach, topLeft.x + reach + picture.mWidth,

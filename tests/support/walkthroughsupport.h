@@ -63,6 +63,9 @@ protected:
     // Types the name into the player choice's entry, which has the keys as the choice opens, and
     // confirms it, up to the main menu.
     ::testing::AssertionResult CreatePlayer(const char* name);
+    // From the main menu, "Change player" and the player of that name chosen, or made when there is
+    // none yet, up to the main menu again.
+    ::testing::AssertionResult PlayAs(const char* name);
     // New game, up to the chapter's game window; over saved progress the menu asks first, and the
     // player says yes.
     ::testing::AssertionResult NewGame();
@@ -160,6 +163,8 @@ protected:
 
     TCurrentFolder mHere{WISP_SOURCE_DIR};
     std::unique_ptr<TManualClock> mClock;
+    // Runs at the end of every frame, when set: a check of the state each frame reaches.
+    std::function<void()> mAfterEachFrame;
 };
 
 } // namespace WispTest

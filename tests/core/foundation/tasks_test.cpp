@@ -179,22 +179,40 @@ TEST(TaskListTest, ClearDuringARunThenFinishingDeletesTheTaskOnce)
     EXPECT_EQ(log, (Log{"clearer", "~clearer", "~rest"}));
 }
 
+// Also when the task that adds is the last of the list, and when it finishes as it adds.
 TEST(TaskListTest, TasksAddedDuringARunAreVisitedWhenTheWalkReachesThem)
 {
-    Log log;
-    TTaskList list;
-    bool added = false;
-    list.Add(new TLogTask("adder", log, [&] {
-        if (!added)
-            list.Add(new TLogTask("new", log, [] { return false; }));
-        added = true;
-        return true;
-    }));
-    list.Add(new TLogTask("tail", log));
-    list.Run(0);
-    EXPECT_EQ(log, (Log{"adder", "tail", "new", "~new"}));
-    log.clear();
-    list.Clear();
+    const struct {
+        const char* mName;
+        bool mAdderLast;
+        bool mAdderFinishes;
+        Log mExpected;
+    } cases[] = {
+        {"added before the last", false, false, {"adder", "tail", "new", "~new"}},
+        {"added by the last", true, false, {"tail", "adder", "new", "~new"}},
+        {"added by the last as it finishes", true, true, {"tail", "adder", "~adder", "new", "~new"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Log log;
+        TTaskList list;
+        bool added = false;
+        auto* adder = new TLogTask("adder", log, [&] {
+            if (!added)
+                list.Add(new TLogTask("new", log, [] { return false; }));
+            added = true;
+            return !c.mAdderFinishes;
+        });
+        if (!c.mAdderLast)
+            list.Add(adder);
+        list.Add(new TLogTask("tail", log));
+        if (c.mAdderLast)
+            list.Add(adder);
+        list.Run(0);
+        EXPECT_EQ(log, c.mExpected);
+        log.clear();
+        list.Clear();
+    }
 }
 
 // An animation task whose steps are counted; the test sets its schedule directly.

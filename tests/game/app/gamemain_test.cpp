@@ -9,10 +9,12 @@
 
 #include <lua.hpp>
 
+#include "core/app/tplatform.h"
 #include "core/foundation/tclock.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "game/app/gamemain.h"
+#include "game/base/gamemath.h"
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/ui/tsettings.h"
@@ -34,6 +36,38 @@ protected:
         ShutdownGameSingletons();
     }
 };
+
+// The game's generator follows the program's wall clock, so that a program whose clocks are all
+// moved by hand plays the same at every run, whatever the time of day.
+TEST_F(GameStartupTest, TheRandomSeedStepSeedsTheGameGeneratorFromTheProgramsWallClock)
+{
+    const auto seedStep = [] {
+        for (const TGameMainStep& step : GameMainSteps()) {
+            if (std::string(step.mName) == "randomseed")
+                return step.mRun;
+        }
+        return static_cast<void (*)(TGameMainContext&)>(nullptr);
+    }();
+    ASSERT_NE(seedStep, nullptr);
+    const auto draws = [] {
+        std::vector<int32_t> values;
+        for (int i = 0; i < 4; ++i)
+            values.push_back(GameRand());
+        return values;
+    };
+    for (const std::time_t moment : {std::time_t{86400}, std::time_t{1234567890}}) {
+        SCOPED_TRACE(moment);
+        SeedGameRand(static_cast<uint32_t>(moment));
+        const std::vector<int32_t> expected = draws();
+        static std::time_t sFixedMoment;
+        sFixedMoment = moment;
+        TPlatform::SetWallClock([] { return sFixedMoment; });
+        TGameMainContext context;
+        seedStep(context);
+        TPlatform::SetWallClock(nullptr);
+        EXPECT_EQ(draws(), expected);
+    }
+}
 
 TEST_F(GameStartupTest, TheMetricsSessionDescribesOneReportAndFourProgressReports)
 {

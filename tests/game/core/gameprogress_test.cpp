@@ -575,6 +575,27 @@ TEST_F(GameProgressTest, ALoadPutsTheScenesItemsTakenSinceBackInTheirScene)
     EXPECT_FALSE(key->HasFlags(TWindow::kFlagVisible));
 }
 
+// An item still flying into the bar at a save flies on, and the save holds what a save after its
+// landing holds: the bar's record puts it in its slot with the state the landing gives it.
+TEST_F(GameProgressTest, AnItemFlyingIntoTheBarAtASaveFliesOnAndIsSavedAsLanded)
+{
+    TGameInventory* inventory = TGameInventory::GetInstance();
+    TGameItem* key = AsGameItem(mHall->FindByName("key"));
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(Eval("ActiveGameScene = 'Hall'"), "");
+    ASSERT_TRUE(key->SetState(itGoInventory, 1));
+    ASSERT_TRUE(key->GetMove().mActive);
+    ASSERT_TRUE(mGame->SaveGameProgress());
+    EXPECT_TRUE(key->GetMove().mActive) << "the save ended the flight";
+    EXPECT_NE(key->GetParent(), inventory);
+    const std::vector<uint8_t> flying = StoredBlob("savecommon_se");
+
+    mGame->ProcessMovingToInventoryItems();
+    ASSERT_EQ(key->GetParent(), inventory);
+    ASSERT_TRUE(mGame->SaveGameProgress());
+    EXPECT_EQ(StoredBlob("savecommon_se"), flying);
+}
+
 TEST_F(GameProgressTest, EveryCutOfASceneBlobIsRefusedWithTheSceneAsItWas)
 {
     // A scene of plain and text windows: its blob is one tree block of records without a

@@ -370,6 +370,56 @@ TEST_F(WindowTreeSaveTest, ARunningBlendIntoTheHudImageEndsBeforeTheSave)
     EXPECT_FLOAT_EQ(gem->GetHudImageFactor(), 0.0f) << "an item without a blend keeps its factor";
 }
 
+// A save leaves an item's fade out or elimination running, as the player sees it, and its record
+// shows the item hidden, as the transition leaves it: the scene built again from the record has it
+// hidden, and the live item ends hidden too.
+TEST_F(WindowTreeSaveTest, AFadeOutOrAnEliminationRunsOnThroughASaveThatRecordsItsEnd)
+{
+    const struct {
+        const char* mName;
+        std::function<void(TGameItem&)> mStart;
+    } cases[] = {
+        {"fade out", [](TGameItem& key) { key.FadeTo(0.0f, 1.0f); }},
+        {"elimination", [](TGameItem& key) { ASSERT_TRUE(key.SetState(itGoEliminate, 1)); }},
+    };
+    TImageWindow* hall = MakeHall();
+    ASSERT_NE(hall, nullptr);
+    // Shown, so that the fade runs rather than ending at once.
+    hall->ModifyFlags(TWindow::kFlagVisible | TWindow::kFlagEnabled, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        hall->UnloadImages();
+        hall->LoadImages();
+        TGameItem* key = AsGameItem(hall->FindByName("key"));
+        ASSERT_NE(key, nullptr);
+        c.mStart(*key);
+        Frame(100);
+        const float alpha = key->GetAlpha();
+        ASSERT_GT(alpha, 0.0f);
+        ASSERT_LT(alpha, 1.0f);
+
+        TBuffer block;
+        SerializeWindowTree(block, hall, false);
+        EXPECT_TRUE(key->HasFlags(TWindow::kFlagVisible)) << "the save cut the transition short";
+        EXPECT_FLOAT_EQ(key->GetAlpha(), alpha);
+        Frame(100);
+        EXPECT_LT(key->GetAlpha(), alpha) << "the transition stands still after the save";
+        for (int i = 0; i < 60; ++i)
+            Frame(20);
+        EXPECT_FALSE(key->HasFlags(TWindow::kFlagVisible));
+
+        hall->UnloadImages();
+        hall->LoadImages();
+        key = AsGameItem(hall->FindByName("key"));
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(key->HasFlags(TWindow::kFlagVisible));
+        TBuffer in;
+        in.Assign(block.GetData(), block.GetPosition());
+        ASSERT_TRUE(DeserializeWindowTree(in, mGame, hall, false));
+        EXPECT_FALSE(key->HasFlags(TWindow::kFlagVisible)) << "the record shows the item as the save found it";
+    }
+}
+
 // A flight into the inventory is saved as landed: the item shows its HUD image, and its blend
 // towards that image starts again from 0.
 TEST_F(WindowTreeSaveTest, AFlightIntoTheInventoryIsSavedOnTheHudImageWithItsBlendAtZero)

@@ -1,7 +1,8 @@
 -- The cellar: a hidden-object search of eight items under the square. Seven stand in the open and
 -- the crate hides two more (one of them is listed); three dark covers lift as the items in their
--- areas are found. Finding the last item opens the chest close-up (OpenChest, chest.lua). The open
--- cellar door leads down and the cellar's way back leads up: each way leaves one scene for the other.
+-- areas are found. Finding the last item opens the chest close-up (OpenChest, chest.lua) and keeps
+-- the progress. The open cellar door leads down and the cellar's way back leads up: each way leaves
+-- one scene for the other.
 
 ReadFile("scripts/levels/lanternnight/cellaritems.lua")
 
@@ -22,8 +23,13 @@ end
 function CellarScene()
     return ISpyWindowBW {
         name = "Cellar"; x = 0; y = 0; w = 1024; h = 768; image = "images/chapter/cellar";
-        childrenItems = CellarItems(); OnDone = "OpenChest()";
+        childrenItems = CellarItems(); OnDone = "CellarSearchFinished()";
     }
+end
+
+function CellarSearchFinished()
+    OpenChest()
+    SaveMilestone()
 end
 
 -- Down through the open door: the square is left (its state and the progress so far are kept)

@@ -8,10 +8,6 @@ skipTime = 20
 
 ReadFile("scripts/levels/lanternnight/chestscene.lua")
 
--- The chapter's end: the game time it ended at, kept in the progress (saves.lua); nil while the
--- chapter is played.
-ChapterEndTime = nil
-
 -- The chapter's achievements, as the end card lists them.
 local kChapterAchievements = { "Lamplighter", "QuickEyes" }
 
@@ -50,9 +46,12 @@ end
 
 -- The board is done: the lid with its emblem swings up and away over the opened chest, then the
 -- end card comes.
+-- The chapter has ended at the game time kept in ChapterEndTime, which the progress saved here
+-- keeps, so that the end card comes again whatever ends the program before it shows.
 local kLidSeconds = 0.8
 function ChestUnlocked()
     ChapterEndTime = GameTotalTime
+    SaveMilestone()
     AppearItem("chestinside", kLidSeconds)
     local lifted = { "chestlid", "emblem_1", "emblem_2", "emblem_3", "emblem_4" }
     for _, name in ipairs(lifted) do

@@ -7,7 +7,6 @@
 -- to do there, and with nothing left to do at the way back to the square. In a hidden-object
 -- search the hint points at the first listed item still to find (or the trigger that hides it).
 HintCloseUps = { "wellcloseup" }
-HintTarget = ""
 
 -- Seconds of game time the button needs between two hints, and those still to run.
 local kRechargeTime = 20
@@ -15,7 +14,6 @@ local recharging = 0
 
 -- The hidden-object searches, whose list names the item to point at.
 HintISpyScenes = { Cellar = true }
-HintISpy = nil
 
 -- Whether the item lies in the square to be taken.
 local function LiesInSquare(name)

@@ -1,11 +1,14 @@
 -- Lantern Night, the sample chapter: the village square at night as the game window, with the
 -- chapter's hooks and its HUD. BeginGame opens the game to clicks and gives the player the
--- chapter's tasks; Common_GameProcess counts the play time on the game's clock, so it stands still
--- while the game is paused or the window inactive.
-GameTotalTime = 0
+-- chapter's tasks; Common_GameProcess counts the play time (GameTotalTime) on the game's clock, so it
+-- stands still while the game is paused or the window inactive.
+
+-- What the chapter keeps in a save beside its windows, and the chapter's first state, which every
+-- start of the chapter sets before anything else runs.
+ReadFile("scripts/levels/lanternnight/saves.lua")
+SetChapterFirstState()
 
 function BeginGame()
-    GameTotalTime = 0
     CaptureScreenMouse(false)
     GameTask_ClearTasks()
     GameTask_Add("lantern", "task_lantern")
@@ -29,6 +32,7 @@ function LightLantern()
     PlayVoiceOver("audio/voice/welcome.ogg")
     -- In the new light the inn's signboard is let down over the square.
     StartAniQuad("signboard")
+    SaveMilestone()
 end
 
 -- The lit lantern opens the cellar door: its task is done, the door stands open as the square's
@@ -107,8 +111,6 @@ ReadFile("scripts/levels/lanternnight/chest.lua")
 ReadFile("scripts/levels/lanternnight/cellar.lua")
 -- Use tables, cursors and the wrong-use line.
 ReadFile("scripts/levels/lanternnight/carry.lua")
--- What the chapter keeps in a save beside its windows.
-ReadFile("scripts/levels/lanternnight/saves.lua")
 -- The notice of an earned achievement.
 ReadFile("scripts/base/achievementnotice.lua")
 
@@ -323,7 +325,6 @@ MakeDialog {
 
 -- The tip sits below and right of the pointer, clear of the 32-pixel cursor pictures.
 ChangeCursorTipShift(24, 30)
-ActiveGameScene = "village"
 ShowWindow("village", true)
 EnterScene("square")
 SquareComesAlive()

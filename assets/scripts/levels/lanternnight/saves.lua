@@ -2,7 +2,34 @@
 -- flags as a table of booleans, the time played and, once the chapter has ended, the time it
 -- ended at. The load reads the blocks back in the order they were written; the variables come
 -- back by themselves.
-ChapterFlags = ChapterFlags or {}
+
+-- The chapter's state: every global its scripts change in play, at its first value. One Lua state
+-- runs every game of the run, another player's too, so each start of the chapter sets them all
+-- here: a new game begins from this whatever an earlier game left, and Continue lays the save over
+-- it, so that a global the save does not hold comes back as it first was.
+function SetChapterFirstState()
+    -- What the player has done that no window shows by itself: the lantern lit.
+    ChapterFlags = {}
+    -- The game time played, and the time the chapter ended at (nil while it is played).
+    GameTotalTime = 0
+    ChapterEndTime = nil
+    -- The scene in view, the close-up open over it and the sound set of the scene entered.
+    ActiveGameScene = "village"
+    ActiveGameEnlarge = nil
+    SoundScene = nil
+    -- The item the last hint pointed at, and the search's answer to it (hints.lua).
+    HintTarget = ""
+    HintISpy = nil
+    -- The well winch's crank, turning while the close-up shows (winch.lua).
+    WinchCrankAngle = 0
+end
+
+-- A milestone (the lantern lit, the well's winch turned, the search finished, the chest opened) is
+-- kept at once, so that a crash never costs a finished step: the progress is saved at the end of
+-- the frame that reached it, once the click or the puzzle that reached it has returned.
+function SaveMilestone()
+    SaveGameProgressAtFrameEnd()
+end
 
 function Common_Serialize()
     SerializeWindow("tasks")

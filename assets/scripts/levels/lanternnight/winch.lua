@@ -2,7 +2,6 @@
 -- lies loose beside it (drag-only) and the drum "it_wheel3" waits for it. Dropped onto its
 -- slot between them, the gear meshes, the drum turns with the crank and the bucket rises once.
 -- The puzzle covers the close-up's top band only, so a click below it still closes the close-up.
-WinchCrankAngle = 0
 
 -- Run on every update of the puzzle ("mProcess"): the crank turns a little each time.
 function TurnWinchCrank()
@@ -16,6 +15,7 @@ function RaiseBucket()
     DisappearItem("wellbucket", 0.5)
     AppearItem("wellbucket_up", 0.5)
     RaiseSquareBucket()
+    SaveMilestone()
 end
 
 -- The close-up's content for the winch: the raised bucket under the drum (shown when the winch is
