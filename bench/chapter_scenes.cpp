@@ -1,14 +1,19 @@
-// A frame of each of the chapter's scenes in steady play, beside the floor under them. The real
-// program starts headless on assets/ (as the walkthrough starts it, on the hand-moved clock) and
-// is taken to the scene by its own Lua functions; then each iteration is one frame of 20 ms: the
-// messages, the update, the draw and the presentation, once the loader's background work of the
-// first start is over. The time column is the CPU of every thread of the process per frame;
-// "allocs" counts the heap allocations of every thread per frame.
-// The floor is the device presenting an empty 1024 x 768 frame. The crowded cellar has 693 more
-// items in the square under it: a covered square must not cost the cellar anything. The switch
-// from the menu to the square is timed frame by frame from the click on "new game" until the
-// square has settled: its time is the longest frame's wall time, since a player sees the hitch
-// whoever's thread does the work.
+// A frame of each of the chapter's scenes in steady play, beside the floor under them, and the
+// switches between scenes as a player sees them. The real program starts headless on assets/ (as
+// the walkthrough starts it, on the hand-moved clock) and is taken to the scene by its own Lua
+// functions; then each iteration is one frame of 20 ms: the messages, the update, the draw and the
+// presentation, once the loader's background work of the first start is over. The time column is
+// the CPU of every thread of the process per frame; "allocs" counts the heap allocations of every
+// thread per frame. The floor is the device presenting an empty 1024 x 768 frame. The crowded
+// cellar has 693 more items in the square under it: a covered square must not cost the cellar
+// anything.
+// A switch is played as a player plays it, by a click (or the walkthrough's drag and clicks), with
+// the clocks following real time as the program's do, and is read from what the device presents:
+// the time from the click until the picture shown changes, the longest the picture stays the same
+// while the scene animates (a held frame is shown again unchanged), the longest time between two
+// presents, and the most CPU of the presenting thread and of the process between two presents.
+// The program is measured the same way by a counter on its presents (time, CPU and a hash of the
+// picture); its time between presents alone hides a held frame, which it shows again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 
 #include <lua.hpp>
 
+#include "bench/benchlimit.h"
 #include "bench/processcpu.h"
 #include "core/app/tgamehooks.h"
 #include "core/foundation/telapsedtime.h"
@@ -42,9 +48,11 @@
 #include "game/base/tgametimer.h"
 #include "game/base/twindowrgba.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
+#include "tests/support/walkthroughsupport.h"
 
 // Every heap allocation of the process, whatever thread or library makes it: operator new comes
 // here through malloc, Lua through realloc.
@@ -101,10 +109,8 @@ constexpr int32_t kFrameMs = 20;
 constexpr int kFramesPerRun = 300;
 // The square's extra items of the crowded cellar.
 constexpr int kExtraItems = 693;
-// A frame over this many seconds is a visible hitch.
-constexpr double kSwitchFrameLimit = 0.033;
 
-// The calling thread's CPU: the main thread's share of a frame, apart from the loader's.
+// The calling thread's CPU.
 double ThreadCpuSeconds()
 {
     timespec now{};
@@ -112,51 +118,135 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// What a player sees: each present of the device (its time, the presenting thread's CPU, the
+// process's and a hash of the picture shown) and each release of a mouse button (a click's or a
+// drag's end, where its command runs), on one clock that leaves out the time the record itself
+// takes (hashing a picture costs a fraction of a frame).
+class TSeenPictures {
+public:
+    struct TPresent {
+        double mTime;
+        double mMainCpu;
+        double mProcessCpu;
+        uint64_t mHash;
+    };
+    // What a switch showed from a release on.
+    struct TSeen {
+        double mResponse = 0.0;   // until the picture changed
+        double mUnchanged = 0.0;  // the longest the picture stayed the same
+        double mGap = 0.0;        // the longest between two presents
+        double mMainCpu = 0.0;    // the most CPU of the presenting thread between two presents
+        double mProcessCpu = 0.0; // the same for the whole process
+    };
+
+    static TSeenPictures& Instance()
+    {
+        static TSeenPictures seen;
+        return seen;
+    }
+    // Records from now on, the presents of the device and the releases pushed to SDL.
+    void Watch(IDirect3DDevice9* device)
+    {
+        mPresents.clear();
+        mReleases.clear();
+        mPresents.reserve(20000);
+        WispD3D9SetPresentWatch(device, &TSeenPictures::OnPresent, this);
+        SDL_AddEventWatch(&TSeenPictures::OnEvent, this);
+    }
+    void Stop(IDirect3DDevice9* device)
+    {
+        WispD3D9SetPresentWatch(device, nullptr, nullptr);
+        SDL_DelEventWatch(&TSeenPictures::OnEvent, this);
+    }
+    // Seconds of the record's clock.
+    static double Now()
+    {
+        const std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
+        return now.count() - Instance().mRecording;
+    }
+    const std::vector<double>& Releases() const { return mReleases; }
+
+    // What the presents from the release on showed.
+    TSeen After(double release) const
+    {
+        TSeen seen;
+        const auto first = std::find_if(mPresents.begin(), mPresents.end(), [&](const TPresent& p) { return p.mTime > release; });
+        if (first == mPresents.begin() || first == mPresents.end())
+            return seen;
+        const TPresent& before = *(first - 1);
+        const auto change = std::find_if(first, mPresents.end(), [&](const TPresent& p) { return p.mHash != before.mHash; });
+        seen.mResponse = (change != mPresents.end() ? change->mTime : mPresents.back().mTime) - release;
+        double runStart = before.mTime;
+        uint64_t shown = before.mHash;
+        for (auto p = first; p != mPresents.end(); ++p) {
+            const TPresent& last = *(p - 1);
+            seen.mGap = std::max(seen.mGap, p->mTime - last.mTime);
+            seen.mMainCpu = std::max(seen.mMainCpu, p->mMainCpu - last.mMainCpu);
+            seen.mProcessCpu = std::max(seen.mProcessCpu, p->mProcessCpu - last.mProcessCpu);
+            if (p->mHash != shown) {
+                seen.mUnchanged = std::max(seen.mUnchanged, p->mTime - runStart);
+                runStart = p->mTime;
+                shown = p->mHash;
+            }
+        }
+        return seen;
+    }
+
+private:
+    static void OnPresent(void* context, const uint32_t* pixels, int width, int height, int pitch)
+    {
+        auto& seen = *static_cast<TSeenPictures*>(context);
+        const double wall = Now();
+        const double mainCpu = ThreadCpuSeconds() - seen.mRecording;
+        const double processCpu = WispBench::ProcessCpuSeconds() - seen.mRecording;
+        const auto start = std::chrono::steady_clock::now();
+        // Four lanes, so that the multiplications overlap.
+        uint64_t lanes[4] = {1, 2, 3, 4};
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+            int x = 0;
+            for (; x + 4 <= width; x += 4) {
+                for (int k = 0; k < 4; ++k)
+                    lanes[k] = (lanes[k] ^ row[x + k]) * 0x100000001B3ull;
+            }
+            for (; x < width; ++x)
+                lanes[0] = (lanes[0] ^ row[x]) * 0x100000001B3ull;
+        }
+        if (seen.mPresents.size() < seen.mPresents.capacity())
+            seen.mPresents.push_back(
+                TPresent{wall, mainCpu, processCpu, lanes[0] ^ lanes[1] * 3 ^ lanes[2] * 5 ^ lanes[3] * 7});
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        seen.mRecording += spent.count();
+    }
+    static int OnEvent(void* context, SDL_Event* event)
+    {
+        auto& seen = *static_cast<TSeenPictures*>(context);
+        if (event->type == SDL_MOUSEBUTTONUP)
+            seen.mReleases.push_back(Now());
+        return 1;
+    }
+
+    std::vector<TPresent> mPresents;
+    std::vector<double> mReleases;
+    // Seconds the record has taken, left out of its clock and of both CPU figures.
+    double mRecording = 0.0;
+};
+
 enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 
 // The program on the hand-moved clock, as the walkthrough runs it.
-class TChapterRun : public WispTest::TApplicationTest {
+class TChapterRun : public WispTest::TWalkthroughTest {
 public:
-    // Its frames are timed as a player sees them, held ones too.
-    TChapterRun()
-    {
-        SetUp();
-        mWaitOutHolds = false;
-    }
-    ~TChapterRun() override
-    {
-        Stop();
-        mClock.reset();
-        gGameClock.reset();
-        gGameActive = true;
-        TearDown();
-    }
+    TChapterRun() { SetUp(); }
+    ~TChapterRun() override { TearDown(); }
     void TestBody() override { }
 
-    // Started, on the hand-moved clock, up to the first menu (a first start makes the player Ada).
+    // Started, on the hand-moved clock, up to the first menu (a first start makes the player Ada),
+    // shown and open to clicks.
     bool ToTheMenu()
     {
-        SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
-        SetScreen(1024, 768, 1024, 768);
-        SetConfigValue(SettingKeys::kEncryptionKey, "lanternsWISP");
-        if (!Start(WispTest::TGameScript()))
-            return false;
-        mClock = std::make_unique<WispTest::TManualClock>(GetElapsedTime());
-        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
-        if (!FramesUntil([&] { return Find("menu_new_game") != nullptr || Find("newname") != nullptr; }))
-            return false;
-        if (Find("newname") != nullptr) {
-            Click(Find("newname"));
-            for (const char* c = "Ada"; *c != '\0'; ++c) {
-                Send(WM_CHAR, static_cast<WPARAM>(*c));
-                Frame();
-            }
-            Click(Find("newplayer_ok"));
-        }
-        // A switch holds the frame on screen while its pictures load, and input waits until the
-        // frame that shows the menu is drawn: a player's click lands only then.
-        return FramesUntil(
-            [&] { return Find("menu_new_game") != nullptr && !TWindowManager::Instance()->IsHoldingInput(); });
+        WispTest::TGameScript display;
+        return StartToTheMenu(display) && ClicksLand();
     }
 
     // The scene reached and settled: its fades and sound morphs are over.
@@ -186,12 +276,12 @@ public:
     {
         switch (scene) {
         case TScene::kWell:
-            return RunLua("Show_Enlarge('wellcloseup')") && FadedIn("wellcloseup") && Frames(50);
+            return Runs("Show_Enlarge('wellcloseup')") && FadedIn("wellcloseup") && Frames(50);
         case TScene::kCellar:
         case TScene::kCellarCrowded:
-            return RunLua("OpenCellar()") && FadedIn("Cellar") && Frames(100);
+            return Runs("OpenCellar()") && FadedIn("Cellar") && Frames(100);
         case TScene::kChest:
-            return RunLua("OpenChest()") && FadedIn("ChestLock") && Frames(50);
+            return Runs("OpenChest()") && FadedIn("ChestLock") && Frames(50);
         default:
             return false;
         }
@@ -213,62 +303,52 @@ public:
         return Frames(20);
     }
 
-    void Frame()
-    {
-        const auto wallBefore = std::chrono::steady_clock::now();
-        const double cpuBefore = WispBench::ProcessCpuSeconds();
-        const double mainBefore = ThreadCpuSeconds();
-        // Whether the frame shows the old one again (a switch's hold): asked only when printed,
-        // since the look may end a hold.
-        const bool printSlow = std::getenv("WISP_BENCH_SLOW_FRAMES") != nullptr;
-        const bool held =
-            printSlow && TWindowManager::Instance() != nullptr && TWindowManager::Instance()->IsHoldingFrame();
-        Advance(kFrameMs);
-        mClock->Advance(kFrameMs);
-        Pump();
-        mApp->Tick();
-        const auto wallAfter = std::chrono::steady_clock::now();
-        const std::chrono::duration<double> wall = wallAfter - wallBefore;
-        mWorstWall = std::max(mWorstWall, wall.count());
-        // For a profiler's time filter (perf record -k CLOCK_MONOTONIC, perf report --time):
-        // the monotonic clock's span of each frame over the switch's limit.
-        if (wall.count() > kSwitchFrameLimit && printSlow) {
-            const std::chrono::duration<double> from = wallBefore.time_since_epoch();
-            const std::chrono::duration<double> to = wallAfter.time_since_epoch();
-            std::fprintf(stderr, "slow frame %.6f,%.6f (%.1f ms; main thread %.1f ms, process %.1f ms%s)\n",
-                         from.count(), to.count(), wall.count() * 1000.0, (ThreadCpuSeconds() - mainBefore) * 1000.0,
-                         (WispBench::ProcessCpuSeconds() - cpuBefore) * 1000.0, held ? "; held" : "");
-        }
-        mWorstCpu = std::max(mWorstCpu, WispBench::ProcessCpuSeconds() - cpuBefore);
-    }
-
     // From the menu, the click on "new game" until the square has settled (its opening over).
     bool ToTheSquareFromTheMenu()
     {
         Click(Find("menu_new_game"));
         return FramesUntil([] { return GetGame() != nullptr && !gScreenMouseCaptured; }) && Frames(250);
     }
-    // The longest frame since the last call, in wall and in process CPU seconds.
-    std::pair<double, double> TakeWorstFrame()
+
+    // A switch as a player plays it: from the scene before, settled and with the loader idle, the
+    // step that opens the next scene is played with the clocks following real time and read from
+    // what the device presents, from the step's last release until the next scene has settled.
+    bool Seen(const std::function<bool()>& step, TSeenPictures::TSeen& seen)
     {
-        return {std::exchange(mWorstWall, 0.0), std::exchange(mWorstCpu, 0.0)};
+        if (!LoaderIdle() || !ClicksLand())
+            return false;
+        TSeenPictures& pictures = TSeenPictures::Instance();
+        IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+        pictures.Watch(device);
+        // Input during a held frame is dropped, as it is for a player; the step waits for no hold.
+        mWaitOutHolds = false;
+        mPaceClock = &TSeenPictures::Now;
+        mPacedUntil = -1.0;
+        Frame();
+        const bool done = step();
+        // Settled: half a second more.
+        const double settled = TSeenPictures::Now() + 0.5;
+        while (done && TSeenPictures::Now() < settled)
+            Frame();
+        mPaceClock = nullptr;
+        mWaitOutHolds = true;
+        pictures.Stop(device);
+        if (!done || pictures.Releases().empty())
+            return false;
+        seen = pictures.After(pictures.Releases().back());
+        return true;
     }
 
-private:
+    // Frames until the frame on screen takes clicks (a switch holds input until it is drawn).
+    bool ClicksLand()
+    {
+        return FramesUntil([] { return !TWindowManager::Instance()->IsHoldingInput(); });
+    }
     bool Frames(int count)
     {
         for (int i = 0; i < count; ++i)
             Frame();
         return true;
-    }
-    bool FramesUntil(const std::function<bool()>& done, int limit = 500)
-    {
-        for (int i = 0; i < limit; ++i) {
-            if (done())
-                return true;
-            Frame();
-        }
-        return done();
     }
     bool FadedIn(const char* name)
     {
@@ -277,33 +357,20 @@ private:
             return window != nullptr && window->HasFlags(TWindow::kFlagVisible) && window->GetAlpha() >= 1.0f;
         });
     }
-    static TWindow* Find(const char* name)
-    {
-        TWindowManager* manager = TWindowManager::Instance();
-        return manager != nullptr && manager->GetScreen() != nullptr ? manager->GetScreen()->FindByName(name) : nullptr;
-    }
-    void Click(TWindow* window)
-    {
-        if (window == nullptr)
-            return;
-        const TRect rect = window->GetGlobalRect();
-        const int x = (rect.left + rect.right) / 2;
-        const int y = (rect.top + rect.bottom) / 2;
-        PushButton(SDL_BUTTON_LEFT, true, x, y);
-        Frame();
-        PushButton(SDL_BUTTON_LEFT, false, x, y);
-        Frame();
-    }
-    static bool RunLua(const char* chunk)
-    {
-        lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();
-        const int top = lua_gettop(L);
-        const bool ran = luaL_loadstring(L, chunk) == 0 && lua_pcall(L, 0, 0, 0) == 0;
-        lua_settop(L, top);
-        return ran;
-    }
+    // Made public for the benchmarks.
+    using TWalkthroughTest::Click;
+    using TWalkthroughTest::DownTheOpenedCellarDoor;
+    using TWalkthroughTest::Find;
+    using TWalkthroughTest::Frame;
+    using TWalkthroughTest::FramesUntil;
+    using TWalkthroughTest::LightTheLantern;
+    using TWalkthroughTest::NewGame;
+    using TWalkthroughTest::SearchTheCellar;
+
+private:
+    bool Runs(const char* chunk) { return RunLua(chunk).rfind("error: ", 0) != 0; }
     // The square's pictures again and again over the whole square, under everything it had.
-    static bool AddSquareItems()
+    bool AddSquareItems()
     {
         TWindow* village = Find("village");
         if (village == nullptr)
@@ -319,11 +386,6 @@ private:
         TWindowManager::Instance()->RunScriptWithParent(village, TString(text.c_str()));
         return Find("extra692") != nullptr;
     }
-
-    WispTest::TCurrentFolder mHere{WISP_SOURCE_DIR};
-    std::unique_ptr<WispTest::TManualClock> mClock;
-    double mWorstWall = 0.0;
-    double mWorstCpu = 0.0;
 };
 
 double Smallest(const std::vector<double>& values)
@@ -392,70 +454,87 @@ void BM_CellarEveryWindowDrawn(benchmark::State& state)
     SetCoveredWindowsSkipped(true);
 }
 
-// The longest frame of each switch: the smallest and the median of the run, in milliseconds
-// (the mean hides a switch that a neighbour's burst slowed as much as one that is quick).
-void CountSwitchFrames(benchmark::State& state, std::vector<double> walls)
+// What each switch of the run showed: the smallest and the median of each figure, in
+// milliseconds (the mean hides a switch that a neighbour's burst slowed as much as one that is
+// quick).
+void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>& switches)
 {
-    if (walls.empty())
+    if (switches.empty())
         return;
-    std::sort(walls.begin(), walls.end());
-    state.counters["switch_min_ms"] = walls.front() * 1000.0;
-    state.counters["switch_median_ms"] = walls[walls.size() / 2] * 1000.0;
+    const auto count = [&](const char* name, double TSeenPictures::TSeen::*figure) {
+        std::vector<double> values;
+        for (const TSeenPictures::TSeen& seen : switches)
+            values.push_back(seen.*figure * 1000.0);
+        std::sort(values.begin(), values.end());
+        state.counters[std::string(name) + "_min_ms"] = values.front();
+        state.counters[std::string(name) + "_median_ms"] = values[values.size() / 2];
+    };
+    count("change", &TSeenPictures::TSeen::mResponse);
+    count("unchanged", &TSeenPictures::TSeen::mUnchanged);
+    count("between_presents", &TSeenPictures::TSeen::mGap);
+    count("main_cpu", &TSeenPictures::TSeen::mMainCpu);
+    count("process_cpu", &TSeenPictures::TSeen::mProcessCpu);
+    // What the time between presents alone hides.
+    state.SetLabel("change, unchanged: a held frame presented again counts as unchanged");
 }
 
-// Each iteration a program started to its menu and switched to the square: the iteration time
-// is the switch's longest frame (wall time); its longest CPU frame is a counter.
-void BM_MenuToSquareSwitch(benchmark::State& state)
+enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
+
+// Each iteration a program started to its menu and played on to the scene before the switch,
+// then the switch as a player plays it: the iteration time is the longest the picture stayed the
+// same; the other figures are counters.
+void BM_Switch(benchmark::State& state, TSwitch which)
 {
-    std::vector<double> cpu;
-    std::vector<double> walls;
+    std::vector<TSeenPictures::TSeen> switches;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
         if (!run->ToTheMenu()) {
             state.SkipWithError("the program did not start");
             return;
         }
-        run->TakeWorstFrame();
-        if (!run->ToTheSquareFromTheMenu()) {
-            state.SkipWithError("the square was not reached");
+        TChapterRun& r = *run;
+        bool before = true;
+        std::function<bool()> step;
+        switch (which) {
+        case TSwitch::kMenuToSquare:
+            step = [&] { return r.NewGame() && r.ClicksLand(); };
+            break;
+        case TSwitch::kSquareToWell:
+            before = r.ToTheSquareFromTheMenu();
+            step = [&] {
+                r.Click(r.Find("it_well"));
+                return r.FadedIn("wellcloseup");
+            };
+            break;
+        case TSwitch::kWellToSquare:
+            before = r.ToTheSquareFromTheMenu() && r.OnTo(TScene::kWell);
+            step = [&] {
+                r.Click(r.Find("wellcloseup_back"));
+                return r.FramesUntil([&] {
+                    TWindow* well = r.Find("wellcloseup");
+                    return well != nullptr && !well->HasFlags(TWindow::kFlagVisible);
+                });
+            };
+            break;
+        case TSwitch::kSquareToCellar:
+            before = r.ToTheSquareFromTheMenu() && r.LightTheLantern();
+            step = [&] { return static_cast<bool>(r.DownTheOpenedCellarDoor()) && r.FadedIn("Cellar"); };
+            break;
+        case TSwitch::kCellarToChest:
+            before = r.ToTheSquareFromTheMenu() && r.LightTheLantern() && r.DownTheOpenedCellarDoor() &&
+                r.FadedIn("Cellar");
+            step = [&] { return static_cast<bool>(r.SearchTheCellar()); };
+            break;
+        }
+        TSeenPictures::TSeen seen;
+        if (!before || !r.Seen(step, seen)) {
+            state.SkipWithError("the switch was not played");
             return;
         }
-        const auto [wall, worstCpu] = run->TakeWorstFrame();
-        state.SetIterationTime(wall);
-        walls.push_back(wall);
-        cpu.push_back(worstCpu);
+        state.SetIterationTime(seen.mUnchanged);
+        switches.push_back(seen);
     }
-    state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
-    CountSwitchFrames(state, walls);
-}
-
-// Each iteration a program taken to the square, then on to the scene: the iteration time is the
-// longest frame (wall time) from the step that opens the scene until it has faded in and
-// settled; its longest CPU frame is a counter.
-void BM_SceneSwitch(benchmark::State& state, TScene scene)
-{
-    std::vector<double> cpu;
-    std::vector<double> walls;
-    for (auto _ : state) {
-        auto run = std::make_unique<TChapterRun>();
-        // The scene before it: the square for the well and the cellar, the cellar for the chest.
-        const TScene before = scene == TScene::kChest ? TScene::kCellar : TScene::kSquare;
-        if (!run->ToTheScene(before)) {
-            state.SkipWithError("the scene before was not reached");
-            return;
-        }
-        run->TakeWorstFrame();
-        if (!run->OnTo(scene)) {
-            state.SkipWithError("the scene was not reached");
-            return;
-        }
-        const auto [wall, worstCpu] = run->TakeWorstFrame();
-        state.SetIterationTime(wall);
-        walls.push_back(wall);
-        cpu.push_back(worstCpu);
-    }
-    state.counters["worst_cpu_ms"] = cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()) * 1000.0;
-    CountSwitchFrames(state, walls);
+    CountSeen(state, switches);
 }
 
 void BM_Floor(benchmark::State& state)
@@ -474,6 +553,48 @@ void BM_Floor(benchmark::State& state)
     });
 }
 
+// The square's frame is held to this many floors, each measured beside it in the same loop.
+constexpr double kSquareOverFloorLimit = 5.0;
+
+// The square's frame and the floor's in one loop, frame by frame, every thread's CPU counted:
+// the iteration time is the square's frame; the limit holds the medians' ratio, which a burst of
+// the machine's load moves far less than either.
+void BM_SquareOverFloor(benchmark::State& state)
+{
+    TChapterRun run;
+    if (!run.ToTheScene(TScene::kSquare) || !run.LoaderIdle()) {
+        state.SkipWithError("the square was not reached");
+        return;
+    }
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    std::vector<double> square;
+    std::vector<double> floor;
+    square.reserve(kFramesPerRun);
+    floor.reserve(kFramesPerRun);
+    for (auto _ : state) {
+        const double start = WispBench::ProcessCpuSeconds();
+        run.Frame();
+        const double middle = WispBench::ProcessCpuSeconds();
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        floor.push_back(WispBench::ProcessCpuSeconds() - middle);
+        square.push_back(middle - start);
+        state.SetIterationTime(middle - start);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    const double squareMedian = median(square);
+    const double floorMedian = median(floor);
+    state.counters["square_median_ms"] = squareMedian * 1000.0;
+    state.counters["floor_median_ms"] = floorMedian * 1000.0;
+    WispBench::CheckAtMost(state, "square_over_floor", floorMedian > 0.0 ? squareMedian / floorMedian : 0.0,
+                           kSquareOverFloorLimit);
+}
+
 void Configure(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->UseManualTime()
@@ -490,25 +611,16 @@ BENCHMARK_CAPTURE(BM_Scene, cellar, TScene::kCellar)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, chest, TScene::kChest)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, cellar_crowded, TScene::kCellarCrowded)->Apply(Configure);
 BENCHMARK(BM_CellarEveryWindowDrawn)->Apply(Configure);
-BENCHMARK(BM_MenuToSquareSwitch)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Smallest);
-BENCHMARK_CAPTURE(BM_SceneSwitch, well, TScene::kWell)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Smallest);
-BENCHMARK_CAPTURE(BM_SceneSwitch, cellar, TScene::kCellar)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Smallest);
-BENCHMARK_CAPTURE(BM_SceneSwitch, chest, TScene::kChest)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", Smallest);
+BENCHMARK(BM_SquareOverFloor)->Apply(Configure);
+void ConfigureSwitch(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Smallest);
+}
+
+BENCHMARK_CAPTURE(BM_Switch, menu_to_square, TSwitch::kMenuToSquare)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, square_to_well, TSwitch::kSquareToWell)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, well_to_square, TSwitch::kWellToSquare)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, square_to_cellar, TSwitch::kSquareToCellar)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, cellar_to_chest, TSwitch::kCellarToChest)->Apply(ConfigureSwitch);
 
 } // namespace

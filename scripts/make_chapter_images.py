@@ -30,8 +30,8 @@
 - assets/images/chapter/signboard.png: the signboard let down over the square once the lantern
   burns (120 x 120, RGBA): a wooden board hung from its two top rings, a lit lantern painted on it
   in gold and an arrow pointing down to the cellar door.
-- assets/images/chapter/lock.png: the click-flood lock (1024 x 768, RGBA, transparent but for
-  a padlock in a soft glow at its centre), which the lock centres on the last click.
+- assets/images/chapter/lock.png: the click-flood lock (184 x 184, RGBA, transparent but for a
+  padlock in a soft glow at its centre), which the lock centres on the last click.
 - assets/images/chapter/inventory/bar.png: the inventory bar (340 x 88, RGBA), a dark wooden
   shelf with three sunken slots; arrow_left.png and arrow_right.png (28 x 40), its scroll
   buttons; glow.png (40 x 52), the soft light behind a scroll button that can be used.
@@ -739,9 +739,12 @@ def hint_meter():
 
 
 def lock():
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, WIDTH, HEIGHT)
+    # The glow reaches 90 pixels each way, and two clear rows and columns more all round: the
+    # lock draws the picture at its own size, and the filter then fades its edge to nothing.
+    reach = 92
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 2 * reach, 2 * reach)
     cr = cairo.Context(surface)
-    cx, cy = WIDTH / 2, HEIGHT / 2
+    cx, cy = reach, reach
     halo = cairo.RadialGradient(cx, cy, 10, cx, cy, 90)
     halo.add_color_stop_rgba(0, 0.06, 0.05, 0.12, 0.75)
     halo.add_color_stop_rgba(1, 0.06, 0.05, 0.12, 0.0)

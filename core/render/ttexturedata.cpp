@@ -32,11 +32,18 @@ bool TTextureData::LockForFill(uint32_t** pixels, int32_t* pitch)
 {
     if (!Lock(pixels, pitch, kLockWriteOnly))
         return false;
-    // Only whole pages inside the rows: a shared edge page keeps faulting in on its own. A kernel
-    // without the advice answers an error, and the rows fault in as they are written.
+    // Only whole pages inside the rows: a shared edge page keeps faulting in on its own. Every
+    // row is written, so whole huge pages inside them may back them: the device leaves its
+    // storage on small pages until then. A kernel without either advice answers an error, and
+    // the rows fault in as they are written.
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<uintptr_t>(*pixels);
     const uintptr_t end = begin + static_cast<uintptr_t>(*pitch) * static_cast<uintptr_t>(mSurfaceHeight) * 4;
+    constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
+    const uintptr_t hugeFirst = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t hugeLast = end & ~(kHugePage - 1);
+    if (hugeLast > hugeFirst)
+        madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
     const uintptr_t first = (begin + page - 1) & ~(page - 1);
     const uintptr_t last = end & ~(page - 1);
     if (page > 0 && last > first)

@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/tasset.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowstyle.h"
 #include "core/render/ttexture.h"
+#include "core/render/ttexturedata.h"
 #include "core/script/tluatable.h"
 #include "game/base/gamemath.h"
 #include "game/base/meshgrid.h"
@@ -170,11 +172,47 @@ void SkyAddPiece(std::vector<TVertex2d>& vertices, std::vector<uint16_t>& indice
         indices.push_back(static_cast<uint16_t>(first + corner));
 }
 
+// The value moved by whole turns of size into 0 .. size - 1.
+int64_t SkyWrap(int64_t value, int32_t size)
+{
+    const int64_t moved = value % size;
+    return moved < 0 ? moved + size : moved;
+}
+
+// Whether any of the bits first .. last (wrapped round size bits) is set.
+bool SkyAnyBit(const uint64_t* bits, int64_t first, int64_t last, int32_t size)
+{
+    if (last - first + 1 >= size)
+        last = first + size - 1;
+    const auto anyIn = [&](int64_t a, int64_t b) {
+        for (int64_t word = a / 64; word <= b / 64; ++word) {
+            uint64_t mask = ~uint64_t(0);
+            if (word == a / 64)
+                mask &= ~uint64_t(0) << (a % 64);
+            if (word == b / 64)
+                mask &= ~uint64_t(0) >> (63 - b % 64);
+            if ((bits[word] & mask) != 0)
+                return true;
+        }
+        return false;
+    };
+    const int64_t a = SkyWrap(first, size);
+    const int64_t b = a + (last - first);
+    return b < size ? anyIn(a, b) : anyIn(a, size - 1) || anyIn(0, b - size);
+}
+
+bool gSkipClearCells = true;
+
 } // namespace
 
 TSky::TSky() = default;
 
 TSky::~TSky() = default;
+
+void TSky::SetClearCellsSkipped(bool on)
+{
+    gSkipClearCells = on;
+}
 
 TWindow* TSky::Create()
 {
@@ -322,9 +360,11 @@ void TSky::BuildDrawMesh()
     mFadeBase.clear();
     mFadeIndices.clear();
     std::vector<int32_t> slot(static_cast<size_t>(mVertexCount), -1);
+    mFadeCells.clear();
     for (int32_t cell = 0; cell < columns * rows; ++cell) {
         if (flat[static_cast<size_t>(cell)])
             continue;
+        mFadeCells.push_back(cell);
         for (int32_t n = 0; n < 6; ++n) {
             const uint16_t vertex = mIndices[static_cast<size_t>(cell) * 6 + n];
             if (slot[vertex] < 0) {
@@ -342,7 +382,11 @@ void TSky::BuildDrawMesh()
         mFlatRects.clear();
         mFadeBase.assign(mBase.get(), mBase.get() + mVertexCount);
         mFadeIndices.assign(mIndices.get(), mIndices.get() + mIndexCount);
+        mFadeCells.clear();
+        for (int32_t cell = 0; cell < columns * rows; ++cell)
+            mFadeCells.push_back(cell);
     }
+    mFadeCellSeen.assign(mFadeCells.size(), 1);
     // The faded cells go cell by cell, six vertices each, when 16-bit indices reach them all.
     mFadeByCell = mFadeIndices.size() + mFlatRects.size() * kPieces * 4 <= 65536;
     // Room for every frame, so that drawing allocates nothing.
@@ -365,6 +409,7 @@ void TSky::AddFadedCells(float clamped)
         for (const TVertex2d& vertex : mFadeBase)
             mWrapVertices.push_back(scrolled(vertex));
         mWrapIndices.assign(mFadeIndices.begin(), mFadeIndices.end());
+        mDrawnFadeCells = static_cast<int32_t>(mFadeCells.size());
         return;
     }
     // How far a pixel's filter reaches, in coordinates: a texel and a pixel; nothing past the
@@ -381,7 +426,12 @@ void TSky::AddFadedCells(float clamped)
     const auto crosses = [](float low, float high, float reach, bool centred) {
         return centred ? std::ceil(low) < high : std::floor(high + reach) >= low - reach;
     };
+    mDrawnFadeCells = 0;
     for (size_t cell = 0; cell < mFadeIndices.size(); cell += 6) {
+        // A cell whose texels are all clear leaves every pixel under it as it was.
+        if (!mFadeCellSeen[cell / 6])
+            continue;
+        ++mDrawnFadeCells;
         TVertex2d corners[6];
         float lowU = INFINITY, highU = -INFINITY, lowV = INFINITY, highV = -INFINITY;
         for (size_t n = 0; n < 6; ++n) {
@@ -403,6 +453,80 @@ void TSky::AddFadedCells(float clamped)
             indices.push_back(static_cast<uint16_t>(vertices.size()));
             vertices.push_back(corner);
         }
+    }
+}
+
+bool TSky::ReadSeenTexels()
+{
+    if (mSeenOf.lock() == mTexture)
+        return !mSeenTexels.empty();
+    float rect[4] = {};
+    bool rotated = false;
+    // An atlas entry's texels lie elsewhere on its page; a picture still loading has none yet.
+    if (mTexture->GetSubRect(rect, &rotated) || mTexture->GetLoadState() != kAssetLoaded)
+        return false;
+    // The device samples the surface: its size, not the picture's, turns coordinates into texels.
+    const TTextureData* data = mTexture->GetTextureData();
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (data == nullptr || !mTexture->Lock(&pixels, &pitch, TTextureData::kLockReadOnly) || pixels == nullptr)
+        return false;
+    const int32_t width = mSeenWidth = data->GetSurfaceWidth();
+    const int32_t height = mSeenHeight = data->GetSurfaceHeight();
+    mSeenWords = (width + 63) / 64;
+    mSeenTexels.assign(static_cast<size_t>(mSeenWords) * std::max(height, 0), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+        uint64_t* bits = &mSeenTexels[static_cast<size_t>(y) * mSeenWords];
+        for (int32_t x = 0; x < width; ++x) {
+            if (row[x] >> 24 != 0)
+                bits[x / 64] |= uint64_t(1) << (x % 64);
+        }
+    }
+    mTexture->Unlock();
+    mSeenOf = mTexture;
+    mBand.assign(static_cast<size_t>(mSeenWords), 0);
+    return !mSeenTexels.empty();
+}
+
+void TSky::MarkSeenCells()
+{
+    std::fill(mFadeCellSeen.begin(), mFadeCellSeen.end(), 1);
+    // Only the normal blend leaves a pixel as it was under a clear texel, and only cell by cell
+    // are cells left out.
+    if (!gSkipClearCells || !mFadeByCell || GetDraw2DState().mBlendMode != 0 || !ReadSeenTexels())
+        return;
+    const int32_t width = mSeenWidth;
+    const int32_t height = mSeenHeight;
+    const int32_t h = mHorizontal;
+    const int32_t columns = h - 1;
+    // The texels a stretch of coordinates samples: linear filtering reads the texel under each
+    // pixel centre and the next one, and a texel more each way keeps float error on the safe
+    // side. Repeat addressing wraps them; a clamped piece reads the same texels moved by whole
+    // turns, or its edge texel, which the stretch a texel wider holds too.
+    const auto texels = [](float from, float to, int32_t size, int64_t& first, int64_t& last) {
+        first = static_cast<int64_t>(std::floor(from * static_cast<float>(size) - 0.5f)) - 1;
+        last = static_cast<int64_t>(std::floor(to * static_cast<float>(size) - 0.5f)) + 2;
+    };
+    // The texel rows of one row of cells merged; faded cells come row by row.
+    int32_t bandRow = -1;
+    for (size_t n = 0; n < mFadeCells.size(); ++n) {
+        const int32_t row = mFadeCells[n] / columns;
+        const int32_t column = mFadeCells[n] % columns;
+        if (row != bandRow) {
+            bandRow = row;
+            int64_t top = 0, bottom = 0;
+            texels(mBase[row * h].v + mOffsetY, mBase[(row + 1) * h].v + mOffsetY, height, top, bottom);
+            std::fill(mBand.begin(), mBand.end(), 0);
+            for (int64_t y = top; y <= std::min(bottom, top + height - 1); ++y) {
+                const uint64_t* bits = &mSeenTexels[static_cast<size_t>(SkyWrap(y, height)) * mSeenWords];
+                for (int32_t w = 0; w < mSeenWords; ++w)
+                    mBand[static_cast<size_t>(w)] |= bits[w];
+            }
+        }
+        int64_t left = 0, right = 0;
+        texels(mBase[column].u + mOffsetX, mBase[column + 1].u + mOffsetX, width, left, right);
+        mFadeCellSeen[n] = SkyAnyBit(mBand.data(), left, right, width) ? 1 : 0;
     }
 }
 
@@ -492,6 +616,7 @@ void TSky::Draw()
         DrawImageRotated2D(whole, mTexture, colour);
     } else {
         const float clamped = ClampUnit(alpha);
+        MarkSeenCells();
         mWrapVertices.clear();
         mWrapIndices.clear();
         mClampVertices.clear();

@@ -4,7 +4,9 @@
 // drives the window's alpha. Scroll and flash live only in memory; the record is the window's.
 // The mesh is drawn fine only where a hole fades it, its opaque cells as a few rectangles of the
 // same texture coordinates; both on clamped addressing but where a pixel's filter reaches across
-// the picture's seam (the device's faster paths take clamped addressing only). Main thread only.
+// the picture's seam (the device's faster paths take clamped addressing only). A faded cell whose
+// pixels sample only clear texels at the frame's scroll is left out: it would change no pixel,
+// and each of its short rows costs the device a set-up of its own. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +70,12 @@ public:
     // into rectangles, and the cells touching a hole's fade with their own triangles.
     int32_t GetFlatRectCount() const { return static_cast<int32_t>(mFlatRects.size()); }
     int32_t GetFadeTriangleCount() const { return static_cast<int32_t>(mFadeIndices.size() / 3); }
+    // The faded cells the last Draw sent: a cell whose pixels sample only clear texels (alpha 0)
+    // at the frame's scroll changes no pixel, and is left out.
+    int32_t GetDrawnFadeCellCount() const { return mDrawnFadeCells; }
+    // Whether such cells are left out (on by default); off draws every cell, for comparing the
+    // two frames.
+    static void SetClearCellsSkipped(bool on);
 
 protected:
     // The last step of set-up: Animate every 20 ms.
@@ -77,6 +85,11 @@ private:
     void LoadOwnSurface();
     void BuildHoleMesh();
     void BuildDrawMesh();
+    // Reads which texels of the picture show (alpha above 0) once it has loaded; false while
+    // that is unknown (loading, or an atlas entry's page holds the texels).
+    bool ReadSeenTexels();
+    // Marks the faded cells whose pixels sample a texel that shows at this frame's scroll.
+    void MarkSeenCells();
     void AddFadedCells(float alpha);
     void AddFlatPieces(LF50::TColor32 colour);
     void StartFlash();
@@ -112,6 +125,20 @@ private:
     std::vector<LF50::TVertex2d> mFadeBase;
     std::vector<uint16_t> mFadeIndices;
     bool mFadeByCell = false;
+    // Each faded cell's number (row * columns + column), in mFadeIndices' order.
+    std::vector<int32_t> mFadeCells;
+    // The texels that show, a bit each, mSeenWords words a row, for the picture mSeenOf; empty
+    // when unknown.
+    std::vector<uint64_t> mSeenTexels;
+    int32_t mSeenWords = 0;
+    int32_t mSeenWidth = 0;
+    int32_t mSeenHeight = 0;
+    std::weak_ptr<LF50::TTexture> mSeenOf;
+    // Whether each faded cell samples a texel that shows at this frame's scroll, and the texel
+    // rows of a row of cells merged.
+    std::vector<uint8_t> mFadeCellSeen;
+    int32_t mDrawnFadeCells = 0;
+    std::vector<uint64_t> mBand;
     // The frame's draws: on repeat addressing what lies about a seam of the picture, clamped the
     // rest.
     std::vector<LF50::TVertex2d> mWrapVertices;

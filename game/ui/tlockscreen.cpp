@@ -113,17 +113,19 @@ void TLockScreen::Draw()
     const float alpha = GetFinalAlpha();
     if (mTexture == nullptr || alpha == 0.0f)
         return;
-    const float width = static_cast<float>(mTexture->GetWidth());
-    const float height = static_cast<float>(mTexture->GetHeight());
-    if (!(width > 0.0f && height > 0.0f))
+    const int32_t width = mTexture->GetWidth();
+    const int32_t height = mTexture->GetHeight();
+    if (width <= 0 || height <= 0)
         return;
+    // At its own size: a picture no larger than its glow keeps little memory and blends few pixels.
+    const TRect window = GetGlobalRect();
+    const int32_t left = window.left + mLastClick.x - width / 2;
+    const int32_t top = window.top + mLastClick.y - height / 2;
     TDraw2DState& state = GetDraw2DState();
-    state.mTextureOffset =
-        TVec2(0.5f - static_cast<float>(mLastClick.x) / width, 0.5f - static_cast<float>(mLastClick.y) / height);
-    state.mTextureScaling = true;
-    DrawImageRotated2D(GetGlobalRect(), mTexture, TColor(1.0f, 1.0f, 1.0f, alpha));
-    state.mTextureOffset = TVec2(0.0f, 0.0f);
-    state.mTextureScaling = false;
+    const bool savedRelative = state.mViewportRelative;
+    state.mViewportRelative = false;
+    DrawImageRotated2D(TRect(left, top, left + width, top + height), mTexture, TColor(1.0f, 1.0f, 1.0f, alpha));
+    state.mViewportRelative = savedRelative;
 }
 
 bool TLockScreen::OnMouseDown(const TPoint& /*point*/)

@@ -44,7 +44,7 @@ public:
     // While shown: full alpha for two seconds of the own clock, then the linear fade; idle again,
     // it lets its animation task go.
     bool Animate() override;
-    // The picture over the window, its centre on the last click.
+    // The picture at its own size, its centre on the last click.
     void Draw() override;
     // Swallowed while the lock shows.
     bool OnMouseDown(const LF50::TPoint& point) override;

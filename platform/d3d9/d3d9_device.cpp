@@ -206,6 +206,13 @@ void TSoftDevice::ShareDrawsOfAnyWork(bool on)
     mShareAnyWork = on;
 }
 
+void TSoftDevice::SetPresentWatch(WispD3D9PresentWatch watch, void* context)
+{
+    std::lock_guard<std::mutex> hold(mCore->mLock);
+    mPresentWatch = watch;
+    mPresentWatchContext = context;
+}
+
 void TSoftDevice::UseReferencePath(bool on)
 {
     std::lock_guard<std::mutex> hold(mCore->mLock);
@@ -273,6 +280,9 @@ HRESULT TSoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, 
         return D3DERR_INVALIDCALL;
     HWND window = destWindowOverride ? destWindowOverride
                                      : (mParameters.hDeviceWindow ? mParameters.hDeviceWindow : mFocusWindow);
+    if (mPresentWatch)
+        mPresentWatch(mPresentWatchContext, mBackBuffer->Pixels(), mBackBuffer->Width(), mBackBuffer->Height(),
+                      mBackBuffer->Pitch());
     // Without a window that can show it, the frame stays in the back buffer for readers.
     PresentPixelsToWindow(window, mBackBuffer->Pixels(), mBackBuffer->Width(), mBackBuffer->Height(),
                           mBackBuffer->Pitch() * 4);

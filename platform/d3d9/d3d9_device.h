@@ -11,6 +11,7 @@
 
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 #include "platform/d3d9/raster_draw.h"
 
 namespace D3D9Soft {
@@ -81,6 +82,7 @@ public:
     void UseReferencePath(bool on);
     void ShareDrawsOfAnyWork(bool on);
     unsigned SwapChainsMade();
+    void SetPresentWatch(WispD3D9PresentWatch watch, void* context);
 
 private:
     TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
@@ -139,6 +141,8 @@ private:
     std::unique_ptr<TRasterPool> mPool;
     bool mReferencePath = false;
     bool mShareAnyWork = false;
+    WispD3D9PresentWatch mPresentWatch = nullptr;
+    void* mPresentWatchContext = nullptr;
 };
 
 } // namespace D3D9Soft

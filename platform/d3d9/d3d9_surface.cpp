@@ -24,14 +24,18 @@ namespace {
 // Storage from this size on is mapped by itself. malloc would serve textures this size from its
 // arenas once its own threshold has risen past them, and keep them resident after they are freed.
 constexpr size_t kMapAtLeast = 64 * 1024;
-// Storage from this size on starts on a huge page boundary and asks for huge pages: a full-screen
-// picture then faults in a few 2 MiB pages instead of hundreds of small ones, and each fault costs
-// much more than its zeroing under a virtual machine's shadow page tables.
+// Storage from this size on starts on a huge page boundary. A back buffer, written whole every
+// frame, asks for huge pages at once: it then faults in a few 2 MiB pages instead of hundreds of
+// small ones, and each fault costs much more than its zeroing under a virtual machine's shadow
+// page tables. Other storage may be written in part (an atlas page's members leave gaps, a depth
+// buffer fills the rows draws test): one written byte would make a whole huge page resident, so
+// it asks for small pages until a writer of every row asks otherwise (TTextureData::LockForFill).
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 
-// `bytes` of zeroed storage at a huge page boundary, with the advice to back it by huge pages;
-// the mapping holds no more than those bytes (whole small pages). Null when no mapping is had.
-void* MapOnHugePages(size_t bytes)
+// `bytes` of zeroed storage at a huge page boundary, with the advice to back it by huge pages or
+// not; the mapping holds no more than those bytes (whole small pages). Null when no mapping is
+// had.
+void* MapOnHugePages(size_t bytes, bool huge)
 {
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t length = (bytes + page - 1) / page * page;
@@ -46,7 +50,7 @@ void* MapOnHugePages(size_t bytes)
     if (end > aligned + length)
         munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
     // Only advice: a kernel without huge pages serves small ones.
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -60,7 +64,7 @@ TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3
     mCount = static_cast<size_t>(desc.Width) * desc.Height;
     // Pixels and depth values are both four bytes.
     const size_t bytes = std::max<size_t>(mCount, 1) * sizeof(uint32_t);
-    void* storage = Allocate(bytes);
+    void* storage = Allocate(bytes, kind == TKind::kBackBuffer);
     if (!storage)
         throw std::bad_alloc();
     if (kind == TKind::kDepthBuffer)
@@ -69,13 +73,13 @@ TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3
         mPixels = std::unique_ptr<uint32_t[], TSurfaceStorageFree>(static_cast<uint32_t*>(storage), TSurfaceStorageFree{bytes});
 }
 
-void* TSoftSurface::Allocate(size_t bytes)
+void* TSoftSurface::Allocate(size_t bytes, bool wholeEveryFrame)
 {
     if (bytes < kMapAtLeast)
         return std::calloc(bytes, 1);
     void* block = nullptr;
     if (bytes >= kHugePage) {
-        block = MapOnHugePages(bytes);
+        block = MapOnHugePages(bytes, wholeEveryFrame);
     } else {
         block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)

@@ -26,9 +26,10 @@ public:
     // Makes the surface with its storage, which starts all 0 (depth surfaces: 1.0). Throws
     // std::bad_alloc when the storage cannot be had; callers turn that into a result.
     // Expects the core lock to be held. Storage comes zeroed from the system, so the pages that
-    // nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become resident;
-    // a depth buffer is set to 1.0 row by row as draws first use its rows. Large storage is mapped on its own, so that
-    // freeing it gives it back to the system at once rather than to an allocator's free lists.
+    // nothing writes (an atlas page's gaps, a depth buffer no draw tests) never become resident:
+    // only a back buffer is backed by huge pages from the start; a depth buffer is set to 1.0 row
+    // by row as draws first use its rows. Large storage is mapped on its own, so that freeing it
+    // gives it back to the system at once rather than to an allocator's free lists.
     TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3DSURFACE_DESC& desc, bool lockable,
                  TSoftTexture* container);
 
@@ -92,8 +93,9 @@ public:
     void RecheckOpaqueLocked();
 
 private:
-    // Zeroed storage of `bytes` (at least one byte), or null.
-    static void* Allocate(size_t bytes);
+    // Zeroed storage of `bytes` (at least one byte), or null; large storage written whole every
+    // frame is backed by huge pages, other large storage by small ones.
+    static void* Allocate(size_t bytes, bool wholeEveryFrame);
 
     void WritePendingFill();
     void WriteDepthRows(int rows);

@@ -32,3 +32,9 @@ unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device)
     auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device);
     return soft != nullptr ? soft->SwapChainsMade() : 0;
 }
+
+void WispD3D9SetPresentWatch(IDirect3DDevice9* device, WispD3D9PresentWatch watch, void* context)
+{
+    if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
+        soft->SetPresentWatch(watch, context);
+}

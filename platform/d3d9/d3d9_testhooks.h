@@ -1,6 +1,8 @@
 // Test hooks of the software device: states the real platform reaches by itself.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3d9/d3d9_interfaces.h"
 
 // Puts the device into the lost state, as when the display is taken away. The next
@@ -23,3 +25,9 @@ void WispD3D9ShareDrawsOfAnyWork(IDirect3DDevice9* device, bool on);
 // How many times the device made its back and depth buffers (at creation and at each Reset
 // that succeeded); 0 for another device.
 unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device);
+
+// Called at each Present of the device with the back buffer it shows (A8R8G8B8 rows, pitch in
+// pixels), on the presenting thread, before the window gets it; null stops the calls. A
+// benchmark tells from it when the picture a player sees changes.
+using WispD3D9PresentWatch = void (*)(void* context, const uint32_t* pixels, int width, int height, int pitch);
+void WispD3D9SetPresentWatch(IDirect3DDevice9* device, WispD3D9PresentWatch watch, void* context);

@@ -43,7 +43,9 @@ inline __m128i WeightsOf(uint32_t fx)
 #endif
 
 // kShaded: each pixel is multiplied with its own diffuse colour, shades[i], instead of diffuse.
-template <bool kWhite, bool kShaded, TAlphaRule kRule>
+// kOneRow: fy is 0, so the second row weighs nothing: it is neither read nor blended (the first
+// row's channels times the whole weight are what the blend down the rows gives).
+template <bool kWhite, bool kShaded, TAlphaRule kRule, bool kOneRow>
 void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst, int count,
                         uint32_t diffuse, const uint32_t* shades)
 {
@@ -63,15 +65,22 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     // Four pixels from texels t[0 .. 4] and b[0 .. 4] of the two rows, shades s, target d.
     const auto four = [&](const uint32_t* t, const uint32_t* b, const uint32_t* s, uint32_t* d4) {
         const __m128i t0 = Load4(t), t1 = Load4(t + 1);
-        const __m128i b0 = Load4(b), b1 = Load4(b + 1);
+        const __m128i b0 = kOneRow ? t0 : Load4(b), b1 = kOneRow ? t1 : Load4(b + 1);
         // Game images are mostly clear or opaque: four pixels whose texels are all clear leave
         // the target as it is; all opaque ones replace it.
         const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1)), alphaMask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF)
             return;
         __m128i left0, left1, right0, right1;
-        Vertical(t0, b0, gy, fyv, left0, left1);
-        Vertical(t1, b1, gy, fyv, right0, right1);
+        if constexpr (kOneRow) {
+            left0 = _mm_slli_epi16(_mm_unpacklo_epi8(t0, zero), kWeightBits);
+            left1 = _mm_slli_epi16(_mm_unpackhi_epi8(t0, zero), kWeightBits);
+            right0 = _mm_slli_epi16(_mm_unpacklo_epi8(t1, zero), kWeightBits);
+            right1 = _mm_slli_epi16(_mm_unpackhi_epi8(t1, zero), kWeightBits);
+        } else {
+            Vertical(t0, b0, gy, fyv, left0, left1);
+            Vertical(t1, b1, gy, fyv, right0, right1);
+        }
         __m128i low = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left0, right0), weights),
                                       HorizontalPairs(_mm_unpackhi_epi16(left0, right0), weights));
         __m128i high = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left1, right1), weights),
@@ -125,6 +134,17 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
         const uint32_t src = kShaded ? Modulate(texel, shades[i]) : kWhite ? texel : Modulate(texel, diffuse);
         dst[i] = OverPixel(src, dst[i], kRule);
     }
+}
+
+// The row's blend with the diffuse colour or white, by the rule, over one row or two.
+template <TAlphaRule kRule, bool kOneRow>
+void OneOrTwoRows(bool white, const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst,
+                  int count, uint32_t diffuse)
+{
+    if (white)
+        BlendUnitStepRowOf<true, false, kRule, kOneRow>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+    else
+        BlendUnitStepRowOf<false, false, kRule, kOneRow>(row0, row1, fy, u, dst, count, diffuse, nullptr);
 }
 
 #if defined(__SSE2__)
@@ -191,33 +211,40 @@ void BlendUnitStepRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, i
                       uint32_t diffuse, TAlphaRule rule)
 {
     const bool white = diffuse == 0xFFFFFFFFu;
-    if (rule == TAlphaRule::kAdd) {
-        if (white)
-            BlendUnitStepRowOf<true, false, TAlphaRule::kAdd>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+    if (fy == 0) {
+        if (rule == TAlphaRule::kAdd)
+            OneOrTwoRows<TAlphaRule::kAdd, true>(white, row0, row1, fy, u, dst, count, diffuse);
+        else if (rule == TAlphaRule::kBlend)
+            OneOrTwoRows<TAlphaRule::kBlend, true>(white, row0, row1, fy, u, dst, count, diffuse);
         else
-            BlendUnitStepRowOf<false, false, TAlphaRule::kAdd>(row0, row1, fy, u, dst, count, diffuse, nullptr);
-    } else if (rule == TAlphaRule::kBlend) {
-        if (white)
-            BlendUnitStepRowOf<true, false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse, nullptr);
-        else
-            BlendUnitStepRowOf<false, false, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+            OneOrTwoRows<TAlphaRule::kKeepDest, true>(white, row0, row1, fy, u, dst, count, diffuse);
     } else {
-        if (white)
-            BlendUnitStepRowOf<true, false, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+        if (rule == TAlphaRule::kAdd)
+            OneOrTwoRows<TAlphaRule::kAdd, false>(white, row0, row1, fy, u, dst, count, diffuse);
+        else if (rule == TAlphaRule::kBlend)
+            OneOrTwoRows<TAlphaRule::kBlend, false>(white, row0, row1, fy, u, dst, count, diffuse);
         else
-            BlendUnitStepRowOf<false, false, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, diffuse, nullptr);
+            OneOrTwoRows<TAlphaRule::kKeepDest, false>(white, row0, row1, fy, u, dst, count, diffuse);
     }
 }
 
 void BlendUnitStepRowShaded(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, uint32_t* dst,
                             int count, const uint32_t* shades, TAlphaRule rule)
 {
-    if (rule == TAlphaRule::kAdd)
-        BlendUnitStepRowOf<false, true, TAlphaRule::kAdd>(row0, row1, fy, u, dst, count, 0, shades);
-    else if (rule == TAlphaRule::kBlend)
-        BlendUnitStepRowOf<false, true, TAlphaRule::kBlend>(row0, row1, fy, u, dst, count, 0, shades);
-    else
-        BlendUnitStepRowOf<false, true, TAlphaRule::kKeepDest>(row0, row1, fy, u, dst, count, 0, shades);
+    if (fy == 0) {
+        if (rule == TAlphaRule::kAdd)
+            BlendUnitStepRowOf<false, true, TAlphaRule::kAdd, true>(row0, row1, fy, u, dst, count, 0, shades);
+        else if (rule == TAlphaRule::kBlend)
+            BlendUnitStepRowOf<false, true, TAlphaRule::kBlend, true>(row0, row1, fy, u, dst, count, 0, shades);
+        else
+            BlendUnitStepRowOf<false, true, TAlphaRule::kKeepDest, true>(row0, row1, fy, u, dst, count, 0, shades);
+    } else if (rule == TAlphaRule::kAdd) {
+        BlendUnitStepRowOf<false, true, TAlphaRule::kAdd, false>(row0, row1, fy, u, dst, count, 0, shades);
+    } else if (rule == TAlphaRule::kBlend) {
+        BlendUnitStepRowOf<false, true, TAlphaRule::kBlend, false>(row0, row1, fy, u, dst, count, 0, shades);
+    } else {
+        BlendUnitStepRowOf<false, true, TAlphaRule::kKeepDest, false>(row0, row1, fy, u, dst, count, 0, shades);
+    }
 }
 
 void CopyMagnifiedRow(const uint32_t* row0, const uint32_t* row1, uint32_t fy, int64_t u, int64_t du, uint32_t* dst,

@@ -28,6 +28,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tsoundinstance.h"
+#include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
@@ -58,10 +59,12 @@
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttheoramoviewindow.h"
 #include "game/base/twindowrgba.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/logsupport.h"
+#include "tests/support/rastersupport.h"
 
 #include "tests/support/walkthroughsupport.h"
 
@@ -243,6 +246,35 @@ TEST_F(WalkthroughTest, CloudsDriftOverTheSquareAndTheMoonShowsThroughTheirHole)
     EXPECT_NE(Pixels(clouds), before) << "the clouds did not drift";
     EXPECT_TRUE(ShowsColour(819, 109, 0xFFF5F0D1)) << "the moon after the drift";
     EXPECT_EQ(RunLua("return GetSkyAlpha('sky')"), "1");
+}
+
+// The square's frame leaves out the sky's faded cells over clear texels and takes the device's
+// fast paths; drawn again with every cell through the device's one-pixel-at-a-time reference path
+// at the same moment of the game, it is the same pixel for pixel, at two moments of the drift.
+TEST_F(WalkthroughTest, TheSquaresFrameIsTheSameWithEveryCloudCellDrawnByTheReferencePath)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    const TRect screen(0, 0, 1024, 768);
+    for (int moment = 0; moment < 2; ++moment) {
+        for (int i = 0; i < 150; ++i)
+            Frame();
+        // Frames that move no clock draw the same moment.
+        Frame(0);
+        const std::vector<uint32_t> fast = Pixels(screen);
+        TSky::SetClearCellsSkipped(false);
+        WispD3D9UseReferencePath(device, true);
+        Frame(0);
+        const std::vector<uint32_t> reference = Pixels(screen);
+        WispD3D9UseReferencePath(device, false);
+        TSky::SetClearCellsSkipped(true);
+        SCOPED_TRACE(moment);
+        ExpectClosePixels(fast, reference, 1024, 0);
+        // The moment itself is still: a third frame draws it the same way again.
+        Frame(0);
+        EXPECT_EQ(Pixels(screen), fast);
+    }
 }
 
 // Clicks that nothing uses are counted; the fifth shows the padlock on the last click for two

@@ -100,6 +100,14 @@ void TWalkthroughTest::EndTheProgram()
 
 void TWalkthroughTest::Frame(int32_t ms)
 {
+    if (mPaceClock != nullptr) {
+        const double now = mPaceClock();
+        if (mPacedUntil < 0.0)
+            mPacedUntil = now;
+        ms = static_cast<int32_t>(std::floor((now - mPacedUntil) * 1000.0));
+        mPacedUntil += ms / 1000.0;
+    }
+    mFramedMs += ms;
     Advance(ms);
     if (mClock)
         mClock->Advance(ms);
@@ -132,7 +140,9 @@ void TWalkthroughTest::Frame(int32_t ms)
 
 bool TWalkthroughTest::FramesUntil(const std::function<bool()>& done, int limit)
 {
-    for (int i = 0; i < limit; ++i) {
+    // The limit is the time of that many frames of 20 ms, however the frames are paced.
+    const int64_t until = mFramedMs + int64_t(limit) * 20;
+    while (mFramedMs < until) {
         if (done())
             return true;
         Frame();

@@ -41,14 +41,16 @@ protected:
     // Ends the program and the game's clocks with it; a new start begins afresh.
     void EndTheProgram();
 
-    // One frame ms later on both the frame time and the engine's time.
+    // One frame ms later on both the frame time and the engine's time; with a pace clock, as much
+    // later as that clock moved since the frame before (whole milliseconds, the rest carried), as
+    // the program's clocks follow real time.
     void Frame(int32_t ms = 20);
     // Closes the main window and answers "Yes" to the leave question; the program must end within
     // 50 frames.
     ::testing::AssertionResult CloseAndEnd();
     // Frames until the program has ended, at most 50.
     ::testing::AssertionResult TheProgramEnds();
-    // Frames until done answers true; false after limit frames.
+    // Frames until done answers true; false after the time of limit frames of 20 ms.
     bool FramesUntil(const std::function<bool()>& done, int limit = 500);
     LF50::TWindow* Find(const char* name);
     // The program started (with its option, if any) and active, its engine time then moved only
@@ -165,6 +167,11 @@ protected:
     std::unique_ptr<TManualClock> mClock;
     // Runs at the end of every frame, when set: a check of the state each frame reaches.
     std::function<void()> mAfterEachFrame;
+    // Seconds of the clock that paces frames (null: every frame takes its ms).
+    double (*mPaceClock)() = nullptr;
+    double mPacedUntil = -1.0;
+    // Milliseconds the frames have moved the clocks.
+    int64_t mFramedMs = 0;
 };
 
 } // namespace WispTest

@@ -277,6 +277,50 @@ TEST_F(SkyTest, OpaqueCellsDrawAsRectanglesWithTheWholeMeshsPixels)
     }
 }
 
+// A faded cell whose pixels sample only clear texels changes nothing and is left out; the frame
+// stays the same pixel for pixel, also where a cell's own texels are clear but its filter reaches
+// a texel that shows just past its edge (a column and a row of texels on the cells' lines). The
+// chapter's sky at its own size, and on a window of another size scrolling both ways.
+TEST_F(SkyTest, FadedCellsOverClearTexelsAreLeftOutAndTheFrameStaysTheSame)
+{
+    constexpr int kW = 1024, kH = 192;
+    std::vector<uint32_t> picture(kW * kH, 0x00FFFFFFu);
+    const auto paint = [&](int x0, int y0, int x1, int y1, uint32_t colour) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                picture[y * kW + x] = colour;
+    };
+    // Every 256 texels, so that some lie under the hole's fade at any scroll: a cloud, a column
+    // of texels on the line between two cell columns, and a row on the line between cell rows 8
+    // and 9.
+    for (int x = 0; x < kW; x += 256) {
+        paint(x + 60, 40, x + 120, 90, 0xC8F0E0A0u);
+        paint(x + 160, 100, x + 161, 140, 0xFFFFFFFFu);
+        paint(x + 180, 144, x + 220, 145, 0xFF80FF80u);
+    }
+    AddImage("clearclouds.png", kW, kH, picture);
+    const char* const mesh = "horzVCount = 65, vertVCount = 13, holes = { { x = 51, y = 7, r = 6 } }";
+    const float steps[] = {0.0f, 0.37f, 1.9f, 6.25f, 13.02f};
+    for (const char* keys :
+         {"speed = 0.01", "speed = 0.013, speedy = -0.021, sizeFromImage = false, w = 700, h = 300"}) {
+        TSky* sky = MakeSky(std::string("image = 'clearclouds.png', ") + keys + ", " + mesh);
+        const int32_t faded = sky->GetFadeTriangleCount() / 2;
+        for (const float seconds : steps) {
+            sky->Update(seconds);
+            SCOPED_TRACE(testing::Message() << keys << ": offset " << sky->GetOffsetX() << ", " << sky->GetOffsetY());
+            const std::vector<uint32_t> drawn = Render(*sky);
+            EXPECT_GT(sky->GetDrawnFadeCellCount(), 0);
+            EXPECT_LT(sky->GetDrawnFadeCellCount(), faded) << "some faded cells lie over clear texels";
+            TSky::SetClearCellsSkipped(false);
+            const std::vector<uint32_t> every = Render(*sky);
+            TSky::SetClearCellsSkipped(true);
+            EXPECT_EQ(sky->GetDrawnFadeCellCount(), faded);
+            ExpectClosePixels(drawn, every, 1024, 0);
+        }
+        mScreen->DeleteChildren();
+    }
+}
+
 // A sky the size of its picture, scrolled by whole texels, samples texel centres: its top and
 // bottom rows, at the picture's seam, draw the picture's own rows without a trace of the row
 // across the seam, clamped or repeated. Half a texel down, the bottom row is half the top one.

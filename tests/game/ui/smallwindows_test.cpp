@@ -82,15 +82,15 @@ protected:
         mManager->SafeDestroyWindow(window);
         mManager->DestroyPendingWindows();
     }
-    // A lock of 256 x 192 at the origin over a picture of its size: transparent but for a red
-    // 16 x 16 square about its centre.
-    TLockScreen* MakeLock(const std::string& keys = "alpha = 0, ")
+    // A lock of 256 x 192 at the origin over a picture (of its size unless told): transparent but
+    // for a red 16 x 16 square about its centre.
+    TLockScreen* MakeLock(const std::string& keys = "alpha = 0, ", int width = 256, int height = 192)
     {
-        std::vector<uint32_t> pixels(256 * 192, 0u);
-        for (int y = 88; y < 104; ++y)
-            for (int x = 120; x < 136; ++x)
-                pixels[static_cast<size_t>(y) * 256 + x] = 0xFFFF0000u;
-        WriteImage("lock.png", 256, 192, pixels);
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0u);
+        for (int y = height / 2 - 8; y < height / 2 + 8; ++y)
+            for (int x = width / 2 - 8; x < width / 2 + 8; ++x)
+                pixels[static_cast<size_t>(y) * width + x] = 0xFFFF0000u;
+        WriteImage("lock.png", width, height, pixels);
         return MakeAs<TLockScreen>("LockScreen { name = 'flood', x = 0, y = 0, w = 256, h = 192, image = 'lock.png', " +
                                        keys + "OnActive = 'LockShown = (LockShown or 0) + 1' }",
                                    "LockScreen");
@@ -332,6 +332,22 @@ TEST_F(SmallWindowsTest, TheFifthCountedClickShowsTheLockOnceAndASixthIsIgnored)
     EXPECT_EQ(At(frame, 40, 50), 0xFF000000u);
     EXPECT_FALSE(GetDraw2DState().mTextureScaling);
     EXPECT_EQ(GetDraw2DState().mTextureOffset.x, 0.0f);
+}
+
+// A picture smaller than the window shows at its own size, centred on the click, and nowhere else.
+TEST_F(SmallWindowsTest, ASmallLockPictureShowsAtItsOwnSizeOnTheClick)
+{
+    TLockScreen* lock = MakeLock("alpha = 0, ", 32, 32);
+    ASSERT_NE(lock, nullptr);
+    for (int i = 0; i < TLockScreen::kClicksToLock; ++i)
+        lock->RegisterClick(TPoint(150, 100));
+    ASSERT_TRUE(lock->IsShown());
+    const std::vector<uint32_t> frame = DrawFrame();
+    EXPECT_TRUE(NearColour(At(frame, 150, 100), 0xFFFF0000u, 2));
+    EXPECT_TRUE(NearColour(At(frame, 144, 94), 0xFFFF0000u, 2));
+    EXPECT_EQ(At(frame, 140, 100), 0xFF000000u);
+    EXPECT_EQ(At(frame, 150, 110), 0xFF000000u);
+    EXPECT_EQ(At(frame, 128, 96), 0xFF000000u);
 }
 
 TEST_F(SmallWindowsTest, TheLockShowsTwoSecondsFadesHalfASecondAndHoldsWhilePaused)

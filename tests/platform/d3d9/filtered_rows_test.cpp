@@ -137,6 +137,11 @@ std::vector<TRowCase> Cases()
         shaded(c);
         c.states = KeepDestinationAlpha;
     });
+    // Rows on texel centres, as a scrolling layer's cells are: one texture row a pixel row.
+    add("OneTexelAPixelShadedAtAFractionOfAColumnOnly", fraction, [&](TRowCase& c) {
+        shaded(c);
+        c.y0 = 3.5f, c.y1 = 19.5f;
+    });
     add("OneTexelAPixelShadedTriangle", fraction, [&](TRowCase& c) {
         shaded(c);
         c.triangles = 1;

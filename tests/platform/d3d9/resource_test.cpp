@@ -2,7 +2,14 @@
 // system-memory copies in both directions and reading the back buffer after Present.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "tests/support/devicesupport.h"
 
@@ -88,6 +95,31 @@ TEST(TextureCreateTest, NewTexturesStartCleared)
             texture->Release();
         }
     }
+}
+
+// A large texture written in a few places (an atlas page's members, its gaps left clear) holds
+// resident no more than the pages written: one texel at each corner and in the middle of the
+// largest texture keeps well under a megabyte of its sixteen.
+TEST(TextureCreateTest, StorageWrittenInPartStaysResidentInPart)
+{
+    TDevice device;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2048, 2048, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    auto* pixels = static_cast<uint32_t*>(locked.pBits);
+    const size_t pitch = static_cast<size_t>(locked.Pitch / 4);
+    for (const auto& [x, y] : {std::pair{0, 0}, {2047, 0}, {0, 2047}, {2047, 2047}, {1024, 1024}})
+        pixels[y * pitch + x] = 0xFF808080u;
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = static_cast<size_t>(locked.Pitch) * 2048;
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    ASSERT_EQ(mincore(locked.pBits, bytes, resident.data()), 0) << std::strerror(errno);
+    const size_t pages = static_cast<size_t>(std::count_if(resident.begin(), resident.end(),
+                                                           [](unsigned char r) { return (r & 1) != 0; }));
+    EXPECT_LT(pages * page, size_t(1) << 20) << pages << " pages resident";
+    texture->UnlockRect(0);
+    texture->Release();
 }
 
 struct TLockCase {
