@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     TWindowManagerLinks links;
     links.mTaskList = tasks;
     links.mQuit = [] { };
-    links.mShellOpen = [](const TString&) { };
+    // No opener runs: each link opens as if the desktop took it.
+    links.mShellOpen = [](const TString&) { return true; };
     links.mFrameDelta = [] { return 0.0f; };
     gManager->SetLinks(std::move(links));
     gScreen = new TScreen();
