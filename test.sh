@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the tests headless, in three builds:
-#   address  - AddressSanitizer + UndefinedBehaviorSanitizer: every test
+#   address  - AddressSanitizer + UndefinedBehaviorSanitizer: every test, and every fuzz target's
+#              seed corpus replayed once in each flavour (label fuzz)
 #   release  - the optimised build: the programs and the benchmarks are built; the tests that
 #              depend on optimisation run (the software device's fast paths, the game program,
-#              and the walkthrough, whose loading and timing are those players meet)
+#              and the walkthrough, whose loading and timing are those players meet), and every
+#              benchmark once at its smallest size (label bench)
 #   thread   - ThreadSanitizer: the suites named *ThreadTest
 # The libraries and the test programs compile as unity batches here (a clean build costs half);
 # each test program runs as a few shards.
@@ -26,7 +28,7 @@ for variant in $variants; do
   case "$variant" in
     address) sanitize="address"; targets=(all); filter=() ;;
     release) sanitize=""; targets=(Wispvale WispvaleSaver benchmarks test_platform_d3d9 test_game_app test_game)
-             filter=(-L '^(platform/d3d9|game/app|game)$') ;;
+             filter=(-L '^(platform/d3d9|game/app|game|bench)$') ;;
     thread)  sanitize="thread"; filter=(-R '^test_')
              # Only the test programs that hold *ThreadTest suites are built here.
              mapfile -t targets < <(grep -rl --include='*.cpp' --exclude-dir=support --exclude-dir=fixtures 'ThreadTest' tests | xargs -n1 dirname \

@@ -20,7 +20,9 @@ namespace {
 
 // The sprites take a task of their own: without a task list the shared one is not made.
 TFxSpriteAnimTask* gFuzzFxTask = nullptr;
-std::shared_ptr<TFxSprite> gFuzzFxTree;
+// Never destroyed: the particle systems' shared generator, a static of the engine's, may go first
+// at exit.
+std::shared_ptr<TFxSprite>& gFuzzFxTree = *new std::shared_ptr<TFxSprite>();
 constexpr const char* kFuzzFxNames[] = {"a", "b", "c", "d"};
 constexpr size_t kFuzzFxMaxSources = 64;
 

@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     TWindowManagerLinks links;
     links.mTaskList = tasks;
     links.mQuit = [] { };
+    // No opener runs: each link opens as if the desktop took it.
     links.mShellOpen = [](const TString&) { return true; };
     links.mFrameDelta = [] { return 0.0f; };
     gManager->SetLinks(std::move(links));

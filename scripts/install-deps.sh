@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  # the header through which fuzz targets read typed values, for their corpus replays
+  libclang-rt-dev
   # a virtual display for running the game where there is none; its client library moves the
   # pointer in the saver's program tests, which also run the saver under a window manager
   xvfb xauth libx11-dev openbox

@@ -20,7 +20,7 @@ using namespace WispTest;
 namespace {
 
 // The messages of a journal, without the probe's own input lines.
-std::vector<std::string> Messages(const std::vector<std::string>& journal)
+std::vector<std::string> SliderMessages(const std::vector<std::string>& journal)
 {
     std::vector<std::string> messages;
     for (const std::string& line : journal) {
@@ -30,7 +30,7 @@ std::vector<std::string> Messages(const std::vector<std::string>& journal)
     return messages;
 }
 
-std::string Plain(int width, int height, uint32_t argb = 0xFF808080)
+std::string SliderPicture(int width, int height, uint32_t argb = 0xFF808080)
 {
     return EncodeArgbPng(width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb));
 }
@@ -42,13 +42,13 @@ protected:
         ResetFileLayer();
         mAssets.GetLoader();
         TGuiTest::SetUp();
-        mTree.Write("assets/pics/thumb.png", Plain(20, 30));
-        mTree.Write("assets/pics/small.png", Plain(10, 15));
-        mTree.Write("assets/pics/rail.png", Plain(12, 4));
+        mTree.Write("assets/pics/thumb.png", SliderPicture(20, 30));
+        mTree.Write("assets/pics/small.png", SliderPicture(10, 15));
+        mTree.Write("assets/pics/rail.png", SliderPicture(12, 4));
         // Rail pieces 4 across and 6 along the slider.
-        mTree.Write("assets/pics/top.png", Plain(4, 6, kRed));
-        mTree.Write("assets/pics/mid.png", Plain(4, 6, kGreen));
-        mTree.Write("assets/pics/bot.png", Plain(4, 6, kBlue));
+        mTree.Write("assets/pics/top.png", SliderPicture(4, 6, kRed));
+        mTree.Write("assets/pics/mid.png", SliderPicture(4, 6, kGreen));
+        mTree.Write("assets/pics/bot.png", SliderPicture(4, 6, kBlue));
     }
     void TearDown() override
     {
@@ -137,7 +137,7 @@ TEST_F(SliderTest, RailClickPagesCentresAndDrags)
     Event(kEventLeftButtonUp, 900, 110);
     Event(kEventMouseMove, 150, 110);
     EXPECT_FLOAT_EQ(slider->GetValue(), 1.0f);
-    EXPECT_EQ(Messages(mJournal),
+    EXPECT_EQ(SliderMessages(mJournal),
               (std::vector<std::string>{"panel:msg 11 s", "panel:msg 9 s", "panel:msg 9 s", "panel:msg 9 s",
                                         "panel:msg 10 s"}));
     // A click right of the thumb pages down.
@@ -145,7 +145,7 @@ TEST_F(SliderTest, RailClickPagesCentresAndDrags)
     slider->SetValue(0.0f, true);
     Event(kEventButtonDown, 300, 110);
     Event(kEventLeftButtonUp, 300, 110);
-    EXPECT_EQ(Messages(mJournal).front(), "panel:msg 12 s");
+    EXPECT_EQ(SliderMessages(mJournal).front(), "panel:msg 12 s");
 }
 
 TEST_F(SliderTest, TrackNoLongerThanTheThumbGivesZero)

@@ -18,8 +18,8 @@ using namespace WispTest;
 namespace {
 
 constexpr uint32_t kDrawRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kDrawGreen = 0xFF00FF00;
+constexpr uint32_t kDrawBlue = 0xFF0000FF;
 constexpr uint32_t kGrey = 0xFF808080;
 
 TColor ColorOf(uint32_t argb)
@@ -93,17 +93,17 @@ TEST_F(WindowDrawTest, ChildrenDrawOverParentsClippedToThemAndModalsInTheirOwnPa
     auto* picture = new TImage();
     picture->SetPosition(32, 24);
     panel->AddChild(picture, true);
-    picture->SetImage(1.0f, Picture(68, 76, std::vector<uint32_t>(68 * 76, kGreen)));
+    picture->SetImage(1.0f, Picture(68, 76, std::vector<uint32_t>(68 * 76, kDrawGreen)));
     TModalWindow* dialog = Push("dialog", {80, 0, 128, 48});
-    Fill(kBlue, {0, 0, 48, 48}, dialog);
+    Fill(kDrawBlue, {0, 0, 48, 48}, dialog);
     Fill(kDrawRed, {0, 0, 10, 10}, mScreen); // added last: topmost of the screen, still under the dialog
     Frame();
     struct TCase {
         int x, y;
         uint32_t colour;
     };
-    for (const TCase& c : {TCase{5, 30, kDrawRed}, TCase{40, 30, kGreen}, TCase{70, 30, kGrey}, TCase{40, 60, kGrey},
-                           TCase{100, 10, kBlue}, TCase{5, 5, kDrawRed}, TCase{100, 60, kGrey}})
+    for (const TCase& c : {TCase{5, 30, kDrawRed}, TCase{40, 30, kDrawGreen}, TCase{70, 30, kGrey}, TCase{40, 60, kGrey},
+                           TCase{100, 10, kDrawBlue}, TCase{5, 5, kDrawRed}, TCase{100, 60, kGrey}})
         EXPECT_EQ(mHarness.Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
@@ -117,7 +117,7 @@ TEST_F(WindowDrawTest, AnOpaqueModalCoveringTheScreenHidesEverythingBelowIt)
     const TCase cases[] = {{{0, 0, 128, 96}, true, 0}, {{0, 0, 128, 90}, true, 1}, {{0, 0, 128, 96}, false, 1}};
     for (const TCase& c : cases) {
         TModalWindow* dialog = Push("dialog", c.cover);
-        TFillWindow* cover = Fill(kBlue, {0, 0, c.cover.GetWidth(), c.cover.GetHeight()}, dialog);
+        TFillWindow* cover = Fill(kDrawBlue, {0, 0, c.cover.GetWidth(), c.cover.GetHeight()}, dialog);
         cover->ModifyFlags(TWindow::kFlagOpaque, c.opaque);
         mBack->mDraws = 0;
         Frame();
@@ -131,8 +131,8 @@ TEST_F(WindowDrawTest, AnOpaqueModalCoveringTheScreenHidesEverythingBelowIt)
 TEST_F(WindowDrawTest, TopModalOnlyDrawsTheTopAndTheOverlays)
 {
     TModalWindow* dialog = Push("dialog", {0, 0, 64, 48});
-    TFillWindow* inDialog = Fill(kBlue, {0, 0, 64, 48}, dialog);
-    auto* overlay = new TFillWindow(kGreen);
+    TFillWindow* inDialog = Fill(kDrawBlue, {0, 0, 64, 48}, dialog);
+    auto* overlay = new TFillWindow(kDrawGreen);
     overlay->SetSize(10, 10);
     mManager->AddOverlayWindow(overlay);
     mManager->SetTopModalOnly(true);
@@ -140,13 +140,13 @@ TEST_F(WindowDrawTest, TopModalOnlyDrawsTheTopAndTheOverlays)
     EXPECT_EQ(mBack->mDraws, 0);
     EXPECT_EQ(inDialog->mDraws, 1);
     EXPECT_EQ(overlay->mDraws, 1);
-    EXPECT_EQ(mHarness.Pixel(5, 5), kGreen);
+    EXPECT_EQ(mHarness.Pixel(5, 5), kDrawGreen);
 }
 
 TEST_F(WindowDrawTest, APopWhileDrawingAbortsTheRestOfTheModalPass)
 {
     TModalWindow* dialog = Push("dialog", {0, 0, 64, 48});
-    TFillWindow* inDialog = Fill(kBlue, {0, 0, 64, 48}, dialog);
+    TFillWindow* inDialog = Fill(kDrawBlue, {0, 0, 64, 48}, dialog);
     mBack->mDuring = [&] { mManager->PopModal(); };
     Frame();
     EXPECT_EQ(inDialog->mDraws, 0);
@@ -158,7 +158,7 @@ TEST_F(WindowDrawTest, APopWhileDrawingAbortsTheRestOfTheModalPass)
 TEST_F(WindowDrawTest, HiddenWindowsAndTheirChildrenAreNotDrawn)
 {
     TFillWindow* panel = Fill(kDrawRed, {0, 0, 64, 48}, mScreen);
-    TFillWindow* child = Fill(kGreen, {0, 0, 10, 10}, panel);
+    TFillWindow* child = Fill(kDrawGreen, {0, 0, 10, 10}, panel);
     panel->ModifyFlags(TWindow::kFlagVisible, false);
     Frame();
     EXPECT_EQ(panel->mDraws + child->mDraws, 0);
@@ -168,7 +168,7 @@ TEST_F(WindowDrawTest, HiddenWindowsAndTheirChildrenAreNotDrawn)
 TEST_F(WindowDrawTest, ImagesAreScaledFlippedAndTurned)
 {
     // 4 x 2: red, green, blue, grey on top; white on the bottom row.
-    const std::vector<uint32_t> pixels = {kDrawRed, kGreen, kBlue, kGrey, ~0u, ~0u, ~0u, ~0u};
+    const std::vector<uint32_t> pixels = {kDrawRed, kDrawGreen, kDrawBlue, kGrey, ~0u, ~0u, ~0u, ~0u};
     const auto texture = Picture(4, 2, pixels);
     ASSERT_NE(texture, nullptr);
     struct TCase {
@@ -229,10 +229,10 @@ TEST_F(WindowDrawTest, TheFrontWindowDrawsOverLaterWindowsAndModalsButUnderOverl
 {
     TFillWindow* holder = Fill(kGrey, {0, 0, 128, 96}, mScreen);
     TFillWindow* front = Fill(kDrawRed, {8, 8, 48, 48}, holder);
-    Fill(kGreen, {20, 20, 60, 60}, mScreen); // a later sibling of the front window's parent
+    Fill(kDrawGreen, {20, 20, 60, 60}, mScreen); // a later sibling of the front window's parent
     TModalWindow* dialog = Push("dialog", {40, 40, 80, 80});
-    Fill(kBlue, {0, 0, 40, 40}, dialog);
-    auto* overlay = new TFillWindow(kGreen);
+    Fill(kDrawBlue, {0, 0, 40, 40}, dialog);
+    auto* overlay = new TFillWindow(kDrawGreen);
     overlay->SetPosition(10, 10);
     overlay->SetSize(4, 4);
     mManager->AddOverlayWindow(overlay);
@@ -240,15 +240,15 @@ TEST_F(WindowDrawTest, TheFrontWindowDrawsOverLaterWindowsAndModalsButUnderOverl
         bool setFront, holderShown;
         uint32_t overSibling, overModal;
     };
-    for (const TCase& c : {TCase{true, true, kDrawRed, kDrawRed}, TCase{false, true, kGreen, kBlue},
-                           TCase{true, false, kGreen, kBlue}}) {
+    for (const TCase& c : {TCase{true, true, kDrawRed, kDrawRed}, TCase{false, true, kDrawGreen, kDrawBlue},
+                           TCase{true, false, kDrawGreen, kDrawBlue}}) {
         mManager->SetFrontWindow(c.setFront ? front : nullptr);
         holder->ModifyFlags(TWindow::kFlagVisible, c.holderShown);
         front->mDraws = 0;
         Frame();
         EXPECT_EQ(mHarness.Pixel(30, 30), c.overSibling) << c.setFront << c.holderShown;
         EXPECT_EQ(mHarness.Pixel(45, 45), c.overModal) << c.setFront << c.holderShown;
-        EXPECT_EQ(mHarness.Pixel(11, 11), kGreen) << c.setFront << c.holderShown; // the overlay
+        EXPECT_EQ(mHarness.Pixel(11, 11), kDrawGreen) << c.setFront << c.holderShown; // the overlay
         EXPECT_EQ(front->mDraws, c.holderShown ? 1 : 0) << c.setFront;
     }
 }

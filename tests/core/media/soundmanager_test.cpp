@@ -391,7 +391,7 @@ TEST_F(SoundManagerTest, ALoopingSoundDroppedWhilePlayingIsKilledWhenAsked)
     SetConfigValue(SettingKeys::kWarnOnDeadSound, "");
 }
 
-class TCountingListener : public TSoundCompletionListener {
+class TCountingSoundListener : public TSoundCompletionListener {
 public:
     void OnDoneDirect(const std::shared_ptr<TSoundInstance>&, bool direct) override { direct ? ++mDirect : ++mOther; }
     void OnDone(const std::shared_ptr<TSoundInstance>&) override { ++mOther; }
@@ -403,7 +403,7 @@ public:
 
 TEST_F(SoundManagerTest, CompletionsWaitForTheInstanceClock)
 {
-    TCountingListener listener;
+    TCountingSoundListener listener;
     mWorld.Manager().Update();
     std::shared_ptr<TSound> sound = TSound::Get("sounds/short.ogg", true);
     std::shared_ptr<TSoundInstance> instance = sound->Play(false, 0.0f);

@@ -33,7 +33,7 @@ using namespace WispTest;
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBackground = 0xFF000000u;
+constexpr uint32_t kModelBackground = 0xFF000000u;
 
 class ModelFileTest : public ::testing::Test {
 protected:
@@ -343,7 +343,7 @@ TEST_F(ModelFileTest, AStandInForAMissingModelIsAnEmptyModelForGood)
     EXPECT_TRUE(proxy.GetMeshDataList().empty());
     EXPECT_EQ(proxy.GetTransform().m[0], 1.0f);
     EXPECT_EQ(TModelInstance::CreateByName("no brackets")->GetName(), "");
-    EXPECT_EQ(At(Draw({TModelInstance::CreateByName("models/chest.p3d<lost>")}), 32, 24), kBackground);
+    EXPECT_EQ(At(Draw({TModelInstance::CreateByName("models/chest.p3d<lost>")}), 32, 24), kModelBackground);
 }
 
 TEST_F(ModelFileTest, InstancesOwnTheirPassesPartsAndTransform)
@@ -404,7 +404,7 @@ TEST_F(ModelFileTest, APartOnABoneFollowsEachInstancesPose)
     // At 0 s the lid is at the origin, at 1 s two units right; a bone the skeleton lacks leaves
     // the part where the model puts it.
     std::vector<uint32_t> frame = Draw({instances[1]});
-    EXPECT_EQ(At(frame, 32, 24), kBackground);
+    EXPECT_EQ(At(frame, 32, 24), kModelBackground);
     EXPECT_EQ(At(frame, 48, 24), kWhite);
     frame = Draw(instances);
     EXPECT_EQ(At(frame, 32, 24), kWhite);
@@ -412,7 +412,7 @@ TEST_F(ModelFileTest, APartOnABoneFollowsEachInstancesPose)
     instances[1]->FindMeshData("lid")->mBoneName = "nobone";
     instances[1]->GetTransform().m[13] = 2.0f;
     frame = Draw({instances[1]});
-    EXPECT_EQ(At(frame, 48, 24), kBackground);
+    EXPECT_EQ(At(frame, 48, 24), kModelBackground);
     EXPECT_EQ(At(frame, 32, 8), kWhite);
 }
 

@@ -26,7 +26,7 @@ using namespace LF50;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kItemPi = 3.1415927f;
 
 class ItemAnisTest : public WispTest::TGameTest {
 protected:
@@ -92,7 +92,7 @@ TEST_F(ItemAnisTest, SceneItemsTurnFromTheirAngleLinearlyEasedOrByASpeed)
         ASSERT_TRUE(rotate.InitFromTable(*Table(c.table))) << c.table;
         rotate.Start();
         EXPECT_TRUE(rotate.Process(c.step)) << c.table;
-        EXPECT_NEAR(mItem->GetAngle(), 0.25f + c.turned * kPi / 180.0f, 1e-5f) << c.table;
+        EXPECT_NEAR(mItem->GetAngle(), 0.25f + c.turned * kItemPi / 180.0f, 1e-5f) << c.table;
     }
     // A spline item does not turn.
     TAniRotate rotate;
@@ -176,7 +176,7 @@ TEST_F(ItemAnisTest, FunctionAnisDefineTheSetThisItemFunctionsForTheirItem)
                "keptAngle = SetThisItemAngle");
     EXPECT_TRUE(onBox->Process(0.02f));
     EXPECT_EQ(Eval("return thisItem"), "box");
-    EXPECT_FLOAT_EQ(mItem->GetAngle(), kPi / 2.0f);
+    EXPECT_FLOAT_EQ(mItem->GetAngle(), kItemPi / 2.0f);
     EXPECT_EQ(mItem->GetAlpha(), 0.5f);
     EXPECT_EQ(mItem->GetDrawScale(), 2.0f);
     EXPECT_EQ(mItem->GetRect().left, mItem->GetBasePosition().x + 3);
@@ -186,7 +186,7 @@ TEST_F(ItemAnisTest, FunctionAnisDefineTheSetThisItemFunctionsForTheirItem)
     std::unique_ptr<TAniFunc> onMoth = FunctionAni(
         mItemEx, "SetThisItemAngle(180) SetThisItemAlpha(0.25) SetThisItemZoom(3) SetThisItemShift(5, 6)");
     EXPECT_TRUE(onMoth->Process(0.02f));
-    EXPECT_FLOAT_EQ(mItemEx->GetAngle(), kPi);
+    EXPECT_FLOAT_EQ(mItemEx->GetAngle(), kItemPi);
     EXPECT_EQ(mItemEx->GetAlpha(), 0.25f);
     EXPECT_EQ(mItemEx->GetZoom(), 3.0f);
     EXPECT_EQ(mItemEx->GetX(), 10.0f);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs a benchmark program's benchmarks once each, at their smallest size, as CI does (the tests
+# bench_<name>): a crash, a failed exit or a missed limit (an "ERROR OCCURRED" line, see
+# bench/benchlimit.h) fails the run.
+#   bench/main/runonce.sh build/release/bench/bench_<name>
+# Instances of one benchmark that differ only in a size argument (a number above 1, named or not)
+# run at the first size registered, which is the smallest; 0 and 1 are switches between two sides
+# of a comparison, and both sides run. Each runs a single iteration unless the benchmark fixes its
+# own iterations or time (the limits are checked over those), without repetitions.
+set -euo pipefail
+program=$1
+
+mapfile -t names < <("$program" --benchmark_list_tests=true)
+declare -A seen
+chosen=()
+for name in "${names[@]}"; do
+  key=$(sed -E 's#(^|/)([A-Za-z_]+:)?([2-9]|[1-9][0-9]+)(/|$)#\1\2N\4#g; s#(^|/)([A-Za-z_]+:)?([2-9]|[1-9][0-9]+)(/|$)#\1\2N\4#g' <<<"$name")
+  if [ -z "${seen[$key]:-}" ]; then
+    seen[$key]=1
+    chosen+=("$(sed -E 's/[][().*+?^$|\\{}]/\\&/g' <<<"$name")")
+  fi
+done
+if [ ${#chosen[@]} -eq 0 ]; then
+  echo "runonce: $program lists no benchmark" >&2
+  exit 1
+fi
+filter="^($(IFS='|'; echo "${chosen[*]}"))\$"
+
+status=0
+output=$("$program" --benchmark_filter="$filter" --benchmark_repetitions=1 \
+  --benchmark_enable_random_interleaving=false --benchmark_min_time=0 2>&1) || status=$?
+printf '%s\n' "$output"
+if [ $status -ne 0 ]; then
+  echo "runonce: $program exited with status $status" >&2
+  exit 1
+fi
+if grep -q "ERROR OCCURRED" <<<"$output"; then
+  echo "runonce: a benchmark of $program failed" >&2
+  exit 1
+fi
