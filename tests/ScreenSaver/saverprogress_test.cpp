@@ -412,7 +412,7 @@ TEST_F(SaverProgressTest, AVariableRecordTheSaverCouldNotHaveWrittenRefusesTheBl
 {
     ASSERT_EQ(Eval("hero = 'Tom' SaverSceneIndex = 3 lampLit = true _G['not a name'] = 1"), "");
     mHall->AddLayerFlag("door", true);
-    Saver::SaveCommon(*mGame);
+    mGame->SaveCommon();
     const std::vector<uint8_t> good = Stored("savecommon_size", "savecommon_data");
     const auto find = [&good](const std::string& text) {
         const auto at = std::search(good.begin(), good.end(), text.begin(), text.end());
