@@ -658,7 +658,14 @@ TEST_F(WalkthroughTest, AKillRightAfterEachMilestoneKeepsIt)
         EXPECT_EQ(RunLua("return tostring(CellarSearchDone())"), "true");
         TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
         ASSERT_NE(cellar, nullptr);
-        EXPECT_EQ(cellar->GetListCount(), 0) << "items are to be found again";
+        // The finished search shows its list struck: nothing is to be found again.
+        for (int32_t slot = 0; slot < TISpyWindow::kMaxListed; ++slot) {
+            TText* text = cellar->GetHudText(slot);
+            if (text == nullptr || text->GetText().IsEmpty())
+                continue;
+            EXPECT_TRUE(text->GetTextGraphic() != nullptr && text->GetTextGraphic()->GetColor() == TISpyWindow::kFoundColor)
+                << text->GetText().CStr() << " is to be found again";
+        }
     };
     const auto checkChest = [&] {
         ASSERT_TRUE(FramesUntil([&] { return EndCardWhole(); }, 100)) << "no end card";
