@@ -26,6 +26,11 @@ struct TLoaderSync {
     // even when the next deferral has begun before it wakes.
     int32_t mDeferrals = 0;
     uint64_t mDeferralsEnded = 0;
+    // Deferrals taken so far, and the count at the loader's last pause: a frame begun since then
+    // says that something draws.
+    uint64_t mDeferralsTaken = 0;
+    uint64_t mTakenAtPause = 0;
+    uint64_t mPausesTaken = 0;
 };
 
 TStepDeferral& TStepDeferral::operator=(TStepDeferral&& other) noexcept
@@ -169,6 +174,14 @@ void TLoader::PauseUnlessUrgent()
     if (!SharesProcessor())
         return;
     std::unique_lock<std::mutex> lock(mSync->mLock);
+    // The pause leaves the processor to the frames. Where no frame has begun since the last one
+    // (a benchmark, a tool, a window in the background) nothing draws, and the steps run back to
+    // back.
+    const bool drawing = mSync->mDeferrals > 0 || mSync->mDeferralsTaken != mSync->mTakenAtPause;
+    mSync->mTakenAtPause = mSync->mDeferralsTaken;
+    if (!drawing)
+        return;
+    ++mSync->mPausesTaken;
     mSync->mSignal.wait_for(lock, kLoaderPause, [this] {
         return mUrgentPending.load(std::memory_order_acquire) ||
             mForegroundWaiters.load(std::memory_order_acquire) > 0 || IsStopRequested();
@@ -247,8 +260,15 @@ TStepDeferral TLoader::DeferSteps()
     {
         std::lock_guard<std::mutex> lock(mSync->mLock);
         ++mSync->mDeferrals;
+        ++mSync->mDeferralsTaken;
     }
     return TStepDeferral(mSync);
+}
+
+uint64_t TLoader::PausesTaken() const
+{
+    std::lock_guard<std::mutex> lock(mSync->mLock);
+    return mSync->mPausesTaken;
 }
 
 void TLoader::WaitWhileDeferred()

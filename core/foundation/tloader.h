@@ -104,10 +104,10 @@ public:
 
     // True when the loader shares one processor with the frames: the process may run on one
     // processor only (its affinity, read when the loader is made). Then the loader pauses
-    // between its steps, and a frame being built defers them (DeferSteps), so that the frame
-    // keeps the processor: a click's script may build a whole scene, and an urgent request made
-    // there would first wait for a step to end. With more processors the loader runs its steps
-    // back to back beside the frames.
+    // between its steps while frames are drawn, and a frame being built defers them (DeferSteps),
+    // so that the frame keeps the processor: a click's script may build a whole scene, and an
+    // urgent request made there would first wait for a step to end. With more processors, or
+    // nothing drawn, the loader runs its steps back to back.
     bool SharesProcessor() const { return mSharesProcessor.load(std::memory_order_acquire); }
     // Sets the policy that the processor count chose (tests take either on any machine).
     void SetSharesProcessor(bool shared) { mSharesProcessor.store(shared, std::memory_order_release); }
@@ -119,6 +119,9 @@ public:
     // The longest a step waits for a deferral: a frame longer than that gives way to one step.
     static constexpr auto kDeferLimit = std::chrono::milliseconds(250);
     void SetDeferLimit(std::chrono::milliseconds limit) { mDeferLimitMs.store(limit.count(), std::memory_order_release); }
+    // The pauses between steps taken so far: only while frames are drawn (a deferral taken since
+    // the last pause) on a shared processor.
+    uint64_t PausesTaken() const;
     // True while the loader thread holds its next step back for a deferral.
     bool IsWaitingForDeferral() const { return mWaitingForDeferral.load(std::memory_order_acquire); }
 

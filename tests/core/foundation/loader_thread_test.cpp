@@ -410,6 +410,30 @@ TEST_F(LoaderThreadTest, AnEndedDeferralFreesTheWaitingStepThoughTheNextHasBegun
     second.End();
 }
 
+// On a single processor the loader pauses between its steps only while frames are drawn: a
+// program that loads without drawing (a benchmark, a tool, a window in the background) takes
+// none, and a frame begun since the last pause brings it back.
+TEST_F(LoaderThreadTest, OnOneProcessorTheStepsPauseOnlyWhileFramesAreDrawn)
+{
+    StartLoader();
+    mLoader->SetSharesProcessor(true);
+    mLoader->SetDeferLimit(std::chrono::hours(1));
+    std::vector<std::shared_ptr<TFakeAsset>> assets;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        assets.push_back(Fake(name));
+        assets.back()->QueueLoad(false);
+    }
+    for (const auto& asset : assets)
+        ASSERT_TRUE(WaitUntil([&] { return asset->GetLoadState() == kAssetLoaded; })) << asset->Name();
+    EXPECT_EQ(mLoader->PausesTaken(), 0u) << "the steps paused with no frame drawn";
+
+    mLoader->DeferSteps().End(); // a frame drawn
+    auto drawn = Fake("drawn");
+    drawn->QueueLoad(false);
+    ASSERT_TRUE(WaitUntil([&] { return drawn->GetLoadState() == kAssetLoaded; }));
+    EXPECT_TRUE(WaitUntil([&] { return mLoader->PausesTaken() >= 1; })) << "a step beside a drawn frame took no pause";
+}
+
 // The loader shares the processor with the frames when the process may run on one only: pinned
 // by taskset on a machine of many.
 TEST_F(LoaderThreadTest, TheLoaderSharesTheProcessorWhenTheProcessMayUseOnlyOne)
