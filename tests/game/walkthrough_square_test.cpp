@@ -334,7 +334,7 @@ TEST_F(WalkthroughTest, TheSquaresItemsDrawAtTheirPlaces)
     ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
     Frame();
     TDecodedImage backdrop;
-    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+    ASSERT_TRUE(LoadPngImage(TString("::" WISP_SOURCE_DIR "/assets/images/chapter/square.png"),
                              backdrop));
     for (const char* name : {"oilcan", "lantern", "cellardoor", "cobweb", "bucket"}) {
         TGameItem* item = AsGameItem(Find(name));

@@ -208,7 +208,7 @@ TEST_F(WalkthroughTest, TheFirefliesGlowOverTheWellAndItsCloseUpFadesInAndOut)
     ASSERT_NE(fireflies->GetEffect(), nullptr);
     EXPECT_TRUE(fireflies->IsActive());
     TDecodedImage square;
-    ASSERT_TRUE(LoadPngImage(TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()),
+    ASSERT_TRUE(LoadPngImage(TString("::" WISP_SOURCE_DIR "/assets/images/chapter/square.png"),
                              square));
     const TRect around(432, 280, 592, 440);
     const std::vector<uint32_t> shown = Pixels(around);
@@ -404,7 +404,7 @@ TEST_F(WalkthroughTest, TheBucketTheWinchRaisedHangsRaisedOnTheSquare)
 
     TDecodedImage square;
     ASSERT_TRUE(LoadPngImage(
-        TString((std::string("::") + WISP_SOURCE_DIR + "/assets/images/chapter/square.png").c_str()), square));
+        TString("::" WISP_SOURCE_DIR "/assets/images/chapter/square.png"), square));
     // How many pixels of the area show the square's own picture.
     const auto bare = [&](const TRect& area) {
         const std::vector<uint32_t> shown = Pixels(area);

@@ -285,8 +285,9 @@ TEST_F(TextureAtlasTest, LargeMembersArePackedUpright)
         std::shared_ptr<TTexture> entry = TTexture::Get(member.mName);
         ASSERT_NE(std::dynamic_pointer_cast<TProxyTexture>(entry), nullptr);
         EXPECT_EQ(entry->IsRotated(), member.mTurns);
-        if (!member.mTurns)
+        if (!member.mTurns) {
             EXPECT_EQ(PagePixelsOf(entry), Pattern(member.mWidth, member.mHeight, static_cast<uint32_t>(i + 1)));
+        }
     }
 }
 
