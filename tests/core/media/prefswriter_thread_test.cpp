@@ -92,8 +92,9 @@ TEST_F(PrefsWriterThreadTest, BatchesTheDiskRefusedAreWrittenInOrderByTheNextCom
     EXPECT_TRUE(log.Contains("full"));
 }
 
-// A commit, waited for or not, syncs nothing: the log takes it without a sync, and only copying
-// the log back into the file syncs, on a thread of its own, never the caller's.
+// A commit, waited for or not, syncs nothing: the log takes it without a sync, and copying the log
+// back into the file syncs, on a thread of its own, never the caller's. The one sync a commit may
+// make is of the log's header, when it is the first written after a copy back emptied the log.
 TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOfItsOwn)
 {
     TFaultVfs vfs;
@@ -122,7 +123,8 @@ TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOf
     EXPECT_TRUE(vfs.WaitForSyncBeside({std::this_thread::get_id(), commitThread})) << "the log was never copied back";
     std::map<std::thread::id, int> syncs = vfs.SyncsByThread();
     EXPECT_EQ(syncs[std::this_thread::get_id()], 0) << "on the caller's thread";
-    EXPECT_EQ(syncs[commitThread], 0) << "on the commit thread";
+    const int copiesBack = rounds * 16 / TPrefsWriter::kCheckpointPages;
+    EXPECT_LE(syncs[commitThread], copiesBack) << "on the commit thread, of " << rounds << " commits";
     EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"), std::to_string(rounds - 1));
 }
 
