@@ -6,8 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace WispBench {
+
+// True in CI's single run of each benchmark (bench/main/runonce.sh sets WISP_BENCH_ONCE): a
+// benchmark that fixes its own iterations takes its smallest count, its limits still checked.
+inline bool RunOnce()
+{
+    return std::getenv("WISP_BENCH_ONCE") != nullptr;
+}
 
 // Reports `value` as the counter `name` and fails the run when it is above `limit`.
 inline void CheckAtMost(benchmark::State& state, const char* name, double value, double limit)

@@ -106,7 +106,9 @@ using namespace LF50;
 namespace {
 
 constexpr int32_t kFrameMs = 20;
-constexpr int kFramesPerRun = 300;
+// Frames of a scene's run, and switches of a switch's (fewer in CI's single run).
+const int kFramesPerRun = WispBench::RunOnce() ? 60 : 300;
+const int kSwitchesPerRun = WispBench::RunOnce() ? 1 : 5;
 // The square's extra items of the crowded cellar.
 constexpr int kExtraItems = 693;
 
@@ -616,7 +618,7 @@ BENCHMARK(BM_CellarEveryWindowDrawn)->Apply(Configure);
 BENCHMARK(BM_SquareOverFloor)->Apply(Configure);
 void ConfigureSwitch(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Smallest);
+    benchmark->UseManualTime()->Iterations(kSwitchesPerRun)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Smallest);
 }
 
 BENCHMARK_CAPTURE(BM_Switch, menu_to_square, TSwitch::kMenuToSquare)->Apply(ConfigureSwitch);

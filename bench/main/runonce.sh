@@ -6,9 +6,11 @@
 # Instances of one benchmark that differ only in a size argument (a number above 1, named or not)
 # run at the first size registered, which is the smallest; 0 and 1 are switches between two sides
 # of a comparison, and both sides run. Each runs a single iteration unless the benchmark fixes its
-# own iterations or time (the limits are checked over those), without repetitions.
+# own iterations or time (the limits are checked over those), without repetitions; WISP_BENCH_ONCE
+# tells such a benchmark to take its smallest count (bench/benchlimit.h).
 set -euo pipefail
 program=$1
+export WISP_BENCH_ONCE=1
 
 mapfile -t names < <("$program" --benchmark_list_tests=true)
 declare -A seen
