@@ -484,84 +484,6 @@ TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound
     EXPECT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 2; }, 300));
 }
 
-namespace {
-
-// Every global of the window script that holds no function, as "name=value" lines in name order:
-// tables written out to a few levels, their functions and userdata left out. Lua's module table
-// and the arguments the engine sets before each script it runs for an event (the item clicked,
-// the one held, the button pressed, the sound played) are left out: they keep no game's state.
-constexpr const char* kGlobalsText = R"(
-local eventArguments = { package = true, thisItem = true, capturedItem = true, clickItem = true,
-    currentButtonName = true, PlaySoundType = true }
-local seen = {}
-local function text(value, depth)
-    local kind = type(value)
-    if kind == "string" then
-        return (string.format("%q", value):gsub("\\\n", "\\n"))
-    elseif kind ~= "table" then
-        return tostring(value)
-    elseif depth > 4 or seen[value] then
-        return "<table>"
-    end
-    seen[value] = true
-    local keys = {}
-    for key, entry in pairs(value) do
-        local entryKind = type(entry)
-        if (type(key) == "string" or type(key) == "number") and entryKind ~= "function" and entryKind ~= "userdata" then
-            keys[#keys + 1] = key
-        end
-    end
-    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
-    local parts = {}
-    for _, key in ipairs(keys) do
-        parts[#parts + 1] = tostring(key) .. "=" .. text(value[key], depth + 1)
-    end
-    seen[value] = nil
-    return "{" .. table.concat(parts, ",") .. "}"
-end
-local names = {}
-for name, value in pairs(_G) do
-    local kind = type(value)
-    if type(name) == "string" and name ~= "_G" and not eventArguments[name] and kind ~= "function" and
-        kind ~= "userdata" and kind ~= "thread" then
-        names[#names + 1] = name
-    end
-end
-table.sort(names)
-local lines = {}
-for _, name in ipairs(names) do
-    lines[#lines + 1] = name .. "=" .. text(_G[name], 1)
-end
-return table.concat(lines, "\n")
-)";
-
-// The lines of now that differ from before's line of the same name, or that before lacks.
-std::vector<std::string> ChangedGlobals(const std::string& before, const std::string& now)
-{
-    const auto lines = [](const std::string& text) {
-        std::map<std::string, std::string> byName;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(start, end - start);
-            byName[line.substr(0, line.find('='))] = line;
-            start = end + 1;
-        }
-        return byName;
-    };
-    const std::map<std::string, std::string> first = lines(before);
-    std::vector<std::string> changed;
-    for (const auto& [name, line] : lines(now)) {
-        const auto found = first.find(name);
-        if (found == first.end() || found->second != line)
-            changed.push_back(line);
-    }
-    return changed;
-}
-
-} // namespace
 
 // Two players' games in one run never share their state. Ada lights the lantern, opens the well's
 // close-up and goes back to the menu with her progress saved; Bram, a new player, starts a new game
@@ -574,7 +496,7 @@ TEST_F(WalkthroughTest, TwoPlayersGamesInOneRunNeverShareTheirState)
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
-    const std::string firstState = RunLua(kGlobalsText);
+    const std::string firstState = ChapterGlobals();
     ASSERT_TRUE(LightTheLantern());
     Click(Find("it_well"));
     ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("wellcloseup"))->GetAlpha() >= 1.0f; }, 30));
@@ -600,7 +522,7 @@ TEST_F(WalkthroughTest, TwoPlayersGamesInOneRunNeverShareTheirState)
     };
     ASSERT_TRUE(PlayAs("Bram"));
     ASSERT_TRUE(NewGame());
-    EXPECT_EQ(ChangedGlobals(firstState, RunLua(kGlobalsText)), std::vector<std::string>())
+    EXPECT_EQ(ChangedGlobals(firstState, ChapterGlobals()), std::vector<std::string>())
         << "the new game starts from what Ada's game left";
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
     ASSERT_TRUE(TakeIntoTheBar("oilcan"));

@@ -74,6 +74,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    const std::string firstState = ChapterGlobals();
 
     // The oil can and the lantern into the bar, the can onto the lantern: it burns.
     ASSERT_TRUE(LightTheLantern());
@@ -169,5 +170,20 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 100))
         << "no way back to the menu";
     EXPECT_TRUE(Shown("menu_continue"));
+
+    // A new game after the ended chapter, in the same run, starts from the chapter's first state.
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 30));
+    EXPECT_EQ(ChangedGlobals(firstState, ChapterGlobals()), std::vector<std::string>())
+        << "the new game starts from what the ended one left";
+    EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
+    EXPECT_TRUE(Shown("oilcan") && Shown("lantern")) << "the square's items are not back";
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    EXPECT_FALSE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260))) << "the signboard is down";
     ASSERT_TRUE(CloseAndEnd());
 }

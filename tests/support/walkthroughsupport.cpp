@@ -446,6 +446,88 @@ std::string TWalkthroughTest::LuaString(const char* name)
     return value;
 }
 
+namespace {
+
+// Lua's module table, the arguments the engine sets before each script it runs for an event (the
+// item clicked, the one held, the button pressed, the sound played) and those of the dialog opened
+// last (the menu's question) keep no game's state.
+constexpr const char* kGlobalsText = R"(
+local eventArguments = { package = true, thisItem = true, capturedItem = true, clickItem = true,
+    currentButtonName = true, PlaySoundType = true, gDialogTable = true }
+local seen = {}
+local function text(value, depth)
+    local kind = type(value)
+    if kind == "string" then
+        return (string.format("%q", value):gsub("\\\n", "\\n"))
+    elseif kind ~= "table" then
+        return tostring(value)
+    elseif depth > 4 or seen[value] then
+        return "<table>"
+    end
+    seen[value] = true
+    local keys = {}
+    for key, entry in pairs(value) do
+        local entryKind = type(entry)
+        if (type(key) == "string" or type(key) == "number") and entryKind ~= "function" and entryKind ~= "userdata" then
+            keys[#keys + 1] = key
+        end
+    end
+    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+    local parts = {}
+    for _, key in ipairs(keys) do
+        parts[#parts + 1] = tostring(key) .. "=" .. text(value[key], depth + 1)
+    end
+    seen[value] = nil
+    return "{" .. table.concat(parts, ",") .. "}"
+end
+local names = {}
+for name, value in pairs(_G) do
+    local kind = type(value)
+    if type(name) == "string" and name ~= "_G" and not eventArguments[name] and kind ~= "function" and
+        kind ~= "userdata" and kind ~= "thread" then
+        names[#names + 1] = name
+    end
+end
+table.sort(names)
+local lines = {}
+for _, name in ipairs(names) do
+    lines[#lines + 1] = name .. "=" .. text(_G[name], 1)
+end
+return table.concat(lines, "\n")
+)";
+
+} // namespace
+
+std::string TWalkthroughTest::ChapterGlobals()
+{
+    return RunLua(kGlobalsText);
+}
+
+std::vector<std::string> ChangedGlobals(const std::string& before, const std::string& now)
+{
+    const auto lines = [](const std::string& text) {
+        std::map<std::string, std::string> byName;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(start, end - start);
+            byName[line.substr(0, line.find('='))] = line;
+            start = end + 1;
+        }
+        return byName;
+    };
+    const std::map<std::string, std::string> first = lines(before);
+    std::vector<std::string> changed;
+    for (const auto& [name, line] : lines(now)) {
+        const auto found = first.find(name);
+        if (found == first.end() || found->second != line)
+            changed.push_back(line);
+    }
+    return changed;
+}
+
 std::string TWalkthroughTest::RunLua(const std::string& chunk)
 {
     lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();

@@ -113,6 +113,10 @@ protected:
     std::string LuaString(const char* name);
     // Runs a chunk in the window script; its first result as text, or "error: " and the message.
     std::string RunLua(const std::string& chunk);
+    // Every global of the window script that holds no function, as "name=value" lines in name
+    // order (tables written out to a few levels); the arguments of the event being run and of the
+    // dialog opened last are left out.
+    std::string ChapterGlobals();
     // A key pressed and released, a frame after each.
     void PressKey(SDL_Scancode scancode, SDL_Keycode key);
     // A line typed into the developer console as a player does: F4 opens it, the text and Enter
@@ -173,6 +177,10 @@ protected:
     // Milliseconds the frames have moved the clocks.
     int64_t mFramedMs = 0;
 };
+
+// The lines of ChapterGlobals' text now that differ from before's line of the same name, or that
+// before lacks.
+std::vector<std::string> ChangedGlobals(const std::string& before, const std::string& now);
 
 } // namespace WispTest
 

@@ -22,6 +22,8 @@ function SetChapterFirstState()
     HintISpy = nil
     -- The well winch's crank, turning while the close-up shows (winch.lua).
     WinchCrankAngle = 0
+    -- The search's contour mode, which the search window sets as it is made.
+    IsISpyContours = nil
 end
 
 -- A milestone (the lantern lit, the well's winch turned, the search finished, the chest opened) is
