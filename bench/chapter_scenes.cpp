@@ -362,6 +362,7 @@ public:
     // Made public for the benchmarks.
     using TWalkthroughTest::Click;
     using TWalkthroughTest::DownTheOpenedCellarDoor;
+    using TWalkthroughTest::FindTheLastAndOpenTheChest;
     using TWalkthroughTest::Find;
     using TWalkthroughTest::Frame;
     using TWalkthroughTest::FramesUntil;
@@ -496,6 +497,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
         }
         TChapterRun& r = *run;
         bool before = true;
+        TGameItem* last = nullptr;
         std::function<bool()> step;
         switch (which) {
         case TSwitch::kMenuToSquare:
@@ -523,9 +525,10 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             step = [&] { return static_cast<bool>(r.DownTheOpenedCellarDoor()) && r.FadedIn("Cellar"); };
             break;
         case TSwitch::kCellarToChest:
+            // The search played up to its last item; the switch is that item's click.
             before = r.ToTheSquareFromTheMenu() && r.LightTheLantern() && r.DownTheOpenedCellarDoor() &&
-                r.FadedIn("Cellar");
-            step = [&] { return static_cast<bool>(r.SearchTheCellar()); };
+                r.FadedIn("Cellar") && r.SearchTheCellar(&last);
+            step = [&] { return static_cast<bool>(r.FindTheLastAndOpenTheChest(last)); };
             break;
         }
         TSeenPictures::TSeen seen;

@@ -285,7 +285,14 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult TWalkthroughTest::SearchTheCellar()
+bool TWalkthroughTest::FindInTheSearch(TISpyWindowBW& search, TGameItem* item)
+{
+    const int32_t found = search.GetFoundCount();
+    Click(item);
+    return FramesUntil([&] { return search.GetFoundCount() > found; }, 300);
+}
+
+::testing::AssertionResult TWalkthroughTest::SearchTheCellar(TGameItem** leftForLast)
 {
     TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
     if (cellar == nullptr || !cellar->IsPrepared())
@@ -294,14 +301,20 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     std::vector<TGameItem*> hidden;
     for (int32_t i = 0; i < cellar->GetListCount(); ++i)
         (cellar->GetListed(i)->HasState(itHidden) ? hidden : open).push_back(cellar->GetListed(i));
-    const auto find = [&](TGameItem* item) {
-        const int32_t found = cellar->GetFoundCount();
-        Click(item);
-        return FramesUntil([&] { return cellar->GetFoundCount() > found; }, 300);
+    size_t left = open.size() + hidden.size();
+    // True when the item is the one to leave for the last click.
+    const auto leaves = [&](TGameItem* item) {
+        if (leftForLast == nullptr || left != 1)
+            return false;
+        *leftForLast = item;
+        return true;
     };
     for (TGameItem* item : open) {
-        if (!find(item))
+        if (leaves(item))
+            return ::testing::AssertionSuccess();
+        if (!FindInTheSearch(*cellar, item))
             return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+        --left;
     }
     if (!hidden.empty()) {
         TWindow* crate = cellar->FindByName("crate");
@@ -313,9 +326,25 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     for (TGameItem* item : hidden) {
         if (!FramesUntil([&] { return !item->HasState(itHidden) && item->GetAlpha() >= 1.0f; }, 100))
             return ::testing::AssertionFailure() << item->GetName().CStr() << " did not come out of the crate";
-        if (!find(item))
+        if (leaves(item))
+            return ::testing::AssertionSuccess();
+        if (!FindInTheSearch(*cellar, item))
             return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
+        --left;
     }
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
+        return ::testing::AssertionFailure() << "the chest did not open";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TWalkthroughTest::FindTheLastAndOpenTheChest(TGameItem* last)
+{
+    TISpyWindowBW* cellar = AsISpyWindowBW(Find("Cellar"));
+    if (cellar == nullptr || last == nullptr)
+        return ::testing::AssertionFailure() << "no cellar search";
+    if (!FindInTheSearch(*cellar, last))
+        return ::testing::AssertionFailure() << last->GetName().CStr() << " was not found";
     TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
     if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
         return ::testing::AssertionFailure() << "the chest did not open";

@@ -17,7 +17,9 @@
 #include "tests/support/filesupport.h"
 
 class TAchievement;
+class TGameItem;
 class TGameItemEx;
+class TISpyWindowBW;
 class TSplineEditor;
 
 namespace LF50 {
@@ -93,8 +95,13 @@ protected:
     // its search ready.
     ::testing::AssertionResult DownTheOpenedCellarDoor();
     // In the cellar: every listed item in the open clicked, then the crate pressed beside what it
-    // hides and those items clicked as they come out, up to the chest close-up fully shown.
-    ::testing::AssertionResult SearchTheCellar();
+    // hides and those items clicked as they come out, up to the chest close-up fully shown. Given
+    // leftForLast, the search stops before its last item, ready to click, and names it there.
+    ::testing::AssertionResult SearchTheCellar(TGameItem** leftForLast = nullptr);
+    // The cellar's last listed item clicked, up to the chest close-up fully shown.
+    ::testing::AssertionResult FindTheLastAndOpenTheChest(TGameItem* last);
+    // The click on a listed item of the search, up to the frame that counts it found.
+    bool FindInTheSearch(TISpyWindowBW& search, TGameItem* item);
     // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
     bool UntilTheChestsSkipIsLive();
     // Started to the menu, then down to the cellar and its search done, up to the chest close-up.
