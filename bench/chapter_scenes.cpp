@@ -4,7 +4,8 @@
 // functions; then each iteration is one frame of 20 ms: the messages, the update, the draw and the
 // presentation, once the loader's background work of the first start is over. The time column is
 // the CPU of every thread of the process per frame; "allocs" counts the heap allocations of every
-// thread per frame. The floor is the device presenting an empty 1024 x 768 frame. The crowded
+// thread per frame; "peak_mib" is the process's resident peak from its start to the end of the
+// scene's run. The floor is the device presenting an empty 1024 x 768 frame. The crowded
 // cellar has 693 more items in the square under it: a covered square must not cost the cellar
 // anything.
 // A switch is played as a player plays it, by a click (or the walkthrough's drag and clicks), with
@@ -33,6 +34,7 @@
 #include <lua.hpp>
 
 #include "bench/benchlimit.h"
+#include "bench/peakmemory.h"
 #include "bench/processcpu.h"
 #include "core/app/tgamehooks.h"
 #include "core/foundation/telapsedtime.h"
@@ -427,8 +429,13 @@ void RunFrames(benchmark::State& state, Step step)
     state.counters["frame_median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1000.0;
 }
 
+// The process's resident peak from the first start to the end of a scene's run: the program's
+// own peak is held to this (the benchmark's program maps a little more code than the game's).
+constexpr double kPeakMiBLimit = 90.0;
+
 void BM_Scene(benchmark::State& state, TScene scene)
 {
+    WispBench::ResetPeakMemory();
     TChapterRun run;
     if (!run.ToTheScene(scene) || !run.LoaderIdle()) {
         state.SkipWithError("the scene was not reached");
@@ -441,6 +448,8 @@ void BM_Scene(benchmark::State& state, TScene scene)
         gWatching = false;
     }
     RunFrames(state, [&] { run.Frame(); });
+    if (scene != TScene::kCellarCrowded)
+        WispBench::CheckAtMost(state, "peak_mib", WispBench::PeakMemoryMiB(), kPeakMiBLimit);
 }
 
 // The crowded cellar with every window drawn, the square under it too: what leaving covered

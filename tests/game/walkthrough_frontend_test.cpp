@@ -962,6 +962,34 @@ TEST_F(WalkthroughTest, TheMenuAndTheSquareDrawTheirPicturesUpright)
     ASSERT_TRUE(CloseAndEnd());
 }
 
+// Play keeps none of the menu's own large pictures: they are not packed with the start screen's
+// pictures (which stay for the pause, the options and the end card), and they go with the menu's
+// windows; back in the menu its backdrop shows again.
+TEST_F(WalkthroughTest, PlayKeepsNoneOfTheMenusOwnPictures)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(UntilTheStartScreenIsPreloaded());
+    const char* const menuOnly[] = {"images/menu/background", "images/menu/title", "images/menu/panel_tall",
+                                    "images/options/credits_panel", "images/options/page_panel"};
+    for (const char* name : menuOnly) {
+        const std::shared_ptr<TTexture> texture = TTexture::Find(name);
+        EXPECT_EQ(dynamic_cast<TProxyTexture*>(texture.get()), nullptr) << name << " is packed with the start screen";
+    }
+    // The moon of the backdrop, beside the title.
+    ASSERT_TRUE(FramesUntil([&] { return ShowsColour(860, 130, 0xFFF7F2D6, 8); }, 100));
+
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    for (const char* name : menuOnly)
+        EXPECT_EQ(TTexture::Find(name), nullptr) << name << " stays loaded in play";
+    // What play draws from the start screen's pictures is still there.
+    EXPECT_NE(dynamic_cast<TProxyTexture*>(TTexture::Find("images/dialog/endcard").get()), nullptr);
+
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    EXPECT_TRUE(FramesUntil([&] { return ShowsColour(860, 130, 0xFFF7F2D6, 8); }, 100)) << "no backdrop";
+}
+
 // After a game the front end works as before it: back in the menu no empty tip stands over the
 // title, and "Change player" lists only the real players, each with its delete button, without
 // the first-start line, an error line or a tip; choosing a player takes her back to the menu.

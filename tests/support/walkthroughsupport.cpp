@@ -798,7 +798,7 @@ bool TWalkthroughTest::UntilTheStartScreenIsPreloaded()
     // The build takes some seconds under the sanitizers, more on a busy machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     const auto busy = [] { return TLoader::Instance() != nullptr && TLoader::Instance()->HasWork(); };
-    while (!packed("images/menu/background") || busy()) {
+    while (!packed("images/menu/button_up") || busy()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         Frame();
