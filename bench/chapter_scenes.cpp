@@ -14,7 +14,10 @@
 // while the scene animates (a held frame is shown again unchanged), the longest time between two
 // presents, and the most CPU of the presenting thread and of the process between two presents.
 // The program is measured the same way by a counter on its presents (time, CPU and a hash of the
-// picture); its time between presents alone hides a held frame, which it shows again.
+// picture); its time between presents alone hides a held frame, which it shows again. Sound plays
+// when the machine has a device (CI's is OpenAL's null device): the frame that starts a scene's
+// sounds then decodes their first buffers, which a program without one never does; the label says
+// which.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,6 +44,7 @@
 #include "core/foundation/tloader.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tscreen.h"
+#include "core/media/tsoundmanager.h"
 #include "core/gui/twindowcover.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
@@ -469,7 +473,7 @@ void BM_CellarEveryWindowDrawn(benchmark::State& state)
 // What each switch of the run showed: the smallest and the median of each figure, in
 // milliseconds (the mean hides a switch that a neighbour's burst slowed as much as one that is
 // quick).
-void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>& switches)
+void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>& switches, bool heard)
 {
     if (switches.empty())
         return;
@@ -486,8 +490,11 @@ void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>&
     count("between_presents", &TSeenPictures::TSeen::mGap);
     count("main_cpu", &TSeenPictures::TSeen::mMainCpu);
     count("process_cpu", &TSeenPictures::TSeen::mProcessCpu);
-    // What the time between presents alone hides.
-    state.SetLabel("change, unchanged: a held frame presented again counts as unchanged");
+    // What the time between presents alone hides, and what a program without a sound device
+    // skips: with one, a switch decodes its scene's first sounds in the frame that starts them.
+    state.SetLabel(std::string("change, unchanged: a held frame presented again counts as unchanged; ") +
+                   (heard ? "sound plays: the frame that starts a scene's sounds decodes their first buffers"
+                          : "no sound device: no sound is decoded"));
 }
 
 enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
@@ -498,6 +505,7 @@ enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCella
 void BM_Switch(benchmark::State& state, TSwitch which)
 {
     std::vector<TSeenPictures::TSeen> switches;
+    bool heard = false;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
         if (!run->ToTheMenu()) {
@@ -547,8 +555,9 @@ void BM_Switch(benchmark::State& state, TSwitch which)
         }
         state.SetIterationTime(seen.mUnchanged);
         switches.push_back(seen);
+        heard = TSoundManager::Instance() != nullptr && TSoundManager::Instance()->IsDeviceAvailable();
     }
-    CountSeen(state, switches);
+    CountSeen(state, switches, heard);
 }
 
 void BM_Floor(benchmark::State& state)
