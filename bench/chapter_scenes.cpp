@@ -16,9 +16,11 @@
 // The program is measured the same way by a counter on its presents (time, CPU and a hash of the
 // picture); its time between presents alone hides a held frame, which it shows again. Sound plays
 // when the machine has a device (CI's is OpenAL's null device): the frame that starts a scene's
-// sounds then decodes their first buffers, which a program without one never does; the label says
-// which.
+// sounds then decodes their first buffers, which a program without one never does. On one
+// processor the loader steps between frames; on more it runs beside them. The label says both:
+// pinned to one processor without sound, the switches read as the program pinned the same way.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -492,9 +494,14 @@ void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>&
     count("process_cpu", &TSeenPictures::TSeen::mProcessCpu);
     // What the time between presents alone hides, and what a program without a sound device
     // skips: with one, a switch decodes its scene's first sounds in the frame that starts them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
     state.SetLabel(std::string("change, unchanged: a held frame presented again counts as unchanged; ") +
                    (heard ? "sound plays: the frame that starts a scene's sounds decodes their first buffers"
-                          : "no sound device: no sound is decoded"));
+                          : "no sound device: no sound is decoded") +
+                   "; " + std::to_string(processors) +
+                   (processors == 1 ? " processor: the loader steps between frames" : " processors: the loader runs beside the frames"));
 }
 
 enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
