@@ -285,6 +285,14 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult TWalkthroughTest::TheChestOpens()
+{
+    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
+    if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
+        return ::testing::AssertionFailure() << "the chest did not open";
+    return ::testing::AssertionSuccess();
+}
+
 bool TWalkthroughTest::FindInTheSearch(TISpyWindowBW& search, TGameItem* item)
 {
     const int32_t found = search.GetFoundCount();
@@ -332,10 +340,7 @@ bool TWalkthroughTest::FindInTheSearch(TISpyWindowBW& search, TGameItem* item)
             return ::testing::AssertionFailure() << item->GetName().CStr() << " was not found";
         --left;
     }
-    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
-    if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
-        return ::testing::AssertionFailure() << "the chest did not open";
-    return ::testing::AssertionSuccess();
+    return TheChestOpens();
 }
 
 ::testing::AssertionResult TWalkthroughTest::FindTheLastAndOpenTheChest(TGameItem* last)
@@ -345,10 +350,7 @@ bool TWalkthroughTest::FindInTheSearch(TISpyWindowBW& search, TGameItem* item)
         return ::testing::AssertionFailure() << "no cellar search";
     if (!FindInTheSearch(*cellar, last))
         return ::testing::AssertionFailure() << last->GetName().CStr() << " was not found";
-    TGameJoinPieces* board = AsGameJoinPieces(Find("ChestLock"));
-    if (board == nullptr || !FramesUntil([&] { return board->GetAlpha() >= 1.0f; }, 100))
-        return ::testing::AssertionFailure() << "the chest did not open";
-    return ::testing::AssertionSuccess();
+    return TheChestOpens();
 }
 
 bool TWalkthroughTest::UntilTheChestsSkipIsLive()

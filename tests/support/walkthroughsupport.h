@@ -102,6 +102,8 @@ protected:
     ::testing::AssertionResult FindTheLastAndOpenTheChest(TGameItem* last);
     // The click on a listed item of the search, up to the frame that counts it found.
     bool FindInTheSearch(TISpyWindowBW& search, TGameItem* item);
+    // Frames until the chest close-up that a finished search opens is fully shown.
+    ::testing::AssertionResult TheChestOpens();
     // Frames of 100 ms until the chest's skip button is live, at most 30 s of game time.
     bool UntilTheChestsSkipIsLive();
     // Started to the menu, then down to the cellar and its search done, up to the chest close-up.

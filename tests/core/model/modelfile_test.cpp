@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/foundation/tloader.h"
 #include "core/model/t3danimationinstance.h"
 #include "core/model/tcamera.h"
 #include "core/model/tcontainerfile.h"
@@ -349,10 +350,17 @@ TEST_F(ModelFileTest, AStandInForAMissingModelIsAnEmptyModelForGood)
 TEST_F(ModelFileTest, InstancesOwnTheirPassesPartsAndTransform)
 {
     mFiles.Write("models/chest.p3d", ChestFile());
-    std::shared_ptr<TModelInstance> first = TModelInstance::CreateByName("models/chest.p3d<chest>");
+    // Looked up while the file loads (the loader held until then): the stand-in, which keeps the
+    // full name; a lookup once it has loaded gives the model itself.
+    TLoader* loader = mFiles.Manager().GetLoader();
+    ASSERT_TRUE(loader->Suspend());
+    std::shared_ptr<TModel> standIn = TModel::GetByName("models/chest.p3d<chest>");
+    loader->Resume();
+    ASSERT_NE(standIn, nullptr);
+    std::shared_ptr<TModelInstance> first = TModelInstance::Create(standIn);
     std::shared_ptr<TModelInstance> second = TModelInstance::CreateByName("models/chest.p3d<chest>");
-    // Made while the file loads: the stand-in's full name.
     EXPECT_EQ(first->GetName(), "models/chest.p3d<chest>");
+    EXPECT_EQ(second->GetName(), "chest");
     TModel::TModelMeshData* lid = first->FindMeshData("lid");
     ASSERT_NE(lid, nullptr);
     lid->mEffect->SetBlendMode(2);
