@@ -27,6 +27,7 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/render/timagecodecs.h"
+#include "core/render/ttexture.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
@@ -90,8 +91,13 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     ASSERT_TRUE(FramesUntil([&] { return ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)); }, 100))
         << "the signboard did not come down";
 
-    // Back to the menu with the progress saved, and out of the program.
+    // Play keeps none of the menu's own pictures.
+    EXPECT_EQ(TTexture::Find("images/menu/background"), nullptr) << "the menu's backdrop stays loaded in play";
+
+    // Back to the menu with the progress saved (its backdrop, the moon, is back), and out of the
+    // program.
     ASSERT_TRUE(SaveAndReturnToTheMenu());
+    EXPECT_TRUE(FramesUntil([&] { return ShowsColour(860, 130, 0xFFF7F2D6, 8); }, 100)) << "no menu backdrop";
     TBuffer saved;
     ASSERT_TRUE(TSettings::Instance()->LoadPropertyBlob(saved, "savecommon_se"));
     EXPECT_GT(saved.GetSize(), 0);
@@ -170,6 +176,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 100))
         << "no way back to the menu";
     EXPECT_TRUE(Shown("menu_continue"));
+    EXPECT_TRUE(FramesUntil([&] { return ShowsColour(860, 130, 0xFFF7F2D6, 8); }, 100)) << "no menu backdrop";
 
     // A new game after the ended chapter, in the same run, starts from the chapter's first state.
     ASSERT_TRUE(NewGame());
