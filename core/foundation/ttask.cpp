@@ -21,6 +21,13 @@ int32_t Add(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// A due time that falls on the unscheduled mark (-1, reached when the time base wraps or a clock
+// reads below zero) is taken a millisecond later, so the task is not left unscheduled for good.
+int32_t DueAt(int32_t time)
+{
+    return time == -1 ? 0 : time;
+}
+
 // A stalled frame replays no more than this much of a task's schedule.
 constexpr int32_t kMaxCatchUpMs = 1000;
 
@@ -28,7 +35,7 @@ constexpr int32_t kMaxCatchUpMs = 1000;
 
 TAnimTask::TAnimTask(std::shared_ptr<TClock> clock) : mClock(std::move(clock))
 {
-    mNextTime = GetNow();
+    mNextTime = DueAt(GetNow());
 }
 
 TAnimTask::~TAnimTask() = default;
@@ -58,11 +65,11 @@ bool TAnimTask::DoTask()
 {
     const int32_t now = GetNow();
     if (Diff(now, mNextTime) > kMaxCatchUpMs)
-        mNextTime = GetNow();
+        mNextTime = DueAt(GetNow());
     bool keep = true;
     for (;;) {
         const int32_t previous = mNextTime;
-        mNextTime = Add(mRescheduleFromNow ? now : mNextTime, mPeriod);
+        mNextTime = DueAt(Add(mRescheduleFromNow ? now : mNextTime, mPeriod));
         keep = Animate();
         if (!keep || !mCatchUp || static_cast<uint32_t>(mNextTime) >= static_cast<uint32_t>(now))
             break;
@@ -77,7 +84,7 @@ void TAnimTask::SetPeriod(int32_t ms)
 {
     mPeriod = ms;
     mRescheduleFromNow = true;
-    mNextTime = Add(GetNow(), ms);
+    mNextTime = DueAt(Add(GetNow(), ms));
 }
 
 void TAnimTask::Unschedule()
@@ -92,7 +99,7 @@ void TAnimTask::SetClock(std::shared_ptr<TClock> clock)
     const int32_t delay = scheduled ? Diff(mNextTime, GetNow()) : 0;
     mClock = std::move(clock);
     if (scheduled)
-        mNextTime = Add(GetNow(), delay);
+        mNextTime = DueAt(Add(GetNow(), delay));
 }
 
 } // namespace LF50

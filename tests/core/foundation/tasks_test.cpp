@@ -357,6 +357,25 @@ TEST_F(AnimTaskTest, NotReadyBeforeItsTimeEvenAcrossTheTimerWrap)
     EXPECT_EQ(task.GetLateness(), 0);
 }
 
+TEST_F(AnimTaskTest, AStepDueOnTheUnscheduledMarkStillComes)
+{
+    // A clock that reads below zero, or a time base about to wrap, can put a due time on -1.
+    TTaskList list;
+    mNow = -11;
+    auto* periodic = new TCountingAnim();
+    periodic->SetPeriod(10);
+    list.Add(periodic);
+    mNow = -1;
+    auto* fresh = new TCountingAnim();
+    list.Add(fresh);
+    for (int32_t t : {-1, 0, 5, 10}) {
+        mNow = t;
+        list.Run(0);
+    }
+    EXPECT_EQ(periodic->mStepTimes, (std::vector<int32_t>{10, 20}));
+    EXPECT_EQ(fresh->mStepTimes.size(), 3u);
+}
+
 TEST_F(AnimTaskTest, ATaskOnAPausedClockStandsStill)
 {
     auto clock = TClock::Create();
