@@ -169,6 +169,7 @@ unsigned TSoftDevice::SwapChainsMade()
 
 void TSoftDevice::ReleaseBindingsLocked()
 {
+    DropRecordLocked();
     if (mTexture)
         mTexture->UnbindLocked();
     mTexture = nullptr;
@@ -280,12 +281,24 @@ HRESULT TSoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, 
         return D3DERR_INVALIDCALL;
     HWND window = destWindowOverride ? destWindowOverride
                                      : (mParameters.hDeviceWindow ? mParameters.hDeviceWindow : mFocusWindow);
+    if (mRecordFrames)
+        FinishFrameLocked();
+    else
+        mRowsDrawn = 0;
     if (mPresentWatch)
         mPresentWatch(mPresentWatchContext, mBackBuffer->Pixels(), mBackBuffer->Width(), mBackBuffer->Height(),
                       mBackBuffer->Pitch());
-    // Without a window that can show it, the frame stays in the back buffer for readers.
-    PresentPixelsToWindow(window, mBackBuffer->Pixels(), mBackBuffer->Width(), mBackBuffer->Height(),
-                          mBackBuffer->Pitch() * 4);
+    // Without a window that can show it, the frame stays in the back buffer for readers. A
+    // window that showed the last frame gets only the rows this one changed.
+    uint32_t* pixels = mBackBuffer->Pixels();
+    const int pitchBytes = mBackBuffer->Pitch() * 4;
+    BOOL shown = FALSE;
+    if (mRecordFrames && !mPresentAll && window == mLastPresentWindow)
+        shown = PresentChangedRowsToWindow(window, pixels, mBackBuffer->Width(), mBackBuffer->Height(), pitchBytes,
+                                           mPresentRows.data(), static_cast<int>(mPresentRows.size() / 2));
+    else
+        shown = PresentPixelsToWindow(window, pixels, mBackBuffer->Width(), mBackBuffer->Height(), pitchBytes);
+    mLastPresentWindow = shown ? window : nullptr;
     return D3D_OK;
 }
 

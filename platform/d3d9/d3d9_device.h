@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/d3d9/d3d9_framerecord.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
 #include "platform/d3d9/d3d9_testhooks.h"
@@ -83,6 +84,12 @@ public:
     void ShareDrawsOfAnyWork(bool on);
     unsigned SwapChainsMade();
     void SetPresentWatch(WispD3D9PresentWatch watch, void* context);
+    void RedrawChangedRowsOnly(bool on);
+    unsigned RowsDrawnAtLastPresent();
+
+    // A surface is about to be read or written outside drawing (a lock, a copy): what the frame
+    // recorded is drawn first where it needs the surface as it is now. Expects the core lock.
+    void SurfaceAccessLocked(TSoftSurface& surface, bool write);
 
 private:
     TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
@@ -105,6 +112,34 @@ private:
     void FlushDepthClearLocked(int rows);
     HRESULT DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride, uint32_t first,
                        uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
+    // Draws runs in groups: consecutive runs large enough to share among the workers go together.
+    void DrawRunsInGroupsLocked(const TDrawSetup& setup, TDrawRun* runs, UINT runCount, const TVertexBatch& batch);
+
+    // The back buffer's frame record (d3d9_device_frame.cpp). Draws and clears of the back buffer
+    // are recorded while RecordingLocked; Present draws the bands whose list changed.
+    bool RecordingLocked() const;
+    // Before drawing or clearing another render target.
+    void BeforeOtherTargetLocked(bool touchesDepth);
+    TFrameCommand& NextCommandLocked();
+    TBandHashes& BandsLocked();
+    // The recorded clear of every pixel that the next draw may leave out, or null.
+    TFrameCommand* ClearBelowLocked();
+    void NoteDepthUseLocked(const TDrawSetup& setup);
+    // A colour clear; depth is cleared at once.
+    void RecordClearLocked(const RECT& rect, D3DCOLOR colour, bool everyPixel);
+    // Before the depth buffer changes outside the record.
+    void BeforeDepthChangeLocked();
+    void RecordDrawLocked(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, uint32_t first,
+                          uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
+    void RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint32_t vertexCount);
+    // Draws every recorded command at every row now; the rest of the frame is drawn whole.
+    void FlushRecordLocked();
+    // At Present: draws the changed bands and keeps the frame's hashes for the next.
+    void FinishFrameLocked();
+    // Forgets the record and the last frame's hashes (a Reset, the device's end).
+    void DropRecordLocked();
+    void ReleaseCommandsLocked();
+    void ReplayLocked(int top, int bottom);
 
     std::shared_ptr<TSoftCore> mCore;
     ULONG mRefs = 1;
@@ -143,6 +178,25 @@ private:
     bool mShareAnyWork = false;
     WispD3D9PresentWatch mPresentWatch = nullptr;
     void* mPresentWatchContext = nullptr;
+
+    // The frame record: commands (kept from frame to frame), the hash of each band of rows in
+    // this frame and in the last one drawn.
+    bool mRecordFrames = true;
+    std::vector<TFrameCommand> mCommands;
+    size_t mCommandCount = 0;
+    TBandHashes mBandHashes;
+    std::vector<uint64_t> mLastBandHashes;
+    bool mLastBandsValid = false; // the back buffer holds what mLastBandHashes describe
+    bool mSkipBands = true;       // false once part of this frame was drawn early
+    bool mFrameTainted = false;   // the back buffer was written outside drawing this frame
+    bool mDepthClearedThisFrame = false; // while recording, the whole depth buffer was cleared
+    int mRecordedDepthTests = 0;         // recorded draws that test depth
+    std::vector<TDrawRun> mReplayRuns;
+    // What the frame changed for Present: every row, or these ranges (first row, row past the last).
+    bool mPresentAll = true;
+    std::vector<int> mPresentRows;
+    HWND mLastPresentWindow = nullptr; // the window that got the last frame whole or in part
+    unsigned mRowsDrawn = 0;           // by the last FinishFrameLocked
 };
 
 } // namespace D3D9Soft

@@ -201,10 +201,17 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
     }
     TDrawSetup setup;
     BuildDrawSetupLocked(layout.pretransformed, setup);
+    const bool recording = RecordingLocked();
+    if (!recording && mRenderTarget != mBackBuffer)
+        BeforeOtherTargetLocked(setup.pixel.depthTest);
     if (setup.pixel.depthTest)
         FlushDepthClearLocked(setup.target.height);
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
                     mBatch.clip.data(), mBatch.screen.data(), mBatch.outCodes.data());
+    if (recording) {
+        RecordDrawLocked(setup, type, primitiveCount, first, vertexCount, indices16, indices32);
+        return D3D_OK;
+    }
     if (mPool && IsLargeDraw(setup, mBatch, vertexCount))
         setup.pool = mPool.get();
     if (mRenderTarget->HasPendingFill()) {
@@ -252,6 +259,9 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     }
     TDrawSetup setup;
     BuildDrawSetupLocked(false, setup);
+    const bool recording = RecordingLocked();
+    if (!recording && mRenderTarget != mBackBuffer)
+        BeforeOtherTargetLocked(setup.pixel.depthTest);
     if (setup.pixel.depthTest)
         FlushDepthClearLocked(setup.target.height);
     // The shared draw's rectangle holds every run's, so that bands cover them all.
@@ -276,6 +286,11 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
                         mBatch.clip.data() + in.firstVertex, mBatch.screen.data() + in.firstVertex,
                         mBatch.outCodes.data() + in.firstVertex);
     }
+    if (recording) {
+        if (all.left < all.right)
+            RecordRunsLocked(setup, runCount, vertexCount);
+        return D3D_OK;
+    }
     if (mRenderTarget->HasPendingFill()) {
         // The first run may be the frame's background over the pending clear.
         TDrawSetup first = setup;
@@ -293,28 +308,35 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     }
     if (all.left >= all.right)
         return D3D_OK;
+    DrawRunsInGroupsLocked(setup, mRuns.data(), runCount, mBatch);
+    return D3D_OK;
+}
+
+void TSoftDevice::DrawRunsInGroupsLocked(const TDrawSetup& setup, TDrawRun* runs, UINT runCount,
+                                         const TVertexBatch& batch)
+{
     // A run shares its rows among the workers only where a draw of its own would: many small
     // windows stay on the calling thread, as their draws did one by one. Consecutive runs alike
     // go together, in order.
     for (UINT r = 0; r < runCount; ++r) {
-        TDrawRun& run = mRuns[r];
+        TDrawRun& run = runs[r];
         TDrawSetup own = setup;
         own.target.clipLeft = run.clipLeft;
         own.target.clipTop = run.clipTop;
         own.target.clipRight = run.clipRight;
         own.target.clipBottom = run.clipBottom;
-        run.large = mPool && IsLargeDraw(own, mBatch, run.first, 3 * run.primitiveCount);
+        run.large = mPool && IsLargeDraw(own, batch, run.first, 3 * run.primitiveCount);
     }
     for (UINT begin = 0; begin < runCount;) {
         UINT end = begin + 1;
-        while (end < runCount && mRuns[end].large == mRuns[begin].large)
+        while (end < runCount && runs[end].large == runs[begin].large)
             ++end;
         TDrawSetup group = setup;
-        if (mRuns[begin].large) {
+        if (runs[begin].large) {
             // The group's rows hold every one of its runs' rectangles.
             RECT rows{setup.target.width, setup.target.height, 0, 0};
             for (UINT r = begin; r < end; ++r) {
-                const TDrawRun& run = mRuns[r];
+                const TDrawRun& run = runs[r];
                 if (run.clipLeft < run.clipRight && run.clipTop < run.clipBottom)
                     rows = RECT{std::min<LONG>(rows.left, run.clipLeft), std::min<LONG>(rows.top, run.clipTop),
                                 std::max<LONG>(rows.right, run.clipRight), std::max<LONG>(rows.bottom, run.clipBottom)};
@@ -325,10 +347,9 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
             group.target.clipBottom = rows.bottom;
             group.pool = mPool.get();
         }
-        DrawRuns(group, mRuns.data() + begin, end - begin, mBatch);
+        DrawRuns(group, runs + begin, end - begin, batch);
         begin = end;
     }
-    return D3D_OK;
 }
 
 HRESULT TSoftDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
@@ -395,6 +416,9 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     area = Intersect(area, TargetRect());
     if (mRenderStates[D3DRS_SCISSORTESTENABLE])
         area = Intersect(area, mScissor);
+    const bool recording = RecordingLocked();
+    if (!recording && mRenderTarget != mBackBuffer)
+        BeforeOtherTargetLocked((flags & D3DCLEAR_ZBUFFER) != 0);
     const DWORD pieces = count > 0 ? count : 1;
     for (DWORD i = 0; i < pieces; ++i) {
         RECT r = area;
@@ -405,18 +429,25 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         const RECT whole = TargetRect();
         const bool everyPixel = count == 0 && r.left == whole.left && r.top == whole.top && r.right == whole.right &&
                                 r.bottom == whole.bottom && mRenderTarget->Pitch() == mRenderTarget->Width();
-        if ((flags & D3DCLEAR_TARGET) && everyPixel)
+        if ((flags & D3DCLEAR_TARGET) && recording)
+            RecordClearLocked(r, color, everyPixel);
+        else if ((flags & D3DCLEAR_TARGET) && everyPixel)
             mRenderTarget->SetPendingFill(color);
         else if (flags & D3DCLEAR_TARGET)
             FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right,
                      r.bottom, color);
-        // The depth buffer may be smaller than a render-target texture; clear what it has.
+        // The depth buffer may be smaller than a render-target texture; clear what it has. Depth
+        // is cleared at once, recorded frame or not.
         if (flags & D3DCLEAR_ZBUFFER) {
+            if (recording)
+                BeforeDepthChangeLocked();
             const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
             const LONG bottom = std::min<LONG>(r.bottom, mDepthBuffer->Height());
             if (r.left <= 0 && r.top <= 0 && right >= mDepthBuffer->Width() && bottom >= mDepthBuffer->Height()) {
                 mDepthClearPending = true;
                 mPendingDepth = z;
+                if (recording)
+                    mDepthClearedThisFrame = true;
             } else if (mDepthClearPending && mPendingDepth == z) {
                 // The whole buffer's pending clear writes the same value here: a render target's
                 // clear of its corner would otherwise write the whole buffer at once.

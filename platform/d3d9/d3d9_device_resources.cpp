@@ -98,6 +98,7 @@ HRESULT TSoftDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* source
     if (x < 0 || y < 0 || static_cast<int64_t>(x) + (area.right - area.left) > to->Width() ||
         static_cast<int64_t>(y) + (area.bottom - area.top) > to->Height())
         return D3DERR_INVALIDCALL;
+    SurfaceAccessLocked(*to, true);
     CopyRows(*from, area, *to, x, y);
     to->RecheckOpaqueLocked();
     return D3D_OK;
@@ -116,6 +117,8 @@ HRESULT TSoftDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirec
         return D3DERR_INVALIDCALL;
     if (mLost)
         return D3DERR_DEVICELOST;
+    SurfaceAccessLocked(*from, false);
+    SurfaceAccessLocked(*to, true);
     CopyRows(*from, RECT{0, 0, from->Width(), from->Height()}, *to, 0, 0);
     return D3D_OK;
 }

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -61,6 +62,7 @@ TSoftSurface::TSoftSurface(std::shared_ptr<TSoftCore> core, TKind kind, const D3
     : TSoftResource(std::move(core), kind == TKind::kBackBuffer || kind == TKind::kDepthBuffer),
       mKind(kind), mDesc(desc), mLockable(lockable), mContainer(container)
 {
+    Restamp();
     mCount = static_cast<size_t>(desc.Width) * desc.Height;
     // Pixels and depth values are both four bytes.
     const size_t bytes = std::max<size_t>(mCount, 1) * sizeof(uint32_t);
@@ -155,7 +157,11 @@ HRESULT TSoftSurface::LockLocked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD
     // Discarding is for dynamic resources, and discards the whole of them.
     if ((flags & D3DLOCK_DISCARD) && (!(mDesc.Usage & D3DUSAGE_DYNAMIC) || rect))
         return D3DERR_INVALIDCALL;
+    // The device first draws what it recorded from the pixels as they are.
+    if (TSoftDevice* device = Core()->mDevice)
+        device->SurfaceAccessLocked(*this, (flags & D3DLOCK_READONLY) == 0);
     mLocked = true;
+    mLockedForWrite = (flags & D3DLOCK_READONLY) == 0;
     locked->Pitch = Pitch() * 4;
     locked->pBits = Pixels() + static_cast<size_t>(area.top) * Pitch() + area.left;
     return D3D_OK;
@@ -167,6 +173,8 @@ HRESULT TSoftSurface::UnlockRect()
     if (!mLocked)
         return D3DERR_INVALIDCALL;
     mLocked = false;
+    if (mLockedForWrite)
+        Restamp();
     RecheckOpaqueLocked();
     return D3D_OK;
 }
@@ -192,6 +200,13 @@ void TSoftSurface::RecheckOpaqueLocked()
             return;
     }
     mOpaque = true;
+}
+
+void TSoftSurface::Restamp()
+{
+    // Under the core lock of one device, but stamps of every device come from one count.
+    static std::atomic<uint64_t> sStamps{0};
+    mStamp = ++sStamps;
 }
 
 TSoftResource& TSoftSurface::Owner()

@@ -91,6 +91,13 @@ public:
     bool Opaque() const { return mOpaque; }
     // Looks at the texels again after they were written (an unlock, a copy into the surface).
     void RecheckOpaqueLocked();
+    // A number that no earlier contents of any surface had: new when the surface is made and
+    // whenever it may change, so that a recorded draw names the texels it sampled.
+    uint64_t Stamp() const { return mStamp; }
+    void Restamp();
+    // Recorded draws of the back buffer that sample this surface and wait for Present.
+    int RecordedUses() const { return mRecordedUses; }
+    void AddRecordedUse(int delta) { mRecordedUses += delta; }
 
 private:
     // Zeroed storage of `bytes` (at least one byte), or null; large storage written whole every
@@ -104,6 +111,7 @@ private:
     D3DSURFACE_DESC mDesc;
     bool mLockable;
     bool mLocked = false;
+    bool mLockedForWrite = false;
     bool mOpaque = false;
     TSoftTexture* mContainer;
     size_t mCount = 0; // pixels (or depth values) of the storage
@@ -113,6 +121,8 @@ private:
     float mDepthLater = 1.0f; // the value of the rows below them
     bool mFillPending = false;
     uint32_t mFillColour = 0;
+    uint64_t mStamp = 0;
+    int mRecordedUses = 0;
 };
 
 // Converts a resource interface made by a software device back to the object; null for null.

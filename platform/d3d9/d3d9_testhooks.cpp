@@ -38,3 +38,15 @@ void WispD3D9SetPresentWatch(IDirect3DDevice9* device, WispD3D9PresentWatch watc
     if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
         soft->SetPresentWatch(watch, context);
 }
+
+void WispD3D9RedrawChangedRowsOnly(IDirect3DDevice9* device, bool on)
+{
+    if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
+        soft->RedrawChangedRowsOnly(on);
+}
+
+unsigned WispD3D9RowsDrawnAtLastPresent(IDirect3DDevice9* device)
+{
+    auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device);
+    return soft != nullptr ? soft->RowsDrawnAtLastPresent() : 0;
+}

@@ -31,3 +31,11 @@ unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device);
 // benchmark tells from it when the picture a player sees changes.
 using WispD3D9PresentWatch = void (*)(void* context, const uint32_t* pixels, int width, int height, int pitch);
 void WispD3D9SetPresentWatch(IDirect3DDevice9* device, WispD3D9PresentWatch watch, void* context);
+
+// Draws only the rows of the back buffer whose clears and draws changed since the last Present
+// (on, the default) or every row of every frame (off); the pixels are the same either way.
+void WispD3D9RedrawChangedRowsOnly(IDirect3DDevice9* device, bool on);
+
+// Rows of the back buffer that the device drew at its last Present (every row when it redrew the
+// whole frame, 0 when nothing changed); 0 for another device.
+unsigned WispD3D9RowsDrawnAtLastPresent(IDirect3DDevice9* device);

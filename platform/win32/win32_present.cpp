@@ -87,9 +87,18 @@ EPresentPath ChoosePath(TWindowRecord& record)
     return EPresentPath::kSurface;
 }
 
-bool PresentThroughTexture(TWindowRecord& record, const void* pixels, int width, int height, int pitchBytes)
+// Rows of a frame to hand over: all of them, or the listed ranges.
+struct TChangedRows {
+    const int* ranges = nullptr; // pairs: first row, row past the last
+    int count = 0;
+    bool all = true;
+};
+
+bool PresentThroughTexture(TWindowRecord& record, const void* pixels, int width, int height, int pitchBytes,
+                           TChangedRows rows)
 {
     if (!record.mTexture || record.mTextureWidth != width || record.mTextureHeight != height) {
+        rows.all = true;
         if (record.mTexture)
             SDL_DestroyTexture(record.mTexture);
         record.mTexture = SDL_CreateTexture(record.mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -102,8 +111,18 @@ bool PresentThroughTexture(TWindowRecord& record, const void* pixels, int width,
         SDL_SetTextureBlendMode(record.mTexture, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(record.mTexture, SDL_ScaleModeLinear);
     }
-    if (SDL_UpdateTexture(record.mTexture, nullptr, pixels, pitchBytes) != 0)
-        return false;
+    if (rows.all) {
+        if (SDL_UpdateTexture(record.mTexture, nullptr, pixels, pitchBytes) != 0)
+            return false;
+    } else {
+        for (int i = 0; i < rows.count; ++i) {
+            const int top = rows.ranges[2 * i], bottom = rows.ranges[2 * i + 1];
+            const SDL_Rect band{0, top, width, bottom - top};
+            if (SDL_UpdateTexture(record.mTexture, &band, static_cast<const Uint8*>(pixels) + static_cast<size_t>(top) * pitchBytes,
+                                  pitchBytes) != 0)
+                return false;
+        }
+    }
     int outputWidth = 0, outputHeight = 0;
     if (SDL_GetRendererOutputSize(record.mRenderer, &outputWidth, &outputHeight) != 0)
         return false;
@@ -116,24 +135,37 @@ bool PresentThroughTexture(TWindowRecord& record, const void* pixels, int width,
     return true;
 }
 
-// Copies or stretches the frame into the surface; false when SDL refuses the formats.
-bool FillSurface(SDL_Surface* surface, const void* pixels, int width, int height, int pitchBytes)
+// Whether the surface takes the frame's rows as they are.
+bool TakesRowsAsTheyAre(const SDL_Surface* surface, int width, int height)
 {
     const Uint32 format = surface->format->format;
     // Both keep blue, green, red in the low three bytes, as the frame does.
     const bool frameLayout = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-    if (frameLayout && surface->w == width && surface->h == height) {
-        const Uint32 alpha = format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
-        for (int y = 0; y < height; ++y) {
-            const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitchBytes);
-            auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
-            if (alpha == 0) {
-                std::memcpy(to, from, static_cast<size_t>(width) * 4);
-            } else {
-                for (int x = 0; x < width; ++x)
-                    to[x] = from[x] | alpha;
-            }
+    return frameLayout && surface->w == width && surface->h == height;
+}
+
+void CopyRows(SDL_Surface* surface, const void* pixels, int width, int pitchBytes, int top, int bottom)
+{
+    const Uint32 alpha = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
+    for (int y = top; y < bottom; ++y) {
+        const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitchBytes);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        if (alpha == 0) {
+            std::memcpy(to, from, static_cast<size_t>(width) * 4);
+        } else {
+            for (int x = 0; x < width; ++x)
+                to[x] = from[x] | alpha;
         }
+    }
+}
+
+// Copies or stretches the frame into the surface; false when SDL refuses the formats.
+bool FillSurface(SDL_Surface* surface, const void* pixels, int width, int height, int pitchBytes)
+{
+    const Uint32 format = surface->format->format;
+    const bool frameLayout = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (TakesRowsAsTheyAre(surface, width, height)) {
+        CopyRows(surface, pixels, width, pitchBytes, 0, height);
         return true;
     }
     // Read in the surface's own layout where it matches, so the stretch needs no conversion.
@@ -149,18 +181,46 @@ bool FillSurface(SDL_Surface* surface, const void* pixels, int width, int height
     return result == 0;
 }
 
-bool PresentThroughSurface(TWindowRecord& record, const void* pixels, int width, int height, int pitchBytes)
+bool PresentThroughSurface(TWindowRecord& record, const void* pixels, int width, int height, int pitchBytes,
+                           TChangedRows rows)
 {
     // SDL remakes the surface after a size change; asking each frame picks that up.
     SDL_Surface* surface = SDL_GetWindowSurface(record.mSdl);
     if (!surface || surface->w <= 0 || surface->h <= 0)
         return false;
+    // Rows alone only where they land as they are on the picture the window already shows.
+    if (surface != record.mShownSurface || width != record.mShownWidth || height != record.mShownHeight ||
+        !TakesRowsAsTheyAre(surface, width, height))
+        rows.all = true;
+    if (!rows.all && rows.count == 0)
+        return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
-    const bool filled = FillSurface(surface, pixels, width, height, pitchBytes);
+    bool filled = true;
+    if (rows.all) {
+        filled = FillSurface(surface, pixels, width, height, pitchBytes);
+    } else {
+        for (int i = 0; i < rows.count; ++i)
+            CopyRows(surface, pixels, width, pitchBytes, rows.ranges[2 * i], rows.ranges[2 * i + 1]);
+    }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    return filled && SDL_UpdateWindowSurface(record.mSdl) == 0;
+    if (!filled)
+        return false;
+    bool updated = false;
+    if (rows.all) {
+        updated = SDL_UpdateWindowSurface(record.mSdl) == 0;
+    } else {
+        record.mChangedRects.clear();
+        for (int i = 0; i < rows.count; ++i)
+            record.mChangedRects.push_back(SDL_Rect{0, rows.ranges[2 * i], width, rows.ranges[2 * i + 1] - rows.ranges[2 * i]});
+        updated = SDL_UpdateWindowSurfaceRects(record.mSdl, record.mChangedRects.data(),
+                                               static_cast<int>(record.mChangedRects.size())) == 0;
+    }
+    record.mShownSurface = updated ? surface : nullptr;
+    record.mShownWidth = width;
+    record.mShownHeight = height;
+    return updated;
 }
 
 // The owner thread's record of a window, or null.
@@ -185,23 +245,45 @@ void ReleasePresentation(TWindowRecord& window)
     window.mTexture = nullptr;
     window.mRenderer = nullptr;
     window.mTextureWidth = window.mTextureHeight = 0;
+    window.mShownSurface = nullptr;
     window.mPresentPath = static_cast<int>(EPresentPath::kUndecided);
 }
 
 } // namespace Win32Internal
 
-BOOL PresentPixelsToWindow(HWND window, const void* pixels, int width, int height, int pitchBytes)
+namespace {
+
+BOOL Present(HWND window, const void* pixels, int width, int height, int pitchBytes, TChangedRows rows)
 {
     if (!pixels || width <= 0 || height <= 0 || pitchBytes < width * 4)
         return FALSE;
+    for (int i = 0; !rows.all && i < rows.count; ++i) {
+        if (rows.ranges[2 * i] < 0 || rows.ranges[2 * i] >= rows.ranges[2 * i + 1] || rows.ranges[2 * i + 1] > height)
+            return FALSE;
+    }
     TWindowRecord* record = OwnRecord(window);
     if (!record)
         return FALSE;
     if (record->mPresentPath == static_cast<int>(EPresentPath::kUndecided))
         record->mPresentPath = static_cast<int>(ChoosePath(*record));
     if (record->mPresentPath == static_cast<int>(EPresentPath::kTexture))
-        return PresentThroughTexture(*record, pixels, width, height, pitchBytes) ? TRUE : FALSE;
-    return PresentThroughSurface(*record, pixels, width, height, pitchBytes) ? TRUE : FALSE;
+        return PresentThroughTexture(*record, pixels, width, height, pitchBytes, rows) ? TRUE : FALSE;
+    return PresentThroughSurface(*record, pixels, width, height, pitchBytes, rows) ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL PresentPixelsToWindow(HWND window, const void* pixels, int width, int height, int pitchBytes)
+{
+    return Present(window, pixels, width, height, pitchBytes, TChangedRows{});
+}
+
+BOOL PresentChangedRowsToWindow(HWND window, const void* pixels, int width, int height, int pitchBytes,
+                                const int* rowRanges, int rangeCount)
+{
+    if (rangeCount < 0 || (rangeCount > 0 && !rowRanges))
+        return FALSE;
+    return Present(window, pixels, width, height, pitchBytes, TChangedRows{rowRanges, rangeCount, false});
 }
 
 void ForcePresentPathForTesting(EPresentPath path)

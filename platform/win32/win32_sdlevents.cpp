@@ -314,14 +314,28 @@ void TranslateWheel(const SDL_MouseWheelEvent& event)
     PostInput(window, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(flags), delta), MAKELPARAM(screen.x, screen.y));
 }
 
+// The desktop lost some of the window's picture, or the window a new surface: the next frame
+// hands over all of it.
+void ForgetShownPicture(HWND window)
+{
+    if (const TLockedWindow record{window, EWindowCheck::Quiet})
+        record->mShownSurface = nullptr;
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& event)
 {
     const HWND window = WindowOf(event.windowID);
     if (!window)
         return;
     switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+        ForgetShownPicture(window);
+        break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            ForgetShownPicture(window);
         SDL_Window* sdl = SDL_GetWindowFromID(event.windowID);
         int x = 0, y = 0, width = 0, height = 0;
         SDL_GetWindowPosition(sdl, &x, &y);
@@ -344,6 +358,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+        ForgetShownPicture(window);
         NoteRestored(window);
         break;
     case SDL_WINDOWEVENT_ENTER:

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_message.h"
 #include "platform/win32/win32_window.h"
@@ -57,6 +58,12 @@ struct TWindowRecord {
     SDL_Texture* mTexture = nullptr;
     int mTextureWidth = 0;
     int mTextureHeight = 0;
+    // What the window shows: the surface filled last and the frame size it got; cleared (the
+    // whole picture goes at the next present) when the desktop asks the window to redraw.
+    SDL_Surface* mShownSurface = nullptr;
+    int mShownWidth = 0;
+    int mShownHeight = 0;
+    std::vector<SDL_Rect> mChangedRects; // kept from frame to frame
 };
 
 // A message with the key-state change it carries, applied when the owner takes it.

@@ -139,3 +139,59 @@ TEST_F(PresentTest, BadFramesAndForeignCallersAreRefused)
 }
 
 } // namespace
+
+// A frame handed over by its changed rows: only those rows change in the window, on either path,
+// unless the window needs its whole picture again (here: it changed size).
+TEST_F(PresentTest, ChangedRowsReachTheWindowAndTheOtherRowsStay)
+{
+    constexpr int kW = 64, kH = 48;
+    std::vector<Uint32> before(static_cast<size_t>(kW) * kH), after(before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        before[i] = static_cast<Uint32>(i * 2654435761u) | 0xFF000000u;
+        after[i] = ~before[i] | 0xFF000000u;
+    }
+    const auto rowsOf = [&](const std::vector<Uint32>& frame, int top, int bottom) {
+        std::vector<uint32_t> rows;
+        for (size_t i = static_cast<size_t>(top) * kW; i < static_cast<size_t>(bottom) * kW; ++i)
+            rows.push_back(frame[i] & 0x00FFFFFFu);
+        return rows;
+    };
+    for (EPresentPath path : {EPresentPath::kTexture, EPresentPath::kSurface}) {
+        SCOPED_TRACE(path == EPresentPath::kTexture ? "texture" : "surface");
+        ForcePresentPathForTesting(path);
+        HWND window = CreateRecordingWindow(WS_POPUP | WS_VISIBLE, kW, kH);
+        ASSERT_NE(window, nullptr);
+        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, kW, kH, SWP_FRAMECHANGED);
+        ASSERT_TRUE(PresentPixelsToWindow(window, before.data(), kW, kH, kW * 4));
+        const int changed[] = {16, 32};
+        ASSERT_TRUE(PresentChangedRowsToWindow(window, after.data(), kW, kH, kW * 4, changed, 1));
+        int width = 0, height = 0;
+        std::vector<uint32_t> shown = ReadBack(window, width, height);
+        ASSERT_EQ(shown.size(), before.size());
+        EXPECT_EQ(std::vector<uint32_t>(shown.begin(), shown.begin() + 16 * kW), rowsOf(before, 0, 16));
+        EXPECT_EQ(std::vector<uint32_t>(shown.begin() + 16 * kW, shown.begin() + 32 * kW), rowsOf(after, 16, 32));
+        EXPECT_EQ(std::vector<uint32_t>(shown.begin() + 32 * kW, shown.end()), rowsOf(before, 32, kH));
+
+        // Nothing changed: the picture stays.
+        ASSERT_TRUE(PresentChangedRowsToWindow(window, before.data(), kW, kH, kW * 4, nullptr, 0));
+        EXPECT_EQ(ReadBack(window, width, height), shown);
+
+        const int outside[] = {40, 49};
+        EXPECT_FALSE(PresentChangedRowsToWindow(window, after.data(), kW, kH, kW * 4, outside, 1));
+        const int empty[] = {20, 20};
+        EXPECT_FALSE(PresentChangedRowsToWindow(window, after.data(), kW, kH, kW * 4, empty, 1));
+        EXPECT_FALSE(PresentChangedRowsToWindow(window, after.data(), kW, kH, kW * 4, changed, -1));
+        DestroyWindow(window);
+    }
+    // A window whose surface was made again gets the whole frame.
+    ForcePresentPathForTesting(EPresentPath::kSurface);
+    HWND window = CreateRecordingWindow(WS_POPUP | WS_VISIBLE, 32, 32);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PresentPixelsToWindow(window, before.data(), 32, 32, kW * 4));
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, kW, kH, SWP_FRAMECHANGED);
+    const int changed[] = {0, 1};
+    ASSERT_TRUE(PresentChangedRowsToWindow(window, after.data(), kW, kH, kW * 4, changed, 1));
+    int width = 0, height = 0;
+    EXPECT_EQ(ReadBack(window, width, height), rowsOf(after, 0, kH));
+    DestroyWindow(window);
+}
