@@ -12,17 +12,17 @@ using namespace WispTest;
 
 namespace {
 
-constexpr UINT kWidth = 64, kHeight = 48; // three bands of 16 rows
-constexpr D3DCOLOR kClear = 0xFF102030u;
+constexpr UINT kRecordWidth = 64, kRecordHeight = 48; // three bands of 16 rows
+constexpr D3DCOLOR kRecordClear = 0xFF102030u;
 
-void Blend(TDevice& d, bool on)
+void BlendOn(TDevice& d, bool on)
 {
     d->SetRenderState(D3DRS_ALPHABLENDENABLE, on ? TRUE : FALSE);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
-std::vector<uint32_t> Checker(UINT size, uint32_t a, uint32_t b)
+std::vector<uint32_t> CheckerOf(UINT size, uint32_t a, uint32_t b)
 {
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
     for (UINT y = 0; y < size; ++y)
@@ -31,7 +31,7 @@ std::vector<uint32_t> Checker(UINT size, uint32_t a, uint32_t b)
     return pixels;
 }
 
-void Fill(IDirect3DTexture9* texture, uint32_t colour)
+void FillTexture(IDirect3DTexture9* texture, uint32_t colour)
 {
     D3DSURFACE_DESC desc{};
     texture->GetLevelDesc(0, &desc);
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mDevice.Valid());
-        mTexture = mDevice.MakeTexture(8, 8, Checker(8, 0xFFFF0000u, 0x80FFFFFFu));
+        mTexture = mDevice.MakeTexture(8, 8, CheckerOf(8, 0xFFFF0000u, 0x80FFFFFFu));
         ASSERT_NE(mTexture, nullptr);
     }
     void TearDown() override
@@ -60,8 +60,8 @@ protected:
     // A frame: the clear, then a textured quad in each band, the middle one at column x.
     void DrawFrame(float x)
     {
-        mDevice.BeginFrame(kClear);
-        Blend(mDevice, true);
+        mDevice.BeginFrame(kRecordClear);
+        BlendOn(mDevice, true);
         mDevice.SetTextureModulate(mTexture);
         mDevice.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(4, 2, 12, 10, 0xFFFFFFFFu), 2);
         mDevice.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(x, 20, x + 8, 28, 0xFFFFFFFFu), 2);
@@ -74,14 +74,14 @@ protected:
         return WispD3D9RowsDrawnAtLastPresent(mDevice.Get());
     }
 
-    TDevice mDevice{kWidth, kHeight};
+    TDevice mDevice{kRecordWidth, kRecordHeight};
     IDirect3DTexture9* mTexture = nullptr;
 };
 
 TEST_F(FrameRecordTest, PresentDrawsOnlyTheBandsThatChanged)
 {
     DrawFrame(20);
-    EXPECT_EQ(Present(), kHeight); // the first frame is drawn whole
+    EXPECT_EQ(Present(), kRecordHeight); // the first frame is drawn whole
     const std::vector<uint32_t> first = mDevice.ReadTarget();
 
     DrawFrame(20);
@@ -94,23 +94,23 @@ TEST_F(FrameRecordTest, PresentDrawsOnlyTheBandsThatChanged)
     EXPECT_NE(moved, first);
 
     // The texture's new texels change every band that samples it.
-    Fill(mTexture, 0xFF00FF00u);
+    FillTexture(mTexture, 0xFF00FF00u);
     DrawFrame(21);
-    EXPECT_EQ(Present(), kHeight);
+    EXPECT_EQ(Present(), kRecordHeight);
 
     WispD3D9RedrawChangedRowsOnly(mDevice.Get(), false);
     DrawFrame(21);
     EXPECT_EQ(Present(), 0u); // drawn at once, nothing left for Present
     WispD3D9RedrawChangedRowsOnly(mDevice.Get(), true);
     DrawFrame(21);
-    EXPECT_EQ(Present(), kHeight);
+    EXPECT_EQ(Present(), kRecordHeight);
     DrawFrame(21);
     EXPECT_EQ(Present(), 0u);
 }
 
 // A scene of frames, each step a frame or something between draws; played once drawing every call
 // at once and once recorded, every read-back must match.
-struct TStep {
+struct TRecordStep {
     const char* name;
     std::function<void(TDevice&, IDirect3DTexture9*)> run;
 };
@@ -120,19 +120,19 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
     const auto quad = [](TDevice& d, float x, float y, D3DCOLOR colour) {
         d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(x, y, x + 10, y + 10, colour), 2);
     };
-    const std::vector<TStep> steps = {
+    const std::vector<TRecordStep> steps = {
         {"blended quads over a clear",
          [&](TDevice& d, IDirect3DTexture9* t) {
-             d.BeginFrame(kClear);
-             Blend(d, true);
+             d.BeginFrame(kRecordClear);
+             BlendOn(d, true);
              d.SetTextureModulate(t);
              quad(d, 3, 3, 0xFFFFFFFFu);
              quad(d, 30, 25, 0x80FFFFFFu);
              d.EndFrame();
          }},
         {"the same frame again", [&](TDevice& d, IDirect3DTexture9* t) {
-             d.BeginFrame(kClear);
-             Blend(d, true);
+             d.BeginFrame(kRecordClear);
+             BlendOn(d, true);
              d.SetTextureModulate(t);
              quad(d, 3, 3, 0xFFFFFFFFu);
              quad(d, 30, 25, 0x80FFFFFFu);
@@ -140,17 +140,17 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
          }},
         {"no clear: the quads blend over the last frame", [&](TDevice& d, IDirect3DTexture9* t) {
              ASSERT_EQ(d->BeginScene(), D3D_OK);
-             Blend(d, true);
+             BlendOn(d, true);
              d.SetTextureModulate(t);
              quad(d, 3, 3, 0x80FFFFFFu);
              d.EndFrame();
          }},
         {"a texture written between two draws that sample it", [&](TDevice& d, IDirect3DTexture9* t) {
-             d.BeginFrame(kClear);
-             Blend(d, false);
+             d.BeginFrame(kRecordClear);
+             BlendOn(d, false);
              d.SetTextureModulate(t);
              quad(d, 3, 3, 0xFFFFFFFFu);
-             Fill(t, 0xFF0000FFu);
+             FillTexture(t, 0xFF0000FFu);
              quad(d, 20, 30, 0xFFFFFFFFu);
              d.EndFrame();
          }},
@@ -164,7 +164,7 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
              d.EndFrame();
          }},
         {"clears by rectangle and a depth-tested quad", [&](TDevice& d, IDirect3DTexture9*) {
-             d.BeginFrame(kClear);
+             d.BeginFrame(kRecordClear);
              const D3DRECT rects[] = {{0, 0, 32, 20}, {40, 30, 64, 48}};
              ASSERT_EQ(d->Clear(2, rects, D3DCLEAR_TARGET, 0xFF808080u, 1.0f, 0), D3D_OK);
              d.SetTextureModulate(nullptr);
@@ -176,7 +176,7 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
         {"a render-target texture drawn then shown", [&](TDevice& d, IDirect3DTexture9*) {
              TTargetTexture target(d, 16, 16);
              ASSERT_TRUE(target.Valid());
-             d.BeginFrame(kClear);
+             d.BeginFrame(kRecordClear);
              d.SetTextureModulate(nullptr);
              quad(d, 2, 30, 0xFFFFFF00u);
              ASSERT_EQ(d->SetRenderTarget(0, target.mLevel), D3D_OK);
@@ -188,9 +188,9 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
              d.EndFrame();
          }},
         {"a texture let go before Present", [&](TDevice& d, IDirect3DTexture9*) {
-             IDirect3DTexture9* passing = d.MakeTexture(4, 4, Checker(4, 0xFF00FF00u, 0xFFFF0000u));
+             IDirect3DTexture9* passing = d.MakeTexture(4, 4, CheckerOf(4, 0xFF00FF00u, 0xFFFF0000u));
              ASSERT_NE(passing, nullptr);
-             d.BeginFrame(kClear);
+             d.BeginFrame(kRecordClear);
              d.SetTextureModulate(passing);
              quad(d, 12, 12, 0xFFFFFFFFu);
              d.SetTextureModulate(nullptr);
@@ -200,10 +200,10 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
     };
     std::vector<std::vector<uint32_t>> atOnce;
     for (bool recorded : {false, true}) {
-        TDevice device{kWidth, kHeight};
+        TDevice device{kRecordWidth, kRecordHeight};
         ASSERT_TRUE(device.Valid());
         WispD3D9RedrawChangedRowsOnly(device.Get(), recorded);
-        IDirect3DTexture9* texture = device.MakeTexture(8, 8, Checker(8, 0xFFFF0000u, 0x80FFFFFFu));
+        IDirect3DTexture9* texture = device.MakeTexture(8, 8, CheckerOf(8, 0xFFFF0000u, 0x80FFFFFFu));
         ASSERT_NE(texture, nullptr);
         for (size_t i = 0; i < steps.size(); ++i) {
             SCOPED_TRACE(steps[i].name);
