@@ -5,7 +5,7 @@
 // presentation, once the loader's background work of the first start is over. The time column is
 // the CPU of every thread of the process per frame; "allocs" counts the heap allocations of every
 // thread per frame; "peak_mib" is the process's resident peak from its start to the end of the
-// scene's run. The floor is the device presenting an empty 1024 x 768 frame. The crowded
+// scene's run. The floor is a bare copy of a 1024 x 768 picture into the window. The crowded
 // cellar has 693 more items in the square under it: a covered square must not cost the cellar
 // anything.
 // A switch is played as a player plays it, by a click (or the walkthrough's drag and clicks), with
@@ -41,6 +41,7 @@
 #include "bench/benchlimit.h"
 #include "bench/peakmemory.h"
 #include "bench/processcpu.h"
+#include "core/app/tapplication.h"
 #include "core/app/tgamehooks.h"
 #include "core/foundation/telapsedtime.h"
 #include "core/foundation/tloader.h"
@@ -57,6 +58,7 @@
 #include "game/base/twindowrgba.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_testhooks.h"
+#include "platform/win32/win32_present.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
 #include "tests/support/filesupport.h"
@@ -567,6 +569,32 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     CountSeen(state, switches, heard);
 }
 
+// The floor: a bare copy of a 1024 x 768 picture into the game's window, as the window layer hands
+// a whole frame over, with no drawing at all. The picture alternates between two, so that nothing
+// can tell the copy is the same as the last.
+class TFloor {
+public:
+    explicit TFloor(HWND window) : mWindow(window)
+    {
+        for (int p = 0; p < 2; ++p) {
+            mPictures[p].resize(static_cast<size_t>(kWidth) * kHeight);
+            for (size_t i = 0; i < mPictures[p].size(); ++i)
+                mPictures[p][i] = static_cast<uint32_t>(i * 2654435761u + p) | 0xFF000000u;
+        }
+    }
+    bool Copy()
+    {
+        mNext ^= 1;
+        return PresentPixelsToWindow(mWindow, mPictures[mNext].data(), kWidth, kHeight, kWidth * 4) != FALSE;
+    }
+
+private:
+    static constexpr int kWidth = 1024, kHeight = 768;
+    HWND mWindow;
+    std::vector<uint32_t> mPictures[2];
+    int mNext = 0;
+};
+
 void BM_Floor(benchmark::State& state)
 {
     TChapterRun run;
@@ -574,23 +602,24 @@ void BM_Floor(benchmark::State& state)
         state.SkipWithError("the program did not start");
         return;
     }
-    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
-    RunFrames(state, [&] {
-        device->BeginScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    });
+    TFloor floor(TApplication::Instance()->GetWindow());
+    if (!floor.Copy()) {
+        state.SkipWithError("the window took no picture");
+        return;
+    }
+    RunFrames(state, [&] { floor.Copy(); });
 }
 
-// The square's frame is held to this many floors, each measured beside it in the same loop. The
-// sky's culling brought it from about 18 to about 9 here (the floor is the device presenting an
-// empty frame without a display); five is where it should go next.
-constexpr double kSquareOverFloorLimit = 12.0;
+// The square's frame is held to this many floors, each measured beside it in the same loop: about
+// 8 here, where each 20 ms frame moves every cloud, particle and flame of the square, so that half
+// its rows change in every frame. The program at its own pace (thousands of frames a second, a
+// changed picture every few milliseconds) changes far fewer rows a frame.
+constexpr double kSquareOverFloorLimit = 10.0;
 
 // The square's frame and the floor's in one loop, frame by frame, every thread's CPU counted:
 // the iteration time is the square's frame; the limit holds the medians' ratio, which a burst of
-// the machine's load moves far less than either.
+// the machine's load moves far less than either. The floor never touches the device: the square's
+// frames follow each other there as in play, each handing the window only its changed rows.
 void BM_SquareOverFloor(benchmark::State& state)
 {
     TChapterRun run;
@@ -598,7 +627,7 @@ void BM_SquareOverFloor(benchmark::State& state)
         state.SkipWithError("the square was not reached");
         return;
     }
-    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    TFloor floorCopy(TApplication::Instance()->GetWindow());
     std::vector<double> square;
     std::vector<double> floor;
     square.reserve(kFramesPerRun);
@@ -607,10 +636,7 @@ void BM_SquareOverFloor(benchmark::State& state)
         const double start = WispBench::ProcessCpuSeconds();
         run.Frame();
         const double middle = WispBench::ProcessCpuSeconds();
-        device->BeginScene();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
+        floorCopy.Copy();
         floor.push_back(WispBench::ProcessCpuSeconds() - middle);
         square.push_back(middle - start);
         state.SetIterationTime(middle - start);

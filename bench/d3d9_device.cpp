@@ -21,6 +21,7 @@
 #include "bench/benchlimit.h"
 #include "bench/processcpu.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 #include "platform/d3d9/d3d9_options.h"
 #include "tests/support/devicesetup.h"
 
@@ -178,6 +179,12 @@ public:
     }
 
 private:
+    // The benchmarks measure the drawing itself: every call is drawn at once, not recorded for Present.
+    static IDirect3DDevice9* DrawingAtOnce(IDirect3DDevice9* device)
+    {
+        WispD3D9RedrawChangedRowsOnly(device, false);
+        return device;
+    }
     static WispTest::TDeviceSetup* Made(int threads, int w, int h)
     {
         WispD3D9SetDrawThreads(static_cast<unsigned>(threads));
@@ -185,7 +192,7 @@ private:
     }
 
     std::unique_ptr<WispTest::TDeviceSetup> mSetup;
-    IDirect3DDevice9* mDevice = mSetup->Device();
+    IDirect3DDevice9* mDevice = DrawingAtOnce(mSetup->Device());
     int mWidth, mHeight;
     std::vector<IDirect3DTexture9*> mTextures;
 };
