@@ -112,6 +112,9 @@ private:
     void FlushDepthClearLocked(int rows);
     HRESULT DrawLocked(uint32_t type, uint32_t primitiveCount, const void* vertices, UINT stride, uint32_t first,
                        uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
+    // Whether the first of mRuns (processed into mBatch) sets every pixel of the target without
+    // reading it: a frame's background over its clear.
+    bool FirstRunReplacesTargetLocked(const TDrawSetup& setup) const;
     // Draws runs in groups: consecutive runs large enough to share among the workers go together.
     void DrawRunsInGroupsLocked(const TDrawSetup& setup, TDrawRun* runs, UINT runCount, const TVertexBatch& batch);
 

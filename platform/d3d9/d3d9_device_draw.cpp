@@ -293,15 +293,7 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     }
     if (mRenderTarget->HasPendingFill()) {
         // The first run may be the frame's background over the pending clear.
-        TDrawSetup first = setup;
-        first.target.clipLeft = mRuns[0].clipLeft;
-        first.target.clipTop = mRuns[0].clipTop;
-        first.target.clipRight = mRuns[0].clipRight;
-        first.target.clipBottom = mRuns[0].clipBottom;
-        bool opaqueDiffuse = false;
-        const bool covers = mRuns[0].first == 0 && FirstStepCoversTarget(first, kTriangleList, mRuns[0].primitiveCount,
-                                                                         mBatch, nullptr, nullptr, 0, opaqueDiffuse);
-        if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse))
+        if (FirstRunReplacesTargetLocked(setup))
             mRenderTarget->DropPendingFill();
         else
             mRenderTarget->Pixels();
@@ -310,6 +302,17 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
         return D3D_OK;
     DrawRunsInGroupsLocked(setup, mRuns.data(), runCount, mBatch);
     return D3D_OK;
+}
+
+bool TSoftDevice::FirstRunReplacesTargetLocked(const TDrawSetup& setup) const
+{
+    TDrawSetup first = setup;
+    first.target = ClippedToRun(setup.target, mRuns[0]);
+    bool opaqueDiffuse = false;
+    return mRuns[0].first == 0 &&
+           FirstStepCoversTarget(first, kTriangleList, mRuns[0].primitiveCount, mBatch, nullptr, nullptr, 0,
+                                 opaqueDiffuse) &&
+           ReplacesDestination(setup.pixel, opaqueDiffuse);
 }
 
 void TSoftDevice::DrawRunsInGroupsLocked(const TDrawSetup& setup, TDrawRun* runs, UINT runCount,
@@ -321,10 +324,7 @@ void TSoftDevice::DrawRunsInGroupsLocked(const TDrawSetup& setup, TDrawRun* runs
     for (UINT r = 0; r < runCount; ++r) {
         TDrawRun& run = runs[r];
         TDrawSetup own = setup;
-        own.target.clipLeft = run.clipLeft;
-        own.target.clipTop = run.clipTop;
-        own.target.clipRight = run.clipRight;
-        own.target.clipBottom = run.clipBottom;
+        own.target = ClippedToRun(setup.target, run);
         run.large = mPool && IsLargeDraw(own, batch, run.first, 3 * run.primitiveCount);
     }
     for (UINT begin = 0; begin < runCount;) {

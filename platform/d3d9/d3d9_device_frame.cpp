@@ -190,11 +190,7 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
     int top = setup.target.height, bottom = 0;
     for (UINT r = 0; r < runCount; ++r) {
         const TDrawRun& run = mRuns[r];
-        TRasterTarget clip = setup.target;
-        clip.clipLeft = run.clipLeft;
-        clip.clipTop = run.clipTop;
-        clip.clipRight = run.clipRight;
-        clip.clipBottom = run.clipBottom;
+        const TRasterTarget clip = ClippedToRun(setup.target, run);
         if (clip.clipLeft >= clip.clipRight || clip.clipTop >= clip.clipBottom)
             continue;
         int runTop = 0, runBottom = 0;
@@ -213,28 +209,13 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
         const TDrawRun& run = mRuns[r];
         if (run.clipLeft >= run.clipRight || run.clipTop >= run.clipBottom)
             continue;
-        TRasterTarget clip = setup.target;
-        clip.clipLeft = run.clipLeft;
-        clip.clipTop = run.clipTop;
-        clip.clipRight = run.clipRight;
-        clip.clipBottom = run.clipBottom;
+        const TRasterTarget clip = ClippedToRun(setup.target, run);
         bands.Add(HashRun(run), run.clipTop, run.clipBottom);
         bands.AddPrimitives(clip, kTriangleList, run.primitiveCount, mBatch, nullptr, nullptr, 0, run.first);
     }
     NoteDepthUseLocked(setup);
-    if (TFrameCommand* clear = ClearBelowLocked()) {
-        TDrawSetup first = setup;
-        first.target.clipLeft = mRuns[0].clipLeft;
-        first.target.clipTop = mRuns[0].clipTop;
-        first.target.clipRight = mRuns[0].clipRight;
-        first.target.clipBottom = mRuns[0].clipBottom;
-        bool opaqueDiffuse = false;
-        if (mRuns[0].first == 0 &&
-            FirstStepCoversTarget(first, kTriangleList, mRuns[0].primitiveCount, mBatch, nullptr, nullptr, 0,
-                                  opaqueDiffuse) &&
-            ReplacesDestination(setup.pixel, opaqueDiffuse))
-            clear->dropped = true;
-    }
+    if (TFrameCommand* clear = ClearBelowLocked(); clear && FirstRunReplacesTargetLocked(setup))
+        clear->dropped = true;
     TFrameCommand& c = NextCommandLocked();
     c.kind = TFrameCommand::TKind::kRuns;
     c.top = top;

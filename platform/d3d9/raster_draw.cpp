@@ -519,10 +519,7 @@ void DrawRuns(const TDrawSetup& setup, const TDrawRun* runs, size_t runCount, co
         for (size_t r = 0; r < runCount; ++r) {
             const TDrawRun& run = runs[r];
             local.transform = run.transform;
-            local.target.clipLeft = run.clipLeft;
-            local.target.clipTop = run.clipTop;
-            local.target.clipRight = run.clipRight;
-            local.target.clipBottom = run.clipBottom;
+            local.target = ClippedToRun(setup.target, run);
             if (run.clipLeft >= run.clipRight || run.clipTop >= run.clipBottom)
                 continue;
             Assemble(kTriangleList, run.primitiveCount, batch, TFromVertex{run.first},

@@ -79,6 +79,17 @@ struct TDrawRun {
     bool large = false; // large enough, as a draw of its own, to share among threads
 };
 
+// The target with the run's own clip rectangle.
+inline TRasterTarget ClippedToRun(const TRasterTarget& target, const TDrawRun& run)
+{
+    TRasterTarget clipped = target;
+    clipped.clipLeft = run.clipLeft;
+    clipped.clipTop = run.clipTop;
+    clipped.clipRight = run.clipRight;
+    clipped.clipBottom = run.clipBottom;
+    return clipped;
+}
+
 // Draws the runs in order with the pixel state of setup, each clipped to its own rectangle; the
 // pixels are those of one DrawPrimitives call per run. setup.target's clip rectangle must hold
 // every run's.

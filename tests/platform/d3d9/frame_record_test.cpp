@@ -120,24 +120,17 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
     const auto quad = [](TDevice& d, float x, float y, D3DCOLOR colour) {
         d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(x, y, x + 10, y + 10, colour), 2);
     };
+    const auto blendedFrame = [&](TDevice& d, IDirect3DTexture9* t) {
+        d.BeginFrame(kRecordClear);
+        BlendOn(d, true);
+        d.SetTextureModulate(t);
+        quad(d, 3, 3, 0xFFFFFFFFu);
+        quad(d, 30, 25, 0x80FFFFFFu);
+        d.EndFrame();
+    };
     const std::vector<TRecordStep> steps = {
-        {"blended quads over a clear",
-         [&](TDevice& d, IDirect3DTexture9* t) {
-             d.BeginFrame(kRecordClear);
-             BlendOn(d, true);
-             d.SetTextureModulate(t);
-             quad(d, 3, 3, 0xFFFFFFFFu);
-             quad(d, 30, 25, 0x80FFFFFFu);
-             d.EndFrame();
-         }},
-        {"the same frame again", [&](TDevice& d, IDirect3DTexture9* t) {
-             d.BeginFrame(kRecordClear);
-             BlendOn(d, true);
-             d.SetTextureModulate(t);
-             quad(d, 3, 3, 0xFFFFFFFFu);
-             quad(d, 30, 25, 0x80FFFFFFu);
-             d.EndFrame();
-         }},
+        {"blended quads over a clear", blendedFrame},
+        {"the same frame again", blendedFrame},
         {"no clear: the quads blend over the last frame", [&](TDevice& d, IDirect3DTexture9* t) {
              ASSERT_EQ(d->BeginScene(), D3D_OK);
              BlendOn(d, true);
