@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/d3d9_testhooks.h"
@@ -209,6 +210,30 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
         }
         texture->Release();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The loader writes textures on its own thread while the main thread records a frame that samples
+// them: the write meets the recorded draws already made, in the pixels and under the sanitizer.
+TEST(FrameRecordThreadTest, ATextureWrittenOnAnotherThreadLeavesEarlierDrawsTheirTexels)
+{
+    TDevice device{kRecordWidth, kRecordHeight};
+    ASSERT_TRUE(device.Valid());
+    IDirect3DTexture9* texture = device.MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u));
+    ASSERT_NE(texture, nullptr);
+    device.BeginFrame(0xFF000000u);
+    device.SetTextureModulate(texture);
+    device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(0, 0, 16, 16, 0xFFFFFFFFu), 2);
+    std::thread([texture] { FillTexture(texture, 0xFF00FF00u); }).join();
+    device.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(32, 32, 48, 48, 0xFFFFFFFFu), 2);
+    device.EndFrame();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device.Pixel(8, 8), 0xFFFF0000u);
+    EXPECT_EQ(device.Pixel(40, 40), 0xFF00FF00u);
+    texture->Release();
 }
 
 } // namespace
