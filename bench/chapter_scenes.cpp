@@ -351,6 +351,20 @@ public:
         return true;
     }
 
+    // One frame at the program's own pace: the clocks move by the wall time since the last paced
+    // frame, in whole milliseconds as the program's frame time moves; answers those milliseconds.
+    int64_t PacedFrame()
+    {
+        if (mPaceClock == nullptr) {
+            mPaceClock = &TSeenPictures::Now;
+            mPacedUntil = -1.0;
+        }
+        const int64_t before = mFramedMs;
+        Frame();
+        return mFramedMs - before;
+    }
+    void StopPacing() { mPaceClock = nullptr; }
+
     // Frames until the frame on screen takes clicks (a switch holds input until it is drawn).
     bool ClicksLand()
     {
@@ -610,15 +624,16 @@ void BM_Floor(benchmark::State& state)
     RunFrames(state, [&] { floor.Copy(); });
 }
 
-// The square's frame is held to this many floors, each measured beside it in the same loop: about
-// 8 here, where each 20 ms frame moves every cloud, particle and flame of the square, so that half
-// its rows change in every frame. The program at its own pace (thousands of frames a second, a
-// changed picture every few milliseconds) changes far fewer rows a frame.
-constexpr double kSquareOverFloorLimit = 10.0;
+// The square at the program's pace is held to this many floors, each measured beside it in the
+// same loop. Its frames follow each other as fast as they are drawn, and each moves the clocks by
+// the wall time it took: a frame whose clocks moved changes some of the picture, one whose clocks
+// stood still (under a millisecond) changes nothing. The limit holds the median of the frames whose
+// clocks moved, the dearer kind.
+constexpr double kSquareOverFloorLimit = 5.0;
 
-// The square's frame and the floor's in one loop, frame by frame, every thread's CPU counted:
-// the iteration time is the square's frame; the limit holds the medians' ratio, which a burst of
-// the machine's load moves far less than either. The floor never touches the device: the square's
+// The square's frames and the floor's in one loop, frame by frame, every thread's CPU counted: the
+// iteration time is the square's frame; the limit holds the medians' ratio, which a burst of the
+// machine's load moves far less than either. The floor never touches the device: the square's
 // frames follow each other there as in play, each handing the window only its changed rows.
 void BM_SquareOverFloor(benchmark::State& state)
 {
@@ -629,27 +644,38 @@ void BM_SquareOverFloor(benchmark::State& state)
     }
     TFloor floorCopy(TApplication::Instance()->GetWindow());
     std::vector<double> square;
+    std::vector<double> moved;
     std::vector<double> floor;
     square.reserve(kFramesPerRun);
+    moved.reserve(kFramesPerRun);
     floor.reserve(kFramesPerRun);
     for (auto _ : state) {
         const double start = WispBench::ProcessCpuSeconds();
-        run.Frame();
+        const bool clocksMoved = run.PacedFrame() > 0;
         const double middle = WispBench::ProcessCpuSeconds();
         floorCopy.Copy();
         floor.push_back(WispBench::ProcessCpuSeconds() - middle);
         square.push_back(middle - start);
+        if (clocksMoved)
+            moved.push_back(middle - start);
         state.SetIterationTime(middle - start);
     }
+    run.StopPacing();
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values.empty() ? 0.0 : values[values.size() / 2];
     };
-    const double squareMedian = median(square);
+    const double movedMedian = median(moved);
     const double floorMedian = median(floor);
-    state.counters["square_median_ms"] = squareMedian * 1000.0;
+    state.counters["square_median_ms"] = median(square) * 1000.0;
+    state.counters["moved_median_ms"] = movedMedian * 1000.0;
+    state.counters["moved_frames"] = static_cast<double>(moved.size());
     state.counters["floor_median_ms"] = floorMedian * 1000.0;
-    WispBench::CheckAtMost(state, "square_over_floor", floorMedian > 0.0 ? squareMedian / floorMedian : 0.0,
+    if (moved.empty()) {
+        state.SkipWithError("no frame moved the clocks");
+        return;
+    }
+    WispBench::CheckAtMost(state, "square_over_floor", floorMedian > 0.0 ? movedMedian / floorMedian : 0.0,
                            kSquareOverFloorLimit);
 }
 
