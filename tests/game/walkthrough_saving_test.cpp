@@ -450,6 +450,8 @@ TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound
     ASSERT_EQ(cellar->GetFoundCount(), 0) << "the find ended before the player could leave";
     PressEscape();
     ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 10)) << "no pause dialog";
+    Frame();
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the pause dialog over the search";
     Click(Find("pause_save_menu"));
     ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; }, 50)) << "no main menu";
 
@@ -478,10 +480,12 @@ TEST_F(WalkthroughTest, AFindStillOnItsWayWhenThePlayerSavesAndLeavesIsKeptFound
             struck = true;
     }
     EXPECT_TRUE(struck) << "no entry of the list is struck";
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the search after Continue";
 
     // The search goes on: the next item in sight is found as ever.
     Click(Find(inSight[1].c_str()));
     EXPECT_TRUE(FramesUntil([&] { return cellar->GetFoundCount() == 2; }, 300));
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the second find";
 }
 
 

@@ -75,6 +75,8 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_lantern@0", "taskwindow_cellar@28"}));
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    // What the player sees is the whole frame, though each present hands over only changed rows.
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the square";
     const std::string firstState = ChapterGlobals();
 
     // The oil can and the lantern into the bar, the can onto the lantern: it burns.
@@ -90,6 +92,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
         << "no notice of the achievement";
     ASSERT_TRUE(FramesUntil([&] { return ShowsPicture("images/chapter/signboard.png", TPoint(280, 260)); }, 100))
         << "the signboard did not come down";
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the signboard down";
 
     // Play keeps none of the menu's own pictures.
     EXPECT_EQ(TTexture::Find("images/menu/background"), nullptr) << "the menu's backdrop stays loaded in play";
@@ -98,6 +101,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     // program.
     ASSERT_TRUE(SaveAndReturnToTheMenu());
     EXPECT_TRUE(FramesUntil([&] { return ShowsColour(860, 130, 0xFFF7F2D6, 8); }, 100)) << "no menu backdrop";
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the menu after Save and return";
     TBuffer saved;
     ASSERT_TRUE(TSettings::Instance()->LoadPropertyBlob(saved, "savecommon_se"));
     EXPECT_GT(saved.GetSize(), 0);
@@ -117,6 +121,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "lantern_lit,");
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{"taskwindow_cellar@0"}));
     EXPECT_EQ(RunLua("return tostring(Achievement_IsCompleted('Lamplighter'))"), "true");
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the square after Continue";
 
     // The well close-up: the loose gear onto its slot raises the bucket; Back leads to the square.
     Click(Find("it_well"));
@@ -132,6 +137,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     TGameItem* raised = AsGameItem(Find("wellbucket_up"));
     ASSERT_NE(raised, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return raised->GetAlpha() >= 1.0f; }, 60)) << "the bucket did not rise";
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the well close-up";
     Click(Find("wellcloseup_back"));
     ASSERT_TRUE(FramesUntil([&] { return !Shown("wellcloseup"); }, 30)) << "no way back from the well";
 
@@ -140,6 +146,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_TRUE(FramesUntil([&] { return !Shown("village"); }, 20)) << "the square stays under the cellar";
     Frame();
     EXPECT_TRUE(ShowsColour(512, 425, 0xFF322A21)) << "the square's flame over the cellar";
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the cellar";
     EXPECT_EQ(TaskStack(), (std::vector<std::string>{}));
     ASSERT_TRUE(SearchTheCellar());
     EXPECT_EQ(RunLua("return tostring(Achievement_IsCompleted('QuickEyes'))"), "true");
@@ -170,6 +177,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
     EXPECT_EQ(LabelOf("endcard_time"), time);
     EXPECT_EQ(LabelOf("endcard_achievements"), "Achievements earned: Lamplighter, Quick eyes");
     EXPECT_TRUE(ShowsColour(300, 500, 0xFF0B0F20, 10)) << "the card's panel";
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the end card";
 
     // Its button: the menu, where the ended chapter can be looked at again.
     Click(Find("endcard_menu"));
@@ -191,6 +199,7 @@ TEST_F(WalkthroughTest, TheChapterPlaysFromTheFirstStartToTheEndCard)
         Frame();
     for (const TProbe& probe : kSquareProbes)
         EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    EXPECT_TRUE(WindowShowsTheFrame()) << "the square of the new game";
     EXPECT_FALSE(ShowsPicture("images/chapter/signboard.png", TPoint(280, 260))) << "the signboard is down";
     ASSERT_TRUE(CloseAndEnd());
 }

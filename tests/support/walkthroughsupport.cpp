@@ -43,6 +43,7 @@
 #include "game/core/windowtreesave.h"
 #include "game/minigames/tgamejoinpieces.h"
 #include "game/minigames/tgamewheels.h"
+#include "platform/win32/win32_testing.h"
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/twater.h"
 #include "game/minigames/twindow3d.h"
@@ -782,6 +783,29 @@ std::vector<std::string> TWalkthroughTest::TaskStack()
     for (const TTaskWindow* window : static_cast<TTaskListWindow*>(list)->GetTaskWindows())
         stack.push_back(std::string(window->GetName().CStr()) + "@" + std::to_string(window->GetRect().top));
     return stack;
+}
+
+::testing::AssertionResult TWalkthroughTest::WindowShowsTheFrame()
+{
+    TApplication* application = TApplication::Instance();
+    std::vector<uint32_t> shown;
+    int width = 0, height = 0;
+    if (application == nullptr || !ReadWindowPictureForTesting(application->GetWindow(), shown, width, height))
+        return ::testing::AssertionFailure() << "the window shows no picture";
+    const std::vector<uint32_t> frame = Pixels(TRect(0, 0, width, height));
+    if (frame.size() != shown.size())
+        return ::testing::AssertionFailure() << "the window is " << width << " x " << height;
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+        if (frame[i] != shown[i] && differing++ == 0)
+            first = i;
+    }
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): 0x%06X shown, 0x%06X drawn", differing,
+                  first % static_cast<size_t>(width), first / static_cast<size_t>(width), shown[first], frame[first]);
+    return ::testing::AssertionFailure() << text;
 }
 
 std::vector<uint32_t> TWalkthroughTest::Pixels(const TRect& rect)

@@ -157,6 +157,9 @@ protected:
 
     // A back-buffer pixel within tolerance of a colour of the square's picture, channel by channel.
     ::testing::AssertionResult ShowsColour(int x, int y, uint32_t expected, int tolerance = 6);
+    // The program's window shows the whole frame last presented, pixel for pixel: the rows each
+    // present handed over add up to the back buffer.
+    static ::testing::AssertionResult WindowShowsTheFrame();
 
     // Whether the picture (a PNG file under assets/) is drawn with its top left corner at the
     // point, or, with a reach, at a point at most that far from it each way: nearly all of its
