@@ -161,7 +161,8 @@ public:
     {
         mPresents.clear();
         mReleases.clear();
-        mPresents.reserve(20000);
+        // The program presents thousands of frames a second; the pages are touched as they fill.
+        mPresents.reserve(2000000);
         WispD3D9SetPresentWatch(device, &TSeenPictures::OnPresent, this);
         SDL_AddEventWatch(&TSeenPictures::OnEvent, this);
     }
@@ -205,12 +206,19 @@ public:
     }
 
 private:
-    static void OnPresent(void* context, const uint32_t* pixels, int width, int height, int pitch)
+    static void OnPresent(void* context, const uint32_t* pixels, int width, int height, int pitch, bool changed)
     {
         auto& seen = *static_cast<TSeenPictures*>(context);
         const double wall = Now();
         const double mainCpu = ThreadCpuSeconds() - seen.mRecording;
         const double processCpu = WispBench::ProcessCpuSeconds() - seen.mRecording;
+        // A picture shown again keeps its hash: the program draws thousands of frames a second,
+        // most of them unchanged, and hashing each would make the record's clock crawl.
+        if (!changed && !seen.mPresents.empty()) {
+            if (seen.mPresents.size() < seen.mPresents.capacity())
+                seen.mPresents.push_back(TPresent{wall, mainCpu, processCpu, seen.mPresents.back().mHash});
+            return;
+        }
         const auto start = std::chrono::steady_clock::now();
         // Four lanes, so that the multiplications overlap.
         uint64_t lanes[4] = {1, 2, 3, 4};

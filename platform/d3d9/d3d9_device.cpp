@@ -287,7 +287,7 @@ HRESULT TSoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, 
         mRowsDrawn = 0;
     if (mPresentWatch)
         mPresentWatch(mPresentWatchContext, mBackBuffer->Pixels(), mBackBuffer->Width(), mBackBuffer->Height(),
-                      mBackBuffer->Pitch());
+                      mBackBuffer->Pitch(), !mRecordFrames || mPresentAll || !mPresentRows.empty());
     // Without a window that can show it, the frame stays in the back buffer for readers. A
     // window that showed the last frame gets only the rows this one changed.
     uint32_t* pixels = mBackBuffer->Pixels();

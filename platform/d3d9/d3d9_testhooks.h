@@ -27,9 +27,11 @@ void WispD3D9ShareDrawsOfAnyWork(IDirect3DDevice9* device, bool on);
 unsigned WispD3D9SwapChainsMade(IDirect3DDevice9* device);
 
 // Called at each Present of the device with the back buffer it shows (A8R8G8B8 rows, pitch in
-// pixels), on the presenting thread, before the window gets it; null stops the calls. A
-// benchmark tells from it when the picture a player sees changes.
-using WispD3D9PresentWatch = void (*)(void* context, const uint32_t* pixels, int width, int height, int pitch);
+// pixels), on the presenting thread, before the window gets it; null stops the calls. changed is
+// false when the picture is the one the last Present showed (no row of it was drawn since), so that
+// a watch can skip looking at it. A benchmark tells from it when the picture a player sees changes.
+using WispD3D9PresentWatch = void (*)(void* context, const uint32_t* pixels, int width, int height, int pitch,
+                                      bool changed);
 void WispD3D9SetPresentWatch(IDirect3DDevice9* device, WispD3D9PresentWatch watch, void* context);
 
 // Draws only the rows of the back buffer whose clears and draws changed since the last Present

@@ -81,6 +81,14 @@ protected:
 
 TEST_F(FrameRecordTest, PresentDrawsOnlyTheBandsThatChanged)
 {
+    // A watch on the presents hears whether each picture changed.
+    std::vector<bool> changes;
+    WispD3D9SetPresentWatch(
+        mDevice.Get(),
+        [](void* context, const uint32_t*, int, int, int, bool changed) {
+            static_cast<std::vector<bool>*>(context)->push_back(changed);
+        },
+        &changes);
     DrawFrame(20);
     EXPECT_EQ(Present(), kRecordHeight); // the first frame is drawn whole
     const std::vector<uint32_t> first = mDevice.ReadTarget();
@@ -91,6 +99,8 @@ TEST_F(FrameRecordTest, PresentDrawsOnlyTheBandsThatChanged)
 
     DrawFrame(21);
     EXPECT_EQ(Present(), 16u); // the middle band
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    WispD3D9SetPresentWatch(mDevice.Get(), nullptr, nullptr);
     const std::vector<uint32_t> moved = mDevice.ReadTarget();
     EXPECT_NE(moved, first);
 
