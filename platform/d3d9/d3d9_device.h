@@ -124,6 +124,10 @@ private:
     // Before drawing or clearing another render target.
     void BeforeOtherTargetLocked(bool touchesDepth);
     TFrameCommand& NextCommandLocked();
+    // The next command, a draw or a batch of runs, with the setup, processed vertices and texture
+    // that both kinds keep.
+    TFrameCommand& NextDrawCommandLocked(TFrameCommand::TKind kind, const TDrawSetup& setup, int top, int bottom,
+                                         uint32_t vertexCount, TSoftSurface* texture);
     TBandHashes& BandsLocked();
     // The recorded clear of every pixel that the next draw may leave out, or null.
     TFrameCommand* ClearBelowLocked();

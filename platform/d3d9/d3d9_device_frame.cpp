@@ -129,6 +129,28 @@ TFrameCommand* TSoftDevice::ClearBelowLocked()
     return last.kind == TFrameCommand::TKind::kClear && last.everyPixel && !last.dropped ? &last : nullptr;
 }
 
+TFrameCommand& TSoftDevice::NextDrawCommandLocked(TFrameCommand::TKind kind, const TDrawSetup& setup, int top,
+                                                  int bottom, uint32_t vertexCount, TSoftSurface* texture)
+{
+    TFrameCommand& c = NextCommandLocked();
+    c.kind = kind;
+    c.top = top;
+    c.bottom = bottom;
+    c.setup = setup;
+    c.setup.pool = nullptr;
+    c.vertexCount = vertexCount;
+    CopyBatch(mBatch, vertexCount, c.batch);
+    c.indices16.clear();
+    c.indices32.clear();
+    c.runs.clear();
+    if (texture) {
+        texture->Owner().BindLocked();
+        texture->AddRecordedUse(1);
+        c.texture = texture;
+    }
+    return c;
+}
+
 void TSoftDevice::RecordClearLocked(const RECT& rect, D3DCOLOR colour, bool everyPixel)
 {
     if (rect.left >= rect.right || rect.top >= rect.bottom)
@@ -164,25 +186,12 @@ void TSoftDevice::RecordDrawLocked(const TDrawSetup& setup, uint32_t type, uint3
             clear->dropped = true;
     }
     NoteDepthUseLocked(setup);
-    TFrameCommand& c = NextCommandLocked();
-    c.kind = TFrameCommand::TKind::kDraw;
-    c.top = top;
-    c.bottom = bottom;
-    c.setup = setup;
-    c.setup.pool = nullptr;
+    TFrameCommand& c = NextDrawCommandLocked(TFrameCommand::TKind::kDraw, setup, top, bottom, vertexCount, texture);
     c.type = type;
     c.primitiveCount = primitiveCount;
     c.baseIndex = first;
-    c.vertexCount = vertexCount;
-    CopyBatch(mBatch, vertexCount, c.batch);
     c.indices16.assign(indices16, indices16 ? indices16 + indexCount : indices16);
     c.indices32.assign(indices32, indices32 ? indices32 + indexCount : indices32);
-    c.runs.clear();
-    if (texture) {
-        texture->Owner().BindLocked();
-        texture->AddRecordedUse(1);
-        c.texture = texture;
-    }
 }
 
 void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint32_t vertexCount)
@@ -216,22 +225,8 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
     NoteDepthUseLocked(setup);
     if (TFrameCommand* clear = ClearBelowLocked(); clear && FirstRunReplacesTargetLocked(setup))
         clear->dropped = true;
-    TFrameCommand& c = NextCommandLocked();
-    c.kind = TFrameCommand::TKind::kRuns;
-    c.top = top;
-    c.bottom = bottom;
-    c.setup = setup;
-    c.setup.pool = nullptr;
-    c.vertexCount = vertexCount;
-    CopyBatch(mBatch, vertexCount, c.batch);
-    c.indices16.clear();
-    c.indices32.clear();
+    TFrameCommand& c = NextDrawCommandLocked(TFrameCommand::TKind::kRuns, setup, top, bottom, vertexCount, texture);
     c.runs.assign(mRuns.begin(), mRuns.begin() + runCount);
-    if (texture) {
-        texture->Owner().BindLocked();
-        texture->AddRecordedUse(1);
-        c.texture = texture;
-    }
 }
 
 void TSoftDevice::ReplayLocked(int top, int bottom)
