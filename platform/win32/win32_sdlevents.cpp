@@ -322,6 +322,17 @@ void ForgetShownPicture(HWND window)
         record->mShownSurface = nullptr;
 }
 
+// A minimised window the desktop shows again is restored, whichever of its events said so. SDL
+// under X11 reports a window brought back as "shown", which clears SDL's own minimised state, and
+// then drops the "restored" that follows; other desktops send "restored" or only the focus. SDL's
+// flags, as its newest events left them, tell whether the window is on the screen now.
+void NoteBackOnTheDesktop(HWND window, Uint32 sdlId)
+{
+    SDL_Window* sdl = SDL_GetWindowFromID(sdlId);
+    if (sdl != nullptr && (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0)
+        NoteRestored(window);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& event)
 {
     const HWND window = WindowOf(event.windowID);
@@ -331,6 +342,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
         ForgetShownPicture(window);
+        NoteBackOnTheDesktop(window, event.windowID);
         break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -377,6 +389,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // Restored first, so that the activation is a whole one.
+        NoteBackOnTheDesktop(window, event.windowID);
         ActivateWindow(window);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

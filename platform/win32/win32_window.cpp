@@ -298,6 +298,10 @@ BOOL ShowWindow(HWND window, int command)
     case SW_SHOWMINIMIZED:
         record->mStyle |= WS_VISIBLE;
         record.Unlock();
+        // Already minimised (the desktop did it, and this is the program's answer to the
+        // deactivation): showing the SDL window again would put it back on the screen.
+        if (minimized)
+            break;
         SDL_ShowWindow(sdl);
         SDL_MinimizeWindow(sdl);
         NoteMinimized(window);

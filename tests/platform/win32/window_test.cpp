@@ -251,8 +251,10 @@ TEST_F(WindowTest, MinimisingDeactivatesAndRestoringActivatesAgain)
     EXPECT_TRUE(IsIconic(mWindow));
     EXPECT_NE(GetWindowLongW(mWindow, GWL_STYLE) & static_cast<LONG>(WS_MINIMIZE), 0);
 
-    // Focus while still minimised: active, but with the minimised word set.
+    // Focus (and an exposure) while still minimised, the window off the screen: active, but with
+    // the minimised word set.
     RecordedMessages().clear();
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     PumpMessages();
@@ -262,6 +264,96 @@ TEST_F(WindowTest, MinimisingDeactivatesAndRestoringActivatesAgain)
     EXPECT_EQ(LOWORD(RecordedMessages()[2].mLParam), 640 - 8);
     EXPECT_EQ(RecordedMessages()[3].mWParam, MAKEWPARAM(WA_ACTIVE, 0));
     EXPECT_FALSE(IsIconic(mWindow));
+}
+
+// A minimised window comes back whichever events the desktop gives for it. SDL under X11 sends
+// "shown" (clearing its own minimised state) and then no "restored"; the focus may come before or
+// after; an event SDL made may be missed. Under the dummy driver SDL's hidden state stands for
+// X11's unmapped window: SDL_HideWindow and SDL_ShowWindow change it as the desktop's map
+// notices do, SDL_ShowWindow queueing its own "shown".
+TEST_F(WindowTest, AMinimisedWindowComesBackForEveryOrderOfTheDesktopsEvents)
+{
+    enum EStep { kShow, kShowUnannounced, kExposed, kRestored, kFocus, kPump };
+    const struct {
+        const char* mName;
+        std::vector<EStep> mSteps;
+        bool mFocus;
+    } cases[] = {
+        {"shown, then the focus (X11)", {kShow, kFocus}, true},
+        {"shown, exposed, the focus", {kShow, kExposed, kFocus}, true},
+        {"the focus while still unmapped, then shown", {kFocus, kPump, kShow}, true},
+        {"shown, restored, the focus", {kShow, kRestored, kFocus}, true},
+        {"the focus and restored while unmapped, then shown", {kFocus, kRestored, kPump, kShow}, true},
+        {"the focus alone, the shown event missed", {kShowUnannounced, kFocus}, true},
+        {"shown alone", {kShow}, false},
+        {"exposed alone, the shown event missed", {kShowUnannounced, kExposed}, false},
+    };
+    SDL_Window* sdl = GetSdlWindow(mWindow);
+    const struct {
+        const char* mName;
+        std::function<void()> mMinimise;
+    } minimisers[] = {
+        // The desktop unmaps the window and says so; the full-screen program answers its
+        // deactivation by minimising, which must not put the window back on the screen.
+        {"by the desktop",
+         [&] {
+             SDL_HideWindow(sdl);
+             PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+             PumpMessages();
+             ShowWindow(mWindow, SW_MINIMIZE);
+             PumpMessages();
+             EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN, 0u) << "shown again by the program";
+         }},
+        // The full-screen program steps aside when it loses the focus; the desktop unmaps it.
+        {"by the program on losing the focus",
+         [&] {
+             PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+             PumpMessages();
+             ShowWindow(mWindow, SW_MINIMIZE);
+             SDL_HideWindow(sdl);
+             PumpMessages();
+         }},
+    };
+    for (const auto& minimiser : minimisers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(minimiser.mName) + ", back by: " + c.mName);
+            ShowWindow(mWindow, SW_SHOW);
+            PumpMessages();
+            ASSERT_EQ(GetForegroundWindow(), mWindow);
+            minimiser.mMinimise();
+            ASSERT_TRUE(IsIconic(mWindow));
+            ASSERT_EQ(GetForegroundWindow(), nullptr);
+            RecordedMessages().clear();
+            for (const EStep step : c.mSteps) {
+                switch (step) {
+                case kShow: SDL_ShowWindow(sdl); break;
+                case kShowUnannounced:
+                    SDL_ShowWindow(sdl);
+                    SDL_FlushEvent(SDL_WINDOWEVENT);
+                    break;
+                case kExposed: PushWindowEvent(SDL_WINDOWEVENT_EXPOSED); break;
+                case kRestored: PushWindowEvent(SDL_WINDOWEVENT_RESTORED); break;
+                case kFocus: PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); break;
+                case kPump: PumpMessages(); break;
+                }
+            }
+            PumpMessages();
+            EXPECT_FALSE(IsIconic(mWindow));
+            const std::vector<TRecordedMessage> sizes = RecordedOf(WM_SIZE);
+            ASSERT_FALSE(sizes.empty());
+            EXPECT_EQ(sizes.back().mWParam, SIZE_RESTORED);
+            EXPECT_EQ(LOWORD(sizes.back().mLParam), 640 - 8);
+            const std::vector<TRecordedMessage> activations = RecordedOf(WM_ACTIVATE);
+            if (c.mFocus) {
+                EXPECT_EQ(GetForegroundWindow(), mWindow);
+                ASSERT_FALSE(activations.empty());
+                EXPECT_EQ(activations.back().mWParam, MAKEWPARAM(WA_ACTIVE, 0)) << "active, but as if minimised";
+            } else {
+                EXPECT_EQ(GetForegroundWindow(), nullptr);
+                EXPECT_TRUE(activations.empty());
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, ShowWindowMinimisesAndRestoresAtOnce)
