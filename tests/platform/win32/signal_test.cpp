@@ -26,6 +26,8 @@ TEST_F(SignalTest, SignalsBecomeWmCloseForTheMainWindow)
         EXPECT_TRUE(IsWindow(mWindow));
     }
     DestroyWindow(second);
+    // Served, as the program's close handling does: no close stays pending for the next test.
+    ClearPendingClose();
 }
 
 TEST(CloseSignalTest, SignalsBeforeAnyWindowWaitForOneAndMergeIntoOneClose)
@@ -50,6 +52,7 @@ TEST(CloseSignalTest, SignalsBeforeAnyWindowWaitForOneAndMergeIntoOneClose)
     }
     PumpMessages();
     TakeDeliveredCloseSignal();
+    ClearPendingClose();
     DestroyWindow(window);
 }
 
