@@ -153,6 +153,10 @@ void OnActiveChanged(bool active)
     PauseAllGameTimers(!active || IsGameHeldByPause());
     if (active)
         SuspendCoveredWindows();
+    // The button held over the game may go up while another window has the pointer: the game
+    // would never hear it.
+    if (!active && gGame != nullptr)
+        gGame->LetGoOfHeldItem();
     if (gGame == nullptr || !gGameClock)
         return;
     TWindowScript* script = WindowScript();

@@ -286,6 +286,10 @@ public:
     bool OnMiniGameDone(const LF50::TString& name) override;
     // Ends the carried item's drag where it is (its OnEndDrag runs).
     void EndDrag();
+    // The window lost the focus: what the player holds is let go as on a release where it
+    // cannot land. A dragged piece goes back where its drag began; a carried item goes back as
+    // a right click sends it.
+    void LetGoOfHeldItem();
     // The window the trail follows while it flies.
     LF50::TWindow* GetThrownItem() const { return mThrownItem.Get(); }
 

@@ -65,6 +65,25 @@ void TGame::EndDrag()
     mCapturedItem.Reset();
 }
 
+void TGame::LetGoOfHeldItem()
+{
+    TGameItem* item = AsGameItem(mCapturedItem.Get());
+    if (item == nullptr || !item->HasState(itOnlyDrag)) {
+        ReturnCapturedItem();
+        return;
+    }
+    // The player never let it go: it lands nowhere, back where the press found it, with what it
+    // carries along, whatever the scripts' lock on drops.
+    const TPoint origin = item->GetPressOrigin();
+    const TPoint delta(origin.x - item->GetRect().left, origin.y - item->GetRect().top);
+    if (delta.x != 0 || delta.y != 0) {
+        item->SetPosition(origin.x, origin.y);
+        item->UpdateCenter();
+        item->MoveAttached(delta);
+    }
+    item->CancelDrag();
+}
+
 bool TGame::DropItemIntoWindow(TWindow* item, TWindow* window)
 {
     if (item == nullptr || window == nullptr || item->GetParent() == window)

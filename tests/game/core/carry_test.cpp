@@ -292,6 +292,54 @@ TEST_F(CarryDropTest, ReturningTheCarriedItemHandsItToTheScriptsUnlessDropsAreLo
     EXPECT_EQ(Eval("return GetCapturedItem()"), "");
 }
 
+// The window losing the focus lets go of what the player holds: the button may go up while another
+// window has the pointer, and the game would never hear it. A carried item goes back as a right
+// click sends it; a piece dragged by the pointer goes back where the drag took it from, its drag
+// over, also while the scripts lock drops, and the next click leaves it there.
+TEST_F(CarryDropTest, LosingTheFocusLetsGoOfWhatIsHeld)
+{
+    TInputEvent inactive(kEventActiveChanged, 0);
+    TInputEvent active(kEventActiveChanged, 1);
+    ASSERT_EQ(Eval("function OnSetCursor(i) end"), "");
+    Trace();
+    OnSystemEvent(inactive);
+    EXPECT_EQ(Trace(), "inventory:can");
+    OnSystemEvent(active);
+    mGame->EndDrag();
+    Trace();
+
+    TGameItem* piece = Make("name = 'piece', x = 300, y = 300, w = 40, h = 40, state = 0x1, "
+                            "OnEndDrag = \"note('end:' .. thisItem)\"");
+    ASSERT_NE(piece, nullptr);
+    piece->SetState(itOnlyDrag, 1);
+    const auto send = [&](int32_t kind, int32_t x, int32_t y) {
+        TInputEvent event(kind, 0, x, y);
+        mManager->HandleEvent(event);
+    };
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "drops locked" : "drops open");
+        RowLockItemDrop(*mGame, locked);
+        send(kEventButtonDown, 320, 320);
+        ASSERT_EQ(mGame->GetCapturedItem(), piece);
+        send(kEventMouseMove, 360, 330);
+        ASSERT_EQ(piece->GetRect().left, 340) << "the drag did not move the piece";
+        OnSystemEvent(inactive);
+        EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+        EXPECT_EQ(mManager->GetHeldWindow(), nullptr);
+        EXPECT_EQ(Trace(), "end:piece");
+        EXPECT_EQ(piece->GetRect().left, 300);
+        EXPECT_EQ(piece->GetRect().top, 300);
+        OnSystemEvent(active);
+        send(kEventMouseMove, 500, 500);
+        send(kEventButtonDown, 500, 500);
+        send(kEventLeftButtonUp, 500, 500);
+        EXPECT_EQ(piece->GetRect().left, 300) << "the next click moved it";
+        EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+        Trace();
+    }
+    RowLockItemDrop(*mGame, false);
+}
+
 TEST_F(CarryDropTest, ApplyingAnItemSpendsOneUseAndTheLastOneTakesItOutOfTheInventory)
 {
     mManager->RunScriptWithParent(mGame,
