@@ -221,6 +221,15 @@ void TApplicationTest::PushMotion(int x, int y)
     Push(event);
 }
 
+void TApplicationTest::PushWindowEvent(Uint8 windowEvent)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(GetSdlWindow(mApp->GetWindow()));
+    event.window.event = windowEvent;
+    Push(event);
+}
+
 namespace {
 
 // Until the loader has loaded what a held switch waits for (a generous bound of real time).

@@ -82,6 +82,7 @@ protected:
     void PushText(const char* utf8);
     void PushButton(Uint8 button, bool down, int x, int y, Uint8 clicks = 1);
     void PushMotion(int x, int y);
+    void PushWindowEvent(Uint8 windowEvent);
 
     // Messages straight into the main window's procedure; like Pump, after a held frame.
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -64,6 +64,7 @@
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
+#include "platform/win32/win32_sdlwindow.h"
 #include "platform/win32/win32_shell.h"
 #include "core/gui/tscreen.h"
 #include "tests/support/appsupport.h"
@@ -116,6 +117,45 @@ void TWalkthroughTest::Frame(int32_t ms)
     mApp->Tick();
     if (mAfterEachFrame)
         mAfterEachFrame();
+}
+
+namespace {
+
+// The desktop unmaps the window: SDL marks it hidden (its own "hidden" queued), and the picture
+// the window showed is gone.
+void TakeOffTheScreen(HWND window)
+{
+    SDL_Window* sdl = GetSdlWindow(window);
+    SDL_HideWindow(sdl);
+    if (PresentPathForTesting(window) != EPresentPath::kSurface)
+        return;
+    if (SDL_Surface* surface = SDL_GetWindowSurface(sdl))
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+}
+
+} // namespace
+
+void TWalkthroughTest::TheDesktopMinimises()
+{
+    TakeOffTheScreen(mApp->GetWindow());
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Frame();
+}
+
+void TWalkthroughTest::AnotherWindowTakesTheFocus()
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Frame();
+    TheDesktopMinimises();
+}
+
+void TWalkthroughTest::TheDesktopBringsTheGameBack()
+{
+    SDL_ShowWindow(GetSdlWindow(mApp->GetWindow()));
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frame();
+    Frame();
 }
 
 ::testing::AssertionResult TWalkthroughTest::CloseAndEnd()

@@ -126,6 +126,15 @@ protected:
     // order (tables written out to a few levels); the arguments of the event being run and of the
     // dialog opened last are left out.
     std::string ChapterGlobals();
+    // The desktop minimises the game (a key, the task bar) as X11 under openbox does: the window
+    // taken off the screen (SDL marks it hidden) with its picture lost, then "minimised"; a frame.
+    void TheDesktopMinimises();
+    // Another window takes the focus: the full-screen game steps aside by minimising itself, then
+    // the desktop takes it off the screen as above; a frame after each.
+    void AnotherWindowTakesTheFocus();
+    // The desktop brings the game back as X11 under openbox does: "shown" (which clears SDL's own
+    // minimised state), "exposed" and the focus, and no "restored"; two frames.
+    void TheDesktopBringsTheGameBack();
     // A key pressed and released, a frame after each.
     void PressKey(SDL_Scancode scancode, SDL_Keycode key);
     // A line typed into the developer console as a player does: F4 opens it, the text and Enter

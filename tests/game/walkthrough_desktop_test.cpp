@@ -1,0 +1,106 @@
+// The walkthrough at the edges of the desktop: the full-screen game minimised and brought back
+// as X11 under openbox delivers it, and a drag that the game loses with the focus.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/app/tapplication.h"
+#include "game/base/gamecontext.h"
+#include "game/core/tgame.h"
+#include "game/scene/tgameitem.h"
+#include "platform/win32/win32.h"
+#include "tests/support/walkthroughsupport.h"
+
+using namespace LF50;
+using namespace WispTest;
+
+// Minimised at the menu, in play and in the pause, and brought back with "shown" and no
+// "restored": the game is active again, the window shows the whole frame, and clicks act.
+TEST_F(WalkthroughTest, TheFullScreenGameMinimisedAndBroughtBackDrawsAgainAndTakesClicks)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(mApp->IsFullScreen()) << "a desktop of the game's size is filled";
+    const HWND window = mApp->GetWindow();
+    // Both ways a full-screen game leaves the screen: the desktop minimises it (a key, the task
+    // bar), or another window takes the focus and the game steps aside.
+    const struct {
+        const char* mName;
+        std::function<void()> mLeave;
+    } waysAway[] = {
+        {"minimised by the desktop", [this] { TheDesktopMinimises(); }},
+        {"another window took the focus", [this] { AnotherWindowTakesTheFocus(); }},
+    };
+    const auto awayAndBack = [&](const char* where) {
+        for (const auto& way : waysAway) {
+            SCOPED_TRACE(std::string(where) + ", " + way.mName);
+            way.mLeave();
+            EXPECT_TRUE(IsIconic(window));
+            EXPECT_NE(mApp->GetStateFlags(), kStateActive);
+            TheDesktopBringsTheGameBack();
+            EXPECT_FALSE(IsIconic(window)) << "still minimised";
+            EXPECT_EQ(mApp->GetStateFlags(), kStateActive) << "not active again";
+            EXPECT_TRUE(mApp->IsFullScreen());
+            EXPECT_TRUE(WindowShowsTheFrame()) << "the window is not drawn again";
+        }
+    };
+    awayAndBack("at the menu");
+    Click(Find("menu_options"));
+    EXPECT_TRUE(FramesUntil([&] { return Find("options") != nullptr; }, 50)) << "a click on Options did nothing";
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 50));
+
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    awayAndBack("in play");
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 10)) << "Escape opened no pause";
+    awayAndBack("in the pause");
+    EXPECT_NE(Find("pause_save_menu"), nullptr) << "the pause closed while away";
+    Click(Find("pause_save_menu"));
+    EXPECT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; }, 50)) << "the pause took no click";
+}
+
+// A chest quarter held when another window takes the focus, its button let go over that window:
+// back in the game, the quarter lies where the drag took it from, nothing follows the pointer,
+// the next click leaves it there, and it still goes home by a drag.
+TEST_F(WalkthroughTest, AChestQuarterHeldWhenTheFocusGoesIsLetGo)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheChest(display));
+    TGameItem* piece = AsGameItem(Find("emblem_1"));
+    ASSERT_NE(piece, nullptr);
+    ASSERT_TRUE(piece->HasState(itOnlyDrag));
+    const TRect before = piece->GetGlobalRect();
+    const TPoint grab((before.left + before.right) / 2, (before.top + before.bottom) / 2);
+    PushMotion(grab.x, grab.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, grab.x, grab.y);
+    Frame();
+    for (int step = 1; step <= 4; ++step) {
+        PushMotion(grab.x + 15 * step, grab.y + 10 * step);
+        Frame();
+    }
+    ASSERT_EQ(GetGame()->GetCapturedItem(), piece);
+    ASSERT_NE(piece->GetGlobalRect(), before) << "the drag did not move the quarter";
+
+    AnotherWindowTakesTheFocus();
+    TheDesktopBringsTheGameBack();
+    EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr) << "still held";
+    EXPECT_EQ(piece->GetGlobalRect(), before) << "not back where the drag took it from";
+    EXPECT_TRUE(WindowShowsTheFrame());
+
+    // The pointer comes back elsewhere over the board; a click there moves nothing.
+    const TPoint elsewhere(grab.x + 120, grab.y + 40);
+    PushMotion(elsewhere.x, elsewhere.y);
+    Frame();
+    EXPECT_EQ(piece->GetGlobalRect(), before) << "the quarter follows the pointer";
+    PushButton(SDL_BUTTON_LEFT, true, elsewhere.x, elsewhere.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, false, elsewhere.x, elsewhere.y);
+    Frame();
+    EXPECT_EQ(piece->GetGlobalRect(), before) << "the next click dropped the quarter";
+    EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr);
+    EXPECT_TRUE(PutQuarterHome("emblem_1"));
+}
