@@ -257,6 +257,38 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
     PostInput(window, WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
 }
 
+struct TSdlButtonKind {
+    Uint8 mSdl;
+    WPARAM mFlag;
+    int mVirtualKey;
+};
+constexpr TSdlButtonKind kSdlButtonKinds[] = {
+    {SDL_BUTTON_LEFT, MK_LBUTTON, VK_LBUTTON},
+    {SDL_BUTTON_RIGHT, MK_RBUTTON, VK_RBUTTON},
+    {SDL_BUTTON_MIDDLE, MK_MBUTTON, VK_MBUTTON},
+};
+
+// Buttons let go while another window had the pointer (a full-screen game minimises itself when
+// it loses the focus): their release reached neither SDL nor us. SDL still counts them as held
+// and drops the next press of each as nothing new, so that click's release stands for the whole
+// click. Display thread.
+WPARAM gPressesSdlDrops = 0;
+
+// The window has the focus again: buttons held here that the desktop has up were let go away.
+void ForgetButtonsLetGoAway()
+{
+    const Uint32 desktop = SDL_GetGlobalMouseState(nullptr, nullptr);
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    for (const TSdlButtonKind& kind : kSdlButtonKinds) {
+        if ((tables.mMouseButtons & kind.mFlag) == 0 || (desktop & SDL_BUTTON(kind.mSdl)) != 0)
+            continue;
+        tables.mMouseButtons &= ~kind.mFlag;
+        tables.mAsyncKeys[kind.mVirtualKey] &= static_cast<BYTE>(~0x80);
+        gPressesSdlDrops |= kind.mFlag;
+    }
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event)
 {
     UINT downMessage = 0, upMessage = 0;
@@ -269,6 +301,14 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
     default: return;
     }
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    const bool pressDropped = !down && (gPressesSdlDrops & flag) != 0;
+    gPressesSdlDrops &= ~flag;
+    if (pressDropped) {
+        SDL_MouseButtonEvent press = event;
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.state = SDL_PRESSED;
+        TranslateButton(press);
+    }
     HWND window = nullptr;
     WPARAM flags = 0;
     POINT point{};
@@ -391,6 +431,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // Restored first, so that the activation is a whole one.
         NoteBackOnTheDesktop(window, event.windowID);
+        ForgetButtonsLetGoAway();
         ActivateWindow(window);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

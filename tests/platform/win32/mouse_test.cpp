@@ -44,6 +44,48 @@ TEST_F(MouseTest, MovesAndButtonsCarryTheClientPointAndFlags)
     EXPECT_EQ(GET_Y_LPARAM(m[6].mLParam), 700);
 }
 
+// A button held when the focus went and let go over another window: its release never came, and
+// SDL, which still counts it as held, drops the next press. Back with the focus (the desktop has
+// the button up: under the dummy driver it never has one down), the button is up, and the next
+// click's release alone makes the whole click; a press that does come is taken as ever.
+TEST_F(MouseTest, AButtonLetGoAwayIsUpWhenTheFocusComesBackAndTheNextClickCounts)
+{
+    const struct {
+        const char* mName;
+        bool mPressComes;
+    } cases[] = {
+        {"SDL drops the next press", false},
+        {"the next press comes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        PushButton(SDL_BUTTON_LEFT, true, 10, 10);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        PumpMessages();
+        EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0) << "still held";
+        RecordedMessages().clear();
+        PushMotion(30, 40);
+        if (c.mPressComes)
+            PushButton(SDL_BUTTON_LEFT, true, 30, 40);
+        PushButton(SDL_BUTTON_LEFT, false, 30, 40);
+        PushButton(SDL_BUTTON_LEFT, true, 31, 41);
+        PushButton(SDL_BUTTON_LEFT, false, 31, 41);
+        PumpMessages();
+        const std::vector<UINT> kinds{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP};
+        ASSERT_EQ(RecordedKinds(), kinds);
+        const auto& m = RecordedMessages();
+        EXPECT_EQ(m[0].mWParam, 0u) << "the move carries a held button";
+        EXPECT_EQ(m[1].mWParam, MK_LBUTTON);
+        EXPECT_EQ(GET_X_LPARAM(m[1].mLParam), 30);
+        EXPECT_EQ(GET_Y_LPARAM(m[1].mLParam), 40);
+        EXPECT_EQ(m[2].mWParam, 0u);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        PumpMessages();
+    }
+}
+
 TEST_F(MouseTest, ModifierKeysJoinTheFlags)
 {
     PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
