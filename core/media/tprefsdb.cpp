@@ -180,6 +180,11 @@ bool TPrefsDB::Commit()
     return mStorage->Commit();
 }
 
+bool TPrefsDB::KeepsChanges() const
+{
+    return mStorage->KeepsChanges();
+}
+
 bool TPrefsDB::CommitInBackground()
 {
     return mStorage->CommitInBackground();

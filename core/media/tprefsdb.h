@@ -65,6 +65,9 @@ public:
     // Hands every pending change to the storage's writer as one commit and returns at once; false
     // when there is no file to keep them in. A kill before the writer has them loses them whole.
     bool CommitInBackground();
+    // False when there is no file the changes can be kept in (the store says so once, at its
+    // opening, when it found a file it may only read).
+    bool KeepsChanges() const;
     // Counts every write and every change of the current player: a reader that keeps a value
     // reads it again only when the count has moved.
     uint64_t GetWriteCount() const { return mWrites; }

@@ -4,8 +4,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -70,6 +73,25 @@ bool AnyPrefsFileAt(const std::filesystem::path& path, std::error_code& error)
                     [&](const char* side) { return std::filesystem::exists(PrefsPathWithSuffix(path, side), error); });
 }
 
+// The path as a file URI's path: every byte but the unreserved ones and '/' escaped.
+std::string PrefsUriPath(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 15];
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 TPrefsStorage::TPrefsStorage(const TString& path, KeyCipher& cipher) : mCipher(cipher)
@@ -86,7 +108,9 @@ TPrefsStorage::TPrefsStorage(const TString& path, KeyCipher& cipher) : mCipher(c
 
 TPrefsStorage::~TPrefsStorage()
 {
-    Commit();
+    if (!Commit() && mMode == TMode::kFile && !mInFlight.empty())
+        LogLine(TString::Format("[TPrefsStorage::Close] Not written to \"%s\", lost with this exit: %s", mPath,
+                                DescribeInFlight().c_str()));
     // The writer's connections close first; the last connection copies the log back and
     // removes it with its index.
     mWriter.reset();
@@ -95,6 +119,7 @@ TPrefsStorage::~TPrefsStorage()
 
 bool TPrefsStorage::Open(const TString& path)
 {
+    mPath = path;
     if (path.IsEmpty())
         return false;
     if (OpenFile(path))
@@ -102,6 +127,9 @@ bool TPrefsStorage::Open(const TString& path)
     const int error = mDb != nullptr ? sqlite3_errcode(mDb) : SQLITE_CANTOPEN;
     sqlite3_close(mDb);
     mDb = nullptr;
+    // A folder that may not be written: SQLite can neither find nor make the log's index there.
+    if ((error == SQLITE_CANTOPEN || error == SQLITE_READONLY) && OpenReadOnly(path))
+        return true;
     if (error != SQLITE_NOTADB && error != SQLITE_CORRUPT)
         return false;
     return MoveAside(path) && OpenFile(path);
@@ -124,10 +152,7 @@ bool TPrefsStorage::OpenFile(const TString& path)
     keepLog = 0;
     sqlite3_file_control(mDb, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     if (readOnly) {
-        LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" opens read-only: its values are read, but changes will "
-                                "not be kept.",
-                                path));
-        mMode = TMode::kReadOnly;
+        SayReadOnly(path);
         return true;
     }
     if (!ChooseJournal(path) || !CreateSchema())
@@ -137,6 +162,44 @@ bool TPrefsStorage::OpenFile(const TString& path)
         return false;
     mMode = TMode::kFile;
     return true;
+}
+
+bool TPrefsStorage::OpenReadOnly(const TString& path)
+{
+    std::error_code error;
+    const std::filesystem::path file(path.CStr());
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    // A log and its index left by a killed process are read as they are (SQLite keeps the index in
+    // memory when it cannot write it).
+    bool opened = sqlite3_open_v2(path.CStr(), &mDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Without a log there is nothing but the file to read, and nobody can write beside it: the
+    // file is read as one that never changes, which needs no index.
+    const std::uintmax_t logBytes = std::filesystem::file_size(PrefsPathWithSuffix(file, "-wal"), error);
+    if (!opened && (error || logBytes == 0)) {
+        sqlite3_close(mDb);
+        mDb = nullptr;
+        const std::string uri = "file:" + PrefsUriPath(file.string()) + "?immutable=1";
+        opened = sqlite3_open_v2(uri.c_str(), &mDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!opened) {
+        sqlite3_close(mDb);
+        mDb = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(mDb, kPrefsReaderBusyMs);
+    SayReadOnly(path);
+    return true;
+}
+
+void TPrefsStorage::SayReadOnly(const TString& path)
+{
+    LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" opens read-only: its values are read, but changes will "
+                            "not be kept.",
+                            path));
+    mMode = TMode::kReadOnly;
 }
 
 bool TPrefsStorage::ChooseJournal(const TString& path)
@@ -273,6 +336,66 @@ void TPrefsStorage::DropCommitted()
     const uint64_t committed = mWriter->GetCommitted();
     while (!mInFlight.empty() && mInFlight.front().mNumber <= committed)
         mInFlight.pop_front();
+    if (mInFlight.empty())
+        TakeRebase();
+}
+
+void TPrefsStorage::TakeRebase()
+{
+    const TPrefsRebase rebase = mWriter->TakeRebase();
+    if (rebase.IsEmpty())
+        return;
+    if (const auto install = rebase.mInstalls.find(mInstall); install != rebase.mInstalls.end())
+        mInstall = install->second;
+    auto fileRow = [&rebase](int64_t row) {
+        const auto found = rebase.mUsers.find(row);
+        return found != rebase.mUsers.end() ? found->second : row;
+    };
+    for (TPlayer& player : mUsers) {
+        if (player.mHanded)
+            player.mId = fileRow(player.mId);
+    }
+    for (int64_t& removed : mRemovedUsers)
+        removed = fileRow(removed);
+    // Rows this storage numbers from now on stay clear of the rows the file gave.
+    for (const auto& [row, given] : rebase.mUsers)
+        mNextUserRow = std::max(mNextUserRow, given + 1);
+}
+
+std::string TPrefsStorage::DescribeInFlight() const
+{
+    std::set<std::string, TPrefsNoCaseLess> globals;
+    std::map<int64_t, std::set<std::string, TPrefsNoCaseLess>> players;
+    size_t removals = 0;
+    for (const TInFlight& flight : mInFlight) {
+        const TPrefsBatch& batch = *flight.mBatch;
+        for (const auto& [key, value] : batch.mGlobals)
+            globals.insert(key);
+        for (const auto& [row, values] : batch.mUsers) {
+            for (const auto& [key, value] : values)
+                players[row].insert(key);
+        }
+        removals += batch.mRemovedUsers.size();
+    }
+    auto list = [](const std::set<std::string, TPrefsNoCaseLess>& keys) {
+        std::string text;
+        for (const std::string& key : keys)
+            text += (text.empty() ? "" : ", ") + key;
+        return text;
+    };
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (!globals.empty())
+        add("the globals " + list(globals));
+    for (const auto& [row, keys] : players) {
+        const auto player =
+            std::find_if(mUsers.begin(), mUsers.end(), [row = row](const TPlayer& p) { return p.mId == row; });
+        add(player != mUsers.end() ? "player " + std::to_string(player - mUsers.begin()) + ": " + list(keys)
+                                   : "a removed player's " + list(keys));
+    }
+    if (removals > 0)
+        add("the removal of " + std::to_string(removals) + " player(s)");
+    return text.empty() ? "the rows of new players" : text;
 }
 
 void TPrefsStorage::SelectInstallKey()

@@ -4,7 +4,9 @@
 // the writer (TPrefsWriter) as one transaction: Commit waits until the file has it, CommitInBackground
 // returns at once. The file keeps a write-ahead log, so a commit costs no sync, and a killed
 // process leaves every commit that returned intact and none in part. What a failed commit could
-// not write stays queued for the next one.
+// not write stays queued for the next one, unless the file refuses it for what it holds (then it
+// is dropped with a line). Rows are numbered here; where another process on the same file took a
+// row first, the writer gives a free one and the storage moves to it once nothing is in flight.
 //
 // Threads: the storage is used from one thread (the main thread); it owns the reading
 // connection, the pending writes and the batches in flight, and it owns the writer, whose threads
@@ -44,7 +46,8 @@ public:
     // renamed aside with its side files and a fresh one made. The cipher (owned by the caller)
     // outlives the storage.
     TPrefsStorage(const TString& path, KeyCipher& cipher);
-    // Commits what is pending and waits for the writer; a clean close leaves the one file.
+    // Commits what is pending and waits for the writer; a clean close leaves the one file. What
+    // the file refuses at that point is named in one log line.
     ~TPrefsStorage();
     TPrefsStorage(const TPrefsStorage&) = delete;
     TPrefsStorage& operator=(const TPrefsStorage&) = delete;
@@ -70,6 +73,8 @@ public:
     // Hands everything pending to the writer as one transaction and returns at once: false when
     // there is no file to write it to (the writes then stay pending, as for Commit).
     bool CommitInBackground();
+    // False without a file that takes commits.
+    bool KeepsChanges() const { return mMode == TMode::kFile; }
 
 private:
     enum class TMode { kMemory, kReadOnly, kFile };
@@ -87,6 +92,10 @@ private:
 
     bool Open(const TString& path);
     bool OpenFile(const TString& path);
+    // The file as one that may only be read, where the read-write opening could not make the
+    // files SQLite keeps beside it.
+    bool OpenReadOnly(const TString& path);
+    void SayReadOnly(const TString& path);
     // Write-ahead log and sync at the checkpoints only; false when the file takes neither mode.
     bool ChooseJournal(const TString& path);
     void OpenInMemory();
@@ -105,6 +114,10 @@ private:
     void HandPending();
     // Forgets the batches the file now holds.
     void DropCommitted();
+    // Moves to the rows the file gave in place of rows another process had taken.
+    void TakeRebase();
+    // The keys and players of the batches in flight, for the line of a close that loses them.
+    std::string DescribeInFlight() const;
 
     // The pending value, else the newest batch in flight's, else the file's row of scope.
     std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, const TPrefsValues& pending, const TString& key);
@@ -114,6 +127,7 @@ private:
     std::optional<TPrefsBytes> EncodeValue(std::string_view bytes);
 
     KeyCipher& mCipher;
+    TString mPath;
     sqlite3* mDb = nullptr;
     TMode mMode = TMode::kMemory;
     TString mInstallKey;

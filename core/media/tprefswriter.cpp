@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/foundation/tlog.h"
 #include "core/foundation/tthread.h"
@@ -74,6 +75,47 @@ bool WritePrefsValues(sqlite3* db, bool global, bool meta, int64_t scope, const 
             return false;
     }
     return true;
+}
+
+// A batch refused for a reason that can pass (space, a lock, the disk itself) waits for the next
+// try; one refused for what it holds would be refused for ever.
+bool PrefsRefusalPasses(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+    case SQLITE_INTERRUPT:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// True when sql, given ?1, finds a row.
+bool PrefsRowFound(sqlite3* db, const char* sql, int64_t id)
+{
+    TPrefsStatement find(db, sql);
+    return find.Bind(1, id).Step() == SQLITE_ROW;
+}
+
+int64_t PrefsNextRow(sqlite3* db, const char* sql)
+{
+    TPrefsStatement highest(db, sql);
+    return highest.Step() == SQLITE_ROW ? highest.Int(0) + 1 : 1;
+}
+
+int64_t PrefsMappedRow(const std::map<int64_t, int64_t>& rows, int64_t row)
+{
+    const auto found = rows.find(row);
+    return found != rows.end() ? found->second : row;
 }
 
 } // namespace
@@ -203,11 +245,19 @@ bool TPrefsWriter::Flush()
 {
     std::unique_lock<std::mutex> lock(mLock);
     if (mQueue.empty())
-        return true;
+        return mFailure.empty();
     mStalled = false;
     mWake.notify_all();
     mDone.wait(lock, [this] { return mQueue.empty() || mStalled; });
-    return mQueue.empty();
+    return mQueue.empty() && mFailure.empty();
+}
+
+TPrefsRebase TPrefsWriter::TakeRebase()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mQueue.empty())
+        return {};
+    return std::exchange(mRebase, {});
 }
 
 bool TPrefsWriter::SetSync(sqlite3* db)
@@ -242,18 +292,26 @@ void TPrefsWriter::RunCommits(const TCommitThread& thread)
         lock.unlock();
         RunPrefsStepHook(TPrefsWriteStep::kBegin);
         std::string failure;
-        const bool written = Write(*next.mBatch, failure);
-        if (written)
+        const int result = Write(*next.mBatch, failure);
+        if (result == SQLITE_OK)
             RunPrefsStepHook(TPrefsWriteStep::kCommitted);
         lock.lock();
-        if (written) {
+        if (result == SQLITE_OK) {
             mQueue.pop_front();
             mCommitted.store(next.mNumber, std::memory_order_release);
             mFailure.clear();
-        } else {
+        } else if (PrefsRefusalPasses(result)) {
             mStalled = true;
             if (failure != mFailure)
                 LogLine(TString::Format("[TPrefsWriter::Write] Changes not saved, kept for the next commit: %s",
+                                        failure.c_str()));
+            mFailure = failure;
+        } else {
+            // Kept, it would hold every later batch back for the rest of the run.
+            mQueue.pop_front();
+            mCommitted.store(next.mNumber, std::memory_order_release);
+            if (failure != mFailure)
+                LogLine(TString::Format("[TPrefsWriter::Write] Changes dropped, the file refuses them: %s",
                                         failure.c_str()));
             mFailure = failure;
         }
@@ -261,48 +319,87 @@ void TPrefsWriter::RunCommits(const TCommitThread& thread)
     }
 }
 
-bool TPrefsWriter::Write(const TPrefsBatch& batch, std::string& failure)
+int TPrefsWriter::Write(const TPrefsBatch& batch, std::string& failure)
 {
     if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK && WriteRows(batch) &&
         sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-        return true;
+        return SQLITE_OK;
+    const int result = sqlite3_extended_errcode(mDb);
     failure = sqlite3_errmsg(mDb);
     if (sqlite3_get_autocommit(mDb) == 0)
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return result != SQLITE_OK ? result : SQLITE_ERROR;
 }
 
 bool TPrefsWriter::WriteRows(const TPrefsBatch& batch)
 {
-    if (batch.mMakeInstall) {
-        TPrefsStatement insert(mDb, "INSERT INTO install (id, key) VALUES (?1, ?2)");
-        if (insert.Bind(1, batch.mInstall).Bind(2, batch.mInstallKey).Step() != SQLITE_DONE)
-            return false;
-    }
-    for (const int64_t id : batch.mRemovedUsers) {
+    int64_t install = PrefsMappedRow(mRebase.mInstalls, batch.mInstall);
+    if (batch.mMakeInstall && !MakeInstall(batch, install))
+        return false;
+    for (const int64_t removed : batch.mRemovedUsers) {
+        const int64_t id = FileUserRow(removed);
         TPrefsStatement values(mDb, "DELETE FROM user_values WHERE user = ?1");
         TPrefsStatement row(mDb, "DELETE FROM users WHERE id = ?1");
         if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE)
             return false;
     }
     for (const auto& [id, number] : batch.mNewUsers) {
-        TPrefsStatement insert(mDb, "INSERT INTO users (id, install, number) VALUES (?1, ?2, ?3)");
-        if (insert.Bind(1, id).Bind(2, batch.mInstall).Bind(3, number).Step() != SQLITE_DONE)
+        if (!MakeUser(id, install, number))
             return false;
     }
     for (const auto& [id, number] : batch.mNumbers) {
         TPrefsStatement renumber(mDb, "UPDATE users SET number = ?2 WHERE id = ?1");
-        if (renumber.Bind(1, id).Bind(2, number).Step() != SQLITE_DONE)
+        if (renumber.Bind(1, FileUserRow(id)).Bind(2, number).Step() != SQLITE_DONE)
             return false;
     }
     if (!WritePrefsValues(mDb, false, true, 0, batch.mMeta) ||
-        !WritePrefsValues(mDb, true, false, batch.mInstall, batch.mGlobals))
+        !WritePrefsValues(mDb, true, false, install, batch.mGlobals))
         return false;
     for (const auto& [id, values] : batch.mUsers) {
-        if (!WritePrefsValues(mDb, false, false, id, values))
+        if (!WritePrefsValues(mDb, false, false, FileUserRow(id), values))
             return false;
     }
     return true;
+}
+
+bool TPrefsWriter::MakeInstall(const TPrefsBatch& batch, int64_t& install)
+{
+    // Another process started on the same new home may have made the row first: its key is this
+    // install's, its row is the one to use.
+    {
+        TPrefsStatement find(mDb, "SELECT id FROM install WHERE key = ?1");
+        if (find.Bind(1, batch.mInstallKey).Step() == SQLITE_ROW) {
+            install = find.Int(0);
+            if (install != batch.mInstall)
+                mRebase.mInstalls[batch.mInstall] = install;
+            return true;
+        }
+    }
+    if (PrefsRowFound(mDb, "SELECT 1 FROM install WHERE id = ?1", install)) {
+        install = PrefsNextRow(mDb, "SELECT max(id) FROM install");
+        mRebase.mInstalls[batch.mInstall] = install;
+    }
+    TPrefsStatement insert(mDb, "INSERT INTO install (id, key) VALUES (?1, ?2)");
+    return insert.Bind(1, install).Bind(2, batch.mInstallKey).Step() == SQLITE_DONE;
+}
+
+int64_t TPrefsWriter::FileUserRow(int64_t row) const
+{
+    return PrefsMappedRow(mRebase.mUsers, row);
+}
+
+bool TPrefsWriter::MakeUser(int64_t row, int64_t install, int64_t number)
+{
+    int64_t id = FileUserRow(row);
+    // A new player's row has no values yet: values under it belong to a player of another process.
+    if (PrefsRowFound(mDb, "SELECT 1 FROM users WHERE id = ?1", id) ||
+        PrefsRowFound(mDb, "SELECT 1 FROM user_values WHERE user = ?1", id)) {
+        id = std::max(PrefsNextRow(mDb, "SELECT max(id) FROM users"),
+                      PrefsNextRow(mDb, "SELECT max(user) FROM user_values"));
+        mRebase.mUsers[row] = id;
+    }
+    TPrefsStatement insert(mDb, "INSERT INTO users (id, install, number) VALUES (?1, ?2, ?3)");
+    return insert.Bind(1, id).Bind(2, install).Bind(3, number).Step() == SQLITE_DONE;
 }
 
 int TPrefsWriter::OnLogGrown(void* writer, sqlite3*, const char*, int pages)

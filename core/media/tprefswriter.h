@@ -7,7 +7,9 @@
 // Threads and locks: the storage's thread (the main thread) calls every public function and owns
 // the writer. The commit thread owns the commit connection and runs the step hook; the checkpoint
 // thread owns the checkpoint connection. mLock guards the queue, mHanded, mStalled and mFailure;
-// the commit thread sets mCommitted under it, and anyone reads mCommitted without it. The
+// the commit thread sets mCommitted under it, and anyone reads mCommitted without it. The commit
+// thread alone changes mRebase while the queue holds a batch; the storage's thread takes it under
+// mLock when the queue is empty. The
 // checkpoint thread's lock is taken under no other lock. A batch is never changed once handed, so
 // both threads read it without a lock.
 #pragma once
@@ -56,6 +58,14 @@ struct TPrefsBatch {
     std::map<int64_t, TPrefsValues> mUsers;
 };
 
+// Rows a batch was to make that the file had already given to another process's rows, and the
+// rows the file gave them instead: by the storage's row, the file's row.
+struct TPrefsRebase {
+    std::map<int64_t, int64_t> mInstalls;
+    std::map<int64_t, int64_t> mUsers;
+    bool IsEmpty() const { return mInstalls.empty() && mUsers.empty(); }
+};
+
 // Where the commit thread is in a batch, for a test's hold.
 enum class TPrefsWriteStep { kBegin, kCommitted };
 
@@ -73,12 +83,18 @@ public:
     TPrefsWriter& operator=(const TPrefsWriter&) = delete;
 
     // Queues the batch behind the others and returns at once: its number, counted from 1. A
-    // writer stopped at a batch the file refused tries it again.
+    // writer stopped at a batch the file refused for now (a full disk) tries it again; a batch the
+    // file will never take (a row it refuses) is dropped with one line for each new reason, so
+    // that the batches behind it land.
     uint64_t Hand(std::shared_ptr<const TPrefsBatch> batch);
     // Waits until every batch handed so far is in the file: true. False when a batch was
     // refused (one log line for each new reason): it and those behind it stay queued for the
-    // next Hand or Flush, which tries them again.
+    // next Hand or Flush, which tries them again; also false when the last batch tried was
+    // dropped.
     bool Flush();
+    // The rows given anew since the last call, once nothing is queued (the batches in the queue
+    // still name the storage's rows): empty while batches are queued.
+    TPrefsRebase TakeRebase();
     // The number of the last batch in the file.
     uint64_t GetCommitted() const { return mCommitted.load(std::memory_order_acquire); }
 
@@ -102,9 +118,15 @@ private:
     TPrefsWriter() = default;
     // The commit thread's loop, until stopped with nothing it can write.
     void RunCommits(const TCommitThread& thread);
-    // One transaction: true when it committed; else failure holds SQLite's reason.
-    bool Write(const TPrefsBatch& batch, std::string& failure);
+    // One transaction: SQLITE_OK when it committed; else SQLite's code, and failure its reason.
+    int Write(const TPrefsBatch& batch, std::string& failure);
     bool WriteRows(const TPrefsBatch& batch);
+    // The batch's install row in the file, made when the batch makes it: false when it fails.
+    bool MakeInstall(const TPrefsBatch& batch, int64_t& install);
+    // The player row in the file for the storage's row; a new player whose row the file has
+    // given to another gets a free one.
+    int64_t FileUserRow(int64_t row) const;
+    bool MakeUser(int64_t row, int64_t install, int64_t number);
     static int OnLogGrown(void* writer, sqlite3* db, const char* name, int pages);
 
     sqlite3* mDb = nullptr;
@@ -118,8 +140,12 @@ private:
     std::atomic<uint64_t> mCommitted{0};
     // Stopped at the queue's first batch until the next Hand or Flush.
     bool mStalled = false;
-    // The reason of the last refused batch, so that a disk that stays full is reported once.
+    // The reason of the last refused batch, so that a disk that stays full is reported once;
+    // empty once a batch is in the file.
     std::string mFailure;
+    // Only the commit thread changes it while batches are queued; TakeRebase empties it under
+    // mLock when none is.
+    TPrefsRebase mRebase;
 };
 
 } // namespace LF50

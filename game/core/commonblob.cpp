@@ -47,10 +47,26 @@ TBlobBatch::TBlobBatch(TSettings* settings, const char* origin) : mSettings(sett
         mSettings->BeginBlobBatch();
 }
 
+namespace {
+
+// A refusal is logged as it starts, not at every save it refuses; a store that keeps nothing said
+// so as it opened.
+void LogSaveRefusal(const TSettings& settings, uint32_t refusalBefore, const char* origin)
+{
+    const uint32_t refusal = settings.GetSaveRefusal();
+    if (refusal != 0 && refusal != refusalBefore && settings.KeepsChanges())
+        LogLine(TString::Format("[%s] The profile store did not take the save.", origin));
+}
+
+} // namespace
+
 TBlobBatch::~TBlobBatch()
 {
-    if (mSettings != nullptr && !mSettings->EndBlobBatch(TSettings::TBatchCommit::kBackground))
-        LogLine(TString::Format("[%s] The profile store did not take the save.", mOrigin));
+    if (mSettings == nullptr)
+        return;
+    const uint32_t refusal = mSettings->GetSaveRefusal();
+    if (!mSettings->EndBlobBatch(TSettings::TBatchCommit::kBackground))
+        LogSaveRefusal(*mSettings, refusal, mOrigin);
 }
 
 bool TBlobBatch::Commit()
@@ -59,8 +75,9 @@ bool TBlobBatch::Commit()
         return false;
     TSettings* settings = std::exchange(mSettings, nullptr);
     const bool outermost = settings->GetBlobBatchDepth() == 1;
+    const uint32_t refusal = settings->GetSaveRefusal();
     if (!settings->EndBlobBatch()) {
-        LogLine(TString::Format("[%s] The profile store did not take the save.", mOrigin));
+        LogSaveRefusal(*settings, refusal, mOrigin);
         return false;
     }
     if (!outermost) {

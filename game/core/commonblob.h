@@ -33,10 +33,11 @@ constexpr int kProgressLoading = 2;
 // The profile store, or null with a line naming origin when there are no player profiles.
 TSettings* ProgressProfileStore(const char* origin);
 
-// Keeps the blob writes of one save in one commit of the profile store; a commit the store does
-// not take is logged under origin. A batch that ends by its destructor is a save nobody is told
-// of (a scene's on leaving it): its commit is handed to the store's writer, and the frame goes on
-// without waiting for the disk. A save someone is told of ends by Commit, which waits.
+// Keeps the blob writes of one save in one commit of the profile store; a refusal of the store
+// (a full disk) is logged under origin as it starts, once until a save is taken again. A batch
+// that ends by its destructor is a save nobody is told of (a scene's on leaving it): its commit is
+// handed to the store's writer, and the frame goes on without waiting for the disk. A save
+// someone is told of ends by Commit, which waits.
 class TBlobBatch {
 public:
     TBlobBatch(TSettings* settings, const char* origin);
@@ -44,8 +45,9 @@ public:
     TBlobBatch(const TBlobBatch&) = delete;
     TBlobBatch& operator=(const TBlobBatch&) = delete;
     // Ends the batch now: true once its writes, and every save before them, are in the file;
-    // false (one line under origin) when the store did not take them, or when they wait for the
-    // commit of a batch still open around this one. The destructor then does nothing.
+    // false (a line under origin when a refusal starts) when the store did not take them, or when
+    // they wait for the commit of a batch still open around this one. The destructor then does
+    // nothing.
     bool Commit();
 
 private:

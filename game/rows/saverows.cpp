@@ -8,6 +8,7 @@
 #include "game/core/luavariables.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
+#include "game/ui/tsettings.h"
 
 using namespace LF50;
 
@@ -111,6 +112,12 @@ void RowSaveCommon(TGame& game)
 bool RowSaveGameProgress(TGame& game)
 {
     return game.SaveGameProgress();
+}
+
+int32_t RowGetSaveRefusal(TGame&)
+{
+    const TSettings* settings = TSettings::Instance();
+    return settings != nullptr ? static_cast<int32_t>(settings->GetSaveRefusal()) : 0;
 }
 
 void RowSaveGameProgressAtFrameEnd(TGame& game)

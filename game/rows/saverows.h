@@ -32,6 +32,8 @@ bool RowLoadGameProgress(TGame& game);
 void RowSaveCommon(TGame& game);
 // True once the save is committed (TGame::SaveGameProgress).
 bool RowSaveGameProgress(TGame& game);
+// The number of the refusal of saves under way, 0 while saves land (see TSettings::GetSaveRefusal).
+int32_t RowGetSaveRefusal(TGame& game);
 // The same at the end of this frame's update (TGame::SaveGameProgressAtFrameEnd).
 void RowSaveGameProgressAtFrameEnd(TGame& game);
 void RowResetGameProgress(TGame& game);

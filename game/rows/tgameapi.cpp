@@ -227,6 +227,7 @@ constexpr TGameLuaRow kGameLuaRows[] = {
     {"SerializeWindow", &BindGameRow<&RowSerializeWindow>}, // (string) -> none
     {"DeserializeWindow", &BindGameRow<&RowDeserializeWindow>}, // (string) -> none
     {"SaveGameProgress", &BindGameRow<&RowSaveGameProgress>}, // () -> boolean
+    {"GetSaveRefusal", &BindGameRow<&RowGetSaveRefusal>}, // () -> number (int)
     {"SaveGameProgressAtFrameEnd", &BindGameRow<&RowSaveGameProgressAtFrameEnd>}, // () -> none
     {"LoadGameProgress", &BindGameRow<&RowLoadGameProgress>}, // () -> boolean
     {"ResetGameProgress", &BindGameRow<&RowResetGameProgress>}, // () -> none

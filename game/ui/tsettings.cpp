@@ -476,7 +476,19 @@ bool TSettings::EndBlobBatch(TBatchCommit commit)
 {
     if (mBlobBatch > 0 && --mBlobBatch > 0)
         return true;
-    return commit == TBatchCommit::kWait ? mPrefs->Commit() : mPrefs->CommitInBackground();
+    const bool taken = commit == TBatchCommit::kWait ? mPrefs->Commit() : mPrefs->CommitInBackground();
+    if (!taken && !mRefusingSaves)
+        ++mSaveRefusals;
+    // A batch handed to the writer says nothing of what the file will do with it: only a commit
+    // that waited ends a refusal.
+    if (!taken || commit == TBatchCommit::kWait)
+        mRefusingSaves = !taken;
+    return taken;
+}
+
+bool TSettings::KeepsChanges() const
+{
+    return mPrefs->KeepsChanges();
 }
 
 bool TSettings::LoadPropertyBlob(TBuffer& buffer, const TString& key)

@@ -105,6 +105,12 @@ public:
     bool EndBlobBatch(TBatchCommit commit = TBatchCommit::kWait);
     // How many batches are open: 0 outside them, 1 in the one whose end commits.
     int32_t GetBlobBatchDepth() const { return mBlobBatch; }
+    // A batch whose commit the store did not take starts a refusal, which lasts until the store
+    // takes a commit that waits for it: the number of the refusal under way (counted from 1 in this run), 0 while
+    // saves land.
+    uint32_t GetSaveRefusal() const { return mRefusingSaves ? mSaveRefusals : 0; }
+    // False when the store has no file it may write, and has said so.
+    bool KeepsChanges() const;
     // The common save of the edition (ce: the collector's) exists for the current player.
     bool IsGameProgressSaved(bool collectorsEdition);
 
@@ -168,6 +174,8 @@ private:
     mutable uint64_t mCustomCursorReadAt = UINT64_MAX;
     int32_t mGameMode = 0;
     int32_t mBlobBatch = 0;
+    bool mRefusingSaves = false;
+    uint32_t mSaveRefusals = 0;
     std::unique_ptr<LF50::TPrefsDB> mPrefs;
 };
 

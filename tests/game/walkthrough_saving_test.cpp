@@ -25,14 +25,16 @@
 #include "core/foundation/tloader.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
+#include "core/gui/tscreen.h"
 #include "core/gui/ttext.h"
+#include "core/gui/ttextgraphic.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/media/tprefswriter.h"
 #include "game/app/gamemain.h"
-#include "game/core/gamescenes.h"
 #include "game/base/tbuffer.h"
-#include "game/ui/tsettings.h"
+#include "game/base/twindowrgba.h"
+#include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/core/windowtreesave.h"
 #include "game/minigames/tgamejoinpieces.h"
@@ -40,6 +42,7 @@
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/twindow3d.h"
 #include "game/scene/tbasedialog.h"
+#include "game/scene/tfxemitter.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
@@ -48,15 +51,13 @@
 #include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/texwidgets.h"
-#include "platform/win32/win32_shell.h"
-#include "game/scene/tfxemitter.h"
+#include "game/ui/tgamepause.h"
 #include "game/ui/tlockscreen.h"
+#include "game/ui/tsettings.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttasklistwindow.h"
 #include "game/ui/ttheoramoviewindow.h"
-#include "game/base/twindowrgba.h"
-#include "core/gui/tscreen.h"
-#include "core/gui/ttextgraphic.h"
+#include "platform/win32/win32_shell.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/assetsupport.h"
 #include "tests/support/clocksupport.h"
@@ -619,4 +620,65 @@ TEST_F(WalkthroughTest, AKillRightAfterEachMilestoneKeepsIt)
         checks[milestone - 1]();
         EndTheProgram();
     }
+}
+
+// The disk fills in play. Save and return keeps the player in the chapter, the pause closed, and
+// the message line says the progress could not be saved; the log says it once. Asked again, it
+// goes back to the menu. Once space returns, Save and return saves: Continue has the oil can in
+// the bar. When the disk fills again, the close question's Yes keeps the player in the chapter,
+// told; asked again the program ends, and one line names what could not be written.
+TEST_F(WalkthroughTest, ASaveTheDiskRefusesIsToldToThePlayerOnceARefusal)
+{
+    TFaultVfs vfs;
+    TLogCapture log;
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    const char* const refused = "Your progress could not be saved.";
+    const auto line = [&] { return std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()); };
+    const auto saveAndReturn = [&] {
+        PressEscape();
+        if (!FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20))
+            return false;
+        Click(Find("pause_save_menu"));
+        return FramesUntil([&] { return Find("pause_save_menu") == nullptr; }, 20);
+    };
+
+    vfs.SetDiskFull(true);
+    ASSERT_TRUE(saveAndReturn());
+    Frame();
+    ASSERT_NE(GetGame(), nullptr) << "back at the menu with the progress refused";
+    EXPECT_FALSE(IsGameHeldByPause()) << "the pause stays over the message line";
+    EXPECT_EQ(line(), refused);
+    EXPECT_EQ(log.Matching("did not take the save").size(), 1u);
+    ASSERT_TRUE(saveAndReturn());
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; }, 50)) << "told, the player cannot leave";
+    EXPECT_EQ(log.Matching("did not take the save").size(), 1u) << "one line a refusal";
+
+    vfs.SetDiskFull(false);
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr && !gScreenMouseCaptured; })) << "no game";
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(saveAndReturn());
+    ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; }, 50)) << "a saved game stays";
+    Click(Find("menu_continue"));
+    ASSERT_TRUE(FramesUntil([] { return GetGame() != nullptr && !gScreenMouseCaptured; })) << "no game";
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,") << "the save after the space came back";
+
+    vfs.SetDiskFull(true);
+    Send(WM_CLOSE);
+    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50));
+    Click(Find("quit_yes"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("quit_yes") == nullptr; }, 50));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    ASSERT_NE(GetGame(), nullptr) << "the program ended with the progress refused";
+    EXPECT_EQ(line(), refused);
+    EXPECT_EQ(log.Matching("did not take the save").size(), 2u) << "a new refusal, a new line";
+    EXPECT_TRUE(CloseAndEnd()) << "told, the player cannot leave";
+    EndTheProgram();
+    const std::vector<std::string> lost = log.Matching("[TPrefsStorage::Close]");
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_NE(lost[0].find("player 0: "), std::string::npos) << lost[0];
 }

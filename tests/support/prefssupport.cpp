@@ -1,10 +1,13 @@
 // Helpers of the preferences tests.
 #include "tests/support/prefssupport.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +251,40 @@ bool TFaultVfs::WaitForSyncBeside(const std::vector<std::thread::id>& threads) c
             return std::find(threads.begin(), threads.end(), entry.first) == threads.end();
         });
     });
+}
+
+namespace {
+
+// The user nobody: no file of the test tree is its own.
+constexpr uid_t kPrefsUnprivilegedUser = 65534;
+
+} // namespace
+
+TReadOnlyFolder::TReadOnlyFolder(std::string folder) : mFolder(std::move(folder))
+{
+    ::chmod(mFolder.c_str(), 0555);
+    if (::geteuid() == 0) {
+        ::setfsuid(kPrefsUnprivilegedUser);
+        mUserChanged = true;
+    }
+}
+
+TReadOnlyFolder::~TReadOnlyFolder()
+{
+    if (mUserChanged)
+        ::setfsuid(0);
+    ::chmod(mFolder.c_str(), 0755);
+}
+
+bool TReadOnlyFolder::StillWritable() const
+{
+    const std::string probe = mFolder + "/probe";
+    const int file = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (file < 0)
+        return false;
+    ::close(file);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 void TPrefsTest::SetUp()

@@ -46,6 +46,24 @@ private:
     sqlite3_vfs* mBase = nullptr;
 };
 
+// The folder's mode without write permission for the life of the object; for root, whom modes do
+// not stop, this thread's file-system user is also an unprivileged one meanwhile (the kernel
+// checks this thread's file accesses as that user's). StillWritable says whether a file can still
+// be made there (then the test has no read-only folder to work with).
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(std::string folder);
+    ~TReadOnlyFolder();
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+
+    bool StillWritable() const;
+
+private:
+    std::string mFolder;
+    bool mUserChanged = false;
+};
+
 // A writer program started as its own process (with exec) on the user folder (and option, when
 // given, as its second argument), its standard output on a pipe: it reports each counter it wrote
 // as one line, and the line "gate" when it holds at a gate of its own. The destructor kills it.

@@ -26,11 +26,35 @@ function LeaveGame()
     ReadFile("scripts/base/quitverify.lua")
 end
 
+-- The refusal of saves the player was last told of.
+local toldRefusal = 0
+
+-- Saves the chapter in play before the player leaves it: true when the progress is kept, or when
+-- the player, told that the disk refused it, asks again while the refusal lasts. Told, the player
+-- stays in the chapter, the pause dialog closed, and the chapter's message line says so.
+function SaveBeforeLeaving()
+    if not IsGameRunning() or SaveGameProgress() then
+        return true
+    end
+    local refusal = GetSaveRefusal()
+    if refusal == 0 or refusal == toldRefusal then
+        return true
+    end
+    toldRefusal = refusal
+    if GetTopModalName() == "scripts/base/modal/pause.lua" then
+        PopModal("scripts/base/modal/pause.lua")
+    end
+    if SayLine ~= nil then
+        SayLine("save_refused")
+    end
+    return false
+end
+
 -- Back from the chapter to the main menu, the progress saved first. Dialogs still open over the
 -- chapter (the pause dialog) close with it: the menu takes the place of the chapter's window.
 function ReturnToMenu()
-    if IsGameRunning() then
-        SaveGameProgress()
+    if not SaveBeforeLeaving() then
+        return
     end
     while GetTopModalName() ~= kMenuModal and GetWindowDepth() > 2 do
         PopModal(GetTopModalName())

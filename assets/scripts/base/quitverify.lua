@@ -1,7 +1,8 @@
 -- Run on every close request of the window and by "Leave" in the menus: asks the player whether
 -- to leave Wispvale. "Yes" keeps the progress of a chapter in play and ends the program; "No" and
--- Escape go back to where the player was. A close that comes while the question is open adds
--- nothing, and a game that locks quitting is not asked at all.
+-- Escape go back to where the player was. A save the disk refuses keeps the player in the chapter,
+-- told so, once a refusal. A close that comes while the question is open adds nothing, and a game
+-- that locks quitting is not asked at all.
 local kModal = "quitverify"
 if GetTopModalName() == kModal then
     return
@@ -56,9 +57,6 @@ DoFitToChildren()
 WaitForCloseMessage(id)
 local answer = gReturnValue
 gReturnValue = nil
-if answer == "quit_yes" then
-    if IsGameRunning() then
-        SaveGameProgress()
-    end
+if answer == "quit_yes" and (SaveBeforeLeaving == nil or SaveBeforeLeaving()) then
     PostMessage(CreateNamedMessage(kQuitNow, "quit"))
 end

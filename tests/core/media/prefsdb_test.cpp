@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "core/foundation/tsettings.h"
 #include "core/media/tprefsdb.h"
+#include "core/media/tprefswriter.h"
 
 using namespace LF50;
 using namespace WispTest;
@@ -470,7 +473,126 @@ INSTANTIATE_TEST_SUITE_P(Disks, PrefsFullDiskTest,
                                            TFullDiskCase{"FreedBeforeTheCommit", true}),
                          [](const ::testing::TestParamInfo<TFullDiskCase>& info) { return info.param.mName; });
 
-TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
+// The disk is still full at exit: one line names what is lost, and the file keeps what it had.
+TEST_F(PrefsDBTest, AnExitOnAFullDiskNamesWhatIsLostInOneLine)
+{
+    TFaultVfs vfs;
+    TLogCapture log;
+    {
+        TPrefsDB prefs;
+        prefs.SetString("name", "Ada", 0, false);
+        prefs.SetString("title", "Wisp", kGlobals, true);
+        vfs.SetDiskFull(true);
+        prefs.SetString("score", "7", 0, false);
+        prefs.SetBytes("save", "xyz", 3, 0, false);
+        prefs.SetString("volume", "5", kGlobals, false);
+        prefs.SetString("name", "Brin", 1, false);
+        prefs.CommitInBackground();
+    }
+    const std::vector<std::string> lost = log.Matching("[TPrefsStorage::Close]");
+    ASSERT_EQ(lost.size(), 1u) << "the close names what is lost";
+    EXPECT_NE(lost[0].find("the globals volume"), std::string::npos) << lost[0];
+    EXPECT_NE(lost[0].find("player 0: save, score"), std::string::npos) << lost[0];
+    EXPECT_NE(lost[0].find("player 1: name"), std::string::npos) << lost[0];
+    EXPECT_EQ(log.Matching("[TPrefs").size(), 2u) << "the refusal and the close";
+    vfs.SetDiskFull(false);
+    EXPECT_EQ(Query("SELECT group_concat(v) FROM (SELECT key || '=' || value AS v FROM user_values ORDER BY v)"),
+              "name=Ada");
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'title'"), "Wisp");
+}
+
+// Two games started together on a new home: each made its first player on the row the other
+// took. The later commit moves its player to a free row, and its saves land from then on.
+TEST_F(PrefsDBTest, TwoStoresOnOneNewFileKeepTheirPlayersApartAndKeepSaving)
+{
+    TLogCapture log;
+    {
+        TPrefsDB first;
+        TPrefsDB second;
+        first.SetString("name", "Ada", 0, true);
+        second.SetString("name", "Brin", 0, false);
+        EXPECT_TRUE(second.Commit());
+        second.SetString("score", "5", 0, false);
+        EXPECT_TRUE(second.Commit()) << "a later save lands";
+        EXPECT_EQ(Text(second.GetString("name", "-", 0)), "Brin") << "its own row, read from the file";
+        EXPECT_EQ(Text(first.GetString("name", "-", 0)), "Ada");
+        second.SetString("name", "Cai", 1, true);
+    }
+    EXPECT_TRUE(log.Matching("[TPrefs").empty());
+    Restart();
+    TPrefsDB prefs;
+    ASSERT_EQ(prefs.GetUserCount(), 3);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Ada");
+    EXPECT_EQ(Text(prefs.GetString("score", "-", 0)), "-");
+    EXPECT_EQ(Text(prefs.GetString("name", "-", 1)), "Brin");
+    EXPECT_EQ(Text(prefs.GetString("score", "-", 1)), "5");
+    EXPECT_EQ(Text(prefs.GetString("name", "-", 2)), "Cai");
+}
+
+// Another process makes an install and a player on the rows this store chose, just before the
+// store's first commit: the store's rows move to free ones.
+TEST_F(PrefsDBTest, RowsAnotherProcessTookBeforeTheFirstCommitMoveToFreeRows)
+{
+    bool made = false;
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step != TPrefsWriteStep::kBegin || std::exchange(made, true))
+            return;
+        EXPECT_EQ(Query("INSERT INTO install (id, key) VALUES (1, 'elsewhere')"), "<none>");
+        EXPECT_EQ(Query("INSERT INTO users (id, install, number) VALUES (1, 1, 0)"), "<none>");
+        EXPECT_EQ(Query("INSERT INTO user_values (user, key, value) VALUES (2, 'name', 'Orphan')"), "<none>");
+    });
+    TLogCapture log;
+    {
+        TPrefsDB prefs;
+        prefs.SetString("title", "Wisp", kGlobals, true);
+        prefs.SetString("name", "Ada", 0, true);
+        EXPECT_TRUE(prefs.Commit());
+        EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Ada");
+    }
+    TPrefsWriter::SetStepHookForTesting(nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(log.Matching("[TPrefs").empty());
+    EXPECT_EQ(Query("SELECT group_concat(id) FROM (SELECT id FROM install ORDER BY id)"), "1,2");
+    EXPECT_EQ(Query("SELECT key FROM install WHERE id = 1"), "elsewhere");
+    EXPECT_EQ(Query("SELECT group_concat(id || '/' || install) FROM (SELECT * FROM users ORDER BY id)"), "1/1,3/2");
+    Restart();
+    TPrefsDB prefs;
+    EXPECT_EQ(Text(prefs.GetString("title", "-", kGlobals)), "Wisp");
+    ASSERT_EQ(prefs.GetUserCount(), 1);
+    EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Ada");
+}
+
+// A batch the file refuses for what it holds is dropped with one line; the saves after it land.
+TEST_F(PrefsDBTest, ABatchTheFileRefusesForWhatItHoldsIsDroppedAndLaterSavesLand)
+{
+    TLogCapture log;
+    TPrefsDB prefs;
+    prefs.SetString("kept", "1", kGlobals, true);
+    EXPECT_EQ(Query("CREATE TRIGGER refuse BEFORE INSERT ON globals WHEN new.key = 'refused'"
+                    " BEGIN SELECT RAISE(ABORT, 'refused by hand'); END"),
+              "<none>");
+    prefs.SetString("refused", "x", kGlobals, false);
+    prefs.SetString("name", "Ada", 0, false);
+    EXPECT_FALSE(prefs.Commit());
+    prefs.SetString("later", "2", kGlobals, false);
+    EXPECT_TRUE(prefs.Commit()) << "a later save lands";
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'later'"), "2");
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'kept'"), "1");
+    const std::vector<std::string> lines = log.Matching("[TPrefs");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("dropped"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("refused by hand"), std::string::npos) << lines[0];
+}
+
+struct TReadOnlyCase {
+    const char* mName;
+    // The folder may not be written, rather than the file: SQLite can make no index of the log.
+    bool mFolder;
+};
+
+class PrefsReadOnlyTest : public TPrefsTest, public ::testing::WithParamInterface<TReadOnlyCase> { };
+
+TEST_P(PrefsReadOnlyTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
 {
     {
         TPrefsDB prefs;
@@ -478,10 +600,19 @@ TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
         prefs.SetString("name", "Ada", 0, false);
         prefs.SetCurrentUser(0);
     }
+    ASSERT_EQ(Query("PRAGMA journal_mode"), "wal");
     const std::string before = DatabaseFileBytes(DatabasePath());
     Restart();
-    TFaultVfs vfs;
-    vfs.SetReadOnly(true);
+    std::optional<TFaultVfs> vfs;
+    std::optional<TReadOnlyFolder> folder;
+    if (GetParam().mFolder) {
+        folder.emplace(mTree.Path("user"));
+        if (folder->StillWritable())
+            GTEST_SKIP() << "the folder can still be written";
+    } else {
+        vfs.emplace();
+        vfs->SetReadOnly(true);
+    }
     TLogCapture log;
     {
         TPrefsDB prefs;
@@ -499,7 +630,14 @@ TEST_F(PrefsDBTest, AReadOnlyFileIsReadAndSaysOnceThatChangesWillNotBeKept)
         EXPECT_EQ(Text(prefs.GetString("name", "-", 0)), "Brin");
     }
     EXPECT_EQ(log.Matching("[TPrefs").size(), 1u) << "one line, not one a commit";
+    folder.reset();
     EXPECT_EQ(DatabaseFileBytes(DatabasePath()), before);
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        EXPECT_TRUE(!GetParam().mFolder || !std::filesystem::exists(DatabasePath() + side)) << side;
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, PrefsReadOnlyTest,
+                         ::testing::Values(TReadOnlyCase{"File", false}, TReadOnlyCase{"Folder", true}),
+                         [](const ::testing::TestParamInfo<TReadOnlyCase>& info) { return info.param.mName; });
 
 } // namespace
