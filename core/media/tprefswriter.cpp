@@ -206,6 +206,7 @@ bool TPrefsWriter::Flush()
         return true;
     mStalled = false;
     mWake.notify_all();
+    RunPrefsStepHook(TPrefsWriteStep::kAwaited);
     mDone.wait(lock, [this] { return mQueue.empty() || mStalled; });
     return mQueue.empty();
 }
