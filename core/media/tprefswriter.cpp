@@ -248,6 +248,7 @@ bool TPrefsWriter::Flush()
         return mFailure.empty();
     mStalled = false;
     mWake.notify_all();
+    RunPrefsStepHook(TPrefsWriteStep::kAwaited);
     mDone.wait(lock, [this] { return mQueue.empty() || mStalled; });
     return mQueue.empty() && mFailure.empty();
 }

@@ -66,8 +66,9 @@ struct TPrefsRebase {
     bool IsEmpty() const { return mInstalls.empty() && mUsers.empty(); }
 };
 
-// Where the commit thread is in a batch, for a test's hold.
-enum class TPrefsWriteStep { kBegin, kCommitted };
+// Where the commit thread is in a batch, for a test's hold; kAwaited: a caller of Flush starts
+// waiting for the queue (on the caller's thread).
+enum class TPrefsWriteStep { kBegin, kCommitted, kAwaited };
 
 class TPrefsWriter {
 public:
@@ -103,8 +104,9 @@ public:
     // without one.
     static bool SetSync(sqlite3* db);
 
-    // Runs hook on the commit thread before each batch's transaction and after its commit, in
-    // every writer of this process; null removes it.
+    // Runs hook on the commit thread before each batch's transaction and after its commit, and
+    // on the caller's thread as Flush starts to wait, in every writer of this process; null
+    // removes it.
     static void SetStepHookForTesting(std::function<void(TPrefsWriteStep)> hook);
 
 private:

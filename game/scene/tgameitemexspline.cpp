@@ -74,12 +74,18 @@ void TGameItemEx::LoadSpline()
         return;
     }
     ++mSplineReads;
+    // The points of an earlier spline never stand under this name: a spline that does not load
+    // leaves the item without a path.
+    mAnchors.clear();
     TXmlDocument document;
     if (!document.Load(TString(kSplineFolder) + mSplineName))
         return;
     const TiXmlElement* root = document.Root();
-    if (root == nullptr || root->ValueStr() != "Spline")
+    if (root == nullptr || root->ValueStr() != "Spline") {
+        LogLine(TString::Format("[TGameItemEx::LoadSpline] \"%s\" is no spline file; the item has no path.",
+                                mSplineName.CStr()));
         return;
+    }
     SplinePath path;
     path.mAnchorX = mAnchorPointX;
     path.mAnchorY = mAnchorPointY;
@@ -210,11 +216,19 @@ float TGameItemEx::TangentAngle(int32_t segment, float u)
     const SplineBasePoint& anchor = mAnchors[static_cast<size_t>(segment)];
     const float previous = mAnchors[static_cast<size_t>(segment > 0 ? segment - 1 : 0)].mAngleFactor;
     float factor = anchor.mAngleFactor;
-    const float tau = mSplineTime - anchor.mTime;
     const float morph = static_cast<float>(anchor.mAngleMorphTime) / 1000.0f;
-    if (previous != anchor.mAngleFactor && tau < morph)
-        factor = previous + (anchor.mAngleFactor - previous) * tau / morph;
+    // No morph time reaches the new factor at once; before its anchor the morph has not begun.
+    if (previous != anchor.mAngleFactor && morph > 0.0f) {
+        const float share = (mSplineTime - anchor.mTime) / morph;
+        if (!(share > 0.0f))
+            factor = previous;
+        else if (share < 1.0f)
+            factor = previous + (anchor.mAngleFactor - previous) * share;
+    }
     const float turn = -a < kHalfTurn ? a * factor : factor * (a + kFullTurn) - kFullTurn;
+    // Huge factors overflow: the item keeps its last turn, as a save must hold a finite one.
+    if (!std::isfinite(turn))
+        return mSplineAngle;
     mSplineAngle = turn;
     return turn;
 }

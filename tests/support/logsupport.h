@@ -8,9 +8,12 @@
 namespace WispTest {
 
 // Collects the log lines (from the debugger output, without their line ends) while it lives.
+// Captures nest: every capture alive takes every line, so a fixture's capture keeps collecting
+// while a step's own capture lives. Made and ended on one thread, last made first ended.
 class TLogCapture {
 public:
-    TLogCapture();
+    // With echo, the lines also go to standard error, where they go without a capture.
+    explicit TLogCapture(bool echo = false);
     ~TLogCapture();
     TLogCapture(const TLogCapture&) = delete;
     TLogCapture& operator=(const TLogCapture&) = delete;
@@ -22,6 +25,9 @@ public:
     bool Contains(const std::string& text) const;
 
 private:
+    void Add(const std::string& line);
+
+    const bool mEcho;
     mutable std::mutex mLock;
     std::vector<std::string> mLines;
 };

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -76,8 +77,13 @@ namespace WispTest {
 
 using namespace LF50;
 
+TWalkthroughTest::TWalkthroughTest() = default;
+
+TWalkthroughTest::~TWalkthroughTest() = default;
+
 void TWalkthroughTest::SetUp()
 {
+    mLog = std::make_unique<TLogCapture>(true);
     TApplicationTest::SetUp();
     SetGameHooks(TGameHooks{GameMain, OnSystemEvent, ShutdownGameSingletons, StartDisplay});
     // A first start opens full screen: on a screen of the design size the picture and the
@@ -90,6 +96,23 @@ void TWalkthroughTest::TearDown()
 {
     EndTheProgram();
     TApplicationTest::TearDown();
+    const std::vector<std::string> errors = mLog->Matching("Lua error");
+    mLog.reset();
+    if (errors.empty())
+        return;
+    // Each line once, with how often it came, in the order first seen.
+    std::vector<std::pair<std::string, int>> seen;
+    for (const std::string& line : errors) {
+        auto found = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == line; });
+        if (found == seen.end())
+            seen.emplace_back(line, 1);
+        else
+            ++found->second;
+    }
+    std::string text;
+    for (const auto& [line, count] : seen)
+        text += "\n  " + (count > 1 ? std::to_string(count) + " x " : std::string()) + line;
+    ADD_FAILURE() << errors.size() << " Lua error line(s) in the log:" << text;
 }
 
 void TWalkthroughTest::EndTheProgram()

@@ -28,6 +28,8 @@ class TWindow;
 
 namespace WispTest {
 
+class TLogCapture;
+
 struct TProbe {
     int mX;
     int mY;
@@ -38,7 +40,11 @@ constexpr TProbe kSquareProbes[] = {kLitWindow, {819, 109, 0xFFF5F0D1}, {200, 60
 
 class TWalkthroughTest : public TApplicationTest {
 protected:
+    TWalkthroughTest();
+    ~TWalkthroughTest() override;
     void SetUp() override;
+    // Ends the program, then fails the test on every Lua error it logged: a chapter script that
+    // fails is a fault even where the steps still pass.
     void TearDown() override;
     // Ends the program and the game's clocks with it; a new start begins afresh.
     void EndTheProgram();
@@ -189,6 +195,8 @@ protected:
     bool UntilTheStartScreenIsPreloaded();
 
     TCurrentFolder mHere{WISP_SOURCE_DIR};
+    // Every line logged from SetUp to the end of TearDown, also shown on standard error.
+    std::unique_ptr<TLogCapture> mLog;
     std::unique_ptr<TManualClock> mClock;
     // Runs at the end of every frame, when set: a check of the state each frame reaches.
     std::function<void()> mAfterEachFrame;

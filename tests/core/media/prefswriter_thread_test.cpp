@@ -101,7 +101,9 @@ TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOf
     std::mutex lock;
     std::thread::id committer;
     TPrefsDB prefs;
-    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep) {
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kAwaited)
+            return;
         std::lock_guard<std::mutex> guard(lock);
         committer = std::this_thread::get_id();
     });

@@ -685,7 +685,8 @@ TEST_F(GameProgressTest, AProgressSaveIsOneCommitWhateverItsHookWrites)
 // The save made on leaving a scene hands its commit to the store's writer: the call returns while
 // the writer is held before the file has it, and showing the scene again reads the save on its
 // way. A progress save, which its caller is told of, returns once the file has it and every save
-// before it.
+// before it: its commit is held until the save waits for the writer, so a save that returned
+// without waiting finds the file without it.
 TEST_F(GameProgressTest, ALeftScenesSaveReturnsWhileItsCommitIsHeldAndAToldSaveWaits)
 {
     gProfileFile = mFiles.Path("user/prefsdb2.dat");
@@ -708,9 +709,21 @@ TEST_F(GameProgressTest, ALeftScenesSaveReturnsWhileItsCommitIsHeldAndAToldSaveW
     EXPECT_EQ(committed.find("savedsceneseHall_data "), std::string::npos) << "the save waited for the file";
     EXPECT_EQ(left, 40) << "the save on its way was not read";
 
-    ASSERT_EQ(Eval("ActiveGameScene = 'Hall'"), "");
-    EXPECT_TRUE(mGame->SaveGameProgress());
-    EXPECT_NE(Eval("return CommittedKeys()").find("savedsceneseHall_data "), std::string::npos);
+    WispTest::TGate toldGate;
+    TPrefsWriter::SetStepHookForTesting([&toldGate](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kBegin)
+            toldGate.Pass();
+        else if (step == TPrefsWriteStep::kAwaited)
+            toldGate.Open();
+    });
+    ASSERT_EQ(Eval("ActiveGameScene = 'Hall' function Common_PreSerialize() SetPropertyInt('toldsave', 1) end"), "");
+    const bool saved = mGame->SaveGameProgress();
+    const std::string toldCommitted = Eval("return CommittedKeys()");
+    toldGate.Open();
+    TPrefsWriter::SetStepHookForTesting(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_NE(toldCommitted.find("toldsave "), std::string::npos) << "the save returned before its commit";
+    EXPECT_NE(toldCommitted.find("savedsceneseHall_data "), std::string::npos);
 }
 
 // The close by signal saves while the scripts' main line waits in a pause that has run out: each

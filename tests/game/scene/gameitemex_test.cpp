@@ -294,6 +294,61 @@ TEST_F(SplineItemTest, TheTurnFollowsTheTangentScaledByTheAngleFactor)
     EXPECT_EQ(state.mAngle, 0.0f);
 }
 
+// The turn scale of a segment whose anchor changes it: reached at once without a morph time, not
+// begun before the anchor, and a turn that overflows leaves the last one. The turn stays finite,
+// so the item's next record loads.
+TEST_F(SplineItemTest, TheTurnScaleOfAnAnchorKeepsTheTurnFiniteAndTheRecordLoadable)
+{
+    // Along +x the tangent's angle is -3.1415 and the turn is that times the factor.
+    const float along = -3.1415f;
+    struct Case {
+        const char* name;
+        const char* factor;
+        const char* morph;
+        float splineTime;
+        float turn;
+    };
+    const Case cases[] = {
+        {"no morph time, before the anchor", "2", "", 0.5f, 2.0f * along},
+        {"a morph not begun", "2", "AngleMorphTime=\"500\"", 0.5f, along},
+        {"half a morph", "2", "AngleMorphTime=\"500\"", 1.25f, 1.5f * along},
+        // The load's turn at time 0 on the first segment, whose factor is 1.
+        {"a factor that overflows the turn", "3e38", "", 1.5f, along},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "scale" + std::to_string(n++) + ".xml";
+        const std::string factor = std::string("AngleFactor=\"") + c.factor + "\" ";
+        WriteAsset("splines/" + file,
+                   SplineXml({Point("x=\"0\" y=\"0\" vx1=\"100\" vy1=\"0\" Speed=\"100\" Time=\"0\" AngleFactor=\"1\""),
+                              Point("x=\"300\" y=\"0\" vx1=\"200\" vy1=\"0\" vx2=\"400\" vy2=\"0\" Speed=\"100\" "
+                                    "Time=\"1\" " +
+                                    factor + c.morph),
+                              Point("x=\"600\" y=\"0\" vx1=\"500\" vy1=\"0\" Time=\"2\" " + factor)},
+                             "TangentDirection"));
+        TGameItemEx* item = Make("name = 'turner', spline = '" + file + "'");
+        TGameItemEx* copy = Make("name = 'copy'");
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(copy, nullptr);
+        item->SetSplineTime(c.splineTime);
+        // Past the end: the last segment's end tangent, at the item's own spline time.
+        TSplineState state;
+        ASSERT_TRUE(item->EvaluateSpline(state, 5.0f));
+        EXPECT_NEAR(state.mAngle, c.turn, 1e-5f);
+        EXPECT_EQ(item->GetSplineAngle(), state.mAngle);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(std::isfinite(state.mMatrix.m[i])) << i;
+        TBuffer record;
+        item->Serialize(record);
+        record.SetPosition(0);
+        EXPECT_TRUE(copy->Deserialize(record)) << "the item's record does not load";
+        mManager->SafeDestroyWindow(item);
+        mManager->SafeDestroyWindow(copy);
+        mManager->Update();
+    }
+}
+
 TEST_F(SplineItemTest, ATangentItemEvaluatedTwiceAtOneTimeKeepsItsMatrix)
 {
     TGameItemEx* item = MakeOnPath("twice.xml", SplineXml(StraightPath("AngleFactor=\"1\"", "AngleFactor=\"1\""),
@@ -309,7 +364,7 @@ TEST_F(SplineItemTest, ATangentItemEvaluatedTwiceAtOneTimeKeepsItsMatrix)
     EXPECT_NEAR(first.m[0], std::cos(-3.1415f), 1e-6f);
 }
 
-TEST_F(SplineItemTest, TheFileGivesAnchorsAndSettingsAndABadFileKeepsThem)
+TEST_F(SplineItemTest, TheFileGivesAnchorsAndSettingsAndABadFileLeavesNoPath)
 {
     TGameItemEx* item = MakeOnPath(
         "kinds.xml",
@@ -337,12 +392,17 @@ TEST_F(SplineItemTest, TheFileGivesAnchorsAndSettingsAndABadFileKeepsThem)
     // No MaxTime: the duration stays as it was.
     EXPECT_EQ(item->GetSplineDuration(), 1.0f);
 
-    // A root of another name, a file that does not parse and a missing file keep the path.
+    // A root of another name, a file that does not parse and a missing file leave no path under
+    // the new name: the points of the spline before are not this one's.
     WriteAsset("splines/lower.xml", SplineXml(StraightPath(), "TangentDirection", "9", "spline"));
     WriteAsset("splines/broken.xml", "<Spline><Basepoints>");
     for (const char* name : {"lower.xml", "broken.xml", "missing.xml"}) {
+        item->SetSpline("kinds.xml");
+        ASSERT_EQ(item->GetAnchors().size(), 4u) << name;
         item->SetSpline(name);
-        EXPECT_EQ(item->GetAnchors().size(), 4u) << name;
+        EXPECT_TRUE(item->GetAnchors().empty()) << name;
+        TSplineState state;
+        EXPECT_FALSE(item->EvaluateSpline(state, 0.5f)) << name;
         EXPECT_EQ(item->GetMoveType(), TGameItemEx::kMoveFollow) << name;
         EXPECT_EQ(item->GetSplineDuration(), 1.0f) << name;
     }
@@ -545,6 +605,36 @@ TEST_F(SplineItemTest, ASaveMidPathLoadsWithoutTheFileAndGoesOn)
     EXPECT_FALSE(other->Deserialize(shortRecord));
     EXPECT_EQ(other->GetSplineTime(), before);
     EXPECT_TRUE(log.Contains("[TGameItemEx::Deserialize] Short record"));
+}
+
+// A record naming a spline that no longer loads takes that name without the points of the spline
+// the item had: the item stays where the record put it.
+TEST_F(SplineItemTest, ARecordNamingASplineThatDoesNotLoadLeavesNoPath)
+{
+    TGameItemEx* item = MakeOnPath("kept.xml", SplineXml(StraightPath()));
+    WriteAsset("splines/gone.xml", SplineXml({Point("x=\"10\" y=\"20\" vx1=\"10\" Speed=\"10\" Time=\"0\""),
+                                              Point("x=\"40\" y=\"20\" vx1=\"30\" Time=\"1\""),
+                                              Point("x=\"70\" y=\"20\" vx1=\"60\" Time=\"2\"")}));
+    TGameItemEx* other = Make("name = 'other', spline = 'gone.xml'");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(item->GetAnchors().size(), 2u);
+    other->SetSplineTime(0.5f);
+    other->ApplySplinePosition();
+    TBuffer record;
+    other->Serialize(record);
+
+    std::filesystem::remove(mFiles.Path("assets/splines/gone.xml"));
+    WispTest::ResetFileLayer();
+    ScanFolder("assets", "");
+    record.SetPosition(0);
+    ASSERT_TRUE(item->Deserialize(record));
+    EXPECT_EQ(item->GetSplineName(), TString("gone.xml"));
+    EXPECT_TRUE(item->GetAnchors().empty()) << "the points of kept.xml stand under gone.xml";
+    EXPECT_EQ(item->GetX(), other->GetX());
+    EXPECT_EQ(item->GetY(), other->GetY());
+    TSplineState state;
+    EXPECT_FALSE(item->EvaluateSpline(state, 1.0f));
 }
 
 TEST_F(SplineItemTest, TheDescriptionPlacesThePictureAndKeepsTheWindowOnTheScreen)
