@@ -16,8 +16,8 @@
 // the time from the click until the picture shown changes, the longest the picture stays the same
 // while the scene animates (a held frame is shown again unchanged), the longest time between two
 // presents, and the most CPU of the presenting thread and of the process between two presents.
-// The median time until the picture changed is held to the goal of 33 ms as a ratio to the floor's
-// whole copy, timed by the wall clock beside each switch.
+// The median time until the picture changed is held to the goal of 33 ms as a ratio to a stretch
+// of the floor's whole copies, timed by the wall clock before and after each switch.
 // The program is measured the same way by a counter on its presents (time, CPU and a hash of the
 // picture); its time between presents alone hides a held frame, which it shows again. Sound plays
 // when the machine has a device (CI's is OpenAL's null device): the frame that starts a scene's
@@ -557,13 +557,11 @@ public:
         return PresentPixelsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4) != FALSE;
     }
     // Beside a frame, the whole picture or the rows in ranges (pairs of the first row and the row
-    // past the last): the copy made a second time right after the first, and the second timed by
-    // the clock given (the process's CPU, or the wall). The first meets whatever the frame before
-    // left in the caches (a frame that draws every row leaves less of the floor's picture there
-    // than one that draws a few bands), the second does not, so the floor is the same work however
-    // the frame drew.
-    template <typename Clock>
-    double Beside(const std::vector<int>* ranges, Clock clock)
+    // past the last): the copy made a second time right after the first, and the second's CPU
+    // answered, every thread's. The first meets whatever the frame before left in the caches (a
+    // frame that draws every row leaves less of the floor's picture there than one that draws a
+    // few bands), the second does not, so the floor is the same work however the frame drew.
+    double Beside(const std::vector<int>* ranges)
     {
         const auto copy = [&] {
             if (ranges != nullptr)
@@ -574,9 +572,9 @@ public:
         };
         mNext ^= 1;
         copy();
-        const double start = clock();
+        const double start = WispBench::ProcessCpuSeconds();
         copy();
-        return clock() - start;
+        return WispBench::ProcessCpuSeconds() - start;
     }
 
 private:
@@ -615,8 +613,11 @@ void CountChanged(benchmark::State& state, const TChangedFrames& frames)
 }
 
 // Frames of the scene; the iteration time is the CPU of every thread of the process. With rows
-// watched, the watch's comparison is taken out of each frame, and each frame that changed the
-// picture is followed by the floor's copy of a whole picture.
+// watched, the watch's comparison is taken out of each frame, and every few frames one is followed
+// by the floor's copy of a whole picture: after every frame, the floor's pictures would push the
+// scene's out of the caches and make its frames dearer than in play.
+constexpr size_t kFramesPerFloor = 4;
+
 template <typename Step>
 TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows = nullptr, TFloor* floor = nullptr)
 {
@@ -641,9 +642,9 @@ TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows 
                 changed.mChanged.push_back(seconds);
                 changed.mRows.push_back(shown.mRows);
                 changed.mDrawnRows.push_back(WispD3D9RowsDrawnAtLastPresent(TDx9View::Instance()->GetDevice()));
-                if (floor != nullptr)
-                    changed.mFloors.push_back(floor->Beside(nullptr, &WispBench::ProcessCpuSeconds));
             }
+            if (floor != nullptr && frames.size() % kFramesPerFloor == 0)
+                changed.mFloors.push_back(floor->Beside(nullptr));
         }
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
@@ -670,13 +671,24 @@ constexpr double kPeakMiBLimit = 90.0;
 // within 33 ms of the click, at the median.
 constexpr double kChangedFrameGoalMs = 1.5;
 constexpr double kSwitchGoalMs = 33.0;
-// The floor's whole copy of a 1024 x 768 picture into the window, at the median on a quiet
-// machine: its CPU beside a scene's frames, its wall time beside a switch.
+// The floor's whole copy of a 1024 x 768 picture into the window, its median here (BM_Floor, and
+// beside the frames; 0.08 to 0.15 ms at a load of 30 to 40 on 8 processors).
 constexpr double kWholeCopyQuietMs = 0.10;
+// The floor beside a switch: this many whole copies back to back, timed together by the wall
+// clock as the switch is (about 10 ms here). A stretch of wall time that long meets the machine's
+// other work about as the switch does, where a single copy of a tenth of a millisecond would
+// almost never be interrupted; it is timed before and after each switch.
+constexpr int kFloorCopiesPerStretch = 100;
 // The goals as ratios to that floor, measured beside them in the same run: a slower machine moves
 // both sides of the ratio.
 constexpr double kChangedFrameOverFloorLimit = kChangedFrameGoalMs / kWholeCopyQuietMs;
-constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / kWholeCopyQuietMs;
+constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / (kWholeCopyQuietMs * kFloorCopiesPerStretch);
+// A frame that shows the picture again hands the window nothing and draws nothing: it costs the
+// update and the record, about one to two whole copies here (the still scenes at 20 ms a frame,
+// the square between its changes at the program's pace). A device that drew every row of every
+// frame would spend a whole frame's drawing on it (six to ten copies): the frames that change the
+// picture hardly show that, as they draw most of their rows anyway.
+constexpr double kStillFrameOverWholeCopyLimit = 4.0;
 
 void BM_Scene(benchmark::State& state, TScene scene)
 {
@@ -710,11 +722,15 @@ void BM_Scene(benchmark::State& state, TScene scene)
     if (scene != TScene::kCellarCrowded)
         WispBench::CheckAtMost(state, "peak_mib", std::max(peakBefore, WispBench::PeakMemoryMiB() - benchMiB),
                                kPeakMiBLimit);
-    // A scene whose picture stood still through the run has no frame to hold.
     const double floorMedian = Median(frames.mFloors);
-    if (!frames.mChanged.empty() && floorMedian > 0.0)
+    if (floorMedian <= 0.0)
+        return;
+    if (!frames.mChanged.empty())
         WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian,
                                kChangedFrameOverFloorLimit);
+    if (!frames.mUnchanged.empty())
+        WispBench::CheckAtMost(state, "still_over_floor", Median(frames.mUnchanged) / floorMedian,
+                               kStillFrameOverWholeCopyLimit);
 }
 
 // The crowded cellar with every window drawn, the square under it too: what leaving covered
@@ -779,17 +795,15 @@ bool BackBufferSize(int& width, int& height)
     return known && width > 0 && height > 0;
 }
 
-// The floor's copies made beside each switch, each timed by the wall clock as the switch is.
-constexpr int kFloorCopiesPerSwitch = 10;
-
 // Each iteration a program started to its menu and played on to the scene before the switch,
 // then the switch as a player plays it: the iteration time is the longest the picture stayed the
-// same; the other figures are counters. Beside each switch, the floor copies a whole picture into
-// the window; the median time until the picture changed is held to the goal as a ratio to it.
+// same; the other figures are counters. Before and after each switch, the floor copies a whole
+// picture into the window again and again; the median time until the picture changed is held to
+// the goal as a ratio to that stretch.
 void BM_Switch(benchmark::State& state, TSwitch which)
 {
     std::vector<TSeenPictures::TSeen> switches;
-    std::vector<double> floorCopies;
+    std::vector<double> floorStretches;
     bool heard = false;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
@@ -835,7 +849,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             break;
         }
         TSeenPictures::TSeen seen;
-        if (!before || !r.Seen(step, seen)) {
+        if (!before) {
             state.SkipWithError("the switch was not played");
             return;
         }
@@ -845,8 +859,19 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             return;
         }
         TFloor floor(TApplication::Instance()->GetWindow(), width, height);
-        for (int i = 0; i < kFloorCopiesPerSwitch; ++i)
-            floorCopies.push_back(floor.Beside(nullptr, &TSeenPictures::Now));
+        const auto stretch = [&] {
+            floor.Copy();
+            const double start = TSeenPictures::Now();
+            for (int i = 0; i < kFloorCopiesPerStretch; ++i)
+                floor.Copy();
+            floorStretches.push_back(TSeenPictures::Now() - start);
+        };
+        stretch();
+        if (!r.Seen(step, seen)) {
+            state.SkipWithError("the switch was not played");
+            return;
+        }
+        stretch();
         state.SetIterationTime(seen.mUnchanged);
         switches.push_back(seen);
         heard = TSoundManager::Instance() != nullptr && TSoundManager::Instance()->IsDeviceAvailable();
@@ -855,7 +880,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     std::vector<double> changes;
     for (const TSeenPictures::TSeen& seen : switches)
         changes.push_back(seen.mResponse);
-    const double floorMedian = Median(floorCopies);
+    const double floorMedian = Median(floorStretches);
     state.counters["floor_median_ms"] = floorMedian * 1000.0;
     if (floorMedian > 0.0)
         WispBench::CheckAtMost(state, "change_over_floor", Median(changes) / floorMedian, kSwitchOverFloorLimit);
@@ -894,12 +919,6 @@ void BM_Floor(benchmark::State& state)
 // (1.5 ms / 0.065 ms for about 380 rows).
 constexpr double kSquareRowsQuietMs = 0.065;
 constexpr double kSquareOverRowsLimit = kChangedFrameGoalMs / kSquareRowsQuietMs;
-// A frame that shows the picture again hands the window nothing and draws nothing: it costs the
-// update and the record, a little more than handing over a whole picture (about 1.5 of that floor
-// here). A device that drew every row of every frame would spend a whole frame's drawing on it
-// (about 13 floors): the frames that change the picture would hardly show it, as they draw most
-// rows anyway.
-constexpr double kStillFrameOverWholeCopyLimit = 4.0;
 // Each iteration is the frames at the program's pace up to one that changes the picture, and the
 // floor's copy of the rows it changed: the iteration time is that frame's CPU, every thread's. The
 // frames before it, which show the picture again, are counted apart.
@@ -944,8 +963,8 @@ void BM_SquareOverFloor(benchmark::State& state)
             frames.mChanged.push_back(spent);
             frames.mRows.push_back(shown.mRows);
             frames.mDrawnRows.push_back(WispD3D9RowsDrawnAtLastPresent(device));
-            frames.mFloors.push_back(floor.Beside(&shown.mRanges, &WispBench::ProcessCpuSeconds));
-            wholeCopies.push_back(floor.Beside(nullptr, &WispBench::ProcessCpuSeconds));
+            frames.mFloors.push_back(floor.Beside(&shown.mRanges));
+            wholeCopies.push_back(floor.Beside(nullptr));
             state.SetIterationTime(spent);
             break;
         }
