@@ -361,6 +361,18 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A run that failed its limit shows no counters: they go to the error stream instead, so that the
+// figures behind the failure can be read.
+void PrintCountersOnFailure(const benchmark::State& state, const char* name)
+{
+    if (!state.error_occurred())
+        return;
+    std::string line = std::string(name) + " failed with";
+    for (const auto& [counter, value] : state.counters)
+        line += " " + counter + "=" + std::to_string(value.value);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 
 // The program on the hand-moved clock, as the walkthrough runs it.
@@ -731,6 +743,7 @@ void BM_Scene(benchmark::State& state, TScene scene)
     if (!frames.mUnchanged.empty())
         WispBench::CheckAtMost(state, "still_over_floor", Median(frames.mUnchanged) / floorMedian,
                                kStillFrameOverWholeCopyLimit);
+    PrintCountersOnFailure(state, "BM_Scene");
 }
 
 // The crowded cellar with every window drawn, the square under it too: what leaving covered
@@ -884,6 +897,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     state.counters["floor_median_ms"] = floorMedian * 1000.0;
     if (floorMedian > 0.0)
         WispBench::CheckAtMost(state, "change_over_floor", Median(changes) / floorMedian, kSwitchOverFloorLimit);
+    PrintCountersOnFailure(state, "BM_Switch");
 }
 
 // The floor alone, back to back, in the program started to its menu and left there: a whole copy
@@ -942,13 +956,21 @@ void BM_SquareOverFloor(benchmark::State& state)
     frames.mRows.reserve(kFramesPerRun);
     frames.mUnchanged.reserve(static_cast<size_t>(kFramesPerRun) * 100);
     std::vector<double> wholeCopies;
+    std::vector<double> changedMain;
+    std::vector<double> changedWall;
     wholeCopies.reserve(kFramesPerRun);
+    changedMain.reserve(kFramesPerRun);
+    changedWall.reserve(kFramesPerRun);
     bool stalled = false;
     for (auto _ : state) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         for (;;) {
             const double start = WispBench::ProcessCpuSeconds();
+            const double mainStart = ThreadCpuSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
             run.PacedFrame();
+            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+            const double mainCpu = ThreadCpuSeconds() - mainStart;
             const double end = WispBench::ProcessCpuSeconds();
             const TPictureRows::TShown& shown = rows.Take();
             const double spent = end - start - shown.mComparisonCpu;
@@ -963,6 +985,10 @@ void BM_SquareOverFloor(benchmark::State& state)
             frames.mChanged.push_back(spent);
             frames.mRows.push_back(shown.mRows);
             frames.mDrawnRows.push_back(WispD3D9RowsDrawnAtLastPresent(device));
+            // The same frame by the presenting thread's CPU and by the wall clock (the draw
+            // workers' share, and what waits, seen apart).
+            changedMain.push_back(mainCpu - shown.mComparisonCpu);
+            changedWall.push_back(wall.count() - shown.mComparisonCpu);
             frames.mFloors.push_back(floor.Beside(&shown.mRanges));
             wholeCopies.push_back(floor.Beside(nullptr));
             state.SetIterationTime(spent);
@@ -979,11 +1005,14 @@ void BM_SquareOverFloor(benchmark::State& state)
     const double floorMedian = Median(frames.mFloors);
     const double wholeMedian = Median(wholeCopies);
     state.counters["whole_copy_median_ms"] = wholeMedian * 1000.0;
+    state.counters["changed_main_cpu_median_ms"] = Median(changedMain) * 1000.0;
+    state.counters["changed_wall_median_ms"] = Median(changedWall) * 1000.0;
     if (stalled || floorMedian <= 0.0 || wholeMedian <= 0.0)
         return;
     WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian, kSquareOverRowsLimit);
     WispBench::CheckAtMost(state, "still_over_whole_copy", Median(frames.mUnchanged) / wholeMedian,
                            kStillFrameOverWholeCopyLimit);
+    PrintCountersOnFailure(state, "BM_SquareOverFloor");
 }
 
 
