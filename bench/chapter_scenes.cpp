@@ -577,8 +577,8 @@ public:
     {
         const auto copy = [&] {
             if (ranges != nullptr)
-                PresentChangedRowsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4, ranges->data(),
-                                           static_cast<int>(ranges->size() / 2));
+                PresentChangedRowsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4,
+                                           ranges->data(), static_cast<int>(ranges->size() / 2));
             else
                 PresentPixelsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4);
         };
@@ -927,10 +927,10 @@ void BM_Floor(benchmark::State& state)
 // The square's frames at the program's pace over the floor that hands the window the same rows.
 // The square's frames follow each other as fast as they are drawn, and each moves the clocks by the
 // wall time it took: most show the picture again (the clocks stood still, under a millisecond, or
-// moved nothing into sight); about one in a hundred changes some of its rows (the sky's, about
-// half of them). A frame that changes the picture is held to the goal as a ratio to the floor's copy
-// of exactly the rows it changed, made right after it: the goal over that floor's median here
-// (1.5 ms / 0.065 ms for about 380 rows).
+// moved nothing into sight); about one in a hundred changes some of its rows (about 380 of 768,
+// of which the device draws about 490 in its bands). A frame that changes the picture is held to
+// the goal as a ratio to the floor's copy of exactly the rows it changed, made right after it: the
+// goal over that floor's median here (1.5 ms / 0.065 ms for about 380 rows).
 constexpr double kSquareRowsQuietMs = 0.065;
 constexpr double kSquareOverRowsLimit = kChangedFrameGoalMs / kSquareRowsQuietMs;
 // Each iteration is the frames at the program's pace up to one that changes the picture, and the
@@ -1014,7 +1014,6 @@ void BM_SquareOverFloor(benchmark::State& state)
                            kStillFrameOverWholeCopyLimit);
     PrintCountersOnFailure(state, "BM_SquareOverFloor");
 }
-
 
 void Configure(benchmark::internal::Benchmark* benchmark)
 {
