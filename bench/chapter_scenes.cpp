@@ -5,14 +5,19 @@
 // presentation, once the loader's background work of the first start is over. The time column is
 // the CPU of every thread of the process per frame; "allocs" counts the heap allocations of every
 // thread per frame; "peak_mib" is the process's resident peak from its start to the end of the
-// scene's run. The floor is a bare copy of a 1024 x 768 picture into the window. The crowded
-// cellar has 693 more items in the square under it: a covered square must not cost the cellar
-// anything.
+// scene's run. The frames that change the picture (found by comparing each picture presented with
+// the last, row by row) are counted apart from those that show it again, and held to the goal of
+// 1.5 ms as a ratio to the floor copied right after each: a bare copy of a picture into the window,
+// the whole of it, or for the square at the program's pace only the rows the frame changed. The
+// crowded cellar has 693 more items in the square under it: a covered square must not cost the
+// cellar anything. WISP_BENCH_WHOLE_FRAMES=1 has the device draw every row of every frame.
 // A switch is played as a player plays it, by a click (or the walkthrough's drag and clicks), with
 // the clocks following real time as the program's do, and is read from what the device presents:
 // the time from the click until the picture shown changes, the longest the picture stays the same
 // while the scene animates (a held frame is shown again unchanged), the longest time between two
 // presents, and the most CPU of the presenting thread and of the process between two presents.
+// The median time until the picture changed is held to the goal of 33 ms as a ratio to a stretch
+// of the floor's whole copies, timed by the wall clock before and after each switch.
 // The program is measured the same way by a counter on its presents (time, CPU and a hash of the
 // picture); its time between presents alone hides a held frame, which it shows again. Sound plays
 // when the machine has a device (CI's is OpenAL's null device): the frame that starts a scene's
@@ -28,6 +33,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -252,6 +258,121 @@ private:
     double mRecording = 0.0;
 };
 
+// The rows of the picture that the presents changed, found by comparing each picture with the one
+// shown before, row by row. A device that draws only the bands that changed and one that draws
+// every row show the same pictures, so the rows, and a floor handing them over, are the same
+// either way. The comparison runs on the presenting thread; its CPU is kept apart, to be taken out
+// of the frame's.
+class TPictureRows {
+public:
+    void Watch(IDirect3DDevice9* device)
+    {
+        mShown.clear();
+        mWidth = mHeight = 0;
+        WispD3D9SetPresentWatch(device, &TPictureRows::OnPresent, this);
+    }
+    void Stop(IDirect3DDevice9* device) { WispD3D9SetPresentWatch(device, nullptr, nullptr); }
+    // What the presents since the last call showed: the ranges of rows they changed (pairs of the
+    // first row and the row past the last, none when the picture stayed the same), how many
+    // presents there were and the CPU the comparison took.
+    struct TShown {
+        std::vector<int> mRanges;
+        int mRows = 0;
+        int mPresents = 0;
+        double mComparisonCpu = 0.0;
+    };
+    const TShown& Take()
+    {
+        mTaken.mRanges.clear();
+        mTaken.mRows = 0;
+        for (int y = 0; y < mHeight;) {
+            if (mRowChanged[y] == 0) {
+                ++y;
+                continue;
+            }
+            const int top = y;
+            while (y < mHeight && mRowChanged[y] != 0)
+                mRowChanged[y++] = 0;
+            mTaken.mRanges.push_back(top);
+            mTaken.mRanges.push_back(y);
+            mTaken.mRows += y - top;
+        }
+        mTaken.mPresents = mPresents;
+        mTaken.mComparisonCpu = mCpu;
+        mPresents = 0;
+        mCpu = 0.0;
+        return mTaken;
+    }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+
+private:
+    static void OnPresent(void* context, const uint32_t* pixels, int width, int height, int pitch, bool changed)
+    {
+        auto& rows = *static_cast<TPictureRows*>(context);
+        ++rows.mPresents;
+        if (!changed && width == rows.mWidth && height == rows.mHeight)
+            return;
+        const double start = ThreadCpuSeconds();
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        if (width != rows.mWidth || height != rows.mHeight) {
+            rows.mWidth = width;
+            rows.mHeight = height;
+            rows.mShown.assign(static_cast<size_t>(width) * height, 0);
+            rows.mRowChanged.assign(static_cast<size_t>(height), 1);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(&rows.mShown[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch, rowBytes);
+        } else {
+            for (int y = 0; y < height; ++y) {
+                const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+                uint32_t* shown = &rows.mShown[static_cast<size_t>(y) * width];
+                if (std::memcmp(row, shown, rowBytes) != 0) {
+                    std::memcpy(shown, row, rowBytes);
+                    rows.mRowChanged[y] = 1;
+                }
+            }
+        }
+        rows.mCpu += ThreadCpuSeconds() - start;
+    }
+
+    std::vector<uint32_t> mShown;
+    std::vector<uint8_t> mRowChanged;
+    int mWidth = 0;
+    int mHeight = 0;
+    int mPresents = 0;
+    double mCpu = 0.0;
+    TShown mTaken;
+};
+
+// WISP_BENCH_WHOLE_FRAMES=1 has the device draw every row of every frame, as it did before it
+// drew only the bands that changed: the limits at the goals fail then.
+void DrawWholeFramesIfAsked()
+{
+    const char* whole = std::getenv("WISP_BENCH_WHOLE_FRAMES");
+    if (whole != nullptr && std::atoi(whole) != 0)
+        WispD3D9RedrawChangedRowsOnly(TDx9View::Instance()->GetDevice(), false);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A run that failed its limit shows no counters: they go to the error stream instead, so that the
+// figures behind the failure can be read.
+void PrintCountersOnFailure(const benchmark::State& state, const char* name)
+{
+    if (!state.error_occurred())
+        return;
+    std::string line = std::string(name) + " failed with";
+    for (const auto& [counter, value] : state.counters)
+        line += " " + counter + "=" + std::to_string(value.value);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 enum class TScene { kMenu, kSquare, kWell, kCellar, kChest, kCellarCrowded };
 
 // The program on the hand-moved clock, as the walkthrough runs it.
@@ -428,20 +549,115 @@ double Smallest(const std::vector<double>& values)
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
-// Frames of the scene; the iteration time is the CPU of every thread of the process.
+// The floor: a bare copy of a picture of the back buffer's size into the game's window, with no
+// drawing at all: the whole of it, as the window layer hands a whole frame over, or only some rows
+// of it, as the device hands over the rows a frame changed. The picture alternates between two, so
+// that nothing can tell the copy is the same as the last.
+class TFloor {
+public:
+    TFloor(HWND window, int width, int height) : mWindow(window), mWidth(width), mHeight(height)
+    {
+        for (int p = 0; p < 2; ++p) {
+            mPictures[p].resize(static_cast<size_t>(width) * height);
+            for (size_t i = 0; i < mPictures[p].size(); ++i)
+                mPictures[p][i] = static_cast<uint32_t>(i * 2654435761u + p) | 0xFF000000u;
+        }
+    }
+    bool Copy()
+    {
+        mNext ^= 1;
+        return PresentPixelsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4) != FALSE;
+    }
+    // Beside a frame, the whole picture or the rows in ranges (pairs of the first row and the row
+    // past the last): the copy made a second time right after the first, and the second's CPU
+    // answered, every thread's. The first meets whatever the frame before left in the caches (a
+    // frame that draws every row leaves less of the floor's picture there than one that draws a
+    // few bands), the second does not, so the floor is the same work however the frame drew.
+    double Beside(const std::vector<int>* ranges)
+    {
+        const auto copy = [&] {
+            if (ranges != nullptr)
+                PresentChangedRowsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4,
+                                           ranges->data(), static_cast<int>(ranges->size() / 2));
+            else
+                PresentPixelsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4);
+        };
+        mNext ^= 1;
+        copy();
+        const double start = WispBench::ProcessCpuSeconds();
+        copy();
+        return WispBench::ProcessCpuSeconds() - start;
+    }
+
+private:
+    HWND mWindow;
+    int mWidth;
+    int mHeight;
+    std::vector<uint32_t> mPictures[2];
+    int mNext = 0;
+};
+
+// The frames of a run that changed the picture, apart from those that showed it again, each
+// beside the floor's copy made right after it.
+struct TChangedFrames {
+    std::vector<double> mChanged;   // CPU of each frame that changed the picture
+    std::vector<double> mFloors;    // CPU of the floor's copy beside each
+    std::vector<double> mRows;      // rows each changed
+    std::vector<double> mUnchanged; // CPU of each frame that showed the picture again
+    std::vector<double> mDrawnRows; // rows the device drew at each frame that changed the picture
+    int mPresents = 0;
+};
+
+// The medians of the frames that changed the picture and of the floor beside them, and what share
+// of the frames changed it: a median over every frame mostly measures frames that change nothing.
+void CountChanged(benchmark::State& state, const TChangedFrames& frames)
+{
+    const double all = static_cast<double>(frames.mChanged.size() + frames.mUnchanged.size());
+    state.counters["changed_frames"] = static_cast<double>(frames.mChanged.size());
+    state.counters["changed_share"] = all > 0.0 ? static_cast<double>(frames.mChanged.size()) / all : 0.0;
+    state.counters["changed_median_ms"] = Median(frames.mChanged) * 1000.0;
+    state.counters["unchanged_median_ms"] = Median(frames.mUnchanged) * 1000.0;
+    state.counters["changed_rows_median"] = Median(frames.mRows);
+    if (!frames.mDrawnRows.empty())
+        state.counters["drawn_rows_median"] = Median(frames.mDrawnRows);
+    state.counters["floor_median_ms"] = Median(frames.mFloors) * 1000.0;
+    state.counters["presents_per_frame"] = all > 0.0 ? frames.mPresents / all : 0.0;
+}
+
+// Frames of the scene; the iteration time is the CPU of every thread of the process. With rows
+// watched, the watch's comparison is taken out of each frame, and every few frames one is followed
+// by the floor's copy of a whole picture: after every frame, the floor's pictures would push the
+// scene's out of the caches and make its frames dearer than in play.
+constexpr size_t kFramesPerFloor = 4;
+
 template <typename Step>
-void RunFrames(benchmark::State& state, Step step)
+TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows = nullptr, TFloor* floor = nullptr)
 {
     uint64_t allocations = 0;
     std::vector<double> frames;
     frames.reserve(kFramesPerRun);
+    TChangedFrames changed;
     const auto runStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const double before = WispBench::ProcessCpuSeconds();
         const uint64_t allocated = gAllocations.load(std::memory_order_relaxed);
         step();
         allocations += gAllocations.load(std::memory_order_relaxed) - allocated;
-        const double seconds = WispBench::ProcessCpuSeconds() - before;
+        double seconds = WispBench::ProcessCpuSeconds() - before;
+        if (rows != nullptr) {
+            const TPictureRows::TShown& shown = rows->Take();
+            seconds -= shown.mComparisonCpu;
+            changed.mPresents += shown.mPresents;
+            if (shown.mRows == 0) {
+                changed.mUnchanged.push_back(seconds);
+            } else {
+                changed.mChanged.push_back(seconds);
+                changed.mRows.push_back(shown.mRows);
+                changed.mDrawnRows.push_back(WispD3D9RowsDrawnAtLastPresent(TDx9View::Instance()->GetDevice()));
+            }
+            if (floor != nullptr && frames.size() % kFramesPerFloor == 0)
+                changed.mFloors.push_back(floor->Beside(nullptr));
+        }
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
     }
@@ -455,13 +671,36 @@ void RunFrames(benchmark::State& state, Step step)
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     // The median frame of the run, in milliseconds: a frame that a neighbour's burst slowed
     // does not move it.
-    std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
-    state.counters["frame_median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1000.0;
+    state.counters["frame_median_ms"] = Median(frames) * 1000.0;
+    return changed;
 }
 
 // The process's resident peak from the first start to the end of a scene's run: the program's
 // own peak is held to this (the benchmark's program maps a little more code than the game's).
 constexpr double kPeakMiBLimit = 90.0;
+
+// The goals: a frame that changes the picture within 1.5 ms of CPU, and a switch that changes it
+// within 33 ms of the click, at the median.
+constexpr double kChangedFrameGoalMs = 1.5;
+constexpr double kSwitchGoalMs = 33.0;
+// The floor's whole copy of a 1024 x 768 picture into the window, its median here (BM_Floor, and
+// beside the frames; 0.08 to 0.15 ms at a load of 30 to 40 on 8 processors).
+constexpr double kWholeCopyQuietMs = 0.10;
+// The floor beside a switch: this many whole copies back to back, timed together by the wall
+// clock as the switch is (about 10 ms here). A stretch of wall time that long meets the machine's
+// other work about as the switch does, where a single copy of a tenth of a millisecond would
+// almost never be interrupted; it is timed before and after each switch.
+constexpr int kFloorCopiesPerStretch = 100;
+// The goals as ratios to that floor, measured beside them in the same run: a slower machine moves
+// both sides of the ratio.
+constexpr double kChangedFrameOverFloorLimit = kChangedFrameGoalMs / kWholeCopyQuietMs;
+constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / (kWholeCopyQuietMs * kFloorCopiesPerStretch);
+// A frame that shows the picture again hands the window nothing and draws nothing: it costs the
+// update and the record, about one to two whole copies here (the still scenes at 20 ms a frame,
+// the square between its changes at the program's pace). A device that drew every row of every
+// frame would spend a whole frame's drawing on it (six to ten copies): the frames that change the
+// picture hardly show that, as they draw most of their rows anyway.
+constexpr double kStillFrameOverWholeCopyLimit = 4.0;
 
 void BM_Scene(benchmark::State& state, TScene scene)
 {
@@ -471,15 +710,40 @@ void BM_Scene(benchmark::State& state, TScene scene)
         state.SkipWithError("the scene was not reached");
         return;
     }
+    DrawWholeFramesIfAsked();
     if (const char* watch = std::getenv("WISP_BENCH_WATCH")) {
         gWatching = true;
         for (int i = std::max(2, std::atoi(watch)); i > 0; --i)
             run.Frame();
         gWatching = false;
     }
-    RunFrames(state, [&] { run.Frame(); });
+    // The watch's copy of the picture and the floor's two are the benchmark's, not the program's:
+    // the peak is read before they are made, and again over the run less what they hold.
+    const double peakBefore = WispBench::PeakMemoryMiB();
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    TPictureRows rows;
+    rows.Watch(device);
+    run.Frame();
+    rows.Take();
+    TFloor floor(TApplication::Instance()->GetWindow(), rows.Width(), rows.Height());
+    const double benchMiB = 3.0 * rows.Width() * rows.Height() * 4 / (1024.0 * 1024.0);
+    WispBench::ResetPeakMemory();
+    const TChangedFrames frames = RunFrames(state, [&] { run.Frame(); }, &rows, &floor);
+    rows.Stop(device);
+    CountChanged(state, frames);
     if (scene != TScene::kCellarCrowded)
-        WispBench::CheckAtMost(state, "peak_mib", WispBench::PeakMemoryMiB(), kPeakMiBLimit);
+        WispBench::CheckAtMost(state, "peak_mib", std::max(peakBefore, WispBench::PeakMemoryMiB() - benchMiB),
+                               kPeakMiBLimit);
+    const double floorMedian = Median(frames.mFloors);
+    if (floorMedian <= 0.0)
+        return;
+    if (!frames.mChanged.empty())
+        WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian,
+                               kChangedFrameOverFloorLimit);
+    if (!frames.mUnchanged.empty())
+        WispBench::CheckAtMost(state, "still_over_floor", Median(frames.mUnchanged) / floorMedian,
+                               kStillFrameOverWholeCopyLimit);
+    PrintCountersOnFailure(state, "BM_Scene");
 }
 
 // The crowded cellar with every window drawn, the square under it too: what leaving covered
@@ -530,12 +794,29 @@ void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>&
 
 enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
 
+// The back buffer's size, for a floor of the same picture.
+bool BackBufferSize(int& width, int& height)
+{
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(TDx9View::Instance()->GetDevice()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
+        return false;
+    D3DSURFACE_DESC desc{};
+    const bool known = SUCCEEDED(back->GetDesc(&desc));
+    back->Release();
+    width = static_cast<int>(desc.Width);
+    height = static_cast<int>(desc.Height);
+    return known && width > 0 && height > 0;
+}
+
 // Each iteration a program started to its menu and played on to the scene before the switch,
 // then the switch as a player plays it: the iteration time is the longest the picture stayed the
-// same; the other figures are counters.
+// same; the other figures are counters. Before and after each switch, the floor copies a whole
+// picture into the window again and again; the median time until the picture changed is held to
+// the goal as a ratio to that stretch.
 void BM_Switch(benchmark::State& state, TSwitch which)
 {
     std::vector<TSeenPictures::TSeen> switches;
+    std::vector<double> floorStretches;
     bool heard = false;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
@@ -543,6 +824,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             state.SkipWithError("the program did not start");
             return;
         }
+        DrawWholeFramesIfAsked();
         TChapterRun& r = *run;
         bool before = true;
         TGameItem* last = nullptr;
@@ -580,43 +862,48 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             break;
         }
         TSeenPictures::TSeen seen;
-        if (!before || !r.Seen(step, seen)) {
+        if (!before) {
             state.SkipWithError("the switch was not played");
             return;
         }
+        int width = 0, height = 0;
+        if (!BackBufferSize(width, height)) {
+            state.SkipWithError("the back buffer has no size");
+            return;
+        }
+        TFloor floor(TApplication::Instance()->GetWindow(), width, height);
+        const auto stretch = [&] {
+            floor.Copy();
+            const double start = TSeenPictures::Now();
+            for (int i = 0; i < kFloorCopiesPerStretch; ++i)
+                floor.Copy();
+            floorStretches.push_back(TSeenPictures::Now() - start);
+        };
+        stretch();
+        if (!r.Seen(step, seen)) {
+            state.SkipWithError("the switch was not played");
+            return;
+        }
+        stretch();
         state.SetIterationTime(seen.mUnchanged);
         switches.push_back(seen);
         heard = TSoundManager::Instance() != nullptr && TSoundManager::Instance()->IsDeviceAvailable();
     }
     CountSeen(state, switches, heard);
+    std::vector<double> changes;
+    for (const TSeenPictures::TSeen& seen : switches)
+        changes.push_back(seen.mResponse);
+    const double floorMedian = Median(floorStretches);
+    state.counters["floor_median_ms"] = floorMedian * 1000.0;
+    if (floorMedian > 0.0)
+        WispBench::CheckAtMost(state, "change_over_floor", Median(changes) / floorMedian, kSwitchOverFloorLimit);
+    PrintCountersOnFailure(state, "BM_Switch");
 }
 
-// The floor: a bare copy of a 1024 x 768 picture into the game's window, as the window layer hands
-// a whole frame over, with no drawing at all. The picture alternates between two, so that nothing
-// can tell the copy is the same as the last.
-class TFloor {
-public:
-    explicit TFloor(HWND window) : mWindow(window)
-    {
-        for (int p = 0; p < 2; ++p) {
-            mPictures[p].resize(static_cast<size_t>(kWidth) * kHeight);
-            for (size_t i = 0; i < mPictures[p].size(); ++i)
-                mPictures[p][i] = static_cast<uint32_t>(i * 2654435761u + p) | 0xFF000000u;
-        }
-    }
-    bool Copy()
-    {
-        mNext ^= 1;
-        return PresentPixelsToWindow(mWindow, mPictures[mNext].data(), kWidth, kHeight, kWidth * 4) != FALSE;
-    }
-
-private:
-    static constexpr int kWidth = 1024, kHeight = 768;
-    HWND mWindow;
-    std::vector<uint32_t> mPictures[2];
-    int mNext = 0;
-};
-
+// The floor alone, back to back, in the program started to its menu and left there: a whole copy
+// of a picture into the window and nothing else (a profile of it is the row copy, nearly all of
+// it, and the clocks read around it). The floors beside the frames read more, as they meet what
+// the frame before left in the caches.
 void BM_Floor(benchmark::State& state)
 {
     TChapterRun run;
@@ -624,7 +911,12 @@ void BM_Floor(benchmark::State& state)
         state.SkipWithError("the program did not start");
         return;
     }
-    TFloor floor(TApplication::Instance()->GetWindow());
+    int width = 0, height = 0;
+    if (!BackBufferSize(width, height)) {
+        state.SkipWithError("the back buffer has no size");
+        return;
+    }
+    TFloor floor(TApplication::Instance()->GetWindow(), width, height);
     if (!floor.Copy()) {
         state.SkipWithError("the window took no picture");
         return;
@@ -632,17 +924,18 @@ void BM_Floor(benchmark::State& state)
     RunFrames(state, [&] { floor.Copy(); });
 }
 
-// The square at the program's pace is held to this many floors, each measured beside it in the
-// same loop. Its frames follow each other as fast as they are drawn, and each moves the clocks by
-// the wall time it took: a frame whose clocks moved changes some of the picture, one whose clocks
-// stood still (under a millisecond) changes nothing. The limit holds the median of the frames whose
-// clocks moved, the dearer kind.
-constexpr double kSquareOverFloorLimit = 5.0;
-
-// The square's frames and the floor's in one loop, frame by frame, every thread's CPU counted: the
-// iteration time is the square's frame; the limit holds the medians' ratio, which a burst of the
-// machine's load moves far less than either. The floor never touches the device: the square's
-// frames follow each other there as in play, each handing the window only its changed rows.
+// The square's frames at the program's pace over the floor that hands the window the same rows.
+// The square's frames follow each other as fast as they are drawn, and each moves the clocks by the
+// wall time it took: most show the picture again (the clocks stood still, under a millisecond, or
+// moved nothing into sight); about one in a hundred changes some of its rows (about 380 of 768,
+// of which the device draws about 490 in its bands). A frame that changes the picture is held to
+// the goal as a ratio to the floor's copy of exactly the rows it changed, made right after it: the
+// goal over that floor's median here (1.5 ms / 0.065 ms for about 380 rows).
+constexpr double kSquareRowsQuietMs = 0.065;
+constexpr double kSquareOverRowsLimit = kChangedFrameGoalMs / kSquareRowsQuietMs;
+// Each iteration is the frames at the program's pace up to one that changes the picture, and the
+// floor's copy of the rows it changed: the iteration time is that frame's CPU, every thread's. The
+// frames before it, which show the picture again, are counted apart.
 void BM_SquareOverFloor(benchmark::State& state)
 {
     TChapterRun run;
@@ -650,41 +943,76 @@ void BM_SquareOverFloor(benchmark::State& state)
         state.SkipWithError("the square was not reached");
         return;
     }
-    TFloor floorCopy(TApplication::Instance()->GetWindow());
-    std::vector<double> square;
-    std::vector<double> moved;
-    std::vector<double> floor;
-    square.reserve(kFramesPerRun);
-    moved.reserve(kFramesPerRun);
-    floor.reserve(kFramesPerRun);
+    DrawWholeFramesIfAsked();
+    IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
+    TPictureRows rows;
+    rows.Watch(device);
+    run.PacedFrame();
+    rows.Take();
+    TFloor floor(TApplication::Instance()->GetWindow(), rows.Width(), rows.Height());
+    TChangedFrames frames;
+    frames.mChanged.reserve(kFramesPerRun);
+    frames.mFloors.reserve(kFramesPerRun);
+    frames.mRows.reserve(kFramesPerRun);
+    frames.mUnchanged.reserve(static_cast<size_t>(kFramesPerRun) * 100);
+    std::vector<double> wholeCopies;
+    std::vector<double> changedMain;
+    std::vector<double> changedWall;
+    wholeCopies.reserve(kFramesPerRun);
+    changedMain.reserve(kFramesPerRun);
+    changedWall.reserve(kFramesPerRun);
+    bool stalled = false;
     for (auto _ : state) {
-        const double start = WispBench::ProcessCpuSeconds();
-        const bool clocksMoved = run.PacedFrame() > 0;
-        const double middle = WispBench::ProcessCpuSeconds();
-        floorCopy.Copy();
-        floor.push_back(WispBench::ProcessCpuSeconds() - middle);
-        square.push_back(middle - start);
-        if (clocksMoved)
-            moved.push_back(middle - start);
-        state.SetIterationTime(middle - start);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            const double start = WispBench::ProcessCpuSeconds();
+            const double mainStart = ThreadCpuSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
+            run.PacedFrame();
+            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+            const double mainCpu = ThreadCpuSeconds() - mainStart;
+            const double end = WispBench::ProcessCpuSeconds();
+            const TPictureRows::TShown& shown = rows.Take();
+            const double spent = end - start - shown.mComparisonCpu;
+            frames.mPresents += shown.mPresents;
+            if (shown.mRows == 0) {
+                frames.mUnchanged.push_back(spent);
+                stalled = std::chrono::steady_clock::now() > limit;
+                if (stalled)
+                    break;
+                continue;
+            }
+            frames.mChanged.push_back(spent);
+            frames.mRows.push_back(shown.mRows);
+            frames.mDrawnRows.push_back(WispD3D9RowsDrawnAtLastPresent(device));
+            // The same frame by the presenting thread's CPU and by the wall clock (the draw
+            // workers' share, and what waits, seen apart).
+            changedMain.push_back(mainCpu - shown.mComparisonCpu);
+            changedWall.push_back(wall.count() - shown.mComparisonCpu);
+            frames.mFloors.push_back(floor.Beside(&shown.mRanges));
+            wholeCopies.push_back(floor.Beside(nullptr));
+            state.SetIterationTime(spent);
+            break;
+        }
+        if (stalled) {
+            state.SkipWithError("the square's picture stood still for 2 s");
+            break;
+        }
     }
     run.StopPacing();
-    const auto median = [](std::vector<double> values) {
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
-    const double movedMedian = median(moved);
-    const double floorMedian = median(floor);
-    state.counters["square_median_ms"] = median(square) * 1000.0;
-    state.counters["moved_median_ms"] = movedMedian * 1000.0;
-    state.counters["moved_frames"] = static_cast<double>(moved.size());
-    state.counters["floor_median_ms"] = floorMedian * 1000.0;
-    if (moved.empty()) {
-        state.SkipWithError("no frame moved the clocks");
+    rows.Stop(device);
+    CountChanged(state, frames);
+    const double floorMedian = Median(frames.mFloors);
+    const double wholeMedian = Median(wholeCopies);
+    state.counters["whole_copy_median_ms"] = wholeMedian * 1000.0;
+    state.counters["changed_main_cpu_median_ms"] = Median(changedMain) * 1000.0;
+    state.counters["changed_wall_median_ms"] = Median(changedWall) * 1000.0;
+    if (stalled || floorMedian <= 0.0 || wholeMedian <= 0.0)
         return;
-    }
-    WispBench::CheckAtMost(state, "square_over_floor", floorMedian > 0.0 ? movedMedian / floorMedian : 0.0,
-                           kSquareOverFloorLimit);
+    WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian, kSquareOverRowsLimit);
+    WispBench::CheckAtMost(state, "still_over_whole_copy", Median(frames.mUnchanged) / wholeMedian,
+                           kStillFrameOverWholeCopyLimit);
+    PrintCountersOnFailure(state, "BM_SquareOverFloor");
 }
 
 void Configure(benchmark::internal::Benchmark* benchmark)
