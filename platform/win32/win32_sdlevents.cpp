@@ -23,6 +23,8 @@ namespace {
 
 // The waiting window events a look for a close reads.
 constexpr int kCloseLookWindowEvents = 64;
+// The waiting button releases a look for a release on its way reads.
+constexpr int kReleaseLookEvents = 16;
 
 HWND WindowOf(Uint32 sdlId)
 {
@@ -274,14 +276,23 @@ constexpr TSdlButtonKind kSdlButtonKinds[] = {
 // click. Display thread.
 WPARAM gPressesSdlDrops = 0;
 
-// The window has the focus again: buttons held here that the desktop has up were let go away.
+// The window has the focus again: buttons held here that the desktop has up, and whose release
+// is not on its way (a quick click that gave the window the focus), were let go away.
 void ForgetButtonsLetGoAway()
 {
     const Uint32 desktop = SDL_GetGlobalMouseState(nullptr, nullptr);
+    // A release the desktop made before that answer is in SDL's queue once pumped.
+    SDL_PumpEvents();
+    SDL_Event waiting[kReleaseLookEvents];
+    const int count = SDL_PeepEvents(waiting, kReleaseLookEvents, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
+    Uint32 releasing = 0;
+    for (int i = 0; i < count; ++i)
+        releasing |= SDL_BUTTON(waiting[i].button.button);
     auto& tables = Tables();
     std::lock_guard<std::mutex> lock(tables.mLock);
     for (const TSdlButtonKind& kind : kSdlButtonKinds) {
-        if ((tables.mMouseButtons & kind.mFlag) == 0 || (desktop & SDL_BUTTON(kind.mSdl)) != 0)
+        const Uint32 mask = SDL_BUTTON(kind.mSdl);
+        if ((tables.mMouseButtons & kind.mFlag) == 0 || ((desktop | releasing) & mask) != 0)
             continue;
         tables.mMouseButtons &= ~kind.mFlag;
         tables.mAsyncKeys[kind.mVirtualKey] &= static_cast<BYTE>(~0x80);

@@ -84,6 +84,20 @@ TEST_F(MouseTest, AButtonLetGoAwayIsUpWhenTheFocusComesBackAndTheNextClickCounts
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         PumpMessages();
     }
+    // A quick click that gives the window the focus: its release already waits behind the focus.
+    RecordedMessages().clear();
+    PushButton(SDL_BUTTON_LEFT, true, 5, 5);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushButton(SDL_BUTTON_LEFT, false, 5, 5);
+    PushButton(SDL_BUTTON_LEFT, true, 6, 6);
+    PushButton(SDL_BUTTON_LEFT, false, 6, 6);
+    PumpMessages();
+    std::vector<UINT> buttons;
+    for (const UINT kind : RecordedKinds()) {
+        if (kind == WM_LBUTTONDOWN || kind == WM_LBUTTONUP)
+            buttons.push_back(kind);
+    }
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 TEST_F(MouseTest, ModifierKeysJoinTheFlags)
