@@ -31,6 +31,15 @@ TAniList* MainSceneAniList()
     return main != nullptr ? &main->GetSceneAnis() : nullptr;
 }
 
+// A refusal is logged as it starts, not at every save it refuses; a store that keeps nothing said
+// so as it opened.
+void LogSaveRefusal(const TSettings& settings, uint32_t refusalBefore, const char* origin)
+{
+    const uint32_t refusal = settings.GetSaveRefusal();
+    if (refusal != 0 && refusal != refusalBefore && settings.KeepsChanges())
+        LogLine(TString::Format("[%s] The profile store did not take the save.", origin));
+}
+
 } // namespace
 
 TSettings* ProgressProfileStore(const char* origin)
@@ -46,19 +55,6 @@ TBlobBatch::TBlobBatch(TSettings* settings, const char* origin) : mSettings(sett
     if (mSettings != nullptr)
         mSettings->BeginBlobBatch();
 }
-
-namespace {
-
-// A refusal is logged as it starts, not at every save it refuses; a store that keeps nothing said
-// so as it opened.
-void LogSaveRefusal(const TSettings& settings, uint32_t refusalBefore, const char* origin)
-{
-    const uint32_t refusal = settings.GetSaveRefusal();
-    if (refusal != 0 && refusal != refusalBefore && settings.KeepsChanges())
-        LogLine(TString::Format("[%s] The profile store did not take the save.", origin));
-}
-
-} // namespace
 
 TBlobBatch::~TBlobBatch()
 {

@@ -57,6 +57,16 @@ DoFitToChildren()
 WaitForCloseMessage(id)
 local answer = gReturnValue
 gReturnValue = nil
-if answer == "quit_yes" and (SaveBeforeLeaving == nil or SaveBeforeLeaving()) then
+-- Where the menus' progress script is not loaded (the saver), the save is made without a word.
+local function SavedForLeaving()
+    if SaveBeforeLeaving ~= nil then
+        return SaveBeforeLeaving()
+    end
+    if IsGameRunning() then
+        SaveGameProgress()
+    end
+    return true
+end
+if answer == "quit_yes" and SavedForLeaving() then
     PostMessage(CreateNamedMessage(kQuitNow, "quit"))
 end

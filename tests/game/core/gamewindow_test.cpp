@@ -189,7 +189,7 @@ TEST_F(GameWindowTest, InitBindsEveryNameAndReplacesTheGuisGlobals)
                    "assigned = {} setmetatable(_G, {__newindex = function(t, k, v) assigned[k] = true rawset(t, k, v) end})"),
               "");
     ASSERT_NE(MakeGame(), nullptr);
-    EXPECT_EQ(GameLuaRows().size(), 284u);
+    EXPECT_EQ(GameLuaRows().size(), 285u);
     // Every row is a function but the action-owner constants.
     for (const TGameLuaRow& row : GameLuaRows()) {
         const bool constant = std::string(row.mName).rfind("k", 0) == 0;
