@@ -120,6 +120,8 @@ private:
 
     // The back buffer's frame record (d3d9_device_frame.cpp). Draws and clears of the back buffer
     // are recorded while RecordingLocked; Present draws the bands whose list changed.
+    // Whether frames are recorded at all: the switch is on and the swap discards.
+    bool RecordsFramesLocked() const;
     bool RecordingLocked() const;
     // Before drawing or clearing another render target.
     void BeforeOtherTargetLocked(bool touchesDepth);

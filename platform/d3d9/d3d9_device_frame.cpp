@@ -52,12 +52,16 @@ unsigned TSoftDevice::RowsDrawnAtLastPresent()
     return mRowsDrawn;
 }
 
-bool TSoftDevice::RecordingLocked() const
+bool TSoftDevice::RecordsFramesLocked() const
 {
     // Only a frame that swaps by discarding must draw every pixel it shows: a copying swap may
     // build on the last frame's pixels.
-    return mRecordFrames && mRenderTarget != nullptr && mRenderTarget == mBackBuffer &&
-           mParameters.SwapEffect == D3DSWAPEFFECT_DISCARD;
+    return mRecordFrames && mParameters.SwapEffect == D3DSWAPEFFECT_DISCARD;
+}
+
+bool TSoftDevice::RecordingLocked() const
+{
+    return RecordsFramesLocked() && mRenderTarget != nullptr && mRenderTarget == mBackBuffer;
 }
 
 void TSoftDevice::SurfaceAccessLocked(TSoftSurface& surface, bool write)
@@ -340,7 +344,7 @@ void TSoftDevice::FinishFrameLocked()
     }
     mLastBandHashes.swap(mBandHashes.bands);
     mBandHashes.bands.assign(bands, 0);
-    mLastBandsValid = mRecordFrames && !mFrameTainted;
+    mLastBandsValid = !mFrameTainted;
     mSkipBands = true;
     mFrameTainted = false;
     mDepthClearedThisFrame = false;
