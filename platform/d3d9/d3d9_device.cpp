@@ -52,7 +52,7 @@ HRESULT ResolveParameters(const D3DPRESENT_PARAMETERS& in, HWND focusWindow, D3D
 } // namespace
 
 TSoftDevice::TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow)
-    : mCore(std::move(core)), mFocusWindow(focusWindow)
+    : mCore(std::move(core)), mFocusWindow(focusWindow), mCheckWholeFrame(WholeFrameCheckFromEnvironment())
 {
 }
 

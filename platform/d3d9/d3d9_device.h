@@ -20,6 +20,9 @@ namespace D3D9Soft {
 class TSoftSurface;
 class TSoftTexture;
 
+// Whether WISP_D3D9_CHECK_WHOLE_FRAME=1 asks devices for the whole-frame check (read once).
+bool WholeFrameCheckFromEnvironment();
+
 class TSoftDevice final : public IDirect3DDevice9 {
 public:
     // Validates the parameters, makes the device with its buffers and fills in the sizes
@@ -86,6 +89,7 @@ public:
     void SetPresentWatch(WispD3D9PresentWatch watch, void* context);
     void RedrawChangedRowsOnly(bool on);
     unsigned RowsDrawnAtLastPresent();
+    void CheckWholeFrame(bool on);
 
     // A surface is about to be read or written outside drawing (a lock, a copy): what the frame
     // recorded is drawn first where it needs the surface as it is now. Expects the core lock.
@@ -148,7 +152,13 @@ private:
     // Forgets the record and the last frame's hashes (a Reset, the device's end).
     void DropRecordLocked();
     void ReleaseCommandsLocked();
-    void ReplayLocked(int top, int bottom);
+    // Draws the recorded commands in rows top .. bottom - 1 into the back buffer, or into pixels
+    // (the back buffer's pitch) and depth (the depth buffer's) when given.
+    void ReplayLocked(int top, int bottom, uint32_t* pixels = nullptr, float* depth = nullptr);
+    // The whole-frame check (d3d9_device_check.cpp): keeps the back buffer (and depth) as the
+    // bands' drawing finds it, then draws the whole record over the copy and compares.
+    void KeepFrameForCheckLocked();
+    void CheckWholeFrameLocked();
 
     std::shared_ptr<TSoftCore> mCore;
     ULONG mRefs = 1;
@@ -206,6 +216,11 @@ private:
     std::vector<int> mPresentRows;
     HWND mLastPresentWindow = nullptr; // the window that got the last frame whole or in part
     unsigned mRowsDrawn = 0;           // by the last FinishFrameLocked
+    unsigned mFramesFinished = 0;      // by FinishFrameLocked, for the check's log
+    // The whole-frame check: on, and its scratch copies of the back buffer and the depth buffer.
+    bool mCheckWholeFrame = false;
+    std::vector<uint32_t> mCheckPixels;
+    std::vector<float> mCheckDepth;
 };
 
 } // namespace D3D9Soft

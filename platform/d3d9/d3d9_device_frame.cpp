@@ -36,6 +36,16 @@ void NarrowRun(TDrawRun& run, int top, int bottom)
     run.clipBottom = std::min(run.clipBottom, bottom);
 }
 
+// Points a recorded draw at other pixels and depth of the same layout (the whole-frame check's).
+void RetargetForReplay(TRasterTarget& target, uint32_t* pixels, float* depth)
+{
+    if (!pixels)
+        return;
+    target.pixels = pixels;
+    if (target.depth)
+        target.depth = depth;
+}
+
 } // namespace
 
 void TSoftDevice::RedrawChangedRowsOnly(bool on)
@@ -233,7 +243,7 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
     c.runs.assign(mRuns.begin(), mRuns.begin() + runCount);
 }
 
-void TSoftDevice::ReplayLocked(int top, int bottom)
+void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* depth)
 {
     for (size_t i = 0; i < mCommandCount; ++i) {
         TFrameCommand& c = mCommands[i];
@@ -244,8 +254,8 @@ void TSoftDevice::ReplayLocked(int top, int bottom)
         case TFrameCommand::TKind::kClear: {
             const LONG y0 = std::max<LONG>(c.rect.top, from), y1 = std::min<LONG>(c.rect.bottom, to);
             if (!c.dropped)
-                FillRect(mBackBuffer->Pixels(), static_cast<size_t>(mBackBuffer->Pitch()), c.rect.left, y0,
-                         c.rect.right, y1, c.colour);
+                FillRect(pixels ? pixels : mBackBuffer->Pixels(), static_cast<size_t>(mBackBuffer->Pitch()),
+                         c.rect.left, y0, c.rect.right, y1, c.colour);
             break;
         }
         case TFrameCommand::TKind::kDraw: {
@@ -253,6 +263,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom)
             Narrow(setup.target, from, to);
             if (setup.target.clipTop >= setup.target.clipBottom)
                 break;
+            RetargetForReplay(setup.target, pixels, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             if (mPool && IsLargeDraw(setup, c.batch, c.vertexCount))
@@ -264,6 +275,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom)
         case TFrameCommand::TKind::kRuns: {
             TDrawSetup setup = c.setup;
             Narrow(setup.target, from, to);
+            RetargetForReplay(setup.target, pixels, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             mReplayRuns.assign(c.runs.begin(), c.runs.end());
@@ -319,7 +331,11 @@ void TSoftDevice::FinishFrameLocked()
     mPresentAll = whole || mFrameTainted;
     mPresentRows.clear();
     mRowsDrawn = 0;
+    ++mFramesFinished;
     if (mCommandCount > 0) {
+        const bool check = mCheckWholeFrame && !whole;
+        if (check)
+            KeepFrameForCheckLocked();
         if (mPool)
             mPool->SetInScene(true);
         for (size_t band = 0; band < bands;) {
@@ -338,6 +354,8 @@ void TSoftDevice::FinishFrameLocked()
             mPresentRows.push_back(bottom);
             band = end;
         }
+        if (check)
+            CheckWholeFrameLocked();
         if (mPool)
             mPool->SetInScene(mInScene);
         ReleaseCommandsLocked();
