@@ -292,7 +292,7 @@ HRESULT TSoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, 
                       mBackBuffer->Pitch(), !recorded || mPresentAll || !mPresentRows.empty());
     // Without a window that can show it, the frame stays in the back buffer for readers. A
     // window that showed the last frame gets only the rows this one changed.
-    uint32_t* pixels = mBackBuffer->Pixels();
+    const uint32_t* pixels = mBackBuffer->Pixels();
     const int pitchBytes = mBackBuffer->Pitch() * 4;
     BOOL shown = FALSE;
     if (recorded && !mPresentAll && window == mLastPresentWindow)

@@ -19,6 +19,7 @@ namespace D3D9Soft {
 
 class TSoftSurface;
 class TSoftTexture;
+class TSurfaceWrite;
 
 // Whether WISP_D3D9_CHECK_WHOLE_FRAME=1 asks devices for the whole-frame check (read once).
 bool WholeFrameCheckFromEnvironment();
@@ -91,9 +92,15 @@ public:
     unsigned RowsDrawnAtLastPresent();
     void CheckWholeFrame(bool on);
 
-    // A surface is about to be read or written outside drawing (a lock, a copy): what the frame
-    // recorded is drawn first where it needs the surface as it is now. Expects the core lock.
-    void SurfaceAccessLocked(TSoftSurface& surface, bool write);
+    // A surface is about to be read outside drawing (a lock, a copy): what the frame recorded is
+    // drawn first where it is drawn into the surface. Expects the core lock.
+    void BeforeReadLocked(TSoftSurface& surface);
+    // The only writable access to a surface's pixels (a lock, a copy, a clear, a draw into a
+    // target other than the recorded back buffer): what the frame recorded is drawn first where it
+    // draws into the surface or samples it, and the surface gets a new stamp. Expects the core lock.
+    TSurfaceWrite WriteLocked(TSoftSurface& surface);
+    // The back buffer as the frame record draws into it, while recording and at its replay.
+    TSurfaceWrite RecordWriteLocked();
 
 private:
     TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
@@ -127,8 +134,10 @@ private:
     // Whether frames are recorded at all: the switch is on and the swap discards.
     bool RecordsFramesLocked() const;
     bool RecordingLocked() const;
-    // Before drawing or clearing another render target.
-    void BeforeOtherTargetLocked(bool touchesDepth);
+    // The render target that a draw or clear writes: the recorded back buffer while recording,
+    // else the target made ready by WriteLocked (and depth, which the record does not hold, made
+    // ready when the call touches it).
+    TSurfaceWrite TargetWriteLocked(bool recording, bool touchesDepth);
     TFrameCommand& NextCommandLocked();
     // The next command, a draw or a batch of runs, with the setup, processed vertices and texture
     // that both kinds keep.

@@ -74,17 +74,27 @@ bool TSoftDevice::RecordingLocked() const
     return RecordsFramesLocked() && mRenderTarget != nullptr && mRenderTarget == mBackBuffer;
 }
 
-void TSoftDevice::SurfaceAccessLocked(TSoftSurface& surface, bool write)
+void TSoftDevice::BeforeReadLocked(TSoftSurface& surface)
+{
+    if (&surface == mBackBuffer)
+        FlushRecordLocked();
+}
+
+TSurfaceWrite TSoftDevice::WriteLocked(TSoftSurface& surface)
 {
     if (&surface == mBackBuffer) {
         FlushRecordLocked();
-        if (write)
+        if (RecordsFramesLocked())
             mFrameTainted = true;
-    } else if (write && surface.RecordedUses() > 0) {
+    } else if (surface.RecordedUses() > 0) {
         FlushRecordLocked();
     }
-    if (write)
-        surface.Restamp();
+    return TSurfaceWrite(surface);
+}
+
+TSurfaceWrite TSoftDevice::RecordWriteLocked()
+{
+    return TSurfaceWrite(*mBackBuffer);
 }
 
 void TSoftDevice::BeforeDepthChangeLocked()
@@ -94,11 +104,13 @@ void TSoftDevice::BeforeDepthChangeLocked()
         FlushRecordLocked();
 }
 
-void TSoftDevice::BeforeOtherTargetLocked(bool touchesDepth)
+TSurfaceWrite TSoftDevice::TargetWriteLocked(bool recording, bool touchesDepth)
 {
+    if (recording)
+        return RecordWriteLocked();
     if (touchesDepth)
         BeforeDepthChangeLocked();
-    SurfaceAccessLocked(*mRenderTarget, true);
+    return WriteLocked(*mRenderTarget);
 }
 
 TFrameCommand& TSoftDevice::NextCommandLocked()
@@ -254,7 +266,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
         case TFrameCommand::TKind::kClear: {
             const LONG y0 = std::max<LONG>(c.rect.top, from), y1 = std::min<LONG>(c.rect.bottom, to);
             if (!c.dropped)
-                FillRect(pixels ? pixels : mBackBuffer->Pixels(), static_cast<size_t>(mBackBuffer->Pitch()),
+                FillRect(pixels ? pixels : RecordWriteLocked().Pixels(), static_cast<size_t>(mBackBuffer->Pitch()),
                          c.rect.left, y0, c.rect.right, y1, c.colour);
             break;
         }
