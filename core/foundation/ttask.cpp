@@ -71,7 +71,9 @@ bool TAnimTask::DoTask()
         const int32_t previous = mNextTime;
         mNextTime = DueAt(Add(mRescheduleFromNow ? now : mNextTime, mPeriod));
         keep = Animate();
-        if (!keep || !mCatchUp || static_cast<uint32_t>(mNextTime) >= static_cast<uint32_t>(now))
+        // Compared on the wrapping time base: a schedule that crosses zero while the clock still
+        // reads below it is ahead of the clock, not billions of steps behind.
+        if (!keep || !mCatchUp || mNextTime == kUnscheduled || Diff(mNextTime, now) >= 0)
             break;
         // A period that does not move the schedule forward would catch up for ever.
         if (Diff(mNextTime, previous) <= 0)

@@ -52,7 +52,7 @@ HRESULT ResolveParameters(const D3DPRESENT_PARAMETERS& in, HWND focusWindow, D3D
 } // namespace
 
 TSoftDevice::TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow)
-    : mCore(std::move(core)), mFocusWindow(focusWindow)
+    : mCore(std::move(core)), mFocusWindow(focusWindow), mCheckWholeFrame(WholeFrameCheckFromEnvironment())
 {
 }
 
@@ -281,19 +281,21 @@ HRESULT TSoftDevice::Present(const RECT*, const RECT*, HWND destWindowOverride, 
         return D3DERR_INVALIDCALL;
     HWND window = destWindowOverride ? destWindowOverride
                                      : (mParameters.hDeviceWindow ? mParameters.hDeviceWindow : mFocusWindow);
-    if (mRecordFrames)
+    // A frame that was not recorded was drawn as it came and is presented whole.
+    const bool recorded = RecordsFramesLocked();
+    if (recorded)
         FinishFrameLocked();
     else
         mRowsDrawn = 0;
     if (mPresentWatch)
         mPresentWatch(mPresentWatchContext, mBackBuffer->Pixels(), mBackBuffer->Width(), mBackBuffer->Height(),
-                      mBackBuffer->Pitch(), !mRecordFrames || mPresentAll || !mPresentRows.empty());
+                      mBackBuffer->Pitch(), !recorded || mPresentAll || !mPresentRows.empty());
     // Without a window that can show it, the frame stays in the back buffer for readers. A
     // window that showed the last frame gets only the rows this one changed.
-    uint32_t* pixels = mBackBuffer->Pixels();
+    const uint32_t* pixels = mBackBuffer->Pixels();
     const int pitchBytes = mBackBuffer->Pitch() * 4;
     BOOL shown = FALSE;
-    if (mRecordFrames && !mPresentAll && window == mLastPresentWindow)
+    if (recorded && !mPresentAll && window == mLastPresentWindow)
         shown = PresentChangedRowsToWindow(window, pixels, mBackBuffer->Width(), mBackBuffer->Height(), pitchBytes,
                                            mPresentRows.data(), static_cast<int>(mPresentRows.size() / 2));
     else

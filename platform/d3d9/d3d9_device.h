@@ -19,6 +19,10 @@ namespace D3D9Soft {
 
 class TSoftSurface;
 class TSoftTexture;
+class TSurfaceWrite;
+
+// Whether WISP_D3D9_CHECK_WHOLE_FRAME=1 asks devices for the whole-frame check (read once).
+bool WholeFrameCheckFromEnvironment();
 
 class TSoftDevice final : public IDirect3DDevice9 {
 public:
@@ -86,10 +90,17 @@ public:
     void SetPresentWatch(WispD3D9PresentWatch watch, void* context);
     void RedrawChangedRowsOnly(bool on);
     unsigned RowsDrawnAtLastPresent();
+    void CheckWholeFrame(bool on);
 
-    // A surface is about to be read or written outside drawing (a lock, a copy): what the frame
-    // recorded is drawn first where it needs the surface as it is now. Expects the core lock.
-    void SurfaceAccessLocked(TSoftSurface& surface, bool write);
+    // A surface is about to be read outside drawing (a lock, a copy): what the frame recorded is
+    // drawn first where it is drawn into the surface. Expects the core lock.
+    void BeforeReadLocked(TSoftSurface& surface);
+    // The only writable access to a surface's pixels (a lock, a copy, a clear, a draw into a
+    // target other than the recorded back buffer): what the frame recorded is drawn first where it
+    // draws into the surface or samples it, and the surface gets a new stamp. Expects the core lock.
+    TSurfaceWrite WriteLocked(TSoftSurface& surface);
+    // The back buffer as the frame record draws into it, while recording and at its replay.
+    TSurfaceWrite RecordWriteLocked();
 
 private:
     TSoftDevice(std::shared_ptr<TSoftCore> core, HWND focusWindow);
@@ -120,9 +131,13 @@ private:
 
     // The back buffer's frame record (d3d9_device_frame.cpp). Draws and clears of the back buffer
     // are recorded while RecordingLocked; Present draws the bands whose list changed.
+    // Whether frames are recorded at all: the switch is on and the swap discards.
+    bool RecordsFramesLocked() const;
     bool RecordingLocked() const;
-    // Before drawing or clearing another render target.
-    void BeforeOtherTargetLocked(bool touchesDepth);
+    // The render target that a draw or clear writes: the recorded back buffer while recording,
+    // else the target made ready by WriteLocked (and depth, which the record does not hold, made
+    // ready when the call touches it).
+    TSurfaceWrite TargetWriteLocked(bool recording, bool touchesDepth);
     TFrameCommand& NextCommandLocked();
     // The next command, a draw or a batch of runs, with the setup, processed vertices and texture
     // that both kinds keep.
@@ -146,7 +161,13 @@ private:
     // Forgets the record and the last frame's hashes (a Reset, the device's end).
     void DropRecordLocked();
     void ReleaseCommandsLocked();
-    void ReplayLocked(int top, int bottom);
+    // Draws the recorded commands in rows top .. bottom - 1 into the back buffer, or into pixels
+    // (the back buffer's pitch) and depth (the depth buffer's) when given.
+    void ReplayLocked(int top, int bottom, uint32_t* pixels = nullptr, float* depth = nullptr);
+    // The whole-frame check (d3d9_device_check.cpp): keeps the back buffer (and depth) as the
+    // bands' drawing finds it, then draws the whole record over the copy and compares.
+    void KeepFrameForCheckLocked();
+    void CheckWholeFrameLocked();
 
     std::shared_ptr<TSoftCore> mCore;
     ULONG mRefs = 1;
@@ -204,6 +225,11 @@ private:
     std::vector<int> mPresentRows;
     HWND mLastPresentWindow = nullptr; // the window that got the last frame whole or in part
     unsigned mRowsDrawn = 0;           // by the last FinishFrameLocked
+    unsigned mFramesFinished = 0;      // by FinishFrameLocked, for the check's log
+    // The whole-frame check: on, and its scratch copies of the back buffer and the depth buffer.
+    bool mCheckWholeFrame = false;
+    std::vector<uint32_t> mCheckPixels;
+    std::vector<float> mCheckDepth;
 };
 
 } // namespace D3D9Soft

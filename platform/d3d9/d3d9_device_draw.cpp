@@ -1,6 +1,7 @@
 // The software device's drawing calls: state compilation, user-pointer draws and Clear.
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_limits.h"
@@ -144,9 +145,8 @@ void TSoftDevice::BuildDrawSetupLocked(bool pretransformed, TDrawSetup& setup)
     p.alphaBlendOp = separate ? ToBlendOp(rs[D3DRS_BLENDOPALPHA]) : p.colourBlendOp;
     p.writeMask = WriteMask(rs[D3DRS_COLORWRITEENABLE]);
 
+    // The pixels come from the caller's TargetWriteLocked.
     TRasterTarget& t = setup.target;
-    // A pending clear stays pending: the draw decides whether it covers it (ResolveClearLocked).
-    t.pixels = mRenderTarget->PixelsBeforeFill();
     t.pitch = mRenderTarget->Pitch();
     t.width = mRenderTarget->Width();
     t.height = mRenderTarget->Height();
@@ -202,8 +202,9 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
     TDrawSetup setup;
     BuildDrawSetupLocked(layout.pretransformed, setup);
     const bool recording = RecordingLocked();
-    if (!recording && mRenderTarget != mBackBuffer)
-        BeforeOtherTargetLocked(setup.pixel.depthTest);
+    TSurfaceWrite target = TargetWriteLocked(recording, setup.pixel.depthTest);
+    // A pending clear stays pending: the draw decides whether it covers it.
+    setup.target.pixels = target.PixelsBeforeFill();
     if (setup.pixel.depthTest)
         FlushDepthClearLocked(setup.target.height);
     ProcessVertices(layout, static_cast<const uint8_t*>(vertices), stride, first, vertexCount, setup.transform,
@@ -222,14 +223,14 @@ HRESULT TSoftDevice::DrawLocked(uint32_t type, uint32_t primitiveCount, const vo
         const bool wholeTarget =
             t.clipLeft == 0 && t.clipTop == 0 && t.clipRight == t.width && t.clipBottom == t.height;
         if (covers && ReplacesDestination(setup.pixel, opaqueDiffuse)) {
-            mRenderTarget->DropPendingFill();
+            target.DropPendingFill();
         } else if (setup.pool && wholeTarget && t.pitch == t.width) {
             // The bands write the fill over their own rows before drawing them.
             setup.fillFirst = true;
             setup.fillColour = mRenderTarget->PendingFillColour();
-            mRenderTarget->DropPendingFill();
+            target.DropPendingFill();
         } else {
-            mRenderTarget->Pixels();
+            target.Pixels();
         }
     }
     DrawPrimitives(setup, type, primitiveCount, mBatch, indices16, indices32, first);
@@ -260,8 +261,8 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     TDrawSetup setup;
     BuildDrawSetupLocked(false, setup);
     const bool recording = RecordingLocked();
-    if (!recording && mRenderTarget != mBackBuffer)
-        BeforeOtherTargetLocked(setup.pixel.depthTest);
+    TSurfaceWrite target = TargetWriteLocked(recording, setup.pixel.depthTest);
+    setup.target.pixels = target.PixelsBeforeFill();
     if (setup.pixel.depthTest)
         FlushDepthClearLocked(setup.target.height);
     // The shared draw's rectangle holds every run's, so that bands cover them all.
@@ -294,9 +295,9 @@ HRESULT TSoftDevice::WispDrawRunsUP(const void* vertices, UINT vertexCount, UINT
     if (mRenderTarget->HasPendingFill()) {
         // The first run may be the frame's background over the pending clear.
         if (FirstRunReplacesTargetLocked(setup))
-            mRenderTarget->DropPendingFill();
+            target.DropPendingFill();
         else
-            mRenderTarget->Pixels();
+            target.Pixels();
     }
     if (all.left >= all.right)
         return D3D_OK;
@@ -417,8 +418,9 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     if (mRenderStates[D3DRS_SCISSORTESTENABLE])
         area = Intersect(area, mScissor);
     const bool recording = RecordingLocked();
-    if (!recording && mRenderTarget != mBackBuffer)
-        BeforeOtherTargetLocked((flags & D3DCLEAR_ZBUFFER) != 0);
+    std::optional<TSurfaceWrite> target;
+    if (!recording)
+        target.emplace(TargetWriteLocked(false, (flags & D3DCLEAR_ZBUFFER) != 0));
     const DWORD pieces = count > 0 ? count : 1;
     for (DWORD i = 0; i < pieces; ++i) {
         RECT r = area;
@@ -432,10 +434,10 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         if ((flags & D3DCLEAR_TARGET) && recording)
             RecordClearLocked(r, color, everyPixel);
         else if ((flags & D3DCLEAR_TARGET) && everyPixel)
-            mRenderTarget->SetPendingFill(color);
+            target->SetPendingFill(color);
         else if (flags & D3DCLEAR_TARGET)
-            FillRect(mRenderTarget->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right,
-                     r.bottom, color);
+            FillRect(target->Pixels(), static_cast<size_t>(mRenderTarget->Pitch()), r.left, r.top, r.right, r.bottom,
+                     color);
         // The depth buffer may be smaller than a render-target texture; clear what it has. Depth
         // is cleared at once, recorded frame or not.
         if (flags & D3DCLEAR_ZBUFFER) {

@@ -36,6 +36,16 @@ void NarrowRun(TDrawRun& run, int top, int bottom)
     run.clipBottom = std::min(run.clipBottom, bottom);
 }
 
+// Points a recorded draw at other pixels and depth of the same layout (the whole-frame check's).
+void RetargetForReplay(TRasterTarget& target, uint32_t* pixels, float* depth)
+{
+    if (!pixels)
+        return;
+    target.pixels = pixels;
+    if (target.depth)
+        target.depth = depth;
+}
+
 } // namespace
 
 void TSoftDevice::RedrawChangedRowsOnly(bool on)
@@ -52,25 +62,39 @@ unsigned TSoftDevice::RowsDrawnAtLastPresent()
     return mRowsDrawn;
 }
 
-bool TSoftDevice::RecordingLocked() const
+bool TSoftDevice::RecordsFramesLocked() const
 {
     // Only a frame that swaps by discarding must draw every pixel it shows: a copying swap may
     // build on the last frame's pixels.
-    return mRecordFrames && mRenderTarget != nullptr && mRenderTarget == mBackBuffer &&
-           mParameters.SwapEffect == D3DSWAPEFFECT_DISCARD;
+    return mRecordFrames && mParameters.SwapEffect == D3DSWAPEFFECT_DISCARD;
 }
 
-void TSoftDevice::SurfaceAccessLocked(TSoftSurface& surface, bool write)
+bool TSoftDevice::RecordingLocked() const
+{
+    return RecordsFramesLocked() && mRenderTarget != nullptr && mRenderTarget == mBackBuffer;
+}
+
+void TSoftDevice::BeforeReadLocked(TSoftSurface& surface)
+{
+    if (&surface == mBackBuffer)
+        FlushRecordLocked();
+}
+
+TSurfaceWrite TSoftDevice::WriteLocked(TSoftSurface& surface)
 {
     if (&surface == mBackBuffer) {
         FlushRecordLocked();
-        if (write)
+        if (RecordsFramesLocked())
             mFrameTainted = true;
-    } else if (write && surface.RecordedUses() > 0) {
+    } else if (surface.RecordedUses() > 0) {
         FlushRecordLocked();
     }
-    if (write)
-        surface.Restamp();
+    return TSurfaceWrite(surface);
+}
+
+TSurfaceWrite TSoftDevice::RecordWriteLocked()
+{
+    return TSurfaceWrite(*mBackBuffer);
 }
 
 void TSoftDevice::BeforeDepthChangeLocked()
@@ -80,11 +104,13 @@ void TSoftDevice::BeforeDepthChangeLocked()
         FlushRecordLocked();
 }
 
-void TSoftDevice::BeforeOtherTargetLocked(bool touchesDepth)
+TSurfaceWrite TSoftDevice::TargetWriteLocked(bool recording, bool touchesDepth)
 {
+    if (recording)
+        return RecordWriteLocked();
     if (touchesDepth)
         BeforeDepthChangeLocked();
-    SurfaceAccessLocked(*mRenderTarget, true);
+    return WriteLocked(*mRenderTarget);
 }
 
 TFrameCommand& TSoftDevice::NextCommandLocked()
@@ -229,7 +255,7 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
     c.runs.assign(mRuns.begin(), mRuns.begin() + runCount);
 }
 
-void TSoftDevice::ReplayLocked(int top, int bottom)
+void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* depth)
 {
     for (size_t i = 0; i < mCommandCount; ++i) {
         TFrameCommand& c = mCommands[i];
@@ -240,8 +266,8 @@ void TSoftDevice::ReplayLocked(int top, int bottom)
         case TFrameCommand::TKind::kClear: {
             const LONG y0 = std::max<LONG>(c.rect.top, from), y1 = std::min<LONG>(c.rect.bottom, to);
             if (!c.dropped)
-                FillRect(mBackBuffer->Pixels(), static_cast<size_t>(mBackBuffer->Pitch()), c.rect.left, y0,
-                         c.rect.right, y1, c.colour);
+                FillRect(pixels ? pixels : RecordWriteLocked().Pixels(), static_cast<size_t>(mBackBuffer->Pitch()),
+                         c.rect.left, y0, c.rect.right, y1, c.colour);
             break;
         }
         case TFrameCommand::TKind::kDraw: {
@@ -249,6 +275,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom)
             Narrow(setup.target, from, to);
             if (setup.target.clipTop >= setup.target.clipBottom)
                 break;
+            RetargetForReplay(setup.target, pixels, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             if (mPool && IsLargeDraw(setup, c.batch, c.vertexCount))
@@ -260,6 +287,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom)
         case TFrameCommand::TKind::kRuns: {
             TDrawSetup setup = c.setup;
             Narrow(setup.target, from, to);
+            RetargetForReplay(setup.target, pixels, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             mReplayRuns.assign(c.runs.begin(), c.runs.end());
@@ -315,7 +343,11 @@ void TSoftDevice::FinishFrameLocked()
     mPresentAll = whole || mFrameTainted;
     mPresentRows.clear();
     mRowsDrawn = 0;
+    ++mFramesFinished;
     if (mCommandCount > 0) {
+        const bool check = mCheckWholeFrame && !whole;
+        if (check)
+            KeepFrameForCheckLocked();
         if (mPool)
             mPool->SetInScene(true);
         for (size_t band = 0; band < bands;) {
@@ -334,13 +366,15 @@ void TSoftDevice::FinishFrameLocked()
             mPresentRows.push_back(bottom);
             band = end;
         }
+        if (check)
+            CheckWholeFrameLocked();
         if (mPool)
             mPool->SetInScene(mInScene);
         ReleaseCommandsLocked();
     }
     mLastBandHashes.swap(mBandHashes.bands);
     mBandHashes.bands.assign(bands, 0);
-    mLastBandsValid = mRecordFrames && !mFrameTainted;
+    mLastBandsValid = !mFrameTainted;
     mSkipBands = true;
     mFrameTainted = false;
     mDepthClearedThisFrame = false;

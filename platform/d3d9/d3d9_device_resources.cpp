@@ -13,12 +13,14 @@ namespace D3D9Soft {
 
 namespace {
 
-void CopyRows(TSoftSurface& from, const RECT& area, TSoftSurface& to, LONG toX, LONG toY)
+void CopyRows(TSoftSurface& from, const RECT& area, TSurfaceWrite to, int toPitch, LONG toX, LONG toY)
 {
     const size_t width = static_cast<size_t>(area.right - area.left);
+    const uint32_t* source = from.Pixels();
+    uint32_t* destination = to.Pixels();
     for (LONG y = area.top; y < area.bottom; ++y) {
-        const uint32_t* src = from.Pixels() + static_cast<size_t>(y) * from.Pitch() + area.left;
-        uint32_t* dst = to.Pixels() + static_cast<size_t>(toY + (y - area.top)) * to.Pitch() + toX;
+        const uint32_t* src = source + static_cast<size_t>(y) * from.Pitch() + area.left;
+        uint32_t* dst = destination + static_cast<size_t>(toY + (y - area.top)) * toPitch + toX;
         std::memcpy(dst, src, width * sizeof(uint32_t));
     }
 }
@@ -98,8 +100,7 @@ HRESULT TSoftDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* source
     if (x < 0 || y < 0 || static_cast<int64_t>(x) + (area.right - area.left) > to->Width() ||
         static_cast<int64_t>(y) + (area.bottom - area.top) > to->Height())
         return D3DERR_INVALIDCALL;
-    SurfaceAccessLocked(*to, true);
-    CopyRows(*from, area, *to, x, y);
+    CopyRows(*from, area, WriteLocked(*to), to->Pitch(), x, y);
     to->RecheckOpaqueLocked();
     return D3D_OK;
 }
@@ -117,9 +118,8 @@ HRESULT TSoftDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirec
         return D3DERR_INVALIDCALL;
     if (mLost)
         return D3DERR_DEVICELOST;
-    SurfaceAccessLocked(*from, false);
-    SurfaceAccessLocked(*to, true);
-    CopyRows(*from, RECT{0, 0, from->Width(), from->Height()}, *to, 0, 0);
+    BeforeReadLocked(*from);
+    CopyRows(*from, RECT{0, 0, from->Width(), from->Height()}, WriteLocked(*to), to->Pitch(), 0, 0);
     return D3D_OK;
 }
 

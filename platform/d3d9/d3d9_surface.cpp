@@ -158,12 +158,24 @@ HRESULT TSoftSurface::LockLocked(D3DLOCKED_RECT* locked, const RECT* rect, DWORD
     if ((flags & D3DLOCK_DISCARD) && (!(mDesc.Usage & D3DUSAGE_DYNAMIC) || rect))
         return D3DERR_INVALIDCALL;
     // The device first draws what it recorded from the pixels as they are.
-    if (TSoftDevice* device = Core()->mDevice)
-        device->SurfaceAccessLocked(*this, (flags & D3DLOCK_READONLY) == 0);
+    const bool write = (flags & D3DLOCK_READONLY) == 0;
+    uint32_t* pixels = nullptr;
+    if (TSoftDevice* device = Core()->mDevice; device && write) {
+        pixels = device->WriteLocked(*this).Pixels();
+    } else if (device) {
+        device->BeforeReadLocked(*this);
+        // The caller promised to read only; the interface hands every lock a writable pointer.
+        pixels = const_cast<uint32_t*>(Pixels());
+    } else {
+        // The device is gone, and with it every record of this surface: the stamp alone is left
+        // to renew (at the unlock).
+        Pixels();
+        pixels = mPixels.get();
+    }
     mLocked = true;
-    mLockedForWrite = (flags & D3DLOCK_READONLY) == 0;
+    mLockedForWrite = write;
     locked->Pitch = Pitch() * 4;
-    locked->pBits = Pixels() + static_cast<size_t>(area.top) * Pitch() + area.left;
+    locked->pBits = pixels + static_cast<size_t>(area.top) * Pitch() + area.left;
     return D3D_OK;
 }
 

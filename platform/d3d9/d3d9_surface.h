@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_interfaces.h"
 #include "platform/d3d9/d3d9_resource.h"
 
@@ -47,24 +48,19 @@ public:
     int Width() const { return static_cast<int>(mDesc.Width); }
     int Height() const { return static_cast<int>(mDesc.Height); }
     bool IsRenderTarget() const { return (mDesc.Usage & D3DUSAGE_RENDERTARGET) != 0; }
-    uint32_t* Pixels()
+    // The pixels to read, a pending fill written first (the pixels already stand for it). They
+    // are written only through a TSurfaceWrite.
+    const uint32_t* Pixels()
     {
         if (mFillPending)
             WritePendingFill();
         return mPixels.get();
     }
     // A fill of every pixel that waits for the first use of the pixels, so that a draw covering
-    // them all first can drop it: a frame's clear under its opaque background.
-    void SetPendingFill(uint32_t colour)
-    {
-        mFillPending = true;
-        mFillColour = colour;
-    }
+    // them all first can drop it: a frame's clear under its opaque background
+    // (TSurfaceWrite::SetPendingFill).
     bool HasPendingFill() const { return mFillPending; }
     uint32_t PendingFillColour() const { return mFillColour; }
-    void DropPendingFill() { mFillPending = false; }
-    // The pixels as they stand, the pending fill left pending.
-    uint32_t* PixelsBeforeFill() { return mPixels.get(); }
     int Pitch() const { return Width(); } // in pixels
     // The depth values with at least the first `rows` rows written; rows below them may still
     // wait for their value. A render-target texture's draw uses only the rows it covers, so a
@@ -94,15 +90,17 @@ public:
     // A number that no earlier contents of any surface had: new when the surface is made and
     // whenever it may change, so that a recorded draw names the texels it sampled.
     uint64_t Stamp() const { return mStamp; }
-    void Restamp();
     // Recorded draws of the back buffer that sample this surface and wait for Present.
     int RecordedUses() const { return mRecordedUses; }
     void AddRecordedUse(int delta) { mRecordedUses += delta; }
 
 private:
+    friend class TSurfaceWrite;
+
     // Zeroed storage of `bytes` (at least one byte), or null; large storage written whole every
     // frame is backed by huge pages, other large storage by small ones.
     static void* Allocate(size_t bytes, bool wholeEveryFrame);
+    void Restamp();
 
     void WritePendingFill();
     void WriteDepthRows(int rows);
@@ -123,6 +121,38 @@ private:
     uint32_t mFillColour = 0;
     uint64_t mStamp = 0;
     int mRecordedUses = 0;
+};
+
+// The one writable way to a surface's pixels. Only the device makes it: TSoftDevice::WriteLocked
+// first draws what the frame record still needs of the surface as it stands, and making it gives
+// the surface a new stamp, so that no recorded draw or band's hash names texels that changed since.
+// The record's own drawing into the back buffer (TSoftDevice::RecordWriteLocked) is what the bands
+// hash, and flushes nothing.
+class TSurfaceWrite {
+public:
+    // The pixels, a pending fill written first.
+    uint32_t* Pixels()
+    {
+        mSurface.Pixels();
+        return mSurface.mPixels.get();
+    }
+    // The pixels as they stand, a pending fill left pending: the draw decides whether it covers it.
+    uint32_t* PixelsBeforeFill() { return mSurface.mPixels.get(); }
+    void SetPendingFill(uint32_t colour)
+    {
+        mSurface.mFillPending = true;
+        mSurface.mFillColour = colour;
+    }
+    // A draw that sets every pixel made the pending fill moot.
+    void DropPendingFill() { mSurface.mFillPending = false; }
+
+private:
+    friend TSurfaceWrite TSoftDevice::WriteLocked(TSoftSurface& surface);
+    friend TSurfaceWrite TSoftDevice::RecordWriteLocked();
+
+    explicit TSurfaceWrite(TSoftSurface& surface) : mSurface(surface) { mSurface.Restamp(); }
+
+    TSoftSurface& mSurface;
 };
 
 // Converts a resource interface made by a software device back to the object; null for null.

@@ -50,3 +50,9 @@ unsigned WispD3D9RowsDrawnAtLastPresent(IDirect3DDevice9* device)
     auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device);
     return soft != nullptr ? soft->RowsDrawnAtLastPresent() : 0;
 }
+
+void WispD3D9CheckWholeFrame(IDirect3DDevice9* device, bool on)
+{
+    if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
+        soft->CheckWholeFrame(on);
+}

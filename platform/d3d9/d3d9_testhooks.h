@@ -41,3 +41,14 @@ void WispD3D9RedrawChangedRowsOnly(IDirect3DDevice9* device, bool on);
 // Rows of the back buffer that the device drew at its last Present (every row when it redrew the
 // whole frame, 0 when nothing changed); 0 for another device.
 unsigned WispD3D9RowsDrawnAtLastPresent(IDirect3DDevice9* device);
+
+// Checks each Present that draws only the bands whose clears and draws changed: the whole frame is
+// drawn from the same record into a scratch buffer as well and compared with the back buffer, and
+// a pixel apart (an input the record's hashes leave out) is reported with its frame, band and
+// position. Devices start with it on when the environment sets WISP_D3D9_CHECK_WHOLE_FRAME=1.
+void WispD3D9CheckWholeFrame(IDirect3DDevice9* device, bool on);
+
+// Called, on the presenting thread, with the log line of each fault the whole-frame check finds;
+// null (the default) aborts the program.
+using WispD3D9WholeFrameFault = void (*)(void* context, const char* message);
+void WispD3D9SetWholeFrameFault(WispD3D9WholeFrameFault fault, void* context);

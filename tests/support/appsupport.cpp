@@ -15,6 +15,7 @@
 #include "core/foundation/tsettings.h"
 #include "core/gui/twindowmanager.h"
 #include "core/render/tdx9view.h"
+#include "platform/d3d9/d3d9_testhooks.h"
 #include "platform/win32/win32_sdlwindow.h"
 #include "platform/win32/win32_testing.h"
 
@@ -90,6 +91,9 @@ void TApplicationTest::SetUp()
     ::setenv("XDG_CONFIG_HOME", mHome.Path("config").c_str(), 1);
     TSettingsStore::Instance().Clear();
     ReleaseAllKeysForTesting();
+    // Under WISP_D3D9_CHECK_WHOLE_FRAME=1 a frame whose kept bands differ from the whole frame
+    // fails the test that presented it.
+    WispD3D9SetWholeFrameFault([](void*, const char* message) { ADD_FAILURE() << message; }, nullptr);
     Events().clear();
     gEventAnswer = true;
     gNow = 1000;
@@ -101,6 +105,7 @@ void TApplicationTest::SetUp()
 void TApplicationTest::TearDown()
 {
     Stop();
+    WispD3D9SetWholeFrameFault(nullptr, nullptr);
     SetGameHooks(TGameHooks{});
     TApplication::SetTimeSource(nullptr);
     TPlatform::SetWallClock(nullptr);

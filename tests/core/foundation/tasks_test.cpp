@@ -263,6 +263,7 @@ TEST_F(AnimTaskTest, NewTaskIsDueAtOnceWithTheDrawPassOff)
 
 struct TCatchUpCase {
     const char* name;
+    int32_t now;
     bool rescheduleFromNow;
     bool catchUp;
     int32_t period;
@@ -274,16 +275,20 @@ struct TCatchUpCase {
 TEST_F(AnimTaskTest, OnePassCatchesUpAsTheModesSay)
 {
     const TCatchUpCase cases[] = {
-        {"catch up from the schedule", false, true, 100, 350, {-250, -150, -50, 50}, -50},
-        {"no catching up", false, false, 100, 350, {-250}, 250},
-        {"reschedule from now", true, true, 100, 350, {100}, -100},
-        {"more than a second behind drops the missed steps", false, true, 100, 1500, {100}, -100},
-        {"a zero period cannot catch up", false, true, 0, 50, {-50}, 50},
+        {"catch up from the schedule", 10000, false, true, 100, 350, {-250, -150, -50, 50}, -50},
+        {"no catching up", 10000, false, false, 100, 350, {-250}, 250},
+        {"reschedule from now", 10000, true, true, 100, 350, {100}, -100},
+        {"more than a second behind drops the missed steps", 10000, false, true, 100, 1500, {100}, -100},
+        {"a zero period cannot catch up", 10000, false, true, 0, 50, {-50}, 50},
+        // A clock that reads below zero (a paused clock set back): the schedule crosses zero
+        // ahead of it.
+        {"the schedule crosses zero before the clock", -5, false, true, 100, 350, {-250, -150, -50, 50}, -50},
     };
     for (const TCatchUpCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mNow = 10000;
-        TCountingAnim task;
+        mNow = c.now;
+        // Bounded: a pass that never stops catching up ends at the tenth step.
+        TCountingAnim task(nullptr, 10);
         task.Configure(c.rescheduleFromNow, c.catchUp, c.period, mNow - c.behind);
         ASSERT_TRUE(task.IsReady(0));
         EXPECT_TRUE(task.DoTask());

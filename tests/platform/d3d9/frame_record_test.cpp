@@ -2,7 +2,9 @@
 // clears and draws changed; every frame's pixels are those of drawing each call at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +45,23 @@ void FillTexture(IDirect3DTexture9* texture, uint32_t colour)
             static_cast<uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x] = colour;
     texture->UnlockRect(0);
 }
+
+// Collects the whole-frame check's faults while it lives.
+struct TWholeFrameFaults {
+    TWholeFrameFaults()
+    {
+        WispD3D9SetWholeFrameFault(
+            [](void* context, const char* message) {
+                static_cast<TWholeFrameFaults*>(context)->mMessages.emplace_back(message);
+            },
+            this);
+    }
+    ~TWholeFrameFaults() { WispD3D9SetWholeFrameFault(nullptr, nullptr); }
+    TWholeFrameFaults(const TWholeFrameFaults&) = delete;
+    TWholeFrameFaults& operator=(const TWholeFrameFaults&) = delete;
+
+    std::vector<std::string> mMessages;
+};
 
 class FrameRecordTest : public ::testing::Test {
 protected:
@@ -139,6 +158,15 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
         quad(d, 30, 25, 0x80FFFFFFu);
         d.EndFrame();
     };
+    const auto scissoredFrame = [&](TDevice& d, const RECT& scissor) {
+        d.BeginFrame(kRecordClear);
+        d.SetTextureModulate(nullptr);
+        d->SetScissorRect(&scissor);
+        d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(0, 4, 64, 44, 0xFFFF8000u), 2);
+        d->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        d.EndFrame();
+    };
     const std::vector<TRecordStep> steps = {
         {"blended quads over a clear", blendedFrame},
         {"the same frame again", blendedFrame},
@@ -201,12 +229,22 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
              passing->Release();
              d.EndFrame();
          }},
+        {"the blended frame before its texture is rewritten", blendedFrame},
+        {"the texture rewritten with the same opacity", [&](TDevice& d, IDirect3DTexture9* t) {
+             FillTexture(t, 0xFF00FF00u); // opaque, as the last step's texels
+             blendedFrame(d, t);
+         }},
+        {"a scissored quad", [&](TDevice& d, IDirect3DTexture9*) { scissoredFrame(d, RECT{0, 0, 20, 48}); }},
+        {"the scissor alone moves", [&](TDevice& d, IDirect3DTexture9*) { scissoredFrame(d, RECT{30, 0, 50, 48}); }},
     };
+    // The whole-frame check finds nothing in frames the record draws right.
+    TWholeFrameFaults faults;
     std::vector<std::vector<uint32_t>> atOnce;
     for (bool recorded : {false, true}) {
         TDevice device{kRecordWidth, kRecordHeight};
         ASSERT_TRUE(device.Valid());
         WispD3D9RedrawChangedRowsOnly(device.Get(), recorded);
+        WispD3D9CheckWholeFrame(device.Get(), recorded);
         IDirect3DTexture9* texture = device.MakeTexture(8, 8, CheckerOf(8, 0xFFFF0000u, 0x80FFFFFFu));
         ASSERT_NE(texture, nullptr);
         for (size_t i = 0; i < steps.size(); ++i) {
@@ -220,6 +258,31 @@ TEST_F(FrameRecordTest, RecordedFramesHoldThePixelsOfDrawingAtOnce)
         }
         texture->Release();
     }
+    EXPECT_EQ(faults.mMessages, std::vector<std::string>{});
+}
+
+// A texture written through a pointer kept from its lock keeps its stamp: the bands that sample it
+// look unchanged and keep the old texels, which the whole-frame check finds.
+TEST_F(FrameRecordTest, TheWholeFrameCheckFindsBandsKeptWrongly)
+{
+    TWholeFrameFaults faults;
+    WispD3D9CheckWholeFrame(mDevice.Get(), true);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(mTexture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    auto* kept = static_cast<uint32_t*>(locked.pBits);
+    mTexture->UnlockRect(0);
+    DrawFrame(20);
+    Present();
+    DrawFrame(21);
+    EXPECT_EQ(Present(), 16u);
+    EXPECT_EQ(faults.mMessages, std::vector<std::string>{});
+
+    std::fill(kept, kept + 8 * (locked.Pitch / 4), 0xFF0000FFu);
+    DrawFrame(21);
+    EXPECT_EQ(Present(), 0u);
+    ASSERT_EQ(faults.mMessages.size(), 1u);
+    EXPECT_NE(faults.mMessages[0].find("frame 3, band 0 (rows 0-15, kept): pixel (4, 2)"), std::string::npos)
+        << faults.mMessages[0];
 }
 
 } // namespace
