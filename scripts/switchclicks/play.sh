@@ -38,10 +38,11 @@ tap 202 648; sleep 1.5; tap 328 600; sleep 1.5
 echo "cellar $("$TOOLS/xdrag" 68 128 820 610)" >> "$OUT/clicks.txt"; sleep 3
 click cellarup 76 718; sleep 3
 click cellardoor 820 610; sleep 3
-# The search: the seven items in the open, the crate, then the ring, whose find opens the chest.
+# The search: the seven items in the open, the crate, then the ring, whose find opens the chest;
+# the chest's skip is live 20 s of game time later.
 for p in "174 324" "324 204" "494 444" "664 264" "814 414" "244 584" "584 624"; do tap $p; sleep 1.2; done
 tap 845 621; sleep 1.5
-click chest 924 624; sleep 24
+click chest 924 624; sleep 28
 click skip 652 566; sleep 4
 click menu 512 512; sleep 3
 kill -TERM $GAME; sleep 2; kill -KILL $GAME 2>/dev/null
