@@ -73,6 +73,12 @@ TSoundVoice::TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_p
         FillQueue();
         return;
     }
+    if (size > kFirstPartBytes) {
+        // The rest follows on the sound thread; the queue loops once the whole sound is in it.
+        mFilling = true;
+        QueueNextPiece();
+        return;
+    }
     alSourcei(mSource, AL_LOOPING, mLooping ? AL_TRUE : AL_FALSE);
     AlOk();
     alGenBuffers(1, mBuffers.data());
@@ -130,6 +136,64 @@ void TSoundVoice::FillQueue()
         AlOk();
     }
     mQueueAtStart = true;
+}
+
+bool TSoundVoice::QueueNextPiece()
+{
+    const uint64_t size = mDataSource->GetSize();
+    bool queued = false;
+    if (mBuffersMade < static_cast<int>(mBuffers.size()) && mQueuedBytes < size) {
+        const uint64_t piece = mQueuedBytes == 0 ? kFirstPartBytes : kChunkBytes;
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(piece, size - mQueuedBytes));
+        mScratch.resize(count);
+        const int32_t got = mDataSource->Read(mScratch.data(), static_cast<uint32_t>(mQueuedBytes), count);
+        ALuint& buffer = mBuffers[static_cast<size_t>(mBuffersMade)];
+        if (got > 0) {
+            alGenBuffers(1, &buffer);
+            queued = AlOk();
+        }
+        if (queued) {
+            ++mBuffersMade;
+            alBufferData(buffer, mFormat, mScratch.data(), got, mRate);
+            queued = AlOk();
+        }
+        if (queued) {
+            alSourceQueueBuffers(Source(), 1, &buffer);
+            queued = AlOk();
+        }
+        if (queued)
+            mQueuedBytes += static_cast<uint64_t>(got);
+    }
+    // A short read or a refusal ends the sound where it is, as a whole decode that came up short.
+    mFilling = queued && mQueuedBytes < size;
+    if (mFilling)
+        return true;
+    // Whole: nothing more to decode, and a looping sound now loops the whole queue.
+    std::vector<uint8_t>().swap(mScratch);
+    alSourcei(Source(), AL_LOOPING, mLooping ? AL_TRUE : AL_FALSE);
+    AlOk();
+    return false;
+}
+
+void TSoundVoice::TopUp(ALint& state)
+{
+    ALint played = 0;
+    alGetSourcei(Source(), AL_BYTE_OFFSET, &played);
+    if (!AlOk())
+        return;
+    // A source that ran dry has played everything queued; it carries on where the next piece starts.
+    const bool ranDry = state == AL_STOPPED;
+    const uint64_t queued = mQueuedBytes;
+    if (!ranDry && queued > static_cast<uint64_t>(std::max(played, 0)) + kTopUpBytes)
+        return;
+    QueueNextPiece();
+    if (!ranDry || mQueuedBytes == queued)
+        return;
+    alSourcei(Source(), AL_BYTE_OFFSET, static_cast<ALint>(queued));
+    AlOk();
+    alSourcePlay(Source());
+    AlOk();
+    state = AL_PLAYING;
 }
 
 void TSoundVoice::RestartStream()
@@ -232,7 +296,8 @@ void TSoundVoice::SetLooping(bool loop)
     if (loop == mLooping)
         return;
     mLooping = loop;
-    if (!mStreaming) {
+    // A whole-decoded sound still being queued loops once all of it is in the queue.
+    if (!mStreaming && !mFilling) {
         alSourcei(Source(), AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
         AlOk();
     }
@@ -270,6 +335,12 @@ ALint TSoundVoice::GetState() const
     return mState;
 }
 
+uint64_t TSoundVoice::GetQueuedBytes() const
+{
+    TMutexLock hold(const_cast<TSoundVoice&>(*this));
+    return mQueuedBytes;
+}
+
 uint64_t TSoundVoice::GetReadPosition() const
 {
     TMutexLock hold(const_cast<TSoundVoice&>(*this));
@@ -300,8 +371,12 @@ void TSoundVoice::Update()
     if (!ok)
         return;
     if (!mStreaming) {
-        mState = state;
-        if (state == AL_STOPPED)
+        ALint now = state;
+        // Not after a fade that just ended in a pause or a stop.
+        if (mFilling && mState == AL_PLAYING)
+            TopUp(now);
+        mState = now;
+        if (now == AL_STOPPED)
             NotifyDone();
         return;
     }

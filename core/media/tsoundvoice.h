@@ -1,6 +1,7 @@
-// TSoundVoice: one OpenAL source fed from a sound data source: sounds up to 1 MiB decoded into one
-// buffer, longer ones streamed through a ring of eight 128 KiB buffers that the sound thread
-// refills; the instance volume, the group gain and the fades.
+// TSoundVoice: one OpenAL source fed from a sound data source: sounds up to 1 MiB decoded whole
+// (the first 64 KiB when the voice is made, the rest in 128 KiB pieces that the sound thread queues
+// behind them as the play nears their end), longer ones streamed through a ring of eight 128 KiB
+// buffers that the sound thread refills; the instance volume, the group gain and the fades.
 #pragma once
 
 #include <AL/al.h>
@@ -29,6 +30,12 @@ public:
     static constexpr uint64_t kStaticLimit = 1048576; // larger sounds stream
     static constexpr uint32_t kChunkBytes = 131072;   // one streaming buffer
     static constexpr int kStreamBuffers = 8;
+    // What a whole-decoded sound decodes when its voice is made: the frame that starts a scene's
+    // sounds pays for this much of each, and the sound thread for the rest, while it plays.
+    static constexpr uint32_t kFirstPartBytes = 65536;
+    // The sound thread queues a whole-decoded sound's next piece once less than this is left to
+    // play of what is queued.
+    static constexpr uint32_t kTopUpBytes = 32768;
 
     // Makes the source and fills its first buffers on the calling thread. Without an OpenAL
     // context the voice has no source and every operation is silent.
@@ -59,6 +66,8 @@ public:
     // The state the voice last saw or set: AL_INITIAL, AL_PLAYING, AL_PAUSED or AL_STOPPED.
     ALint GetState() const;
     uint64_t GetReadPosition() const;
+    // Bytes of a whole-decoded sound queued so far (all of it once the sound thread has caught up).
+    uint64_t GetQueuedBytes() const;
 
     // The sound thread's step: fade end, state, buffer refill and underrun recovery.
     void Update();
@@ -81,6 +90,11 @@ private:
     void FillQueue();
     void Refill();
     void RestartStream();
+    // Decodes the next piece of a whole-decoded sound behind what is queued; false when none came.
+    bool QueueNextPiece();
+    // The sound thread's part of a whole-decoded sound still being queued: the next piece when the
+    // play nears the end of what is queued, and the play carried on where it ran dry.
+    void TopUp(ALint& state);
     ALint SourceState(bool& ok) const;
     // The source's name while its context is current, else 0 (which OpenAL refuses).
     ALuint Source() const;
@@ -104,7 +118,11 @@ private:
     int mBuffersMade = 0;
     ALuint mSource = 0;
     ALCcontext* mContext = nullptr; // the context the source belongs to
-    std::array<ALuint, kStreamBuffers> mBuffers{};
+    // Whole-decoded sounds: bytes queued so far, and whether more of the sound is to come.
+    uint64_t mQueuedBytes = 0;
+    bool mFilling = false;
+    // A ring for streams; for a whole-decoded sound its first part, then a buffer per piece.
+    std::array<ALuint, kStreamBuffers + 1> mBuffers{};
     std::vector<uint8_t> mScratch; // one chunk, kept by streaming voices for their refills
     ALenum mFormat = AL_FORMAT_MONO16;
     ALsizei mRate = 0;

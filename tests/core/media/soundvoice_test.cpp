@@ -1,5 +1,6 @@
 // OpenAL voices over a source of known bytes on the null device: the static and streaming
-// choice, looping and draining streams, gain clamps, fades on a hand-moved clock and restarts.
+// choice, whole sounds queued piece by piece behind their first part, looping and draining
+// streams, gain clamps, fades on a hand-moved clock and restarts.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -55,20 +56,25 @@ protected:
 
 TEST_F(SoundVoiceTest, SoundsAboveOneMebibyteStream)
 {
+    constexpr uint32_t kFirst = TSoundVoice::kFirstPartBytes;
     struct TCase {
         uint64_t size;
         bool loop;
         bool streaming;
         ALint queued;
-        ALint alLooping;
+        ALint alLooping; // a whole-decoded sound loops once all of it is queued
         uint64_t readPosition;
+        uint64_t queuedBytes; // of a whole-decoded sound, at creation
     };
     const TCase cases[] = {
-        {1048576, true, false, 1, AL_TRUE, 0},
-        {1048576, false, false, 1, AL_FALSE, 0},
-        {1048577, true, true, 8, AL_FALSE, 1048576},
-        {3 * kChunk + 10, false, false, 1, AL_FALSE, 0},
-        {20 * kChunk, true, true, 8, AL_FALSE, 8 * kChunk},
+        {4096, true, false, 1, AL_TRUE, 0, 0},
+        {kFirst, true, false, 1, AL_TRUE, 0, 0},
+        {kFirst + 2, true, false, 1, AL_FALSE, 0, kFirst},
+        {1048576, true, false, 1, AL_FALSE, 0, kFirst},
+        {1048576, false, false, 1, AL_FALSE, 0, kFirst},
+        {1048577, true, true, 8, AL_FALSE, 1048576, 0},
+        {3 * kChunk + 10, false, false, 1, AL_FALSE, 0, kFirst},
+        {20 * kChunk, true, true, 8, AL_FALSE, 8 * kChunk, 0},
     };
     for (const TCase& c : cases) {
         std::unique_ptr<TSoundVoice> voice = MakeVoice(c.size, c.loop);
@@ -77,8 +83,58 @@ TEST_F(SoundVoiceTest, SoundsAboveOneMebibyteStream)
         EXPECT_EQ(SourceInt(voice->GetSource(), AL_BUFFERS_QUEUED), c.queued) << c.size;
         EXPECT_EQ(SourceInt(voice->GetSource(), AL_LOOPING), c.alLooping) << c.size << " loop " << c.loop;
         EXPECT_EQ(voice->GetReadPosition(), c.readPosition) << c.size;
+        EXPECT_EQ(voice->GetQueuedBytes(), c.queuedBytes) << c.size;
         EXPECT_EQ(voice->GetState(), AL_INITIAL);
     }
+}
+
+// A whole-decoded sound decodes its first part when its voice is made (the frame that starts a
+// scene's sounds) and the sound thread the rest, in order behind it, while it plays.
+TEST_F(SoundVoiceTest, WholeSoundsQueueTheirRestBehindTheFirstPartWhilePlaying)
+{
+    constexpr uint32_t kFirst = TSoundVoice::kFirstPartBytes;
+    struct TCase {
+        uint64_t size;
+        bool loop;
+        ALint pieces;
+    };
+    const TCase cases[] = {
+        {kFirst + 2, true, 2},
+        {3 * kChunk + 10, false, 4},
+        {1048576, true, 9},
+        {1048576, false, 9},
+    };
+    for (const TCase& c : cases) {
+        std::unique_ptr<TSoundVoice> voice = MakeVoice(c.size, c.loop);
+        EXPECT_EQ(mSource->ReadOffsets(), std::vector<uint32_t>{0}) << c.size;
+        voice->Play(0.0f);
+        ASSERT_TRUE(UpdateUntil(*voice, [&] { return voice->GetQueuedBytes() == c.size; })) << c.size;
+        std::vector<uint32_t> expected{0};
+        for (uint64_t at = kFirst; at < c.size; at += kChunk)
+            expected.push_back(static_cast<uint32_t>(at));
+        EXPECT_EQ(mSource->ReadOffsets(), expected) << c.size;
+        EXPECT_EQ(SourceInt(voice->GetSource(), AL_BUFFERS_QUEUED), c.pieces) << c.size;
+        EXPECT_EQ(SourceInt(voice->GetSource(), AL_LOOPING), c.loop ? AL_TRUE : AL_FALSE) << c.size;
+        if (c.loop)
+            EXPECT_EQ(voice->GetState(), AL_PLAYING) << c.size;
+        else
+            EXPECT_TRUE(UpdateUntil(*voice, [&] { return voice->IsStopped(); })) << c.size;
+    }
+}
+
+// A play that runs through its first part before the sound thread comes by goes on with the next
+// piece where the first part ended, instead of ending the sound or starting it again.
+TEST_F(SoundVoiceTest, WholeSoundThatRanDryGoesOnWhereItsFirstPartEnded)
+{
+    constexpr uint32_t kFirst = TSoundVoice::kFirstPartBytes;
+    std::unique_ptr<TSoundVoice> voice = MakeVoice(3 * kChunk + 10, false);
+    voice->Play(0.0f);
+    ASSERT_TRUE(WaitUntil([&] { return SourceInt(voice->GetSource(), AL_SOURCE_STATE) == AL_STOPPED; }));
+    voice->Update();
+    EXPECT_EQ(voice->GetState(), AL_PLAYING);
+    EXPECT_EQ(SourceInt(voice->GetSource(), AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_EQ(mSource->ReadOffsets(), (std::vector<uint32_t>{0, kFirst}));
+    EXPECT_GE(SourceInt(voice->GetSource(), AL_BYTE_OFFSET), static_cast<ALint>(kFirst));
 }
 
 TEST_F(SoundVoiceTest, LoopingStreamRefillsFromTheStart)
