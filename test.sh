@@ -24,6 +24,9 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # The compiler cache hits whatever folder the tree was cloned into.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
+# Each phase's header says how long the run has taken so far, for the CI log.
+elapsed() { printf '%d:%02d' $((SECONDS / 60)) $((SECONDS % 60)); }
+
 for variant in $variants; do
   case "$variant" in
     address) sanitize="address"; targets=(all); filter=() ;;
@@ -36,11 +39,12 @@ for variant in $variants; do
     *) echo "unknown test variant: $variant" >&2; exit 2 ;;
   esac
   dir="build/$variant"
-  echo "=== $variant build ==="
+  echo "=== $variant build (at $(elapsed)) ==="
   cmake -S . -B "$dir" -G Ninja -DWISP_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWISP_UNITY_BUILD=ON > /dev/null
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
-  echo "=== $variant tests ==="
+  echo "=== $variant tests (at $(elapsed)) ==="
   gtestFilter='*'
   if [ "$variant" = thread ]; then gtestFilter='*ThreadTest.*'; fi
   GTEST_FILTER="$gtestFilter" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900 "${filter[@]}"
 done
+echo "=== done (at $(elapsed)) ==="
