@@ -40,7 +40,10 @@ for variant in $variants; do
   esac
   dir="build/$variant"
   echo "=== $variant build (at $(elapsed)) ==="
-  cmake -S . -B "$dir" -G Ninja -DWISP_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWISP_UNITY_BUILD=ON > /dev/null
+  # Line tables are all a failing test's stack needs: full debug info costs the optimised build's
+  # compile and links an eighth more (the sanitizer builds take -g1 of their own).
+  cmake -S . -B "$dir" -G Ninja -DWISP_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWISP_UNITY_BUILD=ON \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" > /dev/null
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
   echo "=== $variant tests (at $(elapsed)) ==="
   gtestFilter='*'
