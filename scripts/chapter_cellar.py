@@ -12,6 +12,8 @@ import random
 
 import cairo
 
+from nightdraw import store_unfiltered
+
 WIDTH, HEIGHT = 1024, 768
 FOLDER = os.path.join("assets", "images", "chapter")
 
@@ -220,6 +222,7 @@ def cover(width, height):
 def write_all():
     os.makedirs(os.path.join(FOLDER, "cellar"), exist_ok=True)
     background(random.Random(1950)).write_to_png(os.path.join(FOLDER, "cellar.png"))
+    store_unfiltered(os.path.join(FOLDER, "cellar.png"))
     drawings = {"bottle": bottle, "candle": candle, "horseshoe": horseshoe, "spoon": spoon, "book": book,
                 "cup": cup, "bell": bell, "coin": coin, "ring": ring}
     for name, draw in drawings.items():

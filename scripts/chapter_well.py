@@ -12,7 +12,7 @@ import random
 
 import cairo
 
-from nightdraw import rounded
+from nightdraw import rounded, store_unfiltered
 
 WIDTH, HEIGHT = 1024, 768
 FOLDER = os.path.join("assets", "images", "chapter")
@@ -247,4 +247,5 @@ def cellar_door_open():
 
 def write_all():
     closeup(random.Random(1951)).write_to_png(os.path.join(FOLDER, "wellcloseup.png"))
+    store_unfiltered(os.path.join(FOLDER, "wellcloseup.png"))
     cellar_door_open().write_to_png(os.path.join(FOLDER, "items", "cellardoor_open.png"))

@@ -68,7 +68,7 @@ import cairo
 import chapter_cellar
 import chapter_well
 
-from nightdraw import rounded
+from nightdraw import rounded, store_unfiltered
 
 OUT = os.path.join("assets", "images", "chapter")
 WIDTH, HEIGHT = 1024, 768
@@ -1116,6 +1116,7 @@ def main():
     ground(cr, rng)
     well(cr)
     surface.write_to_png(os.path.join(OUT, "square.png"))
+    store_unfiltered(os.path.join(OUT, "square.png"))
     items(random.Random(1948))
     well_water()
     chapter_cellar.write_all()
@@ -1129,6 +1130,7 @@ def main():
     cursor_sequence("hand", hand())
     cursor_sequence("use", use_cursor())
     write(clouds(random.Random(1949)), "chapter", "clouds.png")
+    store_unfiltered(os.path.join(OUT, "clouds.png"))
     write(progress_back(), "common", "progress_back.png")
     write(progress_bar(), "common", "progress_bar.png")
     write(hint_meter_back(), "chapter", "hint_meter_back.png")

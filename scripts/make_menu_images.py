@@ -33,7 +33,7 @@ import random
 
 import cairo
 
-from nightdraw import rounded
+from nightdraw import rounded, store_unfiltered
 
 OUT = os.path.join("assets", "images", "menu")
 WIDTH, HEIGHT = 1024, 768
@@ -408,6 +408,7 @@ def write(surface, *path):
 
 def main():
     write(background(random.Random(2026)), "background.png")
+    store_unfiltered(os.path.join(OUT, "background.png"))
     write(title(), "title.png")
     write(ornament(), "ornament.png")
     write(panel(480, 240), "panel.png")
