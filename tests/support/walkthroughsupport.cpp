@@ -865,7 +865,7 @@ std::vector<std::string> TWalkthroughTest::TaskStack()
     }
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    char text[96];
+    char text[160];
     std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): 0x%06X shown, 0x%06X drawn", differing,
                   first % static_cast<size_t>(width), first / static_cast<size_t>(width), shown[first], frame[first]);
     return ::testing::AssertionFailure() << text;
