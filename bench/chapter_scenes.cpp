@@ -361,6 +361,17 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The value that `share` (0..1) of the values lie at or below: 0.99 for the 99th percentile, 1 for
+// the largest.
+double Percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0.0;
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
 // A run that failed its limit shows no counters: they go to the error stream instead, so that the
 // figures behind the failure can be read.
 void PrintCountersOnFailure(const benchmark::State& state, const char* name)
@@ -616,7 +627,11 @@ void CountChanged(benchmark::State& state, const TChangedFrames& frames)
     state.counters["changed_frames"] = static_cast<double>(frames.mChanged.size());
     state.counters["changed_share"] = all > 0.0 ? static_cast<double>(frames.mChanged.size()) / all : 0.0;
     state.counters["changed_median_ms"] = Median(frames.mChanged) * 1000.0;
+    state.counters["changed_p99_ms"] = Percentile(frames.mChanged, 0.99) * 1000.0;
+    state.counters["changed_max_ms"] = Percentile(frames.mChanged, 1.0) * 1000.0;
     state.counters["unchanged_median_ms"] = Median(frames.mUnchanged) * 1000.0;
+    state.counters["unchanged_p99_ms"] = Percentile(frames.mUnchanged, 0.99) * 1000.0;
+    state.counters["unchanged_max_ms"] = Percentile(frames.mUnchanged, 1.0) * 1000.0;
     state.counters["changed_rows_median"] = Median(frames.mRows);
     if (!frames.mDrawnRows.empty())
         state.counters["drawn_rows_median"] = Median(frames.mDrawnRows);
@@ -953,6 +968,13 @@ void BM_Floor(benchmark::State& state)
 // ratio falls as the load rises, and a limit taken from a busy machine fails a quiet one.
 constexpr double kSquareRowsQuietMs = 0.046;
 constexpr double kSquareOverRowsLimit = kChangedFrameGoalMs / kSquareRowsQuietMs;
+// The tail: the 99th percentile of those frames by the presenting thread's own CPU, over the same
+// floor, may be at most twice the median's limit (3 ms at the quiet floor). On a shared machine the
+// same work costs up to twice its median now and then (a frame drawn whole lands at 1.6 times), so
+// this holds work that lands in some frames only, of more than a frame's worth, while the median
+// stays. Every thread's CPU is reported beside it but not held: the sound thread's decode of a
+// streaming piece (1 to 5 ms every second or so) lands in whichever frame runs beside it.
+constexpr double kSquareTailOverRowsLimit = 2.0 * kSquareOverRowsLimit;
 // Each iteration is the frames at the program's pace up to one that changes the picture, and the
 // floor's copy of the rows it changed: the iteration time is that frame's CPU, every thread's. The
 // frames before it, which show the picture again, are counted apart.
@@ -1026,10 +1048,14 @@ void BM_SquareOverFloor(benchmark::State& state)
     const double wholeMedian = Median(wholeCopies);
     state.counters["whole_copy_median_ms"] = wholeMedian * 1000.0;
     state.counters["changed_main_cpu_median_ms"] = Median(changedMain) * 1000.0;
+    state.counters["changed_main_cpu_p99_ms"] = Percentile(changedMain, 0.99) * 1000.0;
+    state.counters["changed_main_cpu_max_ms"] = Percentile(changedMain, 1.0) * 1000.0;
     state.counters["changed_wall_median_ms"] = Median(changedWall) * 1000.0;
     if (stalled || floorMedian <= 0.0 || wholeMedian <= 0.0)
         return;
     WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian, kSquareOverRowsLimit);
+    WispBench::CheckAtMost(state, "changed_main_p99_over_floor", Percentile(changedMain, 0.99) / floorMedian,
+                           kSquareTailOverRowsLimit);
     WispBench::CheckAtMost(state, "still_over_whole_copy", Median(frames.mUnchanged) / wholeMedian,
                            kStillFrameOverWholeCopyLimit);
     PrintCountersOnFailure(state, "BM_SquareOverFloor");
