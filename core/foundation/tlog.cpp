@@ -95,7 +95,7 @@ int MissingFolderCause(const std::string& folder)
 }
 
 // Writes the queued text into the file; the caller holds writeLock.
-void WriteQueued(TLogState& state)
+void WriteQueuedLog(TLogState& state)
 {
     std::string text;
     uint64_t upTo = 0;
@@ -128,11 +128,11 @@ void RunLogWriter(TLogState& state)
             state.queueChanged.wait(queue, [&state] { return !state.queued.empty(); });
         }
         std::lock_guard<std::mutex> write(state.writeLock);
-        WriteQueued(state);
+        WriteQueuedLog(state);
     }
 }
 
-void QueueText(TLogState& state, const char* text, size_t size)
+void QueueLogText(TLogState& state, const char* text, size_t size)
 {
     std::lock_guard<std::mutex> queue(state.queueLock);
     state.queued.append(text, size);
@@ -141,10 +141,10 @@ void QueueText(TLogState& state, const char* text, size_t size)
 }
 
 // Writes what is queued into the file open now and closes it; the caller holds lock.
-void CloseFile(TLogState& state)
+void CloseLogFileLocked(TLogState& state)
 {
     std::lock_guard<std::mutex> write(state.writeLock);
-    WriteQueued(state);
+    WriteQueuedLog(state);
     if (state.file) {
         std::fclose(state.file);
         state.file = nullptr;
@@ -152,7 +152,7 @@ void CloseFile(TLogState& state)
     state.fileOpen = false;
 }
 
-void StartWriter(TLogState& state)
+void StartLogWriter(TLogState& state)
 {
     if (state.writerStarted)
         return;
@@ -179,13 +179,13 @@ void LogLine(const TString& line)
 
     if (state.fileOpen) {
         for (const std::string& waiting : state.pending)
-            QueueText(state, waiting.data(), waiting.size());
+            QueueLogText(state, waiting.data(), waiting.size());
         if (!state.pending.empty())
             ClearPending(state);
-        QueueText(state, text.CStr(), static_cast<size_t>(text.ByteLength()));
+        QueueLogText(state, text.CStr(), static_cast<size_t>(text.ByteLength()));
         if (!state.writerStarted) {
             std::lock_guard<std::mutex> write(state.writeLock);
-            WriteQueued(state);
+            WriteQueuedLog(state);
         }
     } else {
         state.pending.emplace_back(text.CStr(), static_cast<size_t>(text.ByteLength()));
@@ -199,7 +199,7 @@ void OpenLogFile(const TString& folder)
     TLogState& state = State();
     TMutexLock guard(state.lock);
     if (state.fileOpen) {
-        CloseFile(state);
+        CloseLogFileLocked(state);
         ClearPending(state);
     }
     // Said on standard error, once per opening: the log itself cannot carry it. Its lines go on
@@ -214,7 +214,7 @@ void OpenLogFile(const TString& folder)
         std::lock_guard<std::mutex> write(state.writeLock);
         state.file = file;
         state.fileOpen = true;
-        StartWriter(state);
+        StartLogWriter(state);
     } else {
         // A missing folder is the symptom: name the reason it could not be made.
         int cause = errno;
@@ -230,7 +230,7 @@ void CloseLogFile()
     TLogState& state = State();
     TMutexLock guard(state.lock);
     if (state.fileOpen)
-        CloseFile(state);
+        CloseLogFileLocked(state);
     ClearPending(state);
 }
 
