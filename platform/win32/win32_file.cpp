@@ -2,10 +2,12 @@
 #include "platform/win32/win32_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +29,23 @@ FILE* OpenFileStream(const char* path, const char* mode)
 {
     if (path == nullptr || path[0] == '\0' || mode == nullptr)
         return nullptr;
-    return std::fopen(path, mode);
+    if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
+        return std::fopen(path, mode);
+    // A read that updates the access time writes the file's inode, which waits for the file
+    // system's journal while another program syncs: reads leave the time alone where the system
+    // lets them (files the user owns).
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+    }
+    return stream;
 }
 
 bool PathAccess(const char* path, int mode)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/win32/win32_types.h"
@@ -26,3 +27,7 @@ void ForcePresentPathForTesting(EPresentPath path);
 EPresentPath PresentPathForTesting(HWND window);
 // The window's current picture as 0x00RRGGBB words, read back from whichever path shows it.
 BOOL ReadWindowPictureForTesting(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// Runs hook each time a desktop cursor (a shape, or the blank one of a hidden cursor) is made;
+// null removes it.
+void SetCursorMadeHookForTesting(std::function<void()> hook);

@@ -175,6 +175,7 @@ TEST_F(ApplicationLifecycleTest, StartUpWritesItsSettingsAndLoadsTheUserStringTa
     EXPECT_EQ(GetConfigValue(SettingKeys::kCheatMode, "").CStr(), std::string("0"));
 
     // Lines logged before the log file opened were written when it did.
+    FlushLogFile();
     const std::string logFile = FileText((GetPlatformState()->GetUserFolder() + "/logfile.txt").CStr());
     EXPECT_NE(logFile.find("[ApplicationLifecycleTest] logged before the log file opens"), std::string::npos);
     EXPECT_NE(logFile.find(versionLine + "\r\n"), std::string::npos);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -36,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        SetLogWriteHookForTesting({});
         CloseLogFile();
         SetDebugOutputSink({});
         fs::remove_all(mFolder);
@@ -43,6 +46,7 @@ protected:
 
     std::string FileText() const
     {
+        FlushLogFile();
         std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -178,4 +182,32 @@ TEST_F(LogThreadTest, ConcurrentLinesNeverInterleave)
         ++count;
     }
     EXPECT_EQ(count, 800);
+}
+
+TEST_F(LogThreadTest, ALineIsLoggedWhileTheDiskHoldsTheFilesWrite)
+{
+    OpenLogFile(Folder());
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    SetLogWriteHookForTesting([&entered, &first, released] {
+        if (!first)
+            return;
+        first = false;
+        entered.set_value();
+        released.wait();
+    });
+    std::thread holder([] { LogLine("held by the disk"); });
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    // The write of the first line is held; a frame's line must not wait for it.
+    std::future<void> frame = std::async(std::launch::async, [] { LogLine("logged during a frame"); });
+    const bool returned = frame.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    frame.wait();
+    EXPECT_TRUE(returned) << "LogLine waited for the file's write";
+    EXPECT_EQ(FileText(), "held by the disk\r\nlogged during a frame\r\n");
+    EXPECT_EQ(mDebug.size(), 2u);
 }

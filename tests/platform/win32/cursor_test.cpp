@@ -46,4 +46,21 @@ TEST_F(CursorTest, StandardCursorsLoadAndBecomeCurrent)
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
+// The desktop makes a cursor from its theme's files: once a window exists, every shape and the
+// hidden cursor are made, so that no frame waits for the disk to show one.
+TEST_F(CursorTest, OnceAWindowExistsShowingHidingAndShapesMakeNoCursor)
+{
+    int made = 0;
+    SetCursorMadeHookForTesting([&made] { ++made; });
+    const HCURSOR previous = GetCursor();
+    for (LPCWSTR id : {IDC_ARROW, IDC_SIZEALL, IDC_HAND, IDC_HELP, IDC_NO, IDC_SIZEWE, IDC_SIZENS}) {
+        SetCursor(LoadCursorW(nullptr, id));
+        ShowCursor(FALSE);
+        ShowCursor(TRUE);
+    }
+    SetCursor(previous);
+    SetCursorMadeHookForTesting({});
+    EXPECT_EQ(made, 0);
+}
+
 } // namespace
