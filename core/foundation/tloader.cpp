@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 
 #include "core/foundation/tassetmanager.h"
@@ -107,7 +108,7 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
         {
             TMutexLock lock(mQueueLock);
             mDisplayChanged = false;
-            (background ? mBackground : mQueue).push_back(std::move(asset));
+            (background ? mBackground : mQueue).push_back({std::move(asset), mQueueRequests++});
         }
         mWakeUp.Post();
         return;
@@ -121,11 +122,12 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
         // Also when the asset is the one being loaded: its state may have been put back to not
         // loaded after its step ended, and then only another step ends the wait.
         if (mUrgent && mUrgent != asset)
-            mQueue.push_front(std::move(mUrgent)); // a replaced request keeps the head of the queue
+            mQueue.push_front({std::move(mUrgent), 0}); // a replaced request keeps the head of the queue
         mUrgent = asset;
         mUrgentPending.store(true, std::memory_order_release);
         for (auto* lane : {&mQueue, &mBackground}) {
-            const auto queued = std::find(lane->begin(), lane->end(), asset);
+            const auto queued = std::find_if(lane->begin(), lane->end(),
+                                             [&asset](const TQueued& entry) { return entry.mAsset == asset; });
             if (queued != lane->end())
                 lane->erase(queued);
         }
@@ -239,6 +241,22 @@ bool TLoader::Resume()
     mLoaderLock.Unlock();
     mWakeUp.Post();
     return true;
+}
+
+uint64_t TLoader::QueueMark() const
+{
+    TMutexLock lock(mQueueLock);
+    return mQueueRequests;
+}
+
+size_t TLoader::MoveToBackgroundSince(uint64_t mark)
+{
+    TMutexLock lock(mQueueLock);
+    const auto since = [mark](const TQueued& entry) { return entry.mMark >= mark; };
+    const size_t before = mBackground.size();
+    std::copy_if(mQueue.begin(), mQueue.end(), std::back_inserter(mBackground), since);
+    mQueue.erase(std::remove_if(mQueue.begin(), mQueue.end(), since), mQueue.end());
+    return mBackground.size() - before;
 }
 
 bool TLoader::HasWork() const
@@ -369,10 +387,10 @@ void TLoader::LoadStep()
             mUrgent.reset();
             mUrgentPending.store(false, std::memory_order_release);
         } else if (!mQueue.empty()) {
-            mCurrent = std::move(mQueue.front());
+            mCurrent = std::move(mQueue.front().mAsset);
             mQueue.pop_front();
         } else if (!mBackground.empty()) {
-            mCurrent = std::move(mBackground.front());
+            mCurrent = std::move(mBackground.front().mAsset);
             mBackground.pop_front();
             mCurrentInBackground = true;
         }
@@ -389,7 +407,7 @@ void TLoader::LoadStep()
             // wake-up. The count keeps an urgent waiter from waiting forever; the flag is cleared
             // so that the redo, which starts after the change, is kept.
             mCurrent->SetLoadState(kAssetNotLoaded);
-            (mCurrentInBackground ? mBackground : mQueue).push_back(std::move(mCurrent));
+            (mCurrentInBackground ? mBackground : mQueue).push_back({std::move(mCurrent), mQueueRequests++});
             mDisplayChanged = false;
             mWakeUp.Post();
         }

@@ -72,6 +72,14 @@ public:
     // the urgent load runs on the calling thread. Clears the display-changed flag.
     void Queue(std::shared_ptr<TAsset> asset, bool urgent);
 
+    // A mark of the queue's history: MoveToBackgroundSince takes what is queued after it.
+    uint64_t QueueMark() const;
+    // Moves every asset queued for the foreground since the mark (by any thread) and still
+    // waiting to the end of the background queue, in order: nothing shown waits for them (a window
+    // built hidden queued them), so they no longer hold a switch's frame. A window that draws one
+    // before it is loaded still asks for it urgently. Answers how many moved.
+    size_t MoveToBackgroundSince(uint64_t mark);
+
     // Wakes the thread and has it end after its current step; queued assets stay unloaded.
     void RequestStop() override;
 
@@ -155,8 +163,15 @@ private:
     std::shared_ptr<TAsset> mCurrent;
     bool mCurrentInBackground = false;
     std::shared_ptr<TAsset> mUrgent;
-    std::deque<std::shared_ptr<TAsset>> mQueue;
-    std::deque<std::shared_ptr<TAsset>> mBackground;
+    // A queued asset with the count of queue requests made before it (its place in the history);
+    // 0 for a replaced urgent request, which a draw made and which never moves.
+    struct TQueued {
+        std::shared_ptr<TAsset> mAsset;
+        uint64_t mMark = 0;
+    };
+    std::deque<TQueued> mQueue;
+    std::deque<TQueued> mBackground;
+    uint64_t mQueueRequests = 1;
     // An urgent waiter sleeps until a step ends rather than in fixed pauses, and the loader skips
     // its pause while one waits: a switch of scene loads dozens of pictures urgently, one by one.
     std::atomic<bool> mUrgentPending{false};

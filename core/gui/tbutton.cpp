@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/foundation/tloader.h"
 #include "core/gui/timage.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowspider.h"
@@ -107,12 +108,18 @@ void TButton::LoadGraphics(TWindowStyle& style, float scale)
     if (style.GetBool("vflip", false))
         drawFlags |= TImage::kFlipVertically;
     const bool rotate = style.GetBool("rotate", false);
+    TLoader* loader = TLoader::Instance();
     TImage* image = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         const TString name = graphics->GetString(i + 1, "");
         if (!name.IsEmpty()) {
             image = new TImage();
+            const uint64_t mark = loader != nullptr ? loader->QueueMark() : 0;
             image->SetImage(scale, TTexture::Get(name));
+            // A push button shows its pressed and pointed-at pictures only once the player points
+            // at it: they load behind what a switch's first frame draws.
+            if (i > 0 && mType == kPush && loader != nullptr)
+                loader->MoveToBackgroundSince(mark);
             image->SetName(TString::Format("image%d", i));
             image->SetDrawFlags(drawFlags);
             MarkRedraw();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
+#include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/timage.h"
@@ -431,12 +433,41 @@ bool TWindowScript::AddWindow(TWindow* window)
     lua_pushvalue(L, -1);
     TLuaTable description(L);
     TWindowStyle style(&description);
+    // A stack cleared or rebuilt by its users leaves marks of windows no longer on it.
+    std::erase_if(mBuildMarks, [this](const TBuildMark& mark) {
+        return std::find(mWindowStack.begin(), mWindowStack.end(), mark.mWindow) == mWindowStack.end();
+    });
+    if (TLoader* loader = TLoader::Instance())
+        mBuildMarks.push_back({window, loader->QueueMark()});
     window->Init(style);
     mWindowStack.push_back(window);
     RunChunk(TString::Format("gDialogWidth = %d; gDialogHeight= %d ;", window->GetWidth(), window->GetHeight()));
     if (mCreationListener != nullptr)
         mCreationListener->OnWindowCreated(window, style);
     return attached;
+}
+
+void TWindowScript::MoveHiddenPicturesToBackground(const TWindow& window)
+{
+    // The window and what was built inside it are complete: a switch holds its frame until the
+    // foreground is loaded, and what a hidden window queued is not drawn by that frame. Shown
+    // later, a picture still loading is asked for urgently.
+    const auto built = std::find_if(mBuildMarks.rbegin(), mBuildMarks.rend(),
+                                    [&window](const TBuildMark& mark) { return mark.mWindow == &window; });
+    if (built == mBuildMarks.rend())
+        return;
+    const uint64_t mark = built->mQueueMark;
+    // Marks above it belong to windows taken off the stack some other way.
+    mBuildMarks.erase(std::prev(built.base()), mBuildMarks.end());
+    TLoader* loader = TLoader::Instance();
+    if (loader == nullptr)
+        return;
+    for (const TWindow* w = &window; w != nullptr; w = w->GetParent()) {
+        if (!w->HasFlags(TWindow::kFlagVisible)) {
+            loader->MoveToBackgroundSince(mark);
+            return;
+        }
+    }
 }
 
 int TWindowScript::GenericCreate(lua_State* L)
@@ -468,8 +499,11 @@ void TWindowScript::PostCreate(TLuaTable* description, TString /*typeName*/)
 
 void TWindowScript::PopWindow()
 {
-    if (mWindowStack.size() > 1)
+    if (mWindowStack.size() > 1) {
+        const TWindow* window = mWindowStack.back();
         mWindowStack.pop_back();
+        MoveHiddenPicturesToBackground(*window);
+    }
 }
 
 int TWindowScript::HandleGetMessage(lua_State* L)

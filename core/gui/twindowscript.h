@@ -9,6 +9,7 @@
 // twindowscriptservices.h. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,6 +152,9 @@ private:
     void RegisterApi();
     // The last entry of the window stack; null when empty.
     TWindow* GetStackTop() const;
+    // Once window is built (taken off the stack): when it is hidden, by itself or a parent, what
+    // the loader was asked for since its creation goes to the loader's background.
+    void MoveHiddenPicturesToBackground(const TWindow& window);
     // Runs text as a chunk named by chunkName (the text itself when null) on the innermost
     // state, protected and without the host's deferral; errors are dropped.
     void RunChunk(const TString& text, const char* chunkName = nullptr);
@@ -161,6 +165,12 @@ private:
     void PushMessageValue(lua_State* L, TMessage* message);
 
     std::vector<TWindow*> mWindowStack; // not owning
+    // The windows being built, with the loader's queue mark at their creation.
+    struct TBuildMark {
+        const TWindow* mWindow; // compared only
+        uint64_t mQueueMark;
+    };
+    std::vector<TBuildMark> mBuildMarks;
     TAssetLoaderList mLoaders;
     std::map<TString, TWindowCreator> mCreators;
     int32_t mWaitState = kWaitConstructed;

@@ -178,6 +178,56 @@ TEST_F(LoaderThreadTest, BackgroundAssetsWaitForEverythingElse)
     EXPECT_EQ(taken->ProcessCount(), 1);
 }
 
+// What was queued for the foreground since a mark moves behind the background queue in its order
+// and stops counting as foreground work; what was queued before the mark stays in front.
+TEST_F(LoaderThreadTest, AssetsQueuedSinceAMarkMoveToTheBackground)
+{
+    StartLoader();
+    auto blocker = Fake("blocker", &mGate);
+    blocker->QueueLoad(false);
+    ASSERT_TRUE(mGate.WaitArrived());
+    auto packing = Fake("packing");
+    packing->mBackground = true;
+    packing->QueueLoad(false);
+    auto shown = Fake("shown");
+    shown->QueueLoad(false);
+    const uint64_t mark = mLoader->QueueMark();
+    auto hidden = Fake("hidden");
+    auto hiddenChild = Fake("hiddenChild");
+    hidden->QueueLoad(false);
+    hiddenChild->QueueLoad(false);
+
+    EXPECT_EQ(mLoader->MoveToBackgroundSince(mark), 2u);
+    EXPECT_EQ(mLoader->MoveToBackgroundSince(mark), 0u) << "moved twice";
+    auto later = Fake("later");
+    later->QueueLoad(false);
+    mGate.Open();
+    ASSERT_TRUE(
+        WaitUntil([&] { return shown->GetLoadState() == kAssetLoaded && later->GetLoadState() == kAssetLoaded; }));
+    // The blocker's step has ended, the foreground is loaded: the moved ones wait for nothing shown.
+    ASSERT_TRUE(WaitUntil([&] { return hiddenChild->GetLoadState() == kAssetLoaded; }));
+    EXPECT_EQ(mOrder.Names(), (Names{"blocker", "shown", "later", "packing", "hidden", "hiddenChild"}));
+}
+
+// While the moved ones still wait, the foreground is idle.
+TEST_F(LoaderThreadTest, MovedAssetsAreNoForegroundWork)
+{
+    StartLoader();
+    auto blocker = Fake("blocker", &mGate);
+    blocker->mBackground = true;
+    blocker->QueueLoad(false);
+    ASSERT_TRUE(mGate.WaitArrived());
+    const uint64_t mark = mLoader->QueueMark();
+    auto hidden = Fake("hidden");
+    hidden->QueueLoad(false);
+    EXPECT_TRUE(mLoader->HasForegroundWork());
+    mLoader->MoveToBackgroundSince(mark);
+    EXPECT_FALSE(mLoader->HasForegroundWork());
+    EXPECT_TRUE(mLoader->HasWork());
+    mGate.Open();
+    EXPECT_TRUE(WaitUntil([&] { return hidden->GetLoadState() == kAssetLoaded; }));
+}
+
 // A hold on the screen waits for the foreground: a background step, running or queued, is not
 // foreground work, and the wait for the foreground ends with its last step or at its limit.
 TEST_F(LoaderThreadTest, ForegroundWorkLeavesTheBackgroundOut)

@@ -2,13 +2,16 @@
 // firing (messages, commands, closing dialogs), radio groups, keys and sounds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include <lua.hpp>
 
+#include "core/foundation/tloader.h"
 #include "core/gui/tbutton.h"
 #include "core/media/tsoundmanager.h"
 #include "core/script/tmessage.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/guisupport.h"
 #include "tests/support/imagesupport.h"
 #include "tests/support/rendersupport.h"
@@ -91,7 +94,55 @@ protected:
     TDescriptionState mLua;
 };
 
+// Buttons made while the loader thread (the sound world's) is busy with a background step, so that
+// their pictures stay queued.
+class ButtonLoadThreadTest : public ButtonTest {
+protected:
+    void SetUp() override
+    {
+        ButtonTest::SetUp();
+        // Each case takes pictures of its own: a cached one is not queued again.
+        for (const char* name : {"e", "f", "g"})
+            mWorld.Write(std::string("pics/") + name + ".png", Plain(40, 20, 0xFF808080));
+        mPacking->mBackground = true;
+        mPacking->mGate = &mGate;
+        TLoader::Instance()->Queue(mPacking, false);
+        ASSERT_TRUE(mGate.WaitArrived());
+    }
+    void TearDown() override
+    {
+        mGate.Open();
+        EXPECT_TRUE(WaitUntil([] { return !TLoader::Instance()->HasWork(); }));
+        ButtonTest::TearDown();
+    }
+
+    TGate mGate;
+    std::shared_ptr<TFakeAsset> mPacking = TFakeAsset::Create("packing");
+};
+
 } // namespace
+
+// What a switch's hold waits for is the picture a button shows at first: a push button's pressed
+// and pointed-at pictures are no foreground work, a toggle's are (an "on" toggle shows one).
+TEST_F(ButtonLoadThreadTest, OnlyThePicturesShownAtFirstAreForegroundWork)
+{
+    struct TCase {
+        const char* description;
+        bool foreground;
+    };
+    const TCase cases[] = {
+        {"{ graphics = { 'pics/a', 'pics/b', 'pics/c' } }", true},
+        {"{ graphics = { '', 'pics/e', 'pics/f' } }", false},
+        {"{ type = 1, graphics = { '', 'pics/g' } }", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        ASSERT_FALSE(TLoader::Instance()->HasForegroundWork());
+        Button(c.description);
+        EXPECT_EQ(TLoader::Instance()->HasForegroundWork(), c.foreground);
+        TLoader::Instance()->MoveToBackgroundSince(0); // the next case starts with none
+    }
+}
 
 TEST_F(ButtonTest, GraphicsFillTheStateLayers)
 {

@@ -5,13 +5,17 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tcolor.h"
 #include "core/foundation/tinputevent.h"
 #include "core/foundation/tloader.h"
 #include "core/gui/twindowmanager.h"
+#include "core/gui/twindowscript.h"
+#include "core/gui/twindowstyle.h"
 #include "core/render/trenderer.h"
 #include "core/render/trenderview.h"
 #include "tests/support/assetsupport.h"
@@ -93,6 +97,36 @@ protected:
     TAssetManager mAssets;
     THoldFill* mFill = nullptr;
     TProbeWindow* mProbe = nullptr;
+};
+
+// The pictures that HoldPicture windows queued, by name.
+std::map<std::string, std::shared_ptr<TFakeAsset>>& HoldSwitchPictures()
+{
+    static auto* pictures = new std::map<std::string, std::shared_ptr<TFakeAsset>>();
+    return *pictures;
+}
+
+// Queues the picture its description names as its Init runs, as a window with an image does, and
+// hides itself with "show = false" once its children are built, as the game's windows do.
+class THoldPictureWindow : public TWindow {
+public:
+    static TWindow* Create() { return new THoldPictureWindow(); }
+    void Init(TWindowStyle& style) override
+    {
+        TWindow::Init(style);
+        const std::string name = style.GetString("picture", TString()).CStr();
+        if (name.empty())
+            return;
+        auto picture = TFakeAsset::Create(name);
+        HoldSwitchPictures()[name] = picture;
+        TLoader::Instance()->Queue(picture, false);
+    }
+    void PostChildrenInit(TWindowStyle& style) override
+    {
+        TWindow::PostChildrenInit(style);
+        if (!style.GetBool("show", true))
+            ModifyFlags(kFlagVisible, false);
+    }
 };
 
 } // namespace
@@ -352,4 +386,53 @@ TEST_F(FrameHoldThreadTest, BackgroundWorkHoldsNothing)
     EXPECT_EQ(mFill->mDraws, 1);
     gate.Open();
     ASSERT_TRUE(WaitUntil([&] { return !TLoader::Instance()->HasWork(); }));
+}
+
+// A switch holds its frame for the pictures its first frame draws: what a window built hidden (by
+// itself or a parent) queued does not hold it, and still loads behind the foreground.
+TEST_F(FrameHoldThreadTest, PicturesOfWindowsBuiltHiddenHoldNoFrame)
+{
+    auto* script = new TWindowScript();
+    mManager->SetScript(script); // the task list owns it
+    script->RegisterWindowType("HoldPicture", &THoldPictureWindow::Create);
+    struct TCase {
+        const char* name;
+        const char* description;
+        bool holds;
+    };
+    const TCase cases[] = {
+        {"a shown window", "HoldPicture{ name='a'; picture='a' }", true},
+        {"a hidden window", "HoldPicture{ name='b'; picture='b'; show=false }", false},
+        {"a shown child of a hidden window",
+         "HoldPicture{ name='c'; show=false; HoldPicture{ name='c1'; picture='c1' } }", false},
+        {"a shown sibling of a hidden child",
+         "HoldPicture{ name='d'; HoldPicture{ name='d1'; picture='d1'; show=false }, "
+         "HoldPicture{ name='d2'; picture='d2' } }",
+         true},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        HoldSwitchPictures().clear();
+        // A background step keeps the loader busy, so that every picture is still queued.
+        TGate gate;
+        auto packing = TFakeAsset::Create("packing");
+        packing->mBackground = true;
+        packing->mGate = &gate;
+        TLoader::Instance()->Queue(packing, false);
+        ASSERT_TRUE(gate.WaitArrived());
+        script->DoLuaString((std::string("MakeDialog{ ") + test.description + " }").c_str());
+        ASSERT_FALSE(HoldSwitchPictures().empty());
+
+        mManager->HoldFrameWhileLoading(300);
+        EXPECT_EQ(mManager->IsHoldingFrame(), test.holds);
+        for (const auto& [name, picture] : HoldSwitchPictures())
+            EXPECT_EQ(picture->GetLoadState(), kAssetNotLoaded) << name;
+        // Moved behind the foreground, a hidden window's picture still loads.
+        gate.Open();
+        for (const auto& [name, picture] : HoldSwitchPictures())
+            EXPECT_TRUE(WaitUntil([&] { return picture->GetLoadState() == kAssetLoaded; })) << name;
+        mClock.Advance(20);
+        mManager->Draw();
+        EXPECT_FALSE(mManager->IsHoldingFrame());
+    }
 }
