@@ -42,7 +42,7 @@ constexpr float kQuality = 0.9f;
 
 std::string SourceGuide()
 {
-    std::ifstream file(std::string(WISP_SOURCE_DIR) + "/assets/guide.xml", std::ios::binary);
+    std::ifstream file(WISP_SOURCE_DIR "/assets/guide.xml", std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();

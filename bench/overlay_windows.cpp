@@ -119,7 +119,7 @@ public:
     {
         mRoot = std::filesystem::temp_directory_path() / ("wisp_bench_credits_" + std::to_string(::getpid()));
         std::filesystem::create_directories(mRoot / "assets" / "fonts");
-        std::filesystem::copy_file(std::string(WISP_SAMPLE_FONTS_DIR) + "/default.ttf",
+        std::filesystem::copy_file(WISP_SAMPLE_FONTS_DIR "/default.ttf",
                                    mRoot / "assets" / "fonts" / "default.ttf",
                                    std::filesystem::copy_options::overwrite_existing);
         std::ofstream file(mRoot / "assets" / "credits.txt");

@@ -46,7 +46,7 @@ public:
         mRoot = std::filesystem::temp_directory_path() / ("wisp_bench_saver_fonts_" + std::to_string(::getpid()));
         std::filesystem::create_directories(mRoot / "assets" / "fonts");
         std::error_code failed;
-        std::filesystem::copy_file(std::string(WISP_SAMPLE_FONTS_DIR) + "/default.ttf",
+        std::filesystem::copy_file(WISP_SAMPLE_FONTS_DIR "/default.ttf",
                                    mRoot / "assets" / "fonts" / "default.ttf",
                                    std::filesystem::copy_options::overwrite_existing, failed);
         mReady = !failed;

@@ -270,7 +270,8 @@ void OggDataSourceDecode(benchmark::State& state)
     WriteDecodeFile();
     const bool streaming = state.range(0) != 0;
     std::vector<char> scratch(kChunk);
-    const std::string name = std::string("::") + kDecodePath;
+    std::string name = "::";
+    name += kDecodePath;
     const double cpuBefore = WispBench::ProcessCpuSeconds();
     for (auto _ : state) {
         TOggDataSource source;

@@ -33,7 +33,7 @@ constexpr int kPoints = 20;
 
 std::string SplineBenchFace()
 {
-    std::ifstream file(std::string(WISP_SAMPLE_FONTS_DIR) + "/default.ttf", std::ios::binary);
+    std::ifstream file(WISP_SAMPLE_FONTS_DIR "/default.ttf", std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();

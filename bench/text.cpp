@@ -47,7 +47,7 @@ constexpr size_t kPageCharacters = 2000;
 
 std::string FaceBytes()
 {
-    std::ifstream file(std::string(WISP_SAMPLE_FONTS_DIR) + "/default.ttf", std::ios::binary);
+    std::ifstream file(WISP_SAMPLE_FONTS_DIR "/default.ttf", std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();

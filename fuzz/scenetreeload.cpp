@@ -81,17 +81,17 @@ void SetBack(const TTreeFixture& tree, const std::vector<TWindowShot>& shots)
     }
 }
 
-bool gSaverRun = false;
+bool gTreeLoadRunsSaver = false;
 
 bool ReadTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
-    return gSaverRun ? Saver::DeserializeWindowTree(buffer, nullptr, root, rootVisible)
+    return gTreeLoadRunsSaver ? Saver::DeserializeWindowTree(buffer, nullptr, root, rootVisible)
                      : DeserializeWindowTree(buffer, nullptr, root, rootVisible);
 }
 
 void WriteTree(TBuffer& buffer, TWindow* root, bool rootVisible)
 {
-    if (gSaverRun)
+    if (gTreeLoadRunsSaver)
         Saver::SerializeWindowTree(buffer, root, rootVisible);
     else
         SerializeWindowTree(buffer, root, rootVisible);
@@ -126,7 +126,7 @@ void FuzzScenesCommon(const uint8_t* data, size_t size)
 {
     TBuffer input;
     input.Assign(data, static_cast<int32_t>(size));
-    if (!gSaverRun) {
+    if (!gTreeLoadRunsSaver) {
         LoadScenesCommon(input, FuzzTree().mRoot);
         return;
     }
@@ -166,7 +166,7 @@ void FuzzMap(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     InstallFuzzFlavour();
-    gSaverRun = FuzzRunsSaver();
+    gTreeLoadRunsSaver = FuzzRunsSaver();
     return 0;
 }
 

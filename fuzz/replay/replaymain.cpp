@@ -1,7 +1,8 @@
-// The fuzz targets' main in the builds with tests: runs the target once on every file of the
-// corpus folders (or files) named on the command line, in name order, as libFuzzer replays a
-// corpus, so that CI finds a target that cannot run, or one that a seed already breaks. A fault
-// stops it the way it stops libFuzzer: a sanitizer report or an abort; no input at all fails too.
+// The fuzz replay programs' main in the builds with tests: runs the target named first on the
+// command line once on every file of the corpus folders (or files) named after it, in name order,
+// as libFuzzer replays a corpus, so that CI finds a target that cannot run, or one that a seed
+// already breaks. A fault stops it the way it stops libFuzzer: a sanitizer report or an abort; an
+// unknown target or no input at all fails too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Defined by the targets that set themselves up once before the first input.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz/replay/replaytargets.h"
 
 namespace {
 
@@ -44,16 +44,33 @@ bool CollectInputs(const std::filesystem::path& path, std::vector<std::filesyste
 
 int main(int argc, char** argv)
 {
+    const TFuzzReplayTarget* target = nullptr;
+    for (size_t i = 0; argc > 1 && i < kFuzzReplayTargetCount; ++i)
+        if (std::string_view(argv[1]) == kFuzzReplayTargets[i].name)
+            target = &kFuzzReplayTargets[i];
+    if (target == nullptr) {
+        std::fprintf(stderr, "[FuzzReplay] usage: %s <target> <corpus folder or file>...; targets:", argv[0]);
+        for (size_t i = 0; i < kFuzzReplayTargetCount; ++i)
+            std::fprintf(stderr, " %s", kFuzzReplayTargets[i].name);
+        std::fprintf(stderr, "\n");
+        return 1;
+    }
     std::vector<std::filesystem::path> inputs;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 2; i < argc; ++i)
         if (!CollectInputs(argv[i], inputs))
             return 1;
     if (inputs.empty()) {
         std::fprintf(stderr, "[FuzzReplay] no input to replay\n");
         return 1;
     }
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    // The target sees the command line libFuzzer would give it: the program, then the inputs.
+    std::vector<char*> targetArguments{argv[0]};
+    targetArguments.insert(targetArguments.end(), argv + 2, argv + argc);
+    targetArguments.push_back(nullptr);
+    int targetArgc = argc - 1;
+    char** targetArgv = targetArguments.data();
+    if (target->initialize != nullptr)
+        target->initialize(&targetArgc, &targetArgv);
     for (const auto& input : inputs) {
         std::ifstream file(input, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -67,7 +84,7 @@ int main(int argc, char** argv)
         std::copy(bytes.begin(), bytes.end(), data.get());
         std::printf("%s\n", input.filename().c_str());
         std::fflush(stdout);
-        LLVMFuzzerTestOneInput(data.get(), bytes.size());
+        target->testOneInput(data.get(), bytes.size());
     }
     std::printf("[FuzzReplay] %zu input(s) replayed\n", inputs.size());
     return 0;
