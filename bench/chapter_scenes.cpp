@@ -125,6 +125,10 @@ constexpr int32_t kFrameMs = 20;
 // Frames of a scene's run, and switches of a switch's (fewer in CI's single run).
 const int kFramesPerRun = WispBench::RunOnce() ? 60 : 300;
 const int kSwitchesPerRun = WispBench::RunOnce() ? 1 : 5;
+// New game -> square keeps the most threads at work (the level's scripts, the loader, the first
+// sounds): CI's run takes the median of three, so that a single switch that met a burst of the
+// machine's other work does not decide it alone.
+const int kNewGameSwitchesPerRun = WispBench::RunOnce() ? 3 : 5;
 // The square's extra items of the crowded cellar.
 constexpr int kExtraItems = 693;
 
@@ -1078,12 +1082,20 @@ BENCHMARK_CAPTURE(BM_Scene, chest, TScene::kChest)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, cellar_crowded, TScene::kCellarCrowded)->Apply(Configure);
 BENCHMARK(BM_CellarEveryWindowDrawn)->Apply(Configure);
 BENCHMARK(BM_SquareOverFloor)->Apply(Configure);
+void ConfigureSwitches(benchmark::internal::Benchmark* benchmark, int switches)
+{
+    benchmark->UseManualTime()->Iterations(switches)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Smallest);
+}
 void ConfigureSwitch(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->UseManualTime()->Iterations(kSwitchesPerRun)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Smallest);
+    ConfigureSwitches(benchmark, kSwitchesPerRun);
+}
+void ConfigureNewGameSwitch(benchmark::internal::Benchmark* benchmark)
+{
+    ConfigureSwitches(benchmark, kNewGameSwitchesPerRun);
 }
 
-BENCHMARK_CAPTURE(BM_Switch, menu_to_square, TSwitch::kMenuToSquare)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, menu_to_square, TSwitch::kMenuToSquare)->Apply(ConfigureNewGameSwitch);
 BENCHMARK_CAPTURE(BM_Switch, square_to_well, TSwitch::kSquareToWell)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, well_to_square, TSwitch::kWellToSquare)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, square_to_cellar, TSwitch::kSquareToCellar)->Apply(ConfigureSwitch);
