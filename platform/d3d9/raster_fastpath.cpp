@@ -366,7 +366,11 @@ void IndexRange(int64_t u, int64_t du, int64_t lo, int64_t hi, int count, int& f
 {
     const int64_t low = lo << kTexelShift, high = (hi + 1) << kTexelShift; // u in [low, high)
     int64_t a = 0, b = count;
-    if (du == 0) {
+    if (du == int64_t(1) << kTexelShift) {
+        // A texel a pixel (most rows): the same bounds by shifts instead of divisions.
+        a = low - u + du - 1 >= du ? (low - u + du - 1) >> kTexelShift : 0;
+        b = std::min<int64_t>(b, high - u > 0 ? (high - u + du - 1) >> kTexelShift : 0);
+    } else if (du == 0) {
         if (u < low || u >= high)
             b = 0;
     } else if (du > 0) {

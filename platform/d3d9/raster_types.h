@@ -105,6 +105,12 @@ struct TGradients {
     bool linear;          // the filter chosen for this primitive is linear
     bool constantColour;  // every vertex has the same diffuse colour
     uint32_t colour;      // that colour, packed, when constantColour
+    // The fixed-point steps along a row that every affine run of the primitive takes (texels and
+    // colour channels, 16.16), worked out once by BuildGradients: a mesh's small triangles set up
+    // a run per row. False (`{}`) leaves them to each run.
+    bool stepsKnown;
+    int64_t du, dv;
+    int64_t dcolour[4];
 };
 
 } // namespace D3D9Soft
