@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/d3d9/raster_colour.h"
+#include "platform/d3d9/raster_rows_wide.h"
 
 namespace D3D9Soft {
 
@@ -65,6 +66,8 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     // Copying opaque samples is exact only when the diffuse colour keeps them opaque.
     const bool opaqueCopies = !kShaded && kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
+    // Eight pixels at a time where the processor can, four at a time from where that ends.
+    i = BlendUnitStepRowWide(row0, row1, fy, u, dst, count, diffuse, shades, kRule);
     // Four pixels from texels t[0 .. 4] and b[0 .. 4] of the two rows, shades s, target d.
     const auto four = [&](const uint32_t* t, const uint32_t* b, const uint32_t* s, uint32_t* d4) {
         const __m128i t0 = Load4(t), t1 = Load4(t + 1);
