@@ -67,7 +67,8 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     // Copying opaque samples is exact only when the diffuse colour keeps them opaque.
     const bool opaqueCopies = !kShaded && kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
     // Eight pixels at a time where the processor can, four at a time from where that ends.
-    i = BlendUnitStepRowWide(row0, row1, fy, u, dst, count, diffuse, shades, kRule);
+    if (count >= 8)
+        i = BlendUnitStepRowWide(row0, row1, fy, u, dst, count, diffuse, shades, kRule);
     // Four pixels from texels t[0 .. 4] and b[0 .. 4] of the two rows, shades s, target d.
     const auto four = [&](const uint32_t* t, const uint32_t* b, const uint32_t* s, uint32_t* d4) {
         const __m128i t0 = Load4(t), t1 = Load4(t + 1);
@@ -129,7 +130,8 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
         // Element by element: a call to copy so few words cost more than the copy.
         for (int k = 0; k <= rest; ++k) {
             t[k] = top[i + k];
-            b[k] = bottom[i + k];
+            if constexpr (!kOneRow)
+                b[k] = bottom[i + k];
         }
         for (int k = 0; k < rest; ++k) {
             if constexpr (kShaded)
