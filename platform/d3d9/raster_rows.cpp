@@ -127,20 +127,26 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     // short runs (a shaded mesh's cells) would spend much of their time one pixel at a time.
     if (const int rest = count - i; rest > 0) {
         uint32_t t[5] = {}, b[5] = {}, s[4] = {}, d[4] = {};
-        // Element by element: a call to copy so few words cost more than the copy.
-        for (int k = 0; k <= rest; ++k) {
-            t[k] = top[i + k];
-            if constexpr (!kOneRow)
-                b[k] = bottom[i + k];
-        }
-        for (int k = 0; k < rest; ++k) {
-            if constexpr (kShaded)
-                s[k] = shades[i + k];
-            d[k] = dst[i + k];
-        }
+        // Word by word, one to three of them: the compiler turned the loops that did this into
+        // calls to copy, which cost more than the copies.
+        const auto some = [rest](uint32_t* to, const uint32_t* from, int extra) {
+            to[0] = from[0];
+            if (rest + extra > 1)
+                to[1] = from[1];
+            if (rest + extra > 2)
+                to[2] = from[2];
+            if (rest + extra > 3)
+                to[3] = from[3];
+        };
+        // extra 1: the texels reach one past the last pixel.
+        some(t, top + i, 1);
+        if constexpr (!kOneRow)
+            some(b, bottom + i, 1);
+        if constexpr (kShaded)
+            some(s, shades + i, 0);
+        some(d, dst + i, 0);
         four(t, b, s, d);
-        for (int k = 0; k < rest; ++k)
-            dst[i + k] = d[k];
+        some(dst + i, d, 0);
         i = count;
     }
 #endif
