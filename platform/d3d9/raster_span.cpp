@@ -119,8 +119,9 @@ void SetUpAffineRun(const TPixelState& state, const TGradients& g, int x, int y,
         for (int c = 0; c < 4; ++c)
             run.colour[c] = run.dcolour[c] = 0;
     } else {
+        const unsigned flat = g.stepsKnown ? g.flatColours : 0u;
         for (int c = 0; c < 4; ++c) {
-            run.colour[c] = ToFixed(At(g, kAttrB + c, fx, fy));
+            run.colour[c] = (flat >> c & 1u) != 0 ? g.colourStart[c] : ToFixed(At(g, kAttrB + c, fx, fy));
             run.dcolour[c] = g.stepsKnown ? g.dcolour[c] : ToFixed(g.dx[kAttrB + c]);
         }
     }

@@ -213,8 +213,15 @@ bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScr
     g.stepsKnown = true;
     g.du = state.textured ? ToFixed(g.dx[kAttrU] * state.texture.width) : 0;
     g.dv = state.textured ? ToFixed(g.dx[kAttrV] * state.texture.height) : 0;
-    for (int ch = 0; ch < 4; ++ch)
+    g.flatColours = 0;
+    for (int ch = 0; ch < 4; ++ch) {
         g.dcolour[ch] = g.constantColour ? 0 : ToFixed(g.dx[kAttrB + ch]);
+        // A plane without steps has its base value wherever it is read.
+        if (g.dx[kAttrB + ch] == 0.0 && g.dy[kAttrB + ch] == 0.0) {
+            g.flatColours |= static_cast<uint8_t>(1u << ch);
+            g.colourStart[ch] = ToFixed(g.base[kAttrB + ch]);
+        }
+    }
     return true;
 }
 

@@ -111,6 +111,10 @@ struct TGradients {
     bool stepsKnown;
     int64_t du, dv;
     int64_t dcolour[4];
+    // With stepsKnown: bit c set where colour channel c does not change over the primitive (a
+    // fade's colour channels), whose fixed-point value is then colourStart[c] at every pixel.
+    uint8_t flatColours;
+    int64_t colourStart[4];
 };
 
 } // namespace D3D9Soft
