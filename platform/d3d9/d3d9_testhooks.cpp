@@ -2,6 +2,7 @@
 #include "platform/d3d9/d3d9_testhooks.h"
 
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/raster_rows_wide.h"
 
 void WispD3D9ForceDeviceLost(IDirect3DDevice9* device, unsigned lostAnswers)
 {
@@ -55,4 +56,9 @@ void WispD3D9CheckWholeFrame(IDirect3DDevice9* device, bool on)
 {
     if (auto* soft = dynamic_cast<D3D9Soft::TSoftDevice*>(device))
         soft->CheckWholeFrame(on);
+}
+
+void WispD3D9AllowWideRows(bool on)
+{
+    D3D9Soft::AllowWideRows(on);
 }

@@ -52,3 +52,8 @@ void WispD3D9CheckWholeFrame(IDirect3DDevice9* device, bool on);
 // null (the default) aborts the program.
 using WispD3D9WholeFrameFault = void (*)(void* context, const char* message);
 void WispD3D9SetWholeFrameFault(WispD3D9WholeFrameFault fault, void* context);
+
+// Lets filtered rows take eight pixels at a time where the processor has 256-bit integer vectors
+// (on, the default) or keeps every device of the process to the four-pixel steps that any
+// processor takes (off), so that tests compare both with the reference path.
+void WispD3D9AllowWideRows(bool on);

@@ -366,7 +366,11 @@ void IndexRange(int64_t u, int64_t du, int64_t lo, int64_t hi, int count, int& f
 {
     const int64_t low = lo << kTexelShift, high = (hi + 1) << kTexelShift; // u in [low, high)
     int64_t a = 0, b = count;
-    if (du == 0) {
+    if (du == int64_t(1) << kTexelShift) {
+        // A texel a pixel (most rows): the same bounds by shifts instead of divisions.
+        a = low - u + du - 1 >= du ? (low - u + du - 1) >> kTexelShift : 0;
+        b = std::min<int64_t>(b, high - u > 0 ? (high - u + du - 1) >> kTexelShift : 0);
+    } else if (du == 0) {
         if (u < low || u >= high)
             b = 0;
     } else if (du > 0) {
@@ -588,6 +592,44 @@ bool ShadeSpanFast(const TPixelState& state, const TRasterTarget& target, const 
     return ShadeAffineFast(state, g, run, dst, count);
 }
 
+namespace {
+
+// The diffuse colours of count pixels whose alpha alone changes along the run (alpha + i step,
+// 16.16) over the colour channels rgb, as EffectiveDiffuse gives them. Four at a time in 32-bit
+// lanes where every value of the run fits them: the saturating packs clamp as ClampChannel does.
+void AlphaShades(const TPixelState& state, uint32_t rgb, int64_t alpha, int64_t step, int count, uint32_t* shades)
+{
+    const uint32_t colour = EffectiveDiffuse(state, rgb) & 0x00FFFFFFu;
+    if (state.alphaOp != TStageOp::kModulate) {
+        std::fill_n(shades, count, colour | 0xFF000000u);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    constexpr int64_t kLaneLimit = int64_t(1) << 30;
+    const int64_t end = alpha + step * count;
+    if (alpha > -kLaneLimit && alpha < kLaneLimit && end > -kLaneLimit && end < kLaneLimit) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rgb4 = _mm_set1_epi32(static_cast<int>(colour));
+        const __m128i step4 = _mm_set1_epi32(static_cast<int>(4 * step));
+        // Lanes wrap past the run's end, where no value is used.
+        __m128i value = _mm_setr_epi32(static_cast<int>(alpha + 0x8000), static_cast<int>(alpha + step + 0x8000),
+                                       static_cast<int>(alpha + 2 * step + 0x8000),
+                                       static_cast<int>(alpha + 3 * step + 0x8000));
+        for (; i + 4 <= count; i += 4, value = _mm_add_epi32(value, step4)) {
+            const __m128i shifted = _mm_srai_epi32(value, 16);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(shifted, shifted), zero);
+            const __m128i alpha24 = _mm_unpacklo_epi16(zero, _mm_unpacklo_epi8(zero, bytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(shades + i), _mm_or_si128(alpha24, rgb4));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        shades[i] = colour | ClampChannel(alpha + step * i) << 24;
+}
+
+} // namespace
+
 bool ShadeShadedSpanFast(const TPixelState& state, const TRasterTarget& target, const TGradients& g, int x, int y,
                          int count)
 {
@@ -623,8 +665,8 @@ bool ShadeShadedSpanFast(const TPixelState& state, const TRasterTarget& target, 
     for (int from = 0; from < count; from += kChunk) {
         const int to = std::min(count, from + kChunk);
         if (alphaOnly) {
-            for (int i = from; i < to; ++i, colour[kAlpha] += run.dcolour[kAlpha])
-                shades[i - from] = EffectiveDiffuse(state, rgb | ClampChannel(colour[kAlpha]) << 24);
+            AlphaShades(state, rgb, colour[kAlpha], run.dcolour[kAlpha], to - from, shades);
+            colour[kAlpha] += run.dcolour[kAlpha] * (to - from);
         } else {
             for (int i = from; i < to; ++i) {
                 const uint32_t diffuse = Pack(ClampChannel(colour[kBlue]), ClampChannel(colour[kGreen]),

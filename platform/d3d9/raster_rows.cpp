@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/d3d9/raster_colour.h"
+#include "platform/d3d9/raster_rows_wide.h"
 
 namespace D3D9Soft {
 
@@ -59,9 +60,15 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     const __m128i gy = _mm_set1_epi16(static_cast<short>(kWeightOne - fy));
     const __m128i fyv = _mm_set1_epi16(static_cast<short>(fy));
     const __m128i weights = WeightsOf(fx);
+    const __m128i gx = _mm_set1_epi16(static_cast<short>(kWeightOne - fx));
+    const __m128i fxv = _mm_set1_epi16(static_cast<short>(fx));
+    const __m128i half = _mm_set1_epi16(1 << (kWeightBits - 1));
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     // Copying opaque samples is exact only when the diffuse colour keeps them opaque.
     const bool opaqueCopies = !kShaded && kRule == TAlphaRule::kBlend && (diffuse >> 24) == 0xFFu;
+    // Eight pixels at a time where the processor can, four at a time from where that ends.
+    if (count >= 8)
+        i = BlendUnitStepRowWide(row0, row1, fy, u, dst, count, diffuse, shades, kRule);
     // Four pixels from texels t[0 .. 4] and b[0 .. 4] of the two rows, shades s, target d.
     const auto four = [&](const uint32_t* t, const uint32_t* b, const uint32_t* s, uint32_t* d4) {
         const __m128i t0 = Load4(t), t1 = Load4(t + 1);
@@ -71,20 +78,27 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
         const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1)), alphaMask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF)
             return;
-        __m128i left0, left1, right0, right1;
+        __m128i low, high;
         if constexpr (kOneRow) {
-            left0 = _mm_slli_epi16(_mm_unpacklo_epi8(t0, zero), kWeightBits);
-            left1 = _mm_slli_epi16(_mm_unpackhi_epi8(t0, zero), kWeightBits);
-            right0 = _mm_slli_epi16(_mm_unpacklo_epi8(t1, zero), kWeightBits);
-            right1 = _mm_slli_epi16(_mm_unpackhi_epi8(t1, zero), kWeightBits);
+            // The two-row step over a row that weighs the whole 128: (128 (t gx + t' fx) + 2^13) >> 14
+            // is (t gx + t' fx + 64) >> 7, whose sums fit 16 bits, eight channels at a time.
+            low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t0, zero), gx),
+                                                             _mm_mullo_epi16(_mm_unpacklo_epi8(t1, zero), fxv)),
+                                               half),
+                                 kWeightBits);
+            high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t0, zero), gx),
+                                                              _mm_mullo_epi16(_mm_unpackhi_epi8(t1, zero), fxv)),
+                                                half),
+                                  kWeightBits);
         } else {
+            __m128i left0, left1, right0, right1;
             Vertical(t0, b0, gy, fyv, left0, left1);
             Vertical(t1, b1, gy, fyv, right0, right1);
+            low = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left0, right0), weights),
+                                  HorizontalPairs(_mm_unpackhi_epi16(left0, right0), weights));
+            high = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left1, right1), weights),
+                                   HorizontalPairs(_mm_unpackhi_epi16(left1, right1), weights));
         }
-        __m128i low = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left0, right0), weights),
-                                      HorizontalPairs(_mm_unpackhi_epi16(left0, right0), weights));
-        __m128i high = _mm_packs_epi32(HorizontalPairs(_mm_unpacklo_epi16(left1, right1), weights),
-                                       HorizontalPairs(_mm_unpackhi_epi16(left1, right1), weights));
         if constexpr (kShaded) {
             const __m128i own = Load4(s);
             low = ModulateConst16(low, _mm_unpacklo_epi8(own, zero));
@@ -113,19 +127,26 @@ void BlendUnitStepRowOf(const uint32_t* row0, const uint32_t* row1, uint32_t fy,
     // short runs (a shaded mesh's cells) would spend much of their time one pixel at a time.
     if (const int rest = count - i; rest > 0) {
         uint32_t t[5] = {}, b[5] = {}, s[4] = {}, d[4] = {};
-        // Element by element: a call to copy so few words cost more than the copy.
-        for (int k = 0; k <= rest; ++k) {
-            t[k] = top[i + k];
-            b[k] = bottom[i + k];
-        }
-        for (int k = 0; k < rest; ++k) {
-            if constexpr (kShaded)
-                s[k] = shades[i + k];
-            d[k] = dst[i + k];
-        }
+        // Word by word, one to three of them: the compiler turned the loops that did this into
+        // calls to copy, which cost more than the copies.
+        const auto some = [rest](uint32_t* to, const uint32_t* from, int extra) {
+            to[0] = from[0];
+            if (rest + extra > 1)
+                to[1] = from[1];
+            if (rest + extra > 2)
+                to[2] = from[2];
+            if (rest + extra > 3)
+                to[3] = from[3];
+        };
+        // extra 1: the texels reach one past the last pixel.
+        some(t, top + i, 1);
+        if constexpr (!kOneRow)
+            some(b, bottom + i, 1);
+        if constexpr (kShaded)
+            some(s, shades + i, 0);
+        some(d, dst + i, 0);
         four(t, b, s, d);
-        for (int k = 0; k < rest; ++k)
-            dst[i + k] = d[k];
+        some(dst + i, d, 0);
         i = count;
     }
 #endif

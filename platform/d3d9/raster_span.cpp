@@ -109,15 +109,21 @@ void SetUpAffineRun(const TPixelState& state, const TGradients& g, int x, int y,
     if (state.textured) {
         const double texW = state.texture.width, texH = state.texture.height;
         run.u = ToFixed(At(g, kAttrU, fx, fy) * texW - 0.5);
-        run.du = ToFixed(g.dx[kAttrU] * texW);
         run.v = ToFixed(At(g, kAttrV, fx, fy) * texH - 0.5);
-        run.dv = ToFixed(g.dx[kAttrV] * texH);
+        run.du = g.stepsKnown ? g.du : ToFixed(g.dx[kAttrU] * texW);
+        run.dv = g.stepsKnown ? g.dv : ToFixed(g.dx[kAttrV] * texH);
     } else {
         run.u = run.du = run.v = run.dv = 0;
     }
-    for (int c = 0; c < 4; ++c) {
-        run.colour[c] = g.constantColour ? 0 : ToFixed(At(g, kAttrB + c, fx, fy));
-        run.dcolour[c] = g.constantColour ? 0 : ToFixed(g.dx[kAttrB + c]);
+    if (g.constantColour) {
+        for (int c = 0; c < 4; ++c)
+            run.colour[c] = run.dcolour[c] = 0;
+    } else {
+        const unsigned flat = g.stepsKnown ? g.flatColours : 0u;
+        for (int c = 0; c < 4; ++c) {
+            run.colour[c] = (flat >> c & 1u) != 0 ? g.colourStart[c] : ToFixed(At(g, kAttrB + c, fx, fy));
+            run.dcolour[c] = g.stepsKnown ? g.dcolour[c] : ToFixed(g.dx[kAttrB + c]);
+        }
     }
     run.z = At(g, kAttrZ, fx, fy);
     run.dz = g.dx[kAttrZ];

@@ -9,6 +9,7 @@
 #include "platform/d3d9/raster_general.h"
 #include "platform/d3d9/raster_prefetch.h"
 #include "platform/d3d9/raster_span.h"
+#include "platform/d3d9/raster_stage.h"
 
 namespace D3D9Soft {
 
@@ -70,17 +71,52 @@ TEdge MakeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb)
     return e;
 }
 
-// Narrows [lo, hi] to the columns of row py inside the edge.
-void ApplyEdge(const TEdge& e, int64_t py, int64_t& lo, int64_t& hi)
-{
-    int64_t k = e.b * py + e.c;
-    if (e.a > 0)
-        lo = std::max(lo, CeilDiv(e.bias - k, e.a));
-    else if (e.a < 0)
-        hi = std::min(hi, FloorDiv(k - e.bias, -e.a));
-    else if (k < e.bias)
-        hi = lo - 1;
-}
+// An edge's bound on the columns of one row after another, from row first on: the quotient and
+// remainder of (K(py) - bias) / |A| stepped from row to row, so that a row costs no division.
+class TEdgeWalk {
+public:
+    TEdgeWalk(const TEdge& e, int64_t first) : mA(e.a), mD(e.a < 0 ? -e.a : e.a)
+    {
+        const int64_t m = e.b * first + e.c - e.bias;
+        if (mA == 0) {
+            mQ = m; // K(py) - bias: the row is inside while it is not negative
+            mStepQ = e.b;
+            return;
+        }
+        mQ = FloorDiv(m, mD);
+        mR = m - mQ * mD;
+        mStepQ = FloorDiv(e.b, mD);
+        mStepR = e.b - mStepQ * mD;
+    }
+
+    // Narrows [lo, hi] to the columns of the current row inside the edge.
+    void Apply(int64_t& lo, int64_t& hi) const
+    {
+        if (mA > 0)
+            lo = std::max(lo, -mQ);
+        else if (mA < 0)
+            hi = std::min(hi, mQ);
+        else if (mQ < 0)
+            hi = lo - 1;
+    }
+
+    void NextRow()
+    {
+        mQ += mStepQ;
+        if (mA == 0)
+            return;
+        mR += mStepR;
+        if (mR >= mD) {
+            mR -= mD;
+            ++mQ;
+        }
+    }
+
+private:
+    int64_t mA, mD;
+    int64_t mQ = 0, mR = 0;
+    int64_t mStepQ = 0, mStepR = 0;
+};
 
 TFilter ChooseFilter(const TPixelState& state, const TGradients& g, const TScreenVertex& a)
 {
@@ -173,6 +209,19 @@ bool BuildGradients(const TPixelState& state, const TScreenVertex& a, const TScr
         }
     }
     g.linear = ChooseFilter(state, g, a) == TFilter::kLinear;
+    // As SetUpAffineRun would step each run.
+    g.stepsKnown = true;
+    g.du = state.textured ? ToFixed(g.dx[kAttrU] * state.texture.width) : 0;
+    g.dv = state.textured ? ToFixed(g.dx[kAttrV] * state.texture.height) : 0;
+    g.flatColours = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+        g.dcolour[ch] = g.constantColour ? 0 : ToFixed(g.dx[kAttrB + ch]);
+        // A plane without steps has its base value wherever it is read.
+        if (g.dx[kAttrB + ch] == 0.0 && g.dy[kAttrB + ch] == 0.0) {
+            g.flatColours |= static_cast<uint8_t>(1u << ch);
+            g.colourStart[ch] = ToFixed(g.base[kAttrB + ch]);
+        }
+    }
     return true;
 }
 
@@ -217,20 +266,21 @@ void DrawTriangle(const TPixelState& state, const TRasterTarget& target, TCull c
         std::swap(s.x[1], s.x[2]);
         std::swap(s.y[1], s.y[2]);
     }
-    const TEdge edges[3] = {MakeEdge(s.x[0], s.y[0], s.x[1], s.y[1]), MakeEdge(s.x[1], s.y[1], s.x[2], s.y[2]),
-                            MakeEdge(s.x[2], s.y[2], s.x[0], s.y[0])};
-    auto bounds = [&](int64_t py, int64_t& lo, int64_t& hi) {
+    TEdgeWalk edges[3] = {TEdgeWalk(MakeEdge(s.x[0], s.y[0], s.x[1], s.y[1]), rowLo),
+                          TEdgeWalk(MakeEdge(s.x[1], s.y[1], s.x[2], s.y[2]), rowLo),
+                          TEdgeWalk(MakeEdge(s.x[2], s.y[2], s.x[0], s.y[0]), rowLo)};
+    auto bounds = [&](int64_t& lo, int64_t& hi) {
         lo = colLo;
         hi = colHi;
-        for (const TEdge& e : edges)
-            ApplyEdge(e, py, lo, hi);
+        for (const TEdgeWalk& e : edges)
+            e.Apply(lo, hi);
         return lo <= hi;
     };
     // Each row the triangle covers, with the target rows a few below asked for ahead.
     const auto eachRow = [&](auto&& shade) {
-        for (int64_t py = rowLo; py <= rowHi; ++py) {
+        for (int64_t py = rowLo; py <= rowHi; ++py, edges[0].NextRow(), edges[1].NextRow(), edges[2].NextRow()) {
             int64_t lo, hi;
-            if (!bounds(py, lo, hi))
+            if (!bounds(lo, hi))
                 continue;
             if (py + kPrefetchRows <= rowHi)
                 PrefetchRow(state, target, py + kPrefetchRows, lo, hi);

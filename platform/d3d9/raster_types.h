@@ -105,6 +105,16 @@ struct TGradients {
     bool linear;          // the filter chosen for this primitive is linear
     bool constantColour;  // every vertex has the same diffuse colour
     uint32_t colour;      // that colour, packed, when constantColour
+    // The fixed-point steps along a row that every affine run of the primitive takes (texels and
+    // colour channels, 16.16), worked out once by BuildGradients: a mesh's small triangles set up
+    // a run per row. False (`{}`) leaves them to each run.
+    bool stepsKnown;
+    int64_t du, dv;
+    int64_t dcolour[4];
+    // With stepsKnown: bit c set where colour channel c does not change over the primitive (a
+    // fade's colour channels), whose fixed-point value is then colourStart[c] at every pixel.
+    uint8_t flatColours;
+    int64_t colourStart[4];
 };
 
 } // namespace D3D9Soft

@@ -3,6 +3,9 @@
 // draws with additive blending, so a pixel covered twice shows up as double the value.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -123,6 +126,71 @@ TEST(CoverageTest, TwoQuadsSharingAnEdgeCoverEachPixelOnce)
         ExpectFrameOf(device, [](int x, int y) { return kUnit * static_cast<uint32_t>(InRect(x, y, 2, 2, 11, 10)); });
     }
     device.EndFrame();
+}
+
+// Whether the centre of pixel (x, y) lies inside triangle (a, b, c) under the top-left rule, from
+// the vertices snapped to 1/256 pixel: the edge functions evaluated exactly at the centre.
+bool CentreInside(int x, int y, std::array<std::pair<float, float>, 3> corners)
+{
+    int64_t sx[3], sy[3];
+    for (int i = 0; i < 3; ++i) {
+        sx[i] = std::llround(corners[i].first * 256.0);
+        sy[i] = std::llround(corners[i].second * 256.0);
+    }
+    if ((sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]) < 0) {
+        std::swap(sx[1], sx[2]);
+        std::swap(sy[1], sy[2]);
+    }
+    const int64_t px = int64_t(x) * 256, py = int64_t(y) * 256;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const int64_t e = (sx[j] - sx[i]) * (py - sy[i]) - (sy[j] - sy[i]) * (px - sx[i]);
+        const bool topLeft = (sy[i] == sy[j] && sx[j] > sx[i]) || sy[j] < sy[i];
+        if (e < (topLeft ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+
+// Long slanted edges, through pixel centres and between them, over most of the target's rows:
+// each row's extent comes from the rows before it, so a slip shows up rows down the edge.
+TEST(CoverageTest, SlantedTrianglesCoverTheCentresInsideTheirEdges)
+{
+    const std::array<std::pair<float, float>, 3> triangles[] = {
+        {{{0, 0}, {63, 47}, {0, 47}}},                  // the diagonal through centres every few rows
+        {{{1, 0}, {4, 45}, {-2, 40}}},                  // steep sliver
+        {{{-5, 3}, {70, 10}, {30, 20}}},                // shallow, beyond both sides
+        {{{2.5f, 1.25f}, {61.75f, 30.5f}, {10.125f, 46.875f}}},
+        {{{60.3f, 2.7f}, {3.1f, 44.9f}, {50.6f, 41.2f}}},
+        {{{7, 2}, {52, 47}, {7, 47}}},                  // slope 1: a centre on every row's edge
+        {{{32, 0}, {8, 48}, {56, 48}}},                 // slope 2 both ways
+        {{{0.5f, 0.5f}, {33.5f, 44.5f}, {0.5f, 44.5f}}},
+        {{{63.9f, 0.1f}, {0.1f, 47.9f}, {63.9f, 47.9f}}},
+        {{{20, 5}, {21, 45}, {22, 5}}},                 // a thin spike, under a pixel wide
+    };
+    for (const auto& corners : triangles) {
+        for (const bool clockwise : {true, false}) {
+            TDevice device;
+            ASSERT_TRUE(device.Valid());
+            device.BeginFrame(0);
+            device.SetTextureModulate(nullptr);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            std::vector<TPreVertex> vertices;
+            for (int i = 0; i < 3; ++i) {
+                const auto& [x, y] = corners[clockwise ? i : (3 - i) % 3];
+                vertices.push_back({x, y, 0.5f, 1.0f, kUnit, 0.0f, 0.0f});
+            }
+            device.DrawPre(D3DPT_TRIANGLELIST, vertices, 1);
+            device.EndFrame();
+            SCOPED_TRACE(testing::Message() << "(" << corners[0].first << ", " << corners[0].second << ") ("
+                                            << corners[1].first << ", " << corners[1].second << ") ("
+                                            << corners[2].first << ", " << corners[2].second << ")"
+                                            << (clockwise ? "" : " reversed"));
+            ExpectFrameOf(device, [&](int x, int y) { return CentreInside(x, y, corners) ? kUnit : 0u; });
+        }
+    }
 }
 
 } // namespace

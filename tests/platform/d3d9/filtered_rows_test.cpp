@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 #include "platform/d3d9/d3d9_testhooks.h"
 #include "tests/support/devicesupport.h"
@@ -226,14 +227,19 @@ std::vector<uint32_t> Render(const TRowCase& c, TPath path)
     return device.ReadTarget();
 }
 
+// The fast paths both eight pixels at a time (where the processor can) and four at a time.
 TEST(FilteredRowsTest, FastAndGeneralPathsDrawTheReferencePixels)
 {
-    for (const TRowCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint32_t> reference = Render(c, TPath::kReference);
-        ExpectSamePixels(Render(c, TPath::kFast), reference, kTargetWidth);
-        ExpectSamePixels(Render(c, TPath::kGeneral), reference, kTargetWidth);
+    for (const bool wide : {true, false}) {
+        WispD3D9AllowWideRows(wide);
+        for (const TRowCase& c : Cases()) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? "" : " (four pixels at a time)"));
+            const std::vector<uint32_t> reference = Render(c, TPath::kReference);
+            ExpectSamePixels(Render(c, TPath::kFast), reference, kTargetWidth);
+            ExpectSamePixels(Render(c, TPath::kGeneral), reference, kTargetWidth);
+        }
     }
+    WispD3D9AllowWideRows(true);
 }
 
 } // namespace
