@@ -1,9 +1,8 @@
--- What the start-up reads ahead for the chapter's first frame: the square's backdrop and sky and
+-- What the main menu reads ahead for the chapter's first frame: the square's backdrop and sky and
 -- the pictures of the bar, the meters and the buttons drawn over it. They decode on the loader
--- behind the start screen's atlas while the menu shows, so that New game or Continue finds them
--- in and shows the square without first holding the frame for them; they stay for the whole run
--- (the chapter draws them whenever it is in play), so a return to the menu decodes nothing again.
--- Read ahead, they never hold a frame of the menu.
+-- while the menu shows, so that New game or Continue finds them in and shows the square without
+-- first holding the frame for them. The chapter's windows take them over once it is built. Read
+-- ahead, they never hold the menu's own first frame.
 ReadAhead()
 ChapterStart = {
     "images/chapter/square.png", "images/chapter/clouds.png", "images/chapter/signboard.png",
