@@ -813,16 +813,12 @@ void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>&
 
 enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
 
-// New game -> square is not at the goal yet: the level's scripts and the square's first pictures
-// take 45 to 65 ms before its first frame on two processors (5 to 6.5 stretches of the floor), and
-// square -> well sits at the goal's edge (2 to 3 stretches, 20 to 32 ms, most of it the frame held
-// while the loader decodes). Both are held to what they cost now, with room for a noisy run, so
-// that they get no worse; the other switches are held to the goal.
+// Square -> well sits at the goal's edge (2 to 3 stretches of the floor, 20 to 32 ms, most of it
+// the frame held while the loader decodes): it is held to what it costs now, with room for a noisy
+// run, so that it gets no worse; the other switches are held to the goal.
 double SwitchOverFloorLimit(TSwitch which)
 {
     switch (which) {
-    case TSwitch::kMenuToSquare:
-        return 10.0;
     case TSwitch::kSquareToWell:
         return 5.0;
     default:

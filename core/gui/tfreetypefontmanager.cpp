@@ -1,9 +1,10 @@
-// FreeType's streams over engine files. In the game faces of one file share the file and its
-// position; in the saver each face has a file of its own. Either stream seeks only when its
-// caller's offset differs from where the file is.
+// FreeType's streams over engine files. In the game faces of one file share its bytes, read whole
+// when it opens; in the saver each face has a file of its own, which its stream seeks only when
+// the caller's offset differs from where the file is.
 #include "core/gui/tfreetypefontmanager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -26,22 +27,14 @@ unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* 
 {
     auto* own = static_cast<TFontStream*>(stream->descriptor.pointer);
     TFreeTypeFontManager::TFontFile* file = own != nullptr ? own->mFile.get() : nullptr;
-    TFile* handle = file != nullptr ? file->mFile.get() : nullptr;
-    const int32_t size = FileDataSize(handle);
     // FreeType reads a 0-byte answer to a seek as success, anything else as failure.
-    if (handle == nullptr || offset > static_cast<unsigned long>(size))
+    if (file == nullptr || offset > file->mBytes.size())
         return count == 0 ? 1 : 0;
-    if (static_cast<int64_t>(offset) != file->mPosition) {
-        FileDataSeek(handle, static_cast<int32_t>(offset), kSeekStart);
-        file->mPosition = static_cast<int32_t>(offset);
-    }
     if (count == 0)
         return 0;
-    const unsigned long left = static_cast<unsigned long>(size) - offset;
-    const int32_t wanted = static_cast<int32_t>(std::min<unsigned long>(count, left));
-    const int32_t read = wanted > 0 ? FileDataRead(handle, buffer, wanted) : 0;
-    file->mPosition += read;
-    return static_cast<unsigned long>(read);
+    const unsigned long wanted = std::min<unsigned long>(count, file->mBytes.size() - offset);
+    std::memcpy(buffer, file->mBytes.data() + offset, wanted);
+    return wanted;
 }
 
 void CloseStream(FT_Stream stream)
@@ -133,6 +126,13 @@ std::shared_ptr<TFreeTypeFontManager::TFontFile> TFreeTypeFontManager::OpenFontF
     if (handle == nullptr)
         return nullptr;
     auto file = std::make_shared<TFontFile>();
+    const int32_t size = FileDataSize(handle.get());
+    file->mBytes.resize(static_cast<size_t>(std::max(size, 0)));
+    if (size > 0 && FileDataRead(handle.get(), file->mBytes.data(), size) != size) {
+        LogLine(TString::Format("[TFreeTypeFontManager::OpenFontFile] %s did not read whole", fileName));
+        FileDataClose(handle.get());
+        return nullptr;
+    }
     file->mFile = std::move(handle);
     file->mManager = this;
     file->mName = fileName;
@@ -160,7 +160,7 @@ FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
         return nullptr;
     auto* stream = new TFontStream();
     stream->mFile = file;
-    stream->mRecord.size = static_cast<unsigned long>(FileDataSize(file->mFile.get()));
+    stream->mRecord.size = static_cast<unsigned long>(file->mBytes.size());
     stream->mRecord.descriptor.pointer = stream;
     stream->mRecord.read = &ReadStream;
     stream->mRecord.close = &CloseStream;

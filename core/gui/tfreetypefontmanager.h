@@ -1,7 +1,7 @@
 // TFreeTypeFontManager: owns the FreeType library and the open font files, which faces of the
-// same file share (by use count) through a stream over the engine's file layer, so fonts load
-// from packs and memory files as well as from disk; in the saver each face opens the file for
-// itself. Main thread only.
+// same file share (by use count) through a stream over the bytes read from the engine's file
+// layer, so fonts load from packs and memory files as well as from disk; in the saver each face
+// opens the file for itself. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,9 @@ public:
     // One open font file.
     struct TFontFile {
         std::unique_ptr<TFile> mFile;
-        int32_t mPosition = 0;
+        // The whole file, read when it opens: FreeType's many small reads of glyph outlines
+        // then cost no seek or read of the file.
+        std::vector<unsigned char> mBytes;
         TFreeTypeFontManager* mManager = nullptr; // the manager that maps the file; not owned
         TString mName;
         int32_t mUseCount = 0;

@@ -1,5 +1,6 @@
 -- The spec language of the asset loader, run into every loader's own Lua state before the
--- spec file. The loader binds GetNextFile, _AddFiles, SetFlags, _StartAtlas and _EndAtlas.
+-- spec file. The loader binds GetNextFile, _AddFiles, SetFlags, _StartAtlas, _EndAtlas and
+-- ReadAhead (the spec's assets then load behind whatever a shown window waits for).
 
 -- Adds (or excludes) every index name below files, one name at a time.
 function DoAddFiles(files, exclude, recurse)

@@ -11,6 +11,7 @@
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfile.h"
 #include "core/foundation/tfileindex.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/render/ttextureatlas.h"
@@ -91,6 +92,7 @@ bool TAssetLoader::RegisterLua(const TString& scriptFile, const TString& specNam
         Bind(L, this, &TAssetLoader::GetNextFile, "GetNextFile");
         Bind(L, this, &TAssetLoader::StartAtlas, "_StartAtlas");
         Bind(L, this, &TAssetLoader::EndAtlas, "_EndAtlas");
+        Bind(L, this, &TAssetLoader::ReadAhead, "ReadAhead");
 
         const int top = lua_gettop(L);
         if (LoadEmbeddedLua(L, kSupportScript) == 0)
@@ -226,6 +228,8 @@ void TAssetLoader::LoadAll()
         return;
     PruneAnimationFrames(mData->mFileList);
     TAssetManager* assets = GetAssetManager();
+    TLoader* queue = mData->mReadAhead ? TLoader::Instance() : nullptr;
+    const uint64_t mark = queue != nullptr ? queue->QueueMark() : 0;
     for (const TString& name : mData->mFileList) {
         std::shared_ptr<TAsset> asset = assets != nullptr ? assets->LoadAsset(name, false, false) : nullptr;
         if (asset == nullptr) {
@@ -236,6 +240,8 @@ void TAssetLoader::LoadAll()
         mData->mAssetWeights[asset] = FileSizeByName(CutFlags(name));
     }
     mData->mFileList.clear();
+    if (queue != nullptr)
+        queue->MoveToBackgroundSince(mark);
     // Summed afresh, so a spec run again on the same loader counts each asset and atlas once.
     int32_t total = 0;
     for (const auto& [asset, weight] : mData->mAssetWeights)

@@ -31,6 +31,7 @@ struct TAssetLoaderData {
     int32_t mAtlasDepth = 0;
     TString mAtlasName;
     int32_t mTotalWeight = 0;
+    bool mReadAhead = false;
 };
 
 class TAssetLoader {
@@ -59,9 +60,13 @@ public:
     void Start();
     void StartAtlas(const TString& name);
     void EndAtlas();
+    // The spec's "ReadAhead": its assets load behind everything a shown window waits for (the
+    // loader's background queue), so a screen that reads the next one's pictures ahead never
+    // holds its own frame for them.
+    void ReadAhead() { mData->mReadAhead = true; }
 
-    // Creates the asset of every listed name (they load as each kind does) and adds the atlas
-    // weights to the total.
+    // Creates the asset of every listed name (they load as each kind does, or behind the
+    // foreground when read ahead) and adds the atlas weights to the total.
     void LoadAll();
     // The loaded part of the total weight, 0..1 (1 with nothing listed). While below 1 it
     // sleeps "assetloaderdelay" milliseconds, leaving the loader thread time to work.

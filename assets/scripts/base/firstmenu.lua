@@ -87,3 +87,4 @@ MakeDialog {
 SetWindowVisible("Tip", false)
 -- The label's slot holds the player's name.
 SetLabel("menu_continue", GetString("menu_continue", GetPropertyStr("name")))
+ReadChapterAhead()

@@ -4,10 +4,23 @@
 local kChapterScript = "scripts/levels/lanternnight/level.lua"
 -- The main window's modal: it holds the menus and the chapter in turn.
 local kMenuModal = "scripts/base/firstmenu.lua"
+-- The pictures of the chapter's first frame, which the menu reads ahead (ReadChapterAhead).
+local kChapterAhead = "scripts/loaders/chapterstart.lua"
+
+-- From the menu: the chapter's first pictures decode while the menu shows.
+function ReadChapterAhead()
+    Load(kChapterAhead, "ChapterStart")
+end
+
+-- The chapter built: its windows hold those pictures now, and the menu's hold on them goes.
+local function LetGoOfChapterAhead()
+    Unload(kChapterAhead, "ChapterStart")
+end
 
 -- The chapter from its start: the current player's saved progress goes.
 function StartNewGame()
     SwapToModal(kChapterScript)
+    LetGoOfChapterAhead()
     ResetGameProgress()
 end
 
@@ -16,6 +29,7 @@ end
 -- chapter's hook then lays the saved scenes over the fresh ones.
 function ContinueGame()
     SwapToModal(kChapterScript)
+    LetGoOfChapterAhead()
     if LoadGameProgress() and Common_Continue ~= nil then
         Common_Continue()
     end

@@ -1,5 +1,6 @@
 // FreeType fonts and glyph pages: the skyline packer, page creation, the font stream over the
 // file layer, the description file's scale, glyph records and outlined glyphs.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -228,6 +229,20 @@ TEST_F(FreeTypeFontTest, FacesShareTheirFileThroughTheFileLayer)
     large.reset();
     EXPECT_EQ(mManager->GetOpenFileCount(), 0u);
     RegisterMemoryFile("fonts/memory.ttf", nullptr, 0);
+}
+
+// A game face reads its file whole when it opens: glyph loads make no reads of their own, so a
+// glyph never drawn before still comes whole once the file on disk has been cut.
+TEST_F(FreeTypeFontTest, GameFacesReadTheirFileWholeWhenItOpens)
+{
+    mTree.Write("fonts/face.ttf", mFace);
+    std::shared_ptr<TFreeTypeFont> font = Load("fonts/face.ttf", 20);
+    ASSERT_NE(font, nullptr);
+    std::filesystem::resize_file("assets/fonts/face.ttf", 0);
+    const int32_t q = font->GetGlyphIndex('Q');
+    ASSERT_GE(q, 0);
+    ASSERT_NE(font->GetGlyph(q), nullptr);
+    EXPECT_GT(font->GetGlyph(q)->mWidth, 0.0f);
 }
 
 TEST_F(FreeTypeFontTest, TheSaverOpensTheFileOncePerFace)

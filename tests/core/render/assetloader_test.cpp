@@ -11,6 +11,7 @@
 #include "core/app/tenginemakers.h"
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tsettings.h"
 #include "core/render/tassetloader.h"
 #include "core/render/tassetloaderlist.h"
@@ -187,6 +188,43 @@ TEST_F(AssetLoaderTest, ProgressRisesToExactlyOneAsTheLoaderThreadWorks)
     EXPECT_EQ(loader.GetData().mTotalWeight, imageBytes + loader.GetData().mAtlasWeights[1]);
     ASSERT_TRUE(WaitUntil([&] { return loader.GetProgress() >= 1.0f; }));
     EXPECT_EQ(loader.GetProgress(), 1.0f);
+}
+
+// The loader thread serves these specs; a suspension keeps it from taking any asset meanwhile.
+using AssetLoaderThreadTest = AssetLoaderTest;
+
+// A spec read ahead queues its assets behind whatever a shown window waits for, so a switch's
+// frame hold never waits for them; they still load once the loader is free.
+TEST_F(AssetLoaderThreadTest, ReadAheadSpecsQueueBehindWhatWindowsWaitFor)
+{
+    struct TQueueCase {
+        const char* mTitle;
+        const char* mScript;
+        bool mForeground;
+    };
+    const std::vector<TQueueCase> cases = {
+        {"plain", "S = {'plain/*'}", true},
+        {"read ahead", "ReadAhead()\nS = {'ahead/*'}", false},
+    };
+    Files({{"plain/a.png", SmallPng(8, 0xFF102030u)}, {"plain/b.png", SmallPng(4, 0xFF203040u)},
+           {"ahead/a.png", SmallPng(8, 0xFF304050u)}, {"ahead/b.png", SmallPng(4, 0xFF405060u)}});
+    TLoader* queue = TLoader::Instance();
+    ASSERT_NE(queue, nullptr);
+    for (const TQueueCase& test : cases) {
+        SCOPED_TRACE(test.mTitle);
+        Spec("specs/s.lua", test.mScript);
+        ASSERT_TRUE(queue->Suspend());
+        TAssetLoader loader;
+        ASSERT_TRUE(loader.RegisterLua("specs/s.lua", "S"));
+        loader.Start();
+        EXPECT_EQ(loader.GetData().mCreatedAssets.size(), 2u);
+        EXPECT_TRUE(queue->HasWork());
+        EXPECT_EQ(queue->HasForegroundWork(), test.mForeground);
+        ASSERT_TRUE(queue->Resume());
+        ASSERT_TRUE(WaitUntil([&] { return loader.GetProgress() >= 1.0f; }));
+        for (const std::shared_ptr<TAsset>& asset : loader.GetData().mCreatedAssets)
+            EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
+    }
 }
 
 TEST_F(AssetLoaderTest, EmptyLoaderAnswersOneWithoutWaiting)
