@@ -86,6 +86,16 @@ std::vector<TCoverageCase> CoverageCases()
     };
 }
 
+// A frame in which every draw adds its untextured colour: a pixel covered twice reads twice.
+void BeginAdditiveFrame(TDevice& device)
+{
+    device.BeginFrame(0);
+    device.SetTextureModulate(nullptr);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+}
+
 class CoverageTest : public ::testing::TestWithParam<TCoverageCase> {};
 
 TEST_P(CoverageTest, CoversExactlyTheExpectedPixels)
@@ -93,11 +103,7 @@ TEST_P(CoverageTest, CoversExactlyTheExpectedPixels)
     const TCoverageCase& c = GetParam();
     TDevice device;
     ASSERT_TRUE(device.Valid());
-    device.BeginFrame(0);
-    device.SetTextureModulate(nullptr);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    BeginAdditiveFrame(device);
     device->SetRenderState(D3DRS_LASTPIXEL, c.lastPixel ? TRUE : FALSE);
     std::vector<TPreVertex> vertices;
     for (const auto& [x, y] : c.points)
@@ -113,11 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Primitives, CoverageTest, ::testing::ValuesIn(CoverageC
 TEST(CoverageTest, TwoQuadsSharingAnEdgeCoverEachPixelOnce)
 {
     TDevice device;
-    device.BeginFrame(0);
-    device.SetTextureModulate(nullptr);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    BeginAdditiveFrame(device);
     // Edges at fractional positions through no pixel centre and through centres.
     for (float split : {6.0f, 6.5f, 6.25f}) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
@@ -172,11 +174,7 @@ TEST(CoverageTest, SlantedTrianglesCoverTheCentresInsideTheirEdges)
         for (const bool clockwise : {true, false}) {
             TDevice device;
             ASSERT_TRUE(device.Valid());
-            device.BeginFrame(0);
-            device.SetTextureModulate(nullptr);
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-            device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            BeginAdditiveFrame(device);
             std::vector<TPreVertex> vertices;
             for (int i = 0; i < 3; ++i) {
                 const auto& [x, y] = corners[clockwise ? i : (3 - i) % 3];
