@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "platform/win32/win32_activation.h"
 #include "platform/win32/win32_frame.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_keymap.h"
 #include "platform/win32/win32_message.h"
+#include "platform/win32/win32_testing.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 #include "platform/win32/win32_windowtable.h"
@@ -239,8 +241,11 @@ void TranslateText(const SDL_TextInputEvent& event)
         PostInput(window, WM_CHAR, unit, 1);
 }
 
+void PressButtonsSdlDropped(const SDL_MouseMotionEvent& motion);
+
 void TranslateMotion(const SDL_MouseMotionEvent& event)
 {
+    PressButtonsSdlDropped(event);
     HWND window = nullptr;
     WPARAM flags = 0;
     POINT point{};
@@ -272,15 +277,30 @@ constexpr TSdlButtonKind kSdlButtonKinds[] = {
 
 // Buttons let go while another window had the pointer (a full-screen game minimises itself when
 // it loses the focus): their release reached neither SDL nor us. SDL still counts them as held
-// and drops the next press of each as nothing new, so that click's release stands for the whole
-// click. Display thread.
+// and drops the next press of each as nothing new. The press is taken where the pointer is first
+// seen moving with the desktop's button down (the start of a drag), or else the release stands
+// for the whole click. Display thread.
 WPARAM gPressesSdlDrops = 0;
+
+// The desktop's buttons (SDL_BUTTON masks); a test may answer in its place.
+std::function<Uint32()>& DesktopButtonsOverride()
+{
+    static std::function<Uint32()> answer;
+    return answer;
+}
+
+Uint32 DesktopButtons()
+{
+    if (const auto& answer = DesktopButtonsOverride())
+        return answer();
+    return SDL_GetGlobalMouseState(nullptr, nullptr);
+}
 
 // The window has the focus again: buttons held here that the desktop has up, and whose release
 // is not on its way (a quick click that gave the window the focus), were let go away.
 void ForgetButtonsLetGoAway()
 {
-    const Uint32 desktop = SDL_GetGlobalMouseState(nullptr, nullptr);
+    const Uint32 desktop = DesktopButtons();
     // A release the desktop made before that answer is in SDL's queue once pumped.
     SDL_PumpEvents();
     SDL_Event waiting[kReleaseLookEvents];
@@ -297,6 +317,38 @@ void ForgetButtonsLetGoAway()
         tables.mMouseButtons &= ~kind.mFlag;
         tables.mAsyncKeys[kind.mVirtualKey] &= static_cast<BYTE>(~0x80);
         gPressesSdlDrops |= kind.mFlag;
+    }
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& event);
+
+// A press SDL dropped (see gPressesSdlDrops), made here once the desktop has that button down and
+// no press of it waits in SDL's queue: the drag it starts then moves with the button held.
+void PressButtonsSdlDropped(const SDL_MouseMotionEvent& motion)
+{
+    if (gPressesSdlDrops == 0)
+        return;
+    const Uint32 desktop = DesktopButtons();
+    SDL_Event waiting[kReleaseLookEvents];
+    const int count = SDL_PeepEvents(waiting, kReleaseLookEvents, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN);
+    Uint32 pressing = 0;
+    for (int i = 0; i < count; ++i)
+        pressing |= SDL_BUTTON(waiting[i].button.button);
+    for (const TSdlButtonKind& kind : kSdlButtonKinds) {
+        const Uint32 mask = SDL_BUTTON(kind.mSdl);
+        if ((gPressesSdlDrops & kind.mFlag) == 0 || (desktop & mask) == 0 || (pressing & mask) != 0)
+            continue;
+        SDL_MouseButtonEvent press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.timestamp = motion.timestamp;
+        press.windowID = motion.windowID;
+        press.which = motion.which;
+        press.button = kind.mSdl;
+        press.state = SDL_PRESSED;
+        press.clicks = 1;
+        press.x = motion.x;
+        press.y = motion.y;
+        TranslateButton(press);
     }
 }
 
@@ -570,3 +622,8 @@ void MarkWindowPlaced(Uint32 sdlId, POINT origin)
 }
 
 } // namespace Win32Internal
+
+void OverrideDesktopButtonsForTesting(std::function<uint32_t()> buttons)
+{
+    DesktopButtonsOverride() = std::move(buttons);
+}

@@ -31,3 +31,7 @@ BOOL ReadWindowPictureForTesting(HWND window, std::vector<uint32_t>& pixels, int
 // Runs hook each time a desktop cursor (a shape, or the blank one of a hidden cursor) is made;
 // null removes it.
 void SetCursorMadeHookForTesting(std::function<void()> hook);
+
+// Makes the window stand-in read the desktop's mouse buttons (SDL_BUTTON masks) from buttons
+// instead of asking the desktop; null asks the desktop again.
+void OverrideDesktopButtonsForTesting(std::function<uint32_t()> buttons);

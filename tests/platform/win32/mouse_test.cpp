@@ -1,6 +1,8 @@
 // Mouse: moves, buttons with MK flags in client coordinates, the wheel, and leave tracking.
 #include "tests/support/win32support.h"
 
+#include "platform/win32/win32_testing.h"
+
 #include <tuple>
 
 using namespace WispTest;
@@ -98,6 +100,48 @@ TEST_F(MouseTest, AButtonLetGoAwayIsUpWhenTheFocusComesBackAndTheNextClickCounts
             buttons.push_back(kind);
     }
     EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// The same button let go away, and then a drag: SDL drops its press, and the desktop has the
+// button down when the pointer first moves. The press is taken there, so the drag moves with the
+// button held and ends where it is let go, as a drag begun before the focus went does. A press
+// that waits in SDL's queue is taken once, from there.
+TEST_F(MouseTest, ADragBegunAfterTheFocusComesBackMovesWithTheButtonHeld)
+{
+    Uint32 desktop = 0;
+    OverrideDesktopButtonsForTesting([&desktop] { return desktop; });
+    struct TAskDesktopAgain {
+        ~TAskDesktopAgain() { OverrideDesktopButtonsForTesting(nullptr); }
+    } askAgain;
+    for (const bool pressComes : {false, true}) {
+        SCOPED_TRACE(pressComes ? "the press comes" : "SDL drops the press");
+        desktop = 0;
+        PushButton(SDL_BUTTON_LEFT, true, 10, 10);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        PumpMessages();
+        RecordedMessages().clear();
+        desktop = SDL_BUTTON(SDL_BUTTON_LEFT);
+        if (pressComes)
+            PushButton(SDL_BUTTON_LEFT, true, 30, 40);
+        PushMotion(30, 40);
+        PushMotion(50, 60);
+        PumpMessages();
+        desktop = 0;
+        PushButton(SDL_BUTTON_LEFT, false, 50, 60);
+        PumpMessages();
+        const std::vector<UINT> kinds{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP};
+        ASSERT_EQ(RecordedKinds(), kinds);
+        const auto& m = RecordedMessages();
+        EXPECT_EQ(GET_X_LPARAM(m[0].mLParam), 30);
+        EXPECT_EQ(GET_Y_LPARAM(m[0].mLParam), 40);
+        EXPECT_EQ(m[1].mWParam, MK_LBUTTON);
+        EXPECT_EQ(m[2].mWParam, MK_LBUTTON);
+        EXPECT_EQ(GET_X_LPARAM(m[3].mLParam), 50);
+        EXPECT_EQ(m[3].mWParam, 0u);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        PumpMessages();
+    }
 }
 
 TEST_F(MouseTest, ModifierKeysJoinTheFlags)
