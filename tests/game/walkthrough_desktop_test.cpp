@@ -10,6 +10,7 @@
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
 #include "platform/win32/win32.h"
+#include "platform/win32/win32_testing.h"
 #include "tests/support/walkthroughsupport.h"
 
 using namespace LF50;
@@ -103,4 +104,48 @@ TEST_F(WalkthroughTest, AChestQuarterHeldWhenTheFocusGoesIsLetGo)
     EXPECT_EQ(piece->GetGlobalRect(), before) << "the next click dropped the quarter";
     EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr);
     EXPECT_TRUE(PutQuarterHome("emblem_1"));
+}
+
+// The oil can dragged when another window takes the focus, its button let go over that window:
+// back in the game, SDL still counts the button held and drops its next press. The first drag
+// after it, the can onto the lantern, lights the lantern all the same: the press is taken where
+// the desktop first has the button down.
+TEST_F(WalkthroughTest, TheFirstDragAfterTheFocusCameBackLightsTheLantern)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    for (const char* name : {"oilcan", "lantern"})
+        ASSERT_TRUE(TakeIntoTheBar(name)) << name;
+    const TPoint can = CentreOf("oilcan");
+    const TPoint lantern = CentreOf("lantern");
+    PushMotion(can.x, can.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, can.x, can.y);
+    Frame();
+    PushMotion(can.x + 60, can.y + 240);
+    Frame();
+    AnotherWindowTakesTheFocus();
+    TheDesktopBringsTheGameBack();
+    EXPECT_EQ(GetGame()->GetCapturedItem(), nullptr) << "the can still follows the pointer";
+    ASSERT_TRUE(FramesUntil([&] { return CentreOf("oilcan") == can; })) << "the can is not back in the bar";
+
+    Uint32 desktop = 0;
+    OverrideDesktopButtonsForTesting([&desktop] { return desktop; });
+    struct TAskDesktopAgain {
+        ~TAskDesktopAgain() { OverrideDesktopButtonsForTesting(nullptr); }
+    } askAgain;
+    PushMotion(can.x, can.y);
+    Frame();
+    // The press: SDL drops it, and the desktop has the button down until the release.
+    desktop = SDL_BUTTON(SDL_BUTTON_LEFT);
+    for (int step = 1; step <= 4; ++step) {
+        PushMotion(can.x + (lantern.x - can.x) * step / 4, can.y + (lantern.y - can.y) * step / 4);
+        Frame();
+    }
+    desktop = 0;
+    PushButton(SDL_BUTTON_LEFT, false, lantern.x, lantern.y);
+    Frame();
+    EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true") << "the first drag did nothing";
 }
