@@ -2,6 +2,7 @@
 #include "core/media/tsound.h"
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/media/tsoundinstance.h"
@@ -95,18 +96,27 @@ bool TSound::Process()
 
 std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeIn)
 {
-    if (GetLoadState() == kAssetNotLoaded)
+    TSoundManager* manager = TSoundManager::Instance();
+    // With a device, the sound thread opens nothing but decodes the first buffers, and a sound
+    // the loader is still opening starts once it is open: the frame that starts a scene's sounds
+    // only asks for them.
+    const TLoader* loader = TLoader::Instance();
+    const bool deferred = manager != nullptr && manager->IsDeviceAvailable() && manager->HasSoundThread();
+    const bool loading = GetLoadState() == kAssetNotLoaded && loader != nullptr && loader->IsServing();
+    if (GetLoadState() == kAssetNotLoaded && !(deferred && loading))
         LoadUrgently();
-    if (GetLoadState() != kAssetLoaded)
+    if (GetLoadState() == kAssetFailed || (GetLoadState() == kAssetNotLoaded && !deferred))
         return nullptr;
     auto self = std::static_pointer_cast<TSound>(shared_from_this());
-    auto instance = std::make_shared<TSoundInstance>(self, loop);
+    auto instance = std::make_shared<TSoundInstance>(self, loop, deferred);
     instance->BindVoice();
-    TSoundManager* manager = TSoundManager::Instance();
     instance->GetVoice()->SetGroupVolume(manager != nullptr ? manager->GetGroupVolume(mGroup) : 1.0f);
     instance->Play(fadeIn);
-    if (manager != nullptr)
+    if (manager != nullptr) {
         manager->AddInstance(instance);
+        if (deferred)
+            manager->WakeSoundThread();
+    }
     return instance;
 }
 

@@ -8,7 +8,7 @@
 
 namespace LF50 {
 
-TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool loop)
+TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool loop, bool deferFill)
     : mLooping(loop),
       mGroup(sound ? sound->GetGroup() : 0),
       mWarnOnDeadSound(GetConfigBool(SettingKeys::kWarnOnDeadSound))
@@ -20,10 +20,10 @@ TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool loop)
     if (mWarnOnDeadSound) {
         mWeakSound = sound;
         mName = sound ? sound->GetName() : TString();
-        mVoice = std::make_unique<TSoundVoice>(loop, TClock::Create(), source, nullptr);
+        mVoice = std::make_unique<TSoundVoice>(loop, TClock::Create(), source, nullptr, deferFill);
     } else {
         mSound = sound;
-        mVoice = std::make_unique<TSoundVoice>(loop, TClock::Create(), source, sound);
+        mVoice = std::make_unique<TSoundVoice>(loop, TClock::Create(), source, sound, deferFill);
     }
 }
 
@@ -66,6 +66,26 @@ bool TSoundInstance::IsDonePlaying()
         return true;
     }
     return mVoice->IsStopped();
+}
+
+bool TSoundInstance::TakeLoadedSource()
+{
+    if (!mVoice->IsFillPending())
+        return false;
+    if (mVoice->HasDataSource())
+        return true;
+    const std::shared_ptr<TSound> sound = GetSound();
+    const int32_t state = sound ? static_cast<int32_t>(sound->GetLoadState()) : static_cast<int32_t>(kAssetFailed);
+    if (state == kAssetFailed) {
+        Stop(0.0f);
+        return false;
+    }
+    if (state != kAssetLoaded)
+        return true;
+    std::shared_ptr<TSoundDataSource> source = sound->GetDataSource();
+    mDuration = source ? source->GetDuration() : 0.0;
+    mVoice->SetDataSource(std::move(source));
+    return true;
 }
 
 void TSoundInstance::Play(float fadeIn)

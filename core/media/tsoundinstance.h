@@ -18,8 +18,9 @@ class TSound;
 // the stop of an instance whose sound has gone).
 class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
 public:
-    // Made by TSound::Play, which then binds the voice.
-    TSoundInstance(const std::shared_ptr<TSound>& sound, bool loop);
+    // Made by TSound::Play, which then binds the voice. Deferred, the sound thread decodes the
+    // first buffers and starts the voice; the sound may still be loading then.
+    TSoundInstance(const std::shared_ptr<TSound>& sound, bool loop, bool deferFill = false);
     virtual ~TSoundInstance();
     TSoundInstance(const TSoundInstance&) = delete;
     TSoundInstance& operator=(const TSoundInstance&) = delete;
@@ -32,6 +33,9 @@ public:
 
     // The sound thread's test, under the manager's lock.
     bool IsDonePlaying();
+    // The sound thread's step before the voice's: hands a deferred voice its sound's data once
+    // loaded, and stops it when the load failed. True while the voice waits for its fill.
+    bool TakeLoadedSource();
     // Restarts from the start of the sound, back in the manager's playing set.
     void Play(float fadeIn);
     // A fading stop is not restarted by a second one; fade 0 always stops at once.

@@ -195,11 +195,13 @@ void TSoundManager::GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) c
     nanoseconds = mThread ? mThread->GetPassNanoseconds() : 0;
 }
 
-void TSoundManager::RunPass()
+bool TSoundManager::RunPass()
 {
     TMutexLock hold(mLock);
+    bool waiting = false;
     for (auto it = mPlaying.begin(); it != mPlaying.end();) {
         const std::shared_ptr<TSoundInstance>& instance = *it;
+        const bool loading = instance->TakeLoadedSource();
         if (instance->IsDonePlaying()) {
             it = mPlaying.erase(it);
             continue;
@@ -207,8 +209,16 @@ void TSoundManager::RunPass()
         TSoundVoice* voice = instance->GetVoice();
         voice->SetGroupVolume(GetGroupVolume(instance->GetGroup()));
         voice->Update();
+        waiting = waiting || (loading && voice->IsFillPending());
         ++it;
     }
+    return waiting;
+}
+
+void TSoundManager::WakeSoundThread()
+{
+    if (mThread)
+        mThread->Wake();
 }
 
 } // namespace LF50

@@ -76,8 +76,12 @@ public:
     void QueueCallback(const TSoundCompletion& completion);
     size_t QueuedCallbacks() const;
 
-    // The sound thread's pass: drops finished instances, refreshes gains and refills streams.
-    void RunPass();
+    // The sound thread's pass: drops finished instances, fills and starts the voices that wait
+    // for it, refreshes gains and refills streams. True when a voice still waits for its sound.
+    bool RunPass();
+    // Has the sound thread run a pass now rather than at its next period.
+    void WakeSoundThread();
+    bool HasSoundThread() const { return mThread != nullptr; }
     // The passes the sound thread has run and its processor time in them (for measurements).
     void GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) const;
 

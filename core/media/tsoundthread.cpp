@@ -34,16 +34,29 @@ void TSoundThread::RequestStop()
     mWake.notify_all();
 }
 
+void TSoundThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> hold(mSleepLock);
+        mWoken = true;
+    }
+    mWake.notify_all();
+}
+
 void TSoundThread::Run(TThreadState& /*state*/)
 {
+    bool waiting = false;
     while (!IsStopRequested()) {
         {
             std::unique_lock<std::mutex> hold(mSleepLock);
-            if (mWake.wait_for(hold, std::chrono::milliseconds(kPeriodMs), [this] { return IsStopRequested(); }))
+            mWake.wait_for(hold, std::chrono::milliseconds(waiting ? kWaitingPeriodMs : kPeriodMs),
+                           [this] { return IsStopRequested() || mWoken; });
+            if (IsStopRequested())
                 return;
+            mWoken = false;
         }
         const uint64_t start = ThreadCpuNanoseconds();
-        mManager.RunPass();
+        waiting = mManager.RunPass();
         mPassNanoseconds.fetch_add(ThreadCpuNanoseconds() - start);
         mPasses.fetch_add(1);
     }

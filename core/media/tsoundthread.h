@@ -15,12 +15,16 @@ class TSoundManager;
 class TSoundThread : public TThread {
 public:
     static constexpr int kPeriodMs = 30;
+    // While a voice waits for its sound to load, the passes come this often.
+    static constexpr int kWaitingPeriodMs = 2;
 
     explicit TSoundThread(TSoundManager& manager) : mManager(manager) { }
     ~TSoundThread() override;
 
     // Also cuts the current sleep short.
     void RequestStop() override;
+    // Cuts the current sleep short: the next pass runs now.
+    void Wake();
 
     // Passes run so far and the thread's processor time spent in them.
     uint64_t GetPasses() const { return mPasses.load(); }
@@ -33,6 +37,7 @@ private:
     TSoundManager& mManager;
     std::mutex mSleepLock;
     std::condition_variable mWake;
+    bool mWoken = false; // under mSleepLock
     std::atomic<uint64_t> mPasses{0};
     std::atomic<uint64_t> mPassNanoseconds{0};
 };

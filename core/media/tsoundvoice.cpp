@@ -33,7 +33,7 @@ float Clamp01(float value)
 } // namespace
 
 TSoundVoice::TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
-                         std::shared_ptr<TSound> sound)
+                         std::shared_ptr<TSound> sound, bool deferFill)
     : mClock(std::move(clock)),
       mDataSource(std::move(source)),
       mSound(std::move(sound)),
@@ -57,6 +57,15 @@ TSoundVoice::TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_p
     AlOk();
     alSource3f(mSource, AL_POSITION, mPan, 0.0f, 0.0f);
     AlOk();
+    if (deferFill) {
+        mFillPending = true;
+        return;
+    }
+    FillFirst();
+}
+
+void TSoundVoice::FillFirst()
+{
     if (!mDataSource)
         return;
     const int32_t channels = mDataSource->GetChannels();
@@ -212,9 +221,34 @@ void TSoundVoice::SetOwner(const std::shared_ptr<TSoundInstance>& owner)
     mOwner = owner;
 }
 
+void TSoundVoice::SetDataSource(std::shared_ptr<TSoundDataSource> source)
+{
+    TMutexLock hold(*this);
+    if (mFillPending && !mDataSource)
+        mDataSource = std::move(source);
+}
+
+bool TSoundVoice::HasDataSource() const
+{
+    TMutexLock hold(const_cast<TSoundVoice&>(*this));
+    return mDataSource != nullptr;
+}
+
+bool TSoundVoice::IsFillPending() const
+{
+    TMutexLock hold(const_cast<TSoundVoice&>(*this));
+    return mFillPending;
+}
+
 void TSoundVoice::Play(float fadeIn)
 {
     TMutexLock hold(*this);
+    if (mFillPending) {
+        // Started by the update that fills it.
+        mState = AL_PLAYING;
+        StartFade(TSoundFade::kFadeIn, TSoundFade::kEndNothing, fadeIn);
+        return;
+    }
     alSourceStop(Source());
     AlOk();
     // Replaying a queue that was refilled from the middle would first play stale sound.
@@ -239,6 +273,15 @@ void TSoundVoice::StartFade(TSoundFade::TMode mode, TSoundFade::TEndAction endAc
 void TSoundVoice::SetPaused(bool pause, float fade)
 {
     TMutexLock hold(*this);
+    if (mFillPending) {
+        // Nothing heard yet: a pause takes hold at once, a resume waits for the fill as a play.
+        mState = pause ? AL_PAUSED : AL_PLAYING;
+        if (pause)
+            mFade->Cancel();
+        else
+            StartFade(TSoundFade::kFadeIn, TSoundFade::kEndNothing, fade);
+        return;
+    }
     if (!pause) {
         alSourcePlay(Source());
         AlOk();
@@ -256,7 +299,8 @@ void TSoundVoice::SetPaused(bool pause, float fade)
 void TSoundVoice::Stop(float fade)
 {
     TMutexLock hold(*this);
-    if (fade != 0.0f) {
+    // A voice not filled yet was never heard: it stops at once, and its fill never comes.
+    if (fade != 0.0f && !mFillPending) {
         mFade->Start(TSoundFade::kFadeOut, TSoundFade::kEndStop, fade);
         return;
     }
@@ -365,6 +409,15 @@ void TSoundVoice::Update()
     TMutexLock hold(*this);
     if (mState != AL_PLAYING)
         return;
+    if (mFillPending) {
+        // A sound still loading is filled at a later pass.
+        if (!mDataSource || Source() == 0)
+            return;
+        mFillPending = false;
+        FillFirst();
+        alSourcePlay(Source());
+        AlOk();
+    }
     mFade->Update();
     bool ok = false;
     const ALint state = SourceState(ok);

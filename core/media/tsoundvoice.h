@@ -37,15 +37,23 @@ public:
     // play of what is queued.
     static constexpr uint32_t kTopUpBytes = 32768;
 
-    // Makes the source and fills its first buffers on the calling thread. Without an OpenAL
-    // context the voice has no source and every operation is silent.
+    // Makes the source and, unless deferred, fills its first buffers on the calling thread.
+    // Deferred, the first Update that finds the voice playing fills them and starts the source
+    // (the sound thread decodes, not the frame that starts the sound), and the data source may
+    // come later (SetDataSource) when the sound is still loading. Without an OpenAL context the
+    // voice has no source and every operation is silent.
     TSoundVoice(bool loop, std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
-                std::shared_ptr<TSound> sound);
+                std::shared_ptr<TSound> sound, bool deferFill = false);
     ~TSoundVoice() override;
     TSoundVoice(const TSoundVoice&) = delete;
     TSoundVoice& operator=(const TSoundVoice&) = delete;
 
     void SetOwner(const std::shared_ptr<TSoundInstance>& owner);
+    // The data source of a deferred voice whose sound was still loading when it was made.
+    void SetDataSource(std::shared_ptr<TSoundDataSource> source);
+    bool HasDataSource() const;
+    // Deferred and not filled yet: nothing decoded, the source not started.
+    bool IsFillPending() const;
 
     // Plays from the start of the sound. Play, a resume and a stop each replace the running fade.
     void Play(float fadeIn);
@@ -85,6 +93,8 @@ public:
 
 private:
     void ApplyGain();
+    // The first buffers from the data source: the whole sound, its first part or a stream's ring.
+    void FillFirst();
     // A fade of seconds (none when not above 0) in place of the running one.
     void StartFade(TSoundFade::TMode mode, TSoundFade::TEndAction endAction, float seconds);
     void FillQueue();
@@ -115,6 +125,8 @@ private:
     // The queue holds the sound's first buffers in order, as filled at creation.
     bool mQueueAtStart = true;
     bool mHasSource = false;
+    // Deferred: the first buffers are still to be filled; a play meanwhile is only a state.
+    bool mFillPending = false;
     int mBuffersMade = 0;
     ALuint mSource = 0;
     ALCcontext* mContext = nullptr; // the context the source belongs to

@@ -472,8 +472,10 @@ bool TSoundContoller::AddAmbient(const TString& name, float period, float volume
         return false;
     const TString soundName = period == 0.0f ? TString::Format("audio/ambients/%s.ogg?group=%d", name, group)
                                              : TString::Format("audio/ambients/%s.ogg?inmemory?group=%d", name, group);
-    // An urgent load: the period needs the sound's length now.
-    std::shared_ptr<TSound> sound = TSound::Get(soundName, true);
+    // A periodic sound is loaded at once, as its period needs its length now; a looping one
+    // loads on the loader and starts once loaded.
+    const bool periodic = period != 0.0f;
+    std::shared_ptr<TSound> sound = TSound::Get(soundName, periodic);
     if (!sound)
         return false;
     TAmbientEntry entry;
@@ -481,8 +483,8 @@ bool TSoundContoller::AddAmbient(const TString& name, float period, float volume
     entry.mSound = sound;
     entry.mGroup = group;
     entry.mVolume = volume;
-    const float length = sound->GetDuration();
-    entry.mPeriodic = period != 0.0f;
+    const float length = periodic ? sound->GetDuration() : 0.0f;
+    entry.mPeriodic = periodic;
     entry.mPeriod = entry.mPeriodic ? std::max(period, 1.5f * length) : 0.0f;
     entry.mCountdown = phase > 0.0f ? phase : RandomPeriod(entry.mPeriod);
     mAmbients.push_back(std::move(entry));

@@ -29,7 +29,16 @@ protected:
     std::shared_ptr<TSoundInstance> PlayLooping(const char* name = "sounds/second.ogg")
     {
         mSound = TSound::Get(name, true);
-        return mSound ? mSound->Play(true, 0.0f) : nullptr;
+        return mSound ? Heard(mSound->Play(true, 0.0f)) : nullptr;
+    }
+    // The instance once the sound thread has filled and started its voice (it decodes the first
+    // buffers, not the caller of Play).
+    static std::shared_ptr<TSoundInstance> Heard(std::shared_ptr<TSoundInstance> instance)
+    {
+        if (instance) {
+            EXPECT_TRUE(WaitUntil([&] { return !instance->GetVoice()->IsFillPending() || instance->GetVoice()->IsStopped(); }));
+        }
+        return instance;
     }
     static ALuint SourceOf(const std::shared_ptr<TSoundInstance>& instance)
     {
@@ -87,8 +96,8 @@ TEST_F(SoundManagerTest, TheWholeNameChoosesTheCachedSound)
     EXPECT_EQ(plain->GetGroup(), 0);
     EXPECT_EQ(std::dynamic_pointer_cast<TSound>(GetAssetManager()->LoadAsset("sounds/second.ogg", false, false)), plain)
         << "the asset manager finds sounds by name";
-    // A sound asked for in the background is loaded by Play.
-    std::shared_ptr<TSoundInstance> instance = music->Play(false, 0.0f);
+    // A sound asked for in the background plays once the loader has opened it.
+    std::shared_ptr<TSoundInstance> instance = Heard(music->Play(false, 0.0f));
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(music->GetLoadState(), kAssetLoaded);
     EXPECT_EQ(instance->GetGroup(), 1);
@@ -138,7 +147,7 @@ TEST_F(SoundManagerTest, GainIsInstanceVolumeTimesClampedGroupVolume)
         std::shared_ptr<TSound> sound =
             TSound::Get(("sounds/second.ogg?group=" + std::to_string(c.group)).c_str(), true);
         ASSERT_NE(sound, nullptr);
-        std::shared_ptr<TSoundInstance> instance = sound->Play(true, 0.0f);
+        std::shared_ptr<TSoundInstance> instance = Heard(sound->Play(true, 0.0f));
         ASSERT_NE(instance, nullptr);
         instance->SetVolume(c.volume);
         mWorld.Manager().SetMasterVolume(c.master);
@@ -230,19 +239,19 @@ TEST_F(SoundManagerTest, EnginePauseStopsAFadingInstanceAndResumeLeavesItStopped
 
     // A sound started while the engine is paused waits for the resume.
     mWorld.Manager().SetPaused(true);
-    std::shared_ptr<TSoundInstance> later = PlayLooping();
+    std::shared_ptr<TSoundInstance> later = mSound->Play(true, 0.0f);
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(later->IsSystemPaused());
     EXPECT_NE(AlState(later), AL_PLAYING);
     mWorld.Manager().SetPaused(false);
-    EXPECT_EQ(AlState(later), AL_PLAYING);
+    EXPECT_TRUE(WaitUntil([&] { return AlState(later) == AL_PLAYING; }));
 }
 
 TEST_F(SoundManagerTest, StopSoundByFade)
 {
     std::shared_ptr<TSound> other = TSound::Get("sounds/short.ogg", true);
     ASSERT_NE(other, nullptr);
-    std::shared_ptr<TSoundInstance> bystander = other->Play(true, 0.0f);
+    std::shared_ptr<TSoundInstance> bystander = Heard(other->Play(true, 0.0f));
     struct TCase {
         const char* name;
         float first;
@@ -257,7 +266,7 @@ TEST_F(SoundManagerTest, StopSoundByFade)
     };
     for (const TCase& c : cases) {
         std::shared_ptr<TSoundInstance> first = PlayLooping();
-        std::shared_ptr<TSoundInstance> second = mSound->Play(true, 0.0f);
+        std::shared_ptr<TSoundInstance> second = Heard(mSound->Play(true, 0.0f));
         ASSERT_NE(second, nullptr);
         mSound->Stop(c.first);
         if (c.second >= 0.0f) {
@@ -373,7 +382,7 @@ TEST_F(SoundManagerTest, ALoopingSoundDroppedWhilePlayingIsKilledWhenAsked)
         TLogCapture log;
         std::shared_ptr<TSound> sound = TSound::Get(c.name, true);
         ASSERT_NE(sound, nullptr);
-        std::shared_ptr<TSoundInstance> instance = sound->Play(c.loop, 0.0f);
+        std::shared_ptr<TSoundInstance> instance = Heard(sound->Play(c.loop, 0.0f));
         ASSERT_NE(instance, nullptr);
         sound.reset();
         if (c.killed) {
@@ -406,7 +415,7 @@ TEST_F(SoundManagerTest, CompletionsWaitForTheInstanceClock)
     TCountingSoundListener listener;
     mWorld.Manager().Update();
     std::shared_ptr<TSound> sound = TSound::Get("sounds/short.ogg", true);
-    std::shared_ptr<TSoundInstance> instance = sound->Play(false, 0.0f);
+    std::shared_ptr<TSoundInstance> instance = Heard(sound->Play(false, 0.0f));
     instance->GetVoice()->SetListener(&listener);
     // The source stops on its own and the sound thread queues the notification.
     ASSERT_TRUE(WaitUntil([&] { return !mWorld.Manager().IsPlaying(instance); }));
@@ -421,7 +430,7 @@ TEST_F(SoundManagerTest, CompletionsWaitForTheInstanceClock)
     EXPECT_EQ(mWorld.Manager().QueuedCallbacks(), 0u);
 
     // On the main thread a stop notifies at once, and only once.
-    std::shared_ptr<TSoundInstance> again = sound->Play(true, 0.0f);
+    std::shared_ptr<TSoundInstance> again = Heard(sound->Play(true, 0.0f));
     again->GetVoice()->SetListener(&listener);
     again->Stop(0.0f);
     again->Stop(0.0f);

@@ -137,6 +137,64 @@ TEST_F(SoundVoiceTest, WholeSoundThatRanDryGoesOnWhereItsFirstPartEnded)
     EXPECT_GE(SourceInt(voice->GetSource(), AL_BYTE_OFFSET), static_cast<ALint>(kFirst));
 }
 
+// A deferred voice (a sound started by a frame) decodes nothing when made or played: the sound
+// thread's step fills and starts it. A stop or a pause before that step leaves it unheard, and a
+// voice whose sound is still loading waits for its data.
+TEST_F(SoundVoiceTest, DeferredVoicesAreFilledAndStartedByTheSoundThreadsStep)
+{
+    enum TBefore { kNothing, kStopFading, kStopNow, kPauseThenResume, kSourceLater };
+    struct TCase {
+        const char* name;
+        uint64_t size;
+        TBefore before;
+        bool heard;
+    };
+    const TCase cases[] = {
+        {"small", 4096, kNothing, true},
+        {"whole in pieces", 3 * kChunk + 10, kNothing, true},
+        {"stream", 20 * kChunk, kNothing, true},
+        {"stopped fading", 3 * kChunk + 10, kStopFading, false},
+        {"stopped at once", 20 * kChunk, kStopNow, false},
+        {"paused, then resumed", 4096, kPauseThenResume, true},
+        {"its sound still loading", 20 * kChunk, kSourceLater, true},
+    };
+    for (const TCase& c : cases) {
+        mSource = std::make_shared<TPatternSource>(c.size, 1, kFastRate);
+        const bool later = c.before == kSourceLater;
+        TSoundVoice voice(true, TClock::Create(), later ? nullptr : mSource, nullptr, true);
+        ASSERT_TRUE(voice.HasSource()) << c.name;
+        voice.Play(0.0f);
+        EXPECT_TRUE(mSource->ReadOffsets().empty()) << c.name << ": nothing decoded by the caller";
+        EXPECT_EQ(SourceInt(voice.GetSource(), AL_SOURCE_STATE), AL_INITIAL) << c.name;
+        switch (c.before) {
+        case kStopFading:
+            voice.Stop(1.0f);
+            break;
+        case kStopNow:
+            voice.Stop(0.0f);
+            break;
+        case kPauseThenResume:
+            voice.SetPaused(true, 0.5f);
+            voice.Update();
+            EXPECT_TRUE(mSource->ReadOffsets().empty()) << c.name << ": paused before it was heard";
+            voice.SetPaused(false, 0.0f);
+            break;
+        case kSourceLater:
+            voice.Update();
+            EXPECT_TRUE(voice.IsFillPending()) << c.name;
+            voice.SetDataSource(mSource);
+            break;
+        case kNothing:
+            break;
+        }
+        voice.Update();
+        EXPECT_EQ(mSource->ReadOffsets().empty(), !c.heard) << c.name;
+        EXPECT_EQ(SourceInt(voice.GetSource(), AL_SOURCE_STATE) == AL_PLAYING, c.heard) << c.name;
+        EXPECT_EQ(voice.GetState(), c.heard ? AL_PLAYING : AL_STOPPED) << c.name;
+        EXPECT_EQ(voice.IsFillPending(), !c.heard) << c.name;
+    }
+}
+
 TEST_F(SoundVoiceTest, LoopingStreamRefillsFromTheStart)
 {
     const uint64_t size = 9 * kChunk + kChunk / 2;
