@@ -154,4 +154,39 @@ TEST(SoundManagerThreadTest, LastReferencesGoOnTheSoundThread)
     EXPECT_TRUE(inMemory.expired());
 }
 
+// A sound the loader is still opening (the loader held at a gate in the step before it): Play
+// answers at once without waiting for the load, the sound starts once the loader has opened it,
+// and one stopped before that is never filled nor heard.
+TEST(SoundManagerThreadTest, ASoundStillLoadingStartsOnceOpenedUnlessStoppedFirst)
+{
+    TSoundWorld world(false);
+    for (bool stopFirst : {false, true}) {
+        TGate gate;
+        std::shared_ptr<TFakeAsset> before = TFakeAsset::Create(stopFirst ? "before, stopped" : "before, played");
+        before->mGate = &gate;
+        before->QueueLoad(false);
+        ASSERT_TRUE(gate.WaitArrived()) << stopFirst;
+        // A name of its own each time: the sound is not in the cache yet.
+        std::shared_ptr<TSound> sound = TSound::Get(stopFirst ? "sounds/second.ogg?group=1" : "sounds/second.ogg", false);
+        ASSERT_NE(sound, nullptr);
+        std::shared_ptr<TSoundInstance> instance = sound->Play(true, 0.0f);
+        ASSERT_NE(instance, nullptr) << stopFirst;
+        EXPECT_EQ(sound->GetLoadState(), kAssetNotLoaded) << stopFirst << ": Play waited for the load";
+        if (stopFirst)
+            instance->Stop(0.5f);
+        gate.Open();
+        ASSERT_TRUE(WaitUntil([&] { return sound->GetLoadState() == kAssetLoaded; })) << stopFirst;
+        const ALuint source = instance->GetVoice()->GetSource();
+        if (stopFirst) {
+            EXPECT_TRUE(WaitUntil([&] { return !world.Manager().IsPlaying(instance); }));
+            EXPECT_TRUE(instance->GetVoice()->IsFillPending()) << "filled after its stop";
+            EXPECT_NE(SourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+            EXPECT_FALSE(instance->GetVoice()->IsFillPending());
+        }
+        instance->Stop(0.0f);
+    }
+}
+
 } // namespace
