@@ -17,6 +17,21 @@ local function LetGoOfChapterAhead()
     Unload(kChapterAhead, "ChapterStart")
 end
 
+-- The pictures of the square's close-ups (loaders/closeups.lua), read ahead while the player
+-- looks at the square; they go when the player leaves it for the cellar or the chapter for the
+-- menu.
+local kCloseUpsAhead = "scripts/loaders/closeups.lua"
+
+function ReadCloseUpsAhead()
+    if ActiveGameScene == "village" then
+        Load(kCloseUpsAhead, "SquareCloseUps")
+    end
+end
+
+function LetGoOfCloseUpsAhead()
+    Unload(kCloseUpsAhead, "SquareCloseUps")
+end
+
 -- The chapter from its start: the current player's saved progress goes.
 function StartNewGame()
     SwapToModal(kChapterScript)
@@ -74,4 +89,5 @@ function ReturnToMenu()
         PopModal(GetTopModalName())
     end
     SwapToModal(kMenuModal)
+    LetGoOfCloseUpsAhead()
 end

@@ -79,11 +79,18 @@ function Common_GameProcess(dt)
 end
 
 -- The chapter's opening as a scripted action: the title card holds over the square, fades out,
--- and the square's welcome line fades in.
+-- and the square's welcome line fades in. By then the square's own pictures are in, and the
+-- loader reads its close-ups ahead.
 ChapterOpening = {
     { time = 2, onBegin = function() StartAniAlpha("welcomeband", 0, 0) end },
     { time = 1, onBegin = function() StartAniAlpha("titlecard", 0, 1) end },
-    { time = 1, onBegin = function() StartAniAlpha("welcomeband", 1, 1) end },
+    {
+        time = 1,
+        onBegin = function()
+            StartAniAlpha("welcomeband", 1, 1)
+            ReadCloseUpsAhead()
+        end,
+    },
 }
 
 -- The sound sets of the level's scenes (sounds.lua): the square's replaces the menu's music, and
@@ -129,6 +136,13 @@ function SwitchScene(from, to)
     ShowWindow(from, false)
     ShowWindow(to, true)
     ShowSquareOverlays()
+    -- The square's close-ups are held ahead only while the square is in view; back in it, they are
+    -- read again once its own pictures are in.
+    if to == "village" then
+        SceneDelayedCommand(1, "ReadCloseUpsAhead()")
+    else
+        LetGoOfCloseUpsAhead()
+    end
 end
 
 -- The close-ups: the one open is the active enlarged view while it shows.
