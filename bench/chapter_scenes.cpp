@@ -481,7 +481,14 @@ public:
         mPaceClock = &TSeenPictures::Now;
         mPacedUntil = -1.0;
         Frame();
+        // For a profiler's time filter, as the scenes' measured span: the monotonic clock's span
+        // of the step that plays the switch.
+        const std::chrono::duration<double> stepStart = std::chrono::steady_clock::now().time_since_epoch();
         const bool done = step();
+        if (std::getenv("WISP_BENCH_SPANS") != nullptr) {
+            const std::chrono::duration<double> stepEnd = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "switch span %.6f,%.6f\n", stepStart.count(), stepEnd.count());
+        }
         // Settled: half a second more.
         const double settled = TSeenPictures::Now() + 0.5;
         while (done && TSeenPictures::Now() < settled)
@@ -711,7 +718,10 @@ constexpr double kWholeCopyQuietMs = 0.10;
 // almost never be interrupted; it is timed before and after each switch.
 constexpr int kFloorCopiesPerStretch = 100;
 // The goals as ratios to that floor, measured beside them in the same run: a slower machine moves
-// both sides of the ratio.
+// both sides of the ratio. Every switch is held to its goal. On two processors New game -> square
+// reads 2.4 to 3.0 stretches (the click frame's scripts, then the first draw meeting the loader
+// still decoding the square's items) and square -> well 2.2 to 2.5 (its picture read ahead, the
+// close-up's fade shows from its first step, a fade period after the click).
 constexpr double kChangedFrameOverFloorLimit = kChangedFrameGoalMs / kWholeCopyQuietMs;
 constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / (kWholeCopyQuietMs * kFloorCopiesPerStretch);
 // A frame that shows the picture again hands the window nothing and draws nothing: it costs the
@@ -812,23 +822,6 @@ void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>&
 }
 
 enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
-
-// Two switches sit at the goal's edge, and are held to what they cost now with room for a noisy
-// run, so that they get no worse; the other switches are held to the goal. New game -> square
-// reads 1.4 to 2.1 stretches of the floor on eight processors but 3.0 to 3.8 on two, where the
-// loader shares them with the level's scripts (without the pictures read ahead in the menu, 3.8
-// on eight); square -> well reads 2 to 3 (20 to 32 ms, most of it the frame held while the
-// loader decodes).
-double SwitchOverFloorLimit(TSwitch which)
-{
-    switch (which) {
-    case TSwitch::kMenuToSquare:
-    case TSwitch::kSquareToWell:
-        return 5.0;
-    default:
-        return kSwitchOverFloorLimit;
-    }
-}
 
 // The back buffer's size, for a floor of the same picture.
 bool BackBufferSize(int& width, int& height)
@@ -933,7 +926,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     state.counters["floor_median_ms"] = floorMedian * 1000.0;
     if (floorMedian > 0.0)
         WispBench::CheckAtMost(state, "change_over_floor", Median(changes) / floorMedian,
-                               SwitchOverFloorLimit(which));
+                               kSwitchOverFloorLimit);
     PrintCountersOnFailure(state, "BM_Switch");
 }
 
