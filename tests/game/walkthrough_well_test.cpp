@@ -26,10 +26,12 @@
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
 #include "core/render/timagecodecs.h"
+#include "core/render/ttexture.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
+#include "game/base/twindowrgba.h"
 #include "game/core/thintanimation.h"
 #include "game/core/windowtreesave.h"
 #include "game/minigames/tgamejoinpieces.h"
@@ -446,4 +448,37 @@ TEST_F(WalkthroughTest, TheBucketTheWinchRaisedHangsRaisedOnTheSquare)
     for (int i = 0; i < 50; ++i)
         Frame();
     checkRaised("after Continue");
+}
+
+// The square reads the well's close-up ahead while the player looks at it: once the opening is
+// under way its picture is decoded before any click, so the click on the well holds no frame for
+// it. Down in the cellar the square's close-ups are let go.
+TEST_F(WalkthroughTest, TheWellsCloseUpIsReadAheadWhileTheSquareShows)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    const auto closeUpIn = [] {
+        const std::shared_ptr<TTexture> picture = TTexture::Find("images/chapter/wellcloseup");
+        return picture != nullptr && picture->GetLoadState() == kAssetLoaded;
+    };
+    // The opening's title card and welcome line take 4 s.
+    for (int i = 0; i < 200; ++i)
+        Frame();
+    ASSERT_TRUE(FramesUntil(closeUpIn, 2000)) << "the close-up was not read ahead";
+    Click(Find("it_well"));
+    EXPECT_FALSE(TWindowManager::Instance()->IsHoldingFrame()) << "the click held the frame for the close-up";
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("wellcloseup"))->GetAlpha() >= 1.0f; }, 50));
+    Click(Find("wellcloseup_back"));
+    ASSERT_TRUE(FramesUntil([&] { return !Find("wellcloseup")->HasFlags(TWindow::kFlagVisible); }, 50));
+
+    ASSERT_TRUE(LightTheLantern());
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
+    ASSERT_TRUE(FramesUntil([&] {
+        const TWindowRGBA* cellar = AsWindowRGBA(Find("Cellar"));
+        return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->GetAlpha() >= 1.0f;
+    }, 100));
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_FALSE(closeUpIn()) << "the cellar keeps the square's close-up";
 }
