@@ -70,10 +70,8 @@ bool TSoundInstance::IsDonePlaying()
 
 bool TSoundInstance::TakeLoadedSource()
 {
-    if (!mVoice->IsFillPending())
+    if (!mVoice->IsFillPending() || mVoice->HasDataSource())
         return false;
-    if (mVoice->HasDataSource())
-        return true;
     const std::shared_ptr<TSound> sound = GetSound();
     const int32_t state = sound ? static_cast<int32_t>(sound->GetLoadState()) : static_cast<int32_t>(kAssetFailed);
     if (state == kAssetFailed) {
@@ -85,7 +83,7 @@ bool TSoundInstance::TakeLoadedSource()
     std::shared_ptr<TSoundDataSource> source = sound->GetDataSource();
     mDuration = source ? source->GetDuration() : 0.0;
     mVoice->SetDataSource(std::move(source));
-    return true;
+    return false;
 }
 
 void TSoundInstance::Play(float fadeIn)

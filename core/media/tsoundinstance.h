@@ -34,7 +34,7 @@ public:
     // The sound thread's test, under the manager's lock.
     bool IsDonePlaying();
     // The sound thread's step before the voice's: hands a deferred voice its sound's data once
-    // loaded, and stops it when the load failed. True while the voice waits for its fill.
+    // loaded, and stops it when the load failed. True while the sound is still loading.
     bool TakeLoadedSource();
     // Restarts from the start of the sound, back in the manager's playing set.
     void Play(float fadeIn);

@@ -201,7 +201,7 @@ bool TSoundManager::RunPass()
     bool waiting = false;
     for (auto it = mPlaying.begin(); it != mPlaying.end();) {
         const std::shared_ptr<TSoundInstance>& instance = *it;
-        const bool loading = instance->TakeLoadedSource();
+        waiting = instance->TakeLoadedSource() || waiting;
         if (instance->IsDonePlaying()) {
             it = mPlaying.erase(it);
             continue;
@@ -209,7 +209,6 @@ bool TSoundManager::RunPass()
         TSoundVoice* voice = instance->GetVoice();
         voice->SetGroupVolume(GetGroupVolume(instance->GetGroup()));
         voice->Update();
-        waiting = waiting || (loading && voice->IsFillPending());
         ++it;
     }
     return waiting;
