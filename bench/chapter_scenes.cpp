@@ -925,8 +925,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     const double floorMedian = Median(floorStretches);
     state.counters["floor_median_ms"] = floorMedian * 1000.0;
     if (floorMedian > 0.0)
-        WispBench::CheckAtMost(state, "change_over_floor", Median(changes) / floorMedian,
-                               kSwitchOverFloorLimit);
+        WispBench::CheckAtMost(state, "change_over_floor", Median(changes) / floorMedian, kSwitchOverFloorLimit);
     PrintCountersOnFailure(state, "BM_Switch");
 }
 

@@ -28,10 +28,10 @@
 #include "core/render/timagecodecs.h"
 #include "core/render/ttexture.h"
 #include "game/app/gamemain.h"
-#include "game/core/gamescenes.h"
-#include "game/core/tgame.h"
 #include "game/base/tgametimer.h"
 #include "game/base/twindowrgba.h"
+#include "game/core/gamescenes.h"
+#include "game/core/tgame.h"
 #include "game/core/thintanimation.h"
 #include "game/core/windowtreesave.h"
 #include "game/minigames/tgamejoinpieces.h"
@@ -39,13 +39,13 @@
 #include "game/minigames/tphysicsfield.h"
 #include "game/minigames/twater.h"
 #include "game/scene/tbasedialog.h"
+#include "game/scene/tfxemitter.h"
 #include "game/scene/tgameinventory.h"
 #include "game/scene/tgameitem.h"
 #include "game/scene/tgameitemex.h"
 #include "game/scene/tispywindow.h"
 #include "game/tools/tsplineeditor.h"
 #include "game/ui/texwidgets.h"
-#include "game/scene/tfxemitter.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tsoundcontoller.h"
 #include "game/ui/ttheoramoviewindow.h"
@@ -474,10 +474,12 @@ TEST_F(WalkthroughTest, TheWellsCloseUpIsReadAheadWhileTheSquareShows)
 
     ASSERT_TRUE(LightTheLantern());
     ASSERT_TRUE(DownTheOpenedCellarDoor());
-    ASSERT_TRUE(FramesUntil([&] {
-        const TWindowRGBA* cellar = AsWindowRGBA(Find("Cellar"));
-        return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->GetAlpha() >= 1.0f;
-    }, 100));
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            const TWindowRGBA* cellar = AsWindowRGBA(Find("Cellar"));
+            return cellar != nullptr && cellar->HasFlags(TWindow::kFlagVisible) && cellar->GetAlpha() >= 1.0f;
+        },
+        100));
     for (int i = 0; i < 10; ++i)
         Frame();
     EXPECT_FALSE(closeUpIn()) << "the cellar keeps the square's close-up";

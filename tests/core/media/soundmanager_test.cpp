@@ -36,7 +36,8 @@ protected:
     static std::shared_ptr<TSoundInstance> Heard(std::shared_ptr<TSoundInstance> instance)
     {
         if (instance) {
-            EXPECT_TRUE(WaitUntil([&] { return !instance->GetVoice()->IsFillPending() || instance->GetVoice()->IsStopped(); }));
+            EXPECT_TRUE(
+                WaitUntil([&] { return !instance->GetVoice()->IsFillPending() || instance->GetVoice()->IsStopped(); }));
         }
         return instance;
     }

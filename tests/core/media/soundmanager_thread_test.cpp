@@ -167,7 +167,8 @@ TEST(SoundManagerThreadTest, ASoundStillLoadingStartsOnceOpenedUnlessStoppedFirs
         before->QueueLoad(false);
         ASSERT_TRUE(gate.WaitArrived()) << stopFirst;
         // A name of its own each time: the sound is not in the cache yet.
-        std::shared_ptr<TSound> sound = TSound::Get(stopFirst ? "sounds/second.ogg?group=1" : "sounds/second.ogg", false);
+        std::shared_ptr<TSound> sound =
+            TSound::Get(stopFirst ? "sounds/second.ogg?group=1" : "sounds/second.ogg", false);
         ASSERT_NE(sound, nullptr);
         std::shared_ptr<TSoundInstance> instance = sound->Play(true, 0.0f);
         ASSERT_NE(instance, nullptr) << stopFirst;
