@@ -67,11 +67,19 @@ constexpr const char* kGfxNullOption = "gfxnull";
 constexpr auto kLoaderPause = std::chrono::milliseconds(5);
 // Below normal: the main thread keeps most of the processor while assets come in.
 constexpr int kLoaderPriority = -1;
+// A decode's buffers (a picture's pixels, a file read whole) this large or larger are mapped
+// apart and handed back to the system when freed. Left to itself the allocator raises the bar to
+// the largest buffer freed, and pictures of a few megabytes then stay resident in the loader's
+// arena after their decode, scattered between smaller blocks. Trimming every arena once the
+// queue ran dry kept that down, but handed back the main thread's free pages too, which the next
+// scene's building then faulted in again one by one.
+constexpr int kMappedApartBytes = 256 * 1024;
 
 } // namespace
 
 TLoader::TLoader() : mSharesProcessor(GetUsableProcessorCount() <= 1), mSync(std::make_shared<TLoaderSync>())
 {
+    mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
     gInstance.store(this, std::memory_order_release);
     mServing.store(true, std::memory_order_release);
     Start(kLoaderPriority);
@@ -399,7 +407,6 @@ void TLoader::LoadStep()
     if (current)
         ProcessAsset(*current);
 
-    bool drained = false;
     {
         TMutexLock lock(mQueueLock);
         if (mCurrent && (mDisplayChanged || !mRunning)) {
@@ -413,12 +420,7 @@ void TLoader::LoadStep()
         }
         mCurrent.reset();
         mCurrentInBackground = false;
-        drained = current && !mUrgent && mQueue.empty() && mBackground.empty();
     }
-    // Decoding leaves its freed buffers in this thread's allocator arena, resident until reused;
-    // once the queue runs dry they go back to the system.
-    if (drained)
-        malloc_trim(0);
 }
 
 void TLoader::ProcessAsset(TAsset& asset)
