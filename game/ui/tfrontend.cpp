@@ -1,12 +1,15 @@
 // The main menu, the options dialog and the player choice dialog.
 #include "game/ui/tfrontend.h"
 
+#include <algorithm>
 #include <string>
 
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/tfont.h"
+#include "core/gui/tfontregistry.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
@@ -17,7 +20,10 @@
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/script/luabinding.h"
+#include "core/script/luacompiledahead.h"
 #include "core/script/luaquote.h"
+#include "core/script/tluatable.h"
+#include "core/script/tluafunction.h"
 #include "core/script/tmessage.h"
 #include "core/script/tstringtable.h"
 #include "game/base/gamecontext.h"
@@ -145,7 +151,92 @@ void TMainMenu::PostChildrenInit(TWindowStyle& style)
     ShowWelcome();
     // Only the engine window's tags: the game window's and the picture's defaults stay.
     TWindow::PostChildrenInit(style);
+    ReadPreparation(style);
     StartAnimation(kMainMenuStepMs);
+}
+
+void TMainMenu::ReadPreparation(TWindowStyle& style)
+{
+    mShown = style.GetFunction("shown");
+    lua_State* L = style.GetDescription() != nullptr ? style.GetDescription()->GetState() : nullptr;
+    if (L == nullptr)
+        return;
+    if (style.Find("compileahead")) {
+        for (int i = 1; lua_istable(L, -1); ++i) {
+            lua_rawgeti(L, -1, i);
+            const bool isName = lua_type(L, -1) == LUA_TSTRING;
+            if (isName)
+                mCompileAhead.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            if (!isName)
+                break;
+        }
+        lua_pop(L, 1);
+    }
+    if (style.Find("glyphsahead")) {
+        for (int i = 1; lua_istable(L, -1); ++i) {
+            lua_rawgeti(L, -1, i);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            lua_rawgeti(L, -1, 1);
+            lua_rawgeti(L, -2, 2);
+            if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER)
+                mGlyphsAhead.emplace_back(lua_tostring(L, -2), static_cast<int32_t>(lua_tointeger(L, -1)));
+            lua_pop(L, 3);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void TMainMenu::Draw()
+{
+    mDrawn = true;
+}
+
+void TMainMenu::Update(float seconds)
+{
+    TModifyWindow::Update(seconds);
+    if (!mDrawn)
+        return;
+    if (mShown != nullptr) {
+        // Held by the call: the function may close the menu.
+        const std::unique_ptr<TLuaFunction> shown = std::move(mShown);
+        shown->Call(0, 0);
+        return;
+    }
+    // One file a step: each compile is a small part of a frame.
+    if (mNextAhead < mCompileAhead.size()) {
+        if (TWindowScript* script = WindowScript())
+            LuaCompileAhead(script->GetOwnLuaState(), mCompileAhead[mNextAhead].CStr());
+        ++mNextAhead;
+        return;
+    }
+    DrawGlyphsAhead();
+}
+
+void TMainMenu::DrawGlyphsAhead()
+{
+    if (mNextFont >= mGlyphsAhead.size())
+        return;
+    TFontRegistry* registry = TFontRegistry::Instance();
+    const auto& [name, size] = mGlyphsAhead[mNextFont];
+    // Opening a face at a size is a step's work of its own.
+    const std::shared_ptr<TMvecFont> font = registry != nullptr ? registry->GetFont(name, size) : nullptr;
+    if (font == nullptr || mNextCodePoint == kFirstPrintable) {
+        mNextCodePoint = font != nullptr ? kFirstPrintable + 1 : kLastPrintable + 1;
+        if (font != nullptr)
+            font->GetGlyphIndex(kFirstPrintable);
+    } else {
+        const uint32_t end = std::min(mNextCodePoint + kGlyphsAheadPerStep, kLastPrintable + 1);
+        for (; mNextCodePoint < end; ++mNextCodePoint)
+            font->GetGlyphIndex(mNextCodePoint);
+    }
+    if (mNextCodePoint > kLastPrintable) {
+        ++mNextFont;
+        mNextCodePoint = kFirstPrintable;
+    }
 }
 
 void TMainMenu::ShowWelcome()

@@ -3,17 +3,26 @@
 // player choice dialog (the stored names handed to its script). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/gui/twindow.h"
 #include "game/ui/tmodifywindow.h"
 
 namespace LF50 {
+class TLuaFunction;
 class TSound;
 class TSoundInstance;
 } // namespace LF50
 
 // Window type "MainMenu". Its music starts when it is made and fades out over 1 s when it goes.
+// What it prepares for the next screen waits until it has been presented, so that it shares no
+// frame with building or showing the menu: its "shown" function runs at the first step after
+// that; each later step compiles one of the script files that "compileahead" lists, then draws
+// a few of the printable ASCII glyphs of the fonts that "glyphsahead" lists ({ name, size }),
+// so that no menu frame grows by much.
 class TMainMenu : public TModifyWindow {
 public:
     static constexpr float kMusicFadeOutSeconds = 1.0f;
@@ -26,16 +35,42 @@ public:
     // Only its own class and the engine window's: game windows inside it keep their own alpha.
     LF50_WINDOW_CLASS_PROTOCOL
 
-    // The welcome line, then only the engine window's tags; steps every 20 ms.
+    // Printable ASCII glyphs drawn ahead in one step.
+    static constexpr uint32_t kGlyphsAheadPerStep = 24;
+
+    // The welcome line, then only the engine window's tags, "shown", "compileahead" and
+    // "glyphsahead"; steps every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // Notes that the menu is on screen once this frame is presented.
+    void Draw() override;
+    // The fade's step, then a step of the preparation once the menu has been presented.
+    void Update(float seconds) override;
+    // Whether the menu has been presented and its preparation is done.
+    bool IsPrepared() const
+    {
+        return mDrawn && mShown == nullptr && mNextAhead >= mCompileAhead.size() && mNextFont >= mGlyphsAhead.size();
+    }
 
     // Null when the music did not start.
     const std::shared_ptr<LF50::TSoundInstance>& GetMusic() const { return mMusic; }
 
 private:
     void ShowWelcome();
+    void ReadPreparation(LF50::TWindowStyle& style);
+    // One step's glyphs of the next font.
+    void DrawGlyphsAhead();
 
     std::shared_ptr<LF50::TSoundInstance> mMusic;
+    std::unique_ptr<LF50::TLuaFunction> mShown;
+    std::vector<LF50::TString> mCompileAhead;
+    size_t mNextAhead = 0;
+    std::vector<std::pair<LF50::TString, int32_t>> mGlyphsAhead;
+    size_t mNextFont = 0;
+    uint32_t mNextCodePoint = kFirstPrintable;
+    bool mDrawn = false;
+
+    static constexpr uint32_t kFirstPrintable = 0x20;
+    static constexpr uint32_t kLastPrintable = 0x7E;
 };
 
 // Window type "OptionsWindow". Binds the Lua functions ApplyUserSettings, SaveVolumes and

@@ -33,6 +33,7 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/windowas.h"
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
@@ -59,6 +60,7 @@
 #include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/texwidgets.h"
+#include "game/ui/tfrontend.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/tsettings.h"
@@ -280,8 +282,28 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     return CreatePlayer(name);
 }
 
+bool TWalkthroughTest::UntilTheMenuHasReadAhead()
+{
+    const auto menuShown = [&] {
+        const TMainMenu* menu = WindowAs<TMainMenu>(Find("mainmenu"));
+        return menu == nullptr || menu->IsPrepared();
+    };
+    if (!FramesUntil(menuShown, 50))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (TLoader::Instance() != nullptr && TLoader::Instance()->HasWork()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 ::testing::AssertionResult TWalkthroughTest::NewGame()
 {
+    if (!UntilTheMenuHasReadAhead())
+        return ::testing::AssertionFailure() << "the menu did not read the chapter ahead";
     Click(Find("menu_new_game"));
     if (FramesUntil([&] { return GetGame() != nullptr || Find("ask_yes") != nullptr; }) && Find("ask_yes") != nullptr)
         Click(Find("ask_yes"));
@@ -303,6 +325,8 @@ bool TWalkthroughTest::FramesUntilTheMenu()
 
 ::testing::AssertionResult TWalkthroughTest::ContinueTheGame()
 {
+    if (!UntilTheMenuHasReadAhead())
+        return ::testing::AssertionFailure() << "the menu did not read the chapter ahead";
     Click(Find("menu_continue"));
     if (!FramesUntil([] { return GetGame() != nullptr; }))
         return ::testing::AssertionFailure() << "Continue opens no game window";
