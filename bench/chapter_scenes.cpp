@@ -403,7 +403,7 @@ public:
     bool ToTheMenu()
     {
         WispTest::TGameScript display;
-        return StartToTheMenu(display) && ClicksLand() && UntilTheMenuHasReadAhead();
+        return StartToTheMenu(display) && ClicksLand() && UntilTheMenuIsPrepared();
     }
 
     // The scene reached and settled: its fades and sound morphs are over.

@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
+#include "core/foundation/tutf8.h"
 #include "core/gui/tbutton.h"
 #include "core/gui/tfont.h"
 #include "core/gui/tfontregistry.h"
@@ -112,6 +113,23 @@ TString LuaGetSelectedPlayerName()
     return settings->GetUserName(dialog->GetCurrentSelectedUser());
 }
 
+// The code points of a text once each in their order; printable ASCII without one.
+std::vector<uint32_t> GlyphsOf(const char* text)
+{
+    std::vector<uint32_t> codePoints;
+    if (text == nullptr) {
+        for (uint32_t c = 0x20; c <= 0x7E; ++c)
+            codePoints.push_back(c);
+        return codePoints;
+    }
+    for (int step; (step = Utf8StepLength(text)) > 0; text += step) {
+        const uint32_t c = Utf8Decode(text);
+        if (c != 0 && std::find(codePoints.begin(), codePoints.end(), c) == codePoints.end())
+            codePoints.push_back(c);
+    }
+    return codePoints;
+}
+
 template <class F>
 void RegisterFrontEndFunction(const char* name, F function)
 {
@@ -182,9 +200,11 @@ void TMainMenu::ReadPreparation(TWindowStyle& style)
             }
             lua_rawgeti(L, -1, 1);
             lua_rawgeti(L, -2, 2);
-            if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER)
-                mGlyphsAhead.emplace_back(lua_tostring(L, -2), static_cast<int32_t>(lua_tointeger(L, -1)));
-            lua_pop(L, 3);
+            lua_rawgeti(L, -3, 3);
+            if (lua_type(L, -3) == LUA_TSTRING && lua_type(L, -2) == LUA_TNUMBER)
+                mGlyphsAhead.push_back({lua_tostring(L, -3), static_cast<int32_t>(lua_tointeger(L, -2)),
+                                        GlyphsOf(lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr)});
+            lua_pop(L, 4);
         }
         lua_pop(L, 1);
     }
@@ -218,24 +238,25 @@ void TMainMenu::Update(float seconds)
 
 void TMainMenu::DrawGlyphsAhead()
 {
-    if (mNextFont >= mGlyphsAhead.size())
+    if (mNextFonts >= mGlyphsAhead.size())
         return;
+    const TGlyphsAhead& ahead = mGlyphsAhead[mNextFonts];
     TFontRegistry* registry = TFontRegistry::Instance();
-    const auto& [name, size] = mGlyphsAhead[mNextFont];
     // Opening a face at a size is a step's work of its own.
-    const std::shared_ptr<TMvecFont> font = registry != nullptr ? registry->GetFont(name, size) : nullptr;
-    if (font == nullptr || mNextCodePoint == kFirstPrintable) {
-        mNextCodePoint = font != nullptr ? kFirstPrintable + 1 : kLastPrintable + 1;
-        if (font != nullptr)
-            font->GetGlyphIndex(kFirstPrintable);
-    } else {
-        const uint32_t end = std::min(mNextCodePoint + kGlyphsAheadPerStep, kLastPrintable + 1);
-        for (; mNextCodePoint < end; ++mNextCodePoint)
-            font->GetGlyphIndex(mNextCodePoint);
+    const std::shared_ptr<TMvecFont> font = registry != nullptr ? registry->GetFont(ahead.mFont, ahead.mSize) : nullptr;
+    if (font != nullptr && !mNextGlyph) {
+        mNextGlyph = 0;
+        return;
     }
-    if (mNextCodePoint > kLastPrintable) {
-        ++mNextFont;
-        mNextCodePoint = kFirstPrintable;
+    const int32_t side = std::max(ahead.mSize, 1);
+    const size_t count = static_cast<size_t>(std::max(kGlyphAreaPerStep / side / side, 1));
+    size_t next = font != nullptr ? *mNextGlyph : ahead.mCodePoints.size();
+    for (const size_t end = std::min(next + count, ahead.mCodePoints.size()); next < end; ++next)
+        font->GetGlyphIndex(ahead.mCodePoints[next]);
+    mNextGlyph = next;
+    if (next >= ahead.mCodePoints.size()) {
+        ++mNextFonts;
+        mNextGlyph.reset();
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "core/gui/twindow.h"
@@ -20,9 +20,9 @@ class TSoundInstance;
 // Window type "MainMenu". Its music starts when it is made and fades out over 1 s when it goes.
 // What it prepares for the next screen waits until it has been presented, so that it shares no
 // frame with building or showing the menu: its "shown" function runs at the first step after
-// that; each later step compiles one of the script files that "compileahead" lists, then draws
-// a few of the printable ASCII glyphs of the fonts that "glyphsahead" lists ({ name, size }),
-// so that no menu frame grows by much.
+// that; each later step compiles one of the script files that "compileahead" lists, then opens
+// or draws a few glyphs of the fonts that "glyphsahead" lists ({ name, size [, text] }: the
+// characters of the text, else printable ASCII), so that no menu frame grows by much.
 class TMainMenu : public TModifyWindow {
 public:
     static constexpr float kMusicFadeOutSeconds = 1.0f;
@@ -35,8 +35,9 @@ public:
     // Only its own class and the engine window's: game windows inside it keep their own alpha.
     LF50_WINDOW_CLASS_PROTOCOL
 
-    // Printable ASCII glyphs drawn ahead in one step.
-    static constexpr uint32_t kGlyphsAheadPerStep = 24;
+    // The glyph area (pixels of the size squared) drawn ahead in one step: 24 glyphs at 16
+    // pixels, two at 48, a few tenths of a millisecond either way.
+    static constexpr int32_t kGlyphAreaPerStep = 24 * 16 * 16;
 
     // The welcome line, then only the engine window's tags, "shown", "compileahead" and
     // "glyphsahead"; steps every 20 ms.
@@ -48,7 +49,7 @@ public:
     // Whether the menu has been presented and its preparation is done.
     bool IsPrepared() const
     {
-        return mDrawn && mShown == nullptr && mNextAhead >= mCompileAhead.size() && mNextFont >= mGlyphsAhead.size();
+        return mDrawn && mShown == nullptr && mNextAhead >= mCompileAhead.size() && mNextFonts >= mGlyphsAhead.size();
     }
 
     // Null when the music did not start.
@@ -57,20 +58,24 @@ public:
 private:
     void ShowWelcome();
     void ReadPreparation(LF50::TWindowStyle& style);
-    // One step's glyphs of the next font.
+    // The next font opened, or a step's glyphs of it drawn.
     void DrawGlyphsAhead();
+
+    struct TGlyphsAhead {
+        LF50::TString mFont;
+        int32_t mSize = 0;
+        std::vector<uint32_t> mCodePoints;
+    };
 
     std::shared_ptr<LF50::TSoundInstance> mMusic;
     std::unique_ptr<LF50::TLuaFunction> mShown;
     std::vector<LF50::TString> mCompileAhead;
     size_t mNextAhead = 0;
-    std::vector<std::pair<LF50::TString, int32_t>> mGlyphsAhead;
-    size_t mNextFont = 0;
-    uint32_t mNextCodePoint = kFirstPrintable;
+    std::vector<TGlyphsAhead> mGlyphsAhead;
+    size_t mNextFonts = 0;
+    // The next glyph of the next font; none while that font is not open yet.
+    std::optional<size_t> mNextGlyph;
     bool mDrawn = false;
-
-    static constexpr uint32_t kFirstPrintable = 0x20;
-    static constexpr uint32_t kLastPrintable = 0x7E;
 };
 
 // Window type "OptionsWindow". Binds the Lua functions ApplyUserSettings, SaveVolumes and

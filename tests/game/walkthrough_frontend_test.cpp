@@ -159,7 +159,7 @@ TEST_F(WalkthroughTest, TheMenuPreparesTheChapterOnlyOnceItIsOnScreen)
         }
     }
     EXPECT_TRUE(readAhead()) << "the menu never read the chapter ahead";
-    ASSERT_TRUE(UntilTheMenuHasReadAhead());
+    ASSERT_TRUE(UntilTheMenuIsPrepared());
     EXPECT_TRUE(ChapterScriptCompiledAhead());
 
     const uint64_t glyphsBefore = TFreeTypeFont::GetRenderCount();

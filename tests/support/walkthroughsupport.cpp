@@ -282,13 +282,13 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     return CreatePlayer(name);
 }
 
-bool TWalkthroughTest::UntilTheMenuHasReadAhead()
+bool TWalkthroughTest::UntilTheMenuIsPrepared()
 {
     const auto menuShown = [&] {
         const TMainMenu* menu = WindowAs<TMainMenu>(Find("mainmenu"));
         return menu == nullptr || menu->IsPrepared();
     };
-    if (!FramesUntil(menuShown, 50))
+    if (!FramesUntil(menuShown, 200))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (TLoader::Instance() != nullptr && TLoader::Instance()->HasWork()) {
@@ -302,8 +302,8 @@ bool TWalkthroughTest::UntilTheMenuHasReadAhead()
 
 ::testing::AssertionResult TWalkthroughTest::NewGame()
 {
-    if (!UntilTheMenuHasReadAhead())
-        return ::testing::AssertionFailure() << "the menu did not read the chapter ahead";
+    if (!UntilTheMenuIsPrepared())
+        return ::testing::AssertionFailure() << "the menu did not prepare the chapter";
     Click(Find("menu_new_game"));
     if (FramesUntil([&] { return GetGame() != nullptr || Find("ask_yes") != nullptr; }) && Find("ask_yes") != nullptr)
         Click(Find("ask_yes"));
@@ -325,8 +325,8 @@ bool TWalkthroughTest::UntilTheMenuHasReadAhead()
 
 ::testing::AssertionResult TWalkthroughTest::ContinueTheGame()
 {
-    if (!UntilTheMenuHasReadAhead())
-        return ::testing::AssertionFailure() << "the menu did not read the chapter ahead";
+    if (!UntilTheMenuIsPrepared())
+        return ::testing::AssertionFailure() << "the menu did not prepare the chapter";
     Click(Find("menu_continue"));
     if (!FramesUntil([] { return GetGame() != nullptr; }))
         return ::testing::AssertionFailure() << "Continue opens no game window";

@@ -79,7 +79,7 @@ protected:
     // On the main menu: frames at a player's pace until the menu, once shown, has prepared the
     // chapter (its first pictures read ahead, its first scripts compiled) and the loader has the
     // pictures in. True at once without a main menu.
-    bool UntilTheMenuHasReadAhead();
+    bool UntilTheMenuIsPrepared();
     // New game once the menu has read ahead, up to the chapter's game window; over saved progress
     // the menu asks first, and the player says yes.
     ::testing::AssertionResult NewGame();

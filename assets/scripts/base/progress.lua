@@ -19,11 +19,14 @@ ChapterScripts = {
     "scripts/levels/lanternnight/carry.lua", "scripts/base/achievementnotice.lua",
 }
 
--- The fonts and sizes of the chapter's first frames, whose glyphs the menu draws ahead.
-ChapterFonts = {
-    { "fonts/default", 24 }, { "fonts/default", 16 }, { "fonts/default", 18 }, { "fonts/title", 18 },
-    { "fonts/default", 30 }, { "fonts/default", 48 },
-}
+-- The fonts and sizes of the chapter's first frames, whose glyphs the menu draws ahead: the
+-- large ones only for the text they show, the others for any text.
+function ChapterFonts()
+    return {
+        { "fonts/default", 24 }, { "fonts/default", 16 }, { "fonts/default", 18 }, { "fonts/title", 18 },
+        { "fonts/default", 30, GetString("endcard_title") }, { "fonts/default", 48, GetString("chapter_title") },
+    }
+end
 
 -- From the menu, once it is on screen: the chapter's first pictures decode while it shows.
 function ReadChapterAhead()
