@@ -39,7 +39,6 @@
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
-#include "core/render/ttexture.h"
 #include "core/script/luacompiledahead.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
@@ -145,22 +144,8 @@ bool ChapterScriptCompiledAhead()
 TEST_F(WalkthroughTest, TheMenuPreparesTheChapterOnlyOnceItIsOnScreen)
 {
     TGameScript display;
-    const auto readAhead = [] { return TTexture::Find("images/chapter/clouds.png") != nullptr; };
     ASSERT_TRUE(StartToTheMenu(display));
-    EXPECT_FALSE(readAhead()) << "read ahead in the frame that built the menu";
-    EXPECT_FALSE(ChapterScriptCompiledAhead());
-    // A frame that takes input again was drawn with the menu.
-    bool presented = false;
-    for (int i = 0; i < 50 && !readAhead(); ++i) {
-        presented = presented || !TWindowManager::Instance()->IsHoldingInput();
-        Frame();
-        if (readAhead()) {
-            EXPECT_TRUE(presented) << "read ahead before the menu was presented";
-        }
-    }
-    EXPECT_TRUE(readAhead()) << "the menu never read the chapter ahead";
-    ASSERT_TRUE(UntilTheMenuIsPrepared());
-    EXPECT_TRUE(ChapterScriptCompiledAhead());
+    ASSERT_TRUE(TheMenuPreparesOnlyOnceShown());
 
     const uint64_t glyphsBefore = TFreeTypeFont::GetRenderCount();
     ASSERT_TRUE(NewGame());

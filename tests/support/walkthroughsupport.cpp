@@ -35,6 +35,7 @@
 #include "core/gui/twindowscript.h"
 #include "core/gui/windowas.h"
 #include "core/render/tdx9view.h"
+#include "core/script/luacompiledahead.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
 #include "game/anim/tanilua.h"
@@ -298,6 +299,34 @@ bool TWalkthroughTest::UntilTheMenuIsPrepared()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+::testing::AssertionResult TWalkthroughTest::TheMenuPreparesOnlyOnceShown()
+{
+    TWindowScript* script = TWindowManager::Instance()->GetScript();
+    if (script == nullptr || WindowAs<TMainMenu>(Find("mainmenu")) == nullptr)
+        return ::testing::AssertionFailure() << "no main menu";
+    const auto readAhead = [&] { return script->FindLoader("scripts/loaders/chapterstart.lua", "ChapterStart") != nullptr; };
+    const auto compiledAhead = [&] {
+        return LuaIsCompiledAhead(script->GetOwnLuaState(), "scripts/levels/lanternnight/level.lua");
+    };
+    if (readAhead() || compiledAhead())
+        return ::testing::AssertionFailure() << "the chapter was prepared in the frame that built the menu";
+    // A frame after which input lands again was drawn with the menu.
+    bool presented = false;
+    for (int i = 0; i < 50 && !readAhead(); ++i) {
+        presented = presented || !TWindowManager::Instance()->IsHoldingInput();
+        Frame();
+        if ((readAhead() || compiledAhead()) && !presented)
+            return ::testing::AssertionFailure() << "the chapter was prepared before the menu was presented";
+    }
+    if (!readAhead())
+        return ::testing::AssertionFailure() << "the menu never read the chapter ahead";
+    if (!UntilTheMenuIsPrepared())
+        return ::testing::AssertionFailure() << "the menu did not prepare the chapter";
+    if (!compiledAhead())
+        return ::testing::AssertionFailure() << "the menu did not compile the chapter's script";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult TWalkthroughTest::NewGame()

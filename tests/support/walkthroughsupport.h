@@ -80,6 +80,10 @@ protected:
     // chapter (its first pictures read ahead, its first scripts compiled) and the loader has the
     // pictures in. True at once without a main menu.
     bool UntilTheMenuIsPrepared();
+    // From the frame that built the main menu: frames until it has prepared the chapter. Fails
+    // when it read the chapter's pictures ahead or compiled its scripts before a frame had
+    // presented the menu, or never did.
+    ::testing::AssertionResult TheMenuPreparesOnlyOnceShown();
     // New game once the menu has read ahead, up to the chapter's game window; over saved progress
     // the menu asks first, and the player says yes.
     ::testing::AssertionResult NewGame();
