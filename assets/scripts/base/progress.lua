@@ -8,16 +8,18 @@ local kMenuModal = "scripts/base/firstmenu.lua"
 local kChapterAhead = "scripts/loaders/chapterstart.lua"
 
 -- The scripts the chapter runs as it starts, which the menu compiles ahead.
-ChapterScripts = {
-    kChapterScript,
-    "scripts/levels/lanternnight/saves.lua", "scripts/levels/lanternnight/inventory.lua",
-    "scripts/levels/lanternnight/wellfield.lua", "scripts/levels/lanternnight/squarelife.lua",
-    "scripts/levels/lanternnight/signboard.lua", "scripts/levels/lanternnight/squareanis.lua",
-    "scripts/levels/lanternnight/hints.lua", "scripts/levels/lanternnight/winch.lua",
-    "scripts/levels/lanternnight/chest.lua", "scripts/levels/lanternnight/chestscene.lua",
-    "scripts/levels/lanternnight/cellar.lua", "scripts/levels/lanternnight/cellaritems.lua",
-    "scripts/levels/lanternnight/carry.lua", "scripts/base/achievementnotice.lua",
-}
+function ChapterScripts()
+    return {
+        kChapterScript,
+        "scripts/levels/lanternnight/saves.lua", "scripts/levels/lanternnight/inventory.lua",
+        "scripts/levels/lanternnight/wellfield.lua", "scripts/levels/lanternnight/squarelife.lua",
+        "scripts/levels/lanternnight/signboard.lua", "scripts/levels/lanternnight/squareanis.lua",
+        "scripts/levels/lanternnight/hints.lua", "scripts/levels/lanternnight/winch.lua",
+        "scripts/levels/lanternnight/chest.lua", "scripts/levels/lanternnight/chestscene.lua",
+        "scripts/levels/lanternnight/cellar.lua", "scripts/levels/lanternnight/cellaritems.lua",
+        "scripts/levels/lanternnight/carry.lua", "scripts/base/achievementnotice.lua",
+    }
+end
 
 -- The fonts and sizes of the chapter's first frames, whose glyphs the menu draws ahead: the
 -- large ones only for the text they show, the others for any text.
