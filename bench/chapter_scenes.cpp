@@ -398,11 +398,12 @@ public:
     void TestBody() override { }
 
     // Started, on the hand-moved clock, up to the first menu (a first start makes the player Ada),
-    // shown and open to clicks.
+    // shown, open to clicks and with the chapter prepared (its first pictures read ahead, its
+    // first scripts compiled, its fonts' glyphs drawn), as a player finds it.
     bool ToTheMenu()
     {
         WispTest::TGameScript display;
-        return StartToTheMenu(display) && ClicksLand();
+        return StartToTheMenu(display) && ClicksLand() && UntilTheMenuIsPrepared();
     }
 
     // The scene reached and settled: its fades and sound morphs are over.

@@ -76,6 +76,11 @@ public:
     bool AddWindow(TWindow* window);
     // The mean progress of the listed asset loaders; 1 with none.
     float GetLoadProgress() { return mLoaders.GetProgress(); }
+    // The asset loader that Load made for the spec file and name, null when none is loaded.
+    TAssetLoader* FindLoader(const TString& scriptFile, const TString& specName)
+    {
+        return mLoaders.Find(scriptFile, specName);
+    }
 
     // Entry 0 is the top modal; later entries are the windows being built, innermost last.
     std::vector<TWindow*>& GetParentStack() { return mWindowStack; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include <lua.hpp>
 
@@ -21,10 +22,18 @@ void LuaOpenChunkLoaders(lua_State* L);
 // "cannot open <name>"). A first line starting with "#" is skipped (line numbers kept). A
 // precompiled chunk loads only from a plain asset name, one without a ":" prefix such as
 // "user:" or "::". A null name reads standard input, as Lua's own loader does.
+// A function compiled ahead from the file's present text (luacompiledahead.h) is taken instead.
 int LuaLoadFile(lua_State* L, const char* name);
 
-// The file half of LuaOpenChunkLoaders: dofile, loadfile and the require searcher; it also
-// closes the native loaders (LuaCloseNativeLoaders).
+// The whole file of a logical name; false when it does not open.
+bool LuaReadScriptFile(const char* name, std::string& bytes);
+
+// LuaLoadFile's compile of the bytes read from the named file.
+int LuaLoadScriptBytes(lua_State* L, const char* name, const std::string& bytes);
+
+// The file half of LuaOpenChunkLoaders: dofile, loadfile, the require searcher and the
+// compiling ahead (LuaOpenCompileAhead); it also closes the native loaders
+// (LuaCloseNativeLoaders).
 void LuaOpenFileLoaders(lua_State* L);
 
 // Removes package.loadlib, package.cpath and the C searchers of require from the state's

@@ -7,21 +7,10 @@
 
 #include "core/foundation/tfile.h"
 #include "core/foundation/tpath.h"
+#include "core/script/luacompiledahead.h"
 
 namespace LF50 {
 namespace {
-
-// The whole file of a logical name; false when it does not open.
-bool ReadScriptFile(const char* name, std::string& bytes)
-{
-    std::unique_ptr<TFile> file = OpenFileNew(TString(name), kFileRead);
-    if (!file)
-        return false;
-    char buffer[4096];
-    for (int32_t count; (count = FileDataRead(file.get(), buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<size_t>(count));
-    return true;
-}
 
 bool Readable(const char* name)
 {
@@ -127,15 +116,33 @@ void SetGlobal(lua_State* L, const char* name, lua_CFunction function)
 
 } // namespace
 
+bool LuaReadScriptFile(const char* name, std::string& bytes)
+{
+    std::unique_ptr<TFile> file = OpenFileNew(TString(name), kFileRead);
+    if (!file)
+        return false;
+    char buffer[4096];
+    for (int32_t count; (count = FileDataRead(file.get(), buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(count));
+    return true;
+}
+
 int LuaLoadFile(lua_State* L, const char* name)
 {
     if (name == nullptr)
         return luaL_loadfile(L, nullptr);
     std::string bytes;
-    if (!ReadScriptFile(name, bytes)) {
+    if (!LuaReadScriptFile(name, bytes)) {
         lua_pushfstring(L, "cannot open %s", name);
         return LUA_ERRFILE;
     }
+    if (LuaTakeCompiledAhead(L, name, bytes))
+        return 0;
+    return LuaLoadScriptBytes(L, name, bytes);
+}
+
+int LuaLoadScriptBytes(lua_State* L, const char* name, const std::string& bytes)
+{
     // A first line starting with "#" (a Unix exec line) is skipped; its line end stays so that
     // line numbers are right.
     size_t start = 0;
@@ -163,6 +170,7 @@ void LuaOpenFileLoaders(lua_State* L)
 {
     SetGlobal(L, "dofile", LuaDoFile);
     SetGlobal(L, "loadfile", LuaLoadFileFunction);
+    LuaOpenCompileAhead(L);
 
     lua_pushliteral(L, LUA_LOADLIBNAME);
     lua_rawget(L, LUA_GLOBALSINDEX);

@@ -1,12 +1,16 @@
 // The main menu, the options dialog and the player choice dialog.
 #include "game/ui/tfrontend.h"
 
+#include <algorithm>
 #include <string>
 
 #include <lua.hpp>
 
 #include "core/foundation/tlog.h"
+#include "core/foundation/tutf8.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/tfont.h"
+#include "core/gui/tfontregistry.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
@@ -17,7 +21,10 @@
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/script/luabinding.h"
+#include "core/script/luacompiledahead.h"
 #include "core/script/luaquote.h"
+#include "core/script/tluatable.h"
+#include "core/script/tluafunction.h"
 #include "core/script/tmessage.h"
 #include "core/script/tstringtable.h"
 #include "game/base/gamecontext.h"
@@ -106,6 +113,23 @@ TString LuaGetSelectedPlayerName()
     return settings->GetUserName(dialog->GetCurrentSelectedUser());
 }
 
+// The code points of a text once each in their order; printable ASCII without one.
+std::vector<uint32_t> GlyphsOf(const char* text)
+{
+    std::vector<uint32_t> codePoints;
+    if (text == nullptr) {
+        for (uint32_t c = 0x20; c <= 0x7E; ++c)
+            codePoints.push_back(c);
+        return codePoints;
+    }
+    for (int step; (step = Utf8StepLength(text)) > 0; text += step) {
+        const uint32_t c = Utf8Decode(text);
+        if (c != 0 && std::find(codePoints.begin(), codePoints.end(), c) == codePoints.end())
+            codePoints.push_back(c);
+    }
+    return codePoints;
+}
+
 template <class F>
 void RegisterFrontEndFunction(const char* name, F function)
 {
@@ -145,7 +169,95 @@ void TMainMenu::PostChildrenInit(TWindowStyle& style)
     ShowWelcome();
     // Only the engine window's tags: the game window's and the picture's defaults stay.
     TWindow::PostChildrenInit(style);
+    ReadPreparation(style);
     StartAnimation(kMainMenuStepMs);
+}
+
+void TMainMenu::ReadPreparation(TWindowStyle& style)
+{
+    mShown = style.GetFunction("shown");
+    lua_State* L = style.GetDescription() != nullptr ? style.GetDescription()->GetState() : nullptr;
+    if (L == nullptr)
+        return;
+    if (style.Find("compileahead")) {
+        for (int i = 1; lua_istable(L, -1); ++i) {
+            lua_rawgeti(L, -1, i);
+            const bool isName = lua_type(L, -1) == LUA_TSTRING;
+            if (isName)
+                mCompileAhead.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            if (!isName)
+                break;
+        }
+        lua_pop(L, 1);
+    }
+    if (style.Find("glyphsahead")) {
+        for (int i = 1; lua_istable(L, -1); ++i) {
+            lua_rawgeti(L, -1, i);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            lua_rawgeti(L, -1, 1);
+            lua_rawgeti(L, -2, 2);
+            lua_rawgeti(L, -3, 3);
+            if (lua_type(L, -3) == LUA_TSTRING && lua_type(L, -2) == LUA_TNUMBER)
+                mGlyphsAhead.push_back({lua_tostring(L, -3), static_cast<int32_t>(lua_tointeger(L, -2)),
+                                        GlyphsOf(lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr)});
+            lua_pop(L, 4);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void TMainMenu::Draw()
+{
+    mDrawn = true;
+}
+
+void TMainMenu::Update(float seconds)
+{
+    TModifyWindow::Update(seconds);
+    if (!mDrawn)
+        return;
+    if (mShown != nullptr) {
+        // Held by the call: the function may close the menu.
+        const std::unique_ptr<TLuaFunction> shown = std::move(mShown);
+        shown->Call(0, 0);
+        return;
+    }
+    // One file a step: each compile is a small part of a frame.
+    if (mNextAhead < mCompileAhead.size()) {
+        if (TWindowScript* script = WindowScript())
+            LuaCompileAhead(script->GetOwnLuaState(), mCompileAhead[mNextAhead].CStr());
+        ++mNextAhead;
+        return;
+    }
+    DrawGlyphsAhead();
+}
+
+void TMainMenu::DrawGlyphsAhead()
+{
+    if (mNextFonts >= mGlyphsAhead.size())
+        return;
+    const TGlyphsAhead& ahead = mGlyphsAhead[mNextFonts];
+    TFontRegistry* registry = TFontRegistry::Instance();
+    // Opening a face at a size is a step's work of its own.
+    const std::shared_ptr<TMvecFont> font = registry != nullptr ? registry->GetFont(ahead.mFont, ahead.mSize) : nullptr;
+    if (font != nullptr && !mNextGlyph) {
+        mNextGlyph = 0;
+        return;
+    }
+    const int32_t side = std::max(ahead.mSize, 1);
+    const size_t count = static_cast<size_t>(std::max(kGlyphAreaPerStep / side / side, 1));
+    size_t next = font != nullptr ? *mNextGlyph : ahead.mCodePoints.size();
+    for (const size_t end = std::min(next + count, ahead.mCodePoints.size()); next < end; ++next)
+        font->GetGlyphIndex(ahead.mCodePoints[next]);
+    mNextGlyph = next;
+    if (next >= ahead.mCodePoints.size()) {
+        ++mNextFonts;
+        mNextGlyph.reset();
+    }
 }
 
 void TMainMenu::ShowWelcome()

@@ -3,17 +3,26 @@
 // player choice dialog (the stored names handed to its script). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/gui/twindow.h"
 #include "game/ui/tmodifywindow.h"
 
 namespace LF50 {
+class TLuaFunction;
 class TSound;
 class TSoundInstance;
 } // namespace LF50
 
 // Window type "MainMenu". Its music starts when it is made and fades out over 1 s when it goes.
+// What it prepares for the next screen waits until it has been presented, so that it shares no
+// frame with building or showing the menu: its "shown" function runs at the first step after
+// that; each later step compiles one of the script files that "compileahead" lists, then opens
+// or draws a few glyphs of the fonts that "glyphsahead" lists ({ name, size [, text] }: the
+// characters of the text, else printable ASCII), so that no menu frame grows by much.
 class TMainMenu : public TModifyWindow {
 public:
     static constexpr float kMusicFadeOutSeconds = 1.0f;
@@ -26,16 +35,47 @@ public:
     // Only its own class and the engine window's: game windows inside it keep their own alpha.
     LF50_WINDOW_CLASS_PROTOCOL
 
-    // The welcome line, then only the engine window's tags; steps every 20 ms.
+    // The glyph area (pixels of the size squared) drawn ahead in one step: 24 glyphs at 16
+    // pixels, two at 48, a few tenths of a millisecond either way.
+    static constexpr int32_t kGlyphAreaPerStep = 24 * 16 * 16;
+
+    // The welcome line, then only the engine window's tags, "shown", "compileahead" and
+    // "glyphsahead"; steps every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
+    // Notes that the menu is on screen once this frame is presented.
+    void Draw() override;
+    // The fade's step, then a step of the preparation once the menu has been presented.
+    void Update(float seconds) override;
+    // Whether the menu has been presented and its preparation is done.
+    bool IsPrepared() const
+    {
+        return mDrawn && mShown == nullptr && mNextAhead >= mCompileAhead.size() && mNextFonts >= mGlyphsAhead.size();
+    }
 
     // Null when the music did not start.
     const std::shared_ptr<LF50::TSoundInstance>& GetMusic() const { return mMusic; }
 
 private:
     void ShowWelcome();
+    void ReadPreparation(LF50::TWindowStyle& style);
+    // The next font opened, or a step's glyphs of it drawn.
+    void DrawGlyphsAhead();
+
+    struct TGlyphsAhead {
+        LF50::TString mFont;
+        int32_t mSize = 0;
+        std::vector<uint32_t> mCodePoints;
+    };
 
     std::shared_ptr<LF50::TSoundInstance> mMusic;
+    std::unique_ptr<LF50::TLuaFunction> mShown;
+    std::vector<LF50::TString> mCompileAhead;
+    size_t mNextAhead = 0;
+    std::vector<TGlyphsAhead> mGlyphsAhead;
+    size_t mNextFonts = 0;
+    // The next glyph of the next font; none while that font is not open yet.
+    std::optional<size_t> mNextGlyph;
+    bool mDrawn = false;
 };
 
 // Window type "OptionsWindow". Binds the Lua functions ApplyUserSettings, SaveVolumes and

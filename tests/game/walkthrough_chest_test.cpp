@@ -189,7 +189,8 @@ TEST_F(WalkthroughTest, TheChestsEmblemSkippedPutsEveryQuarterHomeOnce)
 
 // The chapter's end: the chest skipped after its delay, the end card over the scene with the
 // chapter's end, the time played on the game clock and the achievements earned; its button goes
-// back to the menu with the progress saved, and Continue shows the same card again.
+// back to the menu with the progress saved (the menu preparing the chapter only once it shows),
+// and Continue shows the same card again.
 TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAgain)
 {
     TGameScript display;
@@ -216,6 +217,8 @@ TEST_F(WalkthroughTest, TheChapterEndsWithItsCardAndContinueAfterTheEndShowsItAg
     Click(Find("endcard_menu"));
     ASSERT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_continue") != nullptr; }, 100))
         << "no menu with Continue";
+    // The menu's first frames are its own: the chapter is prepared once it shows.
+    EXPECT_TRUE(TheMenuPreparesOnlyOnceShown());
     EXPECT_TRUE(Shown("menu_new_game"));
     ASSERT_TRUE(ContinueTheGame());
     ASSERT_TRUE(FramesUntil([&] { return Shown("endcard"); }, 100)) << "Continue after the end shows no card";

@@ -26,6 +26,7 @@
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/gui/tbutton.h"
+#include "core/gui/tfreetypefont.h"
 #include "core/gui/timage.h"
 #include "core/gui/tslider.h"
 #include "core/gui/ttext.h"
@@ -38,6 +39,7 @@
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
+#include "core/script/luacompiledahead.h"
 #include "game/app/gamemain.h"
 #include "game/core/gamescenes.h"
 #include "game/ui/tsettings.h"
@@ -120,6 +122,38 @@ TEST_F(WalkthroughTest, NewGameKeepsTheMenuOnScreenWhileTheSquareLoadsAndDropsKe
         Frame();
     EXPECT_EQ(Find("pause_resume"), nullptr) << "the key pressed during the hold opened the pause";
     EXPECT_NE(GetGame(), nullptr);
+}
+
+namespace {
+
+// The chapter's first script, which the menu compiles ahead.
+constexpr const char* kChapterScriptAhead = "scripts/levels/lanternnight/level.lua";
+
+bool ChapterScriptCompiledAhead()
+{
+    TWindowScript* script = TWindowManager::Instance()->GetScript();
+    return script != nullptr && LuaIsCompiledAhead(script->GetLuaState(), kChapterScriptAhead);
+}
+
+} // namespace
+
+// The menu prepares the chapter only once it is on screen: the frames that build and first show
+// it neither read the square's pictures ahead nor compile the chapter's scripts, which then come
+// a step at a time with the glyphs of the chapter's fonts; New game takes the compiled scripts
+// and lets go of the rest, and the square shows without drawing a glyph for the first time.
+TEST_F(WalkthroughTest, TheMenuPreparesTheChapterOnlyOnceItIsOnScreen)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(TheMenuPreparesOnlyOnceShown());
+
+    const uint64_t glyphsBefore = TFreeTypeFont::GetRenderCount();
+    ASSERT_TRUE(NewGame());
+    EXPECT_FALSE(ChapterScriptCompiledAhead()) << "the chapter's script was compiled again or kept";
+    ASSERT_TRUE(FramesUntil([&] { return AsBaseDialog(Find("village"))->GetAlpha() >= 1.0f; }, 100));
+    for (const TProbe& probe : kSquareProbes)
+        EXPECT_TRUE(ShowsColour(probe.mX, probe.mY, probe.mColour));
+    EXPECT_EQ(TFreeTypeFont::GetRenderCount(), glyphsBefore) << "the square drew glyphs the menu did not";
 }
 
 // The intro movie plays to its end with its sound solo (paused meanwhile by the pause dialog that

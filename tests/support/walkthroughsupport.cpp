@@ -33,7 +33,9 @@
 #include "core/gui/ttext.h"
 #include "core/gui/twindowmanager.h"
 #include "core/gui/twindowscript.h"
+#include "core/gui/windowas.h"
 #include "core/render/tdx9view.h"
+#include "core/script/luacompiledahead.h"
 #include "core/render/timagecodecs.h"
 #include "core/render/tproxytexture.h"
 #include "game/anim/tanilua.h"
@@ -59,6 +61,7 @@
 #include "game/tools/twindow3deditor.h"
 #include "game/ui/tachievements.h"
 #include "game/ui/texwidgets.h"
+#include "game/ui/tfrontend.h"
 #include "game/ui/tlockscreen.h"
 #include "game/ui/tprogress.h"
 #include "game/ui/tsettings.h"
@@ -280,8 +283,56 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     return CreatePlayer(name);
 }
 
+bool TWalkthroughTest::UntilTheMenuIsPrepared()
+{
+    const auto menuShown = [&] {
+        const TMainMenu* menu = WindowAs<TMainMenu>(Find("mainmenu"));
+        return menu == nullptr || menu->IsPrepared();
+    };
+    if (!FramesUntil(menuShown, 200))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (TLoader::Instance() != nullptr && TLoader::Instance()->HasWork()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+::testing::AssertionResult TWalkthroughTest::TheMenuPreparesOnlyOnceShown()
+{
+    TWindowScript* script = TWindowManager::Instance()->GetScript();
+    if (script == nullptr || WindowAs<TMainMenu>(Find("mainmenu")) == nullptr)
+        return ::testing::AssertionFailure() << "no main menu";
+    const auto readAhead = [&] { return script->FindLoader("scripts/loaders/chapterstart.lua", "ChapterStart") != nullptr; };
+    const auto compiledAhead = [&] {
+        return LuaIsCompiledAhead(script->GetOwnLuaState(), "scripts/levels/lanternnight/level.lua");
+    };
+    if (readAhead() || compiledAhead())
+        return ::testing::AssertionFailure() << "the chapter was prepared in the frame that built the menu";
+    // A frame after which input lands again was drawn with the menu.
+    bool presented = false;
+    for (int i = 0; i < 50 && !readAhead(); ++i) {
+        presented = presented || !TWindowManager::Instance()->IsHoldingInput();
+        Frame();
+        if ((readAhead() || compiledAhead()) && !presented)
+            return ::testing::AssertionFailure() << "the chapter was prepared before the menu was presented";
+    }
+    if (!readAhead())
+        return ::testing::AssertionFailure() << "the menu never read the chapter ahead";
+    if (!UntilTheMenuIsPrepared())
+        return ::testing::AssertionFailure() << "the menu did not prepare the chapter";
+    if (!compiledAhead())
+        return ::testing::AssertionFailure() << "the menu did not compile the chapter's script";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult TWalkthroughTest::NewGame()
 {
+    if (!UntilTheMenuIsPrepared())
+        return ::testing::AssertionFailure() << "the menu did not prepare the chapter";
     Click(Find("menu_new_game"));
     if (FramesUntil([&] { return GetGame() != nullptr || Find("ask_yes") != nullptr; }) && Find("ask_yes") != nullptr)
         Click(Find("ask_yes"));
@@ -303,6 +354,8 @@ bool TWalkthroughTest::FramesUntilTheMenu()
 
 ::testing::AssertionResult TWalkthroughTest::ContinueTheGame()
 {
+    if (!UntilTheMenuIsPrepared())
+        return ::testing::AssertionFailure() << "the menu did not prepare the chapter";
     Click(Find("menu_continue"));
     if (!FramesUntil([] { return GetGame() != nullptr; }))
         return ::testing::AssertionFailure() << "Continue opens no game window";

@@ -76,8 +76,16 @@ protected:
     // From the main menu, "Change player" and the player of that name chosen, or made when there is
     // none yet, up to the main menu again.
     ::testing::AssertionResult PlayAs(const char* name);
-    // New game, up to the chapter's game window; over saved progress the menu asks first, and the
-    // player says yes.
+    // On the main menu: frames at a player's pace until the menu, once shown, has prepared the
+    // chapter (its first pictures read ahead, its first scripts compiled) and the loader has the
+    // pictures in. True at once without a main menu.
+    bool UntilTheMenuIsPrepared();
+    // From the frame that built the main menu: frames until it has prepared the chapter. Fails
+    // when it read the chapter's pictures ahead or compiled its scripts before a frame had
+    // presented the menu, or never did.
+    ::testing::AssertionResult TheMenuPreparesOnlyOnceShown();
+    // New game once the menu has read ahead, up to the chapter's game window; over saved progress
+    // the menu asks first, and the player says yes.
     ::testing::AssertionResult NewGame();
     // Started to the menu, then a new game, up to the square open to clicks (its opening over).
     ::testing::AssertionResult ToTheOpenSquare(TGameScript& display);
@@ -89,7 +97,8 @@ protected:
     ::testing::AssertionResult ACanSavedAndARestart(TGameScript& display);
     // The pause opened with Escape and its "Save and return to menu" pressed, up to the main menu.
     ::testing::AssertionResult SaveAndReturnToTheMenu();
-    // Continue, up to the chapter's game window with the saved progress laid over it.
+    // Continue once the menu has read ahead, up to the chapter's game window with the saved
+    // progress laid over it.
     ::testing::AssertionResult ContinueTheGame();
     // A new game played down to the cellar: the lantern lit with the oil can in the bar and used
     // on the cellar door, up to the cellar shown with its search ready.

@@ -7,14 +7,39 @@ local kMenuModal = "scripts/base/firstmenu.lua"
 -- The pictures of the chapter's first frame, which the menu reads ahead (ReadChapterAhead).
 local kChapterAhead = "scripts/loaders/chapterstart.lua"
 
--- From the menu: the chapter's first pictures decode while the menu shows.
+-- The scripts the chapter runs as it starts, which the menu compiles ahead.
+function ChapterScripts()
+    return {
+        kChapterScript,
+        "scripts/levels/lanternnight/saves.lua", "scripts/levels/lanternnight/inventory.lua",
+        "scripts/levels/lanternnight/wellfield.lua", "scripts/levels/lanternnight/squarelife.lua",
+        "scripts/levels/lanternnight/signboard.lua", "scripts/levels/lanternnight/squareanis.lua",
+        "scripts/levels/lanternnight/hints.lua", "scripts/levels/lanternnight/winch.lua",
+        "scripts/levels/lanternnight/chest.lua", "scripts/levels/lanternnight/chestscene.lua",
+        "scripts/levels/lanternnight/cellar.lua", "scripts/levels/lanternnight/cellaritems.lua",
+        "scripts/levels/lanternnight/carry.lua", "scripts/base/achievementnotice.lua",
+    }
+end
+
+-- The fonts and sizes of the chapter's first frames, whose glyphs the menu draws ahead: the
+-- large ones only for the text they show, the others for any text.
+function ChapterFonts()
+    return {
+        { "fonts/default", 24 }, { "fonts/default", 16 }, { "fonts/default", 18 }, { "fonts/title", 18 },
+        { "fonts/default", 30, GetString("endcard_title") }, { "fonts/default", 48, GetString("chapter_title") },
+    }
+end
+
+-- From the menu, once it is on screen: the chapter's first pictures decode while it shows.
 function ReadChapterAhead()
     Load(kChapterAhead, "ChapterStart")
 end
 
--- The chapter built: its windows hold those pictures now, and the menu's hold on them goes.
+-- The chapter built: its windows hold those pictures now, and the menu's hold on them and on
+-- the scripts the chapter did not run goes.
 local function LetGoOfChapterAhead()
     Unload(kChapterAhead, "ChapterStart")
+    DropCompiledAhead()
 end
 
 -- The pictures of the square's close-ups (loaders/closeups.lua), read ahead while the player

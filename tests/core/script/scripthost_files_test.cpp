@@ -1,6 +1,6 @@
 // Script files through the file layer: dofile, loadfile and require by logical name, the "#"
-// line, chunk names, precompiled chunks only from asset files, no native modules, and waits
-// inside dofile.
+// line, chunk names, precompiled chunks only from asset files, no native modules, waits
+// inside dofile, and files compiled ahead.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,6 +13,7 @@
 
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tpath.h"
+#include "core/script/luacompiledahead.h"
 #include "tests/support/scripthostsupport.h"
 
 using namespace LF50;
@@ -126,6 +127,79 @@ TEST_F(ScriptFilesTest, ACoroutineWaitsFromInsideDofile)
     Pass();
     EXPECT_EQ(Eval("return stage .. ' ' .. result"), "after done");
     EXPECT_FALSE(Scheduled());
+}
+
+// A file compiled ahead runs from the kept function once, with the same chunk name and line
+// numbers as a fresh load; a file changed since is compiled again from its new text; a file that
+// does not compile is not kept and reports its error as a plain load does.
+TEST_F(ScriptFilesTest, AFileCompiledAheadIsTakenOnceAndOnlyWhileItsTextIsTheSame)
+{
+    struct TCase {
+        const char* mText;
+        const char* mChangedTo;  // written after the compile, or null
+        const char* mRun;        // the chunk that loads the file
+        bool mCompiles;
+        const char* mAnswer;
+    };
+    const TCase cases[] = {
+        {"n = (n or 0) + 1 return 'ran ' .. n", nullptr, "return dofile('scripts/ahead.lua')", true, "ran 1"},
+        {"return ...", nullptr, "return loadfile('scripts/ahead.lua')('argument')", true, "argument"},
+        {"#!/usr/bin/lua\n\nerror('third line')", nullptr, "return select(2, pcall(dofile, 'scripts/ahead.lua'))",
+         true, "scripts/ahead.lua:3: third line"},
+        {"return 'old'", "return 'new'", "return dofile('scripts/ahead.lua')", true, "new"},
+        {"return 'old'", "return +", "return select(2, loadfile('scripts/ahead.lua'))", true,
+         "scripts/ahead.lua:1: unexpected symbol near '+'"},
+        {"return +", nullptr, "return select(2, loadfile('scripts/ahead.lua'))", false,
+         "scripts/ahead.lua:1: unexpected symbol near '+'"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mText);
+        Eval("n = nil");
+        Write("assets/scripts/ahead.lua", c.mText);
+        EXPECT_EQ(Eval("return CompileAhead('scripts/ahead.lua')"), c.mCompiles ? "true" : "false");
+        EXPECT_EQ(LuaIsCompiledAhead(Root(), "scripts/ahead.lua"), c.mCompiles);
+        if (c.mChangedTo != nullptr)
+            Write("assets/scripts/ahead.lua", c.mChangedTo);
+        EXPECT_EQ(Eval(c.mRun), c.mAnswer);
+        EXPECT_FALSE(LuaIsCompiledAhead(Root(), "scripts/ahead.lua")) << "kept after the load";
+    }
+    // Taken once: the next load compiles the file again.
+    Write("assets/scripts/ahead.lua", "n = (n or 0) + 1 return 'ran ' .. n");
+    Eval("n = nil");
+    EXPECT_EQ(Eval("CompileAhead('scripts/ahead.lua') dofile('scripts/ahead.lua') return dofile('scripts/ahead.lua')"),
+              "ran 2");
+    EXPECT_EQ(Eval("return CompileAhead('scripts/missing.lua')"), "false");
+}
+
+// What was compiled ahead and never ran goes when it is let go; a chunk taken from the keep
+// runs in the globals of the thread that loads it, as a fresh load does.
+TEST_F(ScriptFilesTest, FilesCompiledAheadAreLetGoAndRunInTheLoadersGlobals)
+{
+    Write("assets/scripts/first.lua", "return 1");
+    Write("assets/scripts/global.lua", "return marker");
+    EXPECT_EQ(Eval("return tostring(CompileAhead('scripts/first.lua')) .. tostring(CompileAhead('scripts/global.lua'))"),
+              "truetrue");
+    Eval("DropCompiledAhead()");
+    EXPECT_FALSE(LuaIsCompiledAhead(Root(), "scripts/first.lua"));
+    EXPECT_FALSE(LuaIsCompiledAhead(Root(), "scripts/global.lua"));
+
+    // Compiled on the root, whose marker is "root"; loaded by a thread with globals of its own.
+    Eval("marker = 'root' CompileAhead('scripts/global.lua')");
+    lua_State* L = Root();
+    const int top = lua_gettop(L);
+    lua_State* thread = lua_newthread(L);
+    lua_newtable(L);
+    lua_getglobal(L, "dofile");
+    lua_setfield(L, -2, "dofile");
+    lua_pushliteral(L, "own");
+    lua_setfield(L, -2, "marker");
+    lua_setfenv(L, -2);
+    lua_getglobal(thread, "dofile");
+    lua_pushliteral(thread, "scripts/global.lua");
+    ASSERT_EQ(lua_pcall(thread, 1, 1, 0), 0) << lua_tostring(thread, -1);
+    EXPECT_STREQ(lua_tostring(thread, -1), "own");
+    EXPECT_FALSE(LuaIsCompiledAhead(L, "scripts/global.lua"));
+    lua_settop(L, top);
 }
 
 } // namespace
