@@ -720,9 +720,10 @@ constexpr double kWholeCopyQuietMs = 0.10;
 constexpr int kFloorCopiesPerStretch = 100;
 // The goals as ratios to that floor, measured beside them in the same run: a slower machine moves
 // both sides of the ratio. Every switch is held to its goal. On two processors New game -> square
-// reads 2.4 to 3.0 stretches (the click frame's scripts, then the first draw meeting the loader
-// still decoding the square's items) and square -> well 2.2 to 2.5 (its picture read ahead, the
-// close-up's fade shows from its first step, a fade period after the click).
+// reads about 1.6 stretches (the click frame's scripts and first draw; the menu has read the
+// square's first pictures, compiled its scripts and drawn its glyphs ahead) and square -> well 1.9
+// to 2.3 (its picture read ahead, the close-up's fade shows from its first step, a fade period
+// after the click).
 constexpr double kChangedFrameOverFloorLimit = kChangedFrameGoalMs / kWholeCopyQuietMs;
 constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / (kWholeCopyQuietMs * kFloorCopiesPerStretch);
 // A frame that shows the picture again hands the window nothing and draws nothing: it costs the
