@@ -8,6 +8,7 @@ ChapterStart = {
     "images/chapter/square.png", "images/chapter/clouds.png", "images/chapter/signboard.png",
     "images/chapter/lock.png", "images/chapter/wellwater.png", "images/chapter/hint_meter",
     "images/chapter/inventory/*", "images/chapter/items/lantern_trace.png",
-    "images/pause/menu_up.png", "images/pause/guide_up.png", "images/common/progress_",
-    "images/fireflies/*",
+    "images/pause/menu_", "images/pause/guide_", "images/pause/button_", "images/pause/shade.png",
+    "images/common/progress_",
+    "images/fireflies/*", "images/chapter/moth",
 }
