@@ -622,6 +622,50 @@ TEST_F(WalkthroughTest, AKillRightAfterEachMilestoneKeepsIt)
     }
 }
 
+// The player saved with the oil can in the bar; her data folder is full at the next start. The menu
+// greets her with Continue, which has her progress; one line says saving waits for room. Save and
+// return is refused and told while the disk is full; with room again in the same run, it lands,
+// and the start after has the lantern she took meanwhile.
+TEST_F(WalkthroughTest, AFullDiskAtTheStartShowsThePlayerAndHerSavesLandOnceItHasRoom)
+{
+    TFaultVfs vfs;
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    EndTheProgram();
+
+    vfs.SetDiskFull(true);
+    TLogCapture log;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_EQ(log.Matching("cannot be written now").size(), 1u);
+    EXPECT_TRUE(log.Matching("[TPrefsStorage::OpenInMemory]").empty());
+    ASSERT_TRUE(Shown("menu_continue")) << "the full disk hid her progress";
+    ASSERT_TRUE(ContinueTheGame());
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20));
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") == nullptr; }, 20));
+    Frame();
+    ASSERT_NE(GetGame(), nullptr) << "back at the menu with the progress refused";
+    EXPECT_EQ(std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()), "Your progress could not be saved.");
+
+    vfs.SetDiskFull(false);
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    EXPECT_EQ(log.Matching("takes changes again").size(), 1u);
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(ContinueTheGame());
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    // The store's files go through the shim: it stays until they are closed.
+    EndTheProgram();
+}
+
 // The disk fills in play. Save and return keeps the player in the chapter, the pause closed, and
 // the message line says the progress could not be saved; the log says it once. Asked again, it
 // goes back to the menu. Once space returns, Save and return saves: Continue has the oil can in
