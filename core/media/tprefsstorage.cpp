@@ -336,9 +336,10 @@ bool TPrefsStorage::OpenWaiting(const TString& path, int code)
     if (!CreateSchema())
         return false;
     mMode = TMode::kWaiting;
+    // The log's index that cannot grow is a full disk too.
     LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" cannot be written now (%s): changes are kept until the disk "
                             "takes them.",
-                            path, sqlite3_errstr(code)));
+                            path, sqlite3_errstr(code == SQLITE_IOERR_SHMSIZE ? SQLITE_FULL : code)));
     return true;
 }
 
