@@ -585,7 +585,8 @@ bool TWalkthroughTest::EndCardWhole()
     if (const std::string line = LabelOf("refusal_notice_text"); line != "Your progress could not be saved.")
         return ::testing::AssertionFailure() << "the notice reads \"" << line << "\"";
     const TRect band = notice->GetGlobalRect();
-    if (::testing::AssertionResult shown = ShowsPicture("images/dialog/notice.png", TPoint(band.left, band.top)); !shown)
+    if (::testing::AssertionResult shown = ShowsPicture("images/dialog/notice.png", TPoint(band.left, band.top));
+        !shown)
         return shown;
     // The line's warm ink inside the band's rim, where the band itself is dark.
     constexpr int kRim = 10;
