@@ -18,6 +18,7 @@ function ChapterScripts()
         "scripts/levels/lanternnight/chest.lua", "scripts/levels/lanternnight/chestscene.lua",
         "scripts/levels/lanternnight/cellar.lua", "scripts/levels/lanternnight/cellaritems.lua",
         "scripts/levels/lanternnight/carry.lua", "scripts/base/achievementnotice.lua",
+        "scripts/base/refusalnotice.lua",
     }
 end
 
@@ -85,7 +86,8 @@ local toldRefusal = 0
 
 -- Saves the chapter in play before the player leaves it: true when the progress is kept, or when
 -- the player, told that the disk refused it, asks again while the refusal lasts. Told, the player
--- stays in the chapter, the pause dialog closed, and the chapter's message line says so.
+-- stays in the chapter, the pause dialog closed, and the chapter's notice says so over the top of
+-- whatever scene or card is in view.
 function SaveBeforeLeaving()
     if not IsGameRunning() or SaveGameProgress() then
         return true
@@ -98,8 +100,8 @@ function SaveBeforeLeaving()
     if GetTopModalName() == "scripts/base/modal/pause.lua" then
         PopModal("scripts/base/modal/pause.lua")
     end
-    if SayLine ~= nil then
-        SayLine("save_refused")
+    if ShowRefusalNotice ~= nil then
+        ShowRefusalNotice()
     end
     return false
 end

@@ -118,8 +118,9 @@ ReadFile("scripts/levels/lanternnight/chest.lua")
 ReadFile("scripts/levels/lanternnight/cellar.lua")
 -- Use tables, cursors and the wrong-use line.
 ReadFile("scripts/levels/lanternnight/carry.lua")
--- The notice of an earned achievement.
+-- The notices of an earned achievement and of a refused save.
 ReadFile("scripts/base/achievementnotice.lua")
+ReadFile("scripts/base/refusalnotice.lua")
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -320,6 +321,8 @@ MakeDialog {
         EndCard(),
         -- An earned achievement's notice, over the scenes and their close-ups.
         AchievementNoticeWindow(),
+        -- A refused save's notice, over every scene and card.
+        RefusalNoticeWindow(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
