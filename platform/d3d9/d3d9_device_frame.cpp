@@ -36,13 +36,12 @@ void NarrowRun(TDrawRun& run, int top, int bottom)
     run.clipBottom = std::min(run.clipBottom, bottom);
 }
 
-// Points a recorded draw at other pixels and depth of the same layout (the whole-frame check's).
+// Points a recorded draw at the pixels it draws into now, and at other depth of the same layout
+// when given (the whole-frame check's).
 void RetargetForReplay(TRasterTarget& target, uint32_t* pixels, float* depth)
 {
-    if (!pixels)
-        return;
     target.pixels = pixels;
-    if (target.depth)
+    if (target.depth && depth)
         target.depth = depth;
 }
 
@@ -163,6 +162,8 @@ TFrameCommand& TSoftDevice::NextDrawCommandLocked(TFrameCommand::TKind kind, con
     c.top = top;
     c.bottom = bottom;
     c.setup = setup;
+    // The replay asks for the back buffer's pixels and chooses the workers.
+    c.setup.target.pixels = nullptr;
     c.setup.pool = nullptr;
     c.vertexCount = vertexCount;
     CopyBatch(mBatch, vertexCount, c.batch);
@@ -257,6 +258,9 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
 
 void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* depth)
 {
+    // Through the one writable way to the back buffer's pixels, asked for now: a pointer kept from
+    // the recording would write wherever the pixels were then.
+    uint32_t* const into = pixels ? pixels : RecordWriteLocked().Pixels();
     for (size_t i = 0; i < mCommandCount; ++i) {
         TFrameCommand& c = mCommands[i];
         const int from = std::max(top, c.top), to = std::min(bottom, c.bottom);
@@ -266,8 +270,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
         case TFrameCommand::TKind::kClear: {
             const LONG y0 = std::max<LONG>(c.rect.top, from), y1 = std::min<LONG>(c.rect.bottom, to);
             if (!c.dropped)
-                FillRect(pixels ? pixels : RecordWriteLocked().Pixels(), static_cast<size_t>(mBackBuffer->Pitch()),
-                         c.rect.left, y0, c.rect.right, y1, c.colour);
+                FillRect(into, static_cast<size_t>(mBackBuffer->Pitch()), c.rect.left, y0, c.rect.right, y1, c.colour);
             break;
         }
         case TFrameCommand::TKind::kDraw: {
@@ -275,7 +278,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
             Narrow(setup.target, from, to);
             if (setup.target.clipTop >= setup.target.clipBottom)
                 break;
-            RetargetForReplay(setup.target, pixels, depth);
+            RetargetForReplay(setup.target, into, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             if (mPool && IsLargeDraw(setup, c.batch, c.vertexCount))
@@ -287,7 +290,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
         case TFrameCommand::TKind::kRuns: {
             TDrawSetup setup = c.setup;
             Narrow(setup.target, from, to);
-            RetargetForReplay(setup.target, pixels, depth);
+            RetargetForReplay(setup.target, into, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             mReplayRuns.assign(c.runs.begin(), c.runs.end());
