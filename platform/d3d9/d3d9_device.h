@@ -146,7 +146,8 @@ private:
     TBandHashes& BandsLocked();
     // The recorded clear of every pixel that the next draw may leave out, or null.
     TFrameCommand* ClearBelowLocked();
-    void NoteDepthUseLocked(const TDrawSetup& setup);
+    // A recorded draw over rows top .. bottom - 1 that may test or write depth.
+    void NoteDepthUseLocked(const TDrawSetup& setup, int top, int bottom);
     // A colour clear; depth is cleared at once.
     void RecordClearLocked(const RECT& rect, D3DCOLOR colour, bool everyPixel);
     // Before the depth buffer changes outside the record.

@@ -15,6 +15,8 @@ namespace {
 
 // A frame that records this many commands without a Present draws them and goes on recording.
 constexpr size_t kMaxRecordedCommands = 8192;
+// Mixed with the frame's number into the bands where a draw writes depth.
+constexpr uint64_t kDepthWritten = 0xD3E7A5C1B2F40968ull;
 
 void CopyBatch(const TVertexBatch& from, uint32_t count, TVertexBatch& to)
 {
@@ -127,7 +129,7 @@ TFrameCommand& TSoftDevice::NextCommandLocked()
     return command;
 }
 
-void TSoftDevice::NoteDepthUseLocked(const TDrawSetup& setup)
+void TSoftDevice::NoteDepthUseLocked(const TDrawSetup& setup, int top, int bottom)
 {
     if (!setup.pixel.depthTest)
         return;
@@ -136,6 +138,11 @@ void TSoftDevice::NoteDepthUseLocked(const TDrawSetup& setup)
     // may hold other depth than a frame drawn whole would, so this frame is drawn whole.
     if (!mDepthClearedThisFrame)
         mSkipBands = false;
+    // A kept band keeps its pixels, not the depth its draws would write: the depth buffer holds
+    // this frame's clear there. The rows this draw writes depth into are drawn every frame, so that
+    // the depth a later draw meets is that of the frame drawn whole.
+    if (setup.pixel.depthWrite)
+        BandsLocked().Add(MixHash(kDepthWritten, mFramesFinished), top, bottom);
 }
 
 TBandHashes& TSoftDevice::BandsLocked()
@@ -212,7 +219,7 @@ void TSoftDevice::RecordDrawLocked(const TDrawSetup& setup, uint32_t type, uint3
             ReplacesDestination(setup.pixel, opaqueDiffuse))
             clear->dropped = true;
     }
-    NoteDepthUseLocked(setup);
+    NoteDepthUseLocked(setup, top, bottom);
     TFrameCommand& c = NextDrawCommandLocked(TFrameCommand::TKind::kDraw, setup, top, bottom, vertexCount, texture);
     c.type = type;
     c.primitiveCount = primitiveCount;
@@ -249,7 +256,7 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
         bands.Add(HashRun(run), run.clipTop, run.clipBottom);
         bands.AddPrimitives(clip, kTriangleList, run.primitiveCount, mBatch, nullptr, nullptr, 0, run.first);
     }
-    NoteDepthUseLocked(setup);
+    NoteDepthUseLocked(setup, top, bottom);
     if (TFrameCommand* clear = ClearBelowLocked(); clear && FirstRunReplacesTargetLocked(setup))
         clear->dropped = true;
     TFrameCommand& c = NextDrawCommandLocked(TFrameCommand::TKind::kRuns, setup, top, bottom, vertexCount, texture);

@@ -599,6 +599,16 @@ std::vector<TInputCase> InputCases()
                  DepthUnderBand(s.d);
          },
          [](int v) { return v == 0; }, false},
+        {"DepthWrittenInAKeptBand",
+         [=](TInputScene& s, int) {
+             // The quad writes its depth; the frame with value 1 clears no depth, so the quad
+             // meets the depth it wrote the frame before and fails, also where that frame kept
+             // its band.
+             DepthTest(s.d, D3DCMP_LESS, true);
+             textured(s);
+             BandQuad(s.d, 0xFFFFFFFFu, 0.5f);
+         },
+         [](int v) { return v == 0; }, false},
         {"AlphaTestReference",
          [=](TInputScene& s, int v) {
              textured(s);
