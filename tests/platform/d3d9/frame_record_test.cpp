@@ -362,13 +362,13 @@ void SetViewport(TDevice& d, DWORD x, DWORD width, float minZ = 0.0f, float maxZ
     d->SetViewport(&viewport);
 }
 
-// A transformed quad in pixels; z per side (left, right).
-void DrawTransformedQuad(TDevice& d, float x0, float y0, float x1, float y1, float zLeft, float zRight)
+// The middle band's quad as transformed vertices, in pixels under the base transforms.
+void TransformedBandQuad(TDevice& d)
 {
-    const TColourVertex quad[] = {{x0, y0, zLeft, 0xFFFFFFFFu, 0, 0},
-                                  {x1, y0, zRight, 0xFFFFFFFFu, 1, 0},
-                                  {x1, y1, zRight, 0xFFFFFFFFu, 1, 1},
-                                  {x0, y1, zLeft, 0xFFFFFFFFu, 0, 1}};
+    const TColourVertex quad[] = {{8, 18, 0.5f, 0xFFFFFFFFu, 0, 0},
+                                  {40, 18, 0.5f, 0xFFFFFFFFu, 1, 0},
+                                  {40, 29, 0.5f, 0xFFFFFFFFu, 1, 1},
+                                  {8, 29, 0.5f, 0xFFFFFFFFu, 0, 1}};
     ASSERT_EQ(d->SetFVF(kFvfColour), D3D_OK);
     ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TColourVertex)), D3D_OK);
 }
@@ -425,8 +425,9 @@ std::vector<TInputCase> InputCases()
     return {
         {"TextureTexels",
          [=](TInputScene& s, int v) {
+             // Texels of the same opacity: only the stamp tells them apart.
              if (v)
-                 FillTexture(s.texture, 0xFF0000FFu);
+                 FillTexture(s.texture, 0x800000FFu);
              textured(s);
              BandQuad(s.d);
          }},
@@ -436,7 +437,7 @@ std::vector<TInputCase> InputCases()
                  ASSERT_EQ(s.texture->LockRect(0, &s.held, nullptr, 0), D3D_OK);
              }
              if (v) {
-                 std::fill_n(static_cast<uint32_t*>(s.held.pBits), 8 * (s.held.Pitch / 4), 0xFF00FF00u);
+                 std::fill_n(static_cast<uint32_t*>(s.held.pBits), 8 * (s.held.Pitch / 4), 0x8000FF00u);
                  s.texture->UnlockRect(0);
                  s.held = {};
              }
@@ -484,13 +485,17 @@ std::vector<TInputCase> InputCases()
          }},
         {"ViewportDepthRangeOfAClippedDraw",
          [=](TInputScene& s, int v) {
-             // The quad's left side lies before the near plane: its clipped corners take their
-             // depth from the viewport's range at drawing.
+             // Every corner of the triangle lies before the near plane or past the far one: the
+             // corners that clipping makes take their depth from the viewport's range at drawing.
              DepthUnderBand(s.d);
              DepthTest(s.d, D3DCMP_LESS, false);
              s.d.SetTextureModulate(nullptr);
              SetViewport(s.d, 0, kRecordWidth, v ? 0.5f : 0.0f, 1.0f);
-             DrawTransformedQuad(s.d, 8, 18, 40, 29, -0.5f, 0.9f);
+             const TColourVertex triangle[] = {{8, 18, -0.5f, 0xFFFFFFFFu, 0, 0},
+                                               {40, 23, 3.0f, 0xFFFFFFFFu, 0, 0},
+                                               {8, 29, -0.5f, 0xFFFFFFFFu, 0, 0}};
+             ASSERT_EQ(s.d->SetFVF(kFvfColour), D3D_OK);
+             ASSERT_EQ(s.d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(TColourVertex)), D3D_OK);
          }},
         {"AlphaBlending",
          [=](TInputScene& s, int v) {
@@ -558,13 +563,13 @@ std::vector<TInputCase> InputCases()
          [=](TInputScene& s, int v) {
              s.d.SetTextureModulate(nullptr);
              SetTransforms(s.d, Moved(3.0f * v, 0), Moved(0, 0), PixelProjection());
-             DrawTransformedQuad(s.d, 8, 18, 40, 29, 0.5f, 0.5f);
+             TransformedBandQuad(s.d);
          }},
         {"ViewTransform",
          [=](TInputScene& s, int v) {
              s.d.SetTextureModulate(nullptr);
              SetTransforms(s.d, Moved(0, 0), Moved(3.0f * v, 0), PixelProjection());
-             DrawTransformedQuad(s.d, 8, 18, 40, 29, 0.5f, 0.5f);
+             TransformedBandQuad(s.d);
          }},
         {"ProjectionTransform",
          [=](TInputScene& s, int v) {
@@ -572,7 +577,7 @@ std::vector<TInputCase> InputCases()
              D3DMATRIX projection = PixelProjection();
              projection.m[0][0] *= v ? 1.25f : 1.0f;
              SetTransforms(s.d, Moved(0, 0), Moved(0, 0), projection);
-             DrawTransformedQuad(s.d, 8, 18, 40, 29, 0.5f, 0.5f);
+             TransformedBandQuad(s.d);
          }},
         {"VertexDepth",
          [=](TInputScene& s, int v) {
@@ -580,6 +585,14 @@ std::vector<TInputCase> InputCases()
              DepthTest(s.d, D3DCMP_LESS, false);
              textured(s);
              BandQuad(s.d, 0xFFFFFFFFu, v ? 0.7f : 0.3f);
+         }},
+        {"DepthTest",
+         [=](TInputScene& s, int v) {
+             DepthUnderBand(s.d);
+             DepthTest(s.d, D3DCMP_LESS, false);
+             s.d->SetRenderState(D3DRS_ZENABLE, v ? D3DZB_FALSE : D3DZB_TRUE);
+             textured(s);
+             BandQuad(s.d, 0xFFFFFFFFu, 0.7f);
          }},
         {"DepthFunction",
          [=](TInputScene& s, int v) {
@@ -609,6 +622,14 @@ std::vector<TInputCase> InputCases()
              BandQuad(s.d, 0xFFFFFFFFu, 0.5f);
          },
          [](int v) { return v == 0; }, false},
+        {"AlphaTest",
+         [=](TInputScene& s, int v) {
+             textured(s);
+             s.d->SetRenderState(D3DRS_ALPHATESTENABLE, v ? TRUE : FALSE);
+             s.d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             s.d->SetRenderState(D3DRS_ALPHAREF, 0xC0);
+             BandQuad(s.d);
+         }},
         {"AlphaTestReference",
          [=](TInputScene& s, int v) {
              textured(s);
