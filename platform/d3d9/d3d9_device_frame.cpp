@@ -13,10 +13,23 @@ namespace D3D9Soft {
 
 namespace {
 
+// Lets go of the textures that the first count commands bound.
+void ReleaseCommands(std::vector<TFrameCommand>& commands, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        TFrameCommand& c = commands[i];
+        if (c.texture) {
+            TSoftSurface* texture = c.texture;
+            c.texture = nullptr;
+            texture->AddRecordedUse(-1);
+            // May delete the texture: the application let it go while the frame still drew it.
+            texture->Owner().UnbindLocked();
+        }
+    }
+}
+
 // A frame that records this many commands without a Present draws them and goes on recording.
 constexpr size_t kMaxRecordedCommands = 8192;
-// Mixed with the frame's number into the bands where a draw writes depth.
-constexpr uint64_t kDepthWritten = 0xD3E7A5C1B2F40968ull;
 
 void CopyBatch(const TVertexBatch& from, uint32_t count, TVertexBatch& to)
 {
@@ -88,6 +101,7 @@ TSurfaceWrite TSoftDevice::WriteLocked(TSoftSurface& surface)
         if (RecordsFramesLocked())
             mFrameTainted = true;
     } else if (surface.RecordedUses() > 0) {
+        DrawKeptDepthLocked(true);
         FlushRecordLocked();
     }
     return TSurfaceWrite(surface);
@@ -100,6 +114,7 @@ TSurfaceWrite TSoftDevice::RecordWriteLocked()
 
 void TSoftDevice::BeforeDepthChangeLocked()
 {
+    DrawKeptDepthLocked(true);
     // Depth is not recorded: recorded draws that test it must meet it as it was when they were made.
     if (mRecordedDepthTests > 0)
         FlushRecordLocked();
@@ -135,14 +150,18 @@ void TSoftDevice::NoteDepthUseLocked(const TDrawSetup& setup, int top, int botto
         return;
     ++mRecordedDepthTests;
     // Depth left from the last frame decides this draw's pixels: a band the list did not change
-    // may hold other depth than a frame drawn whole would, so this frame is drawn whole.
-    if (!mDepthClearedThisFrame)
+    // may hold other depth than a frame drawn whole would, so this frame is drawn whole, over the
+    // depth that the last frame's kept rows wait for.
+    if (!mDepthClearedThisFrame) {
         mSkipBands = false;
-    // A kept band keeps its pixels, not the depth its draws would write: the depth buffer holds
-    // this frame's clear there. The rows this draw writes depth into are drawn every frame, so that
-    // the depth a later draw meets is that of the frame drawn whole.
-    if (setup.pixel.depthWrite)
-        BandsLocked().Add(MixHash(kDepthWritten, mFramesFinished), top, bottom);
+        DrawKeptDepthLocked(true);
+    }
+    if (setup.pixel.depthWrite) {
+        BandsLocked();
+        const int last = std::min(static_cast<int>(mBandWritesDepth.size()), (bottom + kRecordBandRows - 1) / kRecordBandRows);
+        for (int band = std::max(top, 0) / kRecordBandRows; band < last; ++band)
+            mBandWritesDepth[static_cast<size_t>(band)] = 1;
+    }
 }
 
 TBandHashes& TSoftDevice::BandsLocked()
@@ -150,7 +169,35 @@ TBandHashes& TSoftDevice::BandsLocked()
     const size_t bands = static_cast<size_t>((mBackBuffer->Height() + kRecordBandRows - 1) / kRecordBandRows);
     if (mBandHashes.bands.size() != bands)
         mBandHashes.bands.assign(bands, 0);
+    if (mBandWritesDepth.size() != bands)
+        mBandWritesDepth.assign(bands, 0);
     return mBandHashes;
+}
+
+void TSoftDevice::RecordDepthClearLocked(const RECT& rect, float z)
+{
+    if (rect.left < rect.right && rect.top < rect.bottom)
+        BandsLocked().Add(HashDepthClear(rect, z), rect.top, rect.bottom);
+}
+
+void TSoftDevice::DrawKeptDepthLocked(bool needed)
+{
+    if (mKeptDepthCount == 0)
+        return;
+    if (needed) {
+        // The last frame's draws go again over the rows it kept, into scratch pixels: only the
+        // depth they write is wanted.
+        mKeptDepthPixels.resize(static_cast<size_t>(mBackBuffer->Pitch()) * static_cast<size_t>(mBackBuffer->Height()));
+        std::swap(mCommands, mKeptDepthCommands);
+        std::swap(mCommandCount, mKeptDepthCount);
+        for (size_t i = 0; i + 1 < mKeptDepthRows.size(); i += 2)
+            ReplayLocked(mKeptDepthRows[i], mKeptDepthRows[i + 1], mKeptDepthPixels.data());
+        std::swap(mCommands, mKeptDepthCommands);
+        std::swap(mCommandCount, mKeptDepthCount);
+    }
+    ReleaseCommands(mKeptDepthCommands, mKeptDepthCount);
+    mKeptDepthCount = 0;
+    mKeptDepthRows.clear();
 }
 
 TFrameCommand* TSoftDevice::ClearBelowLocked()
@@ -315,16 +362,7 @@ void TSoftDevice::ReleaseCommandsLocked()
     const size_t count = mCommandCount;
     mCommandCount = 0;
     mRecordedDepthTests = 0;
-    for (size_t i = 0; i < count; ++i) {
-        TFrameCommand& c = mCommands[i];
-        if (c.texture) {
-            TSoftSurface* texture = c.texture;
-            c.texture = nullptr;
-            texture->AddRecordedUse(-1);
-            // May delete the texture: the application let it go while the frame still drew it.
-            texture->Owner().UnbindLocked();
-        }
-    }
+    ReleaseCommands(mCommands, count);
 }
 
 void TSoftDevice::FlushRecordLocked()
@@ -354,6 +392,8 @@ void TSoftDevice::FinishFrameLocked()
     mPresentRows.clear();
     mRowsDrawn = 0;
     ++mFramesFinished;
+    std::vector<int>& keptDepth = mKeptDepthRowsNext;
+    keptDepth.clear();
     if (mCommandCount > 0) {
         const bool check = mCheckWholeFrame && !whole;
         if (check)
@@ -362,6 +402,16 @@ void TSoftDevice::FinishFrameLocked()
             mPool->SetInScene(true);
         for (size_t band = 0; band < bands;) {
             if (!whole && now[band] == mLastBandHashes[band]) {
+                // A kept band keeps its pixels, not the depth its draws write (the frame's depth
+                // clear reached its rows when they were recorded): that depth is drawn when
+                // something needs it.
+                if (band < mBandWritesDepth.size() && mBandWritesDepth[band]) {
+                    const int top = static_cast<int>(band) * kRecordBandRows;
+                    if (!keptDepth.empty() && keptDepth.back() == top)
+                        keptDepth.back() = std::min(height, top + kRecordBandRows);
+                    else
+                        keptDepth.insert(keptDepth.end(), {top, std::min(height, top + kRecordBandRows)});
+                }
                 ++band;
                 continue;
             }
@@ -380,8 +430,20 @@ void TSoftDevice::FinishFrameLocked()
             CheckWholeFrameLocked();
         if (mPool)
             mPool->SetInScene(mInScene);
-        ReleaseCommandsLocked();
+        if (keptDepth.empty()) {
+            ReleaseCommandsLocked();
+        } else {
+            // The commands wait for the depth of the kept rows to be needed or cleared. None of
+            // the last frame's wait still: this frame's depth draws cleared or drew theirs.
+            DrawKeptDepthLocked(false);
+            std::swap(mCommands, mKeptDepthCommands);
+            mKeptDepthCount = mCommandCount;
+            mKeptDepthRows.swap(keptDepth);
+            mCommandCount = 0;
+            mRecordedDepthTests = 0;
+        }
     }
+    mBandWritesDepth.assign(bands, 0);
     mLastBandHashes.swap(mBandHashes.bands);
     mBandHashes.bands.assign(bands, 0);
     mLastBandsValid = !mFrameTainted;
@@ -393,6 +455,7 @@ void TSoftDevice::FinishFrameLocked()
 void TSoftDevice::DropRecordLocked()
 {
     ReleaseCommandsLocked();
+    DrawKeptDepthLocked(false);
     mBandHashes.bands.clear();
     mLastBandHashes.clear();
     mLastBandsValid = false;

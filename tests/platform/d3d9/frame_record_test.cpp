@@ -621,7 +621,37 @@ std::vector<TInputCase> InputCases()
              textured(s);
              BandQuad(s.d, 0xFFFFFFFFu, 0.5f);
          },
-         [](int v) { return v == 0; }, false},
+         [](int v) { return v == 0; }},
+        {"DepthOfAKeptBandBeforeItsTextureChanges",
+         [=](TInputScene& s, int v) {
+             // An unseen quad writes depth where its texels pass the alpha test; the frame with
+             // value 1 clears no depth and first writes texels that none pass, so the quad in
+             // front meets the depth of the old texels.
+             if (v)
+                 FillTexture(s.texture, 0x8000FF00u);
+             DepthTest(s.d, D3DCMP_LESS, false);
+             BandQuad(s.d, 0xFFFF00FFu, 0.7f);
+             DepthTest(s.d, D3DCMP_LESS, true);
+             textured(s);
+             s.d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             s.d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             s.d->SetRenderState(D3DRS_ALPHAREF, 0x90);
+             s.d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+             BandQuad(s.d, 0xFFFFFFFFu, 0.5f);
+         },
+         [](int v) { return v == 0; }},
+        {"DepthClearedAfterFramesWithout",
+         [=](TInputScene& s, int) {
+             // The quad meets the depth that an unseen quad wrote in the frame before, unless
+             // the frame begins with a clear of depth (value 1).
+             DepthTest(s.d, D3DCMP_LESS, false);
+             textured(s);
+             BandQuad(s.d, 0xFFFFFFFFu, 0.7f);
+             s.d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+             s.d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+             BandQuad(s.d, 0xFFFFFFFFu, 0.5f);
+         },
+         [](int v) { return v == 1; }, false},
         {"AlphaTest",
          [=](TInputScene& s, int v) {
              textured(s);
