@@ -322,14 +322,13 @@ std::vector<TPreVertex> UvQuad(float x0, float y0, float x1, float y1, D3DCOLOR 
             {x0, y1, z, 1.0f, colour, u0, v1}};
 }
 
-// The middle band's quad, textured over the clear.
+// The middle band's quad, drawn with the states as they are.
 void BandQuad(TDevice& d, D3DCOLOR colour = 0xFFFFFFFFu, float z = 0.5f)
 {
     d.DrawPre(D3DPT_TRIANGLEFAN, PreQuad(8, 18, 40, 29, colour, z), 2);
 }
 
-// Row-vector matrices that put transformed vertices at their own pixel: x, y in pixels of the
-// 64 x 48 target, z as given.
+// A move by x, y (row vectors, as the device multiplies them).
 D3DMATRIX Moved(float x, float y)
 {
     D3DMATRIX m{};
@@ -339,6 +338,7 @@ D3DMATRIX Moved(float x, float y)
     return m;
 }
 
+// Puts transformed vertices at their own pixel of the target, z as given.
 D3DMATRIX PixelProjection()
 {
     D3DMATRIX m = Moved(0, 0);
