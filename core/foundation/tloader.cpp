@@ -1,8 +1,6 @@
 // TLoader: the queue, the urgent slot, the loader thread's loop and the urgent wait.
 #include "core/foundation/tloader.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -67,19 +65,11 @@ constexpr const char* kGfxNullOption = "gfxnull";
 constexpr auto kLoaderPause = std::chrono::milliseconds(5);
 // Below normal: the main thread keeps most of the processor while assets come in.
 constexpr int kLoaderPriority = -1;
-// A decode's buffers (a picture's pixels, a file read whole) this large or larger are mapped
-// apart and handed back to the system when freed. Left to itself the allocator raises the bar to
-// the largest buffer freed, and pictures of a few megabytes then stay resident in the loader's
-// arena after their decode, scattered between smaller blocks. Trimming every arena once the
-// queue ran dry kept that down, but handed back the main thread's free pages too, which the next
-// scene's building then faulted in again one by one.
-constexpr int kMappedApartBytes = 256 * 1024;
 
 } // namespace
 
 TLoader::TLoader() : mSharesProcessor(GetUsableProcessorCount() <= 1), mSync(std::make_shared<TLoaderSync>())
 {
-    mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
     gInstance.store(this, std::memory_order_release);
     mServing.store(true, std::memory_order_release);
     Start(kLoaderPriority);
