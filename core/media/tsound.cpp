@@ -3,8 +3,8 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloader.h"
-#include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
+#include "core/media/soundfaults.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
 
@@ -52,10 +52,14 @@ std::shared_ptr<TSound> TSound::Get(const TString& name, bool loadNow)
         if (std::shared_ptr<TSound> sound = SharedCast<TSound>(cached.get()))
             return sound;
     }
-    file = NormaliseSoundName(file);
     if (file.IsEmpty())
         return nullptr;
-    std::shared_ptr<TSound> sound(new TSound(file, group, inMemory));
+    const TString found = NormaliseSoundName(file);
+    if (found.IsEmpty()) {
+        SaySoundFaultOnce(file, "no such file");
+        return nullptr;
+    }
+    std::shared_ptr<TSound> sound(new TSound(found, group, inMemory));
     if (assets != nullptr)
         assets->AddAsset(lowered, false, sound);
     if (loadNow)
@@ -80,18 +84,17 @@ std::shared_ptr<TSoundDataSource> TSound::GetDataSource() const
 
 bool TSound::Process()
 {
-    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory);
-    if (source) {
-        {
-            std::lock_guard<std::mutex> hold(mSourceLock);
-            mDataSource = std::move(source);
-        }
-        SetLoadState(kAssetLoaded);
-        return true;
+    TString why;
+    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory, &why);
+    const bool opened = source != nullptr;
+    if (opened) {
+        std::lock_guard<std::mutex> hold(mSourceLock);
+        mDataSource = std::move(source);
+    } else {
+        SaySoundFaultOnce(mFileName, why);
     }
-    LogLine(TString::Format("TSound Loader: No valid sound file found: %s", mFileName));
-    SetLoadState(kAssetFailed);
-    return false;
+    SetLoadState(opened ? kAssetLoaded : kAssetFailed);
+    return opened;
 }
 
 std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeIn)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/media/soundfaults.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanagerdata.h"
@@ -13,6 +14,8 @@ namespace LF50 {
 
 TSoundManager::TSoundManager()
 {
+    // A run begins with its manager: a file that could not be played is said again in it.
+    ForgetSoundFaults();
     mData = std::make_unique<TSoundManagerData>();
     mData->Open();
     mThread = std::make_unique<TSoundThread>(*this);

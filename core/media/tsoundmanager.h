@@ -32,7 +32,8 @@ class TSoundThread;
 class TSoundManager : public TSingleton<TSoundManager> {
 public:
     // Opens the default device (a missing one is logged and leaves the manager silent) and
-    // starts the sound thread.
+    // starts the sound thread. A run begins here: sound files that cannot be played are said
+    // again (ForgetSoundFaults).
     TSoundManager();
     virtual ~TSoundManager();
     TSoundManager(const TSoundManager&) = delete;
