@@ -7,6 +7,7 @@
 #include "core/media/soundfaults.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
+#include "core/media/tsoundthread.h"
 
 namespace LF50 {
 
@@ -94,6 +95,15 @@ bool TSound::Process()
         SaySoundFaultOnce(mFileName, why);
     }
     SetLoadState(opened ? kAssetLoaded : kAssetFailed);
+    // After the state: the pass this wakes reads it. A play that has not set the wake yet wakes
+    // the thread itself once its instance is in the playing set.
+    std::shared_ptr<TSoundWake> wake;
+    {
+        std::lock_guard<std::mutex> hold(mSourceLock);
+        wake = mLoadWake.lock();
+    }
+    if (wake)
+        wake->Wake();
     return opened;
 }
 
@@ -110,6 +120,10 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeIn)
         LoadUrgently();
     if (GetLoadState() == kAssetFailed || (GetLoadState() == kAssetNotLoaded && !deferred))
         return nullptr;
+    if (deferred) {
+        std::lock_guard<std::mutex> hold(mSourceLock);
+        mLoadWake = manager->GetSoundWake();
+    }
     auto self = std::static_pointer_cast<TSound>(shared_from_this());
     auto instance = std::make_shared<TSoundInstance>(self, loop, deferred);
     instance->BindVoice();

@@ -14,6 +14,7 @@
 namespace LF50 {
 
 class TSoundInstance;
+class TSoundWake;
 
 class TSound : public TAsset {
 public:
@@ -49,6 +50,9 @@ private:
     bool mInMemory = false;
     mutable std::mutex mSourceLock; // the loader thread stores the source, others read it
     std::shared_ptr<TSoundDataSource> mDataSource;
+    // Set by a play that leaves the load to the loader: the load's end wakes the sound thread,
+    // whose voice waits for it. Under mSourceLock.
+    std::weak_ptr<TSoundWake> mLoadWake;
 };
 
 // The file of a sound name: the name when that file exists, else the name with the first

@@ -198,13 +198,12 @@ void TSoundManager::GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) c
     nanoseconds = mThread ? mThread->GetPassNanoseconds() : 0;
 }
 
-bool TSoundManager::RunPass()
+void TSoundManager::RunPass()
 {
     TMutexLock hold(mLock);
-    bool waiting = false;
     for (auto it = mPlaying.begin(); it != mPlaying.end();) {
         const std::shared_ptr<TSoundInstance>& instance = *it;
-        waiting = instance->TakeLoadedSource() || waiting;
+        instance->TakeLoadedSource();
         if (instance->IsDonePlaying()) {
             it = mPlaying.erase(it);
             continue;
@@ -214,13 +213,23 @@ bool TSoundManager::RunPass()
         voice->Update();
         ++it;
     }
-    return waiting;
 }
 
 void TSoundManager::WakeSoundThread()
 {
     if (mThread)
         mThread->Wake();
+}
+
+std::shared_ptr<TSoundWake> TSoundManager::GetSoundWake() const
+{
+    return mThread ? mThread->GetWake() : nullptr;
+}
+
+void TSoundManager::SetPassPeriod(std::chrono::milliseconds period)
+{
+    if (mThread)
+        mThread->SetPeriod(period);
 }
 
 } // namespace LF50
