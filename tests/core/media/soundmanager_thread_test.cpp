@@ -211,8 +211,8 @@ TEST(SoundManagerThreadTest, TheEndOfASoundsLoadWakesTheSoundThread)
         ASSERT_EQ(sound->GetLoadState(), kAssetNotLoaded) << "Play waited for the load";
         gate.Open();
         if (opens) {
-            EXPECT_TRUE(WaitUntil(
-                [&] { return SourceInt(instance->GetVoice()->GetSource(), AL_SOURCE_STATE) == AL_PLAYING; }));
+            EXPECT_TRUE(
+                WaitUntil([&] { return SourceInt(instance->GetVoice()->GetSource(), AL_SOURCE_STATE) == AL_PLAYING; }));
         } else {
             EXPECT_TRUE(WaitUntil([&] { return !world.Manager().IsPlaying(instance); }));
         }

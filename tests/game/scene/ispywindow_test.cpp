@@ -742,8 +742,8 @@ TEST_F(ISpyWindowTest, LongAndDamagedRecordsAreReadSafely)
 // progress or finished.
 TEST_F(ISpyWindowTest, ARecordListsOnlyTheSearchsOwnItems)
 {
-    TISpyWindow* window = Prepared(HudIcons() + "Window { name = 'shelf', x = 0, y = 0, w = 100, h = 100, " +
-                                       Item(20) + "}, " + Items(0, 3),
+    TISpyWindow* window = Prepared(HudIcons() + "Window { name = 'shelf', x = 0, y = 0, w = 100, h = 100, " + Item(20) +
+                                       "}, " + Items(0, 3),
                                    "isContours = true");
     ASSERT_NE(window, nullptr);
     ASSERT_NE(ItemNamed(window, "ITEM2"), nullptr);
