@@ -281,6 +281,11 @@ constexpr TSdlButtonKind kSdlButtonKinds[] = {
 // seen moving with the desktop's button down (the start of a drag), or else the release stands
 // for the whole click. Display thread.
 WPARAM gPressesSdlDrops = 0;
+// Buttons whose press came here before the focus went and whose release has not come since: at
+// the focus's return their release went elsewhere, whatever the desktop holds down by then (the
+// press on a task bar that gave the focus back). A press made while the window had no focus (the
+// click that brings it back) is not among them. Display thread.
+WPARAM gHeldWhenTheFocusWent = 0;
 
 // The desktop's buttons (SDL_BUTTON masks); a test may answer in its place.
 std::function<Uint32()>& DesktopButtonsOverride()
@@ -296,12 +301,19 @@ Uint32 DesktopButtons()
     return SDL_GetGlobalMouseState(nullptr, nullptr);
 }
 
-// The window has the focus again: buttons held here that the desktop has up, and whose release
-// is not on its way (a quick click that gave the window the focus), were let go away.
+// The window lost the focus: the buttons held now were pressed here.
+void NoteButtonsHeldWhenTheFocusWent()
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    gHeldWhenTheFocusWent = tables.mMouseButtons;
+}
+
+// The window has the focus again: buttons pressed here before the focus went, whose release has
+// neither come nor waits in SDL's queue, were let go away.
 void ForgetButtonsLetGoAway()
 {
-    const Uint32 desktop = DesktopButtons();
-    // A release the desktop made before that answer is in SDL's queue once pumped.
+    // A release the desktop made before the focus came back is in SDL's queue once pumped.
     SDL_PumpEvents();
     SDL_Event waiting[kReleaseLookEvents];
     const int count = SDL_PeepEvents(waiting, kReleaseLookEvents, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
@@ -310,9 +322,11 @@ void ForgetButtonsLetGoAway()
         releasing |= SDL_BUTTON(waiting[i].button.button);
     auto& tables = Tables();
     std::lock_guard<std::mutex> lock(tables.mLock);
+    const WPARAM letGo = gHeldWhenTheFocusWent;
+    gHeldWhenTheFocusWent = 0;
     for (const TSdlButtonKind& kind : kSdlButtonKinds) {
         const Uint32 mask = SDL_BUTTON(kind.mSdl);
-        if ((tables.mMouseButtons & kind.mFlag) == 0 || ((desktop | releasing) & mask) != 0)
+        if ((tables.mMouseButtons & letGo & kind.mFlag) == 0 || (releasing & mask) != 0)
             continue;
         tables.mMouseButtons &= ~kind.mFlag;
         tables.mAsyncKeys[kind.mVirtualKey] &= static_cast<BYTE>(~0x80);
@@ -366,6 +380,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     const bool pressDropped = !down && (gPressesSdlDrops & flag) != 0;
     gPressesSdlDrops &= ~flag;
+    gHeldWhenTheFocusWent &= ~flag;
     if (pressDropped) {
         SDL_MouseButtonEvent press = event;
         press.type = SDL_MOUSEBUTTONDOWN;
@@ -498,6 +513,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         ActivateWindow(window);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        NoteButtonsHeldWhenTheFocusWent();
         if (GetForegroundWindow() == window)
             DeactivateApplication();
         break;
