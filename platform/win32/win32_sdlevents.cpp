@@ -451,6 +451,31 @@ void NoteBackOnTheDesktop(HWND window, Uint32 sdlId)
         NoteRestored(window);
 }
 
+// Whether the program's own minimise of the window still waits for the desktop's answer.
+bool MinimizeUnanswered(HWND window)
+{
+    const TLockedWindow record{window, EWindowCheck::Quiet};
+    return record && record->mMinimizeUnanswered;
+}
+
+// The desktop answered: the window is minimised or hidden, or back in use.
+void NoteMinimizeAnswered(HWND window)
+{
+    if (const TLockedWindow record{window, EWindowCheck::Quiet})
+        record->mMinimizeUnanswered = false;
+}
+
+// The desktop took the window off the screen without the program asking (a window manager that
+// iconifies by unmapping alone): minimised, as Windows has no shown window off the screen.
+void NoteHidden(HWND window)
+{
+    bool visible = false;
+    if (const TLockedWindow record{window, EWindowCheck::Quiet})
+        visible = (record->mStyle & WS_VISIBLE) != 0;
+    if (visible)
+        NoteMinimized(window);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& event)
 {
     const HWND window = WindowOf(event.windowID);
@@ -460,7 +485,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
         ForgetShownPicture(window);
-        NoteBackOnTheDesktop(window, event.windowID);
+        // Before the desktop answers the program's minimise, the window still shows as it was.
+        if (!MinimizeUnanswered(window))
+            NoteBackOnTheDesktop(window, event.windowID);
+        break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        NoteMinimizeAnswered(window);
+        NoteHidden(window);
         break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -484,10 +515,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
+        NoteMinimizeAnswered(window);
         NoteMinimized(window);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+        NoteMinimizeAnswered(window);
         ForgetShownPicture(window);
         NoteRestored(window);
         break;
@@ -508,6 +541,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // Restored first, so that the activation is a whole one.
+        NoteMinimizeAnswered(window);
         NoteBackOnTheDesktop(window, event.windowID);
         ForgetButtonsLetGoAway();
         ActivateWindow(window);

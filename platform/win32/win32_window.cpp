@@ -285,6 +285,8 @@ BOOL ShowWindow(HWND window, int command)
     case SW_SHOWNORMAL:
     case SW_RESTORE:
         record->mStyle |= WS_VISIBLE;
+        if (command != SW_SHOW)
+            record->mMinimizeUnanswered = false;
         record.Unlock();
         ApplyPlacement(window);
         if (minimized && command != SW_SHOW) {
@@ -297,11 +299,12 @@ BOOL ShowWindow(HWND window, int command)
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
         record->mStyle |= WS_VISIBLE;
-        record.Unlock();
         // Already minimised (the desktop did it, and this is the program's answer to the
         // deactivation): showing the SDL window again would put it back on the screen.
         if (minimized)
             break;
+        record->mMinimizeUnanswered = true;
+        record.Unlock();
         SDL_ShowWindow(sdl);
         SDL_MinimizeWindow(sdl);
         NoteMinimized(window);
