@@ -14,6 +14,7 @@
 #include "platform/win32/win32_testing.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
+#include "platform/win32/win32_windowgone.h"
 #include "platform/win32/win32_windowtable.h"
 
 // Last: the desktop's headers behind it define plain names (None, Bool, Status) as macros.
@@ -314,7 +315,7 @@ void NoteButtonsHeldWhenTheFocusWent()
 void ForgetButtonsLetGoAway()
 {
     // A release the desktop made before the focus came back is in SDL's queue once pumped.
-    SDL_PumpEvents();
+    PumpSdlEvents();
     SDL_Event waiting[kReleaseLookEvents];
     const int count = SDL_PeepEvents(waiting, kReleaseLookEvents, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
     Uint32 releasing = 0;
@@ -566,6 +567,7 @@ namespace Win32Internal {
 void PumpSdlEvents()
 {
     SDL_PumpEvents();
+    TakeDesktopWindowsGone();
 }
 
 bool TranslateOneSdlEvent()
@@ -580,8 +582,10 @@ bool TranslateOneSdlEvent()
         return true;
     }
     if (event.type == SDL_SYSWMEVENT) {
-        if (event.syswm.msg != nullptr)
+        if (event.syswm.msg != nullptr) {
             NoteDesktopPointerEvent(*event.syswm.msg);
+            NoteDesktopWindowEvent(*event.syswm.msg);
+        }
         return true;
     }
     switch (event.type) {
@@ -662,7 +666,7 @@ void MarkWindowPlaced(Uint32 sdlId, POINT origin)
     const Uint32 type = PlacementMarkType();
     if (type == static_cast<Uint32>(-1))
         return;
-    SDL_PumpEvents();
+    PumpSdlEvents();
     SDL_Event mark{};
     mark.user.type = type;
     mark.user.windowID = sdlId;
