@@ -44,18 +44,23 @@ Display* gDisplay = nullptr;
 XErrorHandler gPreviousHandler = nullptr;
 
 // A call on one of our windows that another program destroyed is noted, not fatal: the window is
-// let go at the next look. Any other error goes to the handler before ours (SDL's, then Xlib's,
-// which end the process). Xlib forbids calls on the display from here, and the caller may hold the
-// window table's lock: the slots alone are read.
+// let go at the next look. Until then SDL's own calls on the dead window (the full screen it ends
+// when the unmap arrives) go on to what they read of it, its parent or its place, and fail on
+// windows that are not ours: such errors are taken as the same fallout. Any other error goes to
+// the handler before ours (SDL's, then Xlib's, which end the process). Xlib forbids calls on the
+// display from here, and the caller may hold the window table's lock: the slots alone are read.
 int OnDesktopError(Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        bool anyGone = false;
         for (TWatchedWindow& watched : gWatched) {
-            if (error->resourceid != 0 && watched.mWindow.load() == error->resourceid) {
+            const std::uintptr_t window = watched.mWindow.load();
+            if (window != 0 && window == error->resourceid)
                 watched.mGone.store(true);
-                return 0;
-            }
+            anyGone = anyGone || (window != 0 && watched.mGone.load());
         }
+        if (anyGone)
+            return 0;
     }
     return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
 }
