@@ -226,3 +226,19 @@ TEST_F(WalkthroughTest, AnOptionsSliderDraggedWhenTheFocusGoesNoLongerFollowsThe
     PressEscape();
     EXPECT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 50));
 }
+
+// New game pressed and let go in the first frame that shows the menu, before the menu has prepared
+// the chapter: a press and release on a button that shows act, and the chapter starts.
+TEST_F(WalkthroughTest, NewGameClickedAsTheMenuFirstShowsStartsTheChapter)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(FramesUntil([] { return ShowsPicture("images/menu/title.png", TPoint(252, 28)); }, 100))
+        << "the menu never showed";
+    const TPoint newGame = CentreOf("menu_new_game");
+    PushMotion(newGame.x, newGame.y);
+    PushButton(SDL_BUTTON_LEFT, true, newGame.x, newGame.y);
+    PushButton(SDL_BUTTON_LEFT, false, newGame.x, newGame.y);
+    Frame();
+    EXPECT_TRUE(FramesUntil([] { return GetGame() != nullptr; }, 100)) << "New game did nothing";
+}
