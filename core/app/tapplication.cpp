@@ -13,6 +13,7 @@
 #include "core/app/tshellpolicy.h"
 #include "core/app/tstartuptrace.h"
 #include "core/foundation/tdesignsize.h"
+#include "core/foundation/tinputevent.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tsettings.h"
 #include "core/foundation/ttextinputhelper.h"
@@ -30,9 +31,14 @@ namespace {
 TApplication* gApplication = nullptr;
 TApplication::TTimeSource gTimeSource = nullptr;
 
-// "SIGTERM" and the like; the number for a signal without a name.
-TString SignalName(int signalNumber)
+// The platform's close cause is the close request's code as it stands.
+static_assert(kWindowDestroyedCloseSignal == kCloseWindowDestroyed);
+
+// What asked for the close: "SIGTERM" and the like, the number for a signal without a name.
+TString CloseCauseName(int signalNumber)
 {
+    if (signalNumber == kWindowDestroyedCloseSignal)
+        return "another program destroying the window";
     if (const char* name = sigabbrev_np(signalNumber))
         return TString::Format("SIG%s", name);
     return TString::Format("signal %d", signalNumber);
@@ -250,7 +256,7 @@ void TApplication::OnCloseRequest()
     // The signal's number goes with the event: the game ends without asking its scripts.
     const int signalNumber = TakeDeliveredCloseSignal();
     if (signalNumber != 0)
-        LogLine(TString::Format("[TApplication::OnCloseRequest] Close requested by %s.", SignalName(signalNumber).CStr()));
+        LogLine(TString::Format("[TApplication::OnCloseRequest] Close requested by %s.", CloseCauseName(signalNumber).CStr()));
     SendEvent(kEventCloseRequest, signalNumber);
     // Served: the scripts of the shutdown or of the game that stays open run unhindered.
     ClearPendingClose();

@@ -9,7 +9,8 @@ namespace LF50 {
 
 // What an event reports; the comment says what the shell puts in its code.
 enum TInputEventKind : int32_t {
-    kEventCloseRequest = 0,     // WM_CLOSE or Alt+F4: code 0; SIGINT or SIGTERM: the signal number
+    kEventCloseRequest = 0,     // WM_CLOSE or Alt+F4: code 0; SIGINT or SIGTERM: the signal number;
+                                // the window destroyed by another program: kCloseWindowDestroyed
     kEventButtonDown = 1,       // left (code 0) or middle (code 3) button pressed
     kEventMouseOther = 2,       // right up 0, right down 1, middle up 2, wheel forward 6, back 7
     kEventLeftButtonUp = 3,     // code 0
@@ -25,6 +26,10 @@ enum TInputEventKind : int32_t {
     kEventFullScreenChanged = 13, // code 1 full screen, 0 windowed
     kEventGesture = 16,         // carries a payload; made by the window manager
 };
+
+// The close request's code when another program destroyed the window: a close that asks nobody,
+// as a signal's (no signal has this number).
+constexpr int32_t kCloseWindowDestroyed = -1;
 
 // Mouse codes of the button events.
 constexpr int32_t kMouseLeft = 0;

@@ -57,6 +57,8 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    // A press held on the button is dropped: its release, wherever it comes, presses nothing.
+    void OnCaptureLost() override { OnMouseLeave(); }
 
     // The click; true when the button's modal is still the top modal afterwards. A toggle flips
     // after its command unless the command set its on state itself.

@@ -40,6 +40,7 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    void OnCaptureLost() override { OnMouseLeave(); }
 
     // Measures the children and goes back to the start.
     void Layout();

@@ -278,6 +278,14 @@ bool TSlider::OnMouseUp(const TPoint& point)
     return true;
 }
 
+// The thumb stays where the drag left it; the parent heard each value on the way.
+void TSlider::OnCaptureLost()
+{
+    mDragState = 0;
+    mGrab = {0, 0};
+    OnMouseLeave();
+}
+
 bool TSlider::OnMouseLeave()
 {
     if (mDragState != 0)

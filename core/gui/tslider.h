@@ -28,6 +28,7 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    void OnCaptureLost() override;
 
     float GetValue() const { return mValue; }
     // Clamps to 0..1; unless silent the parent hears kSliderValChanged at once.

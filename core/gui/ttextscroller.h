@@ -20,6 +20,7 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    void OnCaptureLost() override { OnMouseLeave(); }
     // Also goes back to the top.
     void SetText(const TString& text) override;
 

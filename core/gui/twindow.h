@@ -94,6 +94,9 @@ public:
     virtual bool OnMouseUp(const TPoint& /*point*/) { return false; }
     virtual bool OnMouseMove(const TPoint& /*point*/) { return false; }
     virtual bool OnMouseLeave() { return false; }
+    // The program lost the focus with the pointer tracked here: a press made here will have no
+    // release, and a window that keeps a gesture from a press to its release ends it now.
+    virtual void OnCaptureLost() { }
     virtual bool OnChar(const TString& /*utf8*/) { return false; }
     virtual bool OnKeyDown(int8_t /*key*/, int32_t /*modifiers*/) { return false; }
     virtual bool OnKeyUp(int8_t /*key*/) { return false; }

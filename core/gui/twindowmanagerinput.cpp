@@ -117,6 +117,14 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
         ProcessMessages();
         return;
     case kEventActiveChanged:
+        // The button held for a gesture goes up while another window has the pointer.
+        if (copy.mCode == 0) {
+            WalkTracked(top, [](TWindow* window) {
+                window->OnCaptureLost();
+                return false;
+            });
+            ProcessMessages();
+        }
         return;
     case kEventButtonDown:
     case kEventMouseOther:

@@ -21,6 +21,7 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    void OnCaptureLost() override { OnMouseLeave(); }
 
 private:
     // A point of this window in screen coordinates.

@@ -409,12 +409,15 @@ bool HandleSystemEvent(TInputEvent& event, const TSystemEventPolicy& policy)
 }
 
 // The scripts decide whether a close request quits; without a script that can ask, the game
-// quits rather than trap the player. A signal asks nobody: the progress of a game in play is
-// kept, then the game quits.
+// quits rather than trap the player. A signal, or another program destroying the window, asks
+// nobody: the progress of a game in play is kept, then the game quits.
 void VerifyQuit(const TInputEvent& event)
 {
     if (event.mCode != 0) {
-        LogLine(TString::Format("[OnSystemEvent] Closed by signal %d: the game quits without asking.", event.mCode));
+        const TString cause = event.mCode == kCloseWindowDestroyed
+                                  ? TString("its window destroyed by another program")
+                                  : TString::Format("signal %d", event.mCode);
+        LogLine(TString::Format("[OnSystemEvent] Closed by %s: the game quits without asking.", cause.CStr()));
         if (gGame != nullptr)
             gGame->SaveGameProgress();
         QuitProgram();

@@ -210,6 +210,12 @@ bool TFillableGrid::OnMouseUp(const TPoint& /*point*/)
     return true;
 }
 
+void TFillableGrid::OnCaptureLost()
+{
+    SetMouseTracking(false);
+    mPainting = false;
+}
+
 void TFillableGrid::Serialize(TBuffer& buffer)
 {
     TNodeGrid::Serialize(buffer);

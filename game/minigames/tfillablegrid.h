@@ -31,6 +31,7 @@ public:
     // Inside the grid rectangle: paints and tracks the mouse until the button is released.
     bool OnMouseDown(const LF50::TPoint& point) override;
     bool OnMouseUp(const LF50::TPoint& point) override;
+    void OnCaptureLost() override;
     bool OnMouseMove(const LF50::TPoint& point) override;
     // The node grid's rebuild, then the weights again.
     void Rebuild() override;

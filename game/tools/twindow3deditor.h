@@ -45,6 +45,7 @@ public:
     bool OnMouseUp(const LF50::TPoint& point) override;
     bool OnMouseMove(const LF50::TPoint& point) override;
     bool OnMouseLeave() override;
+    void OnCaptureLost() override { OnMouseLeave(); }
     // Wheel (6 up, 7 down) at the last mouse position: a corner field, a rotate field, depth with
     // Z held, else scaling (X or Y held limits it to that axis).
     bool OnMouseButton(const LF50::TPoint& point, int32_t code) override;

@@ -14,6 +14,7 @@
 #include "platform/win32/win32_testing.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
+#include "platform/win32/win32_windowgone.h"
 #include "platform/win32/win32_windowtable.h"
 
 // Last: the desktop's headers behind it define plain names (None, Bool, Status) as macros.
@@ -281,6 +282,11 @@ constexpr TSdlButtonKind kSdlButtonKinds[] = {
 // seen moving with the desktop's button down (the start of a drag), or else the release stands
 // for the whole click. Display thread.
 WPARAM gPressesSdlDrops = 0;
+// Buttons whose press came here before the focus went and whose release has not come since: at
+// the focus's return their release went elsewhere, whatever the desktop holds down by then (the
+// press on a task bar that gave the focus back). A press made while the window had no focus (the
+// click that brings it back) is not among them. Display thread.
+WPARAM gHeldWhenTheFocusWent = 0;
 
 // The desktop's buttons (SDL_BUTTON masks); a test may answer in its place.
 std::function<Uint32()>& DesktopButtonsOverride()
@@ -296,13 +302,20 @@ Uint32 DesktopButtons()
     return SDL_GetGlobalMouseState(nullptr, nullptr);
 }
 
-// The window has the focus again: buttons held here that the desktop has up, and whose release
-// is not on its way (a quick click that gave the window the focus), were let go away.
+// The window lost the focus: the buttons held now were pressed here.
+void NoteButtonsHeldWhenTheFocusWent()
+{
+    auto& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mLock);
+    gHeldWhenTheFocusWent = tables.mMouseButtons;
+}
+
+// The window has the focus again: buttons pressed here before the focus went, whose release has
+// neither come nor waits in SDL's queue, were let go away.
 void ForgetButtonsLetGoAway()
 {
-    const Uint32 desktop = DesktopButtons();
-    // A release the desktop made before that answer is in SDL's queue once pumped.
-    SDL_PumpEvents();
+    // A release the desktop made before the focus came back is in SDL's queue once pumped.
+    PumpSdlEvents();
     SDL_Event waiting[kReleaseLookEvents];
     const int count = SDL_PeepEvents(waiting, kReleaseLookEvents, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
     Uint32 releasing = 0;
@@ -310,9 +323,11 @@ void ForgetButtonsLetGoAway()
         releasing |= SDL_BUTTON(waiting[i].button.button);
     auto& tables = Tables();
     std::lock_guard<std::mutex> lock(tables.mLock);
+    const WPARAM letGo = gHeldWhenTheFocusWent;
+    gHeldWhenTheFocusWent = 0;
     for (const TSdlButtonKind& kind : kSdlButtonKinds) {
         const Uint32 mask = SDL_BUTTON(kind.mSdl);
-        if ((tables.mMouseButtons & kind.mFlag) == 0 || ((desktop | releasing) & mask) != 0)
+        if ((tables.mMouseButtons & letGo & kind.mFlag) == 0 || (releasing & mask) != 0)
             continue;
         tables.mMouseButtons &= ~kind.mFlag;
         tables.mAsyncKeys[kind.mVirtualKey] &= static_cast<BYTE>(~0x80);
@@ -366,6 +381,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     const bool pressDropped = !down && (gPressesSdlDrops & flag) != 0;
     gPressesSdlDrops &= ~flag;
+    gHeldWhenTheFocusWent &= ~flag;
     if (pressDropped) {
         SDL_MouseButtonEvent press = event;
         press.type = SDL_MOUSEBUTTONDOWN;
@@ -436,6 +452,31 @@ void NoteBackOnTheDesktop(HWND window, Uint32 sdlId)
         NoteRestored(window);
 }
 
+// Whether the program's own minimise of the window still waits for the desktop's answer.
+bool MinimizeUnanswered(HWND window)
+{
+    const TLockedWindow record{window, EWindowCheck::Quiet};
+    return record && record->mMinimizeUnanswered;
+}
+
+// The desktop answered: the window is minimised or hidden, or back in use.
+void NoteMinimizeAnswered(HWND window)
+{
+    if (const TLockedWindow record{window, EWindowCheck::Quiet})
+        record->mMinimizeUnanswered = false;
+}
+
+// The desktop took the window off the screen without the program asking (a window manager that
+// iconifies by unmapping alone): minimised, as Windows has no shown window off the screen.
+void NoteHidden(HWND window)
+{
+    bool visible = false;
+    if (const TLockedWindow record{window, EWindowCheck::Quiet})
+        visible = (record->mStyle & WS_VISIBLE) != 0;
+    if (visible)
+        NoteMinimized(window);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& event)
 {
     const HWND window = WindowOf(event.windowID);
@@ -445,7 +486,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
         ForgetShownPicture(window);
-        NoteBackOnTheDesktop(window, event.windowID);
+        // Before the desktop answers the program's minimise, the window still shows as it was.
+        if (!MinimizeUnanswered(window))
+            NoteBackOnTheDesktop(window, event.windowID);
+        break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        NoteMinimizeAnswered(window);
+        NoteHidden(window);
         break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -469,10 +516,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
+        NoteMinimizeAnswered(window);
         NoteMinimized(window);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+        NoteMinimizeAnswered(window);
         ForgetShownPicture(window);
         NoteRestored(window);
         break;
@@ -493,11 +542,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // Restored first, so that the activation is a whole one.
+        NoteMinimizeAnswered(window);
         NoteBackOnTheDesktop(window, event.windowID);
         ForgetButtonsLetGoAway();
         ActivateWindow(window);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        NoteButtonsHeldWhenTheFocusWent();
         if (GetForegroundWindow() == window)
             DeactivateApplication();
         break;
@@ -516,6 +567,7 @@ namespace Win32Internal {
 void PumpSdlEvents()
 {
     SDL_PumpEvents();
+    TakeDesktopWindowsGone();
 }
 
 bool TranslateOneSdlEvent()
@@ -530,8 +582,10 @@ bool TranslateOneSdlEvent()
         return true;
     }
     if (event.type == SDL_SYSWMEVENT) {
-        if (event.syswm.msg != nullptr)
+        if (event.syswm.msg != nullptr) {
             NoteDesktopPointerEvent(*event.syswm.msg);
+            NoteDesktopWindowEvent(*event.syswm.msg);
+        }
         return true;
     }
     switch (event.type) {
@@ -612,7 +666,7 @@ void MarkWindowPlaced(Uint32 sdlId, POINT origin)
     const Uint32 type = PlacementMarkType();
     if (type == static_cast<Uint32>(-1))
         return;
-    SDL_PumpEvents();
+    PumpSdlEvents();
     SDL_Event mark{};
     mark.user.type = type;
     mark.user.windowID = sdlId;

@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM as close requests: the handler stores the signal number and nothing else
 // (a lock-free atomic store is async-signal-safe); PeekMessageW takes it once a window exists
 // and posts WM_CLOSE to the main window. Signals that arrive before the request is taken merge
-// into it, so neither a burst of signals nor one before the first window ends the process.
+// into it, so neither a burst of signals nor one before the first window ends the process. A window
+// destroyed by another program makes the same request.
 #include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_signals_internal.h"
 
@@ -102,6 +103,13 @@ bool TakeCloseRequest()
 void NoteWindowCount(int liveWindows)
 {
     gLiveWindows.store(liveWindows);
+}
+
+void RequestCloseForGoneWindow()
+{
+    int none = 0;
+    gPendingSignal.compare_exchange_strong(none, kWindowDestroyedCloseSignal);
+    StampCloseRequest();
 }
 
 } // namespace Win32Internal

@@ -10,5 +10,8 @@ void InstallCloseSignals();
 bool TakeCloseRequest();
 // The number of windows alive: a close signal waits while there is none.
 void NoteWindowCount(int liveWindows);
+// Another program destroyed a window on the desktop: a close request as a signal's, reported as
+// kWindowDestroyedCloseSignal unless a signal came first.
+void RequestCloseForGoneWindow();
 
 } // namespace Win32Internal

@@ -35,3 +35,7 @@ void SetCursorMadeHookForTesting(std::function<void()> hook);
 // Makes the window stand-in read the desktop's mouse buttons (SDL_BUTTON masks) from buttons
 // instead of asking the desktop; null asks the desktop again.
 void OverrideDesktopButtonsForTesting(std::function<uint32_t()> buttons);
+
+// Plays the desktop's word that another program destroyed the window on the desktop, as X11 gives
+// it: the window is let go and the program asked to close.
+void LoseDesktopWindowForTesting(HWND window);

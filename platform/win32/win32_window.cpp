@@ -16,6 +16,7 @@
 #include "platform/win32/win32_signals_internal.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_thread.h"
+#include "platform/win32/win32_windowgone.h"
 #include "platform/win32/win32_windowtable.h"
 
 using namespace Win32Internal;
@@ -191,6 +192,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         SDL_SetWindowBordered(record->mSdl, SDL_FALSE);
     record->mSdlId = SDL_GetWindowID(record->mSdl);
     record->mDesktopWindow = DesktopWindowOf(record->mSdl);
+    WatchDesktopWindow(record->mSdl, record->mDesktopWindow);
     record->mReportedWidth = client.right - client.left;
     record->mReportedHeight = client.bottom - client.top;
     record->mEventOrigin = POINT{client.left, client.top};
@@ -251,6 +253,7 @@ BOOL DestroyWindow(HWND window)
     NoteWindowCount(liveWindows);
     ReleasePresentation(*record);
     SDL_DestroyWindow(record->mSdl);
+    StopWatchingDesktopWindow(record->mDesktopWindow);
     return TRUE;
 }
 
@@ -285,6 +288,8 @@ BOOL ShowWindow(HWND window, int command)
     case SW_SHOWNORMAL:
     case SW_RESTORE:
         record->mStyle |= WS_VISIBLE;
+        if (command != SW_SHOW)
+            record->mMinimizeUnanswered = false;
         record.Unlock();
         ApplyPlacement(window);
         if (minimized && command != SW_SHOW) {
@@ -297,11 +302,12 @@ BOOL ShowWindow(HWND window, int command)
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
         record->mStyle |= WS_VISIBLE;
-        record.Unlock();
         // Already minimised (the desktop did it, and this is the program's answer to the
         // deactivation): showing the SDL window again would put it back on the screen.
         if (minimized)
             break;
+        record->mMinimizeUnanswered = true;
+        record.Unlock();
         SDL_ShowWindow(sdl);
         SDL_MinimizeWindow(sdl);
         NoteMinimized(window);

@@ -39,6 +39,9 @@ struct TWindowRecord {
     DWORD mExStyle = 0;
     RECT mRect{};            // window rectangle in screen pixels, frame included
     bool mMinimized = false;
+    // The program minimised the window and the desktop has not answered yet (minimised, hidden or
+    // given back the focus): until then the window still shows as it was, which is no restore.
+    bool mMinimizeUnanswered = false;
     bool mDestroying = false; // WM_DESTROY is being sent
     bool mFullScreen = false; // shown full screen on the desktop
     bool mMouseInside = false;

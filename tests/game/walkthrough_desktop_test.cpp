@@ -1,11 +1,14 @@
 // The walkthrough at the edges of the desktop: the full-screen game minimised and brought back
-// as X11 under openbox delivers it, and a drag that the game loses with the focus.
+// as X11 under openbox delivers it, the focus given back by a press held elsewhere, and the drags
+// (a piece, a slider) that the game loses with the focus.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "core/app/tapplication.h"
+#include "core/gui/timage.h"
+#include "core/gui/tslider.h"
 #include "game/base/gamecontext.h"
 #include "game/core/tgame.h"
 #include "game/scene/tgameitem.h"
@@ -148,4 +151,94 @@ TEST_F(WalkthroughTest, TheFirstDragAfterTheFocusCameBackLightsTheLantern)
     PushButton(SDL_BUTTON_LEFT, false, lantern.x, lantern.y);
     Frame();
     EXPECT_EQ(RunLua("return tostring(ChapterFlags.lantern)"), "true") << "the first drag did nothing";
+}
+
+// A press held on the menu when another window takes the focus, let go over that window; the game
+// is given back by a press on the task bar, still down as the focus returns. That press is let go
+// there too, and the first click in the game opens the Options, though SDL, which still counts the
+// button held, drops the click's press.
+TEST_F(WalkthroughTest, TheFocusGivenBackByAPressHeldElsewhereLosesNoClick)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    const TPoint backdrop(120, 700);
+    PushMotion(backdrop.x, backdrop.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, backdrop.x, backdrop.y);
+    Frame();
+    AnotherWindowTakesTheFocus();
+
+    Uint32 desktop = SDL_BUTTON(SDL_BUTTON_LEFT);
+    OverrideDesktopButtonsForTesting([&desktop] { return desktop; });
+    struct TAskDesktopAgain {
+        ~TAskDesktopAgain() { OverrideDesktopButtonsForTesting(nullptr); }
+    } askAgain;
+    TheDesktopBringsTheGameBack();
+    EXPECT_FALSE(IsIconic(mApp->GetWindow()));
+    desktop = 0;
+    const TPoint options = CentreOf("menu_options");
+    PushMotion(options.x, options.y);
+    Frame();
+    // The click: SDL drops its press, and the desktop has the button down until its release.
+    desktop = SDL_BUTTON(SDL_BUTTON_LEFT);
+    Frame();
+    desktop = 0;
+    PushButton(SDL_BUTTON_LEFT, false, options.x, options.y);
+    Frame();
+    EXPECT_TRUE(FramesUntil([&] { return Find("options") != nullptr; }, 50)) << "the first click did nothing";
+}
+
+// The music slider of the Options dragged when another window takes the focus, its button let go
+// over that window: back in the game, the knob stays where the drag left it and no longer follows
+// the pointer; a new drag moves it again.
+TEST_F(WalkthroughTest, AnOptionsSliderDraggedWhenTheFocusGoesNoLongerFollowsThePointer)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    Click(Find("menu_options"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("options") != nullptr; })) << "no options dialog";
+    auto* music = dynamic_cast<TSlider*>(Find("musiclevelslider"));
+    ASSERT_NE(music, nullptr);
+    Frame();
+    const TRect thumb = music->GetThumb()->GetGlobalRect();
+    const TPoint grab((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    PushMotion(grab.x, grab.y);
+    Frame();
+    PushButton(SDL_BUTTON_LEFT, true, grab.x, grab.y);
+    Frame();
+    PushMotion(grab.x - 40, grab.y);
+    Frame();
+    const float dragged = music->GetValue();
+    ASSERT_LT(dragged, 0.5f) << "the drag did not move the knob";
+
+    AnotherWindowTakesTheFocus();
+    TheDesktopBringsTheGameBack();
+    PushMotion(grab.x + 60, grab.y);
+    Frame();
+    EXPECT_FLOAT_EQ(music->GetValue(), dragged) << "the knob follows the pointer after the focus came back";
+    PushMotion(grab.x + 80, grab.y + 40);
+    Frame();
+    EXPECT_FLOAT_EQ(music->GetValue(), dragged);
+
+    const TRect moved = music->GetThumb()->GetGlobalRect();
+    Drag(TPoint((moved.left + moved.right) / 2, grab.y), TPoint((moved.left + moved.right) / 2 + 40, grab.y));
+    EXPECT_GT(music->GetValue(), dragged) << "a new drag did not move the knob";
+    PressEscape();
+    EXPECT_TRUE(FramesUntil([&] { return Find("options") == nullptr; }, 50));
+}
+
+// New game pressed and let go in the first frame that shows the menu, before the menu has prepared
+// the chapter: a press and release on a button that shows act, and the chapter starts.
+TEST_F(WalkthroughTest, NewGameClickedAsTheMenuFirstShowsStartsTheChapter)
+{
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(FramesUntil([] { return ShowsPicture("images/menu/title.png", TPoint(252, 28)); }, 100))
+        << "the menu never showed";
+    const TPoint newGame = CentreOf("menu_new_game");
+    PushMotion(newGame.x, newGame.y);
+    PushButton(SDL_BUTTON_LEFT, true, newGame.x, newGame.y);
+    PushButton(SDL_BUTTON_LEFT, false, newGame.x, newGame.y);
+    Frame();
+    EXPECT_TRUE(FramesUntil([] { return GetGame() != nullptr; }, 100)) << "New game did nothing";
 }

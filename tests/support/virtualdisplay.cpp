@@ -1,6 +1,7 @@
 // The program tests' virtual display: Xvfb picks a free display number and writes it to a pipe.
 #include "tests/support/virtualdisplay.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -72,6 +73,33 @@ bool WindowManagerRuns(Display* display)
     return status == Success && type != None && count == 1;
 }
 
+// The windows under parent, at any depth, whose _NET_WM_PID names the process.
+void CollectWindowsOf(Display* display, Window parent, pid_t process, std::vector<Window>& found)
+{
+    Window root = 0, parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                             &items, &after, &data) == Success;
+        if (read && data != nullptr && items == 1 && format == 32 &&
+            *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(process))
+            found.push_back(children[i]);
+        if (data != nullptr)
+            XFree(data);
+        CollectWindowsOf(display, children[i], process, found);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
 } // namespace
 
 TVirtualDisplay::TVirtualDisplay(int width, int height)
@@ -113,6 +141,19 @@ void TVirtualDisplay::MovePointer(int x, int y)
         return;
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
     XSync(display, False);
+}
+
+int TVirtualDisplay::DestroyWindowsOf(pid_t process)
+{
+    Display* display = static_cast<Display*>(mConnection);
+    if (display == nullptr)
+        return 0;
+    std::vector<Window> windows;
+    CollectWindowsOf(display, DefaultRootWindow(display), process, windows);
+    for (Window window : windows)
+        XDestroyWindow(display, window);
+    XSync(display, False);
+    return static_cast<int>(windows.size());
 }
 
 bool TVirtualDisplay::StartWindowManager()

@@ -24,6 +24,9 @@ public:
     void MovePointer(int x, int y);
     // Starts openbox on the display; true once it manages the screen (within ten seconds).
     bool StartWindowManager();
+    // Destroys the windows of the process on the display, as a task bar or a kill tool does (the
+    // process's own windows, by their _NET_WM_PID); the number destroyed.
+    int DestroyWindowsOf(pid_t process);
 
 private:
     pid_t mServer = -1;

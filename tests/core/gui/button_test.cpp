@@ -215,6 +215,26 @@ TEST_F(ButtonTest, LeavingWhilePressedCancelsTheClick)
     EXPECT_TRUE(Messages(mJournal).empty());
 }
 
+// Pressed when the program loses the focus: that press has no release here, and a release on the
+// button once the focus is back presses nothing.
+TEST_F(ButtonTest, APressHeldWhenTheFocusGoesNeverFires)
+{
+    TProbeWindow* parent = Make("panel", {0, 0, 400, 300});
+    TButton* button = Button("{ name = 'ok', x = 10, y = 10, graphics = { 'pics/a', 'pics/b', 'pics/c' } }", parent);
+    Event(kEventMouseMove, 20, 20);
+    Event(kEventButtonDown, 20, 20);
+    Event(kEventActiveChanged, 0, 0, 0);
+    EXPECT_EQ(button->GetState(), TButton::kUp);
+    Event(kEventActiveChanged, 0, 0, 1);
+    Event(kEventMouseMove, 21, 20);
+    Event(kEventLeftButtonUp, 21, 20);
+    mManager->ProcessMessages();
+    EXPECT_TRUE(Messages(mJournal).empty());
+    Click(20, 20);
+    mManager->ProcessMessages();
+    EXPECT_EQ(Messages(mJournal), (std::vector<std::string>{"panel:msg 3 ok"}));
+}
+
 TEST_F(ButtonTest, MaskDecidesWhichPixelsClick)
 {
     // 40 x 20 over a 4 x 2 mask: each mask pixel covers 10 x 10.

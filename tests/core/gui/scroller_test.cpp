@@ -136,6 +136,23 @@ TEST_F(ScrollerTest, ADragEasesTheContentAndALongPauseJumps)
     EXPECT_EQ(scroller->GetMotion().GetDragState(), TScrollMotion::kIdle);
 }
 
+// The program loses the focus in the middle of a drag: the drag ends, and moves after the focus
+// comes back scroll nothing.
+TEST_F(ScrollerTest, ADragEndsWhenTheProgramLosesTheFocus)
+{
+    TScroller* scroller = MakeScroller(300);
+    Event(kEventMouseMove, 50, 100);
+    Event(kEventButtonDown, 50, 100);
+    Event(kEventMouseMove, 50, 80);
+    ASSERT_EQ(scroller->GetMotion().GetDragState(), TScrollMotion::kDragging);
+    const float target = scroller->GetMotion().GetTarget();
+    Event(kEventActiveChanged, 0, 0, 0);
+    Event(kEventActiveChanged, 0, 0, 1);
+    EXPECT_EQ(scroller->GetMotion().GetDragState(), TScrollMotion::kIdle);
+    Event(kEventMouseMove, 50, 20);
+    EXPECT_FLOAT_EQ(scroller->GetMotion().GetTarget(), target);
+}
+
 TEST_F(ScrollerTest, OverscrollRelaxesBackToTheStart)
 {
     TScroller* scroller = MakeScroller(300);

@@ -148,6 +148,30 @@ TEST_F(SliderTest, RailClickPagesCentresAndDrags)
     EXPECT_EQ(SliderMessages(mJournal).front(), "panel:msg 12 s");
 }
 
+// The program loses the focus in the middle of a drag: the release will go to another window, so
+// the drag ends there. Back in the program, the thumb stays where the drag left it and no longer
+// follows the pointer; a new press drags again.
+TEST_F(SliderTest, ADragEndsWhenTheProgramLosesTheFocus)
+{
+    TProbeWindow* panel = Make("panel", {0, 0, 400, 300});
+    TSlider* slider =
+        Slider("{ name = 's', x = 100, y = 100, w = 220, h = 10, sliderimage = 'pics/thumb', value = 0 }", panel);
+    Event(kEventMouseMove, 110, 110);
+    Event(kEventButtonDown, 110, 110);
+    Event(kEventMouseMove, 210, 110);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.5f);
+    mJournal.clear();
+    Event(kEventActiveChanged, 0, 0, 0);
+    Event(kEventActiveChanged, 0, 0, 1);
+    Event(kEventMouseMove, 290, 110);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.5f) << "the thumb follows the pointer after the focus came back";
+    EXPECT_TRUE(SliderMessages(mJournal).empty()) << "the release was never made here";
+    Event(kEventButtonDown, 210, 110);
+    Event(kEventMouseMove, 230, 110);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.6f);
+    Event(kEventLeftButtonUp, 230, 110);
+}
+
 TEST_F(SliderTest, TrackNoLongerThanTheThumbGivesZero)
 {
     TSlider* slider = Slider("{ x = 10, y = 10, w = 20, h = 5, hslider = true, sliderimage = 'pics/thumb' }");

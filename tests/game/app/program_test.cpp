@@ -2,11 +2,13 @@
 // request (SIGTERM) and then shuts down with exit code 0, also when the signals come in a burst
 // or before its window exists; a second instance ends at once while the first runs; a log that
 // cannot be opened is said on standard error; a program that cannot open its window ends with a
-// non-zero code.
+// non-zero code; a window that another program destroys on a real (virtual) display ends the game
+// as a close signal does.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/programsupport.h"
+#include "tests/support/virtualdisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,34 @@ TEST_F(GameProgramTest, RunsUntilACloseRequestThenShutsDownWithExitCodeZero)
     EXPECT_EQ(*code, 0);
     const std::string log = LogText();
     EXPECT_EQ(CountOf(log, kCloseLine), 1u) << log;
+    EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
+}
+
+// A task bar or a kill tool destroys the game's window under a window manager, once the game draws
+// into it. The game ends as a close signal ends it (its progress kept, without asking), with exit
+// code 0 and one line naming the cause; no call on the dead window reaches Xlib's error handler,
+// which would end it with code 1.
+TEST_F(GameProgramTest, AWindowDestroyedByAnotherProgramEndsTheGameAsACloseSignalDoes)
+{
+    constexpr const char* kDestroyedLine =
+        "[TApplication::OnCloseRequest] Close requested by another program destroying the window.";
+    constexpr const char* kQuitLine =
+        "[OnSystemEvent] Closed by its window destroyed by another program: the game quits without asking.";
+    WispTest::TVirtualDisplay display(1024, 768);
+    ASSERT_TRUE(display.Started()) << "no virtual display (Xvfb)";
+    ASSERT_TRUE(display.StartWindowManager()) << "no window manager (openbox)";
+    // The desktop's session-bus library, which SDL loads on a real display, keeps a buffer to the
+    // end that the leak checker reports; the dummy display's runs check the program's leaks.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    const pid_t game = Launch("x11", {{"DISPLAY", display.Name()}, {"ASAN_OPTIONS", noLeakCheck}});
+    ASSERT_TRUE(WaitForLog("[GameMain]", 60s)) << "the start-up did not reach the game";
+    ASSERT_FALSE(WaitForExit(game, 1s).has_value()) << ReadFile(StderrPath(0));
+    ASSERT_EQ(display.DestroyWindowsOf(game), 1);
+    EXPECT_EQ(WaitForExit(game, 30s), std::optional<int>(0)) << ReadFile(StderrPath(0));
+    const std::string log = LogText();
+    EXPECT_EQ(CountOf(log, kDestroyedLine), 1u) << log;
+    EXPECT_EQ(CountOf(log, kQuitLine), 1u) << log;
     EXPECT_EQ(CountOf(log, kShutdownLine), 1u) << log;
 }
 

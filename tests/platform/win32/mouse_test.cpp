@@ -144,6 +144,50 @@ TEST_F(MouseTest, ADragBegunAfterTheFocusComesBackMovesWithTheButtonHeld)
     }
 }
 
+// The focus comes back while the desktop has the button down. A press that began here before the
+// focus went was let go away, whatever the desktop holds by then (the press on a task bar that gave
+// the focus back): SDL drops the next press, and the first click acts all the same. A press on the
+// window that brings the focus back, held a while, is the window's own and makes one click.
+TEST_F(MouseTest, TheFocusGivenBackByAPressHeldElsewhereLosesNoClick)
+{
+    Uint32 desktop = 0;
+    OverrideDesktopButtonsForTesting([&desktop] { return desktop; });
+    struct TAskDesktopAgain {
+        ~TAskDesktopAgain() { OverrideDesktopButtonsForTesting(nullptr); }
+    } askAgain;
+    for (const bool heldWhenTheFocusWent : {true, false}) {
+        SCOPED_TRACE(heldWhenTheFocusWent ? "held here when the focus went, given back by a press elsewhere"
+                                          : "the press on the window gives it the focus");
+        desktop = 0;
+        if (heldWhenTheFocusWent)
+            PushButton(SDL_BUTTON_LEFT, true, 10, 10);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        PumpMessages();
+        RecordedMessages().clear();
+        desktop = SDL_BUTTON(SDL_BUTTON_LEFT);
+        if (!heldWhenTheFocusWent)
+            PushButton(SDL_BUTTON_LEFT, true, 30, 40);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        PumpMessages();
+        if (heldWhenTheFocusWent) {
+            // Let go over the task bar; then the click in the window, whose press SDL drops.
+            desktop = 0;
+            PushMotion(30, 40);
+            PumpMessages();
+        }
+        desktop = 0;
+        PushButton(SDL_BUTTON_LEFT, false, 30, 40);
+        PumpMessages();
+        std::vector<UINT> buttons;
+        for (const UINT kind : RecordedKinds()) {
+            if (kind == WM_LBUTTONDOWN || kind == WM_LBUTTONUP)
+                buttons.push_back(kind);
+        }
+        EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP})) << "not one whole click";
+        EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0) << "still held";
+    }
+}
+
 TEST_F(MouseTest, ModifierKeysJoinTheFlags)
 {
     PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);

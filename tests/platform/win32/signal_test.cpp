@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM become a close request for the main window; signals that come before any
-// window, or several at once, become one close request and never end the process.
+// window, or several at once, become one close request and never end the process. A window that
+// another program destroyed asks for the close the same way.
 #include "tests/support/win32support.h"
 
 #include <csignal>
@@ -27,6 +28,36 @@ TEST_F(SignalTest, SignalsBecomeWmCloseForTheMainWindow)
     }
     DestroyWindow(second);
     // Served, as the program's close handling does: no close stays pending for the next test.
+    ClearPendingClose();
+}
+
+// Another program destroyed the window on the desktop (the desktop's word of it played as X11
+// gives it, after the unmap that comes first): the SDL window is let go, so that nothing calls on
+// the dead window, and the program is asked to close once, as by a close signal.
+TEST_F(SignalTest, AWindowDestroyedByAnotherProgramIsLetGoAndClosesTheProgramAsASignalDoes)
+{
+    SDL_Window* sdl = GetSdlWindow(mWindow);
+    const Uint32 sdlId = SDL_GetWindowID(sdl);
+    SDL_HideWindow(sdl);
+    PumpMessages();
+    TakeDeliveredCloseSignal();
+    RecordedMessages().clear();
+    LoseDesktopWindowForTesting(mWindow);
+    LoseDesktopWindowForTesting(mWindow);
+    EXPECT_EQ(GetSdlWindow(mWindow), nullptr) << "the dead window is still called on";
+    EXPECT_EQ(SDL_GetWindowFromID(sdlId), nullptr) << "SDL's window is kept";
+    PumpMessages();
+    const auto closes = RecordedOf(WM_CLOSE);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].mWindow, mWindow);
+    EXPECT_EQ(TakeDeliveredCloseSignal(), kWindowDestroyedCloseSignal);
+    // The program's shutdown goes on with the window: frames and placement reach no SDL window.
+    const uint32_t pixel = 0;
+    EXPECT_FALSE(PresentPixelsToWindow(mWindow, &pixel, 1, 1, 4));
+    ShowWindow(mWindow, SW_MINIMIZE);
+    ShowWindow(mWindow, SW_HIDE);
+    PumpMessages();
+    EXPECT_TRUE(IsWindow(mWindow));
     ClearPendingClose();
 }
 

@@ -356,6 +356,49 @@ TEST_F(WindowTest, AMinimisedWindowComesBackForEveryOrderOfTheDesktopsEvents)
     }
 }
 
+// The full-screen program minimises itself when it loses the focus. Until the desktop answers, the
+// window still shows as it was: an exposure then is no restore. A window manager that iconifies by
+// unmapping alone answers with "hidden", which leaves the window minimised until it is shown again;
+// so does a window the desktop unmaps of its own accord.
+TEST_F(WindowTest, AMinimiseStandsUntilTheDesktopShowsTheWindowAgain)
+{
+    SDL_Window* sdl = GetSdlWindow(mWindow);
+    const struct {
+        const char* mName;
+        bool mProgramMinimises;
+    } cases[] = {
+        {"minimised by the program on losing the focus", true},
+        {"unmapped by the desktop", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ShowWindow(mWindow, SW_SHOW);
+        PumpMessages();
+        ASSERT_FALSE(IsIconic(mWindow));
+        if (c.mProgramMinimises) {
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            PumpMessages();
+            ShowWindow(mWindow, SW_MINIMIZE);
+            PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+            PumpMessages();
+            EXPECT_TRUE(IsIconic(mWindow)) << "an exposure before the desktop's answer restored it";
+        }
+        SDL_HideWindow(sdl);
+        PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        PumpMessages();
+        EXPECT_TRUE(IsIconic(mWindow)) << "off the screen, yet not minimised";
+        EXPECT_EQ(GetForegroundWindow(), nullptr);
+        RecordedMessages().clear();
+        SDL_ShowWindow(sdl);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        PumpMessages();
+        EXPECT_FALSE(IsIconic(mWindow)) << "shown again, yet still minimised";
+        const std::vector<TRecordedMessage> sizes = RecordedOf(WM_SIZE);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.back().mWParam, SIZE_RESTORED);
+    }
+}
+
 TEST_F(WindowTest, ShowWindowMinimisesAndRestoresAtOnce)
 {
     SetForegroundWindow(mWindow);
