@@ -42,19 +42,34 @@ local function LetGoOfChapterAhead()
     DropCompiledAhead()
 end
 
--- The pictures of the square's close-ups (loaders/closeups.lua), read ahead while the player
--- looks at the square; they go when the player leaves it for the cellar or the chapter for the
--- menu.
+-- The pictures of the square's close-ups and, once its door is open, of the cellar below
+-- (loaders/closeups.lua), read ahead while the player looks at the square; they go when the
+-- player leaves it for the cellar or the chapter for the menu.
 local kCloseUpsAhead = "scripts/loaders/closeups.lua"
 
 function ReadCloseUpsAhead()
     if ActiveGameScene == "village" then
         Load(kCloseUpsAhead, "SquareCloseUps")
+        ReadCellarAhead()
+    end
+end
+
+function ReadCellarAhead()
+    if ActiveGameScene == "village" and GetSwitchScenesTriggerAvailibility("village", "cellardoor") then
+        Load(kCloseUpsAhead, "CellarBelow")
     end
 end
 
 function LetGoOfCloseUpsAhead()
     Unload(kCloseUpsAhead, "SquareCloseUps")
+    Unload(kCloseUpsAhead, "CellarBelow")
+end
+
+-- Down in the cellar: the cellar's windows and the effects they make in their first frames take
+-- its pictures over, so those go a second later.
+function LetGoOfCloseUpsGoingDown()
+    Unload(kCloseUpsAhead, "SquareCloseUps")
+    SceneDelayedCommand(1, "LetGoOfCloseUpsAhead()")
 end
 
 -- The chapter from its start: the current player's saved progress goes.

@@ -43,6 +43,8 @@ function OpenCellar()
     GameTask_SetCompleted("cellar")
     SetSwitchScenesTriggerAvailibility("village", "cellardoor", true)
     SetItemImageFullPath("cellardoor", "images/chapter/items/cellardoor_open")
+    -- The cellar's pictures decode while the door is seen open.
+    ReadCellarAhead()
     StartAni({ type = "command"; owner = kGlobal; time = kDoorOpenSeconds; command = "GoDownToTheCellar()" })
 end
 
@@ -141,7 +143,7 @@ function SwitchScene(from, to)
     if to == "village" then
         SceneDelayedCommand(1, "ReadCloseUpsAhead()")
     else
-        LetGoOfCloseUpsAhead()
+        LetGoOfCloseUpsGoingDown()
     end
 end
 
