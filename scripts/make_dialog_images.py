@@ -7,7 +7,10 @@
   pressed;
 - assets/images/dialog/endcard.png: the 540 x 420 card that ends the chapter: a night panel with a
   brass rim, stars over a band of sky and the opened chest with the lantern's light rising from
-  it; the game writes the card's texts below the picture.
+  it; the game writes the card's texts below the picture;
+- assets/images/dialog/notice.png: the 520 x 60 band of a notice over the top of the screen (a
+  save the disk refused): an opaque night board with a brass rim and a faint warm glow behind
+  the line the game writes on it.
 
 Run from the repository root: python3 scripts/make_dialog_images.py (needs python3-cairo).
 """
@@ -193,12 +196,40 @@ def endcard(width=540, height=420):
     return surface
 
 
+def notice(width=520, height=60):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, width, height)
+    ctx = cairo.Context(surface)
+    # Opaque inside its rim: whatever holds the top of the screen (a list, a card) does not show
+    # through the line.
+    rounded(ctx, 1.5, 1.5, width - 3, height - 3, 14)
+    fill = cairo.LinearGradient(0, 0, 0, height)
+    fill.add_color_stop_rgb(0, 0.11, 0.12, 0.26)
+    fill.add_color_stop_rgb(1, 0.05, 0.05, 0.13)
+    ctx.set_source(fill)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(0.88, 0.68, 0.34)
+    ctx.set_line_width(3)
+    ctx.stroke()
+    rounded(ctx, 7, 7, width - 14, height - 14, 10)
+    ctx.set_source_rgba(0.88, 0.68, 0.34, 0.4)
+    ctx.set_line_width(1)
+    ctx.stroke()
+    warm = cairo.RadialGradient(width / 2, height / 2, 4, width / 2, height / 2, width / 2)
+    warm.add_color_stop_rgba(0, 1.0, 0.78, 0.40, 0.16)
+    warm.add_color_stop_rgba(1, 1.0, 0.78, 0.40, 0.0)
+    rounded(ctx, 8, 8, width - 16, height - 16, 9)
+    ctx.set_source(warm)
+    ctx.fill()
+    return surface
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     panel().write_to_png(os.path.join(OUT, "panel.png"))
     for look in ("up", "over", "down"):
         button(look).write_to_png(os.path.join(OUT, "button_%s.png" % look))
     endcard().write_to_png(os.path.join(OUT, "endcard.png"))
+    notice().write_to_png(os.path.join(OUT, "notice.png"))
 
 
 if __name__ == "__main__":

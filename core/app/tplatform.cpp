@@ -1,6 +1,8 @@
 // The engine start-up and shutdown.
 #include "core/app/tplatform.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <random>
 #include <unistd.h>
@@ -87,6 +89,20 @@ bool gNoFlipCenter = false;
 constexpr int32_t kMemoryMax = 0x20000000;
 constexpr int32_t kVirtualVram = 0x3400000;
 
+// The process's allocation policy, set once here at start-up because it holds for every thread:
+// buffers of 256 KiB or more (a decoded picture's pixels, a file read whole) are mapped apart and
+// go back to the system when freed. Left to itself the allocator raises that bar to the largest
+// buffer freed, and pictures of a few megabytes then stay resident in the loader's arena after
+// their decode, scattered between smaller blocks. Trimming every arena once the loader's queue
+// ran dry kept that down, but handed back the main thread's free pages too, which the next
+// scene's building then faulted in again one by one.
+constexpr int kMappedApartBytes = 256 * 1024;
+
+void MapLargeBuffersApart()
+{
+    mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
+}
+
 // Twelve words of fresh entropy for the platform generator; nothing needs the sequence to be
 // the same from run to run.
 std::array<uint32_t, 12> FreshSeedKey()
@@ -150,6 +166,7 @@ void TPlatform::Startup()
     SetSettingChangedHook(&OnSettingChanged);
 
     TraceStartupStep("memory settings");
+    MapLargeBuffersApart();
     SetConfigValue(SettingKeys::kMemoryMax, TString::Format("%d", kMemoryMax));
     SetConfigValue(SettingKeys::kVirtualVram, TString::Format("%d", kVirtualVram));
     TraceStartupStep("command line");

@@ -1,8 +1,6 @@
 // TLoader: the queue, the urgent slot, the loader thread's loop and the urgent wait.
 #include "core/foundation/tloader.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -67,19 +65,11 @@ constexpr const char* kGfxNullOption = "gfxnull";
 constexpr auto kLoaderPause = std::chrono::milliseconds(5);
 // Below normal: the main thread keeps most of the processor while assets come in.
 constexpr int kLoaderPriority = -1;
-// A decode's buffers (a picture's pixels, a file read whole) this large or larger are mapped
-// apart and handed back to the system when freed. Left to itself the allocator raises the bar to
-// the largest buffer freed, and pictures of a few megabytes then stay resident in the loader's
-// arena after their decode, scattered between smaller blocks. Trimming every arena once the
-// queue ran dry kept that down, but handed back the main thread's free pages too, which the next
-// scene's building then faulted in again one by one.
-constexpr int kMappedApartBytes = 256 * 1024;
 
 } // namespace
 
 TLoader::TLoader() : mSharesProcessor(GetUsableProcessorCount() <= 1), mSync(std::make_shared<TLoaderSync>())
 {
-    mallopt(M_MMAP_THRESHOLD, kMappedApartBytes);
     gInstance.store(this, std::memory_order_release);
     mServing.store(true, std::memory_order_release);
     Start(kLoaderPriority);
@@ -111,12 +101,13 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
 {
     if (!asset)
         return;
+    const int32_t lane = TThreadRegistry::Instance().CurrentThreadIndex();
     if (!urgent) {
         const bool background = asset->IsBackgroundLoad();
         {
             TMutexLock lock(mQueueLock);
             mDisplayChanged = false;
-            (background ? mBackground : mQueue).push_back({std::move(asset), mQueueRequests++});
+            (background ? mBackground : mQueue).push_back({std::move(asset), mQueueRequests++, lane});
         }
         mWakeUp.Post();
         return;
@@ -130,8 +121,9 @@ void TLoader::Queue(std::shared_ptr<TAsset> asset, bool urgent)
         // Also when the asset is the one being loaded: its state may have been put back to not
         // loaded after its step ended, and then only another step ends the wait.
         if (mUrgent && mUrgent != asset)
-            mQueue.push_front({std::move(mUrgent), 0}); // a replaced request keeps the head of the queue
+            mQueue.push_front({std::move(mUrgent), 0, mUrgentLane}); // a replaced request keeps the head of the queue
         mUrgent = asset;
+        mUrgentLane = lane;
         mUrgentPending.store(true, std::memory_order_release);
         for (auto* lane : {&mQueue, &mBackground}) {
             const auto queued = std::find_if(lane->begin(), lane->end(),
@@ -259,8 +251,9 @@ uint64_t TLoader::QueueMark() const
 
 size_t TLoader::MoveToBackgroundSince(uint64_t mark)
 {
+    const int32_t lane = TThreadRegistry::Instance().CurrentThreadIndex();
     TMutexLock lock(mQueueLock);
-    const auto since = [mark](const TQueued& entry) { return entry.mMark >= mark; };
+    const auto since = [mark, lane](const TQueued& entry) { return entry.mMark >= mark && entry.mLane == lane; };
     const size_t before = mBackground.size();
     std::copy_if(mQueue.begin(), mQueue.end(), std::back_inserter(mBackground), since);
     mQueue.erase(std::remove_if(mQueue.begin(), mQueue.end(), since), mQueue.end());
@@ -392,13 +385,16 @@ void TLoader::LoadStep()
         mCurrentInBackground = false;
         if (mUrgent) {
             mCurrent = std::move(mUrgent);
+            mCurrentLane = mUrgentLane;
             mUrgent.reset();
             mUrgentPending.store(false, std::memory_order_release);
         } else if (!mQueue.empty()) {
             mCurrent = std::move(mQueue.front().mAsset);
+            mCurrentLane = mQueue.front().mLane;
             mQueue.pop_front();
         } else if (!mBackground.empty()) {
             mCurrent = std::move(mBackground.front().mAsset);
+            mCurrentLane = mBackground.front().mLane;
             mBackground.pop_front();
             mCurrentInBackground = true;
         }
@@ -414,7 +410,8 @@ void TLoader::LoadStep()
             // wake-up. The count keeps an urgent waiter from waiting forever; the flag is cleared
             // so that the redo, which starts after the change, is kept.
             mCurrent->SetLoadState(kAssetNotLoaded);
-            (mCurrentInBackground ? mBackground : mQueue).push_back({std::move(mCurrent), mQueueRequests++});
+            (mCurrentInBackground ? mBackground : mQueue)
+                .push_back({std::move(mCurrent), mQueueRequests++, mCurrentLane});
             mDisplayChanged = false;
             mWakeUp.Post();
         }

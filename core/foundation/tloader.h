@@ -74,10 +74,12 @@ public:
 
     // A mark of the queue's history: MoveToBackgroundSince takes what is queued after it.
     uint64_t QueueMark() const;
-    // Moves every asset queued for the foreground since the mark (by any thread) and still
+    // Moves every asset the calling thread queued for the foreground since the mark and still
     // waiting to the end of the background queue, in order: nothing shown waits for them (a window
     // built hidden queued them), so they no longer hold a switch's frame. A window that draws one
-    // before it is loaded still asks for it urgently. Answers how many moved.
+    // before it is loaded still asks for it urgently. Each request keeps the lane of the thread
+    // that made it: what another thread queued meanwhile (its redone urgent request included)
+    // stays where it is. Answers how many moved.
     size_t MoveToBackgroundSince(uint64_t mark);
 
     // Wakes the thread and has it end after its current step; queued assets stay unloaded.
@@ -162,12 +164,16 @@ private:
     bool mDisplayChanged = false;
     std::shared_ptr<TAsset> mCurrent;
     bool mCurrentInBackground = false;
+    int32_t mCurrentLane = -1;
     std::shared_ptr<TAsset> mUrgent;
+    int32_t mUrgentLane = -1;
     // A queued asset with the count of queue requests made before it (its place in the history);
-    // 0 for a replaced urgent request, which a draw made and which never moves.
+    // 0 for a replaced urgent request, which a draw made and which never moves. Its lane is the
+    // thread that asked for it (TThreadRegistry's index).
     struct TQueued {
         std::shared_ptr<TAsset> mAsset;
         uint64_t mMark = 0;
+        int32_t mLane = -1;
     };
     std::deque<TQueued> mQueue;
     std::deque<TQueued> mBackground;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/foundation/tlog.h"
 #include "core/media/toggcallbacks.h"
 
 namespace LF50 {
@@ -13,10 +12,10 @@ namespace {
 
 class TOggDataSourceBuilder : public TSoundDataSourceBuilder {
 public:
-    std::shared_ptr<TSoundDataSource> Create(const TString& name, bool streaming) override
+    std::shared_ptr<TSoundDataSource> Create(const TString& name, bool streaming, TString& why) override
     {
         auto source = std::make_shared<TOggDataSource>();
-        if (!source->Open(name, streaming))
+        if (!source->Open(name, streaming, &why))
             return nullptr;
         return source;
     }
@@ -30,6 +29,23 @@ std::unique_ptr<TFile> OpenSoundFile(const TString& name)
     if (!file)
         file = OpenFileNew(name + ".ogg", kFileRead);
     return file;
+}
+
+// What the decoder's refusal to open a stream says of the file.
+const char* OpenRefusal(int result)
+{
+    switch (result) {
+    case OV_EREAD:
+        return "the file could not be read";
+    case OV_ENOTVORBIS:
+        return "not an Ogg Vorbis stream";
+    case OV_EVERSION:
+        return "a Vorbis version the decoder does not read";
+    case OV_EBADHEADER:
+        return "a damaged Vorbis header";
+    default:
+        return "the decoder refused it";
+    }
 }
 
 // The whole compressed file as a memory source; null when it cannot be read.
@@ -61,13 +77,16 @@ void TOggDataSource::Clear()
     mDecoder.reset();
 }
 
-bool TOggDataSource::Open(const TString& name, bool streaming)
+bool TOggDataSource::Open(const TString& name, bool streaming, TString* why)
 {
     TMutexLock hold(mLock);
     Clear();
     std::unique_ptr<TFile> file = OpenSoundFile(name);
-    if (!file)
+    if (!file) {
+        if (why != nullptr)
+            *why = "no such file";
         return false;
+    }
     auto decoder = std::make_unique<OggVorbis_File>();
     *decoder = OggVorbis_File{};
     int result = 0;
@@ -84,7 +103,8 @@ bool TOggDataSource::Open(const TString& name, bool streaming)
             delete source;
     }
     if (result != 0) {
-        LogLine("OGG file could not be opened");
+        if (why != nullptr)
+            *why = TString("OGG file could not be opened: ") + OpenRefusal(result);
         return false;
     }
     mDecoder = std::move(decoder);

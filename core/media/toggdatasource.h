@@ -18,8 +18,8 @@ public:
 
     // Opens the file (the name, else the name with ".ogg" appended): streaming keeps the file
     // open, otherwise its compressed bytes are read into memory. False when the file does not
-    // open (nothing logged) or is not Ogg Vorbis (logged).
-    bool Open(const TString& name, bool streaming);
+    // open or is not Ogg Vorbis; why (when given) then says which. Logs nothing.
+    bool Open(const TString& name, bool streaming, TString* why = nullptr);
 
     // Seeks the decoder only when the offset is not where the last read ended; whole frames only.
     int32_t Read(void* destination, uint32_t offset, uint32_t count) override;

@@ -1,7 +1,11 @@
 // TPrefsStorage: the preferences database on SQLite.
 #include "core/media/tprefsstorage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -92,6 +96,91 @@ std::string PrefsUriPath(const std::string& path)
     return escaped;
 }
 
+// True when files can be made in folder: it exists, this user may write it, and it is not on a
+// file system mounted read-only.
+bool PrefsFolderTakesWrites(const std::filesystem::path& folder)
+{
+    struct statvfs system {};
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 &&
+        (::statvfs(folder.c_str(), &system) != 0 || (system.f_flag & ST_RDONLY) == 0);
+}
+
+// True when nothing can change the file while it is read: it lies on a file system mounted
+// read-only, or nobody may write it.
+bool PrefsFileCannotChange(const std::filesystem::path& file)
+{
+    struct statvfs system {};
+    struct stat status {};
+    if (::statvfs(file.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY) != 0)
+        return true;
+    return ::stat(file.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A database in memory with everything source holds; null when it cannot be read.
+sqlite3* CopyPrefsToMemory(sqlite3* source)
+{
+    sqlite3* memory = nullptr;
+    if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(memory);
+        return nullptr;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(memory, "main", source, "main");
+    const int stepped = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    if (sqlite3_backup_finish(backup) != SQLITE_OK || stepped != SQLITE_DONE) {
+        sqlite3_close(memory);
+        return nullptr;
+    }
+    return memory;
+}
+
+// The file read where it lies, without the log's shared index, which needs room beside it: a
+// connection that holds the file alone keeps the index in its own memory. Nothing is written,
+// not even the log back into the file as it closes.
+sqlite3* ReadPrefsInPlace(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3* memory = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA query_only = 1; SELECT count(*) FROM sqlite_master",
+                     nullptr, nullptr, nullptr) == SQLITE_OK)
+        memory = CopyPrefsToMemory(db);
+    sqlite3_close(db);
+    return memory;
+}
+
+// The file and its log copied into a private folder of the temporary files and read there, where
+// they lie in a folder that may not be written.
+sqlite3* ReadPrefsCopy(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string folder = (fs::temp_directory_path(error) / "wisp-prefs-XXXXXX").string();
+    if (error || ::mkdtemp(folder.data()) == nullptr)
+        return nullptr;
+    const fs::path copy = fs::path(folder) / "prefs.dat";
+    sqlite3* memory = nullptr;
+    const fs::path log = PrefsPathWithSuffix(file, "-wal");
+    if (fs::copy_file(file, copy, error) &&
+        (!fs::exists(log, error) || fs::copy_file(log, PrefsPathWithSuffix(copy, "-wal"), error))) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            memory = CopyPrefsToMemory(db);
+        sqlite3_close(db);
+    }
+    fs::remove_all(folder, error);
+    return memory;
+}
+
+// The file and its log as a database in memory, read in place or from a private copy.
+sqlite3* ReadPrefsIntoMemory(const std::filesystem::path& file)
+{
+    if (sqlite3* memory = ReadPrefsInPlace(file))
+        return memory;
+    return ReadPrefsCopy(file);
+}
+
 } // namespace
 
 TPrefsStorage::TPrefsStorage(const TString& path, KeyCipher& cipher) : mCipher(cipher)
@@ -108,9 +197,15 @@ TPrefsStorage::TPrefsStorage(const TString& path, KeyCipher& cipher) : mCipher(c
 
 TPrefsStorage::~TPrefsStorage()
 {
-    if (!Commit() && mMode == TMode::kFile && !mInFlight.empty())
+    const bool written = Commit();
+    // The writer's last try comes before anything is called lost.
+    if (mWriter != nullptr) {
+        mWriter->Close();
+        DropCommitted();
+    }
+    if (!written && ((mMode == TMode::kFile && !mInFlight.empty()) || (mMode == TMode::kWaiting && HasPending())))
         LogLine(TString::Format("[TPrefsStorage::Close] Not written to \"%s\", lost with this exit: %s", mPath,
-                                DescribeInFlight().c_str()));
+                                DescribeUnwritten().c_str()));
     // The writer's connections close first; the last connection copies the log back and
     // removes it with its index.
     mWriter.reset();
@@ -122,46 +217,65 @@ bool TPrefsStorage::Open(const TString& path)
     mPath = path;
     if (path.IsEmpty())
         return false;
-    if (OpenFile(path))
+    int code = OpenFile(path);
+    if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT) {
+        if (!MoveAside(path))
+            return false;
+        code = OpenFile(path);
+    }
+    if (code == SQLITE_OK)
         return true;
-    const int error = mDb != nullptr ? sqlite3_errcode(mDb) : SQLITE_CANTOPEN;
-    sqlite3_close(mDb);
-    mDb = nullptr;
-    // A folder that may not be written: SQLite can neither find nor make the log's index there.
-    if ((error == SQLITE_CANTOPEN || error == SQLITE_READONLY) && OpenReadOnly(path))
-        return true;
-    if (error != SQLITE_NOTADB && error != SQLITE_CORRUPT)
+    const std::filesystem::path file(path.CStr());
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
         return false;
-    return MoveAside(path) && OpenFile(path);
+    if (!PrefsFolderTakesWrites(file.parent_path()))
+        return OpenReadOnly(path);
+    if (TPrefsWriter::RefusalPasses(code))
+        return OpenWaiting(path, code);
+    LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" cannot be used (%s): changes are kept for this run only.",
+                            path, sqlite3_errstr(code)));
+    return false;
 }
 
-bool TPrefsStorage::OpenFile(const TString& path)
+int TPrefsStorage::OpenFile(const TString& path)
 {
-    if (sqlite3_open_v2(path.CStr(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(mDb, kPrefsReaderBusyMs);
+    sqlite3* db = nullptr;
+    const auto fail = [&db](int code) {
+        sqlite3_close(db);
+        return code != SQLITE_OK ? code : SQLITE_ERROR;
+    };
+    if (sqlite3_open_v2(path.CStr(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail(db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+    sqlite3_busy_timeout(db, kPrefsReaderBusyMs);
     // SQLite falls back to reading a file it may not write.
-    const bool readOnly = sqlite3_db_readonly(mDb, "main") != 0;
+    const bool readOnly = sqlite3_db_readonly(db, "main") != 0;
     // The first statement reads the header (and rolls a killed transaction back, or replays a
     // killed process's log): a file that is not a database shows here. Its log then stays for
     // MoveAside: SQLite would remove it as the connection closes.
     int keepLog = 1;
-    sqlite3_file_control(mDb, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
-    if (sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(db));
     keepLog = 0;
-    sqlite3_file_control(mDb, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepLog);
     if (readOnly) {
+        mDb = db;
         SayReadOnly(path);
-        return true;
+        return SQLITE_OK;
     }
-    if (!ChooseJournal(path) || !CreateSchema())
-        return false;
-    mWriter = TPrefsWriter::Start(path);
-    if (mWriter == nullptr)
-        return false;
+    if (const int journal = ChooseJournal(db, path); journal != SQLITE_OK)
+        return fail(journal);
+    // Made quietly: on a disk that is still full this is tried again at each commit.
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(db));
+    std::unique_ptr<TPrefsWriter> writer = TPrefsWriter::Start(path);
+    if (writer == nullptr)
+        return fail(SQLITE_CANTOPEN);
+    mDb = db;
+    mWriter = std::move(writer);
     mMode = TMode::kFile;
-    return true;
+    return SQLITE_OK;
 }
 
 bool TPrefsStorage::OpenReadOnly(const TString& path)
@@ -170,14 +284,11 @@ bool TPrefsStorage::OpenReadOnly(const TString& path)
     const std::filesystem::path file(path.CStr());
     if (!std::filesystem::is_regular_file(file, error))
         return false;
-    // A log and its index left by a killed process are read as they are (SQLite keeps the index in
-    // memory when it cannot write it).
+    // A log and its index left by a killed process are read as they are.
     bool opened = sqlite3_open_v2(path.CStr(), &mDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
         sqlite3_exec(mDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
-    // Without a log there is nothing but the file to read, and nobody can write beside it: the
-    // file is read as one that never changes, which needs no index.
-    const std::uintmax_t logBytes = std::filesystem::file_size(PrefsPathWithSuffix(file, "-wal"), error);
-    if (!opened && (error || logBytes == 0)) {
+    // A file that nothing can change is read as one that never changes, which needs no index.
+    if (!opened && PrefsFileCannotChange(file)) {
         sqlite3_close(mDb);
         mDb = nullptr;
         const std::string uri = "file:" + PrefsUriPath(file.string()) + "?immutable=1";
@@ -186,7 +297,14 @@ bool TPrefsStorage::OpenReadOnly(const TString& path)
     }
     if (!opened) {
         sqlite3_close(mDb);
-        mDb = nullptr;
+        // SQLite can make no index of the log beside the file: its copy in memory is read.
+        mDb = ReadPrefsIntoMemory(file);
+        opened = mDb != nullptr;
+    }
+    if (!opened) {
+        LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" cannot be read here: its players and progress are not "
+                                "shown, and changes will not be kept.",
+                                path));
         return false;
     }
     sqlite3_busy_timeout(mDb, kPrefsReaderBusyMs);
@@ -202,18 +320,58 @@ void TPrefsStorage::SayReadOnly(const TString& path)
     mMode = TMode::kReadOnly;
 }
 
-bool TPrefsStorage::ChooseJournal(const TString& path)
+bool TPrefsStorage::OpenWaiting(const TString& path, int code)
+{
+    const std::filesystem::path file(path.CStr());
+    std::error_code error;
+    const bool something = std::filesystem::file_size(file, error) > 0 && !error;
+    mDb = something ? ReadPrefsIntoMemory(file) : nullptr;
+    if (something && mDb == nullptr)
+        LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" cannot be read now: its players and progress are not "
+                                "shown.",
+                                path));
+    if (mDb == nullptr && sqlite3_open_v2(":memory:", &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK)
+        return false;
+    if (!CreateSchema())
+        return false;
+    mMode = TMode::kWaiting;
+    // The log's index that cannot grow is a full disk too.
+    LogLine(TString::Format("[TPrefsStorage::Open] \"%s\" cannot be written now (%s): changes are kept until the disk "
+                            "takes them.",
+                            path, sqlite3_errstr(code == SQLITE_IOERR_SHMSIZE ? SQLITE_FULL : code)));
+    return true;
+}
+
+bool TPrefsStorage::TryResume()
+{
+    sqlite3* copy = std::exchange(mDb, nullptr);
+    if (OpenFile(mPath) != SQLITE_OK) {
+        mDb = copy;
+        return false;
+    }
+    sqlite3_close(copy);
+    if (mMode == TMode::kFile)
+        LogLine(TString::Format("[TPrefsStorage::Commit] \"%s\" takes changes again.", mPath));
+    return mMode == TMode::kFile;
+}
+
+int TPrefsStorage::ChooseJournal(sqlite3* db, const TString& path)
 {
     // Earlier files kept a rollback journal: they take the log at their first opening here.
-    bool logged = false;
+    std::string mode;
     {
-        TPrefsStatement mode(mDb, "PRAGMA journal_mode = WAL");
-        logged = mode.Step() == SQLITE_ROW && mode.Text(0) == "wal";
+        TPrefsStatement journal(db, "PRAGMA journal_mode = WAL");
+        if (journal.Step() != SQLITE_ROW)
+            return sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+        mode = journal.Text(0);
     }
-    if (!logged)
+    if (mode != "wal")
         LogLine(
             TString::Format("[TPrefsStorage::Open] \"%s\" keeps no write-ahead log here: each commit syncs.", path));
-    return TPrefsWriter::SetSync(mDb);
+    if (TPrefsWriter::SetSync(db))
+        return SQLITE_OK;
+    return sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
 }
 
 void TPrefsStorage::OpenInMemory()
@@ -279,6 +437,8 @@ bool TPrefsStorage::Commit()
     DropCommitted();
     if (!HasPending() && mInFlight.empty())
         return true;
+    if (mMode == TMode::kWaiting && !TryResume())
+        return false;
     // Without a writable file the changes live as long as the program.
     if (mMode != TMode::kFile)
         return false;
@@ -293,6 +453,8 @@ bool TPrefsStorage::CommitInBackground()
 {
     if (!HasPending())
         return true;
+    if (mMode == TMode::kWaiting && !TryResume())
+        return false;
     if (mMode != TMode::kFile)
         return false;
     HandPending();
@@ -304,18 +466,21 @@ void TPrefsStorage::HandPending()
 {
     auto batch = std::make_shared<TPrefsBatch>();
     batch->mInstall = mInstall;
-    if (!mInstallHanded) {
+    const bool makeInstall = !mInstallHanded;
+    if (makeInstall) {
         batch->mMakeInstall = true;
         batch->mInstallKey = std::string(mInstallKey.View());
         mInstallHanded = true;
     }
     batch->mRemovedUsers = std::exchange(mRemovedUsers, {});
+    std::vector<TPlayer*> made;
     for (size_t i = 0; i < mUsers.size(); ++i) {
         TPlayer& player = mUsers[i];
         const auto number = static_cast<int64_t>(i);
         if (!player.mHanded) {
             batch->mNewUsers.emplace_back(player.mId, number);
             player.mHanded = true;
+            made.push_back(&player);
         } else if (mRenumber) {
             batch->mNumbers.emplace_back(player.mId, number);
         }
@@ -326,6 +491,10 @@ void TPrefsStorage::HandPending()
     batch->mMeta = std::exchange(mPendingMeta, {});
     batch->mGlobals = std::exchange(mPendingGlobals, {});
     const uint64_t number = mWriter->Hand(batch);
+    if (makeInstall)
+        mInstallMadeIn = number;
+    for (TPlayer* player : made)
+        player->mMadeIn = number;
     mInFlight.push_back(TInFlight{number, std::move(batch)});
 }
 
@@ -334,10 +503,37 @@ void TPrefsStorage::DropCommitted()
     if (mWriter == nullptr)
         return;
     const uint64_t committed = mWriter->GetCommitted();
-    while (!mInFlight.empty() && mInFlight.front().mNumber <= committed)
+    // Taken after the number: every batch dropped up to it is listed.
+    for (const uint64_t dropped : mWriter->TakeDropped())
+        mDropped.push_back(dropped);
+    while (!mInFlight.empty() && mInFlight.front().mNumber <= committed) {
+        const TInFlight& front = mInFlight.front();
+        if (const auto dropped = std::find(mDropped.begin(), mDropped.end(), front.mNumber);
+            dropped != mDropped.end()) {
+            MakeAgainWhatWasDropped(*front.mBatch, front.mNumber);
+            mDropped.erase(dropped);
+        }
         mInFlight.pop_front();
+    }
+    mSeenCommitted = committed;
     if (mInFlight.empty())
         TakeRebase();
+}
+
+void TPrefsStorage::MakeAgainWhatWasDropped(const TPrefsBatch& batch, uint64_t number)
+{
+    if (batch.mMakeInstall && mInstallMadeIn == number) {
+        mInstallHanded = false;
+        mInstallMadeIn = 0;
+    }
+    for (const auto& [row, place] : batch.mNewUsers) {
+        for (TPlayer& player : mUsers) {
+            if (player.mId == row && player.mMadeIn == number) {
+                player.mHanded = false;
+                player.mMadeIn = 0;
+            }
+        }
+    }
 }
 
 void TPrefsStorage::TakeRebase()
@@ -362,21 +558,28 @@ void TPrefsStorage::TakeRebase()
         mNextUserRow = std::max(mNextUserRow, given + 1);
 }
 
-std::string TPrefsStorage::DescribeInFlight() const
+std::string TPrefsStorage::DescribeUnwritten() const
 {
+    std::set<std::string, TPrefsNoCaseLess> meta;
     std::set<std::string, TPrefsNoCaseLess> globals;
     std::map<int64_t, std::set<std::string, TPrefsNoCaseLess>> players;
-    size_t removals = 0;
+    size_t removals = mRemovedUsers.size();
+    const auto addKeys = [](std::set<std::string, TPrefsNoCaseLess>& keys, const TPrefsValues& values) {
+        for (const auto& [key, value] : values)
+            keys.insert(key);
+    };
     for (const TInFlight& flight : mInFlight) {
         const TPrefsBatch& batch = *flight.mBatch;
-        for (const auto& [key, value] : batch.mGlobals)
-            globals.insert(key);
-        for (const auto& [row, values] : batch.mUsers) {
-            for (const auto& [key, value] : values)
-                players[row].insert(key);
-        }
+        addKeys(meta, batch.mMeta);
+        addKeys(globals, batch.mGlobals);
+        for (const auto& [row, values] : batch.mUsers)
+            addKeys(players[row], values);
         removals += batch.mRemovedUsers.size();
     }
+    addKeys(meta, mPendingMeta);
+    addKeys(globals, mPendingGlobals);
+    for (const TPlayer& player : mUsers)
+        addKeys(players[player.mId], player.mPending);
     auto list = [](const std::set<std::string, TPrefsNoCaseLess>& keys) {
         std::string text;
         for (const std::string& key : keys)
@@ -388,6 +591,8 @@ std::string TPrefsStorage::DescribeInFlight() const
     if (!globals.empty())
         add("the globals " + list(globals));
     for (const auto& [row, keys] : players) {
+        if (keys.empty())
+            continue;
         const auto player =
             std::find_if(mUsers.begin(), mUsers.end(), [row = row](const TPlayer& p) { return p.mId == row; });
         add(player != mUsers.end() ? "player " + std::to_string(player - mUsers.begin()) + ": " + list(keys)
@@ -395,6 +600,8 @@ std::string TPrefsStorage::DescribeInFlight() const
     }
     if (removals > 0)
         add("the removal of " + std::to_string(removals) + " player(s)");
+    if (text.empty() && !meta.empty())
+        add("the store's own " + list(meta));
     return text.empty() ? "the rows of new players" : text;
 }
 
@@ -450,19 +657,19 @@ void TPrefsStorage::LoadUsers()
     TPrefsStatement users(mDb, "SELECT id FROM users WHERE install = ?1 ORDER BY number, id");
     users.Bind(1, mInstall);
     while (users.Step() == SQLITE_ROW)
-        mUsers.push_back(TPlayer{users.Int(0), true, {}});
+        mUsers.push_back(TPlayer{users.Int(0), true, 0, {}});
 }
 
 TPrefsStorage::TPlayer& TPrefsStorage::GetUserView(int32_t user)
 {
     while (mUsers.size() <= static_cast<size_t>(user))
-        mUsers.push_back(TPlayer{mNextUserRow++, false, {}});
+        mUsers.push_back(TPlayer{mNextUserRow++, false, 0, {}});
     return mUsers[static_cast<size_t>(user)];
 }
 
 std::optional<TPrefsBytes> TPrefsStorage::GetGlobalValue(const TString& key)
 {
-    return ReadValue(TView::kGlobals, mInstall, mPendingGlobals, key);
+    return ReadValue(TView::kGlobals, mInstall, mInstallHanded, mInstallMadeIn, mPendingGlobals, key);
 }
 
 void TPrefsStorage::SetGlobalValue(const TString& key, std::string_view bytes)
@@ -476,7 +683,7 @@ std::optional<TPrefsBytes> TPrefsStorage::GetUserValue(int32_t user, const TStri
     if (user < 0 || user >= GetUserCount())
         return std::nullopt;
     const TPlayer& player = mUsers[static_cast<size_t>(user)];
-    return ReadValue(TView::kUser, player.mId, player.mPending, key);
+    return ReadValue(TView::kUser, player.mId, player.mHanded, player.mMadeIn, player.mPending, key);
 }
 
 void TPrefsStorage::SetUserValue(int32_t user, const TString& key, std::string_view bytes)
@@ -507,8 +714,8 @@ void TPrefsStorage::Put(TPrefsValues& pending, const TString& key, TPrefsBytes s
     pending.emplace(name, std::move(stored));
 }
 
-std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, const TPrefsValues& pending,
-                                                    const TString& key)
+std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, bool handed, uint64_t madeIn,
+                                                    const TPrefsValues& pending, const TString& key)
 {
     const std::string name(key.View());
     if (const auto found = pending.find(name); found != pending.end())
@@ -526,6 +733,12 @@ std::optional<TPrefsBytes> TPrefsStorage::ReadValue(TView view, int64_t scope, c
         if (const auto found = values->find(name); found != values->end())
             return DecodeValue(found->second);
     }
+    // A row not in the file yet has no values there: the file's row of that number, if any,
+    // belongs to another process. One that is there may have moved to a free row.
+    if (!handed || madeIn > mSeenCommitted)
+        return std::nullopt;
+    if (mWriter != nullptr)
+        scope = view == TView::kUser ? mWriter->FileUserRow(scope) : mWriter->FileInstallRow(scope);
     return FindValue(view, scope, key);
 }
 

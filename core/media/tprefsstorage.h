@@ -42,12 +42,13 @@ class TPrefsStorage {
 public:
     // Opens (or creates) the database at path; an empty path, or a file that cannot be opened,
     // gives a database in memory whose commits are skipped. A file that opens only for reading
-    // is read, and its commits are skipped (one log line). A file that is not a database is
-    // renamed aside with its side files and a fresh one made. The cipher (owned by the caller)
-    // outlives the storage.
+    // is read, and its commits are skipped (one log line). A file the disk does not let be
+    // written now (full) is read, and its commits wait until it does (one log line). A file that
+    // is not a database is renamed aside with its side files and a fresh one made. The cipher
+    // (owned by the caller) outlives the storage.
     TPrefsStorage(const TString& path, KeyCipher& cipher);
-    // Commits what is pending and waits for the writer; a clean close leaves the one file. What
-    // the file refuses at that point is named in one log line.
+    // Commits what is pending and waits for the writer, its last try; a clean close leaves the
+    // one file. What is still not written then is named in one log line.
     ~TPrefsStorage();
     TPrefsStorage(const TPrefsStorage&) = delete;
     TPrefsStorage& operator=(const TPrefsStorage&) = delete;
@@ -73,16 +74,20 @@ public:
     // Hands everything pending to the writer as one transaction and returns at once: false when
     // there is no file to write it to (the writes then stay pending, as for Commit).
     bool CommitInBackground();
-    // False without a file that takes commits.
-    bool KeepsChanges() const { return mMode == TMode::kFile; }
+    // False without a file that takes commits, now or once the disk has room.
+    bool KeepsChanges() const { return mMode == TMode::kFile || mMode == TMode::kWaiting; }
 
 private:
-    enum class TMode { kMemory, kReadOnly, kFile };
+    // kWaiting: the file is read from a copy in memory, and changes stay pending until it opens
+    // for writing.
+    enum class TMode { kMemory, kReadOnly, kWaiting, kFile };
     enum class TView { kMeta, kGlobals, kUser };
 
     struct TPlayer {
         int64_t mId = 0;      // the player's row, chosen when the player is made
         bool mHanded = false; // its row is in the file or on the way there
+        // The batch that makes its row; 0 when the file had it at opening.
+        uint64_t mMadeIn = 0;
         TPrefsValues mPending;
     };
     struct TInFlight {
@@ -91,13 +96,20 @@ private:
     };
 
     bool Open(const TString& path);
-    bool OpenFile(const TString& path);
+    // The file for reading and writing, with its writer: SQLITE_OK, else the code of the step
+    // that failed (nothing is kept open then). A file that opens only for reading is read.
+    int OpenFile(const TString& path);
     // The file as one that may only be read, where the read-write opening could not make the
     // files SQLite keeps beside it.
     bool OpenReadOnly(const TString& path);
     void SayReadOnly(const TString& path);
-    // Write-ahead log and sync at the checkpoints only; false when the file takes neither mode.
-    bool ChooseJournal(const TString& path);
+    // The file read into memory while the disk does not let it be written: code says why.
+    bool OpenWaiting(const TString& path, int code);
+    // Opens the file for writing again, taking the place of the copy in memory: true once it is.
+    bool TryResume();
+    // Write-ahead log and sync at the checkpoints only: SQLITE_OK, also when the file takes no
+    // log (one line); else the code of the step that failed.
+    int ChooseJournal(sqlite3* db, const TString& path);
     void OpenInMemory();
     bool MoveAside(const TString& path);
     bool CreateSchema();
@@ -116,11 +128,16 @@ private:
     void DropCommitted();
     // Moves to the rows the file gave in place of rows another process had taken.
     void TakeRebase();
-    // The keys and players of the batches in flight, for the line of a close that loses them.
-    std::string DescribeInFlight() const;
+    // Gives the players and the install made by dropped batches rows to make again.
+    void MakeAgainWhatWasDropped(const TPrefsBatch& batch, uint64_t number);
+    // The keys and players of the batches in flight and of what is pending, for the line of a
+    // close that loses them.
+    std::string DescribeUnwritten() const;
 
-    // The pending value, else the newest batch in flight's, else the file's row of scope.
-    std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, const TPrefsValues& pending, const TString& key);
+    // The pending value, else the newest batch in flight's, else the file's row of scope, once it
+    // is handed and the batch madeIn that makes it is in the file (0: the file had it at opening).
+    std::optional<TPrefsBytes> ReadValue(TView view, int64_t scope, bool handed, uint64_t madeIn,
+                                         const TPrefsValues& pending, const TString& key);
     std::optional<TPrefsBytes> FindValue(TView view, int64_t scope, const TString& key);
     static void Put(TPrefsValues& pending, const TString& key, TPrefsBytes stored);
     TPrefsBytes DecodeValue(const TPrefsBytes& stored);
@@ -132,8 +149,9 @@ private:
     TMode mMode = TMode::kMemory;
     TString mInstallKey;
     int64_t mInstall = 0;
-    // The install row is in the file or on the way there.
+    // The install row is in the file or on the way there, made by the batch mInstallMadeIn.
     bool mInstallHanded = false;
+    uint64_t mInstallMadeIn = 0;
     int64_t mNextUserRow = 1;
     std::vector<TPlayer> mUsers;
     TPrefsValues mPendingMeta;
@@ -146,6 +164,10 @@ private:
     std::unique_ptr<TPrefsWriter> mWriter;
     // Handed to the writer and not known to be in the file yet, oldest first.
     std::deque<TInFlight> mInFlight;
+    // Batches the writer dropped that are still in flight here.
+    std::vector<uint64_t> mDropped;
+    // The last batch in the file, or dropped, when the batches in flight were last looked at.
+    uint64_t mSeenCommitted = 0;
 };
 
 } // namespace LF50

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/foundation/tlog.h"
@@ -42,7 +43,9 @@ unsigned char PrefsFoldCase(char c)
 sqlite3* OpenPrefsWriterConnection(const TString& path)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.CStr(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK || !TPrefsWriter::SetSync(db)) {
+    const std::string sizeLimit = "PRAGMA journal_size_limit = " + std::to_string(TPrefsWriter::kLogSizeLimitBytes);
+    if (sqlite3_open_v2(path.CStr(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK || !TPrefsWriter::SetSync(db) ||
+        sqlite3_exec(db, sizeLimit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         LogLine(TString::Format("[TPrefsWriter::Start] \"%s\" does not open for the writer: %s", path,
                                 db != nullptr ? sqlite3_errmsg(db) : "no memory"));
         sqlite3_close(db);
@@ -63,18 +66,6 @@ const char* PrefsWriteSql(bool global, bool meta)
                     " DO UPDATE SET key = excluded.key, value = excluded.value"
                   : "INSERT INTO user_values (user, key, value) VALUES (?1, ?2, ?3) ON CONFLICT (user, key)"
                     " DO UPDATE SET key = excluded.key, value = excluded.value";
-}
-
-bool WritePrefsValues(sqlite3* db, bool global, bool meta, int64_t scope, const TPrefsValues& values)
-{
-    for (const auto& [key, stored] : values) {
-        TPrefsStatement write(db, PrefsWriteSql(global, meta));
-        if (!meta)
-            write.Bind(1, scope);
-        if (write.Bind(2, key).BindBlob(3, stored).Step() != SQLITE_DONE)
-            return false;
-    }
-    return true;
 }
 
 // A batch refused for a reason that can pass (space, a lock, the disk itself) waits for the next
@@ -120,6 +111,11 @@ int64_t PrefsMappedRow(const std::map<int64_t, int64_t>& rows, int64_t row)
 
 } // namespace
 
+bool TPrefsWriter::RefusalPasses(int code)
+{
+    return PrefsRefusalPasses(code);
+}
+
 bool TPrefsNoCaseLess::operator()(const std::string& a, const std::string& b) const
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -142,13 +138,19 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         mWanted = true;
-        mWake.notify_one();
+        mWake.notify_all();
+    }
+    // Waits until every request so far has been run, or a generous time has passed.
+    void WaitIdle()
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        mWake.wait_for(lock, std::chrono::seconds(5), [this] { return (!mWanted && !mBusy) || IsStopRequested(); });
     }
     void RequestStop() override
     {
         TThread::RequestStop();
         std::lock_guard<std::mutex> guard(mLock);
-        mWake.notify_one();
+        mWake.notify_all();
     }
 
 protected:
@@ -160,11 +162,14 @@ protected:
             if (IsStopRequested())
                 return;
             mWanted = false;
+            mBusy = true;
             lock.unlock();
             // Passive: it copies what no reader still needs and never holds a commit up. What it
             // leaves waits for the next request, or for the last connection's close.
             sqlite3_wal_checkpoint_v2(mDb, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             lock.lock();
+            mBusy = false;
+            mWake.notify_all();
         }
     }
 
@@ -173,6 +178,7 @@ private:
     std::mutex mLock;
     std::condition_variable mWake;
     bool mWanted = false;
+    bool mBusy = false;
 };
 
 class TPrefsWriter::TCommitThread : public TThread {
@@ -225,11 +231,20 @@ std::unique_ptr<TPrefsWriter> TPrefsWriter::Start(const TString& path)
 
 TPrefsWriter::~TPrefsWriter()
 {
-    Flush();
-    // The commit thread first: its last commit may still ask for a checkpoint.
-    mCommitThread.reset();
-    mCheckpointThread.reset();
-    sqlite3_close(mDb);
+    Close();
+}
+
+uint64_t TPrefsWriter::Close()
+{
+    if (!std::exchange(mClosed, true)) {
+        Flush();
+        // The commit thread first: its last commit may still ask for a checkpoint.
+        mCommitThread.reset();
+        mCheckpointThread.reset();
+        sqlite3_close(mDb);
+        mDb = nullptr;
+    }
+    return GetCommitted();
 }
 
 uint64_t TPrefsWriter::Hand(std::shared_ptr<const TPrefsBatch> batch)
@@ -259,6 +274,24 @@ TPrefsRebase TPrefsWriter::TakeRebase()
     if (!mQueue.empty())
         return {};
     return std::exchange(mRebase, {});
+}
+
+std::vector<uint64_t> TPrefsWriter::TakeDropped()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return std::exchange(mDropped, {});
+}
+
+int64_t TPrefsWriter::FileUserRow(int64_t row)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return PrefsMappedRow(mRebase.mUsers, row);
+}
+
+int64_t TPrefsWriter::FileInstallRow(int64_t row)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return PrefsMappedRow(mRebase.mInstalls, row);
 }
 
 bool TPrefsWriter::SetSync(sqlite3* db)
@@ -291,13 +324,26 @@ void TPrefsWriter::RunCommits(const TCommitThread& thread)
             return;
         const TQueued next = mQueue.front();
         lock.unlock();
+        // Commits faster than the log is copied back would grow it without bound: past twice the
+        // copy-back size, the next one waits for the copy (the commit thread itself never syncs).
+        if (mLogPages.load(std::memory_order_relaxed) >= 2 * kCheckpointPages)
+            mCheckpointThread->WaitIdle();
         RunPrefsStepHook(TPrefsWriteStep::kBegin);
         std::string failure;
         const int result = Write(*next.mBatch, failure);
         if (result == SQLITE_OK)
             RunPrefsStepHook(TPrefsWriteStep::kCommitted);
+        // What the log holds goes back into the file, so that the next try finds the log's room
+        // free again once the disk takes the copy.
+        else if (PrefsRefusalPasses(result))
+            mCheckpointThread->Request();
         lock.lock();
         if (result == SQLITE_OK) {
+            // The moved rows count from the commit on: readers look them up by the number.
+            for (const auto& [row, given] : mTransactionRebase.mInstalls)
+                mRebase.mInstalls[row] = given;
+            for (const auto& [row, given] : mTransactionRebase.mUsers)
+                mRebase.mUsers[row] = given;
             mQueue.pop_front();
             mCommitted.store(next.mNumber, std::memory_order_release);
             mFailure.clear();
@@ -310,26 +356,49 @@ void TPrefsWriter::RunCommits(const TCommitThread& thread)
         } else {
             // Kept, it would hold every later batch back for the rest of the run.
             mQueue.pop_front();
+            mDropped.push_back(next.mNumber);
             mCommitted.store(next.mNumber, std::memory_order_release);
             if (failure != mFailure)
                 LogLine(TString::Format("[TPrefsWriter::Write] Changes dropped, the file refuses them: %s",
                                         failure.c_str()));
             mFailure = failure;
         }
+        mTransactionRebase = TPrefsRebase();
         mDone.notify_all();
     }
 }
 
 int TPrefsWriter::Write(const TPrefsBatch& batch, std::string& failure)
 {
-    if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK && WriteRows(batch) &&
-        sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+    mStepCode = SQLITE_OK;
+    mStepFailure.clear();
+    mTransactionRebase = TPrefsRebase();
+    if (ExecuteStep("BEGIN IMMEDIATE") && WriteRows(batch) && ExecuteStep("COMMIT"))
         return SQLITE_OK;
-    const int result = sqlite3_extended_errcode(mDb);
-    failure = sqlite3_errmsg(mDb);
+    failure = mStepFailure;
     if (sqlite3_get_autocommit(mDb) == 0)
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    return result != SQLITE_OK ? result : SQLITE_ERROR;
+    return mStepCode != SQLITE_OK ? mStepCode : SQLITE_ERROR;
+}
+
+bool TPrefsWriter::StepDone(TPrefsStatement& statement)
+{
+    const int result = statement.Step();
+    if (result == SQLITE_DONE || result == SQLITE_ROW)
+        return true;
+    mStepCode = sqlite3_extended_errcode(mDb);
+    mStepFailure = sqlite3_errmsg(mDb);
+    if (mStepCode == SQLITE_OK) {
+        mStepCode = result;
+        mStepFailure = sqlite3_errstr(result);
+    }
+    return false;
+}
+
+bool TPrefsWriter::ExecuteStep(const char* sql)
+{
+    TPrefsStatement statement(mDb, sql);
+    return StepDone(statement);
 }
 
 bool TPrefsWriter::WriteRows(const TPrefsBatch& batch)
@@ -338,10 +407,10 @@ bool TPrefsWriter::WriteRows(const TPrefsBatch& batch)
     if (batch.mMakeInstall && !MakeInstall(batch, install))
         return false;
     for (const int64_t removed : batch.mRemovedUsers) {
-        const int64_t id = FileUserRow(removed);
+        const int64_t id = TransactionUserRow(removed);
         TPrefsStatement values(mDb, "DELETE FROM user_values WHERE user = ?1");
         TPrefsStatement row(mDb, "DELETE FROM users WHERE id = ?1");
-        if (values.Bind(1, id).Step() != SQLITE_DONE || row.Bind(1, id).Step() != SQLITE_DONE)
+        if (!StepDone(values.Bind(1, id)) || !StepDone(row.Bind(1, id)))
             return false;
     }
     for (const auto& [id, number] : batch.mNewUsers) {
@@ -350,14 +419,25 @@ bool TPrefsWriter::WriteRows(const TPrefsBatch& batch)
     }
     for (const auto& [id, number] : batch.mNumbers) {
         TPrefsStatement renumber(mDb, "UPDATE users SET number = ?2 WHERE id = ?1");
-        if (renumber.Bind(1, FileUserRow(id)).Bind(2, number).Step() != SQLITE_DONE)
+        if (!StepDone(renumber.Bind(1, TransactionUserRow(id)).Bind(2, number)))
             return false;
     }
-    if (!WritePrefsValues(mDb, false, true, 0, batch.mMeta) ||
-        !WritePrefsValues(mDb, true, false, install, batch.mGlobals))
+    if (!WriteValues(false, true, 0, batch.mMeta) || !WriteValues(true, false, install, batch.mGlobals))
         return false;
     for (const auto& [id, values] : batch.mUsers) {
-        if (!WritePrefsValues(mDb, false, false, FileUserRow(id), values))
+        if (!WriteValues(false, false, TransactionUserRow(id), values))
+            return false;
+    }
+    return true;
+}
+
+bool TPrefsWriter::WriteValues(bool global, bool meta, int64_t scope, const TPrefsValues& values)
+{
+    for (const auto& [key, stored] : values) {
+        TPrefsStatement write(mDb, PrefsWriteSql(global, meta));
+        if (!meta)
+            write.Bind(1, scope);
+        if (!StepDone(write.Bind(2, key).BindBlob(3, stored)))
             return false;
     }
     return true;
@@ -372,41 +452,44 @@ bool TPrefsWriter::MakeInstall(const TPrefsBatch& batch, int64_t& install)
         if (find.Bind(1, batch.mInstallKey).Step() == SQLITE_ROW) {
             install = find.Int(0);
             if (install != batch.mInstall)
-                mRebase.mInstalls[batch.mInstall] = install;
+                mTransactionRebase.mInstalls[batch.mInstall] = install;
             return true;
         }
     }
     if (PrefsRowFound(mDb, "SELECT 1 FROM install WHERE id = ?1", install)) {
         install = PrefsNextRow(mDb, "SELECT max(id) FROM install");
-        mRebase.mInstalls[batch.mInstall] = install;
+        mTransactionRebase.mInstalls[batch.mInstall] = install;
     }
     TPrefsStatement insert(mDb, "INSERT INTO install (id, key) VALUES (?1, ?2)");
-    return insert.Bind(1, install).Bind(2, batch.mInstallKey).Step() == SQLITE_DONE;
+    return StepDone(insert.Bind(1, install).Bind(2, batch.mInstallKey));
 }
 
-int64_t TPrefsWriter::FileUserRow(int64_t row) const
+int64_t TPrefsWriter::TransactionUserRow(int64_t row) const
 {
-    return PrefsMappedRow(mRebase.mUsers, row);
+    const auto moved = mTransactionRebase.mUsers.find(row);
+    return moved != mTransactionRebase.mUsers.end() ? moved->second : PrefsMappedRow(mRebase.mUsers, row);
 }
 
 bool TPrefsWriter::MakeUser(int64_t row, int64_t install, int64_t number)
 {
-    int64_t id = FileUserRow(row);
+    int64_t id = TransactionUserRow(row);
     // A new player's row has no values yet: values under it belong to a player of another process.
     if (PrefsRowFound(mDb, "SELECT 1 FROM users WHERE id = ?1", id) ||
         PrefsRowFound(mDb, "SELECT 1 FROM user_values WHERE user = ?1", id)) {
         id = std::max(PrefsNextRow(mDb, "SELECT max(id) FROM users"),
                       PrefsNextRow(mDb, "SELECT max(user) FROM user_values"));
-        mRebase.mUsers[row] = id;
+        mTransactionRebase.mUsers[row] = id;
     }
     TPrefsStatement insert(mDb, "INSERT INTO users (id, install, number) VALUES (?1, ?2, ?3)");
-    return insert.Bind(1, id).Bind(2, install).Bind(3, number).Step() == SQLITE_DONE;
+    return StepDone(insert.Bind(1, id).Bind(2, install).Bind(3, number));
 }
 
 int TPrefsWriter::OnLogGrown(void* writer, sqlite3*, const char*, int pages)
 {
+    auto* self = static_cast<TPrefsWriter*>(writer);
+    self->mLogPages.store(pages, std::memory_order_relaxed);
     if (pages >= kCheckpointPages)
-        static_cast<TPrefsWriter*>(writer)->mCheckpointThread->Request();
+        self->mCheckpointThread->Request();
     return SQLITE_OK;
 }
 

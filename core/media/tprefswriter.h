@@ -6,12 +6,12 @@
 //
 // Threads and locks: the storage's thread (the main thread) calls every public function and owns
 // the writer. The commit thread owns the commit connection and runs the step hook; the checkpoint
-// thread owns the checkpoint connection. mLock guards the queue, mHanded, mStalled and mFailure;
-// the commit thread sets mCommitted under it, and anyone reads mCommitted without it. The commit
-// thread alone changes mRebase while the queue holds a batch; the storage's thread takes it under
-// mLock when the queue is empty. The
-// checkpoint thread's lock is taken under no other lock. A batch is never changed once handed, so
-// both threads read it without a lock.
+// thread owns the checkpoint connection. mLock guards the queue, mHanded, mStalled, mFailure,
+// mDropped and every change of mRebase; the commit thread sets mCommitted under it, and anyone
+// reads mCommitted without it. The commit thread reads mRebase without the lock (it alone adds to
+// it, once a transaction has committed) and alone uses mTransactionRebase. The checkpoint thread's
+// lock is taken under no other lock. A batch is never changed once handed, so both threads read it
+// without a lock.
 #pragma once
 
 #include <atomic>
@@ -31,6 +31,8 @@
 struct sqlite3;
 
 namespace LF50 {
+
+class TPrefsStatement;
 
 using TPrefsBytes = std::vector<uint8_t>;
 
@@ -72,8 +74,12 @@ enum class TPrefsWriteStep { kBegin, kCommitted, kAwaited };
 
 class TPrefsWriter {
 public:
-    // Pages of write-ahead log after which the log is copied back into the file.
-    static constexpr int kCheckpointPages = 256;
+    // Pages of write-ahead log after which the log is copied back into the file. Small, so that
+    // the log never holds much that only it has, and a nearly full disk keeps room for a save.
+    static constexpr int kCheckpointPages = 16;
+    // The log's file is cut back to this once it starts again from its beginning: what a copy
+    // back freed goes back to the disk, and a few saves' room stays with the log.
+    static constexpr int kLogSizeLimitBytes = 128 * 1024;
 
     // Opens the writer's connections to the database at path (made, and in write-ahead mode) and
     // starts its threads; null, with one log line, when it cannot.
@@ -96,9 +102,22 @@ public:
     // The rows given anew since the last call, once nothing is queued (the batches in the queue
     // still name the storage's rows): empty while batches are queued.
     TPrefsRebase TakeRebase();
-    // The number of the last batch in the file.
+    // The number of the last batch in the file, or dropped.
     uint64_t GetCommitted() const { return mCommitted.load(std::memory_order_acquire); }
+    // The numbers of the batches dropped since the last call (the file refused them for what
+    // they hold: the rows they were to make were not made).
+    std::vector<uint64_t> TakeDropped();
+    // The file's row of the storage's player or install row as the committed batches moved it;
+    // the row itself when none did.
+    int64_t FileUserRow(int64_t row);
+    int64_t FileInstallRow(int64_t row);
+    // The last try: writes what it can of the queue, ends the threads and closes the
+    // connections. The number of the last batch in the file, or dropped.
+    uint64_t Close();
 
+    // True for a refusal that can pass (space, a lock, the disk itself); false for one the file
+    // would repeat for ever (what a batch holds).
+    static bool RefusalPasses(int code);
     // Sets the connection's sync to what the file's journal needs: none at a commit with a
     // write-ahead log (a killed process keeps every commit; the checkpoints sync), every commit
     // without one.
@@ -120,14 +139,20 @@ private:
     TPrefsWriter() = default;
     // The commit thread's loop, until stopped with nothing it can write.
     void RunCommits(const TCommitThread& thread);
-    // One transaction: SQLITE_OK when it committed; else SQLite's code, and failure its reason.
+    // One transaction: SQLITE_OK when it committed; else SQLite's code where the step failed,
+    // and failure its reason.
     int Write(const TPrefsBatch& batch, std::string& failure);
     bool WriteRows(const TPrefsBatch& batch);
+    // Steps the statement: true when it is done; else the code and reason, taken while the
+    // statement still stands (finalising another statement resets the connection's code).
+    bool StepDone(TPrefsStatement& statement);
+    bool ExecuteStep(const char* sql);
+    bool WriteValues(bool global, bool meta, int64_t scope, const TPrefsValues& values);
     // The batch's install row in the file, made when the batch makes it: false when it fails.
     bool MakeInstall(const TPrefsBatch& batch, int64_t& install);
-    // The player row in the file for the storage's row; a new player whose row the file has
-    // given to another gets a free one.
-    int64_t FileUserRow(int64_t row) const;
+    // The player row in the file for the storage's row, within the transaction; a new player
+    // whose row the file has given to another gets a free one.
+    int64_t TransactionUserRow(int64_t row) const;
     bool MakeUser(int64_t row, int64_t install, int64_t number);
     static int OnLogGrown(void* writer, sqlite3* db, const char* name, int pages);
 
@@ -145,9 +170,19 @@ private:
     // The reason of the last refused batch, so that a disk that stays full is reported once;
     // empty once a batch is in the file.
     std::string mFailure;
-    // Only the commit thread changes it while batches are queued; TakeRebase empties it under
-    // mLock when none is.
+    // The rows moved by committed batches. Only the commit thread adds to it, under mLock;
+    // TakeRebase empties it under mLock when nothing is queued.
     TPrefsRebase mRebase;
+    // The rows moved by the transaction under way: they join mRebase once it commits, and are
+    // forgotten with it when it fails.
+    TPrefsRebase mTransactionRebase;
+    // The code and reason of the step that failed in the transaction under way.
+    int mStepCode = 0;
+    std::string mStepFailure;
+    std::vector<uint64_t> mDropped;
+    bool mClosed = false;
+    // The log's pages after the last commit (the commit thread's own count).
+    std::atomic<int> mLogPages{0};
 };
 
 } // namespace LF50

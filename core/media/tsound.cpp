@@ -3,10 +3,11 @@
 
 #include "core/foundation/tassetmanager.h"
 #include "core/foundation/tloader.h"
-#include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
+#include "core/media/soundfaults.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanager.h"
+#include "core/media/tsoundthread.h"
 
 namespace LF50 {
 
@@ -52,10 +53,14 @@ std::shared_ptr<TSound> TSound::Get(const TString& name, bool loadNow)
         if (std::shared_ptr<TSound> sound = SharedCast<TSound>(cached.get()))
             return sound;
     }
-    file = NormaliseSoundName(file);
     if (file.IsEmpty())
         return nullptr;
-    std::shared_ptr<TSound> sound(new TSound(file, group, inMemory));
+    const TString found = NormaliseSoundName(file);
+    if (found.IsEmpty()) {
+        SaySoundFaultOnce(file, "no such file");
+        return nullptr;
+    }
+    std::shared_ptr<TSound> sound(new TSound(found, group, inMemory));
     if (assets != nullptr)
         assets->AddAsset(lowered, false, sound);
     if (loadNow)
@@ -80,18 +85,26 @@ std::shared_ptr<TSoundDataSource> TSound::GetDataSource() const
 
 bool TSound::Process()
 {
-    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory);
-    if (source) {
-        {
-            std::lock_guard<std::mutex> hold(mSourceLock);
-            mDataSource = std::move(source);
-        }
-        SetLoadState(kAssetLoaded);
-        return true;
+    TString why;
+    std::shared_ptr<TSoundDataSource> source = CreateSoundDataSource(mFileName, !mInMemory, &why);
+    const bool opened = source != nullptr;
+    if (opened) {
+        std::lock_guard<std::mutex> hold(mSourceLock);
+        mDataSource = std::move(source);
+    } else {
+        SaySoundFaultOnce(mFileName, why);
     }
-    LogLine(TString::Format("TSound Loader: No valid sound file found: %s", mFileName));
-    SetLoadState(kAssetFailed);
-    return false;
+    SetLoadState(opened ? kAssetLoaded : kAssetFailed);
+    // After the state: the pass this wakes reads it. A play that has not set the wake yet wakes
+    // the thread itself once its instance is in the playing set.
+    std::shared_ptr<TSoundWake> wake;
+    {
+        std::lock_guard<std::mutex> hold(mSourceLock);
+        wake = mLoadWake.lock();
+    }
+    if (wake)
+        wake->Wake();
+    return opened;
 }
 
 std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeIn)
@@ -107,6 +120,10 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool loop, float fadeIn)
         LoadUrgently();
     if (GetLoadState() == kAssetFailed || (GetLoadState() == kAssetNotLoaded && !deferred))
         return nullptr;
+    if (deferred) {
+        std::lock_guard<std::mutex> hold(mSourceLock);
+        mLoadWake = manager->GetSoundWake();
+    }
     auto self = std::static_pointer_cast<TSound>(shared_from_this());
     auto instance = std::make_shared<TSoundInstance>(self, loop, deferred);
     instance->BindVoice();

@@ -14,14 +14,15 @@
 namespace LF50 {
 
 class TSoundInstance;
+class TSoundWake;
 
 class TSound : public TAsset {
 public:
     LF50_CLASS_PROTOCOL
 
     // The sound of a name, cached under the whole lower-cased name (options included). Null for
-    // an empty name or one whose file does not exist. With loadNow the load is done on return;
-    // otherwise the loader thread does it in the background.
+    // an empty name or one whose file does not exist (said once per run). With loadNow the load
+    // is done on return; otherwise the loader thread does it in the background.
     static std::shared_ptr<TSound> Get(const TString& name, bool loadNow);
 
     // A new playing instance (loaded first when needed); null when the sound failed to load.
@@ -31,7 +32,7 @@ public:
     // Seconds; 0 when the sound failed. A sound not loaded yet is loaded first.
     float GetDuration();
 
-    // The load step: opens the data source.
+    // The load step: opens the data source; a file that does not open is said once per run.
     bool Process() override;
 
     int32_t GetGroup() const { return mGroup; }
@@ -49,6 +50,9 @@ private:
     bool mInMemory = false;
     mutable std::mutex mSourceLock; // the loader thread stores the source, others read it
     std::shared_ptr<TSoundDataSource> mDataSource;
+    // Set by a play that leaves the load to the loader: the load's end wakes the sound thread,
+    // whose voice waits for it. Under mSourceLock.
+    std::weak_ptr<TSoundWake> mLoadWake;
 };
 
 // The file of a sound name: the name when that file exists, else the name with the first

@@ -52,20 +52,27 @@ std::vector<TString> SoundDataSourceExtensions()
     return extensions;
 }
 
-std::shared_ptr<TSoundDataSource> CreateSoundDataSource(const TString& name, bool streaming)
+std::shared_ptr<TSoundDataSource> CreateSoundDataSource(const TString& name, bool streaming, TString* why)
 {
+    TSoundDataSourceBuilder* builder = nullptr;
     const int32_t dot = name.FindChar('.', TString::kDefaultStart, TString::kReverse);
-    if (dot >= 0) {
-        if (TSoundDataSourceBuilder* builder = BuilderOf(name.Substr(dot + 1)))
-            return builder->Create(name, streaming);
-    }
+    if (dot >= 0)
+        builder = BuilderOf(name.Substr(dot + 1));
     for (const TString& extension : SoundDataSourceExtensions()) {
-        if (FileExists(name + "." + extension)) {
-            if (TSoundDataSourceBuilder* builder = BuilderOf(extension))
-                return builder->Create(name, streaming);
-        }
+        if (builder != nullptr)
+            break;
+        if (FileExists(name + "." + extension))
+            builder = BuilderOf(extension);
     }
-    return nullptr;
+    TString reason;
+    std::shared_ptr<TSoundDataSource> source;
+    if (builder != nullptr)
+        source = builder->Create(name, streaming, reason);
+    else
+        reason = FileExists(name) ? "no decoder reads its type" : "no such file";
+    if (!source && why != nullptr)
+        *why = reason;
+    return source;
 }
 
 } // namespace LF50

@@ -36,8 +36,9 @@ protected:
 class TSoundDataSourceBuilder {
 public:
     virtual ~TSoundDataSourceBuilder() = default;
-    // The opened source, or null when the file cannot be opened as this type.
-    virtual std::shared_ptr<TSoundDataSource> Create(const TString& name, bool streaming) = 0;
+    // The opened source, or null when the file cannot be opened as this type; why then says
+    // what stood in the way, for the caller's line.
+    virtual std::shared_ptr<TSoundDataSource> Create(const TString& name, bool streaming, TString& why) = 0;
 };
 
 // Sets the builder of an extension (without the dot, compared exactly); the builder is not owned
@@ -48,7 +49,8 @@ std::vector<TString> SoundDataSourceExtensions();
 
 // A source for the file name: the builder of its extension, else the first builder whose
 // extension appended to the name gives an existing file (that builder gets the bare name).
-// Null when no builder opens it.
-std::shared_ptr<TSoundDataSource> CreateSoundDataSource(const TString& name, bool streaming);
+// Null when no builder opens it; why (when given) then says why. Logs nothing: the caller says
+// once which file cannot be played.
+std::shared_ptr<TSoundDataSource> CreateSoundDataSource(const TString& name, bool streaming, TString* why = nullptr);
 
 } // namespace LF50

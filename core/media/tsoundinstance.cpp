@@ -68,22 +68,21 @@ bool TSoundInstance::IsDonePlaying()
     return mVoice->IsStopped();
 }
 
-bool TSoundInstance::TakeLoadedSource()
+void TSoundInstance::TakeLoadedSource()
 {
     if (!mVoice->IsFillPending() || mVoice->HasDataSource())
-        return false;
+        return;
     const std::shared_ptr<TSound> sound = GetSound();
     const int32_t state = sound ? static_cast<int32_t>(sound->GetLoadState()) : static_cast<int32_t>(kAssetFailed);
     if (state == kAssetFailed) {
         Stop(0.0f);
-        return false;
+        return;
     }
     if (state != kAssetLoaded)
-        return true;
+        return;
     std::shared_ptr<TSoundDataSource> source = sound->GetDataSource();
     mDuration = source ? source->GetDuration() : 0.0;
     mVoice->SetDataSource(std::move(source));
-    return false;
 }
 
 void TSoundInstance::Play(float fadeIn)

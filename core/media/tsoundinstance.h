@@ -34,8 +34,9 @@ public:
     // The sound thread's test, under the manager's lock.
     bool IsDonePlaying();
     // The sound thread's step before the voice's: hands a deferred voice its sound's data once
-    // loaded, and stops it when the load failed. True while the sound is still loading.
-    bool TakeLoadedSource();
+    // loaded, and stops it when the load failed. Nothing while the sound is still loading: the
+    // end of the load wakes the thread for the next pass.
+    void TakeLoadedSource();
     // Restarts from the start of the sound, back in the manager's playing set.
     void Play(float fadeIn);
     // A fading stop is not restarted by a second one; fade 0 always stops at once.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/media/soundfaults.h"
 #include "core/media/tsound.h"
 #include "core/media/tsoundinstance.h"
 #include "core/media/tsoundmanagerdata.h"
@@ -13,6 +14,8 @@ namespace LF50 {
 
 TSoundManager::TSoundManager()
 {
+    // A run begins with its manager: a file that could not be played is said again in it.
+    ForgetSoundFaults();
     mData = std::make_unique<TSoundManagerData>();
     mData->Open();
     mThread = std::make_unique<TSoundThread>(*this);
@@ -195,13 +198,12 @@ void TSoundManager::GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) c
     nanoseconds = mThread ? mThread->GetPassNanoseconds() : 0;
 }
 
-bool TSoundManager::RunPass()
+void TSoundManager::RunPass()
 {
     TMutexLock hold(mLock);
-    bool waiting = false;
     for (auto it = mPlaying.begin(); it != mPlaying.end();) {
         const std::shared_ptr<TSoundInstance>& instance = *it;
-        waiting = instance->TakeLoadedSource() || waiting;
+        instance->TakeLoadedSource();
         if (instance->IsDonePlaying()) {
             it = mPlaying.erase(it);
             continue;
@@ -211,13 +213,23 @@ bool TSoundManager::RunPass()
         voice->Update();
         ++it;
     }
-    return waiting;
 }
 
 void TSoundManager::WakeSoundThread()
 {
     if (mThread)
         mThread->Wake();
+}
+
+std::shared_ptr<TSoundWake> TSoundManager::GetSoundWake() const
+{
+    return mThread ? mThread->GetWake() : nullptr;
+}
+
+void TSoundManager::SetPassPeriod(std::chrono::milliseconds period)
+{
+    if (mThread)
+        mThread->SetPeriod(period);
 }
 
 } // namespace LF50

@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,6 +26,7 @@ class TSound;
 class TSoundInstance;
 class TSoundManagerData;
 class TSoundThread;
+class TSoundWake;
 
 // The manager's lock guards the playing set and the volumes; the sound thread holds it for each
 // pass. Lock order: the manager's lock, a voice's lock, a data source's lock. The completion queue
@@ -32,7 +34,8 @@ class TSoundThread;
 class TSoundManager : public TSingleton<TSoundManager> {
 public:
     // Opens the default device (a missing one is logged and leaves the manager silent) and
-    // starts the sound thread.
+    // starts the sound thread. A run begins here: sound files that cannot be played are said
+    // again (ForgetSoundFaults).
     TSoundManager();
     virtual ~TSoundManager();
     TSoundManager(const TSoundManager&) = delete;
@@ -77,11 +80,16 @@ public:
     size_t QueuedCallbacks() const;
 
     // The sound thread's pass: drops finished instances, fills and starts the voices that wait
-    // for it, refreshes gains and refills streams. True when a voice still waits for its sound.
-    bool RunPass();
+    // for it, refreshes gains and refills streams.
+    void RunPass();
     // Has the sound thread run a pass now rather than at its next period.
     void WakeSoundThread();
     bool HasSoundThread() const { return mThread != nullptr; }
+    // What wakes the sound thread, for a sound whose voice waits for its load; null without
+    // the thread.
+    std::shared_ptr<TSoundWake> GetSoundWake() const;
+    // The sound thread's period when nothing wakes it (TSoundThread::SetPeriod).
+    void SetPassPeriod(std::chrono::milliseconds period);
     // The passes the sound thread has run and its processor time in them (for measurements).
     void GetPassStatistics(uint64_t& passes, uint64_t& nanoseconds) const;
 

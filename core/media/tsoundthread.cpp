@@ -1,7 +1,6 @@
 // The sound thread's loop.
 #include "core/media/tsoundthread.h"
 
-#include <chrono>
 #include <ctime>
 
 #include "core/media/tsoundmanager.h"
@@ -19,6 +18,15 @@ uint64_t ThreadCpuNanoseconds()
 
 } // namespace
 
+void TSoundWake::Wake()
+{
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mWoken = true;
+    }
+    mSignal.notify_all();
+}
+
 TSoundThread::~TSoundThread()
 {
     RequestStop();
@@ -28,35 +36,32 @@ TSoundThread::~TSoundThread()
 void TSoundThread::RequestStop()
 {
     {
-        std::lock_guard<std::mutex> hold(mSleepLock);
+        std::lock_guard<std::mutex> hold(mWake->mLock);
         TThread::RequestStop();
     }
-    mWake.notify_all();
+    mWake->mSignal.notify_all();
 }
 
-void TSoundThread::Wake()
+void TSoundThread::SetPeriod(std::chrono::milliseconds period)
 {
-    {
-        std::lock_guard<std::mutex> hold(mSleepLock);
-        mWoken = true;
-    }
-    mWake.notify_all();
+    mPeriodMs.store(period.count());
+    Wake();
 }
 
 void TSoundThread::Run(TThreadState& /*state*/)
 {
-    bool waiting = false;
+    TSoundWake& wake = *mWake;
     while (!IsStopRequested()) {
         {
-            std::unique_lock<std::mutex> hold(mSleepLock);
-            mWake.wait_for(hold, std::chrono::milliseconds(waiting ? kWaitingPeriodMs : kPeriodMs),
-                           [this] { return IsStopRequested() || mWoken; });
+            std::unique_lock<std::mutex> hold(wake.mLock);
+            wake.mSignal.wait_for(hold, std::chrono::milliseconds(mPeriodMs.load()),
+                                  [this, &wake] { return IsStopRequested() || wake.mWoken; });
             if (IsStopRequested())
                 return;
-            mWoken = false;
+            wake.mWoken = false;
         }
         const uint64_t start = ThreadCpuNanoseconds();
-        waiting = mManager.RunPass();
+        mManager.RunPass();
         mPassNanoseconds.fetch_add(ThreadCpuNanoseconds() - start);
         mPasses.fetch_add(1);
     }

@@ -338,6 +338,16 @@ TGameItem* TISpyWindow::FindAvailableByName(const TString& name) const
     return nullptr;
 }
 
+TGameItem* TISpyWindow::OwnItemNamed(const TString& name) const
+{
+    for (TWindow* child : GetChildren()) {
+        TGameItem* item = AsGameItem(child);
+        if (item != nullptr && item->GetName() == name)
+            return item;
+    }
+    return nullptr;
+}
+
 bool TISpyWindow::IsChosen(const TGameItem* item) const
 {
     return item != nullptr && std::any_of(mChosen.begin(), mChosen.end(),

@@ -547,7 +547,7 @@ void TISpyWindow::ShowFinished(const std::vector<TString>* listed)
     };
     if (listed != nullptr) {
         for (const TString& name : *listed)
-            keep(AsGameItem(FindByName(name)));
+            keep(OwnItemNamed(name));
     } else {
         // A record that kept no list: the finds its items' records show, bottom-most first.
         const TChildList& children = GetChildren();
@@ -691,7 +691,7 @@ bool TISpyWindow::Deserialize(TBuffer& buffer)
     mListCount = 0;
     mHudSlots.fill(-1);
     for (int32_t i = 0; i < count && mListCount < kMaxListed; ++i) {
-        TGameItem* item = AsGameItem(FindByName(listed[i]));
+        TGameItem* item = OwnItemNamed(listed[i]);
         if (item == nullptr)
             continue;
         mList[mListCount] = item;

@@ -232,6 +232,9 @@ private:
     int32_t FindPosition(const TGameItem* item) const;
     // The first available item of that name, or null.
     TGameItem* FindAvailableByName(const LF50::TString& name) const;
+    // The search's own item of that name (a direct child), or null: a record may name a HUD
+    // picture or an item inside another window, and neither is ever on the list.
+    TGameItem* OwnItemNamed(const LF50::TString& name) const;
     // Whether an item qualifies for a hint, and the item the hint points at.
     TGameItem* HintTargetOf(TGameItem* item) const;
     bool IsChosen(const TGameItem* item) const;

@@ -146,11 +146,19 @@ private:
     TBandHashes& BandsLocked();
     // The recorded clear of every pixel that the next draw may leave out, or null.
     TFrameCommand* ClearBelowLocked();
-    void NoteDepthUseLocked(const TDrawSetup& setup);
+    // A recorded draw over rows top .. bottom - 1 that may test or write depth.
+    void NoteDepthUseLocked(const TDrawSetup& setup, int top, int bottom);
     // A colour clear; depth is cleared at once.
     void RecordClearLocked(const RECT& rect, D3DCOLOR colour, bool everyPixel);
-    // Before the depth buffer changes outside the record.
+    // A depth clear made while recording, cleared at once: it goes into the bands' hashes, since
+    // the depth it leaves decides the pixels of later draws.
+    void RecordDepthClearLocked(const RECT& rect, float z);
+    // Before the depth buffer changes outside the record (the depth the last frame's kept rows
+    // wait for is drawn first).
     void BeforeDepthChangeLocked();
+    // The depth that the draws of the rows the last Present kept would have written: drawn now
+    // when needed, else let go (all of it is about to be cleared).
+    void DrawKeptDepthLocked(bool needed);
     void RecordDrawLocked(const TDrawSetup& setup, uint32_t type, uint32_t primitiveCount, uint32_t first,
                           uint32_t vertexCount, const uint16_t* indices16, const uint32_t* indices32);
     void RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint32_t vertexCount);
@@ -219,6 +227,14 @@ private:
     bool mFrameTainted = false;   // the back buffer was written outside drawing this frame
     bool mDepthClearedThisFrame = false; // while recording, the whole depth buffer was cleared
     int mRecordedDepthTests = 0;         // recorded draws that test depth
+    std::vector<uint8_t> mBandWritesDepth; // per band of this frame: a recorded draw writes depth there
+    // The last frame's commands while the depth of rows it kept waits for them (ranges: first row,
+    // row past the last), the pixels their drawing goes into, and the next frame's ranges.
+    std::vector<TFrameCommand> mKeptDepthCommands;
+    size_t mKeptDepthCount = 0;
+    std::vector<int> mKeptDepthRows;
+    std::vector<int> mKeptDepthRowsNext;
+    std::vector<uint32_t> mKeptDepthPixels;
     std::vector<TDrawRun> mReplayRuns;
     // What the frame changed for Present: every row, or these ranges (first row, row past the last).
     bool mPresentAll = true;

@@ -417,6 +417,12 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     area = Intersect(area, TargetRect());
     if (mRenderStates[D3DRS_SCISSORTESTENABLE])
         area = Intersect(area, mScissor);
+    // The depth that the last frame's kept rows wait for is drawn first, unless all of it goes.
+    if (flags & D3DCLEAR_ZBUFFER) {
+        const bool wholeDepth = count == 0 && area.left <= 0 && area.top <= 0 && area.right >= mDepthBuffer->Width() &&
+                                area.bottom >= mDepthBuffer->Height();
+        DrawKeptDepthLocked(!wholeDepth);
+    }
     const bool recording = RecordingLocked();
     std::optional<TSurfaceWrite> target;
     if (!recording)
@@ -441,8 +447,10 @@ HRESULT TSoftDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
         // The depth buffer may be smaller than a render-target texture; clear what it has. Depth
         // is cleared at once, recorded frame or not.
         if (flags & D3DCLEAR_ZBUFFER) {
-            if (recording)
+            if (recording) {
                 BeforeDepthChangeLocked();
+                RecordDepthClearLocked(r, z);
+            }
             const LONG right = std::min<LONG>(r.right, mDepthBuffer->Width());
             const LONG bottom = std::min<LONG>(r.bottom, mDepthBuffer->Height());
             if (r.left <= 0 && r.top <= 0 && right >= mDepthBuffer->Width() && bottom >= mDepthBuffer->Height()) {

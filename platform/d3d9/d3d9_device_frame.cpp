@@ -13,6 +13,21 @@ namespace D3D9Soft {
 
 namespace {
 
+// Lets go of the textures that the first count commands bound.
+void ReleaseCommands(std::vector<TFrameCommand>& commands, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        TFrameCommand& c = commands[i];
+        if (c.texture) {
+            TSoftSurface* texture = c.texture;
+            c.texture = nullptr;
+            texture->AddRecordedUse(-1);
+            // May delete the texture: the application let it go while the frame still drew it.
+            texture->Owner().UnbindLocked();
+        }
+    }
+}
+
 // A frame that records this many commands without a Present draws them and goes on recording.
 constexpr size_t kMaxRecordedCommands = 8192;
 
@@ -36,13 +51,12 @@ void NarrowRun(TDrawRun& run, int top, int bottom)
     run.clipBottom = std::min(run.clipBottom, bottom);
 }
 
-// Points a recorded draw at other pixels and depth of the same layout (the whole-frame check's).
+// Points a recorded draw at the pixels it draws into now, and at other depth of the same layout
+// when given (the whole-frame check's).
 void RetargetForReplay(TRasterTarget& target, uint32_t* pixels, float* depth)
 {
-    if (!pixels)
-        return;
     target.pixels = pixels;
-    if (target.depth)
+    if (target.depth && depth)
         target.depth = depth;
 }
 
@@ -87,6 +101,7 @@ TSurfaceWrite TSoftDevice::WriteLocked(TSoftSurface& surface)
         if (RecordsFramesLocked())
             mFrameTainted = true;
     } else if (surface.RecordedUses() > 0) {
+        DrawKeptDepthLocked(true);
         FlushRecordLocked();
     }
     return TSurfaceWrite(surface);
@@ -99,6 +114,7 @@ TSurfaceWrite TSoftDevice::RecordWriteLocked()
 
 void TSoftDevice::BeforeDepthChangeLocked()
 {
+    DrawKeptDepthLocked(true);
     // Depth is not recorded: recorded draws that test it must meet it as it was when they were made.
     if (mRecordedDepthTests > 0)
         FlushRecordLocked();
@@ -128,15 +144,24 @@ TFrameCommand& TSoftDevice::NextCommandLocked()
     return command;
 }
 
-void TSoftDevice::NoteDepthUseLocked(const TDrawSetup& setup)
+void TSoftDevice::NoteDepthUseLocked(const TDrawSetup& setup, int top, int bottom)
 {
     if (!setup.pixel.depthTest)
         return;
     ++mRecordedDepthTests;
     // Depth left from the last frame decides this draw's pixels: a band the list did not change
-    // may hold other depth than a frame drawn whole would, so this frame is drawn whole.
-    if (!mDepthClearedThisFrame)
+    // may hold other depth than a frame drawn whole would, so this frame is drawn whole, over the
+    // depth that the last frame's kept rows wait for.
+    if (!mDepthClearedThisFrame) {
         mSkipBands = false;
+        DrawKeptDepthLocked(true);
+    }
+    if (setup.pixel.depthWrite) {
+        BandsLocked();
+        const int last = std::min(static_cast<int>(mBandWritesDepth.size()), (bottom + kRecordBandRows - 1) / kRecordBandRows);
+        for (int band = std::max(top, 0) / kRecordBandRows; band < last; ++band)
+            mBandWritesDepth[static_cast<size_t>(band)] = 1;
+    }
 }
 
 TBandHashes& TSoftDevice::BandsLocked()
@@ -144,7 +169,35 @@ TBandHashes& TSoftDevice::BandsLocked()
     const size_t bands = static_cast<size_t>((mBackBuffer->Height() + kRecordBandRows - 1) / kRecordBandRows);
     if (mBandHashes.bands.size() != bands)
         mBandHashes.bands.assign(bands, 0);
+    if (mBandWritesDepth.size() != bands)
+        mBandWritesDepth.assign(bands, 0);
     return mBandHashes;
+}
+
+void TSoftDevice::RecordDepthClearLocked(const RECT& rect, float z)
+{
+    if (rect.left < rect.right && rect.top < rect.bottom)
+        BandsLocked().Add(HashDepthClear(rect, z), rect.top, rect.bottom);
+}
+
+void TSoftDevice::DrawKeptDepthLocked(bool needed)
+{
+    if (mKeptDepthCount == 0)
+        return;
+    if (needed) {
+        // The last frame's draws go again over the rows it kept, into scratch pixels: only the
+        // depth they write is wanted.
+        mKeptDepthPixels.resize(static_cast<size_t>(mBackBuffer->Pitch()) * static_cast<size_t>(mBackBuffer->Height()));
+        std::swap(mCommands, mKeptDepthCommands);
+        std::swap(mCommandCount, mKeptDepthCount);
+        for (size_t i = 0; i + 1 < mKeptDepthRows.size(); i += 2)
+            ReplayLocked(mKeptDepthRows[i], mKeptDepthRows[i + 1], mKeptDepthPixels.data());
+        std::swap(mCommands, mKeptDepthCommands);
+        std::swap(mCommandCount, mKeptDepthCount);
+    }
+    ReleaseCommands(mKeptDepthCommands, mKeptDepthCount);
+    mKeptDepthCount = 0;
+    mKeptDepthRows.clear();
 }
 
 TFrameCommand* TSoftDevice::ClearBelowLocked()
@@ -163,6 +216,8 @@ TFrameCommand& TSoftDevice::NextDrawCommandLocked(TFrameCommand::TKind kind, con
     c.top = top;
     c.bottom = bottom;
     c.setup = setup;
+    // The replay asks for the back buffer's pixels and chooses the workers.
+    c.setup.target.pixels = nullptr;
     c.setup.pool = nullptr;
     c.vertexCount = vertexCount;
     CopyBatch(mBatch, vertexCount, c.batch);
@@ -211,7 +266,7 @@ void TSoftDevice::RecordDrawLocked(const TDrawSetup& setup, uint32_t type, uint3
             ReplacesDestination(setup.pixel, opaqueDiffuse))
             clear->dropped = true;
     }
-    NoteDepthUseLocked(setup);
+    NoteDepthUseLocked(setup, top, bottom);
     TFrameCommand& c = NextDrawCommandLocked(TFrameCommand::TKind::kDraw, setup, top, bottom, vertexCount, texture);
     c.type = type;
     c.primitiveCount = primitiveCount;
@@ -248,7 +303,7 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
         bands.Add(HashRun(run), run.clipTop, run.clipBottom);
         bands.AddPrimitives(clip, kTriangleList, run.primitiveCount, mBatch, nullptr, nullptr, 0, run.first);
     }
-    NoteDepthUseLocked(setup);
+    NoteDepthUseLocked(setup, top, bottom);
     if (TFrameCommand* clear = ClearBelowLocked(); clear && FirstRunReplacesTargetLocked(setup))
         clear->dropped = true;
     TFrameCommand& c = NextDrawCommandLocked(TFrameCommand::TKind::kRuns, setup, top, bottom, vertexCount, texture);
@@ -257,6 +312,9 @@ void TSoftDevice::RecordRunsLocked(const TDrawSetup& setup, UINT runCount, uint3
 
 void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* depth)
 {
+    // Through the one writable way to the back buffer's pixels, asked for now: a pointer kept from
+    // the recording would write wherever the pixels were then.
+    uint32_t* const into = pixels ? pixels : RecordWriteLocked().Pixels();
     for (size_t i = 0; i < mCommandCount; ++i) {
         TFrameCommand& c = mCommands[i];
         const int from = std::max(top, c.top), to = std::min(bottom, c.bottom);
@@ -266,8 +324,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
         case TFrameCommand::TKind::kClear: {
             const LONG y0 = std::max<LONG>(c.rect.top, from), y1 = std::min<LONG>(c.rect.bottom, to);
             if (!c.dropped)
-                FillRect(pixels ? pixels : RecordWriteLocked().Pixels(), static_cast<size_t>(mBackBuffer->Pitch()),
-                         c.rect.left, y0, c.rect.right, y1, c.colour);
+                FillRect(into, static_cast<size_t>(mBackBuffer->Pitch()), c.rect.left, y0, c.rect.right, y1, c.colour);
             break;
         }
         case TFrameCommand::TKind::kDraw: {
@@ -275,7 +332,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
             Narrow(setup.target, from, to);
             if (setup.target.clipTop >= setup.target.clipBottom)
                 break;
-            RetargetForReplay(setup.target, pixels, depth);
+            RetargetForReplay(setup.target, into, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             if (mPool && IsLargeDraw(setup, c.batch, c.vertexCount))
@@ -287,7 +344,7 @@ void TSoftDevice::ReplayLocked(int top, int bottom, uint32_t* pixels, float* dep
         case TFrameCommand::TKind::kRuns: {
             TDrawSetup setup = c.setup;
             Narrow(setup.target, from, to);
-            RetargetForReplay(setup.target, pixels, depth);
+            RetargetForReplay(setup.target, into, depth);
             if (setup.pixel.depthTest)
                 FlushDepthClearLocked(setup.target.height);
             mReplayRuns.assign(c.runs.begin(), c.runs.end());
@@ -305,16 +362,7 @@ void TSoftDevice::ReleaseCommandsLocked()
     const size_t count = mCommandCount;
     mCommandCount = 0;
     mRecordedDepthTests = 0;
-    for (size_t i = 0; i < count; ++i) {
-        TFrameCommand& c = mCommands[i];
-        if (c.texture) {
-            TSoftSurface* texture = c.texture;
-            c.texture = nullptr;
-            texture->AddRecordedUse(-1);
-            // May delete the texture: the application let it go while the frame still drew it.
-            texture->Owner().UnbindLocked();
-        }
-    }
+    ReleaseCommands(mCommands, count);
 }
 
 void TSoftDevice::FlushRecordLocked()
@@ -344,6 +392,8 @@ void TSoftDevice::FinishFrameLocked()
     mPresentRows.clear();
     mRowsDrawn = 0;
     ++mFramesFinished;
+    std::vector<int>& keptDepth = mKeptDepthRowsNext;
+    keptDepth.clear();
     if (mCommandCount > 0) {
         const bool check = mCheckWholeFrame && !whole;
         if (check)
@@ -352,6 +402,16 @@ void TSoftDevice::FinishFrameLocked()
             mPool->SetInScene(true);
         for (size_t band = 0; band < bands;) {
             if (!whole && now[band] == mLastBandHashes[band]) {
+                // A kept band keeps its pixels, not the depth its draws write (the frame's depth
+                // clear reached its rows when they were recorded): that depth is drawn when
+                // something needs it.
+                if (band < mBandWritesDepth.size() && mBandWritesDepth[band]) {
+                    const int top = static_cast<int>(band) * kRecordBandRows;
+                    if (!keptDepth.empty() && keptDepth.back() == top)
+                        keptDepth.back() = std::min(height, top + kRecordBandRows);
+                    else
+                        keptDepth.insert(keptDepth.end(), {top, std::min(height, top + kRecordBandRows)});
+                }
                 ++band;
                 continue;
             }
@@ -370,8 +430,20 @@ void TSoftDevice::FinishFrameLocked()
             CheckWholeFrameLocked();
         if (mPool)
             mPool->SetInScene(mInScene);
-        ReleaseCommandsLocked();
+        if (keptDepth.empty()) {
+            ReleaseCommandsLocked();
+        } else {
+            // The commands wait for the depth of the kept rows to be needed or cleared. None of
+            // the last frame's wait still: this frame's depth draws cleared or drew theirs.
+            DrawKeptDepthLocked(false);
+            std::swap(mCommands, mKeptDepthCommands);
+            mKeptDepthCount = mCommandCount;
+            mKeptDepthRows.swap(keptDepth);
+            mCommandCount = 0;
+            mRecordedDepthTests = 0;
+        }
     }
+    mBandWritesDepth.assign(bands, 0);
     mLastBandHashes.swap(mBandHashes.bands);
     mBandHashes.bands.assign(bands, 0);
     mLastBandsValid = !mFrameTainted;
@@ -383,6 +455,7 @@ void TSoftDevice::FinishFrameLocked()
 void TSoftDevice::DropRecordLocked()
 {
     ReleaseCommandsLocked();
+    DrawKeptDepthLocked(false);
     mBandHashes.bands.clear();
     mLastBandHashes.clear();
     mLastBandsValid = false;

@@ -139,6 +139,15 @@ uint64_t HashClear(const RECT& rect, uint32_t colour)
     return h.Value();
 }
 
+uint64_t HashDepthClear(const RECT& rect, float z)
+{
+    THasher h(5);
+    for (LONG side : {rect.left, rect.top, rect.right, rect.bottom})
+        h.Add(side);
+    h.Add(z);
+    return h.Value();
+}
+
 void RowsOfVertices(const TRasterTarget& target, const TVertexBatch& batch, uint32_t first, uint32_t count, int& top,
                     int& bottom)
 {

@@ -51,6 +51,7 @@ uint64_t HashState(const TDrawSetup& setup, uint64_t textureStamp, uint32_t type
 // Hash of a run's own rectangle and transform.
 uint64_t HashRun(const TDrawRun& run);
 uint64_t HashClear(const RECT& rect, uint32_t colour);
+uint64_t HashDepthClear(const RECT& rect, float z);
 // Mixes a command's hash into a band's.
 uint64_t MixHash(uint64_t band, uint64_t command);
 

@@ -622,9 +622,53 @@ TEST_F(WalkthroughTest, AKillRightAfterEachMilestoneKeepsIt)
     }
 }
 
-// The disk fills in play. Save and return keeps the player in the chapter, the pause closed, and
-// the message line says the progress could not be saved; the log says it once. Asked again, it
-// goes back to the menu. Once space returns, Save and return saves: Continue has the oil can in
+// The player saved with the oil can in the bar; her data folder is full at the next start. The menu
+// greets her with Continue, which has her progress; one line says saving waits for room. Save and
+// return is refused and told while the disk is full; with room again in the same run, it lands,
+// and the start after has the lantern she took meanwhile.
+TEST_F(WalkthroughTest, AFullDiskAtTheStartShowsThePlayerAndHerSavesLandOnceItHasRoom)
+{
+    TFaultVfs vfs;
+    TGameScript display;
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(NewGame());
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("oilcan"));
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    EndTheProgram();
+
+    vfs.SetDiskFull(true);
+    TLogCapture log;
+    ASSERT_TRUE(StartToTheMenu(display));
+    EXPECT_EQ(log.Matching("cannot be written now").size(), 1u);
+    EXPECT_TRUE(log.Matching("[TPrefsStorage::OpenInMemory]").empty());
+    ASSERT_TRUE(Shown("menu_continue")) << "the full disk hid her progress";
+    ASSERT_TRUE(ContinueTheGame());
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,");
+    ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
+    ASSERT_TRUE(TakeIntoTheBar("lantern"));
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20));
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") == nullptr; }, 20));
+    Frame();
+    ASSERT_NE(GetGame(), nullptr) << "back at the menu with the progress refused";
+    EXPECT_TRUE(ARefusedSaveIsTold());
+
+    vfs.SetDiskFull(false);
+    ASSERT_TRUE(SaveAndReturnToTheMenu());
+    EXPECT_EQ(log.Matching("takes changes again").size(), 1u);
+    EndTheProgram();
+    ASSERT_TRUE(StartToTheMenu(display));
+    ASSERT_TRUE(ContinueTheGame());
+    EXPECT_EQ(RunLua("return GetInventoryItems()"), "oilcan,lantern,");
+    // The store's files go through the shim: it stays until they are closed.
+    EndTheProgram();
+}
+
+// The disk fills in play. Save and return keeps the player in the square, the pause closed, and
+// the notice over the top of the screen says the progress could not be saved; the log says it
+// once. Asked again, it goes back to the menu. Once space returns, Save and return saves: Continue has the oil can in
 // the bar. When the disk fills again, the close question's Yes keeps the player in the chapter,
 // told; asked again the program ends, and one line names what could not be written.
 TEST_F(WalkthroughTest, ASaveTheDiskRefusesIsToldToThePlayerOnceARefusal)
@@ -635,8 +679,6 @@ TEST_F(WalkthroughTest, ASaveTheDiskRefusesIsToldToThePlayerOnceARefusal)
     ASSERT_TRUE(StartToTheMenu(display));
     ASSERT_TRUE(NewGame());
     ASSERT_TRUE(FramesUntil([] { return !gScreenMouseCaptured; }));
-    const char* const refused = "Your progress could not be saved.";
-    const auto line = [&] { return std::string(static_cast<TText*>(Find("welcome"))->GetText().CStr()); };
     const auto saveAndReturn = [&] {
         PressEscape();
         if (!FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20))
@@ -649,8 +691,8 @@ TEST_F(WalkthroughTest, ASaveTheDiskRefusesIsToldToThePlayerOnceARefusal)
     ASSERT_TRUE(saveAndReturn());
     Frame();
     ASSERT_NE(GetGame(), nullptr) << "back at the menu with the progress refused";
-    EXPECT_FALSE(IsGameHeldByPause()) << "the pause stays over the message line";
-    EXPECT_EQ(line(), refused);
+    EXPECT_FALSE(IsGameHeldByPause()) << "the pause stays over the notice";
+    EXPECT_TRUE(ARefusedSaveIsTold()) << "in the square";
     EXPECT_EQ(log.Matching("did not take the save").size(), 1u);
     ASSERT_TRUE(saveAndReturn());
     ASSERT_TRUE(FramesUntil([&] { return Find("menu_continue") != nullptr; }, 50)) << "told, the player cannot leave";
@@ -674,11 +716,73 @@ TEST_F(WalkthroughTest, ASaveTheDiskRefusesIsToldToThePlayerOnceARefusal)
     for (int i = 0; i < 5; ++i)
         Frame();
     ASSERT_NE(GetGame(), nullptr) << "the program ended with the progress refused";
-    EXPECT_EQ(line(), refused);
+    EXPECT_TRUE(ARefusedSaveIsTold()) << "in the square, after the leave question";
     EXPECT_EQ(log.Matching("did not take the save").size(), 2u) << "a new refusal, a new line";
     EXPECT_TRUE(CloseAndEnd()) << "told, the player cannot leave";
     EndTheProgram();
     const std::vector<std::string> lost = log.Matching("[TPrefsStorage::Close]");
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_NE(lost[0].find("player 0: "), std::string::npos) << lost[0];
+}
+
+// Past the square the disk refuses the save as the player leaves: in the well's close-up and on
+// the chest's board by the leave question's Yes, in the cellar by Save and return, on the end card
+// by its Back to the menu. Each time she stays where she is, and the notice over the top of the
+// screen (over the cellar's list, the board, the end card) tells her. With the space back, the
+// next milestone lands and ends that refusal, so the next one is told again. Asked again on the
+// end card, she goes back to the menu.
+TEST_F(WalkthroughTest, ASaveRefusedPastTheSquareIsToldWhereThePlayerIs)
+{
+    TFaultVfs vfs;
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    const auto yesToLeaving = [&] {
+        Send(WM_CLOSE);
+        if (!FramesUntil([&] { return Find("quit_yes") != nullptr; }, 50))
+            return false;
+        Click(Find("quit_yes"));
+        return FramesUntil([&] { return Find("quit_yes") == nullptr; }, 50);
+    };
+
+    ASSERT_TRUE(SolveTheWinch());
+    vfs.SetDiskFull(true);
+    ASSERT_TRUE(yesToLeaving());
+    ASSERT_NE(GetGame(), nullptr) << "the program ended with the progress refused";
+    EXPECT_TRUE(Shown("wellcloseup"));
+    EXPECT_TRUE(ARefusedSaveIsTold()) << "in the well's close-up";
+    vfs.SetDiskFull(false);
+
+    Click(Find("wellcloseup_back"));
+    ASSERT_TRUE(FramesUntil([&] { return !Shown("wellcloseup"); }, 30));
+    ASSERT_TRUE(LightTheLantern());
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
+    vfs.SetDiskFull(true);
+    PressEscape();
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") != nullptr; }, 20));
+    Click(Find("pause_save_menu"));
+    ASSERT_TRUE(FramesUntil([&] { return Find("pause_save_menu") == nullptr; }, 20));
+    ASSERT_NE(GetGame(), nullptr) << "back at the menu with the progress refused";
+    EXPECT_TRUE(Shown("Cellar"));
+    EXPECT_TRUE(ARefusedSaveIsTold()) << "over the cellar's list";
+    vfs.SetDiskFull(false);
+
+    ASSERT_TRUE(SearchTheCellar());
+    vfs.SetDiskFull(true);
+    ASSERT_TRUE(yesToLeaving());
+    ASSERT_NE(GetGame(), nullptr) << "the program ended with the progress refused";
+    EXPECT_TRUE(Shown("ChestLock"));
+    EXPECT_TRUE(ARefusedSaveIsTold()) << "over the chest's board";
+    vfs.SetDiskFull(false);
+
+    for (const char* quarter : {"emblem_1", "emblem_2", "emblem_3", "emblem_4"})
+        ASSERT_TRUE(PutQuarterHome(quarter)) << quarter;
+    ASSERT_TRUE(FramesUntil([&] { return EndCardWhole(); }, 150)) << "no end card";
+    vfs.SetDiskFull(true);
+    Click(Find("endcard_menu"));
+    ASSERT_NE(GetGame(), nullptr) << "back at the menu with the progress refused";
+    EXPECT_TRUE(EndCardWhole());
+    EXPECT_TRUE(ARefusedSaveIsTold()) << "over the end card";
+    Click(Find("endcard_menu"));
+    EXPECT_TRUE(FramesUntil([&] { return GetGame() == nullptr && Find("menu_new_game") != nullptr; }, 50))
+        << "told, the player cannot leave the end card";
 }

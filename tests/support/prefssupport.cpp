@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ std::map<std::thread::id, int> gSyncsByThread;
 // A file of the shim: its methods, then the wrapped file of the default file system.
 struct TFaultFile {
     sqlite3_file mBase;
+    // The name SQLite opened it by; it stays valid while the file is open.
+    const char* mName;
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -92,6 +95,22 @@ int FaultSync(sqlite3_file* file, int flags)
     return real->pMethods->xSync(real, flags);
 }
 
+// The log's index grows by writing its file: a full disk refuses a region the file does not hold
+// yet, as the default file system's own write of it would fail there.
+int FaultShmMap(sqlite3_file* file, int region, int regionBytes, int extend, void volatile** memory)
+{
+    const char* name = reinterpret_cast<TFaultFile*>(file)->mName;
+    struct stat index {};
+    if (gDiskFull.load() && extend != 0 && name != nullptr &&
+        (::stat((std::string(name) + "-shm").c_str(), &index) != 0 ||
+         index.st_size < static_cast<off_t>(region + 1) * regionBytes)) {
+        ++gRefusedWrites;
+        return SQLITE_IOERR_SHMSIZE;
+    }
+    sqlite3_file* real = RealFile(file);
+    return real->pMethods->xShmMap(real, region, regionBytes, extend, memory);
+}
+
 void FaultShmBarrier(sqlite3_file* file)
 {
     sqlite3_file* real = RealFile(file);
@@ -115,7 +134,7 @@ sqlite3_io_methods MakeFaultMethods()
     methods.xFileControl = TForwardTo<&sqlite3_io_methods::xFileControl>::Call;
     methods.xSectorSize = TForwardTo<&sqlite3_io_methods::xSectorSize>::Call;
     methods.xDeviceCharacteristics = TForwardTo<&sqlite3_io_methods::xDeviceCharacteristics>::Call;
-    methods.xShmMap = TForwardTo<&sqlite3_io_methods::xShmMap>::Call;
+    methods.xShmMap = FaultShmMap;
     methods.xShmLock = TForwardTo<&sqlite3_io_methods::xShmLock>::Call;
     methods.xShmBarrier = FaultShmBarrier;
     methods.xShmUnmap = TForwardTo<&sqlite3_io_methods::xShmUnmap>::Call;
@@ -128,6 +147,7 @@ int FaultOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
 {
     auto* fault = reinterpret_cast<TFaultFile*>(file);
     fault->mBase.pMethods = nullptr;
+    fault->mName = name;
     // What the default file system does for a file it may only read.
     if (gReadOnly.load() && (flags & SQLITE_OPEN_MAIN_DB) != 0)
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
@@ -251,6 +271,42 @@ bool TFaultVfs::WaitForSyncBeside(const std::vector<std::thread::id>& threads) c
             return std::find(threads.begin(), threads.end(), entry.first) == threads.end();
         });
     });
+}
+
+TSmallDisk::TSmallDisk(std::string folder, int kilobytes) : mFolder(std::move(folder))
+{
+    const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
+    mMounted = ::mount("wisp-small-disk", mFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+TSmallDisk::~TSmallDisk()
+{
+    if (mMounted)
+        ::umount2(mFolder.c_str(), MNT_DETACH);
+}
+
+void TSmallDisk::Fill()
+{
+    const int file = ::open((mFolder + "/fill").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (file < 0)
+        return;
+    const std::string block(4096, 'f');
+    // Blocks first, then single bytes for what is left of the last block.
+    while (::write(file, block.data(), block.size()) > 0) { }
+    while (::write(file, block.data(), 1) > 0) { }
+    ::close(file);
+}
+
+void TSmallDisk::Free()
+{
+    ::unlink((mFolder + "/fill").c_str());
+}
+
+uintmax_t TSmallDisk::FileBytes(const std::string& name) const
+{
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(mFolder + "/" + name, error);
+    return error ? 0 : bytes;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ struct sqlite3_vfs;
 namespace WispTest {
 
 // SQLite's default file system wrapped for the life of the object (one at a time): while the
-// disk is full every write fails with SQLITE_FULL, as on a file system that has filled; while
+// disk is full every write fails with SQLITE_FULL, and the log's index cannot grow past what its
+// file already holds, as on a file system that has filled; while
 // read-only, databases open as a file without write permission does (even for root). It counts
 // the syncs by the thread that made them.
 class TFaultVfs {
@@ -44,6 +46,27 @@ public:
 
 private:
     sqlite3_vfs* mBase = nullptr;
+};
+
+// A small file system (tmpfs) mounted over folder for the life of the object, where the tests run
+// with the right to mount; Mounted says whether it is. Fill takes all its free space with a file
+// of its own, Free gives it back.
+class TSmallDisk {
+public:
+    TSmallDisk(std::string folder, int kilobytes);
+    ~TSmallDisk();
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+    bool Mounted() const { return mMounted; }
+    void Fill();
+    void Free();
+    // The size of a file in the folder, 0 when there is none.
+    uintmax_t FileBytes(const std::string& name) const;
+
+private:
+    std::string mFolder;
+    bool mMounted = false;
 };
 
 // The folder's mode without write permission for the life of the object; for root, whom modes do

@@ -575,6 +575,31 @@ bool TWalkthroughTest::EndCardWhole()
     return Shown("endcard") && AsBaseDialog(Find("endcard"))->GetAlpha() >= 1.0f;
 }
 
+::testing::AssertionResult TWalkthroughTest::ARefusedSaveIsTold()
+{
+    TBaseDialog* notice = AsBaseDialog(Find("refusal_notice"));
+    if (notice == nullptr)
+        return ::testing::AssertionFailure() << "no refusal notice";
+    if (!FramesUntil([&] { return Shown("refusal_notice") && notice->GetAlpha() >= 1.0f; }, 30))
+        return ::testing::AssertionFailure() << "the refusal is not told";
+    if (const std::string line = LabelOf("refusal_notice_text"); line != "Your progress could not be saved.")
+        return ::testing::AssertionFailure() << "the notice reads \"" << line << "\"";
+    const TRect band = notice->GetGlobalRect();
+    if (::testing::AssertionResult shown = ShowsPicture("images/dialog/notice.png", TPoint(band.left, band.top));
+        !shown)
+        return shown;
+    // The line's warm ink inside the band's rim, where the band itself is dark.
+    constexpr int kRim = 10;
+    size_t ink = 0;
+    for (uint32_t pixel : Pixels(TRect(band.left + kRim, band.top + kRim, band.right - kRim, band.bottom - kRim))) {
+        if (((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 150)
+            ++ink;
+    }
+    if (ink < 500)
+        return ::testing::AssertionFailure() << "no line on the notice's band: " << ink << " pixels of ink";
+    return ::testing::AssertionSuccess();
+}
+
 double TWalkthroughTest::LuaNumber(const char* name)
 {
     lua_State* L = TWindowManager::Instance()->GetScript()->GetOwnLuaState();

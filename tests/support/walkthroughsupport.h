@@ -133,6 +133,10 @@ protected:
     ::testing::AssertionResult ToTheChestsSkip(TGameScript& display);
     // The end card is shown and fully faded in.
     bool EndCardWhole();
+    // Frames until the notice of a refused save is fully faded in over the top of the screen, at
+    // most 30; then it reads the refusal, its band shows whole, drawn over whatever holds the top
+    // of the screen, and the line's ink lies on the band.
+    ::testing::AssertionResult ARefusedSaveIsTold();
     double LuaNumber(const char* name);
     std::string LuaString(const char* name);
     // Runs a chunk in the window script; its first result as text, or "error: " and the message.

@@ -24,8 +24,8 @@ function ChapterParts()
         "scripts/levels/lanternnight/cellar.lua",
         -- Use tables, cursors and the wrong-use line.
         "scripts/levels/lanternnight/carry.lua",
-        -- The notice of an earned achievement.
-        "scripts/base/achievementnotice.lua",
+        -- The notices of an earned achievement and of a refused save.
+        "scripts/base/achievementnotice.lua", "scripts/base/refusalnotice.lua",
     }
 end
 
@@ -123,7 +123,8 @@ local toldRefusal = 0
 
 -- Saves the chapter in play before the player leaves it: true when the progress is kept, or when
 -- the player, told that the disk refused it, asks again while the refusal lasts. Told, the player
--- stays in the chapter, the pause dialog closed, and the chapter's message line says so.
+-- stays in the chapter, the pause dialog closed, and the chapter's notice says so over the top of
+-- whatever scene or card is in view.
 function SaveBeforeLeaving()
     if not IsGameRunning() or SaveGameProgress() then
         return true
@@ -136,8 +137,8 @@ function SaveBeforeLeaving()
     if GetTopModalName() == "scripts/base/modal/pause.lua" then
         PopModal("scripts/base/modal/pause.lua")
     end
-    if SayLine ~= nil then
-        SayLine("save_refused")
+    if ShowRefusalNotice ~= nil then
+        ShowRefusalNotice()
     end
     return false
 end

@@ -209,6 +209,30 @@ TEST_F(LoaderThreadTest, AssetsQueuedSinceAMarkMoveToTheBackground)
     EXPECT_EQ(mOrder.Names(), (Names{"blocker", "shown", "later", "packing", "hidden", "hiddenChild"}));
 }
 
+// A move takes only what the calling thread queued: a request another thread made within the same
+// window of the queue's history keeps its place in the foreground.
+TEST_F(LoaderThreadTest, AMoveTakesOnlyTheCallersOwnRequests)
+{
+    StartLoader();
+    auto blocker = Fake("blocker", &mGate);
+    blocker->QueueLoad(false);
+    ASSERT_TRUE(mGate.WaitArrived());
+    const uint64_t mark = mLoader->QueueMark();
+    auto hidden = Fake("hidden");
+    hidden->QueueLoad(false);
+    auto other = Fake("other");
+    std::thread([&] { other->QueueLoad(false); }).join();
+    auto hiddenChild = Fake("hiddenChild");
+    hiddenChild->QueueLoad(false);
+
+    EXPECT_EQ(mLoader->MoveToBackgroundSince(mark), 2u) << "another thread's request was moved";
+    auto later = Fake("later");
+    later->QueueLoad(false);
+    mGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return hiddenChild->GetLoadState() == kAssetLoaded; }));
+    EXPECT_EQ(mOrder.Names(), (Names{"blocker", "other", "later", "hidden", "hiddenChild"}));
+}
+
 // While the moved ones still wait, the foreground is idle.
 TEST_F(LoaderThreadTest, MovedAssetsAreNoForegroundWork)
 {

@@ -176,11 +176,24 @@ TEST_F(OggDataSourceTest, DamagedFilesAreRefusedOrReadShort)
     Write("text.ogg", "this is not an ogg stream at all");
     Write("empty.ogg", "");
     Write("headers.ogg", Stereo().substr(0, 100));
-    for (const char* name : {"text.ogg", "empty.ogg", "headers.ogg"}) {
+    // The caller says the file and why in one line; the source says nothing itself.
+    const struct {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"text.ogg", "OGG file could not be opened: not an Ogg Vorbis stream"},
+        {"empty.ogg", "OGG file could not be opened: not an Ogg Vorbis stream"},
+        {"headers.ogg", "OGG file could not be opened: not an Ogg Vorbis stream"},
+        {"absent.ogg", "no such file"},
+        {"absent", "no such file"},
+    };
+    for (const auto& c : refused) {
         for (bool streaming : {true, false}) {
             TLogCapture log;
-            EXPECT_EQ(CreateSoundDataSource(name, streaming), nullptr) << name;
-            EXPECT_TRUE(log.Contains("OGG file could not be opened")) << name;
+            TString why;
+            EXPECT_EQ(CreateSoundDataSource(c.name, streaming, &why), nullptr) << c.name;
+            EXPECT_STREQ(why.CStr(), c.why) << c.name;
+            EXPECT_TRUE(log.Lines().empty()) << c.name;
         }
     }
     // Cut in the middle: what remains decodes, and never more than the size announced.

@@ -584,6 +584,60 @@ TEST_F(PrefsDBTest, ABatchTheFileRefusesForWhatItHoldsIsDroppedAndLaterSavesLand
     EXPECT_NE(lines[0].find("refused by hand"), std::string::npos) << lines[0];
 }
 
+// The disk fills inside a player's removal, at its second statement: the refusal can pass, so
+// the removal is kept for the next commit, not dropped.
+TEST_F(PrefsDBTest, ARemovalRefusedAtItsSecondStatementByAFullDiskIsKept)
+{
+    TFaultVfs vfs;
+    TLogCapture log;
+    TPrefsDB prefs;
+    prefs.SetString("name", "Ada", 0, false);
+    prefs.SetString("name", "Brin", 1, true);
+    // Deleting the player row writes more than the page cache holds, so the disk is met at once.
+    EXPECT_EQ(Query("CREATE TABLE scratch (b BLOB)"), "<none>");
+    EXPECT_EQ(Query("CREATE TRIGGER spill AFTER DELETE ON users BEGIN INSERT INTO scratch VALUES (zeroblob(8000000));"
+                    " END"),
+              "<none>");
+    vfs.SetDiskFull(true);
+    prefs.RemoveUser(0);
+    EXPECT_FALSE(prefs.Commit());
+    vfs.SetDiskFull(false);
+    EXPECT_EQ(Query("DROP TRIGGER spill"), "<none>");
+    EXPECT_TRUE(prefs.Commit());
+    EXPECT_EQ(Query("SELECT count(*) FROM users"), "1");
+    EXPECT_EQ(Query("SELECT value FROM user_values"), "Brin");
+    const std::vector<std::string> lines = log.Matching("[TPrefsWriter::Write]");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("kept for the next commit: database or disk is full"), std::string::npos) << lines[0];
+}
+
+// The disk is full when the store closes and has room by the writer's last try: nothing is
+// called lost, and the file has it all.
+TEST_F(PrefsDBTest, TheExitLineComesAfterTheLastTryAndNamesOnlyWhatItMissed)
+{
+    TFaultVfs vfs;
+    TLogCapture log;
+    bool closing = false;
+    int awaited = 0;
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kAwaited && closing && ++awaited == 2)
+            vfs.SetDiskFull(false);
+    });
+    {
+        TPrefsDB prefs;
+        prefs.SetString("name", "Ada", 0, true);
+        vfs.SetDiskFull(true);
+        prefs.SetString("score", "7", 0, false);
+        prefs.CommitInBackground();
+        closing = true;
+    }
+    TPrefsWriter::SetStepHookForTesting(nullptr);
+    EXPECT_EQ(awaited, 2) << "the close's commit, then the writer's last try";
+    EXPECT_TRUE(log.Matching("[TPrefsStorage::Close]").empty()) << log.Matching("[TPrefsStorage::Close]")[0];
+    EXPECT_EQ(Query("SELECT group_concat(v) FROM (SELECT key || '=' || value AS v FROM user_values ORDER BY v)"),
+              "name=Ada,score=7");
+}
+
 struct TReadOnlyCase {
     const char* mName;
     // The folder may not be written, rather than the file: SQLite can make no index of the log.

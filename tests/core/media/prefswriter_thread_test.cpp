@@ -130,4 +130,65 @@ TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOf
     EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"), std::to_string(rounds - 1));
 }
 
+// Two stores on one new file: the second's player was made on the row the first's took. While
+// the batch that moves her is on its way, and once it is in, a value she never wrote reads as
+// absent, never as the other player's.
+TEST_F(PrefsWriterThreadTest, APlayerMovingToAFreeRowNeverReadsTheOtherProcesssPlayer)
+{
+    TPrefsDB first;
+    TPrefsDB second;
+    first.SetString("name", "Ada", 0, false);
+    first.SetString("score", "9", 0, true);
+    TGate begun;
+    TGate committed;
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kBegin)
+            begun.Pass();
+        else if (step == TPrefsWriteStep::kCommitted)
+            committed.Pass();
+    });
+    second.SetString("name", "Brin", 0, false);
+    EXPECT_TRUE(second.CommitInBackground());
+    const auto readsHerOwn = [&second] {
+        return std::string(second.GetString("score", "-", 0).CStr()) == "-" &&
+            std::string(second.GetString("name", "-", 0).CStr()) == "Brin";
+    };
+    ASSERT_TRUE(begun.WaitArrived());
+    EXPECT_TRUE(readsHerOwn()) << "before the batch";
+    begun.Open();
+    ASSERT_TRUE(committed.WaitArrived());
+    EXPECT_TRUE(readsHerOwn()) << "with the batch in the file";
+    committed.Open();
+    EXPECT_TRUE(second.Commit());
+    EXPECT_TRUE(readsHerOwn()) << "once the store moved to her row";
+    EXPECT_EQ(std::string(first.GetString("score", "-", 0).CStr()), "9");
+}
+
+// A batch that would have moved a new player to a free row is dropped (the file refuses a value it
+// holds): the move is forgotten with it, and the player is made again by the next commit.
+TEST_F(PrefsWriterThreadTest, ADroppedBatchLeavesNoMovedRowBehind)
+{
+    TLogCapture log;
+    {
+        TPrefsDB first;
+        TPrefsDB second;
+        first.SetString("name", "Ada", 0, true);
+        EXPECT_EQ(Query("CREATE TRIGGER refuse BEFORE INSERT ON user_values WHEN new.key = 'refused'"
+                        " BEGIN SELECT RAISE(ABORT, 'refused by hand'); END"),
+                  "<none>");
+        second.SetString("name", "Brin", 0, false);
+        second.SetString("refused", "x", 0, false);
+        EXPECT_FALSE(second.Commit());
+        second.SetString("score", "5", 0, false);
+        EXPECT_TRUE(second.Commit());
+        EXPECT_EQ(std::string(second.GetString("score", "-", 0).CStr()), "5");
+    }
+    EXPECT_EQ(log.Matching("dropped").size(), 1u);
+    Restart();
+    TPrefsDB prefs;
+    ASSERT_EQ(prefs.GetUserCount(), 2) << "the second store's player was made again";
+    EXPECT_EQ(std::string(prefs.GetString("name", "-", 0).CStr()), "Ada");
+    EXPECT_EQ(std::string(prefs.GetString("score", "-", 1).CStr()), "5");
+}
+
 } // namespace

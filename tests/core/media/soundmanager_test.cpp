@@ -105,27 +105,39 @@ TEST_F(SoundManagerTest, TheWholeNameChoosesTheCachedSound)
     EXPECT_NEAR(plain->GetDuration(), 1.0f, 1e-4);
 }
 
-TEST_F(SoundManagerTest, MissingAndBrokenSounds)
+// A damaged or a missing sound file is asked for again and again (each button, each scene, under
+// other options): the run says it once, in one line that names the file and says why; a new run
+// (a new manager) says it again.
+TEST_F(SoundManagerTest, ASoundThatCannotPlayIsSaidOncePerRun)
 {
     mWorld.Write("sounds/broken.ogg", "not a sound");
-    {
+    const std::vector<std::string> expected = {
+        "TSound Loader: No valid sound file found: sounds/absent.ogg (no such file)",
+        "TSound Loader: No valid sound file found: sounds/broken.ogg (OGG file could not be opened: not an Ogg "
+        "Vorbis stream)",
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run > 0)
+            TSoundManager::Install(std::make_unique<TSoundManager>());
         TLogCapture log;
-        EXPECT_EQ(TSound::Get("", true), nullptr);
-        EXPECT_EQ(TSound::Get("sounds/absent", true), nullptr);
-        EXPECT_EQ(TSound::Get("sounds/absent.ogg?group=2", true), nullptr);
-        EXPECT_TRUE(log.Lines().empty());
+        for (int ask = 0; ask < 3; ++ask) {
+            EXPECT_EQ(TSound::Get("", true), nullptr);
+            EXPECT_EQ(TSound::Get("?inmemory", true), nullptr);
+            EXPECT_EQ(TSound::Get("sounds/absent.ogg?group=2", true), nullptr);
+            EXPECT_EQ(TSound::Get("Sounds/Absent.ogg?inmemory", false), nullptr);
+            for (const char* name : {"sounds/broken", "sounds/broken.ogg?inmemory", "sounds/broken.ogg?group=1"}) {
+                // Let go at once: the next ask makes and loads the sound anew.
+                std::shared_ptr<TSound> broken = TSound::Get(name, ask % 2 == 0);
+                ASSERT_NE(broken, nullptr) << name;
+                EXPECT_EQ(broken->GetDuration(), 0.0f) << name;
+                EXPECT_EQ(broken->GetLoadState(), kAssetFailed) << name;
+                EXPECT_EQ(broken->Play(false, 0.0f), nullptr) << name;
+            }
+        }
+        EXPECT_EQ(log.Lines(), expected);
+        EXPECT_EQ(mWorld.Manager().PlayingCount(), 0u);
     }
-    TLogCapture log;
-    std::shared_ptr<TSound> broken = TSound::Get("sounds/broken", true);
-    ASSERT_NE(broken, nullptr);
-    EXPECT_EQ(broken->GetLoadState(), kAssetFailed);
-    EXPECT_TRUE(log.Contains("OGG file could not be opened"));
-    EXPECT_TRUE(log.Contains("TSound Loader: No valid sound file found: sounds/broken.ogg"));
-    EXPECT_EQ(broken->Play(false, 0.0f), nullptr);
-    EXPECT_EQ(broken->Play(true, 1.0f), nullptr);
-    EXPECT_EQ(broken->GetDuration(), 0.0f);
-    EXPECT_EQ(log.Matching("No valid sound file").size(), 1u) << "a failed sound is not loaded again";
-    EXPECT_EQ(mWorld.Manager().PlayingCount(), 0u);
 }
 
 TEST_F(SoundManagerTest, GainIsInstanceVolumeTimesClampedGroupVolume)

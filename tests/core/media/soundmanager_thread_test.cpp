@@ -190,4 +190,34 @@ TEST(SoundManagerThreadTest, ASoundStillLoadingStartsOnceOpenedUnlessStoppedFirs
     }
 }
 
+// The end of a sound's load wakes the sound thread: with no pass on a timer, a sound played while
+// the loader still opens it starts once it is open, and one that does not open ends.
+TEST(SoundManagerThreadTest, TheEndOfASoundsLoadWakesTheSoundThread)
+{
+    TSoundWorld world(false);
+    world.Write("sounds/broken.ogg", "not a sound");
+    world.Manager().SetPassPeriod(std::chrono::hours(1));
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens" : "does not open");
+        TGate gate;
+        std::shared_ptr<TFakeAsset> before = TFakeAsset::Create("before");
+        before->mGate = &gate;
+        before->QueueLoad(false);
+        ASSERT_TRUE(gate.WaitArrived());
+        std::shared_ptr<TSound> sound = TSound::Get(opens ? "sounds/second.ogg" : "sounds/broken.ogg", false);
+        ASSERT_NE(sound, nullptr);
+        std::shared_ptr<TSoundInstance> instance = sound->Play(true, 0.0f);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(sound->GetLoadState(), kAssetNotLoaded) << "Play waited for the load";
+        gate.Open();
+        if (opens) {
+            EXPECT_TRUE(
+                WaitUntil([&] { return SourceInt(instance->GetVoice()->GetSource(), AL_SOURCE_STATE) == AL_PLAYING; }));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return !world.Manager().IsPlaying(instance); }));
+        }
+        instance->Stop(0.0f);
+    }
+}
+
 } // namespace

@@ -737,6 +737,46 @@ TEST_F(ISpyWindowTest, LongAndDamagedRecordsAreReadSafely)
     EXPECT_EQ(window->GetTrigger(), "it_crate");
 }
 
+// A record's list finds only the search's own items: a name of one of the HUD's pictures or of an
+// item inside another of the window's windows lists nothing, whether the search was left in
+// progress or finished.
+TEST_F(ISpyWindowTest, ARecordListsOnlyTheSearchsOwnItems)
+{
+    TISpyWindow* window = Prepared(HudIcons() + "Window { name = 'shelf', x = 0, y = 0, w = 100, h = 100, " + Item(20) +
+                                       "}, " + Items(0, 3),
+                                   "isContours = true");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(ItemNamed(window, "ITEM2"), nullptr);
+    ASSERT_NE(ItemNamed(window, "it_20"), nullptr);
+    const char* const names[] = {"ITEM2", "it_20", "it_1"};
+    for (bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "in progress");
+        TBuffer record;
+        window->TWindowRGBA::Serialize(record);
+        record.WriteInt(finished ? TISpyWindow::kFinishedCount : 0);
+        if (!finished) {
+            record.WriteChar(0);
+            for (int i = 0; i < 5; ++i)
+                record.WriteString("");
+        }
+        record.WriteInt(3);
+        for (const char* name : names)
+            record.WriteString(name);
+        if (!finished) {
+            for (int i = 0; i < 3; ++i)
+                record.WriteInt(-1);
+            for (int i = 0; i < TISpyWindow::kContourSlots; ++i)
+                record.WriteChar(0);
+            record.WriteInt(0);
+            TAniList().Serialize(record);
+        }
+        record.SetPosition(0);
+        ASSERT_TRUE(window->Deserialize(record));
+        ASSERT_EQ(window->GetListCount(), 1);
+        EXPECT_EQ(window->GetListed(0)->GetName(), "it_1");
+    }
+}
+
 TEST_F(ISpyWindowTest, HintsPointAtAListedItemOrItsTrigger)
 {
     TISpyWindow* window = Prepared(HudTexts() + Trigger("it_crate") + Hidden(10, "it_crate") + Hidden(11, "it_crate"));

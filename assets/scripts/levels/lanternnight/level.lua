@@ -308,6 +308,8 @@ MakeDialog {
         EndCard(),
         -- An earned achievement's notice, over the scenes and their close-ups.
         AchievementNoticeWindow(),
+        -- A refused save's notice, over every scene and card.
+        RefusalNoticeWindow(),
         -- Over the scenes: the effects (hints, inventory) and the developer trace.
         DebugWindow { name = "debug"; x = 0; y = 0; w = 1024; h = 768 },
         -- Five clicks on nothing show the padlock where the last one landed.
