@@ -141,9 +141,10 @@ double ThreadCpuSeconds()
 }
 
 // What a player sees: each present of the device (its time, the presenting thread's CPU, the
-// process's and a hash of the picture shown) and each release of a mouse button (a click's or a
-// drag's end, where its command runs), on one clock that leaves out the time the record itself
-// takes (hashing a picture costs a fraction of a frame).
+// process's and a hash of the picture shown) and each press and release of a mouse button (a
+// click's or a drag's end runs its command on the release, a scene's door on the press), on one
+// clock that leaves out the time the record itself takes (hashing a picture costs a fraction of
+// a frame).
 class TSeenPictures {
 public:
     struct TPresent {
@@ -166,10 +167,11 @@ public:
         static TSeenPictures seen;
         return seen;
     }
-    // Records from now on, the presents of the device and the releases pushed to SDL.
+    // Records from now on, the presents of the device and the presses and releases pushed to SDL.
     void Watch(IDirect3DDevice9* device)
     {
         mPresents.clear();
+        mPresses.clear();
         mReleases.clear();
         // The program presents thousands of frames a second; the pages are touched as they fill.
         mPresents.reserve(2000000);
@@ -187,6 +189,7 @@ public:
         const std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
         return now.count() - Instance().mRecording;
     }
+    const std::vector<double>& Presses() const { return mPresses; }
     const std::vector<double>& Releases() const { return mReleases; }
 
     // What the presents from the release on showed.
@@ -251,12 +254,15 @@ private:
     static int OnEvent(void* context, SDL_Event* event)
     {
         auto& seen = *static_cast<TSeenPictures*>(context);
+        if (event->type == SDL_MOUSEBUTTONDOWN)
+            seen.mPresses.push_back(Now());
         if (event->type == SDL_MOUSEBUTTONUP)
             seen.mReleases.push_back(Now());
         return 1;
     }
 
     std::vector<TPresent> mPresents;
+    std::vector<double> mPresses;
     std::vector<double> mReleases;
     // Seconds the record has taken, left out of its clock and of both CPU figures.
     double mRecording = 0.0;
@@ -469,8 +475,9 @@ public:
 
     // A switch as a player plays it: from the scene before, settled and with the loader idle, the
     // step that opens the next scene is played with the clocks following real time and read from
-    // what the device presents, from the step's last release until the next scene has settled.
-    bool Seen(const std::function<bool()>& step, TSeenPictures::TSeen& seen)
+    // what the device presents, from the step's last release (or, for a switch made on the press,
+    // its last press) until the next scene has settled.
+    bool Seen(const std::function<bool()>& step, TSeenPictures::TSeen& seen, bool onThePress = false)
     {
         if (!LoaderIdle() || !ClicksLand())
             return false;
@@ -497,9 +504,10 @@ public:
         mPaceClock = nullptr;
         mWaitOutHolds = true;
         pictures.Stop(device);
-        if (!done || pictures.Releases().empty())
+        const std::vector<double>& from = onThePress ? pictures.Presses() : pictures.Releases();
+        if (!done || from.empty())
             return false;
-        seen = pictures.After(pictures.Releases().back());
+        seen = pictures.After(from.back());
         return true;
     }
 
@@ -858,6 +866,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
         DrawWholeFramesIfAsked();
         TChapterRun& r = *run;
         bool before = true;
+        bool onThePress = false;
         TGameItem* last = nullptr;
         std::function<bool()> step;
         switch (which) {
@@ -882,8 +891,19 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             };
             break;
         case TSwitch::kSquareToCellar:
-            before = r.ToTheSquareFromTheMenu() && r.LightTheLantern();
-            step = [&] { return static_cast<bool>(r.DownTheOpenedCellarDoor()) && r.FadedIn("Cellar"); };
+            // Back up on the square with its door open, as a player comes back down: the door takes
+            // the player down on its press, timed from there.
+            before = r.ToTheSquareFromTheMenu() && r.LightTheLantern() && r.DownTheOpenedCellarDoor() &&
+                r.FadedIn("Cellar") && r.Frames(50);
+            if (before) {
+                r.Click(r.Find("sceneBackArea"));
+                before = r.FadedIn("village") && r.Frames(100);
+            }
+            onThePress = true;
+            step = [&] {
+                r.Click(r.Find("cellardoor"));
+                return r.FadedIn("Cellar");
+            };
             break;
         case TSwitch::kCellarToChest:
             // The search played up to its last item; the switch is that item's click.
@@ -911,7 +931,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             floorStretches.push_back(TSeenPictures::Now() - start);
         };
         stretch();
-        if (!r.Seen(step, seen)) {
+        if (!r.Seen(step, seen, onThePress)) {
             state.SkipWithError("the switch was not played");
             return;
         }

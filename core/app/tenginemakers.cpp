@@ -2,6 +2,7 @@
 #include "core/app/tenginemakers.h"
 
 #include "core/foundation/tassetmakers.h"
+#include "core/gui/tfontbytes.h"
 #include "core/media/tsound.h"
 #include "core/model/tcontainerfile.h"
 #include "core/render/tanimatedtexture.h"
@@ -23,6 +24,9 @@ void InstallEngineAssetMakers()
     });
     RegisterAssetMaker(TAssetKind::kScriptCode, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
         return CompileScriptCode(fileAndFlags, TString());
+    });
+    RegisterAssetMaker(TAssetKind::kFontFile, [](const TString& fileAndFlags) -> std::shared_ptr<TAsset> {
+        return TFontBytes::Get(fileAndFlags, false);
     });
     InstallModelContainers();
 }

@@ -14,7 +14,7 @@ struct TExtensionKind {
 };
 
 // In the order the asset manager has always tested them.
-constexpr std::array<TExtensionKind, 11> kExtensionKinds = {{
+constexpr std::array<TExtensionKind, 13> kExtensionKinds = {{
     {"jpg", TAssetKind::kTexture},
     {"png", TAssetKind::kTexture},
     {"jp2", TAssetKind::kTexture},
@@ -26,9 +26,11 @@ constexpr std::array<TExtensionKind, 11> kExtensionKinds = {{
     {"lua", TAssetKind::kScriptCode},
     {"p3d", TAssetKind::kContainer},
     {"dae", TAssetKind::kContainer},
+    {"ttf", TAssetKind::kFontFile},
+    {"otf", TAssetKind::kFontFile},
 }};
 
-constexpr size_t kKindCount = 5;
+constexpr size_t kKindCount = 6;
 
 struct TMakerTable {
     std::mutex mLock;
@@ -83,6 +85,8 @@ const char* AssetMakerName(TAssetKind kind)
         return "CompileScriptCode";
     case TAssetKind::kContainer:
         return "TContainerFile::CreateForFile";
+    case TAssetKind::kFontFile:
+        return "TFontBytes::Get";
     }
     return "";
 }

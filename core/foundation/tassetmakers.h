@@ -1,7 +1,7 @@
 // The asset makers: the asset manager chooses an asset's kind by its file's extension, and the
 // kinds live in higher subsystems (textures, animated textures, sounds, compiled scripts, model
-// containers). Each kind's subsystem registers its maker here at start-up; an extension whose
-// kind has no maker yet makes nothing.
+// containers, font files). Each kind's subsystem registers its maker here at start-up; an
+// extension whose kind has no maker yet makes nothing.
 #pragma once
 
 #include <functional>
@@ -14,13 +14,15 @@ namespace LF50 {
 
 // The kinds that the asset manager can make from a file name, with their extensions:
 // jpg, png, jp2, pvr: textures; xml, anm: animated textures; ogg, spx: sounds; lua: compiled
-// script code; p3d, dae: model containers. Every other extension makes nothing.
+// script code; p3d, dae: model containers; ttf, otf: the bytes of a font file, read ahead of the
+// faces that open it. Every other extension makes nothing.
 enum class TAssetKind {
     kTexture,
     kAnimatedTexture,
     kSound,
     kScriptCode,
     kContainer,
+    kFontFile,
 };
 
 // Makes (or finds) the asset of a file: given the lower-cased file name followed by the name's

@@ -1,6 +1,7 @@
 // TFile: opening logical names into the four stream kinds, and the handle operations.
 #include "core/foundation/tfile.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/foundation/tdiskfiledata.h"
@@ -50,7 +51,28 @@ void CreateFoldersOf(const TString& location)
     }
 }
 
+std::atomic<TFileReadWatch> gReadWatch{nullptr};
+std::atomic<void*> gReadWatchContext{nullptr};
+
+bool NoteRead(const TString& name, int32_t mode, bool opened)
+{
+    if (opened && mode < kFileWrite) {
+        if (const TFileReadWatch watch = gReadWatch.load(std::memory_order_acquire))
+            watch(name, gReadWatchContext.load(std::memory_order_acquire));
+    }
+    return opened;
+}
+
 } // namespace
+
+void SetFileReadWatch(TFileReadWatch watch, void* context)
+{
+    // A thread that sees the watch sees its context: the context goes in first and out last.
+    if (watch == nullptr)
+        gReadWatch.store(nullptr, std::memory_order_release);
+    gReadWatchContext.store(context, std::memory_order_release);
+    gReadWatch.store(watch, std::memory_order_release);
+}
 
 TFile::TFile()
 {
@@ -84,7 +106,7 @@ bool TFile::OpenFile(const TString& name, int32_t mode, bool resolve)
             stream = std::make_unique<TMemoryFile>();
         const bool opened = stream->Open(location, mode);
         mData = std::move(stream);
-        return opened;
+        return NoteRead(name, mode, opened);
     }
 
     if (mode > kFileRead)
@@ -93,7 +115,7 @@ bool TFile::OpenFile(const TString& name, int32_t mode, bool resolve)
     if (!disk->Open(location, mode))
         return false;
     mData = std::move(disk);
-    return true;
+    return NoteRead(name, mode, true);
 }
 
 std::unique_ptr<TFile> OpenFileNew(const TString& name, int32_t mode)

@@ -63,4 +63,11 @@ char* FileReadLine(TFile* file, char* buffer);
 // Creates one folder (its parent must exist). True when it was created.
 bool MakeFolder(const TString& path);
 
+// A watch on what is read (for the tests that show which thread reads which file): called with the
+// logical name of every open for reading that succeeds, on the opening thread, so it must take
+// its own lock. Null ends it. One at a time; a thread still inside a call when it is replaced or
+// ended may finish that call.
+using TFileReadWatch = void (*)(const TString& name, void* context);
+void SetFileReadWatch(TFileReadWatch watch, void* context);
+
 } // namespace LF50

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -58,14 +59,16 @@ uint64_t TFreeTypeFont::GetRenderCount()
     return gRenderCount;
 }
 
-float TFreeTypeFont::ReadScale(const TString& fileName)
+float TFreeTypeFont::ReadScale(const TString& fileName) const
 {
     const TString description = fileName + ".xml";
-    if (!FileExists(description))
-        return 1.0f;
     TXmlDocument document;
-    if (!document.Load(description) || document.Root() == nullptr)
+    if (const std::string* text = mManager->FindDescription(fileName)) {
+        if (text->empty() || !document.Parse(text->data(), text->size(), description) || document.Root() == nullptr)
+            return 1.0f;
+    } else if (!FileExists(description) || !document.Load(description) || document.Root() == nullptr) {
         return 1.0f;
+    }
     const char* value = document.Root()->Attribute("scale");
     if (value == nullptr)
         return 1.0f;

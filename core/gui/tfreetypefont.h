@@ -49,8 +49,9 @@ private:
     std::unique_ptr<TFreeTypeGlyphData> Render(uint32_t codePoint, double radius, bool& tooLarge);
     // False, with a log line, when a bitmap of that size could not go on a glyph page.
     bool FitsAPage(uint32_t codePoint, int64_t width, int64_t height) const;
-    // The description file's scale; 1 when there is none or it is not usable.
-    static float ReadScale(const TString& fileName);
+    // The description file's scale; 1 when there is none or it is not usable. A game face's
+    // description came in with its file; the saver's faces read theirs.
+    float ReadScale(const TString& fileName) const;
 
     std::map<uint32_t, int32_t> mIndexes;
     std::vector<std::unique_ptr<TFreeTypeGlyphData>> mGlyphs;

@@ -1,50 +1,37 @@
-// FreeType's streams over engine files. In the game faces of one file share its bytes, read whole
-// when it opens; in the saver each face has a file of its own, which its stream seeks only when
-// the caller's offset differs from where the file is.
+// Font faces. In the game faces of one file share its bytes, read whole by the loader, and
+// FreeType reads them from memory; in the saver each face has a file of its own, which its stream
+// seeks only when the caller's offset differs from where the file is.
 #include "core/gui/tfreetypefontmanager.h"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfile.h"
 #include "core/foundation/tflavour.h"
+#include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
+#include "core/gui/tfontbytes.h"
 
 namespace LF50 {
 
 namespace {
 
-// The stream record FreeType keeps for one face, with the file it reads.
-struct TFontStream {
-    FT_StreamRec mRecord{};
-    std::shared_ptr<TFreeTypeFontManager::TFontFile> mFile;
-};
-
-unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+// A game face's use of its file's entry, kept in the face's generic slot and ended by the face's
+// finalizer when FT_Done_Face closes it.
+void ReleaseFontFile(void* object)
 {
-    auto* own = static_cast<TFontStream*>(stream->descriptor.pointer);
-    TFreeTypeFontManager::TFontFile* file = own != nullptr ? own->mFile.get() : nullptr;
-    // FreeType reads a 0-byte answer to a seek as success, anything else as failure.
-    if (file == nullptr || offset > file->mBytes.size())
-        return count == 0 ? 1 : 0;
-    if (count == 0)
-        return 0;
-    const unsigned long wanted = std::min<unsigned long>(count, file->mBytes.size() - offset);
-    std::memcpy(buffer, file->mBytes.data() + offset, wanted);
-    return wanted;
-}
-
-void CloseStream(FT_Stream stream)
-{
-    auto* own = static_cast<TFontStream*>(stream->descriptor.pointer);
-    if (own == nullptr)
+    auto* face = static_cast<FT_Face>(object);
+    auto* held = static_cast<std::shared_ptr<TFreeTypeFontManager::TFontFile>*>(face->generic.data);
+    face->generic.data = nullptr;
+    if (held == nullptr)
         return;
-    if (own->mFile != nullptr && own->mFile->mManager != nullptr)
-        own->mFile->mManager->CloseFontFile(own->mFile);
-    delete own;
+    if (*held != nullptr && (*held)->mManager != nullptr)
+        (*held)->mManager->CloseFontFile(*held);
+    delete held;
 }
 
 // The stream of one face that owns its file object: nothing is shared, so the position is the
@@ -122,18 +109,18 @@ std::shared_ptr<TFreeTypeFontManager::TFontFile> TFreeTypeFontManager::OpenFontF
         ++found->second->mUseCount;
         return found->second;
     }
-    std::unique_ptr<TFile> handle = OpenFileNew(fileName, kFileRead);
-    if (handle == nullptr)
+    // Where the loader runs, a face whose bytes are not in yet holds its frame for them: said, so
+    // that a face the content opens is added to what is read ahead.
+    TAssetManager* assets = GetAssetManager();
+    const std::shared_ptr<TAsset> ahead = assets != nullptr ? assets->FindAsset(fileName) : nullptr;
+    if (TLoader::Instance() != nullptr && (ahead == nullptr || ahead->GetLoadState() == kAssetNotLoaded))
+        LogLine(TString::Format("[TFreeTypeFontManager::OpenFontFile] %s was not read ahead: the face waits for it",
+                                fileName));
+    std::shared_ptr<TFontBytes> bytes = TFontBytes::Get(fileName, true);
+    if (bytes == nullptr || bytes->GetLoadState() != kAssetLoaded)
         return nullptr;
     auto file = std::make_shared<TFontFile>();
-    const int32_t size = FileDataSize(handle.get());
-    file->mBytes.resize(static_cast<size_t>(std::max(size, 0)));
-    if (size > 0 && FileDataRead(handle.get(), file->mBytes.data(), size) != size) {
-        LogLine(TString::Format("[TFreeTypeFontManager::OpenFontFile] %s did not read whole", fileName));
-        FileDataClose(handle.get());
-        return nullptr;
-    }
-    file->mFile = std::move(handle);
+    file->mBytes = std::move(bytes);
     file->mManager = this;
     file->mName = fileName;
     file->mUseCount = 1;
@@ -141,12 +128,17 @@ std::shared_ptr<TFreeTypeFontManager::TFontFile> TFreeTypeFontManager::OpenFontF
     return file;
 }
 
+const std::string* TFreeTypeFontManager::FindDescription(const TString& fileName) const
+{
+    const auto found = mFiles.find(fileName);
+    return found != mFiles.end() ? &found->second->mBytes->GetDescription() : nullptr;
+}
+
 void TFreeTypeFontManager::CloseFontFile(const std::shared_ptr<TFontFile>& file)
 {
     if (file == nullptr || --file->mUseCount > 0)
         return;
     mFiles.erase(file->mName);
-    FileDataClose(file->mFile.get());
 }
 
 FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
@@ -158,13 +150,16 @@ FT_FaceRec_* TFreeTypeFontManager::GetFace(const TString& fileName)
     std::shared_ptr<TFontFile> file = OpenFontFile(fileName);
     if (file == nullptr)
         return nullptr;
-    auto* stream = new TFontStream();
-    stream->mFile = file;
-    stream->mRecord.size = static_cast<unsigned long>(file->mBytes.size());
-    stream->mRecord.descriptor.pointer = stream;
-    stream->mRecord.read = &ReadStream;
-    stream->mRecord.close = &CloseStream;
-    return OpenFaceOnStream(mLibrary, stream->mRecord, fileName);
+    const std::vector<unsigned char>& bytes = file->mBytes->GetBytes();
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(mLibrary, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
+        CloseFontFile(file);
+        LogLine(TString::Format("[TFreeTypeFontManager::GetFace] No font face in %s", fileName));
+        return nullptr;
+    }
+    face->generic.data = new std::shared_ptr<TFontFile>(std::move(file));
+    face->generic.finalizer = &ReleaseFontFile;
+    return face;
 }
 
 FT_FaceRec_* TFreeTypeFontManager::OpenFaceWithOwnStream(const TString& fileName)

@@ -1,12 +1,14 @@
 // TFreeTypeFontManager: owns the FreeType library and the open font files, which faces of the
-// same file share (by use count) through a stream over the bytes read from the engine's file
-// layer, so fonts load from packs and memory files as well as from disk; in the saver each face
-// opens the file for itself. Main thread only.
+// same file share (by use count). In the game a face reads from memory the file's bytes, which
+// the loader thread reads whole through the engine's file layer (TFontBytes), so fonts load from
+// packs and memory files as well as from disk, and a file read ahead costs the face no read; in
+// the saver each face opens the file for itself. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundation/tstring.h"
@@ -16,16 +18,15 @@ struct FT_FaceRec_;
 
 namespace LF50 {
 
-class TFile;
+class TFontBytes;
 
 class TFreeTypeFontManager {
 public:
     // One open font file.
     struct TFontFile {
-        std::unique_ptr<TFile> mFile;
-        // The whole file, read when it opens: FreeType's many small reads of glyph outlines
-        // then cost no seek or read of the file.
-        std::vector<unsigned char> mBytes;
+        // The whole file, loaded: FreeType's many small reads of glyph outlines then cost no
+        // seek or read of the file.
+        std::shared_ptr<TFontBytes> mBytes;
         TFreeTypeFontManager* mManager = nullptr; // the manager that maps the file; not owned
         TString mName;
         int32_t mUseCount = 0;
@@ -46,7 +47,12 @@ public:
     // own (for the sharing checks).
     size_t GetOpenFileCount() const { return mFiles.size() + mFaceStreamCount; }
 
-    // The file's entry with one more use, null when it does not open.
+    // The description text read with the bytes of an open game face's file (empty when it has
+    // none); null when no such file is open (the saver's faces read their own).
+    const std::string* FindDescription(const TString& fileName) const;
+
+    // The file's entry with one more use, null when it does not open. Its bytes are the loader's
+    // when it has read them ahead; else the call waits for the loader to read them.
     std::shared_ptr<TFontFile> OpenFontFile(const TString& fileName);
     // One use less; at none the file closes.
     void CloseFontFile(const std::shared_ptr<TFontFile>& file);

@@ -1,16 +1,22 @@
 -- The spec language of the asset loader, run into every loader's own Lua state before the
--- spec file. The loader binds GetNextFile, _AddFiles, SetFlags, _StartAtlas, _EndAtlas and
--- ReadAhead (the spec's assets then load behind whatever a shown window waits for).
+-- spec file. The loader binds GetNextFile, _AddFiles, _NamesNoFile, SetFlags, _StartAtlas,
+-- _EndAtlas and ReadAhead (the spec's assets then load behind whatever a shown window waits for).
 
--- Adds (or excludes) every index name below files, one name at a time.
+-- Adds (or excludes) every index name below files, one name at a time. A mask that adds nothing
+-- is said: a file renamed or gone would otherwise silently drop out of the group.
 function DoAddFiles(files, exclude, recurse)
+    local found = false
     file = ""
     repeat
         file = GetNextFile(files, file, recurse)
         if file ~= "" then
+            found = true
             _AddFiles(file, exclude, false)
         end
     until file == ""
+    if not found and not exclude then
+        _NamesNoFile(files)
+    end
 end
 
 -- A folder mask without its one trailing "*".

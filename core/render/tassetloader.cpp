@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/foundation/tassetmanager.h"
@@ -13,6 +17,7 @@
 #include "core/foundation/tfileindex.h"
 #include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
+#include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
 #include "core/render/ttextureatlas.h"
 #include "core/script/luabinding.h"
@@ -68,6 +73,16 @@ void Bind(lua_State* L, TAssetLoader* loader, M method, const char* name)
 
 int32_t FileSizeByName(const TString& name)
 {
+    // A list is made on the main thread and its files read on the loader's: a file on disk is
+    // sized without opening it. A pack entry or a memory block opens, which reads nothing.
+    const TString location = ResolvePath(name, true);
+    if (location.IsEmpty())
+        return 0;
+    if (location.CStr()[0] != '@' && location.CStr()[0] != '&') {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(location.CStr(), error);
+        return error ? 0 : static_cast<int32_t>(std::min<uintmax_t>(size, INT32_MAX));
+    }
     TFile file;
     if (!file.OpenFile(name, kFileRead))
         return 0;
@@ -82,11 +97,13 @@ TAssetLoader::~TAssetLoader() = default;
 
 bool TAssetLoader::RegisterLua(const TString& scriptFile, const TString& specName)
 {
+    mScriptFile = scriptFile;
     bool ran = false;
     {
         TScript script;
         lua_State* L = script.GetLuaState();
         Bind(L, this, &TAssetLoader::AddFiles, "_AddFiles");
+        Bind(L, this, &TAssetLoader::NamesNoFile, "_NamesNoFile");
         Bind(L, this, &TAssetLoader::SetFlags, "SetFlags");
         Bind(L, this, &TAssetLoader::Start, "Start");
         Bind(L, this, &TAssetLoader::GetNextFile, "GetNextFile");
@@ -143,6 +160,11 @@ int TAssetLoader::AddFiles(const TString& mask, bool exclude, bool recurse)
             names.insert(FlaggedName(name));
     }
     return 0;
+}
+
+void TAssetLoader::NamesNoFile(const TString& mask)
+{
+    LogLine(TString::Printf("[TAssetLoader::NamesNoFile] %s: %s names no file", mScriptFile.CStr(), mask.CStr()));
 }
 
 void TAssetLoader::SetFlags(const TString& prefix, const TString& flags)

@@ -54,6 +54,8 @@ public:
     // "_EndAtlas"): every index name under the mask joins (or, excluded, leaves) the file list
     // or, inside an atlas group, the atlas members. AddFiles answers 0.
     int AddFiles(const TString& mask, bool exclude, bool recurse);
+    // "_NamesNoFile": a mask of the spec that named no file, said with the spec's file.
+    void NamesNoFile(const TString& mask);
     // Every name that begins with prefix gets flags (a later call for the prefix replaces it).
     void SetFlags(const TString& prefix, const TString& flags);
     // Ends an open atlas group, then creates the listed assets (LoadAll).
@@ -81,6 +83,8 @@ public:
 
 private:
     std::unique_ptr<TAssetLoaderData> mData;
+    // The spec file running, for the log.
+    TString mScriptFile;
 };
 
 // The size in bytes of a logical file; 0 when it cannot be opened.

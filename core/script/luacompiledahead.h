@@ -1,9 +1,10 @@
 // Script files compiled before they run: a screen that knows which files come next compiles
-// them while it idles, and the next load of such a file (dofile, loadfile, require) takes the
-// compiled function instead of compiling the text again. A function is taken once, and only
-// while the file still holds exactly the text it was compiled from; a file that does not compile
-// is not kept, so its load reports the error as it always does. Functions are kept in the
-// registry of the state that compiled them; nothing precompiled is ever read from disk.
+// them while it idles, and the next load of such a file (dofile, loadfile, require, a script
+// host's RunScriptFile) takes the compiled function instead of compiling the text again. A
+// function is taken once, and only while the file still holds exactly the text it was compiled
+// from; a file that does not compile is not kept, so its load reports the error as it always
+// does. Functions are kept in the registry of the state that compiled them; nothing precompiled
+// is ever read from disk.
 //
 // Depends on: the chunk loaders (luachunkloaders.h). Main thread only, like the state.
 #pragma once

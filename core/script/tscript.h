@@ -92,7 +92,8 @@ public:
     // DoLuaString of the whole text with no results kept, compiled only when kept holds no
     // function of this script for the same text; the function compiled is kept there.
     void DoLuaString(const TString& text, TKeptChunk& kept);
-    // Runs a script file (its name lower-cased) compiled once through the asset cache. False
+    // Runs a script file (its name lower-cased): the function compiled ahead for it in this
+    // state (luacompiledahead.h), else its code compiled once through the asset cache. False
     // without a message for an empty name or a missing file; false with a log line when it
     // does not compile or fails.
     bool RunScriptFile(TString name);

@@ -2,9 +2,11 @@
 #include "core/script/tscript.h"
 
 #include <memory>
+#include <string>
 
 #include "core/foundation/tpath.h"
 #include "core/script/luachunkloaders.h"
+#include "core/script/luacompiledahead.h"
 #include "core/foundation/tlog.h"
 #include "core/script/luastack.h"
 #include "core/script/tkeptchunk.h"
@@ -176,10 +178,17 @@ bool TScript::RunScriptFile(TString name)
     if (name.IsEmpty() || !FileExists(name))
         return false;
 
+    // A function compiled ahead for the file is taken while the file still holds its text, as
+    // every other load takes it; else the file's code from the cache, compiled when not there.
     TString error;
-    const std::shared_ptr<TScriptCode> code = CompileScriptCode(name, mPackagePath, &error);
-    const int loaded =
-        code ? luaL_loadbuffer(L, code->GetCode()->data(), code->GetCode()->size(), name.CStr()) : LUA_ERRFILE;
+    std::shared_ptr<TScriptCode> code;
+    std::string bytes;
+    int loaded = 0;
+    if (!LuaIsCompiledAhead(L, name.CStr()) || !LuaReadScriptFile(name.CStr(), bytes) ||
+        !LuaTakeCompiledAhead(L, name.CStr(), bytes)) {
+        code = CompileScriptCode(name, mPackagePath, &error);
+        loaded = code ? luaL_loadbuffer(L, code->GetCode()->data(), code->GetCode()->size(), name.CStr()) : LUA_ERRFILE;
+    }
     if (loaded != 0) {
         // The compiler's message, else the loader's, which is on top.
         if (!code)

@@ -226,10 +226,13 @@ void TMainMenu::Update(float seconds)
         shown->Call(0, 0);
         return;
     }
-    // One file a step: each compile is a small part of a frame.
+    // One file a step: each compile is a small part of a frame. A file that is listed but does not
+    // compile (renamed, gone, broken) is said: its load will compile it in the frame that needs it.
     if (mNextAhead < mCompileAhead.size()) {
-        if (TWindowScript* script = WindowScript())
-            LuaCompileAhead(script->GetOwnLuaState(), mCompileAhead[mNextAhead].CStr());
+        TWindowScript* script = WindowScript();
+        if (script != nullptr && !LuaCompileAhead(script->GetOwnLuaState(), mCompileAhead[mNextAhead].CStr()))
+            LogLine(TString::Format("[TMainMenu::Update] %s is not compiled ahead: it does not open or compile",
+                                    mCompileAhead[mNextAhead]));
         ++mNextAhead;
         return;
     }
@@ -244,6 +247,12 @@ void TMainMenu::DrawGlyphsAhead()
     TFontRegistry* registry = TFontRegistry::Instance();
     // Opening a face at a size is a step's work of its own.
     const std::shared_ptr<TMvecFont> font = registry != nullptr ? registry->GetFont(ahead.mFont, ahead.mSize) : nullptr;
+    // A listed face that is gone or renamed is said: the registry's stand-in, if any, is drawn ahead.
+    if (!mNextGlyph && font == nullptr)
+        LogLine(TString::Format("[TMainMenu::DrawGlyphsAhead] %s at %d does not open", ahead.mFont, ahead.mSize));
+    else if (!mNextGlyph && !font->mName.View().starts_with(ahead.mFont.View()))
+        LogLine(TString::Format("[TMainMenu::DrawGlyphsAhead] %s at %d does not open: %s stands in", ahead.mFont,
+                                ahead.mSize, font->mName));
     if (font != nullptr && !mNextGlyph) {
         mNextGlyph = 0;
         return;

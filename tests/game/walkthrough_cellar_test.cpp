@@ -402,3 +402,32 @@ TEST_F(WalkthroughTest, EveryFindLightsARingThatGoesOutAndTheGlitterStaysBelow)
     EXPECT_TRUE(FramesUntil([&] { return gGame->GetOpaqueFxItem() == nullptr && particles(glitter) == 0; }, 50))
         << "the glitter shows over the square";
 }
+
+// Back on the square with its door open, the square reads the cellar's pictures ahead while the
+// player looks at it: the press on the door finds them in and holds no frame for them.
+TEST_F(WalkthroughTest, TheCellarIsReadAheadWhileTheSquareShowsItsOpenDoor)
+{
+    TGameScript display;
+    ASSERT_TRUE(ToTheOpenSquare(display));
+    ASSERT_TRUE(LightTheLantern());
+    ASSERT_TRUE(DownTheOpenedCellarDoor());
+    Click(Find("sceneBackArea"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown("village") && !Shown("Cellar"); }, 50)) << "no way up";
+    const auto cellarIn = [] {
+        for (const char* name :
+             {"images/chapter/cellar", "images/chapter/cellar/crate", "images/chapter/cellar/back_1"}) {
+            const std::shared_ptr<TTexture> picture = TTexture::Find(name);
+            if (picture == nullptr || picture->GetLoadState() != kAssetLoaded)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(FramesUntil(cellarIn, 2000)) << "the cellar was not read ahead";
+
+    bool held = false;
+    mAfterEachFrame = [&] { held = held || TWindowManager::Instance()->IsHoldingFrame(); };
+    Click(Find("cellardoor"));
+    mAfterEachFrame = nullptr;
+    EXPECT_FALSE(held) << "the press held the frame for the cellar";
+    ASSERT_TRUE(FramesUntil([&] { return Shown("Cellar") && LuaString("ActiveGameScene") == "Cellar"; }, 50));
+}

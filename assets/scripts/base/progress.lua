@@ -7,19 +7,41 @@ local kMenuModal = "scripts/base/firstmenu.lua"
 -- The pictures of the chapter's first frame, which the menu reads ahead (ReadChapterAhead).
 local kChapterAhead = "scripts/loaders/chapterstart.lua"
 
--- The scripts the chapter runs as it starts, which the menu compiles ahead.
-function ChapterScripts()
+-- The parts the chapter's level reads in this order once its first state is set: one list for
+-- the level and for the menu, which compiles them ahead.
+function ChapterParts()
     return {
-        kChapterScript,
-        "scripts/levels/lanternnight/saves.lua", "scripts/levels/lanternnight/inventory.lua",
-        "scripts/levels/lanternnight/wellfield.lua", "scripts/levels/lanternnight/squarelife.lua",
-        "scripts/levels/lanternnight/signboard.lua", "scripts/levels/lanternnight/squareanis.lua",
-        "scripts/levels/lanternnight/hints.lua", "scripts/levels/lanternnight/winch.lua",
-        "scripts/levels/lanternnight/chest.lua", "scripts/levels/lanternnight/chestscene.lua",
-        "scripts/levels/lanternnight/cellar.lua", "scripts/levels/lanternnight/cellaritems.lua",
-        "scripts/levels/lanternnight/carry.lua", "scripts/base/achievementnotice.lua",
-        "scripts/base/refusalnotice.lua",
+        -- The inventory road (the bar, the takes and the uses), the square's physics field and
+        -- signboard and its animations.
+        "scripts/levels/lanternnight/inventory.lua", "scripts/levels/lanternnight/wellfield.lua",
+        "scripts/levels/lanternnight/squarelife.lua", "scripts/levels/lanternnight/signboard.lua",
+        "scripts/levels/lanternnight/squareanis.lua",
+        -- The hint button and its search of the square's close-ups.
+        "scripts/levels/lanternnight/hints.lua",
+        -- The puzzles: the well's winch and the cellar chest's emblem.
+        "scripts/levels/lanternnight/winch.lua", "scripts/levels/lanternnight/chest.lua",
+        -- The cellar's hidden-object search.
+        "scripts/levels/lanternnight/cellar.lua",
+        -- Use tables, cursors and the wrong-use line.
+        "scripts/levels/lanternnight/carry.lua",
+        -- The notices of an earned achievement and of a refused save.
+        "scripts/base/achievementnotice.lua", "scripts/base/refusalnotice.lua",
     }
+end
+
+-- The scripts the chapter runs as it starts, which the menu compiles ahead: the level, what it
+-- reads before its parts, its parts, what those read in turn, and the sound sets its first scene
+-- runs.
+function ChapterScripts()
+    local scripts = { kChapterScript, "scripts/levels/lanternnight/saves.lua" }
+    for _, part in ipairs(ChapterParts()) do
+        scripts[#scripts + 1] = part
+    end
+    scripts[#scripts + 1] = "scripts/levels/lanternnight/chestscene.lua"
+    scripts[#scripts + 1] = "scripts/levels/lanternnight/cellaritems.lua"
+    scripts[#scripts + 1] = "scripts/base/common/default_sounds.lua"
+    scripts[#scripts + 1] = "scripts/levels/lanternnight/sounds.lua"
+    return scripts
 end
 
 -- The fonts and sizes of the chapter's first frames, whose glyphs the menu draws ahead: the
@@ -43,19 +65,34 @@ local function LetGoOfChapterAhead()
     DropCompiledAhead()
 end
 
--- The pictures of the square's close-ups (loaders/closeups.lua), read ahead while the player
--- looks at the square; they go when the player leaves it for the cellar or the chapter for the
--- menu.
+-- The pictures of the square's close-ups and, once its door is open, of the cellar below
+-- (loaders/closeups.lua), read ahead while the player looks at the square; they go when the
+-- player leaves it for the cellar or the chapter for the menu.
 local kCloseUpsAhead = "scripts/loaders/closeups.lua"
 
 function ReadCloseUpsAhead()
     if ActiveGameScene == "village" then
         Load(kCloseUpsAhead, "SquareCloseUps")
+        ReadCellarAhead()
+    end
+end
+
+function ReadCellarAhead()
+    if ActiveGameScene == "village" and GetSwitchScenesTriggerAvailibility("village", "cellardoor") then
+        Load(kCloseUpsAhead, "CellarBelow")
     end
 end
 
 function LetGoOfCloseUpsAhead()
     Unload(kCloseUpsAhead, "SquareCloseUps")
+    Unload(kCloseUpsAhead, "CellarBelow")
+end
+
+-- Down in the cellar: the cellar's windows and the effects they make in their first frames take
+-- its pictures over, so those go a second later.
+function LetGoOfCloseUpsGoingDown()
+    Unload(kCloseUpsAhead, "SquareCloseUps")
+    SceneDelayedCommand(1, "LetGoOfCloseUpsAhead()")
 end
 
 -- The chapter from its start: the current player's saved progress goes.

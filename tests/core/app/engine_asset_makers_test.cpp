@@ -12,8 +12,8 @@ using namespace WispTest;
 
 namespace {
 
-constexpr const char* kAssetExtensions[] = {"jpg", "png", "jp2", "pvr", "xml", "anm",
-                                            "ogg", "spx", "lua", "p3d", "dae"};
+constexpr const char* kAssetExtensions[] = {"jpg", "png", "jp2", "pvr", "xml", "anm", "ogg",
+                                            "spx", "lua", "p3d", "dae", "ttf", "otf"};
 
 bool MakerOf(const char* extension)
 {
@@ -40,7 +40,7 @@ TEST_F(EngineAssetMakersTest, AFreshProcessHasNoMakerUntilTheStartUp)
 TEST_F(EngineAssetMakersTest, TheStartUpRegistersAMakerForEveryExtension)
 {
     for (TAssetKind kind : {TAssetKind::kTexture, TAssetKind::kAnimatedTexture, TAssetKind::kSound,
-                            TAssetKind::kScriptCode, TAssetKind::kContainer})
+                            TAssetKind::kScriptCode, TAssetKind::kContainer, TAssetKind::kFontFile})
         RegisterAssetMaker(kind, nullptr);
     ASSERT_TRUE(Start());
     for (const char* extension : kAssetExtensions)

@@ -21,8 +21,8 @@ using namespace WispTest;
 namespace {
 
 constexpr char kFileBytes[] = "x";
-constexpr TAssetKind kAllKinds[] = {TAssetKind::kTexture, TAssetKind::kAnimatedTexture, TAssetKind::kSound,
-                                    TAssetKind::kScriptCode, TAssetKind::kContainer};
+constexpr TAssetKind kAllKinds[] = {TAssetKind::kTexture,    TAssetKind::kAnimatedTexture, TAssetKind::kSound,
+                                    TAssetKind::kScriptCode, TAssetKind::kContainer,       TAssetKind::kFontFile};
 
 class AssetManagerTest : public ::testing::Test {
 protected:
@@ -231,6 +231,8 @@ TEST_F(AssetManagerTest, LoadAssetChoosesTheKindByExtensionAndCachesTheWholeName
         {"k/code.lua", "k/code.lua", TAssetKind::kScriptCode, "k/code.lua", {"k/code.lua", "k/code"}},
         {"k/chest.p3d", "k/chest", TAssetKind::kContainer, "k/chest.p3d", {"k/chest"}},
         {"k/scene.dae", "k/scene", TAssetKind::kContainer, "k/scene.dae", {"k/scene"}},
+        {"fonts/face.ttf", "Fonts/Face.TTF", TAssetKind::kFontFile, "fonts/face.ttf", {"fonts/face"}},
+        {"fonts/face.otf", "fonts/face.otf", TAssetKind::kFontFile, "fonts/face.otf", {"fonts/face"}},
     };
     for (const Case& c : cases) {
         ClearFileIndex();

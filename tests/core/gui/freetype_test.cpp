@@ -3,17 +3,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "core/foundation/tassetmanager.h"
 #include "core/foundation/tfileindex.h"
+#include "core/gui/tfontbytes.h"
 #include "core/gui/tfreetypefont.h"
 #include "core/gui/tfreetypefontmanager.h"
 #include "core/gui/tglyphpages.h"
 #include "core/render/ttexture.h"
+#include "tests/support/assetsupport.h"
 #include "tests/support/flavoursupport.h"
 #include "tests/support/fontsupport.h"
 #include "tests/support/logsupport.h"
@@ -158,6 +162,23 @@ TEST_F(GlyphPagesTest, FullPagesMakeNewOnesAndOversizedGlyphsFail)
     EXPECT_FALSE(PlaceGlyph(0, 4, huge.data()).has_value());
 }
 
+// A glyph's pixels on its page, row by row.
+std::vector<uint32_t> GlyphPixels(const TGlyphData& glyph)
+{
+    std::vector<uint32_t> result;
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (!glyph.mPage->Lock(&pixels, &pitch, 1))
+        return result;
+    for (int32_t y = 0; y < static_cast<int32_t>(glyph.mHeight); ++y) {
+        const uint32_t* row =
+            pixels + (static_cast<int32_t>(glyph.mSourceY) + y) * pitch + static_cast<int32_t>(glyph.mSourceX);
+        result.insert(result.end(), row, row + static_cast<int32_t>(glyph.mWidth));
+    }
+    glyph.mPage->Unlock();
+    return result;
+}
+
 class FreeTypeFontTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -245,6 +266,53 @@ TEST_F(FreeTypeFontTest, GameFacesReadTheirFileWholeWhenItOpens)
     EXPECT_GT(font->GetGlyph(q)->mWidth, 0.0f);
 }
 
+// With the loader running, a face's file is read by the loader thread ahead of the face.
+class FreeTypeFontThreadTest : public FreeTypeFontTest {
+protected:
+    void SetUp() override
+    {
+        FreeTypeFontTest::SetUp();
+        mAssets.GetLoader();
+    }
+
+    TAssetManager mAssets;
+};
+
+// A face whose file the loader has read opens from those bytes: it reads nothing more of the
+// file (the file is gone by then) and draws the glyphs that a face read from the file draws.
+TEST_F(FreeTypeFontThreadTest, AFaceReadAheadOpensFromTheLoadersBytes)
+{
+    mTree.Write("fonts/ahead.ttf", mFace);
+    mTree.Write("fonts/read.ttf", mFace);
+    std::shared_ptr<TFontBytes> ahead = TFontBytes::Get("fonts/ahead.ttf", false);
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ahead->GetLoadState() != kAssetNotLoaded; }));
+    ASSERT_EQ(ahead->GetLoadState(), kAssetLoaded);
+    std::filesystem::remove("assets/fonts/ahead.ttf");
+
+    std::shared_ptr<TFreeTypeFont> fromLoader = Load("fonts/ahead.ttf", 20);
+    std::shared_ptr<TFreeTypeFont> fromFile = Load("fonts/read.ttf", 20);
+    ASSERT_NE(fromLoader, nullptr) << "the face read its file again";
+    ASSERT_NE(fromFile, nullptr);
+    for (const char c : std::string("Lantern g,Q!")) {
+        SCOPED_TRACE(std::string(1, c));
+        const TGlyphData* mine = fromLoader->GetGlyph(fromLoader->GetGlyphIndex(static_cast<uint32_t>(c)));
+        const TGlyphData* theirs = fromFile->GetGlyph(fromFile->GetGlyphIndex(static_cast<uint32_t>(c)));
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(mine->mWidth, theirs->mWidth);
+        EXPECT_EQ(mine->mHeight, theirs->mHeight);
+        EXPECT_EQ(mine->mOffsetX, theirs->mOffsetX);
+        EXPECT_EQ(mine->mOffsetY, theirs->mOffsetY);
+        EXPECT_EQ(mine->mAdvance, theirs->mAdvance);
+        if (mine->mPage == nullptr || theirs->mPage == nullptr) {
+            EXPECT_EQ(mine->mPage, theirs->mPage);
+            continue;
+        }
+        EXPECT_EQ(GlyphPixels(*mine), GlyphPixels(*theirs));
+    }
+}
+
 TEST_F(FreeTypeFontTest, TheSaverOpensTheFileOncePerFace)
 {
     struct TCase {
@@ -274,6 +342,7 @@ TEST_F(FreeTypeFontTest, TheSaverOpensTheFileOncePerFace)
     }
 }
 
+// The saver's faces read through streams of ours; a game face reads its bytes from memory.
 TEST_F(FreeTypeFontTest, FaceStreamsRefuseSeeksOutsideTheFile)
 {
     struct TCase {
@@ -291,13 +360,13 @@ TEST_F(FreeTypeFontTest, FaceStreamsRefuseSeeksOutsideTheFile)
         {"a seek back to the start", -static_cast<long>(mFace.size()), 0, 0},
     };
     mTree.Write("fonts/face.ttf", mFace);
-    for (const TFlavour* flavour : {&TFlavour::Game(), &TFlavour::ScreenSaver()}) {
-        TFlavourScope scope(flavour);
+    {
+        TFlavourScope scope(&TFlavour::ScreenSaver());
         FT_Face face = mManager->GetFace("fonts/face.ttf");
         ASSERT_NE(face, nullptr);
         FT_Stream stream = face->stream;
         for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(flavour->GetName()) + ": " + c.mLabel);
+            SCOPED_TRACE(c.mLabel);
             unsigned char buffer[8] = {};
             const auto offset = static_cast<unsigned long>(static_cast<long>(stream->size) + c.mFromEnd);
             EXPECT_EQ(stream->read(stream, offset, c.mCount == 0 ? nullptr : buffer, c.mCount), c.mAnswer);

@@ -285,6 +285,34 @@ TEST_F(AssetLoaderTest, MissingFilesAreLoggedAndAddNoWeight)
     EXPECT_EQ(FileSizeByName("a/gone.png"), 0);
 }
 
+// A mask that adds nothing is said with its spec file: a picture renamed or gone would otherwise
+// drop out of its group unnoticed. Exclusions are not.
+TEST_F(AssetLoaderTest, MasksThatNameNoFileAreLogged)
+{
+    Files({{"a/x.png", SmallPng(2, 0xFF0000FF)}});
+    struct TCase {
+        const char* mScript;
+        const char* mLine; // null: nothing said
+    };
+    const TCase cases[] = {
+        {"S = {'a/x.png', 'a/*'}", nullptr},
+        {"S = {'a/x.png', 'a/gone.png'}", "[TAssetLoader::NamesNoFile] specs/s.lua: a/gone.png names no file"},
+        {"S = {'a/*', '-a/gone.png'}", nullptr},
+        {"S = {AsAtlas{name = 'e', 'none/*'}}", "[TAssetLoader::NamesNoFile] specs/s.lua: none/ names no file"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.mScript);
+        Spec("specs/s.lua", test.mScript);
+        TLogCapture log;
+        TAssetLoader loader;
+        EXPECT_TRUE(loader.RegisterLua("specs/s.lua", "S"));
+        if (test.mLine != nullptr)
+            EXPECT_TRUE(log.Contains(test.mLine));
+        else
+            EXPECT_FALSE(log.Contains("names no file"));
+    }
+}
+
 TEST_F(AssetLoaderTest, LoaderListAveragesAndForgetsUnloadedLoaders)
 {
     Files({{"a/x.png", SmallPng(2, 0xFF0000FF)}});

@@ -171,6 +171,27 @@ TEST_F(ScriptFilesTest, AFileCompiledAheadIsTakenOnceAndOnlyWhileItsTextIsTheSam
     EXPECT_EQ(Eval("return CompileAhead('scripts/missing.lua')"), "false");
 }
 
+// A script file the host runs takes the function compiled ahead for it, as the other loads do,
+// and only while the file holds the text it was compiled from.
+TEST_F(ScriptFilesTest, TheHostsScriptFileRunTakesTheFileCompiledAhead)
+{
+    struct TCase {
+        const char* mChangedTo; // written after the compile, or null
+        const char* mAnswer;
+    };
+    const TCase cases[] = {{nullptr, "ahead"}, {"ran = 'changed'", "changed"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mChangedTo != nullptr ? c.mChangedTo : "unchanged");
+        Write("assets/scripts/run.lua", "ran = 'ahead'");
+        ASSERT_EQ(Eval("return CompileAhead('scripts/run.lua')"), "true");
+        if (c.mChangedTo != nullptr)
+            Write("assets/scripts/run.lua", c.mChangedTo);
+        ASSERT_TRUE(mScript->RunScriptFile("scripts/run.lua"));
+        EXPECT_FALSE(LuaIsCompiledAhead(Root(), "scripts/run.lua")) << "kept after the run";
+        EXPECT_EQ(Eval("return ran"), c.mAnswer);
+    }
+}
+
 // What was compiled ahead and never ran goes when it is let go; a chunk taken from the keep
 // runs in the globals of the thread that loads it, as a fresh load does.
 TEST_F(ScriptFilesTest, FilesCompiledAheadAreLetGoAndRunInTheLoadersGlobals)

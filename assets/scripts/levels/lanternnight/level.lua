@@ -43,6 +43,8 @@ function OpenCellar()
     GameTask_SetCompleted("cellar")
     SetSwitchScenesTriggerAvailibility("village", "cellardoor", true)
     SetItemImageFullPath("cellardoor", "images/chapter/items/cellardoor_open")
+    -- The cellar's pictures decode while the door is seen open.
+    ReadCellarAhead()
     StartAni({ type = "command"; owner = kGlobal; time = kDoorOpenSeconds; command = "GoDownToTheCellar()" })
 end
 
@@ -102,25 +104,10 @@ function EnterScene(scene)
     SoundsMorph(scene, 1.5, 1.5)
 end
 
--- The inventory road (the bar, the takes and the uses), the square's physics field and signboard
--- and its animations.
-ReadFile("scripts/levels/lanternnight/inventory.lua")
-ReadFile("scripts/levels/lanternnight/wellfield.lua")
-ReadFile("scripts/levels/lanternnight/squarelife.lua")
-ReadFile("scripts/levels/lanternnight/signboard.lua")
-ReadFile("scripts/levels/lanternnight/squareanis.lua")
--- The hint button and its search of the square's close-ups.
-ReadFile("scripts/levels/lanternnight/hints.lua")
--- The puzzles: the well's winch and the cellar chest's emblem.
-ReadFile("scripts/levels/lanternnight/winch.lua")
-ReadFile("scripts/levels/lanternnight/chest.lua")
--- The cellar's hidden-object search.
-ReadFile("scripts/levels/lanternnight/cellar.lua")
--- Use tables, cursors and the wrong-use line.
-ReadFile("scripts/levels/lanternnight/carry.lua")
--- The notices of an earned achievement and of a refused save.
-ReadFile("scripts/base/achievementnotice.lua")
-ReadFile("scripts/base/refusalnotice.lua")
+-- The chapter's parts, from the list that the menu also compiles ahead (progress.lua).
+for _, part in ipairs(ChapterParts()) do
+    ReadFile(part)
+end
 
 -- The scenes' switch triggers (trigger item, from, to, 1 unlocked / 0 locked): the square's
 -- cellar door leads down once it is open.
@@ -142,7 +129,7 @@ function SwitchScene(from, to)
     if to == "village" then
         SceneDelayedCommand(1, "ReadCloseUpsAhead()")
     else
-        LetGoOfCloseUpsAhead()
+        LetGoOfCloseUpsGoingDown()
     end
 end
 
