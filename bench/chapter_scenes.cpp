@@ -818,9 +818,9 @@ constexpr double kSwitchGoalMs = 33.0;
 // beside the frames; 0.54 to 0.63 ms at a load of 13 to 16 on 8 processors).
 constexpr double kWholeFloorMs = 0.58;
 // The floor beside a switch: this many whole floors back to back, timed together by the wall
-// clock as the switch is (about 10 ms). A stretch of wall time that long meets the machine's other
-// work about as the switch does, where a single floor would seldom be interrupted; it is timed
-// before and after each switch.
+// clock as the switch is (about 8 ms on one processor). A stretch of wall time that long meets the
+// machine's other work about as the switch does, where a single floor would seldom be interrupted;
+// it is timed before and after each switch.
 constexpr int kFloorDrawsPerStretch = 14;
 // The goals as ratios to that floor, measured beside them in the same run: a slower or busier
 // machine moves both sides of the ratio. Every switch is held to its goal, New game also when it
