@@ -7,9 +7,10 @@
 // thread per frame; "peak_mib" is the process's resident peak from its start to the end of the
 // scene's run. The frames that change the picture (found by comparing each picture presented with
 // the last, row by row) are counted apart from those that show it again, and held to the goal of
-// 1.5 ms as a ratio to the floor copied right after each: a bare copy of a picture into the window,
-// the whole of it, or for the square at the program's pace only the rows the frame changed. The
-// crowded cellar has 693 more items in the square under it: a covered square must not cost the
+// 1.5 ms as a ratio to the floor drawn beside them: a fixed textured, blended quad drawn by a device
+// of its own over a whole picture, or for the square at the program's pace over as many rows as
+// the frame changed; the square's changed frames at 20 ms also have their 99th percentile held to
+// 3 ms. The crowded cellar has 693 more items in the square under it: a covered square must not cost the
 // cellar anything. WISP_BENCH_WHOLE_FRAMES=1 has the device draw every row of every frame.
 // A switch is played as a player plays it, by a click (or the walkthrough's drag and clicks), with
 // the clocks following real time as the program's do, and is read from what the device presents:
@@ -17,7 +18,8 @@
 // while the scene animates (a held frame is shown again unchanged), the longest time between two
 // presents, and the most CPU of the presenting thread and of the process between two presents.
 // The median time until the picture changed is held to the goal of 33 ms as a ratio to a stretch
-// of the floor's whole copies, timed by the wall clock before and after each switch.
+// of the floor's whole quads, timed by the wall clock before and after each switch. New game is
+// also clicked as the menu first shows, while the loader still reads the start's pictures.
 // The program is measured the same way by a counter on its presents (time, CPU and a hash of the
 // picture); its time between presents alone hides a held frame, which it shows again. Sound plays
 // when the machine has a device (CI's is OpenAL's null device): the frame that starts a scene's
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +67,9 @@
 #include "game/base/twindowrgba.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_testhooks.h"
-#include "platform/win32/win32_present.h"
 #include "tests/support/appsupport.h"
 #include "tests/support/clocksupport.h"
+#include "tests/support/devicesetup.h"
 #include "tests/support/filesupport.h"
 #include "tests/support/walkthroughsupport.h"
 
@@ -412,6 +415,16 @@ public:
         return StartToTheMenu(display) && ClicksLand() && UntilTheMenuIsPrepared();
     }
 
+    // Started up to the first frame of the first menu that takes clicks, as a player who clicks
+    // at once meets it: the loader still reads the start's pictures and the chapter's ahead, and
+    // a switch played from here waits for none of it.
+    bool ToTheFirstMenu()
+    {
+        WispTest::TGameScript display;
+        mLoaderIdleBeforeASwitch = false;
+        return StartToTheMenu(display) && ClicksLand();
+    }
+
     // The scene reached and settled: its fades and sound morphs are over.
     bool ToTheScene(TScene scene)
     {
@@ -479,7 +492,7 @@ public:
     // its last press) until the next scene has settled.
     bool Seen(const std::function<bool()>& step, TSeenPictures::TSeen& seen, bool onThePress = false)
     {
-        if (!LoaderIdle() || !ClicksLand())
+        if ((mLoaderIdleBeforeASwitch && !LoaderIdle()) || !ClicksLand())
             return false;
         TSeenPictures& pictures = TSeenPictures::Instance();
         IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
@@ -556,6 +569,8 @@ public:
 
 private:
     bool Runs(const char* chunk) { return RunLua(chunk).rfind("error: ", 0) != 0; }
+    // A switch starts once the loader's work is over, unless the run went to the first menu.
+    bool mLoaderIdleBeforeASwitch = true;
     // The square's pictures again and again over the whole square, under everything it had.
     bool AddSquareItems()
     {
@@ -580,59 +595,147 @@ double Smallest(const std::vector<double>& values)
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
-// The floor: a bare copy of a picture of the back buffer's size into the game's window, with no
-// drawing at all: the whole of it, as the window layer hands a whole frame over, or only some rows
-// of it, as the device hands over the rows a frame changed. The picture alternates between two, so
-// that nothing can tell the copy is the same as the last.
-class TFloor {
+// The floor: the device's own drawing of one fixed picture, on a device of its own made as the
+// game's is (its draw threads too) and drawing each call at once: a quad as wide as the back buffer
+// over its first rows, textured with soft-edged shapes (clear, translucent and opaque texels) a
+// fraction of a texel off their centres, filtered and blended with normal alpha over what it drew
+// before, as the scenes' layers are. A frame is held to it over a whole picture or over the rows it
+// changed, a switch to a stretch of whole ones. It is the frames' kind of work, so a busy machine
+// (other programs on the same cores and their caches) slows it about as it slows them; a bare copy
+// of a picture, bound by memory, slowed less, and its ratios let slower frames through.
+class TDrawnFloor {
 public:
-    TFloor(HWND window, int width, int height) : mWindow(window), mWidth(width), mHeight(height)
+    TDrawnFloor(int width, int height) : mSetup(static_cast<UINT>(width), static_cast<UINT>(height), false)
     {
-        for (int p = 0; p < 2; ++p) {
-            mPictures[p].resize(static_cast<size_t>(width) * height);
-            for (size_t i = 0; i < mPictures[p].size(); ++i)
-                mPictures[p][i] = static_cast<uint32_t>(i * 2654435761u + p) | 0xFF000000u;
-        }
+        mDevice = mSetup.Device();
+        if (mDevice == nullptr)
+            return;
+        WispD3D9RedrawChangedRowsOnly(mDevice, false);
+        mTexture = WispTest::MakeTexture(mDevice, static_cast<UINT>(width), static_cast<UINT>(height),
+                                         Picture(width, height));
+        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_ALPHAREF, 1);
+        mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        mDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        // The engine's 2D projection: pixel centres on texel centres.
+        D3DMATRIX projection{};
+        projection._11 = 2.0f / static_cast<float>(width);
+        projection._22 = -2.0f / static_cast<float>(height);
+        projection._33 = 1.0f;
+        projection._41 = -1.0f - 1.0f / static_cast<float>(width);
+        projection._42 = 1.0f + 1.0f / static_cast<float>(height);
+        projection._44 = 1.0f;
+        mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+        mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        mDevice->SetTexture(0, mTexture);
+        mWidth = width;
+        mHeight = height;
     }
-    bool Copy()
+    ~TDrawnFloor()
     {
-        mNext ^= 1;
-        return PresentPixelsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4) != FALSE;
+        if (mTexture != nullptr)
+            mTexture->Release();
     }
-    // Beside a frame, the whole picture or the rows in ranges (pairs of the first row and the row
-    // past the last): the copy made a second time right after the first, and the second's CPU
-    // answered, every thread's. The first meets whatever the frame before left in the caches (a
-    // frame that draws every row leaves less of the floor's picture there than one that draws a
-    // few bands), the second does not, so the floor is the same work however the frame drew.
-    double Beside(const std::vector<int>* ranges)
+    TDrawnFloor(const TDrawnFloor&) = delete;
+    TDrawnFloor& operator=(const TDrawnFloor&) = delete;
+
+    bool Ready() const { return mTexture != nullptr; }
+    int Height() const { return mHeight; }
+
+    // The quad over rows 0 .. rows - 1.
+    void Draw(int rows)
     {
-        const auto copy = [&] {
-            if (ranges != nullptr)
-                PresentChangedRowsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4,
-                                           ranges->data(), static_cast<int>(ranges->size() / 2));
-            else
-                PresentPixelsToWindow(mWindow, mPictures[mNext].data(), mWidth, mHeight, mWidth * 4);
-        };
-        mNext ^= 1;
-        copy();
+        if (!Ready() || rows <= 0)
+            return;
+        const float w = static_cast<float>(mWidth), h = static_cast<float>(std::min(rows, mHeight));
+        // A quarter of a texel off the centres, as a layer drifting by part of a pixel samples.
+        const float u0 = 0.25f / w, v0 = 0.25f / static_cast<float>(mHeight);
+        const float u1 = u0 + 1.0f, v1 = v0 + h / static_cast<float>(mHeight);
+        const TVertex a{0, 0, 0.1f, 0xFFFFFFFFu, u0, v0}, b{w, 0, 0.1f, 0xFFFFFFFFu, u1, v0};
+        const TVertex c{w, h, 0.1f, 0xFFFFFFFFu, u1, v1}, d{0, h, 0.1f, 0xFFFFFFFFu, u0, v1};
+        const TVertex quad[6] = {a, b, c, a, c, d};
+        mDevice->BeginScene();
+        mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TVertex));
+        mDevice->EndScene();
+    }
+
+    // Beside a frame, over rows rows: the quad drawn a second time right after the first, and the
+    // second's CPU answered, every thread's. The first meets whatever the frame before left in the
+    // caches, the second does not, so the floor is the same work whatever the frame drew.
+    double Beside(int rows)
+    {
+        Draw(rows);
         const double start = WispBench::ProcessCpuSeconds();
-        copy();
+        Draw(rows);
         return WispBench::ProcessCpuSeconds() - start;
     }
 
 private:
-    HWND mWindow;
-    int mWidth;
-    int mHeight;
-    std::vector<uint32_t> mPictures[2];
-    int mNext = 0;
+    struct TVertex {
+        float x, y, z;
+        D3DCOLOR colour;
+        float u, v;
+    };
+
+    // Soft-edged discs of a few opacities on a clear ground, premultiplied, the same every run.
+    static std::vector<uint32_t> Picture(int w, int h)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0);
+        uint32_t seed = 12345;
+        const auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int disc = 0; disc < 60; ++disc) {
+            const double cx = next() % w, cy = next() % h, radius = 30 + next() % 90;
+            const uint32_t colour = next() & 0x00FFFFFFu;
+            const double opacity = disc % 3 == 0 ? 1.0 : 0.4 + 0.2 * (disc % 3);
+            const int top = std::max(0, static_cast<int>(cy - radius - 8));
+            const int bottom = std::min(h, static_cast<int>(cy + radius + 8));
+            const int left = std::max(0, static_cast<int>(cx - radius - 8));
+            const int right = std::min(w, static_cast<int>(cx + radius + 8));
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x) {
+                    const double coverage = std::clamp((radius - std::hypot(x - cx, y - cy)) / 6.0, 0.0, 1.0);
+                    const uint32_t a = static_cast<uint32_t>(coverage * opacity * 255.0 + 0.5);
+                    uint32_t& p = pixels[static_cast<size_t>(y) * w + x];
+                    if (a == 0 || (p >> 24) >= a)
+                        continue;
+                    const uint32_t r = ((colour >> 16) & 0xFF) * a / 255, g = ((colour >> 8) & 0xFF) * a / 255,
+                                   b = (colour & 0xFF) * a / 255;
+                    p = (a << 24) | (r << 16) | (g << 8) | b;
+                }
+        }
+        return pixels;
+    }
+
+    WispTest::TDeviceSetup mSetup;
+    IDirect3DDevice9* mDevice = nullptr;
+    IDirect3DTexture9* mTexture = nullptr;
+    int mWidth = 0;
+    int mHeight = 0;
 };
 
 // The frames of a run that changed the picture, apart from those that showed it again, each
-// beside the floor's copy made right after it.
+// beside the floor drawn right after it.
 struct TChangedFrames {
     std::vector<double> mChanged;   // CPU of each frame that changed the picture
-    std::vector<double> mFloors;    // CPU of the floor's copy beside each
+    std::vector<double> mFloors;    // CPU of the floor drawn beside each
     std::vector<double> mRows;      // rows each changed
     std::vector<double> mUnchanged; // CPU of each frame that showed the picture again
     std::vector<double> mDrawnRows; // rows the device drew at each frame that changed the picture
@@ -661,12 +764,13 @@ void CountChanged(benchmark::State& state, const TChangedFrames& frames)
 
 // Frames of the scene; the iteration time is the CPU of every thread of the process. With rows
 // watched, the watch's comparison is taken out of each frame, and every few frames one is followed
-// by the floor's copy of a whole picture: after every frame, the floor's pictures would push the
+// by the floor drawn over a whole picture: after every frame, the floor's pictures would push the
 // scene's out of the caches and make its frames dearer than in play.
 constexpr size_t kFramesPerFloor = 4;
 
 template <typename Step>
-TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows = nullptr, TFloor* floor = nullptr)
+TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows = nullptr,
+                         TDrawnFloor* floor = nullptr)
 {
     uint64_t allocations = 0;
     std::vector<double> frames;
@@ -691,7 +795,7 @@ TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows 
                 changed.mDrawnRows.push_back(WispD3D9RowsDrawnAtLastPresent(TDx9View::Instance()->GetDevice()));
             }
             if (floor != nullptr && frames.size() % kFramesPerFloor == 0)
-                changed.mFloors.push_back(floor->Beside(nullptr));
+                changed.mFloors.push_back(floor->Beside(floor->Height()));
         }
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
@@ -718,28 +822,26 @@ constexpr double kPeakMiBLimit = 90.0;
 // within 33 ms of the click, at the median.
 constexpr double kChangedFrameGoalMs = 1.5;
 constexpr double kSwitchGoalMs = 33.0;
-// The floor's whole copy of a 1024 x 768 picture into the window, its median here (BM_Floor, and
-// beside the frames; 0.08 to 0.15 ms at a load of 30 to 40 on 8 processors).
-constexpr double kWholeCopyQuietMs = 0.10;
-// The floor beside a switch: this many whole copies back to back, timed together by the wall
-// clock as the switch is (about 10 ms here). A stretch of wall time that long meets the machine's
-// other work about as the switch does, where a single copy of a tenth of a millisecond would
-// almost never be interrupted; it is timed before and after each switch.
-constexpr int kFloorCopiesPerStretch = 100;
-// The goals as ratios to that floor, measured beside them in the same run: a slower machine moves
-// both sides of the ratio. Every switch is held to its goal. On two processors New game -> square
-// reads about 1.6 stretches (the click frame's scripts and first draw; the menu has read the
-// square's first pictures, compiled its scripts and drawn its glyphs ahead) and square -> well 1.9
-// to 2.3 (its picture read ahead, the close-up's fade shows from its first step, a fade period
-// after the click).
-constexpr double kChangedFrameOverFloorLimit = kChangedFrameGoalMs / kWholeCopyQuietMs;
-constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / (kWholeCopyQuietMs * kFloorCopiesPerStretch);
+// The floor drawn over a whole 1024 x 768 picture, its median on one processor (BM_Floor, and
+// beside the frames; 0.54 to 0.63 ms at a load of 13 to 16 on 8 processors).
+constexpr double kWholeFloorMs = 0.58;
+// The floor beside a switch: this many whole floors back to back, timed together by the wall
+// clock as the switch is (about 8 ms on one processor). A stretch of wall time that long meets the
+// machine's other work about as the switch does, where a single floor would seldom be interrupted;
+// it is timed before and after each switch.
+constexpr int kFloorDrawsPerStretch = 14;
+// The goals as ratios to that floor, measured beside them in the same run: a slower or busier
+// machine moves both sides of the ratio. Every switch is held to its goal, New game also when it
+// is clicked as the menu first shows.
+constexpr double kChangedFrameOverFloorLimit = kChangedFrameGoalMs / kWholeFloorMs;
+// The square's changed frames at a player's pace: the 99th percentile within 3 ms.
+constexpr double kChangedFrameTailOverFloorLimit = 2.0 * kChangedFrameOverFloorLimit;
+constexpr double kSwitchOverFloorLimit = kSwitchGoalMs / (kWholeFloorMs * kFloorDrawsPerStretch);
 // A frame that shows the picture again hands the window nothing and draws nothing: it costs the
-// update and the record, about one to two whole copies here (the still scenes at 20 ms a frame,
-// the square between its changes at the program's pace). A device that drew every row of every
-// frame would spend a whole frame's drawing on it (six to ten copies): the frames that change the
-// picture hardly show that, as they draw most of their rows anyway.
-constexpr double kStillFrameOverWholeCopyLimit = 4.0;
+// update and the record, a tenth to a quarter of a whole floor here (the still scenes at 20 ms a
+// frame, the square between its changes at the program's pace). A device that drew every row of
+// every frame would spend a whole frame's drawing on it.
+constexpr double kStillFrameOverFloorLimit = 0.7;
 
 void BM_Scene(benchmark::State& state, TScene scene)
 {
@@ -756,7 +858,7 @@ void BM_Scene(benchmark::State& state, TScene scene)
             run.Frame();
         gWatching = false;
     }
-    // The watch's copy of the picture and the floor's two are the benchmark's, not the program's:
+    // The watch's copy of the picture and the floor's are the benchmark's, not the program's:
     // the peak is read before they are made, and again over the run less what they hold.
     const double peakBefore = WispBench::PeakMemoryMiB();
     IDirect3DDevice9* device = TDx9View::Instance()->GetDevice();
@@ -764,9 +866,18 @@ void BM_Scene(benchmark::State& state, TScene scene)
     rows.Watch(device);
     run.Frame();
     rows.Take();
-    TFloor floor(TApplication::Instance()->GetWindow(), rows.Width(), rows.Height());
-    const double benchMiB = 3.0 * rows.Width() * rows.Height() * 4 / (1024.0 * 1024.0);
     WispBench::ResetPeakMemory();
+    const double withoutFloor = WispBench::PeakMemoryMiB();
+    TDrawnFloor floor(rows.Width(), rows.Height());
+    if (!floor.Ready()) {
+        state.SkipWithError("the floor's device was not made");
+        return;
+    }
+    floor.Draw(floor.Height());
+    WispBench::ResetPeakMemory();
+    // The watch's copy and what the floor's device holds once it has drawn.
+    const double benchMiB = rows.Width() * rows.Height() * 4 / (1024.0 * 1024.0) + WispBench::PeakMemoryMiB() -
+        withoutFloor;
     const TChangedFrames frames = RunFrames(state, [&] { run.Frame(); }, &rows, &floor);
     rows.Stop(device);
     CountChanged(state, frames);
@@ -779,9 +890,13 @@ void BM_Scene(benchmark::State& state, TScene scene)
     if (!frames.mChanged.empty())
         WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian,
                                kChangedFrameOverFloorLimit);
+    // The square changes its picture in every frame at a player's pace: its tail is held too.
+    if (scene == TScene::kSquare && !frames.mChanged.empty())
+        WispBench::CheckAtMost(state, "changed_p99_over_floor", Percentile(frames.mChanged, 0.99) / floorMedian,
+                               kChangedFrameTailOverFloorLimit);
     if (!frames.mUnchanged.empty())
         WispBench::CheckAtMost(state, "still_over_floor", Median(frames.mUnchanged) / floorMedian,
-                               kStillFrameOverWholeCopyLimit);
+                               kStillFrameOverFloorLimit);
     PrintCountersOnFailure(state, "BM_Scene");
 }
 
@@ -831,7 +946,14 @@ void CountSeen(benchmark::State& state, const std::vector<TSeenPictures::TSeen>&
                    (processors == 1 ? " processor: the loader steps between frames" : " processors: the loader runs beside the frames"));
 }
 
-enum class TSwitch { kMenuToSquare, kSquareToWell, kWellToSquare, kSquareToCellar, kCellarToChest };
+enum class TSwitch {
+    kMenuToSquare,
+    kFirstMenuToSquare,
+    kSquareToWell,
+    kWellToSquare,
+    kSquareToCellar,
+    kCellarToChest
+};
 
 // The back buffer's size, for a floor of the same picture.
 bool BackBufferSize(int& width, int& height)
@@ -849,9 +971,9 @@ bool BackBufferSize(int& width, int& height)
 
 // Each iteration a program started to its menu and played on to the scene before the switch,
 // then the switch as a player plays it: the iteration time is the longest the picture stayed the
-// same; the other figures are counters. Before and after each switch, the floor copies a whole
-// picture into the window again and again; the median time until the picture changed is held to
-// the goal as a ratio to that stretch.
+// same; the other figures are counters. Before and after each switch, the floor draws its quad over
+// a whole picture again and again; the median time until the picture changed is held to the goal
+// as a ratio to that stretch.
 void BM_Switch(benchmark::State& state, TSwitch which)
 {
     std::vector<TSeenPictures::TSeen> switches;
@@ -859,7 +981,7 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     bool heard = false;
     for (auto _ : state) {
         auto run = std::make_unique<TChapterRun>();
-        if (!run->ToTheMenu()) {
+        if (!(which == TSwitch::kFirstMenuToSquare ? run->ToTheFirstMenu() : run->ToTheMenu())) {
             state.SkipWithError("the program did not start");
             return;
         }
@@ -872,6 +994,12 @@ void BM_Switch(benchmark::State& state, TSwitch which)
         switch (which) {
         case TSwitch::kMenuToSquare:
             step = [&] { return r.NewGame() && r.ClicksLand(); };
+            break;
+        case TSwitch::kFirstMenuToSquare:
+            step = [&] {
+                r.Click(r.Find("menu_new_game"));
+                return r.FramesUntil([] { return GetGame() != nullptr; }) && r.ClicksLand();
+            };
             break;
         case TSwitch::kSquareToWell:
             before = r.ToTheSquareFromTheMenu();
@@ -922,20 +1050,30 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             state.SkipWithError("the back buffer has no size");
             return;
         }
-        TFloor floor(TApplication::Instance()->GetWindow(), width, height);
+        TDrawnFloor floor(width, height);
+        if (!floor.Ready()) {
+            state.SkipWithError("the floor's device was not made");
+            return;
+        }
         const auto stretch = [&] {
-            floor.Copy();
+            floor.Draw(height);
             const double start = TSeenPictures::Now();
-            for (int i = 0; i < kFloorCopiesPerStretch; ++i)
-                floor.Copy();
+            for (int i = 0; i < kFloorDrawsPerStretch; ++i)
+                floor.Draw(height);
             floorStretches.push_back(TSeenPictures::Now() - start);
         };
-        stretch();
+        // From the first menu the switch comes first: on more than one processor the loader would
+        // go on with its work during a stretch before it.
+        const bool loaderBusy = which == TSwitch::kFirstMenuToSquare;
+        if (!loaderBusy)
+            stretch();
         if (!r.Seen(step, seen, onThePress)) {
             state.SkipWithError("the switch was not played");
             return;
         }
         stretch();
+        if (loaderBusy)
+            stretch();
         state.SetIterationTime(seen.mUnchanged);
         switches.push_back(seen);
         heard = TSoundManager::Instance() != nullptr && TSoundManager::Instance()->IsDeviceAvailable();
@@ -951,9 +1089,8 @@ void BM_Switch(benchmark::State& state, TSwitch which)
     PrintCountersOnFailure(state, "BM_Switch");
 }
 
-// The floor alone, back to back, in the program started to its menu and left there: a whole copy
-// of a picture into the window and nothing else (a profile of it is the row copy, nearly all of
-// it, and the clocks read around it). The floors beside the frames read more, as they meet what
+// The floor alone, back to back, in the program started to its menu and left there: the quad drawn
+// over a whole picture and nothing else. The floors beside the frames read more, as they meet what
 // the frame before left in the caches.
 void BM_Floor(benchmark::State& state)
 {
@@ -967,35 +1104,35 @@ void BM_Floor(benchmark::State& state)
         state.SkipWithError("the back buffer has no size");
         return;
     }
-    TFloor floor(TApplication::Instance()->GetWindow(), width, height);
-    if (!floor.Copy()) {
-        state.SkipWithError("the window took no picture");
+    TDrawnFloor floor(width, height);
+    if (!floor.Ready()) {
+        state.SkipWithError("the floor's device was not made");
         return;
     }
-    RunFrames(state, [&] { floor.Copy(); });
+    RunFrames(state, [&] { floor.Draw(height); });
 }
 
-// The square's frames at the program's pace over the floor that hands the window the same rows.
+// The square's frames at the program's pace over the floor drawn over the same rows.
 // The square's frames follow each other as fast as they are drawn, and each moves the clocks by the
 // wall time it took: most show the picture again (the clocks stood still, under a millisecond, or
 // moved nothing into sight); about one in a hundred changes some of its rows (about 380 of 768,
 // of which the device draws about 490 in its bands). A frame that changes the picture is held to
-// the goal as a ratio to the floor's copy of exactly the rows it changed, made right after it: the
-// goal over that floor's median on a quiet machine (1.5 ms / 0.046 ms for about 380 rows). The
-// copy is bound by memory and the frame by computing, so a busy machine slows the copy more: the
-// ratio falls as the load rises, and a limit taken from a busy machine fails a quiet one.
-constexpr double kSquareRowsQuietMs = 0.046;
-constexpr double kSquareOverRowsLimit = kChangedFrameGoalMs / kSquareRowsQuietMs;
+// the goal as a ratio to the floor drawn over as many rows as it changed, right after it: the goal
+// over that floor's median on one processor (1.5 ms / 0.284 ms for about 380 rows, at a load of 13
+// to 16 on 8 processors).
+constexpr double kSquareRowsFloorMs = 0.284;
+constexpr double kSquareOverRowsLimit = kChangedFrameGoalMs / kSquareRowsFloorMs;
 // The tail: the 99th percentile of those frames by the presenting thread's own CPU, over the same
-// floor, may be at most twice the median's limit (3 ms at the quiet floor). On a shared machine the
+// floor, may be at most twice the median's limit (3 ms at the floor above). On a shared machine the
 // same work costs up to twice its median now and then (a frame drawn whole lands at 1.6 times), so
 // this holds work that lands in some frames only, of more than a frame's worth, while the median
 // stays. Every thread's CPU is reported beside it but not held: the sound thread's decode of a
 // streaming piece (1 to 5 ms every second or so) lands in whichever frame runs beside it.
 constexpr double kSquareTailOverRowsLimit = 2.0 * kSquareOverRowsLimit;
-// Each iteration is the frames at the program's pace up to one that changes the picture, and the
-// floor's copy of the rows it changed: the iteration time is that frame's CPU, every thread's. The
-// frames before it, which show the picture again, are counted apart.
+// Each iteration is the frames at the program's pace up to one that changes the picture, and, for
+// every fourth such frame, the floor drawn over the rows it changed: the iteration time is that
+// frame's CPU, every thread's. The frames before it, which show the picture again, are counted
+// apart.
 void BM_SquareOverFloor(benchmark::State& state)
 {
     TChapterRun run;
@@ -1009,16 +1146,20 @@ void BM_SquareOverFloor(benchmark::State& state)
     rows.Watch(device);
     run.PacedFrame();
     rows.Take();
-    TFloor floor(TApplication::Instance()->GetWindow(), rows.Width(), rows.Height());
+    TDrawnFloor floor(rows.Width(), rows.Height());
+    if (!floor.Ready()) {
+        state.SkipWithError("the floor's device was not made");
+        return;
+    }
     TChangedFrames frames;
     frames.mChanged.reserve(kFramesPerRun);
     frames.mFloors.reserve(kFramesPerRun);
     frames.mRows.reserve(kFramesPerRun);
     frames.mUnchanged.reserve(static_cast<size_t>(kFramesPerRun) * 100);
-    std::vector<double> wholeCopies;
+    std::vector<double> wholeDraws;
     std::vector<double> changedMain;
     std::vector<double> changedWall;
-    wholeCopies.reserve(kFramesPerRun);
+    wholeDraws.reserve(kFramesPerRun);
     changedMain.reserve(kFramesPerRun);
     changedWall.reserve(kFramesPerRun);
     bool stalled = false;
@@ -1049,8 +1190,12 @@ void BM_SquareOverFloor(benchmark::State& state)
             // workers' share, and what waits, seen apart).
             changedMain.push_back(mainCpu - shown.mComparisonCpu);
             changedWall.push_back(wall.count() - shown.mComparisonCpu);
-            frames.mFloors.push_back(floor.Beside(&shown.mRanges));
-            wholeCopies.push_back(floor.Beside(nullptr));
+            // The floor's picture and target push the square's out of the caches: after every
+            // changed frame, the next one would meet them colder than in play.
+            if (frames.mChanged.size() % kFramesPerFloor == 1) {
+                frames.mFloors.push_back(floor.Beside(shown.mRows));
+                wholeDraws.push_back(floor.Beside(floor.Height()));
+            }
             state.SetIterationTime(spent);
             break;
         }
@@ -1063,8 +1208,8 @@ void BM_SquareOverFloor(benchmark::State& state)
     rows.Stop(device);
     CountChanged(state, frames);
     const double floorMedian = Median(frames.mFloors);
-    const double wholeMedian = Median(wholeCopies);
-    state.counters["whole_copy_median_ms"] = wholeMedian * 1000.0;
+    const double wholeMedian = Median(wholeDraws);
+    state.counters["whole_floor_median_ms"] = wholeMedian * 1000.0;
     state.counters["changed_main_cpu_median_ms"] = Median(changedMain) * 1000.0;
     state.counters["changed_main_cpu_p99_ms"] = Percentile(changedMain, 0.99) * 1000.0;
     state.counters["changed_main_cpu_max_ms"] = Percentile(changedMain, 1.0) * 1000.0;
@@ -1074,8 +1219,8 @@ void BM_SquareOverFloor(benchmark::State& state)
     WispBench::CheckAtMost(state, "changed_over_floor", Median(frames.mChanged) / floorMedian, kSquareOverRowsLimit);
     WispBench::CheckAtMost(state, "changed_main_p99_over_floor", Percentile(changedMain, 0.99) / floorMedian,
                            kSquareTailOverRowsLimit);
-    WispBench::CheckAtMost(state, "still_over_whole_copy", Median(frames.mUnchanged) / wholeMedian,
-                           kStillFrameOverWholeCopyLimit);
+    WispBench::CheckAtMost(state, "still_over_whole_floor", Median(frames.mUnchanged) / wholeMedian,
+                           kStillFrameOverFloorLimit);
     PrintCountersOnFailure(state, "BM_SquareOverFloor");
 }
 
@@ -1110,6 +1255,7 @@ void ConfigureNewGameSwitch(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK_CAPTURE(BM_Switch, menu_to_square, TSwitch::kMenuToSquare)->Apply(ConfigureNewGameSwitch);
+BENCHMARK_CAPTURE(BM_Switch, first_menu_to_square, TSwitch::kFirstMenuToSquare)->Apply(ConfigureNewGameSwitch);
 BENCHMARK_CAPTURE(BM_Switch, square_to_well, TSwitch::kSquareToWell)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, well_to_square, TSwitch::kWellToSquare)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, square_to_cellar, TSwitch::kSquareToCellar)->Apply(ConfigureSwitch);
