@@ -605,11 +605,15 @@ double Smallest(const std::vector<double>& values)
 // of a picture, bound by memory, slowed less, and its ratios let slower frames through.
 class TDrawnFloor {
 public:
+    // The floor draws on the calling thread alone: shared among workers, a draw's CPU grows with
+    // the number of processors (two to four times from two to eight here) while the frames' does
+    // not, and a ratio to it would hold another goal on each machine.
     TDrawnFloor(int width, int height) : mSetup(static_cast<UINT>(width), static_cast<UINT>(height), false)
     {
         mDevice = mSetup.Device();
         if (mDevice == nullptr)
             return;
+        WispD3D9SetDeviceDrawThreads(mDevice, 1);
         WispD3D9RedrawChangedRowsOnly(mDevice, false);
         mTexture = WispTest::MakeTexture(mDevice, static_cast<UINT>(width), static_cast<UINT>(height),
                                          Picture(width, height));
@@ -774,7 +778,7 @@ TChangedFrames RunFrames(benchmark::State& state, Step step, TPictureRows* rows 
 {
     uint64_t allocations = 0;
     std::vector<double> frames;
-    frames.reserve(kFramesPerRun);
+    frames.reserve(static_cast<size_t>(state.max_iterations));
     TChangedFrames changed;
     const auto runStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -1232,9 +1236,17 @@ void Configure(benchmark::internal::Benchmark* benchmark)
         ->ComputeStatistics("min", Smallest);
 }
 
+// A scene whose tail is held runs its full count in CI's single run too: of 60 frames the 99th
+// percentile is the slowest one, which one burst of the machine's other work decides.
+void ConfigureHeldTail(benchmark::internal::Benchmark* benchmark)
+{
+    Configure(benchmark);
+    benchmark->Iterations(300);
+}
+
 BENCHMARK(BM_Floor)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, menu, TScene::kMenu)->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Scene, square, TScene::kSquare)->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Scene, square, TScene::kSquare)->Apply(ConfigureHeldTail);
 BENCHMARK_CAPTURE(BM_Scene, well, TScene::kWell)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, cellar, TScene::kCellar)->Apply(Configure);
 BENCHMARK_CAPTURE(BM_Scene, chest, TScene::kChest)->Apply(Configure);
