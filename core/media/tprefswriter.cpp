@@ -17,6 +17,8 @@ namespace {
 
 // How long a connection of the writer waits for a lock another connection holds.
 constexpr int kPrefsWriterBusyMs = 2000;
+// How long a commit lets the copy back run first once the log has grown past twice its size.
+constexpr std::chrono::milliseconds kCopyBackWaitLimit{20};
 
 std::mutex gPrefsStepHookLock;
 std::function<void(TPrefsWriteStep)> gPrefsStepHook;
@@ -140,11 +142,11 @@ public:
         mWanted = true;
         mWake.notify_all();
     }
-    // Waits until every request so far has been run, or a generous time has passed.
-    void WaitIdle()
+    // Waits until every request so far has been run, or for at most limit.
+    void WaitIdle(std::chrono::milliseconds limit)
     {
         std::unique_lock<std::mutex> lock(mLock);
-        mWake.wait_for(lock, std::chrono::seconds(5), [this] { return (!mWanted && !mBusy) || IsStopRequested(); });
+        mWake.wait_for(lock, limit, [this] { return (!mWanted && !mBusy) || IsStopRequested(); });
     }
     void RequestStop() override
     {
@@ -166,7 +168,11 @@ protected:
             lock.unlock();
             // Passive: it copies what no reader still needs and never holds a commit up. What it
             // leaves waits for the next request, or for the last connection's close.
-            sqlite3_wal_checkpoint_v2(mDb, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int logFrames = 0;
+            int copied = 0;
+            if (sqlite3_wal_checkpoint_v2(mDb, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) == SQLITE_OK &&
+                logFrames > 0 && copied == logFrames)
+                StartTheLogAgain();
             lock.lock();
             mBusy = false;
             mWake.notify_all();
@@ -174,6 +180,20 @@ protected:
     }
 
 private:
+    // The first write after a full copy back starts the log from its beginning and syncs its new
+    // header: a write of its own here takes that sync, so that a commit, which a player may be
+    // waiting for, seldom meets it. It rewrites a row as it is; after a commit that came first it
+    // only adds that row's page to the log.
+    void StartTheLogAgain()
+    {
+        if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_exec(mDb, "UPDATE metaglobals SET value = value WHERE rowid = (SELECT min(rowid) FROM metaglobals)",
+                     nullptr, nullptr, nullptr);
+        if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     sqlite3* mDb;
     std::mutex mLock;
     std::condition_variable mWake;
@@ -325,9 +345,11 @@ void TPrefsWriter::RunCommits(const TCommitThread& thread)
         const TQueued next = mQueue.front();
         lock.unlock();
         // Commits faster than the log is copied back would grow it without bound: past twice the
-        // copy-back size, the next one waits for the copy (the commit thread itself never syncs).
+        // copy-back size, the next one lets the copy run first (the commit thread itself never
+        // syncs). Only a little while: a copy waiting for a busy disk must not hold a save that
+        // the player waits for.
         if (mLogPages.load(std::memory_order_relaxed) >= 2 * kCheckpointPages)
-            mCheckpointThread->WaitIdle();
+            mCheckpointThread->WaitIdle(kCopyBackWaitLimit);
         RunPrefsStepHook(TPrefsWriteStep::kBegin);
         std::string failure;
         const int result = Write(*next.mBatch, failure);

@@ -383,6 +383,8 @@ std::string TPrefsTest::Query(const std::string& sql) const
     if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         result = std::string("<error: ") + sqlite3_errmsg(db) + ">";
     } else {
+        // The store's own connections hold their locks a moment: a second one waits, as theirs do.
+        sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             result = std::string("<error: ") + sqlite3_errmsg(db) + ">";
