@@ -556,8 +556,15 @@ public:
             return window != nullptr && window->HasFlags(TWindow::kFlagVisible) && window->GetAlpha() >= 1.0f;
         });
     }
+    // From the menu down to the chest, its search done, until its skip is live.
+    bool ToTheChestsSkipLive()
+    {
+        return ToTheSquareFromTheMenu() && LightTheLantern() && DownTheOpenedCellarDoor() && FadedIn("Cellar") &&
+            SearchTheCellar() && UntilTheChestsSkipIsLive() && Frames(20);
+    }
     // Made public for the benchmarks.
     using TWalkthroughTest::Click;
+    using TWalkthroughTest::EndCardWhole;
     using TWalkthroughTest::DownTheOpenedCellarDoor;
     using TWalkthroughTest::FindTheLastAndOpenTheChest;
     using TWalkthroughTest::Find;
@@ -956,7 +963,10 @@ enum class TSwitch {
     kSquareToWell,
     kWellToSquare,
     kSquareToCellar,
-    kCellarToChest
+    kCellarToSquare,
+    kCellarToChest,
+    kChestSkipToEndCard,
+    kEndCardToMenu
 };
 
 // The back buffer's size, for a floor of the same picture.
@@ -1035,6 +1045,33 @@ void BM_Switch(benchmark::State& state, TSwitch which)
             step = [&] {
                 r.Click(r.Find("cellardoor"));
                 return r.FadedIn("Cellar");
+            };
+            break;
+        case TSwitch::kCellarToSquare:
+            before = r.ToTheSquareFromTheMenu() && r.LightTheLantern() && r.DownTheOpenedCellarDoor() &&
+                r.FadedIn("Cellar") && r.Frames(50);
+            step = [&] {
+                r.Click(r.Find("sceneBackArea"));
+                return r.FadedIn("village");
+            };
+            break;
+        case TSwitch::kChestSkipToEndCard:
+            before = r.ToTheChestsSkipLive();
+            step = [&] {
+                r.Click(r.Find("skip_ChestLock"));
+                return r.FramesUntil([&] { return r.EndCardWhole(); });
+            };
+            break;
+        case TSwitch::kEndCardToMenu:
+            // The progress is saved on the click, with the player waiting for it.
+            before = r.ToTheChestsSkipLive();
+            if (before) {
+                r.Click(r.Find("skip_ChestLock"));
+                before = r.FramesUntil([&] { return r.EndCardWhole(); }) && r.Frames(50);
+            }
+            step = [&] {
+                r.Click(r.Find("endcard_menu"));
+                return r.FramesUntil([&] { return r.Find("menu_new_game") != nullptr; }) && r.ClicksLand();
             };
             break;
         case TSwitch::kCellarToChest:
@@ -1271,6 +1308,9 @@ BENCHMARK_CAPTURE(BM_Switch, first_menu_to_square, TSwitch::kFirstMenuToSquare)-
 BENCHMARK_CAPTURE(BM_Switch, square_to_well, TSwitch::kSquareToWell)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, well_to_square, TSwitch::kWellToSquare)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, square_to_cellar, TSwitch::kSquareToCellar)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, cellar_to_square, TSwitch::kCellarToSquare)->Apply(ConfigureSwitch);
 BENCHMARK_CAPTURE(BM_Switch, cellar_to_chest, TSwitch::kCellarToChest)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, chest_skip_to_end_card, TSwitch::kChestSkipToEndCard)->Apply(ConfigureSwitch);
+BENCHMARK_CAPTURE(BM_Switch, end_card_to_menu, TSwitch::kEndCardToMenu)->Apply(ConfigureSwitch);
 
 } // namespace

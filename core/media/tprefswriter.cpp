@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/foundation/tlog.h"
@@ -41,6 +42,17 @@ unsigned char PrefsFoldCase(char c)
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
+// Waits a millisecond at a time for a lock another connection holds, up to kPrefsWriterBusyMs: a
+// commit the player waits for goes on as soon as the copy back lets go of the log, where SQLite's
+// own timeout would sleep on for up to a tenth of a second.
+int PrefsWaitForLock(void*, int tries)
+{
+    if (tries >= kPrefsWriterBusyMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 // A connection of the writer; the file's journal mode comes with it.
 sqlite3* OpenPrefsWriterConnection(const TString& path)
 {
@@ -53,7 +65,7 @@ sqlite3* OpenPrefsWriterConnection(const TString& path)
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kPrefsWriterBusyMs);
+    sqlite3_busy_handler(db, &PrefsWaitForLock, nullptr);
     return db;
 }
 
@@ -182,15 +194,21 @@ protected:
 private:
     // The first write after a full copy back starts the log from its beginning and syncs its new
     // header: a write of its own here takes that sync, so that a commit, which a player may be
-    // waiting for, seldom meets it. It rewrites a row as it is; after a commit that came first it
-    // only adds that row's page to the log.
+    // waiting for, seldom meets it. It writes the file's header page with the version it holds:
+    // a row rewritten with its own value writes no page at all and would leave the start to the
+    // next commit. After a commit that came first it only adds that page to the log.
     void StartTheLogAgain()
     {
         if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return;
-        sqlite3_exec(mDb, "UPDATE metaglobals SET value = value WHERE rowid = (SELECT min(rowid) FROM metaglobals)",
-                     nullptr, nullptr, nullptr);
-        if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::string rewrite;
+        {
+            TPrefsStatement version(mDb, "PRAGMA user_version");
+            if (version.Step() == SQLITE_ROW)
+                rewrite = "PRAGMA user_version = " + std::to_string(version.Int(0));
+        }
+        if (rewrite.empty() || sqlite3_exec(mDb, rewrite.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
@@ -343,12 +361,18 @@ void TPrefsWriter::RunCommits(const TCommitThread& thread)
         if (mQueue.empty() || mStalled)
             return;
         const TQueued next = mQueue.front();
+        const std::string refused = mFailure;
         lock.unlock();
         // Commits faster than the log is copied back would grow it without bound: past twice the
         // copy-back size, the next one lets the copy run first (the commit thread itself never
         // syncs). Only a little while: a copy waiting for a busy disk must not hold a save that
         // the player waits for.
-        if (mLogPages.load(std::memory_order_relaxed) >= 2 * kCheckpointPages)
+        // A batch the disk refused goes again once the copy back has had its try with whatever
+        // room came back: the file takes what the log holds, and the log starts again in its own
+        // room instead of growing into what the copy needs.
+        if (!refused.empty())
+            mCheckpointThread->Request();
+        if (!refused.empty() || mLogPages.load(std::memory_order_relaxed) >= 2 * kCheckpointPages)
             mCheckpointThread->WaitIdle(kCopyBackWaitLimit);
         RunPrefsStepHook(TPrefsWriteStep::kBegin);
         std::string failure;

@@ -324,10 +324,12 @@ void TGame::ResetGameProgress()
 {
     if (mScript != nullptr)
         mScript->SetGlobalNumber("CurrentLevel", -1.0);
-    // An empty blob reads as none: a player without progress has nothing to clear, and the
-    // store's synced commit stays out of the new game's first frame.
+    // An empty blob reads as none: a player without progress has nothing to clear. The clearing
+    // goes to the store's writer in the background, so that the new game's first frame waits for
+    // no disk; a refusal keeps it for the next save.
     if (TSettings* settings = ProgressProfileStore("TGame::ResetGameProgress");
         settings != nullptr && settings->HasPropertyBlob(GetSaveCommonKey())) {
+        TBlobBatch batch(settings, "TGame::ResetGameProgress");
         TBuffer empty(kProgressBlobChunk);
         settings->SetPropertyBlob(GetSaveCommonKey(), empty);
     }

@@ -254,8 +254,8 @@ TEST_F(WalkthroughTest, TheWindowsCloseDuringPlayKeepsTheSquareThatContinueBring
 
 // A signal ends the program without asking and keeps the progress: the player, down in the cellar
 // with the lit lantern in the bar, comes back there with Continue, and the way up finds the square
-// as she left it. New game then starts the chapter afresh and the saved progress goes: the next
-// run offers no Continue.
+// as she left it. New game then starts the chapter afresh, waiting for no disk, and the saved
+// progress goes: the next run offers no Continue.
 TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfresh)
 {
     TGameScript display;
@@ -298,8 +298,15 @@ TEST_F(WalkthroughTest, ASignalKeepsTheProgressWithoutAskingAndNewGameStartsAfre
 
     EndTheProgram();
     ASSERT_TRUE(StartToTheMenu(display));
+    std::atomic<int> waited{0};
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kAwaited)
+            ++waited;
+    });
     ASSERT_TRUE(NewGame());
     Frame();
+    TPrefsWriter::SetStepHookForTesting(nullptr);
+    EXPECT_EQ(waited, 0) << "New game waited for the disk to clear the saved progress";
     EXPECT_EQ(RunLua("return GetInventoryItems()"), "");
     ASSERT_NE(Find("oilcan"), nullptr);
     EXPECT_EQ(RunLua("return GetItemParentName('oilcan')"), "village");

@@ -100,7 +100,7 @@ int FaultSync(sqlite3_file* file, int flags)
 int FaultShmMap(sqlite3_file* file, int region, int regionBytes, int extend, void volatile** memory)
 {
     const char* name = reinterpret_cast<TFaultFile*>(file)->mName;
-    struct stat index {};
+    struct stat index { };
     if (gDiskFull.load() && extend != 0 && name != nullptr &&
         (::stat((std::string(name) + "-shm").c_str(), &index) != 0 ||
          index.st_size < static_cast<off_t>(region + 1) * regionBytes)) {
@@ -263,13 +263,16 @@ std::map<std::thread::id, int> TFaultVfs::SyncsByThread() const
     return gSyncsByThread;
 }
 
-bool TFaultVfs::WaitForSyncBeside(const std::vector<std::thread::id>& threads) const
+bool TFaultVfs::WaitForSyncBeside(const std::vector<std::thread::id>& threads, int count) const
 {
     std::unique_lock<std::mutex> lock(gSyncLock);
-    return gSynced.wait_for(lock, std::chrono::seconds(30), [&threads] {
-        return std::any_of(gSyncsByThread.begin(), gSyncsByThread.end(), [&threads](const auto& entry) {
-            return std::find(threads.begin(), threads.end(), entry.first) == threads.end();
-        });
+    return gSynced.wait_for(lock, std::chrono::seconds(30), [&threads, count] {
+        int others = 0;
+        for (const auto& [thread, syncs] : gSyncsByThread) {
+            if (std::find(threads.begin(), threads.end(), thread) == threads.end())
+                others += syncs;
+        }
+        return others >= count;
     });
 }
 
@@ -292,8 +295,10 @@ void TSmallDisk::Fill()
         return;
     const std::string block(4096, 'f');
     // Blocks first, then single bytes for what is left of the last block.
-    while (::write(file, block.data(), block.size()) > 0) { }
-    while (::write(file, block.data(), 1) > 0) { }
+    while (::write(file, block.data(), block.size()) > 0) {
+    }
+    while (::write(file, block.data(), 1) > 0) {
+    }
     ::close(file);
 }
 

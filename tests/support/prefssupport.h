@@ -40,9 +40,9 @@ public:
     // Counts the syncs from now on.
     void CountSyncs();
     std::map<std::thread::id, int> SyncsByThread() const;
-    // Waits (up to a generous limit) until a thread other than these has synced; false when none
-    // did.
-    bool WaitForSyncBeside(const std::vector<std::thread::id>& threads) const;
+    // Waits (up to a generous limit) until threads other than these have synced count times in
+    // all; false when they never did.
+    bool WaitForSyncBeside(const std::vector<std::thread::id>& threads, int count = 1) const;
 
 private:
     sqlite3_vfs* mBase = nullptr;

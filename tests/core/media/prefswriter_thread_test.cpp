@@ -130,6 +130,42 @@ TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOf
     EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"), std::to_string(rounds - 1));
 }
 
+// A save made once the log has been copied back finds it started again by the copy, which took
+// the new header's sync: a player waiting for the save waits for no sync of the disk.
+TEST_F(PrefsWriterThreadTest, ASaveAfterACopyBackFindsTheLogStartedAgainAndSyncsNothing)
+{
+    TFaultVfs vfs;
+    std::mutex lock;
+    std::thread::id committer;
+    TPrefsDB prefs;
+    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
+        if (step == TPrefsWriteStep::kAwaited)
+            return;
+        std::lock_guard<std::mutex> guard(lock);
+        committer = std::this_thread::get_id();
+    });
+    vfs.CountSyncs();
+    // Past the size at which the log is copied back, in one commit.
+    const std::string blob((TPrefsWriter::kCheckpointPages + 2) * 4096, 'w');
+    prefs.SetBytes("blob", blob.data(), static_cast<int32_t>(blob.size()), 0, false);
+    ASSERT_TRUE(prefs.Commit());
+    std::thread::id commitThread;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        commitThread = committer;
+    }
+    // The log's sync and the file's, then the new log's header.
+    ASSERT_TRUE(vfs.WaitForSyncBeside({std::this_thread::get_id(), commitThread}, 3))
+        << "the log was not started again after its copy back";
+    vfs.CountSyncs();
+    prefs.SetInt("round", 1, TPrefsDB::kGlobals, false);
+    EXPECT_TRUE(prefs.Commit());
+    std::map<std::thread::id, int> syncs = vfs.SyncsByThread();
+    EXPECT_EQ(syncs[commitThread], 0) << "the save started the log again itself";
+    EXPECT_EQ(syncs[std::this_thread::get_id()], 0);
+    EXPECT_EQ(Query("SELECT value FROM globals WHERE key = 'round'"), "1");
+}
+
 // Two stores on one new file: the second's player was made on the row the first's took. While
 // the batch that moves her is on its way, and once it is in, a value she never wrote reads as
 // absent, never as the other player's.
