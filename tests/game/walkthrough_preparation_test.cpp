@@ -79,18 +79,18 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-// A file of the game's own content that a scene reads as it is built or entered (a script, a
-// loader's spec, an effect, a path, a face): no player's file (a root prefix) and no picture,
-// whose load the frame holds tell of.
-bool IsSceneFile(const std::string& name)
+// A file of the game's own content (a script, a loader's spec, an effect, a path, a face, a
+// picture): no player's file, which has a root prefix.
+bool IsContentFile(const std::string& name)
 {
-    return name.find(':') == std::string::npos && !StartsWith(name, "images/");
+    return name.find(':') == std::string::npos;
 }
 
 // The chapter walked from the menu down to the cellar through its open door and back: the menu's
 // New game, the well's close-up and the door's press. From the start the main thread reads no
-// font file, and once the menu shows no file of a scene (a script, a loader's spec, an effect, a
-// path): the loader has read them ahead and the main thread takes its bytes.
+// font file, and once the menu shows no content file at all (a script, a loader's spec, an
+// effect, a path, a picture's header): the loader has read them ahead, and the main thread takes
+// its bytes or what it learnt of them.
 // Once the menu shows no face waits for its file; the chapter's scripts load compiled as it
 // starts (the loader lists run in states of their own); New game and the well hold no frame for
 // pictures, and the door's press reads none. The first way down is left out: its half second of
@@ -116,9 +116,11 @@ TEST_F(WalkthroughTest, WhatTheChapterNeedsIsPreparedBeforeTheClickThatNeedsIt)
             held.push_back(step);
     };
     mAfterEachFrame = noteHolds;
-    // A player's look at a scene before the next click: two seconds, and the loader done.
+    // A player's look at a scene before the next click: as long as the chapter's opening (three
+    // seconds, at whose end the square's close-ups are read ahead) and half a second more, and
+    // the loader done.
     const auto look = [&] {
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 175; ++i)
             Frame();
         return FramesUntil([] { return TLoader::Instance() != nullptr && !TLoader::Instance()->HasWork(); }, 2000);
     };
@@ -155,7 +157,7 @@ TEST_F(WalkthroughTest, WhatTheChapterNeedsIsPreparedBeforeTheClickThatNeedsIt)
     afterTheMenu.insert(afterTheMenu.end(), square.begin(), square.end());
     afterTheMenu.insert(afterTheMenu.end(), later.begin(), later.end());
     for (const TReads::TRead& file : afterTheMenu) {
-        EXPECT_FALSE(file.mOnMain && !file.mReadAhead && IsSceneFile(file.mName))
+        EXPECT_FALSE(file.mOnMain && !file.mReadAhead && IsContentFile(file.mName))
             << file.mName << " was read on the main thread after the menu showed";
     }
     read.insert(read.end(), afterTheMenu.begin(), afterTheMenu.end());
