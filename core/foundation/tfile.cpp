@@ -58,12 +58,18 @@ bool NoteRead(const TString& name, int32_t mode, bool opened)
 {
     if (opened && mode < kFileWrite) {
         if (const TFileReadWatch watch = gReadWatch.load(std::memory_order_acquire))
-            watch(name, gReadWatchContext.load(std::memory_order_acquire));
+            watch(name, false, gReadWatchContext.load(std::memory_order_acquire));
     }
     return opened;
 }
 
 } // namespace
+
+void NoteFileReadAhead(const TString& name)
+{
+    if (const TFileReadWatch watch = gReadWatch.load(std::memory_order_acquire))
+        watch(name, true, gReadWatchContext.load(std::memory_order_acquire));
+}
 
 void SetFileReadWatch(TFileReadWatch watch, void* context)
 {

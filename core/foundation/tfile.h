@@ -64,10 +64,13 @@ char* FileReadLine(TFile* file, char* buffer);
 bool MakeFolder(const TString& path);
 
 // A watch on what is read (for the tests that show which thread reads which file): called with the
-// logical name of every open for reading that succeeds, on the opening thread, so it must take
-// its own lock. Null ends it. One at a time; a thread still inside a call when it is replaced or
-// ended may finish that call.
-using TFileReadWatch = void (*)(const TString& name, void* context);
+// logical name of every open for reading that succeeds (readAhead false) and of every read that
+// takes the bytes the loader read ahead instead (readAhead true, tfilebytes.h), on the reading
+// thread, so it must take its own lock. Null ends it. One at a time; a thread still inside a call
+// when it is replaced or ended may finish that call.
+using TFileReadWatch = void (*)(const TString& name, bool readAhead, void* context);
 void SetFileReadWatch(TFileReadWatch watch, void* context);
+// Tells the watch of a read that took the bytes read ahead for the name.
+void NoteFileReadAhead(const TString& name);
 
 } // namespace LF50

@@ -2,9 +2,11 @@
 #include "core/foundation/txmldocument.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundation/tfile.h"
+#include "core/foundation/tfilebytes.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/txmlnesting.h"
@@ -57,12 +59,18 @@ bool TXmlDocument::Parse(const char* text, size_t size, const TString& source)
 bool TXmlDocument::Load(const TString& name)
 {
     mDocument.Clear();
-    std::unique_ptr<TFile> file = OpenFileNew(name, kFileRead);
-    if (!file) {
+    // Bytes the loader read ahead are taken while the file is as they were read.
+    std::string bytes;
+    bool whole = false;
+    if (!ReadWholeFile(name, bytes, &whole)) {
         LogLine(TString::Format("[TXmlDocument::Load] %s: %s", name, OpenFailure(name)));
         return false;
     }
-    return Load(*file, name);
+    const TString failure = whole ? ParseBytes(bytes.data(), bytes.size()) : TString("cannot be read");
+    if (failure.IsEmpty())
+        return true;
+    LogLine(TString::Format("[TXmlDocument::Load] %s: %s", name, failure));
+    return false;
 }
 
 bool TXmlDocument::Load(TFile& file, const TString& name)

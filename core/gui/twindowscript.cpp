@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/foundation/tfilebytes.h"
 #include "core/foundation/tloader.h"
 #include "core/foundation/tlog.h"
 #include "core/gui/tbutton.h"
@@ -531,6 +535,26 @@ void TWindowScript::Load(TString spec, TString t)
 void TWindowScript::Unload(TString spec, TString t)
 {
     mLoaders.Unload(spec, t);
+}
+
+void TWindowScript::ReadFilesAhead(const std::vector<TString>& names)
+{
+    // Made before the old keep goes: a file listed again keeps the bytes already read.
+    std::vector<std::shared_ptr<TFileBytes>> files;
+    for (const TString& name : names) {
+        if (std::shared_ptr<TFileBytes> file = TFileBytes::ReadAhead(name))
+            files.push_back(std::move(file));
+    }
+    mFilesAhead = std::move(files);
+}
+
+bool TWindowScript::AreFilesReadAheadIn() const
+{
+    const TLoader* loader = TLoader::Instance();
+    if (loader == nullptr || !loader->IsServing())
+        return true;
+    return std::all_of(mFilesAhead.begin(), mFilesAhead.end(),
+                       [](const std::shared_ptr<TFileBytes>& file) { return file->IsIn(); });
 }
 
 bool TWindowScript::StartMovie(TString name, bool /*translate*/, bool /*allowInput*/)

@@ -22,6 +22,7 @@
 
 namespace LF50 {
 
+class TFileBytes;
 class TLuaFunction;
 class TLuaTable;
 class TMessage;
@@ -81,6 +82,14 @@ public:
     {
         return mLoaders.Find(scriptFile, specName);
     }
+
+    // Has the loader read the files ahead (tfilebytes.h) and holds their bytes for the rest of
+    // the run, in place of the files held before: content files are small, and a screen shown
+    // again (the menu after the chapter, a scene entered twice) then reads nothing either.
+    void ReadFilesAhead(const std::vector<TString>& names);
+    // Whether every file held is in (read, or failed with its log line), or no loader serves
+    // to read them.
+    bool AreFilesReadAheadIn() const;
 
     // Entry 0 is the top modal; later entries are the windows being built, innermost last.
     std::vector<TWindow*>& GetParentStack() { return mWindowStack; }
@@ -177,6 +186,7 @@ private:
     };
     std::vector<TBuildMark> mBuildMarks;
     TAssetLoaderList mLoaders;
+    std::vector<std::shared_ptr<TFileBytes>> mFilesAhead;
     std::map<TString, TWindowCreator> mCreators;
     int32_t mWaitState = kWaitConstructed;
     int32_t mWaitDepth = -1;

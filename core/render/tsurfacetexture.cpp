@@ -3,10 +3,14 @@
 #include "core/render/tsurfacetexture.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tfilebytes.h"
 #include "core/foundation/tlog.h"
 #include "core/foundation/tpath.h"
 #include "core/foundation/tsettings.h"
@@ -24,6 +28,27 @@ namespace {
 TString ToText(std::string_view text)
 {
     return TString(text.data(), text.size());
+}
+
+// The header answers learnt in this run, by texture name, with the stamp of the file each came
+// from: a texture made again for an unchanged file (a scene entered again after its pictures
+// went) knows its size without reading the file on the thread that asks. Never destroyed: the
+// loader may still add one while the program ends.
+struct TKnownHeader {
+    int64_t mSize = 0;
+    bool mAlpha = false;
+    TFileStamp mStamp;
+};
+
+struct TKnownHeaders {
+    std::mutex mLock;
+    std::map<TString, TKnownHeader> mHeaders;
+};
+
+TKnownHeaders& KnownHeaders()
+{
+    static auto* headers = new TKnownHeaders;
+    return *headers;
 }
 
 // The name before its first "?" and the options from the "?" on.
@@ -401,6 +426,8 @@ bool TSurfaceTexture::Process()
         return false;
     ComputeSubRect();
     OnLoaded();
+    // Here, on the loader: a texture made again for the file then asks nothing of it.
+    KeepHeaderOfLoad();
     return true;
 }
 
@@ -427,12 +454,77 @@ int64_t TSurfaceTexture::ReadHeaderSize(bool pixelSources, bool& alpha) const
     return scaled(imageWidth) << 32 | scaled(imageHeight);
 }
 
+TString TSurfaceTexture::HeaderKey(TString& location) const
+{
+    const auto [base, options] = SplitOptions(mData->GetName().View());
+    location = TString();
+    // A pixel source's header is never read here: nothing to keep.
+    if (base.empty() || Contains(options, "slow") || Contains(options, "simple"))
+        return TString();
+    // Every name of the file answers alike but for the option ReadHeaderSize looks at.
+    const TString resolved = Resolve(ToText(base));
+    const std::string_view file = SplitOptions(resolved.View()).first;
+    location = ResolvePath(ToText(file), true);
+    return ToText(file) + (Contains(options, "noalpha") ? "?noalpha" : "");
+}
+
+int64_t TSurfaceTexture::ReadAndKeepHeader(bool& alpha) const
+{
+    TString location;
+    const TString key = HeaderKey(location);
+    if (key.IsEmpty())
+        return ReadHeaderSize(false, alpha);
+    TFileStamp before;
+    const bool stamped = StampLocation(location, before);
+    const int64_t known = ReadHeaderSize(false, alpha);
+    TFileStamp after;
+    // Kept only from a file that did not change while it was read and cannot change unseen.
+    if (stamped && StampLocation(location, after) && before == after && !IsRacyStamp(before)) {
+        TKnownHeaders& headers = KnownHeaders();
+        std::lock_guard<std::mutex> guard(headers.mLock);
+        headers.mHeaders[key] = {known, alpha, std::move(after)};
+    }
+    return known;
+}
+
+bool TSurfaceTexture::KnownHeader(int64_t& known, bool& alpha) const
+{
+    TString location;
+    const TString key = HeaderKey(location);
+    if (key.IsEmpty())
+        return false;
+    TKnownHeader header;
+    {
+        TKnownHeaders& headers = KnownHeaders();
+        std::lock_guard<std::mutex> guard(headers.mLock);
+        const auto it = headers.mHeaders.find(key);
+        if (it == headers.mHeaders.end())
+            return false;
+        header = it->second;
+    }
+    TFileStamp now;
+    if (!StampLocation(location, now) || !(now == header.mStamp))
+        return false;
+    known = header.mSize;
+    alpha = header.mAlpha;
+    return true;
+}
+
+void TSurfaceTexture::KeepHeaderOfLoad() const
+{
+    int64_t known = 0;
+    bool alpha = false;
+    if (mHeaderSize.load(std::memory_order_acquire) == kHeaderUnread && !KnownHeader(known, alpha))
+        ReadAndKeepHeader(alpha);
+}
+
 bool TSurfaceTexture::HeaderSize(int32_t& width, int32_t& height)
 {
     int64_t known = mHeaderSize.load(std::memory_order_acquire);
     if (known == kHeaderUnread) {
         bool alpha = false;
-        known = ReadHeaderSize(false, alpha);
+        if (!KnownHeader(known, alpha))
+            known = ReadAndKeepHeader(alpha);
         mHeaderAlpha.store(alpha, std::memory_order_relaxed);
         mHeaderSize.store(known, std::memory_order_release);
     }

@@ -97,6 +97,17 @@ private:
     // The header's size (width << 32 | height) or kHeaderNone, and whether a PNG brings alpha;
     // pixel sources are read only when asked for.
     int64_t ReadHeaderSize(bool pixelSources, bool& alpha) const;
+    // The key of HeaderSize's answer among those kept (the file's name and the option that
+    // changes the answer), with the location of that file; empty when there is none (a pixel
+    // source, whose answer no file gives).
+    TString HeaderKey(TString& location) const;
+    // ReadHeaderSize(false), its answer kept under its key with the file's stamp.
+    int64_t ReadAndKeepHeader(bool& alpha) const;
+    // The answer kept under the key while its file is as it was read; reads nothing.
+    bool KnownHeader(int64_t& known, bool& alpha) const;
+    // After a load, on the loader: the header's answer kept unless this texture or the run
+    // already knows it.
+    void KeepHeaderOfLoad() const;
     // True when the picture on its way surely has alpha: a PNG always decodes with it, unless
     // "noalpha" drops it. False also when only the load tells.
     bool HeaderAlpha();

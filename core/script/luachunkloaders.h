@@ -25,7 +25,8 @@ void LuaOpenChunkLoaders(lua_State* L);
 // A function compiled ahead from the file's present text (luacompiledahead.h) is taken instead.
 int LuaLoadFile(lua_State* L, const char* name);
 
-// The whole file of a logical name; false when it does not open.
+// The whole file of a logical name (the bytes the loader read ahead while the file is unchanged,
+// tfilebytes.h); false when it does not open.
 bool LuaReadScriptFile(const char* name, std::string& bytes);
 
 // LuaLoadFile's compile of the bytes read from the named file.

@@ -3,7 +3,8 @@
 // host's RunScriptFile) takes the compiled function instead of compiling the text again. A
 // function is taken once, and only while the file still holds exactly the text it was compiled
 // from; a file that does not compile is not kept, so its load reports the error as it always
-// does. Functions are kept in the registry of the state that compiled them; nothing precompiled
+// does. Both read the file through ReadWholeFile (tfilebytes.h): a file the loader has read
+// ahead is compiled and compared from those bytes, and the main thread reads nothing. Functions are kept in the registry of the state that compiled them; nothing precompiled
 // is ever read from disk.
 //
 // Depends on: the chunk loaders (luachunkloaders.h). Main thread only, like the state.

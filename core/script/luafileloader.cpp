@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/foundation/tfile.h"
+#include "core/foundation/tfilebytes.h"
 #include "core/foundation/tpath.h"
 #include "core/script/luacompiledahead.h"
 
@@ -118,13 +118,7 @@ void SetGlobal(lua_State* L, const char* name, lua_CFunction function)
 
 bool LuaReadScriptFile(const char* name, std::string& bytes)
 {
-    std::unique_ptr<TFile> file = OpenFileNew(TString(name), kFileRead);
-    if (!file)
-        return false;
-    char buffer[4096];
-    for (int32_t count; (count = FileDataRead(file.get(), buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<size_t>(count));
-    return true;
+    return ReadWholeFile(TString(name), bytes);
 }
 
 int LuaLoadFile(lua_State* L, const char* name)

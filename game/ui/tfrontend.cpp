@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -179,12 +180,14 @@ void TMainMenu::ReadPreparation(TWindowStyle& style)
     lua_State* L = style.GetDescription() != nullptr ? style.GetDescription()->GetState() : nullptr;
     if (L == nullptr)
         return;
-    if (style.Find("compileahead")) {
+    for (auto [tag, names] : {std::pair{"readahead", &mReadAhead}, std::pair{"compileahead", &mCompileAhead}}) {
+        if (!style.Find(tag))
+            continue;
         for (int i = 1; lua_istable(L, -1); ++i) {
             lua_rawgeti(L, -1, i);
             const bool isName = lua_type(L, -1) == LUA_TSTRING;
             if (isName)
-                mCompileAhead.emplace_back(lua_tostring(L, -1));
+                names->emplace_back(lua_tostring(L, -1));
             lua_pop(L, 1);
             if (!isName)
                 break;
@@ -221,6 +224,21 @@ void TMainMenu::Update(float seconds)
     if (!mDrawn)
         return;
     if (mShown != nullptr) {
+        // What "shown" and the chapter read comes in on the loader first.
+        TWindowScript* script = WindowScript();
+        if (!mReadAheadSteps) {
+            // A menu that lists nothing leaves what an earlier one had read ahead.
+            if (script != nullptr && !mReadAhead.empty())
+                script->ReadFilesAhead(mReadAhead);
+            mReadAheadSteps = 0;
+            return;
+        }
+        if (script != nullptr && !script->AreFilesReadAheadIn() && ++*mReadAheadSteps < kReadAheadWaitSteps)
+            return;
+        if (*mReadAheadSteps >= kReadAheadWaitSteps)
+            LogLine(TString::Format("[TMainMenu::Update] The files read ahead are not in after %d steps: the menu "
+                                    "goes on, and what is missing is read when it is needed",
+                                    kReadAheadWaitSteps));
         // Held by the call: the function may close the menu.
         const std::unique_ptr<TLuaFunction> shown = std::move(mShown);
         shown->Call(0, 0);

@@ -19,10 +19,12 @@ class TSoundInstance;
 
 // Window type "MainMenu". Its music starts when it is made and fades out over 1 s when it goes.
 // What it prepares for the next screen waits until it has been presented, so that it shares no
-// frame with building or showing the menu: its "shown" function runs at the first step after
-// that; each later step compiles one of the script files that "compileahead" lists, then opens
-// or draws a few glyphs of the fonts that "glyphsahead" lists ({ name, size [, text] }: the
-// characters of the text, else printable ASCII), so that no menu frame grows by much.
+// frame with building or showing the menu: the first step after that has the loader read the
+// files that "readahead" lists (TWindowScript::ReadFilesAhead), and its "shown" function runs
+// once they are in, so that neither it nor what comes after reads them here; each later step
+// compiles one of the script files that "compileahead" lists, then opens or draws a few glyphs
+// of the fonts that "glyphsahead" lists ({ name, size [, text] }: the characters of the text,
+// else printable ASCII), so that no menu frame grows by much.
 class TMainMenu : public TModifyWindow {
 public:
     static constexpr float kMusicFadeOutSeconds = 1.0f;
@@ -38,9 +40,12 @@ public:
     // The glyph area (pixels of the size squared) drawn ahead in one step: 24 glyphs at 16
     // pixels, two at 48, a few tenths of a millisecond either way.
     static constexpr int32_t kGlyphAreaPerStep = 24 * 16 * 16;
+    // The steps "shown" waits for the files read ahead at most (two seconds): a loader held up
+    // longer costs those reads here, never the menu's preparation.
+    static constexpr int32_t kReadAheadWaitSteps = 100;
 
-    // The welcome line, then only the engine window's tags, "shown", "compileahead" and
-    // "glyphsahead"; steps every 20 ms.
+    // The welcome line, then only the engine window's tags, "shown", "readahead",
+    // "compileahead" and "glyphsahead"; steps every 20 ms.
     void PostChildrenInit(LF50::TWindowStyle& style) override;
     // Notes that the menu is on screen once this frame is presented.
     void Draw() override;
@@ -69,6 +74,9 @@ private:
 
     std::shared_ptr<LF50::TSoundInstance> mMusic;
     std::unique_ptr<LF50::TLuaFunction> mShown;
+    std::vector<LF50::TString> mReadAhead;
+    // Steps since the files were handed to the loader; none before.
+    std::optional<int32_t> mReadAheadSteps;
     std::vector<LF50::TString> mCompileAhead;
     size_t mNextAhead = 0;
     std::vector<TGlyphsAhead> mGlyphsAhead;

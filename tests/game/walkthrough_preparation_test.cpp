@@ -24,14 +24,15 @@ using namespace WispTest;
 
 namespace {
 
-// Every file the program reads, with whether the main thread read it and, for a script read
-// there, whether its compiled function waited for it. Never deleted: the loader thread may still
-// be in a call when the watch ends.
+// Every file the program reads, with whether the main thread read it, whether that read took the
+// bytes the loader read ahead and, for a script read there, whether its compiled function waited
+// for it. Never deleted: the loader thread may still be in a call when the watch ends.
 class TReads {
 public:
     struct TRead {
         std::string mName;
         bool mOnMain = false;
+        bool mReadAhead = false;
         bool mCompiledAhead = false;
     };
 
@@ -55,10 +56,10 @@ public:
     }
 
 private:
-    static void OnRead(const TString& name, void* context)
+    static void OnRead(const TString& name, bool readAhead, void* context)
     {
         auto& reads = *static_cast<TReads*>(context);
-        TRead read{name.CStr(), std::this_thread::get_id() == reads.mMain, false};
+        TRead read{name.CStr(), std::this_thread::get_id() == reads.mMain, readAhead, false};
         if (read.mOnMain) {
             const TWindowManager* manager = TWindowManager::Instance();
             TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
@@ -78,9 +79,19 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-// The chapter walked from the menu down to the cellar through its open door: the menu's New game,
-// the well's close-up and the door's press. From the start the main thread reads no font file,
-// and once the menu shows no face waits for its file; the chapter's scripts load compiled as it
+// A file of the game's own content (a script, a loader's spec, an effect, a path, a face, a
+// picture): no player's file, which has a root prefix.
+bool IsContentFile(const std::string& name)
+{
+    return name.find(':') == std::string::npos;
+}
+
+// The chapter walked from the menu down to the cellar through its open door and back: the menu's
+// New game, the well's close-up and the door's press. From the start the main thread reads no
+// font file, and once the menu shows no content file at all (a script, a loader's spec, an
+// effect, a path, a picture's header): the loader has read them ahead, and the main thread takes
+// its bytes or what it learnt of them.
+// Once the menu shows no face waits for its file; the chapter's scripts load compiled as it
 // starts (the loader lists run in states of their own); New game and the well hold no frame for
 // pictures, and the door's press reads none. The first way down is left out: its half second of
 // the door seen open is the loader's time for a player, not in these frames of the hand-moved
@@ -93,9 +104,10 @@ TEST_F(WalkthroughTest, WhatTheChapterNeedsIsPreparedBeforeTheClickThatNeedsIt)
     } stop;
     TGameScript display;
     ASSERT_TRUE(StartToTheMenu(display));
+    std::vector<TReads::TRead> read = reads.Take();
     TLogCapture menuShown;
     ASSERT_TRUE(UntilTheMenuIsPrepared());
-    std::vector<TReads::TRead> read = reads.Take();
+    std::vector<TReads::TRead> afterTheMenu = reads.Take();
 
     std::vector<std::string> held;
     const char* step = "";
@@ -104,9 +116,11 @@ TEST_F(WalkthroughTest, WhatTheChapterNeedsIsPreparedBeforeTheClickThatNeedsIt)
             held.push_back(step);
     };
     mAfterEachFrame = noteHolds;
-    // A player's look at a scene before the next click: two seconds, and the loader done.
+    // A player's look at a scene before the next click: as long as the chapter's opening (three
+    // seconds, at whose end the square's close-ups are read ahead) and half a second more, and
+    // the loader done.
     const auto look = [&] {
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 175; ++i)
             Frame();
         return FramesUntil([] { return TLoader::Instance() != nullptr && !TLoader::Instance()->HasWork(); }, 2000);
     };
@@ -139,12 +153,19 @@ TEST_F(WalkthroughTest, WhatTheChapterNeedsIsPreparedBeforeTheClickThatNeedsIt)
     const std::vector<TReads::TRead> later = reads.Take();
     for (const TReads::TRead& file : later)
         EXPECT_FALSE(StartsWith(file.mName, "images/")) << file.mName << " was read after the door's press";
-    read.insert(read.end(), chapter.begin(), chapter.end());
-    read.insert(read.end(), square.begin(), square.end());
-    read.insert(read.end(), later.begin(), later.end());
+    afterTheMenu.insert(afterTheMenu.end(), chapter.begin(), chapter.end());
+    afterTheMenu.insert(afterTheMenu.end(), square.begin(), square.end());
+    afterTheMenu.insert(afterTheMenu.end(), later.begin(), later.end());
+    for (const TReads::TRead& file : afterTheMenu) {
+        EXPECT_FALSE(file.mOnMain && !file.mReadAhead && IsContentFile(file.mName))
+            << file.mName << " was read on the main thread after the menu showed";
+    }
+    read.insert(read.end(), afterTheMenu.begin(), afterTheMenu.end());
 
-    for (const TReads::TRead& file : read)
-        EXPECT_FALSE(file.mOnMain && StartsWith(file.mName, "fonts/")) << file.mName << " was read on the main thread";
+    for (const TReads::TRead& file : read) {
+        EXPECT_FALSE(file.mOnMain && !file.mReadAhead && StartsWith(file.mName, "fonts/"))
+            << file.mName << " was read on the main thread";
+    }
     for (const TReads::TRead& file : chapter) {
         if (file.mOnMain && StartsWith(file.mName, "scripts/") && !StartsWith(file.mName, "scripts/loaders/")) {
             EXPECT_TRUE(file.mCompiledAhead) << file.mName << " was not compiled ahead";

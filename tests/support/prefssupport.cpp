@@ -230,7 +230,11 @@ TFaultVfs::~TFaultVfs()
 {
     sqlite3_vfs_unregister(&gFaultVfs);
     sqlite3_vfs_register(mBase, 1);
-    gFaultBase = nullptr;
+    // A database opened through the shim may close after it (a walkthrough's program ends in the
+    // fixture's tear-down): its calls go on to the default file system, which SQLite keeps for the
+    // whole process, with the faults off.
+    gDiskFull = false;
+    gReadOnly = false;
 }
 
 void TFaultVfs::SetDiskFull(bool full)

@@ -25,7 +25,8 @@ namespace WispTest {
 // disk is full every write fails with SQLITE_FULL, and the log's index cannot grow past what its
 // file already holds, as on a file system that has filled; while
 // read-only, databases open as a file without write permission does (even for root). It counts
-// the syncs by the thread that made them.
+// the syncs by the thread that made them. A database opened through it that is still open when
+// it goes carries on with the default file system, the faults off.
 class TFaultVfs {
 public:
     TFaultVfs();

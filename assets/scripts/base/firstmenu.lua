@@ -66,7 +66,7 @@ MakeDialog {
     MainMenu {
         name = "mainmenu"; x = 0; y = 0; w = 1024; h = 768;
         -- Once the menu is on screen: preparing the chapter beside building it slowed its first frame.
-        shown = ReadChapterAhead; compileahead = ChapterScripts(); glyphsahead = ChapterFonts();
+        shown = ReadChapterAhead; readahead = ChapterFiles(); compileahead = ChapterScripts(); glyphsahead = ChapterFonts();
         Bitmap { name = "menu_backdrop"; x = 0; y = 0; image = "images/menu/background" },
         Bitmap { name = "menu_title"; x = 252; y = 28; image = "images/menu/title" },
         Bitmap { name = "menu_ornament"; x = 392; y = 162; image = "images/menu/ornament" },

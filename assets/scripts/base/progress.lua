@@ -6,6 +6,8 @@ local kChapterScript = "scripts/levels/lanternnight/level.lua"
 local kMenuModal = "scripts/base/firstmenu.lua"
 -- The pictures of the chapter's first frame, which the menu reads ahead (ReadChapterAhead).
 local kChapterAhead = "scripts/loaders/chapterstart.lua"
+-- The pictures of the square's close-ups and of the cellar below (ReadCloseUpsAhead).
+local kCloseUpsAhead = "scripts/loaders/closeups.lua"
 
 -- The parts the chapter's level reads in this order once its first state is set: one list for
 -- the level and for the menu, which compiles them ahead.
@@ -44,6 +46,29 @@ function ChapterScripts()
     return scripts
 end
 
+-- Every file the chapter reads as it plays and on the way back to the menu, which the menu has
+-- the loader read ahead before it prepares anything else, so that the main thread reads none of
+-- them: the scripts above, which it then compiles from those bytes, the specs of the loader lists,
+-- the effects of the chapter's emitters, items and hints, the moth's path, and the menu's own
+-- scripts and dialogs, which the menu runs again when the chapter ends.
+function ChapterFiles()
+    local files = ChapterScripts()
+    local more = {
+        kChapterAhead, kCloseUpsAhead,
+        "fx/fireflies.lua", "fx/inventory.lua", "fx/sparkle.lua", "fx/sparkling.lua", "fx/sparkling_op.lua",
+        "fx/ispyhud.lua", "fx/hint/hint.lua",
+        "splines/moth_path.xml",
+        kMenuModal, "scripts/base/progress.lua", "scripts/achievements.lua", "scripts/base/ask.lua",
+        "scripts/base/chooseplayer.lua", "scripts/base/options.lua", "scripts/base/achievementlist.lua",
+        "scripts/base/credits.lua", "scripts/xsell/xsellpage.lua", "scripts/base/modal/pause.lua",
+        "scripts/base/modal/guide.lua", "scripts/base/quitverify.lua",
+    }
+    for _, file in ipairs(more) do
+        files[#files + 1] = file
+    end
+    return files
+end
+
 -- The fonts and sizes of the chapter's first frames, whose glyphs the menu draws ahead: the
 -- large ones only for the text they show, the others for any text.
 function ChapterFonts()
@@ -68,7 +93,6 @@ end
 -- The pictures of the square's close-ups and, once its door is open, of the cellar below
 -- (loaders/closeups.lua), read ahead while the player looks at the square; they go when the
 -- player leaves it for the cellar or the chapter for the menu.
-local kCloseUpsAhead = "scripts/loaders/closeups.lua"
 
 function ReadCloseUpsAhead()
     if ActiveGameScene == "village" then

@@ -2,15 +2,19 @@
 // thread, drawing, locking, saving, blank kinds and the device reset.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include "core/foundation/tassetmanager.h"
+#include "core/foundation/tfile.h"
 #include "core/foundation/tsettings.h"
 #include "core/render/tdx9view.h"
 #include "core/render/timagecodecs.h"
@@ -44,6 +48,35 @@ std::string FlatPng(int width, int height, std::vector<uint8_t> rgba)
     }
     return EncodePng(source);
 }
+
+// The names the calling thread opens for reading while watched.
+class TThreadNames {
+public:
+    void Watch()
+    {
+        mThread = std::this_thread::get_id();
+        SetFileReadWatch(&TThreadNames::OnRead, this);
+    }
+    std::vector<std::string> Stop()
+    {
+        SetFileReadWatch(nullptr, nullptr);
+        std::lock_guard<std::mutex> guard(mLock);
+        return std::exchange(mNames, {});
+    }
+
+private:
+    static void OnRead(const TString& name, bool readAhead, void* context)
+    {
+        auto& names = *static_cast<TThreadNames*>(context);
+        std::lock_guard<std::mutex> guard(names.mLock);
+        if (!readAhead && std::this_thread::get_id() == names.mThread)
+            names.mNames.emplace_back(name.CStr());
+    }
+
+    std::mutex mLock;
+    std::thread::id mThread;
+    std::vector<std::string> mNames;
+};
 
 class SurfaceTextureThreadTest : public ::testing::Test {
 protected:
@@ -312,6 +345,59 @@ TEST_F(SurfaceTextureThreadTest, TheSizeOfAPictureOnItsWayComesFromItsHeader)
     std::shared_ptr<TTexture> source = TTexture::Get("source.png?slow");
     EXPECT_EQ(source->GetWidth(), 5);
     EXPECT_EQ(source->GetLoadState(), kAssetLoaded);
+}
+
+// A texture made again for a picture the loader has loaded (a scene entered again) knows its size
+// without reading the file on the thread that asks, under any name of the file; a picture changed
+// since, or written just before its load, is read again.
+TEST_F(SurfaceTextureThreadTest, APictureMadeAgainTakesTheSizeLearntFromItsUnchangedFile)
+{
+    const auto writeOld = [&](const std::string& name, const std::string& bytes, std::chrono::hours age) {
+        Write(name, bytes);
+        std::filesystem::last_write_time(mTree.Root() / "assets" / name,
+                                         std::filesystem::file_time_type::clock::now() - age);
+    };
+    struct TCase {
+        const char* mLabel;
+        const char* mAgain;           // the name the texture is made again under
+        int32_t mChangedWidth;        // the picture written after the load at another old time; 0: none
+        bool mFresh;                  // written just before the load
+        int32_t mWidth;
+        bool mRead;
+    };
+    const TCase cases[] = {
+        {"unchanged", "again0.png", 0, false, 6, false},
+        {"unchanged, named without its extension", "again1", 0, false, 6, false},
+        {"changed since", "again2.png", 4, false, 4, true},
+        {"written just before", "again3.png", 0, true, 6, true},
+    };
+    TThreadNames reads;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mLabel);
+        const std::string file = std::string(c.mAgain).ends_with(".png") ? c.mAgain : c.mAgain + std::string(".png");
+        if (c.mFresh)
+            Write(file, FlatPng(6, 3, {1, 2, 3, 255}));
+        else
+            writeOld(file, FlatPng(6, 3, {1, 2, 3, 255}), std::chrono::hours(1));
+        ASSERT_NE(Loaded(file), nullptr);
+        if (c.mChangedWidth != 0)
+            writeOld(file, FlatPng(c.mChangedWidth, 3, {1, 2, 3, 255}), std::chrono::hours(2));
+
+        // Made again while the loader is busy elsewhere: only the header can tell.
+        TGate gate;
+        auto busy = TFakeAsset::Create("busy");
+        busy->mGate = &gate;
+        busy->QueueLoad(false);
+        ASSERT_TRUE(gate.WaitArrived());
+        reads.Watch();
+        std::shared_ptr<TTexture> again = TTexture::Get(c.mAgain);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetLoadState(), kAssetNotLoaded);
+        EXPECT_EQ(again->GetWidth(), c.mWidth);
+        EXPECT_EQ(reads.Stop(), c.mRead ? std::vector<std::string>{file} : std::vector<std::string>{});
+        gate.Open();
+        ASSERT_TRUE(WaitUntil([&] { return again->GetLoadState() == kAssetLoaded; }));
+    }
 }
 
 TEST_F(SurfaceTextureThreadTest, OversizedImagesNeedSlowOrAutoSlow)
