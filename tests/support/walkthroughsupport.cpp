@@ -283,13 +283,27 @@ bool TWalkthroughTest::FramesUntilTheMenu()
     return CreatePlayer(name);
 }
 
+void TWalkthroughTest::FrameBesideTheLoader()
+{
+    Frame();
+    if (TLoader::Instance() != nullptr && TLoader::Instance()->HasWork())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 bool TWalkthroughTest::UntilTheMenuIsPrepared()
 {
     const auto menuShown = [&] {
         const TMainMenu* menu = WindowAs<TMainMenu>(Find("mainmenu"));
         return menu == nullptr || menu->IsPrepared();
     };
-    if (!FramesUntil(menuShown, 200))
+    // The menu goes on once the files it reads ahead are in: frames come as fast as the machine
+    // draws them here, so each gives the loader a little time while it works, as a player's frames do.
+    bool shown = menuShown();
+    for (int i = 0; i < 200 && !shown; ++i) {
+        FrameBesideTheLoader();
+        shown = menuShown();
+    }
+    if (!shown)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (TLoader::Instance() != nullptr && TLoader::Instance()->HasWork()) {
@@ -314,9 +328,9 @@ bool TWalkthroughTest::UntilTheMenuIsPrepared()
         return ::testing::AssertionFailure() << "the chapter was prepared in the frame that built the menu";
     // A frame after which input lands again was drawn with the menu.
     bool presented = false;
-    for (int i = 0; i < 50 && !readAhead(); ++i) {
+    for (int i = 0; i < 200 && !readAhead(); ++i) {
         presented = presented || !TWindowManager::Instance()->IsHoldingInput();
-        Frame();
+        FrameBesideTheLoader();
         if ((readAhead() || compiledAhead()) && !presented)
             return ::testing::AssertionFailure() << "the chapter was prepared before the menu was presented";
     }

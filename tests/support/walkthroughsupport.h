@@ -58,6 +58,8 @@ protected:
     ::testing::AssertionResult CloseAndEnd();
     // Frames until the program has ended, at most 50.
     ::testing::AssertionResult TheProgramEnds();
+    // A frame, then, while the loader has work, 5 ms of real time for it.
+    void FrameBesideTheLoader();
     // Frames until done answers true; false after the time of limit frames of 20 ms.
     bool FramesUntil(const std::function<bool()>& done, int limit = 500);
     LF50::TWindow* Find(const char* name);
