@@ -633,12 +633,7 @@ public:
         mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
         mDevice->SetRenderState(D3DRS_ALPHAREF, 1);
         mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        WispTest::SetModulateStage(mDevice);
         mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -856,7 +851,7 @@ constexpr double kStillFrameOverFloorLimit = 0.7;
 
 void BM_Scene(benchmark::State& state, TScene scene)
 {
-    WispBench::ResetPeakMemory();
+    WispBench::ResetPeakMemoryForANewRun();
     TChapterRun run;
     if (!run.ToTheScene(scene) || !run.LoaderIdle()) {
         state.SkipWithError("the scene was not reached");

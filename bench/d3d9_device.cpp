@@ -116,12 +116,7 @@ public:
         mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
         mDevice->SetRenderState(D3DRS_ALPHAREF, 1);
         mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        WispTest::SetModulateStage(mDevice);
         SetSampler(D3DTADDRESS_CLAMP);
         const D3DMATRIX projection = Projection2D(w, h);
         mDevice->SetTransform(D3DTS_PROJECTION, &projection);

@@ -2,6 +2,8 @@
 // others before it reads its own peak.
 #pragma once
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -11,6 +13,14 @@ namespace WispBench {
 inline void ResetPeakMemory()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Before a run that starts a program: the memory the runs before it freed goes back to the system
+// first, so that what the allocator kept of theirs is not counted as this run's.
+inline void ResetPeakMemoryForANewRun()
+{
+    malloc_trim(0);
+    ResetPeakMemory();
 }
 
 // The peak since the start or the last reset, in MiB; 0 when the system does not tell it.

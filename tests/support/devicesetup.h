@@ -42,6 +42,9 @@ private:
     D3DPRESENT_PARAMETERS mParameters;
 };
 
+// Stage 0 multiplies the texture by the vertex colour, for colour and alpha alike.
+void SetModulateStage(IDirect3DDevice9* device);
+
 // A w x h A8R8G8B8 texture of one level holding the given pixels (rows top to bottom); null
 // when the device refuses it.
 IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, UINT w, UINT h, const std::vector<uint32_t>& pixels,

@@ -39,7 +39,25 @@ protected:
         });
     }
 
+    // Notes the thread that writes the batches.
+    void NoteTheCommitThread()
+    {
+        TPrefsWriter::SetStepHookForTesting([this](TPrefsWriteStep step) {
+            if (step == TPrefsWriteStep::kAwaited)
+                return;
+            std::lock_guard<std::mutex> guard(mCommitLock);
+            mCommitThread = std::this_thread::get_id();
+        });
+    }
+    std::thread::id CommitThread()
+    {
+        std::lock_guard<std::mutex> guard(mCommitLock);
+        return mCommitThread;
+    }
+
     std::thread::id mHeldThread;
+    std::mutex mCommitLock;
+    std::thread::id mCommitThread;
 };
 
 TEST_F(PrefsWriterThreadTest, AHandedCommitReturnsWhileTheWriterIsHeldAndAWaitingOneFollowsIt)
@@ -98,15 +116,8 @@ TEST_F(PrefsWriterThreadTest, BatchesTheDiskRefusedAreWrittenInOrderByTheNextCom
 TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOfItsOwn)
 {
     TFaultVfs vfs;
-    std::mutex lock;
-    std::thread::id committer;
     TPrefsDB prefs;
-    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
-        if (step == TPrefsWriteStep::kAwaited)
-            return;
-        std::lock_guard<std::mutex> guard(lock);
-        committer = std::this_thread::get_id();
-    });
+    NoteTheCommitThread();
     vfs.CountSyncs();
     // Enough pages for a few copies back.
     const std::string blob(64 * 1024, 'w');
@@ -117,11 +128,7 @@ TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOf
         EXPECT_TRUE(round % 5 == 0 ? prefs.Commit() : prefs.CommitInBackground());
     }
     EXPECT_TRUE(prefs.Commit());
-    std::thread::id commitThread;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        commitThread = committer;
-    }
+    const std::thread::id commitThread = CommitThread();
     EXPECT_TRUE(vfs.WaitForSyncBeside({std::this_thread::get_id(), commitThread})) << "the log was never copied back";
     std::map<std::thread::id, int> syncs = vfs.SyncsByThread();
     EXPECT_EQ(syncs[std::this_thread::get_id()], 0) << "on the caller's thread";
@@ -135,25 +142,14 @@ TEST_F(PrefsWriterThreadTest, CommitsSyncNothingAndTheLogIsCopiedBackOnAThreadOf
 TEST_F(PrefsWriterThreadTest, ASaveAfterACopyBackFindsTheLogStartedAgainAndSyncsNothing)
 {
     TFaultVfs vfs;
-    std::mutex lock;
-    std::thread::id committer;
     TPrefsDB prefs;
-    TPrefsWriter::SetStepHookForTesting([&](TPrefsWriteStep step) {
-        if (step == TPrefsWriteStep::kAwaited)
-            return;
-        std::lock_guard<std::mutex> guard(lock);
-        committer = std::this_thread::get_id();
-    });
+    NoteTheCommitThread();
     vfs.CountSyncs();
     // Past the size at which the log is copied back, in one commit.
     const std::string blob((TPrefsWriter::kCheckpointPages + 2) * 4096, 'w');
     prefs.SetBytes("blob", blob.data(), static_cast<int32_t>(blob.size()), 0, false);
     ASSERT_TRUE(prefs.Commit());
-    std::thread::id commitThread;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        commitThread = committer;
-    }
+    const std::thread::id commitThread = CommitThread();
     // The log's sync and the file's, then the new log's header.
     ASSERT_TRUE(vfs.WaitForSyncBeside({std::this_thread::get_id(), commitThread}, 3))
         << "the log was not started again after its copy back";
